@@ -1,0 +1,55 @@
+#include "foundation/numfmt.h"
+
+#include <iostream>
+#include <locale>
+
+namespace {
+
+// With fixed|scientific the standard library writes hexadecimal floats; the
+// engine's results are read by people, so such a stream falls back to the
+// general notation with the stream's precision.
+class GeneralInsteadOfHexFloat : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base& str, char_type fill, double v) const override {
+        return put_general(out, str, fill, v);
+    }
+    iter_type do_put(iter_type out, std::ios_base& str, char_type fill,
+                     long double v) const override {
+        return put_general(out, str, fill, v);
+    }
+
+private:
+    template <class Real>
+    iter_type put_general(iter_type out, std::ios_base& str, char_type fill, Real v) const {
+        const std::ios_base::fmtflags flags = str.flags();
+        if ((flags & std::ios_base::floatfield) ==
+            (std::ios_base::fixed | std::ios_base::scientific)) {
+            str.flags(flags & ~std::ios_base::floatfield);
+            out = std::num_put<char>::do_put(out, str, fill, v);
+            str.flags(flags);
+            return out;
+        }
+        return std::num_put<char>::do_put(out, str, fill, v);
+    }
+};
+
+std::locale engine_locale() {
+    static const std::locale loc(std::locale::classic(), new GeneralInsteadOfHexFloat);
+    return loc;
+}
+
+}  // namespace
+
+void imbue_engine_number_format(std::ios_base& stream) { stream.imbue(engine_locale()); }
+
+void install_engine_number_format() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    std::locale::global(engine_locale());
+    std::cout.imbue(engine_locale());
+    std::cerr.imbue(engine_locale());
+    std::clog.imbue(engine_locale());
+}

@@ -1,0 +1,140 @@
+#include "foundation/random.h"
+
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+
+#include "runenv/errors.h"
+
+namespace {
+
+constexpr long MBIG = 1000000000;
+constexpr long MSEED = 161803398;
+constexpr long MZ = 0;
+constexpr double FAC = 1.0e-9;
+constexpr long kLowestSeed = -161803398;
+
+// Stream state: one instance per process.
+long ma[56];
+int inext = 0;
+int inextp = 0;
+int iff = 0;
+
+void seed_table(long* idum) {
+    iff = 1;
+    const long s = *idum;
+    long mj = s < 0 ? MSEED + s : MSEED - s;
+    mj %= MBIG;
+    ma[55] = mj;
+    long mk = 1;
+    for (int i = 1; i <= 54; ++i) {
+        const int ii = (21 * i) % 55;
+        ma[ii] = mk;
+        mk = mj - mk;
+        if (mk < MZ) {
+            mk += MBIG;
+        }
+        mj = ma[ii];
+    }
+    for (int k = 1; k <= 4; ++k) {
+        for (int i = 1; i <= 55; ++i) {
+            ma[i] -= ma[1 + (i + 30) % 55];
+            if (ma[i] < MZ) {
+                ma[i] += MBIG;
+            }
+        }
+    }
+    inext = 0;
+    inextp = 31;
+    *idum = 1;
+}
+
+long clock_seed() {
+    long seed;
+    do {
+        seed = -static_cast<long>(my_rand());
+    } while (seed < kLowestSeed || seed > -1);
+    return seed;
+}
+
+void seed_with(long seed) {
+    long cell = seed;
+    (void)ran3(&cell);
+}
+
+}  // namespace
+
+double ran3(long* idum) {
+    if (*idum < 0 || iff == 0) {
+        seed_table(idum);
+    }
+    if (++inext == 56) {
+        inext = 1;
+    }
+    if (++inextp == 56) {
+        inextp = 1;
+    }
+    long mj = ma[inext] - ma[inextp];
+    if (mj < MZ) {
+        mj += MBIG;
+    }
+    ma[inext] = mj;
+    const double x = static_cast<double>(mj) * FAC;
+    if (x >= 1.0 && _AOS_ != nullptr) {
+        *_AOS_ << " ** strange ran3:" << x << std::endl;
+    }
+    return x;
+}
+
+int my_rand() {
+    const double t = static_cast<double>(static_cast<unsigned long>(std::clock()));
+    std::srand(1);
+    const int m = std::rand() % 1000;
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    const int a = static_cast<int>(
+        static_cast<unsigned int>(tv.tv_sec % 1000) * static_cast<unsigned int>(tv.tv_usec));
+    const double v = static_cast<double>(static_cast<long long>(a + (t - m) * m));
+    const long long iv = static_cast<long long>(v);
+    return static_cast<int>(iv % (2000000 - m));
+}
+
+void initialize_ran3(const long& seed) {
+    if (seed >= kLowestSeed && seed <= -1) {
+        seed_with(seed);
+        if (_AOS_ != nullptr) {
+            *_AOS_ << "Random generator initialized with seed=" << seed << std::endl;
+        }
+        return;
+    }
+    if (seed < kLowestSeed) {
+        E.error(WARNING, "initialize_ran3(const int seed) ", 181);
+        seed_with(clock_seed());
+        return;
+    }
+    const long lidum = clock_seed();
+    if (_AOS_ != nullptr) {
+        *_AOS_ << "Random number generator initialized with lidum=" << lidum << std::endl;
+    }
+    std::ofstream out("randseed.txt", std::ios::out | std::ios::trunc);
+    if (out) {
+        out << "Random number generator initialized with lidum=" << lidum << std::endl;
+    }
+    seed_with(lidum);
+}
+
+long rand_long(long* n) {
+    const double x = ran3(n);
+    const long r = static_cast<long>(x * static_cast<double>(*n));
+    return r == *n ? *n - 1 : r;
+}
+
+void bootstrap_index(int* index, const int& n) {
+    long cell = 1;
+    for (int i = 0; i < n; ++i) {
+        index[i] = static_cast<int>(ran3(&cell) * n);
+    }
+}

@@ -1,0 +1,25 @@
+// The engine's one stream of uniform random numbers: a subtractive generator
+// (lagged differences modulo 10^9 over a table of 55 numbers). Every random
+// draw of the engine comes from it; it is seeded once per project run.
+#pragma once
+
+// The next number of the stream, in [0, 1). A negative value in *idum asks
+// for seeding from that value first (and *idum becomes 1); a value of 0 or
+// more draws the next number and leaves *idum unchanged.
+double ran3(long* idum);
+
+// Seeds the stream: a seed in [-161803398, -1] is used as given; a seed of 0
+// or more asks for a seed from the clock, written to the log and to
+// "randseed.txt"; a seed below the range is warned about and replaced by a
+// clock seed.
+void initialize_ran3(const long& seed);
+
+// An integer made from the processor clock and the time of day.
+int my_rand();
+
+// A uniform integer from 0 to *n - 1 (*n at least 1).
+long rand_long(long* n);
+
+// Fills index[0..n-1] with uniform integers from 0 to n - 1 (resampling with
+// replacement).
+void bootstrap_index(int* index, const int& n);
