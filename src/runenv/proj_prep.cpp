@@ -1,0 +1,235 @@
+#include "runenv/proj_prep.h"
+
+#include <fstream>
+#include <string>
+
+#include "foundation/public.h"
+#include "runenv/errors.h"
+
+namespace {
+
+// An EXTERN line is only looked at when it has at most this many characters.
+constexpr size_t kMaxExternLine = 1000;
+// Lines of copies are cleaned up to any length.
+constexpr const char* kSeparatorLine = "LocusSeparator=WHITESPACE";
+
+std::string upper_copy(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return u;
+}
+
+void report_uncreated_copy(const char* place, const my_string& path) {
+    my_string where(place);
+    where += ": cannot create the cleaned copy ";
+    where += path;
+    E.error(ERROR, where, 59);
+}
+
+}  // namespace
+
+my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name) {
+    std::string name;
+    for (int i = 0; i < extern_name.length(); ++i) {
+        const char c = extern_name[i];
+        switch (c) {
+        case '%':
+            name += "%25";
+            break;
+        case '/':
+            name += "%2F";
+            break;
+        case '\\':
+            name += "%5C";
+            break;
+        case ':':
+            name += "%3A";
+            break;
+        default:
+            name += c;
+        }
+    }
+    if (name.empty() || name == "." || name == "..") {
+        std::string dots;
+        for (size_t i = 0; i < name.size(); ++i) {
+            dots += "%2E";
+        }
+        name = "%" + dots;  // never the folder itself or its parent
+    }
+    my_string path(result_dir);
+    path += name.c_str();
+    return path;
+}
+
+my_string external_source_path(const my_string& project_dir, const my_string& extern_name) {
+    if (detectFullPathInFileName(extern_name)) {
+        return extern_name;
+    }
+    return project_dir + extern_name;
+}
+
+cleaner::cleaner()
+    : source_names_(5, 5), cleaned_names_(5, 5), kinds_(5, 5), created_(5, 5), project_dir_("//") {}
+
+int cleaner::execute(char separator, const char* project_path) {
+    separator_ = separator;
+    project_path_ = project_path;
+    source_names_.Add(project_path_);
+    kinds_.Add(PROJECT_FILE);
+    int project_ok = 0;
+    for (int i = 0; i < source_names_.GetItemsInContainer(); ++i) {
+        if (kinds_[i] == PROJECT_FILE) {
+            const int ok = clean_proj_file(i);
+            if (i == 0) {
+                project_ok = ok;
+            }
+        } else if (kinds_[i] == EXTERNAL_FILE) {
+            (void)clean_haplo_file(i);
+        }
+    }
+    return project_ok;
+}
+
+const char* cleaner::get_clean_proj() const {
+    return cleaned_names_.GetItemsInContainer() > 0 ? cleaned_names_[0].c_str() : nullptr;
+}
+
+const char* cleaner::get_orig_proj() const {
+    return source_names_.GetItemsInContainer() > 0 ? source_names_[0].c_str() : nullptr;
+}
+
+void cleaner::rm_clean_files() {
+    for (int i = 0; i < cleaned_names_.GetItemsInContainer(); ++i) {
+        if (created_[i] != 0) {
+            (void)MY_DeleteFile(cleaned_names_[i].c_str());
+            created_[i] = 0;
+        }
+    }
+}
+
+int cleaner::clean_proj_file(const int& index) {
+    const my_string source = source_names_[index];
+    std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return 0;
+    }
+    my_string base(source);
+    base.remove_extension();
+    result_dir_ = base;
+    result_dir_ += ".res/";
+    project_dir_ = base;
+    project_dir_.extract_path();
+    (void)MY_CreateDirectory(result_dir_.c_str());
+
+    my_string file_name(source);
+    file_name.rm_path();
+    const my_string copy = result_dir_ + file_name;
+    if (cleaned_names_.GetItemsInContainer() <= index) {
+        cleaned_names_.Add(copy);
+        created_.Add(0);
+    } else {
+        cleaned_names_[index] = copy;
+    }
+    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        report_uncreated_copy("cleaner::clean_proj_file()", copy);
+        return 1;
+    }
+    created_[index] = 1;
+    while (in.good()) {
+        std::getline(in, line_);
+        clean_curr_line();
+        line_has_external();
+        line_locus_sep();
+        out << line_ << '\n';
+    }
+    out << '\n';
+    return 1;
+}
+
+int cleaner::clean_haplo_file(const int& index) {
+    const my_string source = external_source_path(project_dir_, source_names_[index]);
+    std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return 0;  // the reader of the section reports the missing file
+    }
+    const my_string& copy = cleaned_names_[index];
+    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        report_uncreated_copy("cleaner::clean_haplo_file()", copy);
+        return 0;
+    }
+    created_[index] = 1;
+    while (in.good()) {
+        std::getline(in, line_);
+        clean_curr_line();
+        out << line_ << '\n';
+    }
+    return 1;
+}
+
+// Carriage returns, tabs and the locus separator become blanks, a comment
+// ends the line (a '#' inside a quoted value belongs to the value), runs of
+// blanks collapse to one and trailing blanks go.
+int cleaner::clean_curr_line() {
+    std::string cleaned;
+    cleaned.reserve(line_.size());
+    char quote = 0;
+    for (char c : line_) {
+        if (c == '\r' || c == '\t' || (separator_ != 0 && c == separator_)) {
+            c = ' ';
+        }
+        if (quote == 0 && c == '#') {
+            break;
+        }
+        if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (quote != 0 && c == quote) {
+            quote = 0;
+        }
+        if (c == ' ' && !cleaned.empty() && cleaned.back() == ' ') {
+            continue;
+        }
+        cleaned += c;
+    }
+    while (!cleaned.empty() && cleaned.back() == ' ') {
+        cleaned.pop_back();
+    }
+    line_ = cleaned;
+    return 1;
+}
+
+int cleaner::line_has_external() {
+    if (line_.size() > kMaxExternLine || line_.find("EXTERN") == std::string::npos) {
+        return 0;
+    }
+    const size_t open = line_.find('"');
+    std::string name;
+    if (open != std::string::npos) {
+        const size_t close = line_.find('"', open + 1);
+        name = line_.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    const my_string extern_name(name.c_str());
+    const my_string copy = clean_copy_path(result_dir_, extern_name);
+    if (cleaned_names_.Find(copy) != NOT_FOUND_INDEX) {
+        return 1;  // the same file is already copied once
+    }
+    source_names_.Add(extern_name);
+    cleaned_names_.Add(copy);
+    kinds_.Add(EXTERNAL_FILE);
+    created_.Add(0);
+    return 1;
+}
+
+int cleaner::line_locus_sep() {
+    const std::string upper = upper_copy(line_);
+    if (upper.find("LOCUSSEPARATOR") != std::string::npos && separator_ != 0 &&
+        upper.find("NONE") == std::string::npos) {
+        line_ = kSeparatorLine;
+    }
+    return 1;
+}

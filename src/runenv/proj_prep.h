@@ -1,0 +1,71 @@
+// cleaner: writes a cleaned copy of a project file, and of every external
+// data file it names after EXTERN, into the project's result folder, one line
+// of copy for each line of source (so reader messages keep the user's line
+// numbers), and removes the copies again after the run. A cleaner serves one
+// project: construct it on the stack, call execute, read the copies, then
+// rm_clean_files. It owns only its lists of names; the files it writes belong
+// to the run and are deleted by rm_clean_files.
+#pragma once
+
+#include <string>
+
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+
+// The path of the cleaned copy of an external file named `extern_name` in a
+// project whose result folder is `result_dir` (ending with a separator). The
+// copy always lies inside the result folder: separators and the characters
+// that could lead out of it are encoded, so names without them keep their
+// text ("s1.txt" gives result_dir + "s1.txt"). Every reader of copies uses it.
+my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name);
+
+// The path from which an external file named in a project is read: an
+// absolute name as given, a relative one from the project's folder.
+my_string external_source_path(const my_string& project_dir, const my_string& extern_name);
+
+class cleaner {
+public:
+    enum FileKind { PROJECT_FILE = 0, EXTERNAL_FILE = 1, MATRIX_FILE = 2, POPULATION_FILE = 3 };
+
+    cleaner();
+    cleaner(const cleaner&) = delete;
+    cleaner& operator=(const cleaner&) = delete;
+    ~cleaner() = default;
+
+    // Cleans the project and its external files; 0 when the project file
+    // itself cannot be opened, else 1.
+    [[nodiscard]] int execute(char separator, const char* project_path);
+
+    const char* get_clean_proj() const;
+    const char* get_orig_proj() const;
+    const char* get_proj_dir() const { return result_dir_.c_str(); }
+    // Deletes the copies that this cleaner wrote; the result folder stays.
+    void rm_clean_files();
+
+    int clean_proj_file(const int& index);
+    int clean_haplo_file(const int& index);
+    int clean_matrix_file(const int&) { return 0; }
+    int clean_pop_file(const int&) { return 0; }
+
+    // The per-line steps, on the current line.
+    int clean_curr_line();
+    int line_has_external();
+    int line_locus_sep();
+
+    void set_current_line(const std::string& line) { line_ = line; }
+    const std::string& current_line() const { return line_; }
+    void set_separator(char sep) { separator_ = sep; }
+    int nb_files() const { return source_names_.GetItemsInContainer(); }
+    const my_string& cleaned_name(int index) const { return cleaned_names_[index]; }
+
+private:
+    my_string project_path_;
+    std::string line_;
+    MY_TArrayAsVector<my_string> source_names_;
+    MY_TArrayAsVector<my_string> cleaned_names_;
+    MY_TArrayAsVector<long> kinds_;
+    MY_TArrayAsVector<long> created_;  // 1 when this cleaner wrote the copy
+    char separator_ = 0;
+    my_string project_dir_;
+    my_string result_dir_;
+};
