@@ -3,7 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "foundation/public.h"
+#include <filesystem>
+#include <system_error>
 #include "runenv/errors.h"
 
 namespace {
@@ -66,7 +67,7 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
 }
 
 my_string external_source_path(const my_string& project_dir, const my_string& extern_name) {
-    if (detectFullPathInFileName(extern_name)) {
+    if (extern_name.length() > 0 && extern_name[0] == '/') {
         return extern_name;
     }
     return project_dir + extern_name;
@@ -105,7 +106,8 @@ const char* cleaner::get_orig_proj() const {
 void cleaner::rm_clean_files() {
     for (int i = 0; i < cleaned_names_.GetItemsInContainer(); ++i) {
         if (created_[i] != 0) {
-            (void)MY_DeleteFile(cleaned_names_[i].c_str());
+            std::error_code ec;
+            std::filesystem::remove(cleaned_names_[i].c_str(), ec);
             created_[i] = 0;
         }
     }
@@ -123,7 +125,8 @@ int cleaner::clean_proj_file(const int& index) {
     result_dir_ += ".res/";
     project_dir_ = base;
     project_dir_.extract_path();
-    (void)MY_CreateDirectory(result_dir_.c_str());
+    std::error_code ec;
+    std::filesystem::create_directories(result_dir_.c_str(), ec);
 
     my_string file_name(source);
     file_name.rm_path();
