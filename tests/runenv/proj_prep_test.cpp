@@ -1,0 +1,164 @@
+#include "runenv/proj_prep.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "runenv/errors.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string cleaned(const std::string& line, char separator) {
+    cleaner c;
+    c.set_separator(separator);
+    c.set_current_line(line);
+    c.clean_curr_line();
+    c.line_locus_sep();
+    return c.current_line();
+}
+}  // namespace
+
+TEST(Cleaner, LineRules) {
+    struct Case {
+        std::string in;
+        char separator;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Title=\"Test\"\t# a comment", ' ', "Title=\"Test\""},
+        {"   x  y  ", ' ', " x y"},
+        {"1 A;B;C", ';', "1 A B C"},
+        {"LocusSeparator=';'", ';', "LocusSeparator=WHITESPACE"},
+        {"LocusSeparator=NONE", ';', "LocusSeparator=NONE"},
+        {"LocusSeparator=';'", 0, "LocusSeparator=';'"},
+        {"# only a comment", ' ', ""},
+        {"a\r", ' ', "a"},
+        {"\t\t", ' ', ""},
+        // A '#' inside a quoted value belongs to the value.
+        {"SampleName=\"Pop #1\"  # comment", ' ', "SampleName=\"Pop #1\""},
+        {"MissingData='#'", ' ', "MissingData='#'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cleaned(c.in, c.separator), c.out) << "line: " << c.in;
+    }
+}
+
+TEST(Cleaner, LongLinesAreCleanedWhole) {
+    std::string line(10001, 'a');
+    line[5] = '\t';
+    line += " # tail";
+    std::string expected(10001, 'a');
+    expected[5] = ' ';
+    EXPECT_EQ(cleaned(line, ' '), expected);
+    const std::string huge = std::string(200000, 'g') + "\t";
+    EXPECT_EQ(cleaned(huge, ' ').size(), 200000u);
+}
+
+TEST(Cleaner, CopiesProjectAndExternalFilesIntoTheResultFolder) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "data");
+    const std::string project = dir.file("data/proj.vxp");
+    write_file(project,
+               "[Profile]\n\tTitle=\"T\"\t# note\n[Data]\n\t\tSampleData= EXTERN \"s1.txt\"\n");
+    write_file(dir.file("data/s1.txt"), "h1\t2  ACGT # c\nh2 1 ACGA\n");
+    cleaner c;
+    ASSERT_EQ(c.execute(' ', project.c_str()), 1);
+    EXPECT_EQ(std::string(c.get_proj_dir()), dir.file("data/proj.res/"));
+    EXPECT_EQ(std::string(c.get_clean_proj()), dir.file("data/proj.res/proj.vxp"));
+    EXPECT_EQ(read_file(dir.file("data/proj.res/proj.vxp")),
+              "[Profile]\n Title=\"T\"\n[Data]\n SampleData= EXTERN \"s1.txt\"\n\n\n");
+    EXPECT_EQ(read_file(dir.file("data/proj.res/s1.txt")), "h1 2 ACGT\nh2 1 ACGA\n\n");
+    c.rm_clean_files();
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/proj.vxp")));
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/s1.txt")));
+    EXPECT_TRUE(fs::is_directory(dir.file("data/proj.res")));
+    EXPECT_TRUE(fs::exists(project));
+}
+
+TEST(Cleaner, ExternalNamesNeverLeadOutOfTheResultFolder) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "data");
+    const std::string project = dir.file("data/proj.vxp");
+    const std::string user_text = "[Data]\nHaplList= EXTERN \"../proj.vxp\"\nx EXTERN \"sub/x.txt\"\n";
+    write_file(project, user_text);
+    write_file(dir.file("proj.vxp"), "the user's own file\n");
+    fs::create_directories(dir.path() / "data/sub");
+    write_file(dir.file("data/sub/x.txt"), "x  1\n");
+    {
+        cleaner c;
+        ASSERT_EQ(c.execute(' ', project.c_str()), 1);
+        ASSERT_EQ(c.nb_files(), 3);
+        for (int i = 0; i < c.nb_files(); ++i) {
+            const fs::path copy(c.cleaned_name(i).c_str());
+            EXPECT_EQ(copy.parent_path(), fs::path(dir.file("data/proj.res"))) << copy;
+        }
+        EXPECT_EQ(read_file(dir.file("data/proj.res/sub%2Fx.txt")), "x 1\n\n");
+        c.rm_clean_files();
+    }
+    EXPECT_EQ(read_file(dir.file("proj.vxp")), "the user's own file\n");
+    EXPECT_EQ(read_file(project), user_text);
+}
+
+TEST(Cleaner, CopyPathMapping) {
+    struct Case {
+        const char* name;
+        const char* copy;
+    };
+    const Case cases[] = {{"s1.txt", "R/s1.txt"},
+                          {"../proj.vxp", "R/..%2Fproj.vxp"},
+                          {"/abs/file.txt", "R/%2Fabs%2Ffile.txt"},
+                          {"a\\b:c%d", "R/a%5Cb%3Ac%25d"},
+                          {"..", "R/%%2E%2E"},
+                          {"", "R/%"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(clean_copy_path(my_string("R/"), my_string(c.name)).c_str()), c.copy)
+            << c.name;
+    }
+    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("x.txt")).c_str()), "d/x.txt");
+    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("/x.txt")).c_str()), "/x.txt");
+}
+
+TEST(Cleaner, MissingProjectAndMissingExternalFile) {
+    TempDir dir;
+    cleaner missing;
+    EXPECT_EQ(missing.execute(' ', dir.file("none.vxp").c_str()), 0);
+    EXPECT_EQ(missing.get_clean_proj(), nullptr);
+
+    const std::string project = dir.file("p.vxp");
+    write_file(project, "SampleData= EXTERN \"absent.txt\"\n");
+    cleaner c;
+    EXPECT_EQ(c.execute(' ', project.c_str()), 1);
+    EXPECT_FALSE(fs::exists(dir.file("p.res/absent.txt")));
+    c.rm_clean_files();
+}
+
+TEST(Cleaner, ProjectWithoutFolderReadsExternalFilesFromWorkingDirectory) {
+    TempDir dir;
+    const fs::path here = fs::current_path();
+    fs::current_path(dir.path());
+    write_file("proj.vxp", "SampleData= EXTERN \"s.txt\"\n");
+    write_file("s.txt", "a  b\n");
+    cleaner c;
+    EXPECT_EQ(c.execute(' ', "proj.vxp"), 1);
+    EXPECT_EQ(read_file("proj.res/s.txt"), "a b\n\n");
+    c.rm_clean_files();
+    fs::current_path(here);
+}
+
+TEST(Cleaner, UncreatableCopyIsReported) {
+    TempDir dir;
+    const std::string project = dir.file("p.vxp");
+    write_file(project, "x\n");
+    fs::create_directories(dir.path() / "p.res" / "p.vxp");  // a folder stands where the copy goes
+    const std::string log = dir.file("log.txt");
+    E.init_log_file(log.c_str(), false);
+    cleaner c;
+    EXPECT_EQ(c.execute(' ', project.c_str()), 1);
+    E.CloseLog_file();
+    EXPECT_NE(read_file(log).find("cannot create the cleaned copy"), std::string::npos);
+    c.rm_clean_files();
+    EXPECT_TRUE(fs::is_directory(dir.path() / "p.res" / "p.vxp"));  // not ours: not deleted
+}
