@@ -1,0 +1,4 @@
+#include "runenv/output_switch.h"
+
+bool xmlOutput = true;
+bool htmlOutput = true;
