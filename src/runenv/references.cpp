@@ -53,7 +53,7 @@ constexpr Citation CITATIONS[] = {
      "Genetics 142: 1061-1064 (1996)."},
     {"delta_mu_squared_1995",
      "Squared difference of mean allele sizes (delta mu squared) as a distance between "
-     "populations. Proceedings of the National Academy of Sciences USA (1995)."},
+     "populations. Proceedings of the National Academy of Sciences USA 92: 6723-6727 (1995)."},
 
     // Standard and molecular diversity, theta estimators.
     {"gene_diversity_1987",
@@ -69,7 +69,7 @@ constexpr Citation CITATIONS[] = {
      "Mean number of pairwise differences and theta(pi) in a finite population. Genetics 105: "
      "437-460 (1983)."},
     {"theta_hom_1979",
-     "Estimation of theta from the expected homozygosity, theta(Hom). Genetics (1979)."},
+     "Estimation of theta from the expected homozygosity, theta(Hom). Genetics 92: 623-646 (1979)."},
     {"theta_S_1975",
      "Estimation of theta from the number of segregating sites, theta(S). Theoretical "
      "Population Biology 7: 256-276 (1975)."},
@@ -91,7 +91,7 @@ constexpr Citation CITATIONS[] = {
      "Moment estimators of the sudden expansion parameters from the mismatch distribution. "
      "Evolution 49: 608-615 (1995)."},
     {"raggedness_index_1994",
-     "Raggedness index of the mismatch distribution. Human Biology (1994)."},
+     "Raggedness index of the mismatch distribution. Human Biology 66: 591-600 (1994)."},
     {"mismatch_fit_bootstrap_1999",
      "Least-squares fit of the sudden expansion model with unequal rates among sites, and its "
      "parametric bootstrap. Genetics 152: 1079-1089 (1999)."},
@@ -115,10 +115,10 @@ constexpr Citation CITATIONS[] = {
      "algorithm. Molecular Biology and Evolution 12: 921-927 (1995)."},
     {"EM_multilocus_1995",
      "EM algorithm and testing strategy for multiple-locus haplotypes. American Journal of "
-     "Human Genetics (1995)."},
+     "Human Genetics 56: 799-810 (1995)."},
     {"EM_two_locus_1974",
      "Two-locus haplotype frequencies and linkage disequilibrium from genotype data. Heredity "
-     "(1974)."},
+     "33: 229-239 (1974)."},
     {"phase_reconstruction_2001",
      "Statistical reconstruction of haplotypes from population data. American Journal of "
      "Human Genetics 68: 978-989 (2001)."},
@@ -129,7 +129,7 @@ constexpr Citation CITATIONS[] = {
     // Linkage disequilibrium and genotype proportions.
     {"LD_exact_test_1994",
      "Exact test of linkage disequilibrium between pairs of loci of known gametic phase. "
-     "Genetics (1994)."},
+     "Genetics 137: 331-336 (1994)."},
     {"LD_LRT_unknown_phase_1996",
      "Likelihood-ratio test of linkage disequilibrium in genotypic data of unknown phase by "
      "the EM algorithm. Heredity 76: 377-383 (1996)."},
@@ -143,7 +143,7 @@ constexpr Citation CITATIONS[] = {
      "361-372 (1992)."},
     {"HW_expected_counts_1949",
      "Expected genotype counts under random mating in a finite sample. Annals of Mathematical "
-     "Statistics (1949)."},
+     "Statistics 20: 91-94 (1949)."},
 
     // Neutrality tests and the coalescent.
     {"D_test_1989",
@@ -160,7 +160,7 @@ constexpr Citation CITATIONS[] = {
      "observed (Fs statistic). Genetics 147: 915-925 (1997)."},
     {"homozygosity_neutrality_1977",
      "Heterosis or neutrality: the sample homozygosity under selective neutrality. Genetics "
-     "(1977)."},
+     "85: 789-814 (1977)."},
     {"homozygosity_test_1978",
      "Homozygosity test of selective neutrality. Genetics 88: 405-417 (1978)."},
     {"exact_neutrality_test_1994",
@@ -171,7 +171,7 @@ constexpr Citation CITATIONS[] = {
      "neutral alleles. Genetical Research 68: 259-260 (1996)."},
     {"amalgamation_test_1990",
      "Test of neutrality and population amalgamation from the number of alleles and the "
-     "homozygosity. American Journal of Human Genetics (1990)."},
+     "homozygosity. American Journal of Human Genetics 47: 87-94 (1990)."},
 
     // Genetic structure.
     {"AMOVA_1992",
