@@ -35,7 +35,11 @@ void clearLineAfterPoundSign(my_string& line) {
     const int n = line.length();
     for (int i = 0; i < n; ++i) {
         const char c = line[i];
-        if (c == '"' || c == '\'') {
+        // A quote opens a quoted text at the start of the line or after '=', a
+        // blank or a tab; an apostrophe inside a word (Bob's) is plain text.
+        const bool opens_text =
+            i == 0 || line[i - 1] == '=' || line[i - 1] == ' ' || line[i - 1] == '\t';
+        if ((c == '"' || c == '\'') && opens_text) {
             int close = -1;
             for (int j = i + 1; j < n; ++j) {
                 if (line[j] == c) {

@@ -10,7 +10,8 @@
 // (so a '=' in the first position counts as missing).
 int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int line_number);
 // Removes the first '#' that stands outside a quoted text, and everything
-// after it. Quotes are double or single quotes that are closed on the line.
+// after it. A quoted text opens with a double or single quote standing at the
+// line start or after '=', a blank or a tab, and is closed on the line.
 void clearLineAfterPoundSign(my_string& line);
 // The text between the first pair of quotes after the '=' (double quotes
 // take precedence); 1, or 0 after a report.

@@ -145,6 +145,8 @@ TEST(KeyValue, CommentCutOutsideQuotes) {
         {"Title=\"It's #2\"#x", "Title=\"It's #2\""},
         {"Title=\"a\" # it's done", "Title=\"a\" "},
         {"Title=\"open #x", "Title=\"open "},
+        {"Title=Bob's data # it's mine", "Title=Bob's data "},
+        {"hap1 1 ACGT 'x #y' # z", "hap1 1 ACGT 'x #y' "},
     };
     for (const Row& r : rows) {
         my_string line(r.line);
