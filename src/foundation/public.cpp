@@ -1,0 +1,350 @@
+#include "foundation/public.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <string>
+#include <system_error>
+
+#include "runenv/errors.h"
+
+IniFile INIFILE;
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where the longest text my_strrev reverses ends.
+constexpr size_t kMaxReversedLength = 3000;
+
+} // namespace
+
+int my_atol(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const char* p = text;
+    while (is_space(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate in 64 bits and stop growing once beyond the 32-bit range.
+    long long value = 0;
+    for (; is_digit(*p); ++p) {
+        if (value <= static_cast<long long>(INT_MAX) + 1) {
+            value = value * 10 + (*p - '0');
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+int my_atoi(const char* text) {
+    return my_atol(text);
+}
+
+double my_atof(const char* text) {
+    if (text == nullptr) {
+        return 0.0;
+    }
+    const char* p = text;
+    while (is_space(*p)) {
+        ++p;
+    }
+    // Collect the number in the form the C library reads: [-]digits[.digits][e[-]digits].
+    std::string number;
+    if (*p == '+' || *p == '-') {
+        if (*p == '-') {
+            number += '-';
+        }
+        ++p;
+    }
+    bool any_digit = false;
+    for (; is_digit(*p); ++p) {
+        number += *p;
+        any_digit = true;
+    }
+    if (*p == '.') {
+        number += '.';
+        ++p;
+        for (; is_digit(*p); ++p) {
+            number += *p;
+            any_digit = true;
+        }
+    }
+    if (!any_digit) {
+        return 0.0;
+    }
+    if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
+        const char* q = p + 1;
+        std::string exponent = "e";
+        if (*q == '+' || *q == '-') {
+            if (*q == '-') {
+                exponent += '-';
+            }
+            ++q;
+        }
+        if (is_digit(*q)) {
+            for (; is_digit(*q); ++q) {
+                exponent += *q;
+            }
+            number += exponent;
+        }
+    }
+    return std::strtod(number.c_str(), nullptr);
+}
+
+char* my_itoa(int value, char* buffer, int base) {
+    if (base != 10) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    std::snprintf(buffer, 12, "%d", value);
+    return buffer;
+}
+
+void my_strrev(char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    const size_t n = std::strlen(text);
+    if (n == 0 || n > kMaxReversedLength) {
+        return;
+    }
+    std::reverse(text, text + n);
+}
+
+int MY_CreateDirectory(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return 0;
+    }
+    if (::mkdir(path, 0755) == 0) {
+        return 1;
+    }
+    std::error_code ec;
+    return errno == EEXIST && std::filesystem::is_directory(path, ec) ? 1 : 0;
+}
+
+int MY_DeleteFile(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return 1;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        return 1;
+    }
+    if (std::filesystem::is_directory(status)) {
+        return 0;
+    }
+    return std::filesystem::remove(path, ec) && !ec ? 1 : 0;
+}
+
+int MY_CopyFile(const char* source, const char* destination) {
+    std::ifstream in(source);
+    if (!in) {
+        return 0;
+    }
+    std::ofstream out(destination, std::ios::out | std::ios::trunc);
+    if (!out) {
+        return 0;
+    }
+    std::string line;
+    for (;;) {
+        std::getline(in, line);
+        out << line << '\n';
+        if (in.eof() || in.fail()) {
+            break;
+        }
+    }
+    out.flush();
+    return out ? 1 : 0;
+}
+
+int convert_to_slash(char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    int n = 0;
+    for (; text[n] != '\0'; ++n) {
+        if (text[n] == '\\') {
+            text[n] = '/';
+        }
+    }
+    return n;
+}
+
+bool detectFullPathInFileName(const my_string& name) {
+    return name.length() > 0 && name[0] == '/';
+}
+
+namespace {
+
+// The DataType line and the LocusSeparator line of a generated project.
+void write_data_type_lines(const TDataType& type, std::ostream& os) {
+    os << "\tDataType=";
+    switch (type) {
+    case DNA:
+        os << "DNA\n\tLocusSeparator=NONE\n";
+        break;
+    case RFLP:
+        os << "RFLP\n\tLocusSeparator=NONE\n";
+        break;
+    case MICROSAT:
+        os << "MICROSAT\n\tLocusSeparator=TAB\n";
+        break;
+    case STANDARD:
+        os << "STANDARD\n\tLocusSeparator=TAB\n";
+        break;
+    case FREQUENCY:
+    default:
+        // Frequency data have no locus data to separate.
+        os << "FREQUENCY\n\tLocusSeparator=NONE\n";
+        break;
+    }
+}
+
+void write_profile_block(const char* title, const int& nb_samples, int gametic_phase,
+                         const TDataType& type, std::ostream& os) {
+    os << "\n[Profile]\n";
+    os << "\tTitle=\"" << title << "\"\n";
+    os << "\tNbSamples=" << nb_samples << "\n";
+    os << "\tGenotypicData=1\n";
+    os << "\tGameticPhase=" << gametic_phase << "\n";
+    os << "\tRecessiveData=0\n";
+    write_data_type_lines(type, os);
+    os << "\tMissingData='?'\n";
+    os << "\n[Data]\n";
+    os << "\t[[Samples]]\n\n";
+}
+
+} // namespace
+
+void write_Varnex_header_gibbs(my_string title, const int& nb_samples, const TDataType& type,
+                               std::ostream& os) {
+    write_profile_block(title.c_str(), nb_samples, 1, type, os);
+}
+
+void write_Varnex_sample_header_gibbs(const my_string& name, const int& size, std::ostream& os) {
+    os << "\t\tSampleName=\"" << name << "\"\n";
+    os << "\t\tSampleSize=" << size;
+    os << "\n\t\tSampleData= {\n";
+}
+
+void write_Varnex_sample_footer_gibbs(std::ostream& os) {
+    os << "\n\t\t}" << std::endl;
+}
+
+void write_Varnex_header(const int& nb_samples, const TDataType& type, std::ostream& os) {
+    write_profile_block("A series of simulated samples", nb_samples, 0, type, os);
+}
+
+void write_Varnex_sample_header(const int& index, const int& size, std::ostream& os) {
+    os << "\t\tSampleName=\"Sample " << index << "\"\n";
+    os << "\t\tSampleSize=" << size;
+    os << "\n\t\tSampleData= {\n";
+}
+
+void write_Varnex_sample_footer(std::ostream& os) {
+    os << "}" << std::endl;
+}
+
+namespace {
+
+// Splits "D/F.vxp" into the folder "D/" and the name "F" (the file name up to
+// its ".vxp", or the whole file name when it has none).
+void split_project_path(const my_string& path, std::string& folder, std::string& base) {
+    const std::string p(path.c_str());
+    const size_t sep = p.find_last_of("/\\");
+    folder = sep == std::string::npos ? std::string() : p.substr(0, sep + 1);
+    const std::string file = sep == std::string::npos ? p : p.substr(sep + 1);
+    const size_t ext = file.find(".vxp");
+    base = ext == std::string::npos ? file : file.substr(0, ext);
+}
+
+} // namespace
+
+my_string buildVarnexResultFileName(const my_string& project_path) {
+    std::string folder;
+    std::string base;
+    split_project_path(project_path, folder, base);
+    return my_string((folder + base + ".res/" + base + "_main.htm").c_str());
+}
+
+my_string buildVarnexLogFileName(const my_string& project_path) {
+    std::string folder;
+    std::string base;
+    split_project_path(project_path, folder, base);
+    return my_string((folder + base + ".res/" + base + "Varnex_log.txt").c_str());
+}
+
+const char* my_ftoa(float value, char* buffer, float base) {
+    if (base != 10.0f) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    std::sprintf(buffer, "%f", static_cast<double>(value));
+    return buffer;
+}
+
+std::ostream& real_8w_4p(std::ostream& os) {
+    os.precision(4);
+    os.setf(std::ios::fixed, std::ios::floatfield);
+    os.setf(std::ios::right, std::ios::adjustfield);
+    os.fill(' ');
+    os.width(10);
+    return os;
+}
+
+std::ostream& time_date(std::ostream& os) {
+    return os;
+}
+
+std::clock_t get_sys_clock() {
+    return std::clock();
+}
+
+int IniFile::read_ini() {
+    return 0;
+}
+
+int IniFile::write_ini() {
+    std::ofstream out("Varnex.ini", std::ios::out | std::ios::trunc);
+    if (!out) {
+        E.error(ERROR, "IniFile::write_ini()", 99);
+        return 0;
+    }
+    out << "[Varnex]\nVersion=\nProgramDir=\nWorkDir=\n\n";
+    out << "[Directories]\nHelpDir=\n\n";
+    out << "[Startup]\n\n";
+    out << "[Project]\nLastProject=\n\n";
+    out << "[options]\nSaveProject=1\nPrintHaploDataInSamples=1\n";
+    out << "PrettyPrintDistMat=1\nGenerateLogFile=1\n";
+    return 1;
+}

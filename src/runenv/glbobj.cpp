@@ -1,0 +1,470 @@
+#include "runenv/glbobj.h"
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "runenv/errors.h"
+
+int _GENE_DIVERSITY_ = 0;
+int _NUCLEOTIDE_COMPOSITION_ = 0;
+int _MOLECULAR_DIVERSITY_ = 0;
+int _MISMATCH_ = 0;
+int _THETA_ = 0;
+int _LINKAGE_DISEQUILIBRIUM_ = 0;
+int _HARDY_WEINBERG_ = 0;
+int _TAJIMA_ = 0;
+int _FU_FS_ = 0;
+int _EWENS_WATTERSON_ = 0;
+int _CHAKRABORTY_ = 0;
+int _PAIRWISE_DIST_ = 0;
+int _AMOVA_RES_ = 0;
+int _ALLELE_FREQS_ = 0;
+int _DETECT_SELECTION_ = 0;
+
+my_string _batch_dir;
+
+std::ofstream* ofs_gen_div = nullptr;
+std::ofstream* ofs_nuc_comp = nullptr;
+std::ofstream* ofs_mol_div = nullptr;
+std::ofstream* ofs_mismatch = nullptr;
+std::ofstream* ofs_mismatch_sp3 = nullptr;
+std::ofstream* ofs_mismatch_sp4 = nullptr;
+std::ofstream* ofs_only_mismatch = nullptr;
+std::ofstream* ofs_theta = nullptr;
+std::ofstream* ofs_link_dis = nullptr;
+std::ofstream* ofs_link_dis_pro = nullptr;
+std::ofstream* ofs_link_dis_pro_inbreeding = nullptr;
+std::ofstream* ofs_distrib_LD = nullptr;
+std::ofstream* ofs_HW = nullptr;
+std::ofstream* ofs_tajima = nullptr;
+std::ofstream* ofs_fu_fs = nullptr;
+std::ofstream* ofs_ewens_watt = nullptr;
+std::ofstream* ofs_chakra = nullptr;
+std::ofstream* ofs_pairw_dist = nullptr;
+std::ofstream* ofs_FST_dist = nullptr;
+std::ofstream* ofs_varComp_dist = nullptr;
+std::ofstream* ofs_pairw_diffs = nullptr;
+std::ofstream* ofs_tau_uneq = nullptr;
+std::ofstream* ofs_concest = nullptr;
+std::ofstream* ofs_slatkins = nullptr;
+std::ofstream* ofs_NM_vals = nullptr;
+std::ofstream* ofs_amova_res = nullptr;
+std::ofstream* ofs_selection_res = nullptr;
+std::ofstream* ofs_allele_freqs = nullptr;
+
+// Constructed in this order at start-up, after E.
+my_string UsedHaplListDefault("NONE");
+my_string RecessiveAlleleDefault("null");
+TSumStat SumStat;
+
+my_string VarnexExeDirectory;
+my_string DistanceNames[NB_DISTANCE_NAMES];
+
+namespace {
+
+struct SwitchName {
+    const char* name;
+    int* value;
+};
+
+const SwitchName kSwitches[] = {
+    {"_GENE_DIVERSITY_", &_GENE_DIVERSITY_},
+    {"_NUCLEOTIDE_COMPOSITION_", &_NUCLEOTIDE_COMPOSITION_},
+    {"_MOLECULAR_DIVERSITY_", &_MOLECULAR_DIVERSITY_},
+    {"_MISMATCH_", &_MISMATCH_},
+    {"_THETA_", &_THETA_},
+    {"_LINKAGE_DISEQUILIBRIUM_", &_LINKAGE_DISEQUILIBRIUM_},
+    {"_HARDY_WEINBERG_", &_HARDY_WEINBERG_},
+    {"_TAJIMA_", &_TAJIMA_},
+    {"_FU_FS_", &_FU_FS_},
+    {"_EWENS_WATTERSON_", &_EWENS_WATTERSON_},
+    {"_CHAKRABORTY_", &_CHAKRABORTY_},
+    {"_PAIRWISE_DIST_", &_PAIRWISE_DIST_},
+    {"_AMOVA_RES_", &_AMOVA_RES_},
+    {"_ALLELE_FREQS_", &_ALLELE_FREQS_},
+    {"_DETECT_SELECTION_", &_DETECT_SELECTION_},
+};
+
+// One batch summary file: its switch, its stream, its name, whether it gets
+// the batch header, whether each process rewrites it, its title text (null
+// when none; written with a line end) and its column titles, which form one
+// tab-separated line (an empty list gives an empty line).
+struct BatchFile {
+    int* on;
+    std::ofstream** stream;
+    const char* file_name;
+    bool batch_header;
+    bool truncate;
+    const char* title;
+    std::vector<const char*> columns;
+};
+
+const char* const kMismatchLast = "Mismatch distribution starting from the zero difference class";
+
+// In opening order: the order of the switches, except that the selection
+// file comes before the allele-frequency file.
+const std::vector<BatchFile>& batch_files() {
+    static const std::vector<BatchFile> files = {
+        {&_GENE_DIVERSITY_,
+         &ofs_gen_div,
+         "gen_div.sum",
+         true,
+         false,
+         "Gene diversity indices:",
+         {"file_name", "pop_name", "nb_gene_copies", "nb_haplotypes", "[orig_nb_haplotypes]",
+          "num_loci", "_nb_usable_loci", "_nb_pol_sites", "gene_diversity"}},
+        {&_NUCLEOTIDE_COMPOSITION_,
+         &ofs_nuc_comp,
+         "nucl_comp.sum",
+         true,
+         false,
+         "Nucleotide composition",
+         {"file_name", "pop_name", "C", "T", "A", "G", "sum(CTAG)"}},
+        {&_MOLECULAR_DIVERSITY_,
+         &ofs_mol_div,
+         "mold_div.sum",
+         true,
+         false,
+         "Molecular diversity indices",
+         {"file_name", "pop_name", "indel_w", "ts_w", "tv_w", "miss_lev", "#ts_s", "#tv_s",
+          "#subs_s", "#del_s", "#pol_s", "#nucl_s", "#usa_loci", "dist_met", "gamma_a", "mol_div",
+          "nucl_div"}},
+        {&_MISMATCH_,
+         &ofs_mismatch,
+         "mismatch.sum",
+         true,
+         false,
+         "Mismatch distribution",
+         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "theta0", "tau",
+          kMismatchLast}},
+        {&_MISMATCH_,
+         &ofs_mismatch_sp3,
+         "mismatch_sp3.sum",
+         true,
+         false,
+         "Mismatch distribution",
+         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "tau", "theta", "M",
+          kMismatchLast}},
+        {&_MISMATCH_,
+         &ofs_mismatch_sp4,
+         "mismatch_sp4.sum",
+         true,
+         false,
+         "Mismatch distribution",
+         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "theta0", "tau",
+          "theta", "M", kMismatchLast}},
+        {&_MISMATCH_,
+         &ofs_only_mismatch,
+         "only_mismatch_sp.txt",
+         false,
+         true,
+         "Mismatch distributions",
+         {}},
+        {&_THETA_, &ofs_theta, "theta.sum", true, false, nullptr, {"", "file_name"}},
+        {&_LINKAGE_DISEQUILIBRIUM_,
+         &ofs_link_dis,
+         "link_dis.sum",
+         true,
+         false,
+         "Linkage disequilibrium indices",
+         {"alpha_lev", "y", "#usable_loci"}},
+        {&_LINKAGE_DISEQUILIBRIUM_,
+         &ofs_link_dis_pro,
+         "l_d_pro.sum",
+         true,
+         false,
+         "Linkage disequilibrium probabilities",
+         {"file_name", "pop_name", "loc_1", "loc_2", "#resampl", "l_d_proba", "s.d."}},
+        {&_LINKAGE_DISEQUILIBRIUM_,
+         &ofs_link_dis_pro_inbreeding,
+         "l_d_proIBD.sum",
+         true,
+         false,
+         "Linkage disequilibrium likelihood ration test with inbreeding",
+         {"file_name",
+          "pop_name",
+          "Comp_inbreeding ",
+          "lnLHoodLDf ",
+          "f_coeff_LD ",
+          "lnLHoodLEf ",
+          "f_coeff_LE",
+          "Chi2f ",
+          "df ",
+          "P_Chi2f",
+          "Comp_inbreeding ",
+          "lnLHoodLDf ",
+          "f_coeff_LD ",
+          "lnLHoodLE ",
+          "f_coeff_LE",
+          "Chi2 ",
+          "df ",
+          "P_Chi2",
+          "",
+          "P_Chi2_resamp",
+          "num_boot"}},
+        {&_LINKAGE_DISEQUILIBRIUM_,
+         &ofs_distrib_LD,
+         "l_d_val.sum",
+         true,
+         false,
+         "Linkage disequilibrium values",
+         {"file_name", "pop_name", "loc_1", "loc_2", "D", "Dprime", "D_hedrick", "R", "R2",
+          "R2_hedrick"}},
+        {&_HARDY_WEINBERG_,
+         &ofs_HW,
+         "hw.sum",
+         true,
+         false,
+         nullptr,
+         {"Hardy-Weinberg equilibrium indices", "file_name", "pop_name"}},
+        {&_TAJIMA_,
+         &ofs_tajima,
+         "tajima.sum",
+         true,
+         false,
+         "Tajima's D indices:",
+         {"file_name", "pop_name", "num gene copies", "num polym sites", "theta_S", "theta_pi",
+          "Tajima's D", "P-value beta approx.", "P-value simul.", "Prob(Simulated D <= 0)",
+          "Num. simulations"}},
+        {&_FU_FS_,
+         &ofs_fu_fs,
+         "fu_fs.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "pop_name", "No. of Genes copies", "No. of Haplotypes", "Theta", "Fs",
+          "Prob(sim_Fs <=obs_Fs)", "P( Fs <= 0", "No. Simulations"}},
+        {&_EWENS_WATTERSON_,
+         &ofs_ewens_watt,
+         "ewens.sum",
+         true,
+         false,
+         "Ewens-Watterson neutrality test indices",
+         {"file_name", "pop_name", "nb_genes", "[nb_orig_hapl]", "nb_#all", "obs_F", "exp_F",
+          "p_Ewens_Watt", "p_exact_Slatkin"}},
+        {&_CHAKRABORTY_,
+         &ofs_chakra,
+         "chakra.sum",
+         true,
+         false,
+         "Chakraborty's neutrality test indices",
+         {"file_name", "pop_name", "nb_genes", "nb_haplotypes", "homozygosity", "exp_k(hom)",
+          "p_k_all", "p_>=k_all"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_pairw_dist,
+         "pairdist.sum",
+         true,
+         false,
+         nullptr,
+         {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_FST_dist, "FSTdist.sum", true, false, nullptr, {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_varComp_dist, "VCompdist.sum", true, false, nullptr, {}},
+        {&_PAIRWISE_DIST_,
+         &ofs_pairw_diffs,
+         "pairdiff.sum",
+         true,
+         false,
+         nullptr,
+         {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_tau_uneq, "tau_uneq.sum", true, false, nullptr, {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_concest, "coanst_c.sum", true, false, nullptr, {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_slatkins, "slatkin.sum", true, false, nullptr, {"", "file_name"}},
+        {&_PAIRWISE_DIST_, &ofs_NM_vals, "NM_value.sum", true, false, nullptr, {"", "file_name"}},
+        {&_AMOVA_RES_,
+         &ofs_amova_res,
+         "amovares.sum",
+         false,
+         false,
+         "\nAMOVA computations ...",
+         {"file_name"}},
+        {&_DETECT_SELECTION_,
+         &ofs_selection_res,
+         "selectionDetection.sum",
+         false,
+         false,
+         "\nDetection of loci under selection:",
+         {"fileName",
+          "numSims",
+          "NumTestedLoci",
+          "numLowFSTLociBelow_1e-3",
+          "numLowFSTLociBelow_5e-3",
+          "numLowFSTLociBelow_1e-2",
+          "numLowFSTLociBelow_2.5e-2",
+          "numLociBelow_5e-2",
+          "numHighFCTLociBelow_1e-3",
+          "numHighFCTLociBelow_5e-3",
+          "numHighFCTLociBelow_1e-2",
+          "numHighFCTLociBelow_2.5e-2",
+          "numHighFCTLociBelow_5e-2",
+          "numLowFCTLociBelow_1e-3",
+          "numLowFCTLociBelow_5e-3",
+          "numLowFCTLociBelow_1e-2",
+          "numLowFCTLociBelow_2.5e-2",
+          "numLociBelow_5e-2",
+          "numHighFCTLociBelow_1e-3",
+          "numHighFCTLociBelow_5e-3",
+          "numHighFCTLociBelow_1e-2",
+          "numHighFCTLociBelow_2.5e-2",
+          "numHighFCTLociBelow_5e-2"}},
+        {&_ALLELE_FREQS_,
+         &ofs_allele_freqs,
+         "allele_freqs.sum",
+         true,
+         false,
+         "Allele frequencies\nfile_name",
+         {"Population 1 id", "Freq. all. 1", "Freq. all. 2", "...", "Population 2 id",
+          "Freq. all. 1", "Freq. all. 2", "..."}},
+    };
+    return files;
+}
+
+const char* const kDistanceNames[9] = {
+    "Pairwise difference",
+    "Jukes and Cantor",
+    "Kimura 2P",
+    "Proportion of difference",
+    "Tajima and Nei",
+    "Tamura",
+    "Tamura and Nei",
+    "No. of different alleles (FST)",
+    "Sum of squared size difference (RST)",
+};
+
+// Batch files that could not be opened, and whether each has been reported.
+struct UnopenedFile {
+    std::string path;
+    bool reported;
+};
+std::vector<UnopenedFile>& unopened_files() {
+    static std::vector<UnopenedFile> files;
+    return files;
+}
+
+void note_unopened(const std::string& path) {
+    std::cerr << "cannot open batch summary file " << path << std::endl;
+    for (const UnopenedFile& f : unopened_files()) {
+        if (f.path == path) {
+            return;
+        }
+    }
+    unopened_files().push_back({path, false});
+}
+
+std::string batch_header() {
+    return "\n\n" + std::string(67, '-') + "\nVarnex batch run summary file\"\n";
+}
+
+// Reads one line of at most `limit` characters into `line`; false when the
+// read fails (end of file, or a longer line, whose first `limit` characters
+// are kept).
+bool read_limited_line(std::istream& in, std::string& line, size_t limit) {
+    if (!std::getline(in, line)) {
+        line.clear();
+        return false;
+    }
+    if (line.size() > limit) {
+        line.resize(limit);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void read_global_flags(const char* dir) {
+    for (const SwitchName& s : kSwitches) {
+        *s.value = 0;
+    }
+    _batch_dir = "";
+    const char* prefix = dir != nullptr ? dir : "";
+    if (std::strlen(prefix) > static_cast<size_t>(MAX_GLOBAL_FLAGS_DIR_LENGTH)) {
+        return;
+    }
+    const std::string path = std::string(prefix) + "glbstreams.txt";
+    std::ifstream in(path);
+    if (!in) {
+        return;
+    }
+    std::string line;
+    if (in.good()) {
+        read_limited_line(in, line, static_cast<size_t>(MAX_BATCH_DIR_LENGTH));
+        _batch_dir = line.c_str();
+    }
+    while (in.good()) {
+        read_limited_line(in, line, static_cast<size_t>(MAX_SWITCH_LINE_LENGTH));
+        // The text of the last read is compared even when the read failed.
+        for (const SwitchName& s : kSwitches) {
+            if (line == s.name) {
+                *s.value = 1;
+            }
+        }
+    }
+}
+
+void initialize_varnex_global_objects() {
+    _AOS_ = E.get_log_stream();
+    const std::string header = batch_header();
+    for (int i = 0; i < 9; ++i) {
+        DistanceNames[i] = kDistanceNames[i];
+    }
+    for (const BatchFile& f : batch_files()) {
+        delete *f.stream;
+        *f.stream = nullptr;
+        if (*f.on == 0) {
+            continue;
+        }
+        const std::string path = std::string(_batch_dir.c_str()) + f.file_name;
+        auto* stream =
+            new std::ofstream(path, std::ios::out | (f.truncate ? std::ios::trunc : std::ios::app));
+        *f.stream = stream;
+        if (!stream->is_open()) {
+            note_unopened(path);
+            continue;
+        }
+        if (f.batch_header) {
+            *stream << header;
+        }
+        if (f.title != nullptr) {
+            *stream << f.title << "\n";
+        }
+        for (size_t c = 0; c < f.columns.size(); ++c) {
+            if (c > 0) {
+                *stream << '\t';
+            }
+            *stream << f.columns[c];
+        }
+        *stream << "\n";
+        stream->flush();
+    }
+}
+
+void report_unopened_batch_files() {
+    if (E.is_log_open() == 0) {
+        return;
+    }
+    for (UnopenedFile& f : unopened_files()) {
+        if (f.reported) {
+            continue;
+        }
+        E.error(WARNING,
+                my_string(
+                    ("initialize_varnex_global_objects(): cannot open batch summary file " + f.path)
+                        .c_str()),
+                59);
+        f.reported = true;
+    }
+}
+
+void close_all_global_streams() {
+    _batch_dir = "";
+    for (const BatchFile& f : batch_files()) {
+        if (*f.stream != nullptr) {
+            (*f.stream)->close();
+            delete *f.stream;
+            *f.stream = nullptr;
+        }
+    }
+}

@@ -1,0 +1,93 @@
+// The engine's process-wide objects (besides E and _AOS_): the fifteen batch
+// summary switches and their 28 output streams, the batch folder, the profile
+// default strings, the engine directory, the distance-method names and the
+// summary collector. The globals own the batch streams; close_all_global_streams
+// releases them.
+#pragma once
+
+#include <fstream>
+
+#include "foundation/cstring.h"
+#include "runenv/sumstat.h"
+
+// The batch summary switches; 1 opens the switch's batch files.
+extern int _GENE_DIVERSITY_;
+extern int _NUCLEOTIDE_COMPOSITION_;
+extern int _MOLECULAR_DIVERSITY_;
+extern int _MISMATCH_;
+extern int _THETA_;
+extern int _LINKAGE_DISEQUILIBRIUM_;
+extern int _HARDY_WEINBERG_;
+extern int _TAJIMA_;
+extern int _FU_FS_;
+extern int _EWENS_WATTERSON_;
+extern int _CHAKRABORTY_;
+extern int _PAIRWISE_DIST_;
+extern int _AMOVA_RES_;
+extern int _ALLELE_FREQS_;
+extern int _DETECT_SELECTION_;
+
+// The batch folder: a text prefix put directly before every batch file name.
+extern my_string _batch_dir;
+
+// The batch summary streams, owned by these globals: null while their switch
+// is off, else open (or failed to open) on their file.
+extern std::ofstream* ofs_gen_div;
+extern std::ofstream* ofs_nuc_comp;
+extern std::ofstream* ofs_mol_div;
+extern std::ofstream* ofs_mismatch;
+extern std::ofstream* ofs_mismatch_sp3;
+extern std::ofstream* ofs_mismatch_sp4;
+extern std::ofstream* ofs_only_mismatch;
+extern std::ofstream* ofs_theta;
+extern std::ofstream* ofs_link_dis;
+extern std::ofstream* ofs_link_dis_pro;
+extern std::ofstream* ofs_link_dis_pro_inbreeding;
+extern std::ofstream* ofs_distrib_LD;
+extern std::ofstream* ofs_HW;
+extern std::ofstream* ofs_tajima;
+extern std::ofstream* ofs_fu_fs;
+extern std::ofstream* ofs_ewens_watt;
+extern std::ofstream* ofs_chakra;
+extern std::ofstream* ofs_pairw_dist;
+extern std::ofstream* ofs_FST_dist;
+extern std::ofstream* ofs_varComp_dist;
+extern std::ofstream* ofs_pairw_diffs;
+extern std::ofstream* ofs_tau_uneq;
+extern std::ofstream* ofs_concest;
+extern std::ofstream* ofs_slatkins;
+extern std::ofstream* ofs_NM_vals;
+extern std::ofstream* ofs_amova_res;
+extern std::ofstream* ofs_selection_res;
+extern std::ofstream* ofs_allele_freqs;
+
+// Defaults of the profile's used haplotype list and recessive allele.
+extern my_string UsedHaplListDefault;
+extern my_string RecessiveAlleleDefault;
+// The engine directory of the run (from the run list's first line).
+extern my_string VarnexExeDirectory;
+
+// Display names of the distance methods, indexed by the method code; empty
+// until initialize_varnex_global_objects() has run (row 9 stays empty).
+inline constexpr int NB_DISTANCE_NAMES = 10;
+extern my_string DistanceNames[NB_DISTANCE_NAMES];
+
+// Limits of "glbstreams.txt" and of the directory it is read from.
+inline constexpr int MAX_BATCH_DIR_LENGTH = 799;
+inline constexpr int MAX_SWITCH_LINE_LENGTH = 98;
+inline constexpr int MAX_GLOBAL_FLAGS_DIR_LENGTH = 350;
+
+// Clears the switches and reads "glbstreams.txt" from the directory prefix
+// `dir` ("" for the working directory): line 1 the batch folder, then one
+// switch name per line.
+void read_global_flags(const char* dir);
+// Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
+// batch files of the switches that are set, writing their header blocks. A
+// file that cannot be opened is named on standard error and kept for
+// report_unopened_batch_files().
+void initialize_varnex_global_objects();
+// Reports through E (WARNING, code 59) each batch file that could not be
+// opened and has not been reported yet in this process.
+void report_unopened_batch_files();
+// Empties the batch folder and closes and deletes every open batch stream.
+void close_all_global_streams();

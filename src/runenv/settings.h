@@ -1,0 +1,346 @@
+// settings: the options of an analysis run (one public member per key of the
+// settings file, named after the key), the project facts the analyses test,
+// the file names of the current project's results, the result stream, and the
+// shared progress and stop state of long computations. One object serves the
+// whole run list. It owns its names and the phase-output streams; it does not
+// own the result stream nor the project parts it links to.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "foundation/cstring.h"
+#include "project/profile.h"
+
+class Samples;
+class Structure;
+class DistMat;
+class Haplo_DB;
+class TAlleleDB;
+
+// Set by the entry point for the run_silent argument: no progress lines.
+extern char silentVarnex;
+
+// The bits of the TaskNumber key: one bit per analysis.
+enum TaskBit : int {
+    TASK_STANDARD_INDICES = 1,
+    TASK_MOLECULAR_DIVERSITY = 2,
+    TASK_MISMATCH = 4,
+    TASK_HAPLOTYPE_FREQUENCIES = 8,
+    TASK_LINKAGE_DISEQUILIBRIUM = 16,
+    TASK_HARDY_WEINBERG = 32,
+    TASK_TAJIMA = 64,
+    TASK_EWENS_WATTERSON = 128,
+    TASK_CHAKRABORTY = 256,
+    TASK_AMOVA = 512,
+    TASK_PAIRWISE_FST = 1024,
+    TASK_DISTANCE_MATRIX = 2048,
+    TASK_AMOVA_PERMUTATIONS = 4096,
+    TASK_EXACT_DIFFERENTIATION = 8192,
+    TASK_FU_FS = 16384,
+    TASK_ASSIGNMENT = 32768,
+    TASK_MANTEL = 65536,
+};
+
+// The within-sample analyses: standard indices to Chakraborty's test, and Fu's Fs.
+inline constexpr int INTRA_POPULATION_TASKS = 16895;
+
+// Longest value of a numeric key (its text ends before this line position),
+// and of the file-name key SimFileNameForFDist2.
+inline constexpr int SETTINGS_VALUE_LIMIT = 100;
+
+class settings {
+  public:
+    settings();
+    settings(const settings&) = delete;
+    // Copies every option, project fact, link, switch, working slot and file
+    // name; not the stop flag, the result stream, the graphics folder nor the
+    // phase outputs (which stay with their owner).
+    settings& operator=(const settings& other);
+    ~settings();
+
+    void reset_initial_values();
+    // Reads the settings file: keys 1-102 are always assigned (0 when absent),
+    // keys 103-122 only when present. The object is not reset first.
+    void read_settings(my_string& file);
+
+    std::fstream* ofs() const { return result_stream; }
+    void set_ofs(std::fstream* stream) { result_stream = stream; }
+
+    const int& is_stop() const { return stop_flag; }
+    int& is_stop() { return stop_flag; }
+
+    // Project facts copied from the profile by the project run.
+    TDataType get_data_type() const { return data_type; }
+    void set_data_type(TDataType t) { data_type = t; }
+    int get_genotypic_data() const { return genotypic_data; }
+    void set_genotypic_data(int v) { genotypic_data = v; }
+    int get_gametic_phase() const { return gametic_phase; }
+    void set_gametic_phase(int v) { gametic_phase = v; }
+
+    // Shared progress state.
+    static void set_to_do_work(const double& amount) { global_work_to_do = amount; }
+    static double work_to_do() { return global_work_to_do; }
+    static void set_work_done(const double& amount) { global_work_done = amount; }
+    static void inc_work_done() { global_work_done += 1.0; }
+    static double work_done() { return global_work_done; }
+    static void set_message(const char* text) { message = text; }
+    static void set_message(const my_string& text) { message = text; }
+    // Prints "<percent>% : <message>" (or the message alone when no work is
+    // set) on standard output when it differs from the last line printed.
+    static void print_message();
+    // Writes the text and a line end to the log, when one is open.
+    static void print_info(const char* text);
+
+    static const my_string& get_input_file() { return input_file; }
+    static void set_input_file(const my_string& path) { input_file = path; }
+
+    void set_run_id(const char* id) { run_id = id; }
+    void set_varnex_directory(const char* dir) { engine_dir = dir; }
+
+    // 1 when TaskNumber schedules any within-sample analysis, else 0.
+    int check_intrap_pop_task() const { return (TaskNumber & INTRA_POPULATION_TASKS) != 0 ? 1 : 0; }
+
+    // Phase-distribution output of the Gibbs sampler: replaces the streams and
+    // names by `count` fresh (unopened) streams and empty names.
+    void make_phase_outputs(int count);
+    int nb_phase_outputs() const { return static_cast<int>(phase_streams.size()); }
+    std::ofstream& phase_stream(int i) { return *phase_streams[static_cast<size_t>(i)]; }
+    my_string& phase_file_name(int i) { return phase_file_names[static_cast<size_t>(i)]; }
+
+    // File names of the current project's results.
+    const my_string& get_result_folder() const { return result_folder; }
+    void set_result_folder(const my_string& s) { result_folder = s; }
+    const my_string& get_result_file() const { return result_file; }
+    void set_result_file(const my_string& s) { result_file = s; }
+    const my_string& get_backup_file() const { return backup_file; }
+    void set_backup_file(const my_string& s) { backup_file = s; }
+    const my_string& get_project_dir() const { return project_dir; }
+    void set_project_dir(const my_string& s) { project_dir = s; }
+    const my_string& get_settings_file() const { return settings_file; }
+    void set_settings_file(const my_string& s) { settings_file = s; }
+    const my_string& get_engine_dir() const { return engine_dir; }
+    const my_string& get_html_result_file() const { return html_result_file; }
+    void set_html_result_file(const my_string& s) { html_result_file = s; }
+    const my_string& get_tree_file() const { return tree_file; }
+    void set_tree_file(const my_string& s) { tree_file = s; }
+    const my_string& get_js_file() const { return js_file; }
+    void set_js_file(const my_string& s) { js_file = s; }
+    const my_string& get_main_file() const { return main_file; }
+    void set_main_file(const my_string& s) { main_file = s; }
+    const my_string& get_style_sheet_file() const { return style_sheet_file; }
+    void set_style_sheet_file(const my_string& s) { style_sheet_file = s; }
+    const my_string& get_tree_script_file() const { return tree_script_file; }
+    void set_tree_script_file(const my_string& s) { tree_script_file = s; }
+    const my_string& get_run_id() const { return run_id; }
+    const my_string& get_graphics_folder() const { return graphics_folder; }
+    void set_graphics_folder(const my_string& s) { graphics_folder = s; }
+    // The four null-distribution file names, i = 0 to 3.
+    const my_string& get_null_distrib_file(int i) const { return null_distrib_files[i]; }
+    void set_null_distrib_file(int i, const my_string& s) { null_distrib_files[i] = s; }
+    const my_string& get_spare_name() const { return spare_name; }
+    void set_spare_name(const my_string& s) { spare_name = s; }
+    const my_string& get_ld_histogram_file() const { return ld_histogram_file; }
+    void set_ld_histogram_file(const my_string& s) { ld_histogram_file = s; }
+    const my_string& get_spare_name2() const { return spare_name2; }
+    void set_spare_name2(const my_string& s) { spare_name2 = s; }
+    const my_string& get_sim_file_name_for_fdist2() const { return SimFileNameForFDist2; }
+    void set_sim_file_name_for_fdist2(const my_string& s) { SimFileNameForFDist2 = s; }
+
+    // ---- Options read from the settings file (keys 1-102, always assigned) ----
+    int TaskNumber = 0;
+    int XMLOutput = 0;
+    double DeletionWeight = 0.0;
+    double TransitionWeight = 0.0;
+    double TranversionWeight = 0.0;
+    int ComputeSumStatsWithinGroups = 0;
+    int InferHaplotypeDefinitionFromDistanceMatrix = 0;
+    int EliminateRedondHaplodefs = 0;
+    double AllowedLevelOfMissingData = 0.0;
+    int GameticPhaseIsKnown = 0;
+    int HardyWeinbergTestType = 0;
+    int MakeHWExactTest = 0;
+    int MarkovChainStepsHW = 0;
+    int MarkovChainDememorisationStepsHW = 0;
+    double PrecisionOnPValueHW = 0.0; // also the Hardy-Weinberg standard-deviation slot
+    int SignificanceLevelHW = 0;
+    int TypeOfTestHW = 0;
+    int LinkageDisequilibriumTestType = 0;
+    int MakeExactTestLD = 0;
+    int MarkovChainStepsLD = 0;
+    int MarkovChainDememorisationStepsLD = 0;
+    double PrecisionOnPValueLD = 0.0; // also the linkage-disequilibrium standard-deviation slot
+    double SignificanceLevelLD = 0.0;
+    int PrintFlagHistogramLD = 0;
+    int InitialCondEMLD = 0;
+    int ComputeDvalues = 0;
+    int ComputeStandardDiversityIndices = 0;
+    char ComputeAllAlleleFreqs = 0;
+    int DistanceMethod = 0;
+    double GammaAValue = 0.0;
+    int PrintHaplDistMat = 0;
+    int ComputeTheta = 0;
+    int PrintPopDistMat = 0;
+    int MismatchDistanceMethod = 0;
+    char MismatchDemogExp = 0;
+    char MismatchSpatialExp = 0;
+    int MismatchSpatialExpNumParams = 0;
+    double MismatchGammaAValue = 0.0;
+    int NumBootExpDem = 0;
+    int InitialConditionsEM = 0;
+    int MaximumNumOfIterationsEM = 0;
+    int RecessiveAllelesEM = 0;
+    int CompactHaplotypeDataBaseEM = 0;
+    int NumBootstrapReplicatesEM = 0;
+    int NumInitCondBootstrapEM = 0;
+    int ComputeAllSubHaplotypesEM = 0;
+    int ComputeAllHaplotypesEM = 0; // also set by the key EMEstimHaplFreqs
+    int ComputeAllAllelesEM = 0;
+    double EpsilonValue = 0.0;
+    double FrequencyThreshold = 0.0;
+    int ComputeConventionalFST = 0;
+    int IncludeIndividualLevel = 0;
+    int HaplAMOVA = 0;
+    int LocByLocAMOVA = 0;
+    int PopSpecificFST = 0;
+    int PopSpecificFIS = 0;
+    int ComputeDistanceMatrixAMOVA = 0;
+    int DistanceMethodAMOVA = 0;
+    double GammaAValueAMOVA = 0.0;
+    int PrintDistanceMatrix = 0;
+    int TestSignificancePairewiseFST = 0;
+    int NumPermutationsFST = 0;
+    int Divergencetime = 0;
+    int ComputePairwiseFST = 0;
+    int ComputeDeltaMuSqr = 0;
+    double FSTSignifLevel = 0.0;
+    int TestSignificanceAMOVA = 0;
+    int NumPermutationsAMOVA = 0;
+    int NumPermutPopDiff = 0;
+    int NumDememoPopDiff = 0;
+    double PrecProbPopDiff = 0.0;
+    int PrintHistoPopDiff = 0;
+    double SignLevelPopDiff = 0.0;
+    int DetectSelectedLoci = 0;
+    int UseHierarchicalIslandModel = 0;
+    int NumberOfGroupsForFDist2 = 0;
+    int NumberOfDemesForFDist2 = 0;
+    int NumberOfSimsForFDist2 = 0;
+    int UseSimFileForFDist2 = 0;
+    my_string SimFileNameForFDist2;
+    double TargetHetLowBound = 0.0;
+    double TargetHetHighBound = 0.0;
+    double MinDafFreq = 0.0;
+    int IterativeProcForFDist2 = 0;
+    int EwensWattersonHomozygosityTest = 0;
+    int NumIterationsNeutralityTests = 0;
+    int NumSimulFuTest = 0;
+    int NumPermMantel = 0;
+    int IsFontKnown = 0;
+    int NbFrontSegments = 0;
+    double SegmentLength = 0.0;
+    int NumOfGroups = 0;
+    int DiffusionMode = 0;
+    int NbFrontPerm = 0;
+    int PrintFstVals = 0;
+    int PrintConcestryCoeff = 0;
+    int PrintSlatkinsDist = 0;
+    int PrintMissIntermatchs = 0;
+    int UnequalPopSizeDiv = 0;
+    int PrintMinSpannNetworkPop = 0;
+    int PrintMinSpannNetworkGlob = 0;
+    int KeepNullDistrib = 0;
+    // ---- Keys 103-122: assigned only when the file supplies them ----
+    int EMEstimateInbreedingCoeff = 0;
+    double EMInbreedingFixedVal = 0.0;
+    int EMUseZipper = 0;
+    int EMWinSize = 0;
+    int EMLociRandOrder = 0;
+    int EMInbreedingEachLocus = 0;
+    int EMCheckPhenRedundancy = 0;
+    int EMCompGamPhaseForAllInitConds = 0;
+    int EMNumZipRandOrders = 0;
+    int GibbsInferGamPhase = 0;
+    int GibbsBurnIn = 0;
+    int GibbsSamplingInterval = 0;
+    int GibbsNumSamples = 0;
+    double GibbsAlphaInitValue = 0.0;
+    double GibbsEpsilonValue = 0.0;
+    double GibbsGamma = 0.0;
+    int GibbsHetSiteInfluenceZone = 0;
+    double GibbsPercentageOfRecSteps = 0.0;
+    int GibbsOutputGamPhase = 0;
+
+    // ---- Project facts (copied in by the project run) ----
+    TDataType data_type = FREQUENCY;
+    int genotypic_data = 0;
+    int gametic_phase = 0;
+
+    // ---- Links to the current project's parts ----
+    Samples* current_samples = nullptr;     // not owned: the samples of the current pass
+    Structure* current_structure = nullptr; // not owned: the group structure
+    DistMat* current_dist_mat = nullptr;    // not owned: the distance matrix
+    Haplo_DB* current_haplo_list = nullptr; // not owned: the haplotype list
+    TAlleleDB* allele_db_ptr = nullptr;     // not owned: the project's allele database
+    bool selection_scan_running = false;
+
+    // ---- Switches and working slots ----
+    // 1 when any EM or Gibbs estimation of haplotypes is asked for.
+    int haplotype_estimation = 1;
+    // The run list's append switch: result files are appended to while set.
+    int append_results = 1;
+    // Per-sample sections of the result document are written while set.
+    int print_sample_sections = 1;
+    double hw_pvalue_slot = 1.0; // P-value of the last Hardy-Weinberg test
+    double ld_pvalue_slot = 1.0; // P-value of the last linkage-disequilibrium test
+
+    // ---- File names of the current project's results ----
+    my_string result_folder;
+    my_string result_file;
+    my_string backup_file;
+    my_string project_dir;
+    my_string settings_file;
+    my_string engine_dir;
+    my_string html_result_file;
+    my_string tree_file;
+    my_string js_file;
+    my_string main_file;
+    my_string style_sheet_file;
+    my_string tree_script_file;
+    my_string run_id;
+    my_string graphics_folder;
+    my_string null_distrib_files[4];
+    my_string spare_name;
+    my_string ld_histogram_file;
+    my_string spare_name2;
+
+    // ---- Shared by the whole process ----
+    static double global_work_to_do;
+    static double global_work_done;
+    static my_string message;
+    static my_string old_message;
+    static int num_proj_done;
+    static my_string input_file; // path of the project file being run
+    static my_string gibbs_BatchFilename;
+
+  private:
+    std::fstream* result_stream = nullptr; // not owned: the result document
+    int stop_flag = 0;
+    std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
+    std::vector<my_string> phase_file_names;
+};
+
+// The line rule of the settings reader: the value of the first line whose text
+// before its first '=' (without surrounding blanks) is exactly `key`; comment
+// lines (first non-blank character '#') never count. The value is the text
+// after the '=', ending before line position `size`; a line ending in CR LF
+// is read without its CR. 1 when a line supplied a non-empty value; 0 (and an
+// empty value) otherwise, or when the file cannot be opened.
+int GetPrivateProfileString(const char* key, my_string& value, const int& size, const char* file);
+// The same into a caller's buffer of at least `size` characters; the section
+// and default arguments take no part.
+int GetPrivateProfileString(const char* section, const char* key, const char* default_text,
+                            char* value, const int& size, const char* file);
+int GetPrivateProfileSection(const char* section, char* value, const int& size, const char* file);
+void Listen2World();

@@ -1,0 +1,164 @@
+#include "foundation/keyvalue.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runenv/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens a fresh log in its own temporary folder; log_text() closes the log
+// and returns what was written.
+class KeyValueLog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("keyvalue_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir_);
+        log_ = (dir_ / "log.txt").string();
+        E.init_log_file(log_.c_str(), false);
+        E.error(ERROR, "", -1);
+    }
+    void TearDown() override {
+        E.CloseLog_file();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string log_text() {
+        E.CloseLog_file();
+        std::ifstream in(log_);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir_;
+    std::string log_;
+};
+
+} // namespace
+
+TEST_F(KeyValueLog, QuotedValues) {
+    struct Row {
+        const char* line;
+        int ok;
+        const char* value;
+        const char* log_line; // the project-file line of the log, or null
+    };
+    const Row rows[] = {
+        {"Title=\"My data\"", 1, "My data", nullptr},
+        {"Title='My data'", 1, "My data", nullptr},
+        {"Title=\"It's\"", 1, "It's", nullptr},
+        {"Title=\"\"", 1, "", nullptr},
+        {"Title='a \"b\" c'", 1, "b", nullptr},
+        {"Title=My data", 0, "My data",
+         "\tProject file, Line #7 : No open quote after keyword 'Title'\n"},
+        {"Title=\"My data", 0, "My data",
+         "\tProject file, Line #7 : Opened quote not closed after keyword 'Title'. Unable to "
+         "assign value to key...\n"},
+    };
+    for (const Row& r : rows) {
+        E.init_log_file(log_.c_str(), false);
+        my_string value;
+        EXPECT_EQ(getQuotedString(r.line, value, "Title", 7), r.ok) << r.line;
+        EXPECT_EQ(value, r.value) << r.line;
+        const std::string log = log_text();
+        if (r.log_line == nullptr) {
+            EXPECT_EQ(log, "") << r.line;
+        } else {
+            EXPECT_NE(log.find("WARNING"), std::string::npos) << r.line;
+            EXPECT_NE(log.find("readStringContent(...)"), std::string::npos) << r.line;
+            EXPECT_NE(log.find("bad value assigned to keyword in project file"), std::string::npos)
+                << r.line;
+            EXPECT_NE(log.find(r.log_line), std::string::npos) << r.line << "\n" << log;
+        }
+    }
+}
+
+TEST_F(KeyValueLog, NumericValues) {
+    struct Row {
+        const char* line;
+        int ok;
+        double value;
+    };
+    const Row rows[] = {
+        {"NbSamples=3", 1, 3.0},
+        {"NbSamples=3.5e2", 1, 350.0},
+        {"NbSamples= 4", 1, 4.0},
+        {"NbSamples=3x", 0, 3.0},
+        {"NbSamples=", 1, 0.0},
+        {"NbSamples=3 ", 0, 3.0},
+        {"NbSamples=  ", 0, 0.0},
+        {"NbSamples=1e999", 0, HUGE_VAL},
+        {"NbSamples=-1e999", 1, -HUGE_VAL},
+    };
+    for (const Row& r : rows) {
+        E.init_log_file(log_.c_str(), false);
+        double value = -1.0;
+        EXPECT_EQ(getValue(r.line, value, "NbSamples", 4), r.ok) << r.line;
+        EXPECT_EQ(value, r.value) << r.line;
+        const std::string log = log_text();
+        const bool logged =
+            log.find("\tProject file, Line #4 : Bad value after keyword 'NbSamples'\n") !=
+            std::string::npos;
+        EXPECT_EQ(logged, r.ok == 0) << r.line;
+    }
+}
+
+TEST_F(KeyValueLog, MissingEqualSignIsReportedThenLogged) {
+    EXPECT_EQ(checkForPresenceOfEqualSign("Title", "Title", 12), 0);
+    EXPECT_EQ(checkForPresenceOfEqualSign("NbSamples=3", "NbSamples", 13), 9);
+    // A '=' in the first position counts as missing for the callers, but is no report.
+    EXPECT_EQ(checkForPresenceOfEqualSign("=3", "NbSamples", 14), 0);
+    const std::string log = log_text();
+    const size_t warning = log.find("\"checkForPresenceOfEqualSign(...)\" : missing '=' sign "
+                                    "in keyword definition in project file");
+    const size_t line =
+        log.find("\tProject file, Line #12 : Missing equal sign after keyword 'Title'\n");
+    ASSERT_NE(warning, std::string::npos) << log;
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_LT(warning, line);
+    EXPECT_EQ(log.find("Line #13"), std::string::npos);
+    EXPECT_EQ(log.find("Line #14"), std::string::npos);
+}
+
+TEST(KeyValue, CommentCutOutsideQuotes) {
+    struct Row {
+        const char* line;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"NbSamples=3 # three samples", "NbSamples=3 "},
+        {"# a comment line", ""},
+        {"NbSamples=3", "NbSamples=3"},
+        {"Title=\"Sample #1\"", "Title=\"Sample #1\""},
+        {"Title='Sample #1' # first", "Title='Sample #1' "},
+        {"Title=\"It's #2\"#x", "Title=\"It's #2\""},
+        {"Title=\"a\" # it's done", "Title=\"a\" "},
+        {"Title=\"open #x", "Title=\"open "},
+        {"Title=Bob's data # it's mine", "Title=Bob's data "},
+        {"hap1 1 ACGT 'x #y' # z", "hap1 1 ACGT 'x #y' "},
+    };
+    for (const Row& r : rows) {
+        my_string line(r.line);
+        clearLineAfterPoundSign(line);
+        EXPECT_EQ(line, r.expected) << r.line;
+    }
+}
+
+TEST(KeyValue, UnquotedValueIsKeptWhole) {
+    my_string value;
+    EXPECT_EQ(getUnQuotedString("Key= a 'b' ", value, "Key", 1), 1);
+    EXPECT_EQ(value, " a 'b' ");
+    EXPECT_EQ(getUnQuotedString("NoEqual", value, "Key", 1), 1);
+    EXPECT_EQ(value, "NoEqual");
+}

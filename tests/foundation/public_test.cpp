@@ -1,0 +1,314 @@
+#include "foundation/public.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        static int counter = 0;
+        path_ = fs::temp_directory_path() /
+                ("public_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+} // namespace
+
+TEST(Public, IntegerConversionReadsTheLeadingNumber) {
+    struct Row {
+        const char* text;
+        int expected;
+    };
+    const Row rows[] = {
+        {"123", 123},
+        {"-5", -5},
+        {"12abc", 12},
+        {"", 0},
+        {"1.5", 1},
+        {"5-3", 5},
+        {"1e3", 1},
+        {"100.5", 100},
+        {"  42\r\n", 42},
+        {"\t+7 ", 7},
+        {"abc", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"0042", 42},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", 2147483647},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(my_atol(r.text), r.expected) << "text \"" << r.text << "\"";
+        EXPECT_EQ(my_atoi(r.text), r.expected) << "text \"" << r.text << "\"";
+    }
+}
+
+TEST(Public, RealConversionReadsFractionAndExponent) {
+    struct Row {
+        const char* text;
+        double expected;
+    };
+    const Row rows[] = {
+        {"0.05", 0.05},
+        {"12.5", 12.5},
+        {"-12.5", -12.5},
+        {"-0.5", -0.5},
+        {"-5", -5.0},
+        {"1.000000e-07", 1e-7},
+        {"2.5d2", 250.0},
+        {"3", 3.0},
+        {"0.5 ", 0.5},
+        {"0.5\r", 0.5},
+        {"0.5\r\n", 0.5},
+        {"1e3", 1000.0},
+        {"1e5", 100000.0},
+        {"1.5E3", 1500.0},
+        {"2.5D-1", 0.25},
+        {"1e+2", 100.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"  -3.25e-1\t", -0.325},
+        {"1e", 1.0},
+        {"4.5x", 4.5},
+        {"abc", 0.0},
+        {"", 0.0},
+        {".", 0.0},
+        {"0.000010", 0.00001},
+    };
+    for (const Row& r : rows) {
+        EXPECT_DOUBLE_EQ(my_atof(r.text), r.expected) << "text \"" << r.text << "\"";
+    }
+}
+
+TEST(Public, NumberToText) {
+    char buffer[16] = "x";
+    EXPECT_EQ(my_itoa(-42, buffer, 10), buffer);
+    EXPECT_STREQ(buffer, "-42");
+    EXPECT_EQ(my_itoa(INT_MIN, buffer, 10), buffer);
+    EXPECT_STREQ(buffer, "-2147483648");
+    EXPECT_EQ(my_itoa(42, buffer, 16), nullptr);
+    EXPECT_STREQ(buffer, "");
+
+    char real[64];
+    EXPECT_EQ(my_ftoa(1.5f, real, 10.0f), real);
+    EXPECT_STREQ(real, "1.500000");
+    EXPECT_EQ(my_ftoa(1.5f, real, 2.0f), nullptr);
+    EXPECT_STREQ(real, "");
+}
+
+TEST(Public, ReversalStopsAtItsLengthLimit) {
+    char abc[] = "abc";
+    my_strrev(abc);
+    EXPECT_STREQ(abc, "cba");
+
+    std::string longest(2999, 'x');
+    longest += 'y';
+    my_strrev(longest.data());
+    EXPECT_EQ(longest[0], 'y');
+
+    std::string too_long(3000, 'x');
+    too_long += 'y';
+    my_strrev(too_long.data());
+    EXPECT_EQ(too_long[3000], 'y');
+
+    char empty[] = "";
+    my_strrev(empty);
+    EXPECT_STREQ(empty, "");
+}
+
+TEST(Public, SlashesAndAbsolutePaths) {
+    char path[] = "a\\b\\c.txt";
+    EXPECT_EQ(convert_to_slash(path), 9);
+    EXPECT_STREQ(path, "a/b/c.txt");
+
+    EXPECT_TRUE(detectFullPathInFileName("/data/s1.txt"));
+    EXPECT_FALSE(detectFullPathInFileName("data/s1.txt"));
+    EXPECT_FALSE(detectFullPathInFileName(""));
+}
+
+TEST(Public, CreateDirectoryReportsFailure) {
+    TempDir tmp;
+    const std::string folder = tmp.file("out.res");
+    EXPECT_EQ(MY_CreateDirectory(folder.c_str()), 1);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::others_write, fs::perms::none);
+    EXPECT_EQ(MY_CreateDirectory(folder.c_str()), 1) << "an existing folder is success";
+    EXPECT_EQ(MY_CreateDirectory((folder + "/").c_str()), 1);
+
+    EXPECT_EQ(MY_CreateDirectory(tmp.file("missing/inner").c_str()), 0);
+    EXPECT_FALSE(fs::exists(tmp.file("missing")));
+
+    write_file(tmp.file("plain"), "x");
+    EXPECT_EQ(MY_CreateDirectory(tmp.file("plain").c_str()), 0);
+    EXPECT_EQ(MY_CreateDirectory(""), 0);
+}
+
+TEST(Public, DeleteFileRemovesWithoutTruncating) {
+    TempDir tmp;
+    const std::string file = tmp.file("copy.vxp");
+    write_file(file, "data\n");
+    EXPECT_EQ(MY_DeleteFile(file.c_str()), 1);
+    EXPECT_FALSE(fs::exists(file));
+
+    EXPECT_EQ(MY_DeleteFile(tmp.file("never_there").c_str()), 1);
+    EXPECT_FALSE(fs::exists(tmp.file("never_there")));
+
+    // A folder is not a file: it stays and the call fails.
+    const std::string folder = tmp.file("folder");
+    fs::create_directory(folder);
+    EXPECT_EQ(MY_DeleteFile(folder.c_str()), 0);
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(Public, DeleteFileFailureLeavesTheFileWhole) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    }
+    TempDir tmp;
+    const std::string folder = tmp.file("locked");
+    fs::create_directory(folder);
+    const std::string file = folder + "/user.txt";
+    write_file(file, "precious\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(MY_DeleteFile(file.c_str()), 0);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(read_file(file), "precious\n");
+}
+
+TEST(Public, CopyFileCopiesEveryLineWhole) {
+    TempDir tmp;
+    const std::string source = tmp.file("src.txt");
+    const std::string copy = tmp.file("dst.txt");
+
+    write_file(source, "first\nsecond\n");
+    EXPECT_EQ(MY_CopyFile(source.c_str(), copy.c_str()), 1);
+    EXPECT_EQ(read_file(copy), "first\nsecond\n\n");
+
+    write_file(source, "first\nsecond");
+    EXPECT_EQ(MY_CopyFile(source.c_str(), copy.c_str()), 1);
+    EXPECT_EQ(read_file(copy), "first\nsecond\n");
+
+    const std::string long_line(200000, 'A');
+    write_file(source, long_line + "\nend\n");
+    EXPECT_EQ(MY_CopyFile(source.c_str(), copy.c_str()), 1);
+    EXPECT_EQ(read_file(copy), long_line + "\nend\n\n");
+}
+
+TEST(Public, CopyFileFailures) {
+    TempDir tmp;
+    const std::string copy = tmp.file("dst.txt");
+    EXPECT_EQ(MY_CopyFile(tmp.file("missing.txt").c_str(), copy.c_str()), 0);
+    EXPECT_FALSE(fs::exists(copy));
+
+    const std::string source = tmp.file("src.txt");
+    write_file(source, "x\n");
+    EXPECT_EQ(MY_CopyFile(source.c_str(), tmp.file("no/such/folder.txt").c_str()), 0);
+}
+
+TEST(Public, GeneratedProjectHeaderForTwoDnaSamples) {
+    std::ostringstream out;
+    write_Varnex_header_gibbs("T", 2, DNA, out);
+    EXPECT_EQ(out.str(), "\n[Profile]\n"
+                         "\tTitle=\"T\"\n"
+                         "\tNbSamples=2\n"
+                         "\tGenotypicData=1\n"
+                         "\tGameticPhase=1\n"
+                         "\tRecessiveData=0\n"
+                         "\tDataType=DNA\n"
+                         "\tLocusSeparator=NONE\n"
+                         "\tMissingData='?'\n"
+                         "\n[Data]\n"
+                         "\t[[Samples]]\n\n");
+}
+
+TEST(Public, GeneratedProjectDataTypeLines) {
+    struct Row {
+        TDataType type;
+        const char* lines;
+    };
+    const Row rows[] = {
+        {DNA, "\tDataType=DNA\n\tLocusSeparator=NONE\n"},
+        {RFLP, "\tDataType=RFLP\n\tLocusSeparator=NONE\n"},
+        {MICROSAT, "\tDataType=MICROSAT\n\tLocusSeparator=TAB\n"},
+        {STANDARD, "\tDataType=STANDARD\n\tLocusSeparator=TAB\n"},
+        {FREQUENCY, "\tDataType=FREQUENCY\n\tLocusSeparator=NONE\n"},
+    };
+    for (const Row& r : rows) {
+        std::ostringstream out;
+        write_Varnex_header(3, r.type, out);
+        const std::string expected = std::string("\n[Profile]\n"
+                                                 "\tTitle=\"A series of simulated samples\"\n"
+                                                 "\tNbSamples=3\n"
+                                                 "\tGenotypicData=1\n"
+                                                 "\tGameticPhase=0\n"
+                                                 "\tRecessiveData=0\n") +
+                                     r.lines +
+                                     "\tMissingData='?'\n"
+                                     "\n[Data]\n"
+                                     "\t[[Samples]]\n\n";
+        EXPECT_EQ(out.str(), expected) << "data type " << r.type;
+    }
+}
+
+TEST(Public, GeneratedSampleHeadersAndFooters) {
+    std::ostringstream gibbs;
+    write_Varnex_sample_header_gibbs("pop 1", 12, gibbs);
+    write_Varnex_sample_footer_gibbs(gibbs);
+    EXPECT_EQ(gibbs.str(),
+              "\t\tSampleName=\"pop 1\"\n\t\tSampleSize=12\n\t\tSampleData= {\n\n\t\t}\n");
+
+    std::ostringstream simulated;
+    write_Varnex_sample_header(3, 10, simulated);
+    write_Varnex_sample_footer(simulated);
+    EXPECT_EQ(simulated.str(),
+              "\t\tSampleName=\"Sample 3\"\n\t\tSampleSize=10\n\t\tSampleData= {\n}\n");
+}
+
+TEST(Public, ResultAndLogNamesFromProjectPath) {
+    EXPECT_EQ(buildVarnexResultFileName("data/proj.vxp"), "data/proj.res/proj_main.htm");
+    EXPECT_EQ(buildVarnexLogFileName("data/proj.vxp"), "data/proj.res/projVarnex_log.txt");
+    EXPECT_EQ(buildVarnexResultFileName("proj.vxp"), "proj.res/proj_main.htm");
+}
+
+TEST(Public, FixedWidthRealFormat) {
+    std::ostringstream out;
+    out << std::left;
+    real_8w_4p(out) << 3.14159;
+    out << "|";
+    real_8w_4p(out) << -2.0;
+    EXPECT_EQ(out.str(), "    3.1416|   -2.0000");
+}

@@ -1,0 +1,205 @@
+#include "runenv/glbobj.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runenv/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader = "\n\n" + std::string(67, '-') + "\nVarnex batch run summary file\"\n";
+
+int* const kAllSwitches[] = {
+    &_GENE_DIVERSITY_, &_NUCLEOTIDE_COMPOSITION_, &_MOLECULAR_DIVERSITY_, &_MISMATCH_,
+    &_THETA_,          &_LINKAGE_DISEQUILIBRIUM_, &_HARDY_WEINBERG_,      &_TAJIMA_,
+    &_FU_FS_,          &_EWENS_WATTERSON_,        &_CHAKRABORTY_,         &_PAIRWISE_DIST_,
+    &_AMOVA_RES_,      &_ALLELE_FREQS_,           &_DETECT_SELECTION_,
+};
+
+int switches_on() {
+    int n = 0;
+    for (int* s : kAllSwitches) {
+        n += *s;
+    }
+    return n;
+}
+
+// A working folder holding "glbstreams.txt" and a batch folder "batch/".
+class GlobalStreams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = (fs::temp_directory_path() /
+                ("glbobj_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+                   .string() +
+               "/";
+        fs::create_directories(dir_ + "batch");
+    }
+    void TearDown() override {
+        close_all_global_streams();
+        read_global_flags("/nonexistent-folder-for-flags/");
+        E.CloseLog_file();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write_flags(const std::string& text) {
+        std::ofstream out(dir_ + "glbstreams.txt", std::ios::binary);
+        out << text;
+    }
+    std::string batch(const std::string& name) const { return dir_ + "batch/" + name; }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> batch_files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ + "batch")) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(GlobalStreams, OneSwitchOpensExactlyItsFilesWithTheirHeaders) {
+    write_flags(dir_ + "batch/\n_PAIRWISE_DIST_\n");
+    read_global_flags(dir_.c_str());
+    EXPECT_EQ(_PAIRWISE_DIST_, 1);
+    EXPECT_EQ(switches_on(), 1);
+    EXPECT_EQ(_batch_dir, (dir_ + "batch/").c_str());
+
+    initialize_varnex_global_objects();
+    ASSERT_NE(ofs_pairw_dist, nullptr);
+    EXPECT_EQ(ofs_gen_div, nullptr);
+    EXPECT_EQ(ofs_mismatch, nullptr);
+    *ofs_pairw_dist << "proj\t0.5\n";
+    close_all_global_streams();
+    EXPECT_EQ(ofs_pairw_dist, nullptr);
+
+    const std::vector<std::string> expected_files = {
+        "FSTdist.sum",  "NM_value.sum", "VCompdist.sum", "coanst_c.sum",
+        "pairdiff.sum", "pairdist.sum", "slatkin.sum",   "tau_uneq.sum"};
+    EXPECT_EQ(batch_files(), expected_files);
+    EXPECT_EQ(read(batch("pairdist.sum")), kHeader + "\tfile_name\nproj\t0.5\n");
+    EXPECT_EQ(read(batch("VCompdist.sum")), kHeader + "\n");
+    EXPECT_EQ(read(batch("NM_value.sum")), kHeader + "\tfile_name\n");
+
+    // A second process appends a second header block.
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("pairdist.sum")),
+              kHeader + "\tfile_name\nproj\t0.5\n" + kHeader + "\tfile_name\n");
+    EXPECT_EQ(read(batch("VCompdist.sum")), kHeader + "\n" + kHeader + "\n");
+}
+
+TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
+    write_flags(dir_ + "batch/\n_MISMATCH_\n_AMOVA_RES_\n_HARDY_WEINBERG_");
+    read_global_flags(dir_.c_str());
+    EXPECT_EQ(switches_on(), 3);
+    for (int process = 0; process < 2; ++process) {
+        initialize_varnex_global_objects();
+        *ofs_only_mismatch << "process " << process << "\n";
+        close_all_global_streams();
+        read_global_flags(dir_.c_str());
+    }
+    const std::string mismatch_block =
+        kHeader +
+        "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\t"
+        "tau\tMismatch distribution starting from the zero difference class\n";
+    EXPECT_EQ(read(batch("mismatch.sum")), mismatch_block + mismatch_block);
+    EXPECT_EQ(read(batch("only_mismatch_sp.txt")), "Mismatch distributions\n\nprocess 1\n");
+    const std::string amova_block = "\nAMOVA computations ...\nfile_name\n";
+    EXPECT_EQ(read(batch("amovares.sum")), amova_block + amova_block);
+    EXPECT_EQ(read(batch("hw.sum")),
+              kHeader + "Hardy-Weinberg equilibrium indices\tfile_name\tpop_name\n" + kHeader +
+                  "Hardy-Weinberg equilibrium indices\tfile_name\tpop_name\n");
+    EXPECT_EQ(batch_files().size(), 6u);
+}
+
+TEST_F(GlobalStreams, SwitchFileReadingRules) {
+    struct Row {
+        std::string text;
+        int switches;
+        const char* which; // a switch expected on, or null
+    };
+    const std::string long_switch_line(99, 'x');
+    const std::string long_folder(800, 'f');
+    const Row rows[] = {
+        {"out/\n", 0, nullptr},
+        {"out/\n_THETA_ \n", 0, nullptr},
+        {"out/\n_theta_\n", 0, nullptr},
+        {"out/\n_THETA_\n_THETA_\nnot a switch\n_TAJIMA_", 2, "_TAJIMA_"},
+        {"out/\n_THETA_\n" + long_switch_line + "\n_TAJIMA_\n", 1, "_THETA_"},
+        {long_folder + "\n_THETA_\n", 0, nullptr},
+        {"", 0, nullptr},
+    };
+    for (const Row& r : rows) {
+        write_flags(r.text);
+        read_global_flags(dir_.c_str());
+        EXPECT_EQ(switches_on(), r.switches) << r.text.substr(0, 60);
+        if (r.which != nullptr) {
+            EXPECT_EQ(std::string(r.which) == "_TAJIMA_" ? _TAJIMA_ : _THETA_, 1);
+        }
+    }
+    write_flags(long_folder + "\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    EXPECT_EQ(_batch_dir.length(), 799);
+
+    // No file, or a directory prefix beyond 350 characters: nothing is set.
+    write_flags("out/\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    EXPECT_EQ(_THETA_, 1);
+    read_global_flags((dir_ + "missing/").c_str());
+    EXPECT_EQ(switches_on(), 0);
+    const std::string long_prefix = dir_ + std::string(351, 'd') + "/";
+    read_global_flags(long_prefix.c_str());
+    EXPECT_EQ(switches_on(), 0);
+}
+
+TEST_F(GlobalStreams, DistanceNamesFilled) {
+    read_global_flags((dir_ + "missing/").c_str());
+    initialize_varnex_global_objects();
+    EXPECT_EQ(DistanceNames[0], "Pairwise difference");
+    EXPECT_EQ(DistanceNames[3], "Proportion of difference");
+    EXPECT_EQ(DistanceNames[8], "Sum of squared size difference (RST)");
+    EXPECT_EQ(DistanceNames[9], "");
+    EXPECT_TRUE(batch_files().empty());
+}
+
+TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
+    write_flags(dir_ + "no-such-folder/\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    ::testing::internal::CaptureStderr();
+    initialize_varnex_global_objects();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(dir_ + "no-such-folder/theta.sum"), std::string::npos) << err;
+
+    const std::string log = dir_ + "log.txt";
+    E.init_log_file(log.c_str(), false);
+    report_unopened_batch_files();
+    report_unopened_batch_files();
+    E.CloseLog_file();
+    const std::string text = read(log);
+    const std::string place =
+        "initialize_varnex_global_objects(): cannot open batch summary file " + dir_ +
+        "no-such-folder/theta.sum";
+    const size_t first = text.find(place);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("WARNING"), std::string::npos);
+    EXPECT_EQ(text.find(place, first + 1), std::string::npos) << "reported once";
+}
