@@ -3,8 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include <filesystem>
-#include <system_error>
+#include "foundation/public.h"
 #include "runenv/errors.h"
 
 namespace {
@@ -67,7 +66,7 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
 }
 
 my_string external_source_path(const my_string& project_dir, const my_string& extern_name) {
-    if (extern_name.length() > 0 && extern_name[0] == '/') {
+    if (detectFullPathInFileName(extern_name)) {
         return extern_name;
     }
     return project_dir + extern_name;
@@ -106,8 +105,7 @@ const char* cleaner::get_orig_proj() const {
 void cleaner::rm_clean_files() {
     for (int i = 0; i < cleaned_names_.GetItemsInContainer(); ++i) {
         if (created_[i] != 0) {
-            std::error_code ec;
-            std::filesystem::remove(cleaned_names_[i].c_str(), ec);
+            (void)MY_DeleteFile(cleaned_names_[i].c_str());
             created_[i] = 0;
         }
     }
@@ -125,8 +123,7 @@ int cleaner::clean_proj_file(const int& index) {
     result_dir_ += ".res/";
     project_dir_ = base;
     project_dir_.extract_path();
-    std::error_code ec;
-    std::filesystem::create_directories(result_dir_.c_str(), ec);
+    (void)MY_CreateDirectory(result_dir_.c_str());
 
     my_string file_name(source);
     file_name.rm_path();
