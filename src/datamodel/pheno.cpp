@@ -1,0 +1,590 @@
+// Genotypes and phenotypes: phase enumeration, probabilities, restriction,
+// equality and printing.
+#include "datamodel/pheno.h"
+
+#include <cmath>
+#include <iomanip>
+#include <istream>
+#include <new>
+#include <ostream>
+
+#include "foundation/random.h"
+#include "runenv/errors.h"
+
+namespace {
+
+// The largest count of enumeration steps a signed 32-bit integer holds is
+// 2^30 steps when the count is a power of two: 2^31 does not fit.
+constexpr int kMaxStepExponent = 30;
+
+// A new copy of h, or none when h is null; a failed allocation is reported.
+std::unique_ptr<TPopHaplotype> copy_haplotype(const TPopHaplotype* h, const char* place) {
+    if (h == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<TPopHaplotype> copy(new (std::nothrow) TPopHaplotype(*h));
+    if (copy == nullptr) {
+        E.error(MEMORY, place, 0);
+    }
+    return copy;
+}
+
+std::unique_ptr<TPopHaplotype> new_haplotype(const char* place) {
+    std::unique_ptr<TPopHaplotype> h(new (std::nothrow) TPopHaplotype());
+    if (h == nullptr) {
+        E.error(MEMORY, place, 0);
+    }
+    return h;
+}
+
+TAllele* allele_at(const TPopHaplotype* h, int locus) {
+    return h != nullptr ? (*h)[locus] : nullptr;
+}
+
+void set_print_flags(std::ostream& os) { os << std::fixed << std::showpoint << std::right; }
+
+void exchange_alleles(TPopHaplotype& t0, TPopHaplotype& t1, int locus) {
+    TAllele* a = t0[locus];
+    t0.PutAt(t1[locus], locus);
+    t1.PutAt(a, locus);
+}
+
+}  // namespace
+
+// --------------------------------------------------------------- TGenotype
+
+bool TGenotype::operator==(const TGenotype& other) const {
+    return (first_ == other.first_ && second_ == other.second_) ||
+           (first_ == other.second_ && second_ == other.first_);
+}
+
+void TGenotype::print_genot(std::ostream& os, const double& total) const {
+    set_print_flags(os);
+    os << std::setw(13) << std::setprecision(5) << freq_ / total << " " << *first_ << "\n";
+    os << std::setw(13) << " " << " " << *second_ << std::endl;
+}
+
+void TGenotype::printGenotFreqs(std::ostream& os, const int& index, const double& total) const {
+    set_print_flags(os);
+    os << std::setprecision(6);
+    os << std::setw(5) << index + 1 << "\t" << std::setw(12) << freq_ / total << "\t"
+       << std::setw(12) << freq_ << "\t" << std::setw(12) << first_->ID() << "\t" << *first_
+       << "\n";
+    os << std::setw(5) << " " << "\t" << std::setw(12) << " " << "\t" << std::setw(12) << " "
+       << "\t" << std::setw(12) << second_->ID() << "\t" << *second_ << "\n";
+}
+
+std::ostream& operator<<(std::ostream& os, const TGenotype& g) {
+    set_print_flags(os);
+    os << std::setw(13) << std::setprecision(5) << g.freq_ << " " << *g.first_ << "\n";
+    os << std::setw(13) << " " << " " << *g.second_ << "\n";
+    return os;
+}
+
+// -------------------------------------------------------------- TPhenotype
+
+TPhenotype::TPhenotype() : name_("UNKNOWN"), genotypes_(15, 50) {}
+
+TPhenotype::TPhenotype(const my_string& name, const double& count)
+    : name_(name), obs_count_(count), genotypes_(15, 50) {}
+
+TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n)
+    : obs_count_(1.0), genotypes_(15, 50) {
+    const char* place = "TPhenotype::TPhenotype(TPopHaplotype* , TPopHaplotype* , int)";
+    ps0_ = copy_haplotype(h0, place);
+    ps1_ = copy_haplotype(h1, place);
+    name_ = n;
+}
+
+TPhenotype::TPhenotype(const TPhenotype& other) : genotypes_(15, 50) { *this = other; }
+
+TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
+    if (this == &other) {
+        return *this;
+    }
+    name_ = other.name_;
+    obs_count_ = other.obs_count_;
+    rel_freq_ = other.rel_freq_;
+    phen_proba_ = other.phen_proba_;
+    genot_count_ = other.genot_count_;
+    hetero_loci_ = other.hetero_loci_;
+    homozygote_ = other.homozygote_;
+    ps0_.reset();
+    ps1_.reset();
+    ps0_ = copy_haplotype(other.ps0_.get(), "TPhenotype::operator=()");
+    ps1_ = copy_haplotype(other.ps1_.get(), "TPhenotype::operator=()");
+    for (int k = 0; k < other.genot_real_count(); ++k) {
+        genotypes_.Add(new TGenotype(*other.genotypes_[k]));
+    }
+    strings_[0] = other.strings_[0];
+    strings_[1] = other.strings_[1];
+    redundant_ = other.redundant_;
+    return *this;
+}
+
+TPhenotype::~TPhenotype() { delete_pheno(); }
+
+void TPhenotype::delete_pheno() {
+    if (ps0_ != nullptr) {
+        ps0_->empty();
+    }
+    if (ps1_ != nullptr) {
+        ps1_->empty();
+    }
+    name_ = "";
+    strings_[0] = "";
+    strings_[1] = "";
+    genotypes_.Flush();
+}
+
+void TPhenotype::kill_gen_list() { genotypes_.Flush(); }
+
+TGenotype* TPhenotype::getIterator() {
+    walk_ = 0;
+    return genot_real_count() > 0 ? genotypes_[0] : nullptr;
+}
+
+TGenotype* TPhenotype::nextGen() {
+    if (walk_ < genot_real_count()) {
+        ++walk_;
+    }
+    return walk_ < genot_real_count() ? genotypes_[walk_] : nullptr;
+}
+
+void TPhenotype::set_pseudo_hapl(const TPopHaplotype& h, const int& which) {
+    if (which == 0) {
+        ps0_.reset();
+        ps0_ = copy_haplotype(&h, "TPhenotype::set_pseudo_hapl()");
+    } else if (which == 1) {
+        ps1_.reset();
+        ps1_ = copy_haplotype(&h, "TPhenotype::set_pseudo_hapl()");
+    }
+}
+
+int TPhenotype::count_hetero_loci() {
+    int count = 0;
+    for (int i = 0; i < pheno_length(); ++i) {
+        if (allele_at(ps0_.get(), i) != allele_at(ps1_.get(), i)) {
+            ++count;
+        }
+    }
+    hetero_loci_ = count;
+    return count;
+}
+
+int TPhenotype::genot_exp_count() {
+    if (genot_count_ != 0) {
+        return genot_count_;
+    }
+    if (hetero_loci_ <= 1) {
+        genot_count_ = 1;
+    } else if (hetero_loci_ - 1 > kMaxStepExponent) {
+        return 0;  // 2^(h-1) does not fit: nothing is stored
+    } else {
+        genot_count_ = static_cast<int>(std::pow(2.0, hetero_loci_ - 1));
+    }
+    return genot_count_;
+}
+
+void TPhenotype::binary_inc(int* flags, const int& n) {
+    int i = 0;
+    while (flags[i] != 0 && i < n) {
+        flags[i] = 0;
+        ++i;
+    }
+    flags[i] = 1;
+}
+
+void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
+                                 bool temp_positions) {
+    if (ps0_ == nullptr || ps1_ == nullptr) {
+        return;  // no data to enumerate
+    }
+    const int nb_loci = pheno_length();
+    const int h = count_hetero_loci();
+    homozygote_ = (h == 0 && recessive == 0) ? 1 : 0;
+    const bool all_het = h == nb_loci;
+    const bool phase_mode = recessive == 0 || all_het;
+    // The step count (2^(h-1) phases, or 2^L recessive patterns) must fit an int.
+    const int exponent = phase_mode ? h - 1 : nb_loci;
+    if (exponent > kMaxStepExponent) {
+        E.error(ERROR, "TPhenotype::build_genotypes()", 114);
+        return;
+    }
+
+    std::unique_ptr<int[]> het_positions(new (std::nothrow) int[h > 0 ? h : 1]);
+    std::unique_ptr<int[]> flags(new (std::nothrow) int[nb_loci + 1]());
+    if (het_positions == nullptr || flags == nullptr) {
+        E.error(MEMORY, "TPhenotype::build_genotypes()", 0);
+    }
+    for (int i = 0, k = 0; i < nb_loci; ++i) {
+        if ((*ps0_)[i] != (*ps1_)[i]) {
+            het_positions[k++] = i;
+        }
+    }
+
+    const int nb_steps = phase_mode ? genot_exp_count() : (1 << nb_loci);
+    genot_count_ = 0;
+    for (int step = 0; step < nb_steps; ++step) {
+        TPopHaplotype t0(*ps0_);
+        TPopHaplotype t1(*ps1_);
+        t0.set_blank(0);
+        t1.set_blank(0);
+        if (phase_mode) {
+            // The first heterozygous locus keeps its stored phase.
+            for (int k = 1; k < h; ++k) {
+                if (flags[k - 1] != 0) {
+                    exchange_alleles(t0, t1, het_positions[k]);
+                }
+            }
+        } else {
+            for (int p = 0; p < nb_loci; ++p) {
+                const TAllele* a0 = t0[p];
+                const int locus = temp_positions ? a0->temp_locus_position() : a0->is_in_loci();
+                TAllele* blank = (*alleles)(locus, 0);
+                const bool can_hide_blank = t0[p] == t1[p] && t0[p] != blank;
+                if (flags[p] != 0) {
+                    if (can_hide_blank) {
+                        t1.PutAt(blank, p);
+                        t1.set_blank(1);
+                    } else {
+                        exchange_alleles(t0, t1, p);
+                    }
+                }
+            }
+        }
+        TPopHaplotype* entry1 = db.insert(t1, 1.0);
+        TPopHaplotype* entry0 = db.insert(t0, 1.0);
+        TGenotype genotype;
+        genotype.put_hapl(entry0, entry1);
+        bool known = false;
+        for (int g = 0; g < genot_real_count(); ++g) {
+            if (*genotypes_[g] == genotype) {
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            TGenotype* copy = new (std::nothrow) TGenotype(genotype);
+            if (copy == nullptr) {
+                E.error(MEMORY, "TPhenotype::build_genotypes", 0);
+            }
+            genotypes_.Add(copy);
+            ++genot_count_;
+        }
+        t0.empty();
+        t1.empty();
+        binary_inc(flags.get(), nb_loci);
+    }
+}
+
+void TPhenotype::update_gen_prob() {
+    double total = 0.0;
+    if (homozygote_ != 0) {
+        if (genot_real_count() > 0) {
+            TGenotype* g = genotypes_[0];
+            const double p = g->first()->freq();
+            g->set_freq(p * p);
+            total = g->freq();
+        }
+    } else {
+        for (int k = 0; k < genot_real_count(); ++k) {
+            TGenotype* g = genotypes_[k];
+            const double p1 = g->first()->freq();
+            const double p2 = g->second()->freq();
+            // A haplotype paired with itself is a homozygote: p², not 2p².
+            g->set_freq(g->first() == g->second() ? p1 * p1 : (p1 + p1) * p2);
+            total += g->freq();
+        }
+    }
+    phen_proba_ = total;
+    if (total != 0.0) {
+        for (int k = 0; k < genot_real_count(); ++k) {
+            genotypes_[k]->set_weight(genotypes_[k]->freq() / total);
+        }
+    }
+}
+
+void TPhenotype::update_hapl_freq_in_genotypes() {
+    for (int k = 0; k < genot_real_count(); ++k) {
+        TGenotype* g = genotypes_[k];
+        const double x = obs_count_ * g->weight();
+        *g->second() += x;
+        *g->first() += x;
+    }
+}
+
+double TPhenotype::link_equil_pheno_prob() const {
+    double p = 1.0;
+    for (int i = 0; i < pheno_length(); ++i) {
+        const TAllele* a = (*ps0_)[i];
+        const TAllele* b = (*ps1_)[i];
+        p = p * a->freq() * b->freq();
+        if (a != b) {
+            p = 2.0 * p;
+        }
+    }
+    return p;
+}
+
+TPhenotype& TPhenotype::copy_restricted_pheno(const int* loci, const TPhenotype& src) {
+    if (&src == this) {
+        const TPhenotype snapshot(src);
+        return copy_restricted_pheno(loci, snapshot);
+    }
+    const char* place = "TPhenotype::copy_restricted_pheno()";
+    ps0_ = new_haplotype(place);
+    ps1_ = new_haplotype(place);
+    name_ = src.name_;
+    obs_count_ = src.obs_count_;
+    rel_freq_ = src.rel_freq_;
+    phen_proba_ = src.phen_proba_;
+    genot_count_ = 0;
+    hetero_loci_ = src.hetero_loci_;
+    if (src.ps0_ != nullptr) {
+        ps0_->copy_restricted_hapl(loci, *src.ps0_);
+    }
+    if (src.ps1_ != nullptr) {
+        ps1_->copy_restricted_hapl(loci, *src.ps1_);
+    }
+    strings_[0] = src.strings_[0];
+    strings_[1] = src.strings_[1];
+    redundant_ = 0;
+    genotypes_.Flush();
+    return *this;
+}
+
+TPhenotype& TPhenotype::build_sub_phenotype(const int* flags, const TPhenotype& src) {
+    if (&src == this) {
+        const TPhenotype snapshot(src);
+        return build_sub_phenotype(flags, snapshot);
+    }
+    const char* place = "TPhenotype::build_sub_phenotype()";
+    ps0_ = new_haplotype(place);
+    ps1_ = new_haplotype(place);
+    name_ = src.name_;
+    obs_count_ = src.obs_count_;
+    rel_freq_ = src.rel_freq_;
+    phen_proba_ = src.phen_proba_;
+    genot_count_ = 0;
+    hetero_loci_ = 0;
+    if (src.ps0_ != nullptr) {
+        ps0_->build_sub_haplotype(flags, *src.ps0_);
+    }
+    if (src.ps1_ != nullptr) {
+        ps1_->build_sub_haplotype(flags, *src.ps1_);
+    }
+    strings_[0] = src.strings_[0];
+    strings_[1] = src.strings_[1];
+    redundant_ = 0;
+    genotypes_.Flush();
+    return *this;
+}
+
+bool TPhenotype::operator==(const TPhenotype& other) const {
+    if (ps0_ == nullptr || other.ps0_ == nullptr) {
+        // Without data a phenotype matches only another one without data.
+        return ps0_ == nullptr && other.ps0_ == nullptr && obs_count_ == other.obs_count_;
+    }
+    for (int i = 0; i < pheno_length(); ++i) {
+        const TAllele* a0 = allele_at(ps0_.get(), i);
+        const TAllele* a1 = allele_at(ps1_.get(), i);
+        const TAllele* b0 = allele_at(other.ps0_.get(), i);
+        const TAllele* b1 = allele_at(other.ps1_.get(), i);
+        if (!((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
+    if (genot_real_count() == 0) {
+        os << *this;
+        return;
+    }
+    set_print_flags(os);
+    os << name_ << std::setw(15) << std::setprecision(3) << obs_count_ << "\n";
+    for (int k = 0; k < genot_real_count(); ++k) {
+        const TGenotype* g = genotypes_[k];
+        if (g->freq() > 0.0) {
+            g->print_genot(os, phen_proba_);
+        }
+    }
+}
+
+void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index,
+                                    const double& threshold) {
+    // Genotype frequencies with identity by descent, F read from the second
+    // haplotype: p² + F·p(1 - p) for a homozygote, (1 - F)·2pq otherwise.
+    double total = 0.0;
+    for (int k = 0; k < genot_real_count(); ++k) {
+        TGenotype* g = genotypes_[k];
+        const double f = g->second()->ibd_freq();
+        const double p = g->second()->freq();
+        const double q = g->first()->freq();
+        if (g->first() == g->second()) {
+            g->set_freq(p * p + f * p * (1.0 - p));
+        } else {
+            g->set_freq((1.0 - f) * (2.0 * p * q));
+        }
+        total += g->freq();
+    }
+    phen_proba_ = total;
+
+    set_print_flags(os);
+    if (genot_real_count() == 0) {
+        os << "\nGenotypes are undefined for this phenotype...\n";
+        return;
+    }
+    const int name_width = name_.length() + 2;
+    os << "\n================\n"
+       << "Phenotype #" << std::setw(5) << index + 1 << "\n"
+       << "================\n";
+    os << std::setw(name_width) << "Name" << "\t" << std::setw(12) << "Abs. Freq." << "\t"
+       << std::setw(12) << "Rel. Freq.\n";
+    os << std::setw(name_width) << name_ << "\t" << std::setw(7)
+       << static_cast<int>(obs_count_) << "\t" << std::setw(18) << std::setprecision(6)
+       << phen_proba_ << "\n\n";
+
+    genotypes_.quickSortArray();
+
+    os << "List of genotypes (" << std::setw(5) << genot_real_count() << ")\n"
+       << "-------------------------\n";
+    os << std::setw(5) << "Gen. #" << "\t" << std::setw(12) << "Rel. Freq." << "\t"
+       << std::setw(12) << "Exp. Freq." << "\t" << std::setw(12) << "Hapl. IDs" << "\t"
+       << "Haplotypes\n";
+    for (int k = 0; k < genot_real_count(); ++k) {
+        const TGenotype* g = genotypes_[k];
+        if (g->freq() / phen_proba_ > threshold) {
+            g->printGenotFreqs(os, k, phen_proba_);
+        }
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, const TPhenotype& p) {
+    set_print_flags(os);
+    os << std::setw(15) << p.name_ << std::setw(13) << std::setprecision(3) << p.obs_count_
+       << " ";
+    if (p.ps0_ != nullptr) {
+        os << *p.ps0_;
+    }
+    os << "\n";
+    os << std::setw(15) << " " << std::setw(13) << " " << " ";
+    if (p.ps1_ != nullptr) {
+        os << *p.ps1_;
+    }
+    os << std::endl;
+    return os;
+}
+
+namespace {
+
+bool is_one_of(int c, const my_string& set) {
+    for (int k = 0; k < set.length(); ++k) {
+        if (c == static_cast<unsigned char>(set[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Skips to the first character of allowed or '}'; then reads the run of
+// allowed characters. 0 when the stream ends or '}' comes first.
+int read_coded_token(std::istream& is, const my_string& allowed, const char* place) {
+    for (;;) {
+        const int c = is.peek();
+        if (!is.good() || c == std::char_traits<char>::eof() || c == '}') {
+            E.error(ERROR, place, 112);
+            return 0;
+        }
+        if (is_one_of(c, allowed)) {
+            break;
+        }
+        is.get();
+    }
+    while (is.good() && is_one_of(is.peek(), allowed)) {
+        is.get();
+    }
+    return 1;
+}
+
+}  // namespace
+
+int TPhenotype::read_data(std::istream& is, int data_type, char separator) {
+    switch (data_type) {
+    case 1: {  // RFLP
+        my_string allowed("01-");
+        allowed += separator;
+        return read_coded_token(is, allowed, "TPhenotype::read_data(");
+    }
+    case 3: {  // STANDARD
+        my_string allowed("01");
+        allowed += separator;
+        return read_coded_token(is, allowed, "TPhenotype::read_data()");
+    }
+    case 0: {  // DNA
+        my_string word;
+        is >> word;
+        if (word.length() == 0) {
+            E.error(ERROR, "TPhenotype::read_data()", 63);
+        }
+        return 1;
+    }
+    case 4:  // FREQUENCY: nothing to read
+        return 1;
+    default:
+        E.error(ERROR, "TPhenotype::read_data", 113);
+        return 0;
+    }
+}
+
+void TPhenotype::build_resam_pheno(const int& n, const int& index, double* cum1, const int& k1,
+                                   double* cum2, const int& k2, TPopHaploDB& db1,
+                                   TPopHaploDB& db2, long& seed, TAlleleDB* /*alleles*/,
+                                   TAllele* blank1, TAllele* blank2) {
+    const char* place = "TPhenotype::build_resam_pheno()";
+    ps0_ = new_haplotype(place);
+    ps1_ = new_haplotype(place);
+    name_ = index;
+    obs_count_ = 1.0;
+    rel_freq_ = 1.0 / n;
+    phen_proba_ = 0.0;
+    genot_count_ = 0;
+    hetero_loci_ = 2;
+
+    // The allele of the first haplotype i with cum[i] < u <= cum[i + 1]; a draw
+    // at or below cum[0] takes the first, one above cum[k] the last.
+    auto draw = [&seed](const double* cum, int k, const TPopHaploDB& db) -> TAllele* {
+        const double u = ran3(&seed);
+        int chosen = u <= cum[0] ? 0 : k - 1;
+        for (int i = 0; i < k; ++i) {
+            if (cum[i] < u && u <= cum[i + 1]) {
+                chosen = i;
+                break;
+            }
+        }
+        return (*db[chosen])[0];
+    };
+    TAllele* a1 = draw(cum1, k1, db1);
+    TAllele* b1 = draw(cum2, k2, db2);
+    TAllele* a2 = draw(cum1, k1, db1);
+    TAllele* b2 = draw(cum2, k2, db2);
+    // A blank allele beside an observed one shows as that allele twice.
+    if (a1 == blank1) {
+        a1 = a2;
+    }
+    if (a2 == blank1) {
+        a2 = a1;
+    }
+    if (b1 == blank2) {
+        b1 = b2;
+    }
+    if (b2 == blank2) {
+        b2 = b1;
+    }
+    ps0_->build_sampled_haplo(index, a1, b1);
+    ps1_->build_sampled_haplo(index + 1, a2, b2);
+    strings_[0] = "";
+    strings_[1] = "";
+}

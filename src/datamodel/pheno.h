@@ -1,0 +1,135 @@
+// Genotypes and phenotypes of diploid individuals of unknown gametic phase.
+// TGenotype is an unordered pair of haplotypes of a haplotype database (not
+// owned) with its probability. TPhenotype is one individual's unphased data
+// (or several identical individuals) as two owned pseudo-haplotypes whose
+// alleles point into an allele database, with its owned list of compatible
+// genotypes. Neither owns alleles or database haplotypes.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "datamodel/alldb.h"
+#include "datamodel/hpopdb.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+
+class TGenotype {
+public:
+    TGenotype() = default;
+    TGenotype(const TGenotype& other) = default;
+    TGenotype& operator=(const TGenotype& other) = default;
+    ~TGenotype() = default;
+
+    void put_hapl(TPopHaplotype* first, TPopHaplotype* second) {
+        first_ = first;
+        second_ = second;
+    }
+    TPopHaplotype* first() const { return first_; }
+    TPopHaplotype* second() const { return second_; }
+    // Same two haplotype pointers in either order.
+    bool operator==(const TGenotype& other) const;
+    // The more frequent genotype sorts first.
+    bool operator<(const TGenotype& other) const { return freq_ > other.freq_; }
+    double freq() const { return freq_; }
+    void set_freq(const double& f) { freq_ = f; }
+    double weight() const { return weight_; }
+    void set_weight(const double& w) { weight_ = w; }
+
+    void print_genot(std::ostream& os, const double& total) const;
+    void printGenotFreqs(std::ostream& os, const int& index, const double& total) const;
+    friend std::ostream& operator<<(std::ostream& os, const TGenotype& g);
+
+private:
+    TPopHaplotype* first_ = nullptr;   // not owned: an entry of a haplotype database
+    TPopHaplotype* second_ = nullptr;  // not owned: an entry of the same database
+    double freq_ = 0.0;
+    double weight_ = 0.0;
+};
+
+class TPhenotype {
+public:
+    TPhenotype();
+    TPhenotype(const my_string& name, const double& count);
+    TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n);
+    TPhenotype(const TPhenotype& other);
+    TPhenotype& operator=(const TPhenotype& other);
+    ~TPhenotype();
+
+    void delete_pheno();
+    void kill_gen_list();
+
+    const my_string& name() const { return name_; }
+    void set_name(const my_string& name) { name_ = name; }
+    double obs_count() const { return obs_count_; }
+    void set_obs_freq(const double& c) { obs_count_ = c; }
+    double rel_freq() const { return rel_freq_; }
+    void set_rel_freq(const double& f) { rel_freq_ = f; }
+    double phen_proba() const { return phen_proba_; }
+    void set_phen_proba(const double& p) { phen_proba_ = p; }
+    TPopHaplotype* ps_hapl0() const { return ps0_.get(); }
+    TPopHaplotype* ps_hapl1() const { return ps1_.get(); }
+    const my_string& allele_string() const { return strings_[0]; }
+    my_string& allele_text(int which) { return strings_[which == 0 ? 0 : 1]; }
+    int& is_redundant() { return redundant_; }
+    void set_redundant(int r) { redundant_ = r; }
+    int& is_homozygote() { return homozygote_; }
+    int no_polym_loci() const { return hetero_loci_; }
+    int genot_real_count() const { return genotypes_.GetItemsInContainer(); }
+    TGenotype* genotype(int i) const { return genotypes_[i]; }
+    // Walk over the genotype list: the first genotype, then the next ones;
+    // null after the last.
+    TGenotype* getIterator();
+    TGenotype* nextGen();
+    int pheno_length() const { return ps0_ != nullptr ? ps0_->nb_loci() : 0; }
+    TAllele* pseudo_hapl0(int locus) const { return (*ps0_)[locus]; }
+    TAllele* pseudo_hapl1(int locus) const { return (*ps1_)[locus]; }
+    void set_pseudo_hapl0(TAllele* a, int locus) { ps0_->PutAt(a, locus); }
+    void set_pseudo_hapl1(TAllele* a, int locus) { ps1_->PutAt(a, locus); }
+
+    void set_pseudo_hapl(const TPopHaplotype& h, const int& which);
+    int count_hetero_loci();
+    // The stored genotype count, else 2^(h-1) (1 for h <= 1); 0 when that
+    // number does not fit an int (32 heterozygous loci or more).
+    int genot_exp_count();
+    static void binary_inc(int* flags, const int& n);
+    // Enumerates the compatible genotypes into the list, inserting their
+    // haplotypes into db; refuses (ERROR 114) an enumeration too large to count.
+    void build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
+                         bool temp_positions);
+    void update_gen_prob();
+    void update_hapl_freq_in_genotypes();
+    double link_equil_pheno_prob() const;
+    TPhenotype& copy_restricted_pheno(const int* loci, const TPhenotype& src);
+    TPhenotype& build_sub_phenotype(const int* flags, const TPhenotype& src);
+    bool operator==(const TPhenotype& other) const;
+
+    void print_detailed_genotypes(std::ostream& os) const;
+    void printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold);
+    friend std::ostream& operator<<(std::ostream& os, const TPhenotype& p);
+    // Reads and checks one token of phenotype data of the given data type
+    // (0 DNA, 1 RFLP, 3 STANDARD, 4 FREQUENCY); the text is not kept.
+    int read_data(std::istream& is, int data_type, char separator);
+
+    // One phenotype of a resampled two-locus sample (see TPhenDB::resample).
+    void build_resam_pheno(const int& n, const int& index, double* cum1, const int& k1,
+                           double* cum2, const int& k2, TPopHaploDB& db1, TPopHaploDB& db2,
+                           long& seed, TAlleleDB* alleles, TAllele* blank1, TAllele* blank2);
+
+private:
+    void reset_pseudo_haplotypes();
+
+    my_string name_;
+    double obs_count_ = 0.0;
+    double rel_freq_ = 0.0;
+    double phen_proba_ = 0.0;
+    int genot_count_ = 0;
+    std::unique_ptr<TPopHaplotype> ps0_;  // owned
+    std::unique_ptr<TPopHaplotype> ps1_;  // owned
+    my_string strings_[2];
+    MY_TIArrayAsVector<TGenotype> genotypes_;  // owned genotypes
+    int walk_ = 0;
+    int redundant_ = 0;
+    int hetero_loci_ = 0;
+    int homozygote_ = 0;
+};
