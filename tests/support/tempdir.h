@@ -1,0 +1,46 @@
+// A fresh temporary folder for one test, removed with everything in it when
+// the test ends.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> serial{0};
+        std::ostringstream name;
+        name << "varnex_test_" << ::getpid() << "_" << serial++ << "_" << this;
+        path_ = std::filesystem::temp_directory_path() / name.str();
+        std::filesystem::create_directories(path_);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    // The folder's path followed by a separator, as a text prefix.
+    std::string prefix() const { return path_.string() + "/"; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
