@@ -1,5 +1,7 @@
 #include "foundation/bnum.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <new>
@@ -18,7 +20,9 @@ BnumMat::BnumMat(my_string const& name) : mat(nullptr), nb_n(0), nb_k(0) {
     (void)read_from_file(name);
 }
 
-BnumMat::~BnumMat() { free_rows(); }
+BnumMat::~BnumMat() {
+    free_rows();
+}
 
 void BnumMat::free_rows() {
     if (mat == nullptr) {
@@ -90,7 +94,9 @@ int BnumMat::re_allocate_matrix(int const& N, int const& K) {
                 const long double up = mat[n - 2][k - 1];
                 b = (k * left + (n - 1) * up) / n;
             }
-            mat[n - 1][k - 1] = static_cast<double>(b);
+            // Beyond the range of a double the entry is stored as infinity
+            // (the conversion itself would be undefined).
+            mat[n - 1][k - 1] = b > DBL_MAX ? HUGE_VAL : static_cast<double>(b);
         }
     }
     return 1;

@@ -13,7 +13,7 @@ inline constexpr int BNUM_MAX_GENES = 5000;
 inline constexpr int BNUM_MAX_ALLELES = 1000;
 
 class BnumMat {
-public:
+  public:
     BnumMat();
     // A table of N genes and K alleles whose entries are all 0.0.
     BnumMat(int const& N, int const& K);
@@ -40,10 +40,10 @@ public:
     int read_from_file();
     friend std::istream& operator>>(std::istream& is, BnumMat& S);
 
-private:
+  private:
     void free_rows();
 
-    double** mat;  // owned: N rows, row n - 1 of min(n, K) entries; null without rows
+    double** mat; // owned: N rows, row n - 1 of min(n, K) entries; null without rows
     my_string file_name;
     int nb_n;
     int nb_k;

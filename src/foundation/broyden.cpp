@@ -19,42 +19,48 @@ constexpr double ALF = 1.0e-4;     // sufficient decrease of the line search
 constexpr double FD_STEP = 1.0e-4; // relative finite-difference step
 
 // Absolute value taken after rounding to double precision.
-my_float dabs(my_float v) { return std::fabs(static_cast<double>(v)); }
-my_float fmax_of(my_float a, my_float b) { return a > b ? a : b; }
-my_float sign_of(my_float a, my_float b) { return b >= 0.0L ? dabs(a) : -dabs(a); }
+my_float dabs(my_float v) {
+    return std::fabs(static_cast<double>(v));
+}
+my_float fmax_of(my_float a, my_float b) {
+    return a > b ? a : b;
+}
+my_float sign_of(my_float a, my_float b) {
+    return b >= 0.0L ? dabs(a) : -dabs(a);
+}
 
 // Owns a 1-based work vector (or matrix) for the length of a scope, so that
 // every way out of the solver frees it.
 class WorkVector {
-public:
+  public:
     WorkVector(long n) : n_(n), v_(my_vector(1, n)) {}
     WorkVector(const WorkVector&) = delete;
     WorkVector& operator=(const WorkVector&) = delete;
     ~WorkVector() { my_free_vector(v_, 1, n_); }
     operator my_float*() const { return v_; }
 
-private:
+  private:
     long n_;
-    my_float* v_;  // owned
+    my_float* v_; // owned
 };
 
 class WorkMatrix {
-public:
+  public:
     WorkMatrix(long n) : n_(n), m_(my_matrix(1, n, 1, n)) {}
     WorkMatrix(const WorkMatrix&) = delete;
     WorkMatrix& operator=(const WorkMatrix&) = delete;
     ~WorkMatrix() { my_free_matrix(m_, 1, n_, 1, n_); }
     operator my_float**() const { return m_; }
 
-private:
+  private:
     long n_;
-    my_float** m_;  // owned
+    my_float** m_; // owned
 };
 
 // Lends the object's function-value vector to one run of the solver and frees
 // it on every way out.
 class FvecLease {
-public:
+  public:
     FvecLease(my_float*& slot, long n) : slot_(slot), n_(n) { slot_ = my_vector(1, n); }
     FvecLease(const FvecLease&) = delete;
     FvecLease& operator=(const FvecLease&) = delete;
@@ -63,12 +69,12 @@ public:
         slot_ = nullptr;
     }
 
-private:
+  private:
     my_float*& slot_;
     long n_;
 };
 
-}  // namespace
+} // namespace
 
 my_float* my_vector(long nl, long nh) {
     (void)nl;
@@ -121,9 +127,13 @@ void my_free_matrix(my_float** m, long nrl, long nrh, long ncl, long nch) {
     delete[] m;
 }
 
-my_float my_expl(my_float v) { return std::exp(static_cast<double>(v)); }
+my_float my_expl(my_float v) {
+    return std::exp(static_cast<double>(v));
+}
 
-my_float my_sqrtl(my_float v) { return std::sqrt(static_cast<double>(v)); }
+my_float my_sqrtl(my_float v) {
+    return std::sqrt(static_cast<double>(v));
+}
 
 TBroyden::TBroyden() = default;
 
@@ -171,8 +181,8 @@ void TBroyden::approx_fdjac(int nx, my_float* xx, my_float* fv, my_float** df) {
     delete[] f;
 }
 
-void TBroyden::lnsrch(int nx, my_float* xold, my_float fold, my_float* g, my_float* p,
-                      my_float* xx, my_float* f, my_float stpmax, int* check) {
+void TBroyden::lnsrch(int nx, my_float* xold, my_float fold, my_float* g, my_float* p, my_float* xx,
+                      my_float* f, my_float stpmax, int* check) {
     *check = 0;
     my_float sum = 0.0L;
     for (int i = 1; i <= nx; ++i) {
@@ -220,8 +230,7 @@ void TBroyden::lnsrch(int nx, my_float* xold, my_float fold, my_float* g, my_flo
         } else {
             const my_float rhs1 = *f - fold - alam * slope;
             const my_float rhs2 = f2 - fold - alam2 * slope;
-            const my_float a =
-                (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
+            const my_float a = (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
             const my_float b =
                 (-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2)) / (alam - alam2);
             if (a == 0.0L) {
@@ -602,7 +611,7 @@ void exponents(const my_float* x, my_float& u, my_float& v) {
     v = (x[1] == 0.0L || 1.0L - x[2] == 0.0L) ? -400.0L : -x[3] / ((1.0L - x[2]) * x[1]);
 }
 
-}  // namespace
+} // namespace
 
 void vecfunc2(int n, my_float* x, my_float* f) {
     (void)n;

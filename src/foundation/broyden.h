@@ -1,11 +1,7 @@
-// TBroyden solves a system of n nonlinear equations f(x) = 0 in extended
-// precision by Broyden's globally convergent quasi-Newton method (QR of the
-// Jacobian, rank-one updates by Givens rotations, backtracking line search).
-// TSolveDivTimes solves with it the equations that tie the mean pairwise
-// differences within and between two populations to the divergence time T,
-// the relative size k and the ancestral theta0. Vectors and matrices of the
-// solver are 1-based (element 0 is never read). Neither class owns the
-// caller's unknowns; the work storage lives only during one solve.
+// TBroyden: Broyden's quasi-Newton solver for n nonlinear equations in extended
+// precision, with 1-based work vectors it allocates and frees within one solve;
+// TSolveDivTimes: the divergence time T, relative size k and ancestral theta0
+// of two populations from their pairwise differences. Neither owns the unknowns.
 #pragma once
 
 using my_float = long double;
@@ -16,7 +12,7 @@ using TVecFunc = void (*)(int n, my_float* x, my_float* f);
 using TJacobian = void (*)(int n, my_float* x, my_float** df);
 
 class TBroyden {
-public:
+  public:
     TBroyden();
     // Jacobian by finite differences.
     TBroyden(int n, my_float* x, TVecFunc vecfunc);
@@ -33,7 +29,7 @@ public:
     void broydn(my_float* x, int n, int* check);
     int is_converged() const { return converged; }
 
-protected:
+  protected:
     my_float fmin(my_float* x);
     void approx_fdjac(int n, my_float* x, my_float* fvec, my_float** df);
     void lnsrch(int n, my_float* xold, my_float fold, my_float* g, my_float* p, my_float* x,
@@ -45,8 +41,8 @@ protected:
 
     int nn = 0;
     int n = 0;
-    my_float* fvec = nullptr;  // owned by broydn while it runs, null otherwise
-    my_float* x = nullptr;     // not owned: the caller's unknowns
+    my_float* fvec = nullptr; // owned by broydn while it runs, null otherwise
+    my_float* x = nullptr;    // not owned: the caller's unknowns
     TJacobian jacobian = nullptr;
     TVecFunc vecfunc = nullptr;
     int has_jacobian = 0;
@@ -54,7 +50,7 @@ protected:
 };
 
 class TSolveDivTimes : public TBroyden {
-public:
+  public:
     TSolveDivTimes(const my_float& pi_x, const my_float& pi_y, const my_float& pi_xy);
 
     // Up to `tries` attempts from perturbed starting points; 1 when one of
@@ -64,7 +60,7 @@ public:
     my_float k() const { return est_k; }
     my_float theta0() const { return est_theta0; }
 
-private:
+  private:
     my_float pi_x;
     my_float pi_y;
     my_float pi_xy;

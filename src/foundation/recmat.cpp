@@ -111,7 +111,8 @@ double& RectMat::operator()(int const& i, int const& j) const {
 double RectMat::compute_SSX() {
     if (nrows != ncols) {
         if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::compute_SSX() : unable to proceed on non-square matrix" << std::endl;
+            *_AOS_ << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
+                   << std::endl;
         }
         return 0.0;
     }
@@ -299,8 +300,7 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
     if (!refused) {
         const long long elements = static_cast<long long>(rows) * cols;
         const long long available = bytes_left_in_stream(is);
-        refused = available < 0 ||
-                  elements > available / static_cast<long long>(sizeof(double));
+        refused = available < 0 || elements > available / static_cast<long long>(sizeof(double));
     }
     if (refused) {
         E.error(ERROR, "operator>>(istream& is, RectMat& S)", 43);

@@ -10,7 +10,7 @@
 #include "foundation/cstring.h"
 
 class RectMat {
-public:
+  public:
     RectMat(int const& rows, int const& cols);
     // Reads the matrix from a binary matrix file.
     explicit RectMat(const char* file_name);
@@ -59,11 +59,11 @@ public:
     int read_from_file();
     friend std::istream& operator>>(std::istream& is, RectMat& S);
 
-private:
+  private:
     void init_fields();
     void free_index();
 
-    double** mat;  // owned: nrows rows of ncols elements; null without storage
+    double** mat; // owned: nrows rows of ncols elements; null without storage
     int nrows;
     int ncols;
     int conv_fst;
@@ -72,7 +72,7 @@ private:
     my_string file_name;
     double mean_value;
     double ssx_value;
-    int* index;  // owned: nrows entries; null until create_index
+    int* index; // owned: nrows entries; null until create_index
     double z_value;
 };
 

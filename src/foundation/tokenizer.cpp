@@ -7,16 +7,20 @@
 #include "runenv/errors.h"
 
 const my_string Identifiers[NBID] = {
-    "recessiveallele", "datatype",       "distmat",       "distmatlabel",
-    "exthaplfile",     "frequency",      "genotypicdata", "group",
-    "gameticphase",    "hapllabels",     "hapllistname",  "hapllist",
-    "individuallevel", "interleave",     "labelposition", "locilabels",
-    "locuslisting",    "locusseparator", "matrixname",    "matrixsize",
-    "matrixdata",      "missingdata",    "nbgroups",      "nbloci",
-    "nbsamples",       "sampledata",     "samplename",    "samplesize",
-    "structurename",   "title",          "usedhapllist",  "recessivedata",
-    "compdistmatrix",  "frequencythreshold", "epsilonvalue", "distmatmantel",
-    "usedymatrixlabels", "matrixnumber", "ymatrix",       "ymatrixlabels",
+    "recessiveallele",    "datatype",      "distmat",
+    "distmatlabel",       "exthaplfile",   "frequency",
+    "genotypicdata",      "group",         "gameticphase",
+    "hapllabels",         "hapllistname",  "hapllist",
+    "individuallevel",    "interleave",    "labelposition",
+    "locilabels",         "locuslisting",  "locusseparator",
+    "matrixname",         "matrixsize",    "matrixdata",
+    "missingdata",        "nbgroups",      "nbloci",
+    "nbsamples",          "sampledata",    "samplename",
+    "samplesize",         "structurename", "title",
+    "usedhapllist",       "recessivedata", "compdistmatrix",
+    "frequencythreshold", "epsilonvalue",  "distmatmantel",
+    "usedymatrixlabels",  "matrixnumber",  "ymatrix",
+    "ymatrixlabels",
 };
 
 const my_string SubSections[NBSS] = {
@@ -29,13 +33,27 @@ constexpr int kEof = std::char_traits<char>::eof();
 
 // Character classes of the default locale, on 7-bit ASCII only: bytes above
 // 127 (and the end of the stream) belong to no class.
-bool is_graph(int c) { return c > 32 && c < 127; }
-bool is_print(int c) { return c >= 32 && c < 127; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_blank(int c) { return !is_graph(c); }
+bool is_graph(int c) {
+    return c > 32 && c < 127;
+}
+bool is_print(int c) {
+    return c >= 32 && c < 127;
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_alnum(int c) {
+    return is_alpha(c) || is_digit(c);
+}
+bool is_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_blank(int c) {
+    return !is_graph(c);
+}
 
 // Passes over the rest of the current line, its line end included, however
 // long it is. Like a line read, it leaves the stream failed when nothing at
@@ -88,7 +106,7 @@ void report_position_failure(std::istream& is, const char* place) {
     E.error(ERROR, place, 102);
 }
 
-}  // namespace
+} // namespace
 
 int skip_comments(std::istream& is) {
     if (is.eof() || is.fail()) {

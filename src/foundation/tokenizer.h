@@ -1,9 +1,7 @@
-// Tokenizer of project files: free functions that read a project file from a
-// stream character by character (blanks and '#' comments, quoted strings and
-// characters, integers, words, keywords before '=') and move the stream past
-// section headers "[Name]", subsection headers "[[Name]]" and "key=" lines.
-// They keep no state of their own: all state is the caller's stream. The two
-// keyword tables are fixed for the whole process.
+// Project-file tokenizer: free functions that read blanks, '#' comments, quoted
+// texts, integers, words and keywords from a stream, and move it past "[Section]",
+// "[[Subsection]]" and "key=" lines. They keep no state (all state is the
+// caller's stream) and own nothing; the two keyword tables are fixed.
 #pragma once
 
 #include <istream>

@@ -11,7 +11,9 @@ TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0), mat(nullptr), zero(0.0), one(
     allocate_rows("TriMat::TriMat(const int& dim");
 }
 
-TriMat::~TriMat() { delete_matrix(); }
+TriMat::~TriMat() {
+    delete_matrix();
+}
 
 void TriMat::allocate_rows(const char* place) {
     if (dim <= 0) {
@@ -47,7 +49,9 @@ void TriMat::create(int const& d) {
     initialize();
 }
 
-void TriMat::destroy() { delete_matrix(); }
+void TriMat::destroy() {
+    delete_matrix();
+}
 
 void TriMat::allocate_matrix() {
     if (mat != nullptr) {

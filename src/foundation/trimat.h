@@ -7,7 +7,7 @@
 #include <ostream>
 
 class TriMat {
-public:
+  public:
     TriMat();
     explicit TriMat(int const& dim);
     // Copying goes through operator= (which keeps the target's FST flag).
@@ -42,14 +42,14 @@ public:
     // Element-wise addition, as operator+= (kept for its callers).
     TriMat& operator*=(TriMat const& other);
 
-private:
+  private:
     // Allocates `dim` zero rows; on failure frees what it got, sets the
     // dimension to 0 and reports MEMORY from `place`.
     void allocate_rows(const char* place);
     void add_elements(TriMat const& other, const char* place);
 
     int dim;
-    double** mat;  // owned: dim rows, row i of i + 1 elements; null when dim is 0
+    double** mat; // owned: dim rows, row i of i + 1 elements; null when dim is 0
     mutable double zero;
     mutable double one;
     int conv_fst;

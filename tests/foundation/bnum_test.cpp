@@ -41,7 +41,7 @@ std::string binary_table(std::int32_t n, std::int32_t k, const std::vector<doubl
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BnumMat, SmallTableMatchesStirlingNumbers) {
     BnumMat b;
@@ -94,7 +94,7 @@ TEST(BnumMat, LimitsAreInclusiveAndARefusalKeepsTheTable) {
         EXPECT_EQ(b.re_allocate_matrix(c.n, c.k), 0) << c.n << "," << c.k;
         EXPECT_EQ(b.nb_genes(), 6);
         EXPECT_EQ(b.nb_alleles(), 4);
-        EXPECT_DOUBLE_EQ(b(6, 2), 137.0 / 180.0);  // still readable
+        EXPECT_DOUBLE_EQ(b(6, 2), 137.0 / 180.0); // still readable
     }
     EXPECT_EQ(b.re_allocate_matrix(0, 0), 1);
     EXPECT_EQ(b.nb_genes(), 0);

@@ -35,7 +35,7 @@ std::string binary_matrix(std::int32_t rows, std::int32_t cols, const std::vecto
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RectMat, ShapeAndElementAccess) {
     RectMat wide(3, 5);
@@ -115,7 +115,7 @@ TEST(RectMat, StatisticsOnWrongShapesWriteToTheLog) {
     m.read_from_file(path.c_str());
     ASSERT_EQ(m.nb_columns(), 2);
     EXPECT_EQ(m.compute_SSX(), 0.0);
-    EXPECT_EQ(m.mean(), 2.0);  // kept from the last square computation
+    EXPECT_EQ(m.mean(), 2.0); // kept from the last square computation
     EXPECT_EQ(m.SSX(), 2.0);
     RectMat other(3, 3);
     EXPECT_EQ(m.computeZ(other), 0.0);
@@ -227,7 +227,7 @@ TEST(RectMat, AssignmentMakesAnIndependentCopy) {
     EXPECT_EQ(a(0, 0), 99.0);
     EXPECT_DOUBLE_EQ(a.mean(), 2.0);
     EXPECT_DOUBLE_EQ(a.SSX(), 2.0);
-    EXPECT_EQ(a.computeZ(id), z_before);  // same elements, same permutation
+    EXPECT_EQ(a.computeZ(id), z_before); // same elements, same permutation
     a = a;
     EXPECT_EQ(a(2, 1), 3.0);
 }
@@ -281,7 +281,7 @@ TEST(RectMat, BinaryReaderRefusesBadHeadersBeforeAllocating) {
                                 "matrix"),
                   std::string::npos)
             << c.what;
-        EXPECT_EQ(m.nb_rows(), 1) << c.what;  // the matrix is left as it was
+        EXPECT_EQ(m.nb_rows(), 1) << c.what; // the matrix is left as it was
         EXPECT_EQ(m(0, 0), 7.0) << c.what;
     }
 }
@@ -299,6 +299,7 @@ TEST(RectMat, BinaryReaderMissingFileAndClosedStream) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("\"RectMat::read_from_file()\" : unable to open matrix file"),
               std::string::npos);
-    EXPECT_NE(lines[2].find("\"operator>>(ifstream& is, RectMat& S)\" : unable to open matrix file"),
-              std::string::npos);
+    EXPECT_NE(
+        lines[2].find("\"operator>>(ifstream& is, RectMat& S)\" : unable to open matrix file"),
+        std::string::npos);
 }

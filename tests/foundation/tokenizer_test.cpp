@@ -20,12 +20,14 @@ std::string rest_of(std::istream& is) {
     return out;
 }
 
-std::string str(const my_string& s) { return s.c_str(); }
+std::string str(const my_string& s) {
+    return s.c_str();
+}
 
 const std::string kLongComment = "# " + std::string(150, 'x') + " [not a header]";
 const std::string kLongLine = "Title=\"" + std::string(140, 'y') + "\"";
 
-}  // namespace
+} // namespace
 
 TEST(Tokenizer, KeywordTables) {
     EXPECT_EQ(str(Identifiers[0]), "recessiveallele");
@@ -34,8 +36,14 @@ TEST(Tokenizer, KeywordTables) {
     EXPECT_EQ(str(SubSections[0]), "distancematrix");
     EXPECT_EQ(str(SubSections[NBSS - 1]), "mantel");
     const std::pair<const char*, int> words[] = {
-        {"title", 1}, {"nbsamples", 1}, {"ymatrixlabels", 1}, {"recessiveallele", 1},
-        {"Title", 0}, {"nbsample", 0},  {"", 0},              {"samples", 0},
+        {"title", 1},
+        {"nbsamples", 1},
+        {"ymatrixlabels", 1},
+        {"recessiveallele", 1},
+        {"Title", 0},
+        {"nbsample", 0},
+        {"", 0},
+        {"samples", 0},
     };
     for (const auto& w : words) {
         my_string s(w.first);
@@ -54,10 +62,10 @@ TEST(Tokenizer, SkipComments) {
         {"   \n\t[Data]", 1, "[Data]"},
         {"#\n  }", 1, "}"},
         {"\"q\"", 1, "\"q\""},
-        {"", 0, ""},  // nothing to read: the read fails before the end is seen
+        {"", 0, ""}, // nothing to read: the read fails before the end is seen
         {"# only a comment", 1, ""},
         {kLongComment + "\n" + kLongComment + "\n  Title=x", 1, "Title=x"},
-        {"\xE9\xFF 'c'", 1, "'c'"},  // bytes above 127 count as blanks
+        {"\xE9\xFF 'c'", 1, "'c'"}, // bytes above 127 count as blanks
     };
     CapturedLog log;
     for (const Case& c : cases) {
@@ -134,12 +142,8 @@ TEST(Tokenizer, GetQcharGetIntGetWord) {
         std::string rest;
     };
     const CharCase chars[] = {
-        {"'?'\n", 1, '?', "\n"},
-        {" \"?\"\n", 1, '?', "\n"},
-        {"'-\"", 1, '-', ""},
-        {"?\n", 0, 'z', "?\n"},
-        {"  \n'x'", 0, 'z', "'x'"},
-        {"'ab'", 0, 'a', "ab'"},
+        {"'?'\n", 1, '?', "\n"}, {" \"?\"\n", 1, '?', "\n"}, {"'-\"", 1, '-', ""},
+        {"?\n", 0, 'z', "?\n"},  {"  \n'x'", 0, 'z', "'x'"}, {"'ab'", 0, 'a', "ab'"},
     };
     for (const CharCase& c : chars) {
         std::stringstream ss(c.input);
@@ -239,8 +243,12 @@ namespace {
 // A small project file without a line end after its last line.
 const std::string kProject = "# project\n"
                              "[Profile]\n"
-                             "  " + kLongLine + "\n"
-                             "  " + kLongComment + "\n"
+                             "  " +
+                             kLongLine +
+                             "\n"
+                             "  " +
+                             kLongComment +
+                             "\n"
                              "  NbSamples=2\n"
                              "[Data]\n"
                              "  [[HaplotypeDefinition]]\n"
@@ -249,7 +257,7 @@ const std::string kProject = "# project\n"
                              "    SampleName=\"pop 1\"\n"
                              "    SampleSize=4";
 
-}  // namespace
+} // namespace
 
 TEST(Tokenizer, PositionAfterFindsSectionsSubsectionsAndKeys) {
     struct Case {
@@ -264,7 +272,7 @@ TEST(Tokenizer, PositionAfterFindsSectionsSubsectionsAndKeys) {
         {"profile", "", "nbsamples", "2\n"},
         {"data", "samples", "", "]\n    SampleName"},
         {"Data", "HaplotypeDefinition", "", "]\n    HaplListName"},
-        {"profile", "", "samplesize", "4"},  // the key search crosses sections
+        {"profile", "", "samplesize", "4"}, // the key search crosses sections
     };
     for (const Case& c : cases) {
         std::stringstream ss(kProject);
@@ -433,8 +441,7 @@ TEST(Tokenizer, ProfileValuesFromAFile) {
     EXPECT_EQ(get_vxl_profile_char(c, absent, "profile", "", "missingdata", '!'), -1);
     for (const char* place :
          {"get_vxl_profile_int()", "get_vxl_profile_my_string()", "get_vxl_profile_char()"}) {
-        EXPECT_EQ(log.count(std::string("\"") + place + "\" : unable to open Varnex input file"),
-                  1)
+        EXPECT_EQ(log.count(std::string("\"") + place + "\" : unable to open Varnex input file"), 1)
             << place;
     }
 }

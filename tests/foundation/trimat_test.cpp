@@ -8,8 +8,7 @@
 #include "support/captured_log.h"
 
 namespace {
-const std::string kOutOfBounds =
-    "from function \"TriMat::operator()\" : array out of bounds";
+const std::string kOutOfBounds = "from function \"TriMat::operator()\" : array out of bounds";
 }
 
 TEST(TriMat, SymmetricStorageAndSilentSetDataOutside) {
@@ -17,7 +16,7 @@ TEST(TriMat, SymmetricStorageAndSilentSetDataOutside) {
     EXPECT_EQ(m.dimension(), 5);
     m.set_data(2.5, 1, 4);
     m.set_data(-1.0, 3, 3);
-    m(0, 2) = 7.0;  // written through the reference
+    m(0, 2) = 7.0; // written through the reference
     m(2, 0) += 1.0;
     CapturedLog log;
     m.set_data(9.0, 5, 0);
@@ -32,7 +31,7 @@ TEST(TriMat, SymmetricStorageAndSilentSetDataOutside) {
             sum += m(i, j);
         }
     }
-    EXPECT_EQ(sum, 2.5 - 1.0 + 8.0);  // set_data outside changed nothing
+    EXPECT_EQ(sum, 2.5 - 1.0 + 8.0); // set_data outside changed nothing
     EXPECT_EQ(log.count("#["), 0);
 }
 
@@ -56,7 +55,7 @@ TEST(TriMat, WritesThroughTheSharedConstantsDoNotLeak) {
     TriMat m(3);
     {
         CapturedLog log;
-        m(9, 9) = 42.0;  // out of range: the write lands in a scratch cell
+        m(9, 9) = 42.0; // out of range: the write lands in a scratch cell
         EXPECT_EQ(m(7, 1), 0.0);
     }
     m.set_conventional_fst(1);
@@ -67,7 +66,7 @@ TEST(TriMat, WritesThroughTheSharedConstantsDoNotLeak) {
     EXPECT_EQ(m(1, 2), 1.0);
     EXPECT_EQ(m(2, 0), 1.0);
     m.set_conventional_fst(0);
-    EXPECT_EQ(m(0, 2), 0.0);  // the storage was never touched
+    EXPECT_EQ(m(0, 2), 0.0); // the storage was never touched
     EXPECT_EQ(m(1, 1), 0.0);
 }
 
@@ -90,7 +89,7 @@ TEST(TriMat, CreateDestroyAndEmptyMatrix) {
     m.set_data(1.0, 3, 2);
     m.create(0);
     EXPECT_EQ(m.dimension(), 0);
-    m.delete_matrix();  // nothing to free
+    m.delete_matrix(); // nothing to free
     m.destroy();
     {
         CapturedLog log;
@@ -102,7 +101,7 @@ TEST(TriMat, CreateDestroyAndEmptyMatrix) {
     EXPECT_EQ(m(2, 1), 0.0);
     m.set_data(4.0, 2, 1);
     m.create(3);
-    EXPECT_EQ(m(2, 1), 0.0);  // create gives a zero matrix
+    EXPECT_EQ(m(2, 1), 0.0); // create gives a zero matrix
     m.set_data(4.0, 2, 1);
     m.allocate_matrix();
     EXPECT_EQ(m(1, 2), 0.0);
@@ -154,7 +153,7 @@ TEST(TriMat, AssignmentCopiesValuesAndKeepsTargetFlag) {
     plain = fst;
     EXPECT_EQ(plain.conventional_fst(), 0);
     EXPECT_EQ(plain(0, 0), 0.0);
-    EXPECT_EQ(plain(2, 1), 1.0);  // the 0/1 view became stored values
+    EXPECT_EQ(plain(2, 1), 1.0); // the 0/1 view became stored values
 }
 
 TEST(TriMat, AddingMatricesAndSizeMismatch) {
@@ -168,7 +167,7 @@ TEST(TriMat, AddingMatricesAndSizeMismatch) {
     EXPECT_EQ(a(0, 1), 1.5);
     EXPECT_EQ(a(2, 1), 3.0);
     EXPECT_EQ(a(2, 2), 2.0);
-    a *= b;  // element-wise addition as well
+    a *= b; // element-wise addition as well
     EXPECT_EQ(a(0, 1), 2.0);
     EXPECT_EQ(a(1, 2), 6.0);
 

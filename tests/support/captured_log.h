@@ -10,7 +10,7 @@
 #include "support/tempdir.h"
 
 class CapturedLog {
-public:
+  public:
     CapturedLog() : path_(dir_.file("Varnex_log.txt")) {
         E.init_log_file(path_.c_str(), false);
         E.error(ERROR, "", RESET_COUNTERS);
@@ -43,7 +43,7 @@ public:
         return n;
     }
 
-private:
+  private:
     TempDir dir_;
     std::string path_;
 };
