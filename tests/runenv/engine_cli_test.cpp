@@ -34,16 +34,6 @@ RunResult run_in(const TempDir& dir, const std::string& prog, const std::string&
     return r;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
-}
-
 const char* kProject =
     "[Profile]\n  Title=\"T\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n[Data]\n"
     "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=2\n    SampleData= {\n"
@@ -66,7 +56,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Varncore terminated gracefully\n"), std::string::npos);
 
-    const std::vector<std::string> run_list = lines(read_file(dir.file("vxl_run.txt")));
+    const std::vector<std::string> run_list = split_lines(read_file(dir.file("vxl_run.txt")));
     ASSERT_EQ(run_list.size(), 6u);
     EXPECT_EQ(run_list[0], dir.path().string());
     EXPECT_EQ(run_list[1], "use_interf_settings");
@@ -76,7 +66,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(run_list[5], "end");
 
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);  // byte for byte, CRs kept
-    const std::vector<std::string> ini = lines(read_file(dir.file("varnex.ini")));
+    const std::vector<std::string> ini = split_lines(read_file(dir.file("varnex.ini")));
     ASSERT_EQ(ini.size(), 23u);
     EXPECT_EQ(ini[0], "false");
     EXPECT_EQ(ini[4], "Web browser");
@@ -86,7 +76,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(ini[21], "false");
     EXPECT_EQ(ini[22], "");
 
-    const std::vector<std::string> log = lines(read_file(dir.file("data/proj.res/Varnex_log.txt")));
+    const std::vector<std::string> log = split_lines(read_file(dir.file("data/proj.res/Varnex_log.txt")));
     ASSERT_GE(log.size(), 8u);
     EXPECT_EQ(log[0], "Log file path: data/proj.res/Varnex_log.txt");
     EXPECT_EQ(log[1], "Core Routine Directory: " + dir.path().string() + "/");
@@ -123,7 +113,7 @@ TEST(EngineCommandLine, HelpPrintsTheUsageAndWritesNothing) {
     make_project(dir);
     const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp -HELP conf/a.vxs");
     EXPECT_EQ(r.status, 0);
-    const std::vector<std::string> usage = lines(r.out);
+    const std::vector<std::string> usage = split_lines(r.out);
     ASSERT_EQ(usage.size(), 37u);
     EXPECT_EQ(usage[1], "                             VARNCORE (24.02.10)");
     EXPECT_EQ(usage[21], "  a specific setting file for the computations ");
@@ -178,7 +168,7 @@ TEST(EngineCommandLine, ArgumentsAreMatchedByContainmentWithoutCase) {
     const RunResult r = run_in(dir, "varncore35_first", "TEST.VXP a.vxs.old x_run_silent.vxp");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Running varncore in silent mode ...\n", 0), 0u);
-    EXPECT_EQ(lines(read_file(dir.file("vxl_run.txt")))[2], "TEST.VXP");
+    EXPECT_EQ(split_lines(read_file(dir.file("vxl_run.txt")))[2], "TEST.VXP");
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
 }
 

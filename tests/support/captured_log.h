@@ -23,15 +23,7 @@ class CapturedLog {
         _AOS_->flush();
         return read_file(path_);
     }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::istringstream in(text());
-        std::string line;
-        while (std::getline(in, line)) {
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> lines() const { return split_lines(text()); }
     // The number of report lines that carry `marker` (e.g. "#[ERROR #").
     int count(const std::string& marker) const {
         int n = 0;
