@@ -48,6 +48,7 @@ RectMat::~RectMat() {
 void RectMat::free_index() {
     delete[] index;
     index = nullptr;
+    index_size = 0;
 }
 
 int RectMat::allocate_matrix() {
@@ -150,6 +151,7 @@ int RectMat::create_index() {
         }
         return 0;
     }
+    index_size = nrows;
     for (int i = 0; i < nrows; ++i) {
         index[i] = i;
     }
@@ -158,6 +160,9 @@ int RectMat::create_index() {
 
 int RectMat::permute_index() {
     assert(index != nullptr && "create_index() must come first");
+    if (index == nullptr || index_size != nrows) {
+        return 0;
+    }
     long m = nrows;
     for (int t = 0; t < nrows; ++t) {
         long range = m;
@@ -176,7 +181,7 @@ double RectMat::computeZ(RectMat const& M) {
         }
         return 0.0;
     }
-    if (index == nullptr) {
+    if (index == nullptr || index_size != nrows) {
         if (_AOS_ != nullptr) {
             *_AOS_ << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
                       "be computed"
@@ -257,12 +262,13 @@ RectMat& RectMat::operator=(RectMat const& other) {
         }
     }
     if (other.index != nullptr) {
-        index = new (std::nothrow) int[nrows > 0 ? nrows : 1];
+        index = new (std::nothrow) int[other.index_size > 0 ? other.index_size : 1];
         if (index == nullptr) {
             E.error(MEMORY, "RectMat::operator=()", 0);
             return *this;
         }
-        for (int i = 0; i < nrows; ++i) {
+        index_size = other.index_size;
+        for (int i = 0; i < index_size; ++i) {
             index[i] = other.index[i];
         }
     }

@@ -72,7 +72,8 @@ class RectMat {
     my_string file_name;
     double mean_value;
     double ssx_value;
-    int* index; // owned: nrows entries; null until create_index
+    int* index; // owned: index_size entries; null until create_index
+    int index_size = 0; // rows when the index was made; a matrix re-read to another size has no usable index
     double z_value;
 };
 

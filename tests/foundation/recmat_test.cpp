@@ -303,3 +303,21 @@ TEST(RectMat, BinaryReaderMissingFileAndClosedStream) {
         lines[2].find("\"operator>>(ifstream& is, RectMat& S)\" : unable to open matrix file"),
         std::string::npos);
 }
+
+TEST(RectMat, IndexOfAnotherSizeIsNotUsedAfterReReading) {
+    TempDir dir;
+    const std::string path = dir.file("m.bin");
+    write_file(path, binary_matrix(2, 2, {0.0, 1.0, 1.0, 0.0}));
+    CapturedLog log;
+    RectMat m(path.c_str());
+    ASSERT_EQ(m.create_index(), 1);
+    write_file(path, binary_matrix(4, 4, std::vector<double>(16, 1.0)));
+    ASSERT_EQ(m.read_from_file(path.c_str()), 1);
+    RectMat other(4, 4);
+    EXPECT_EQ(m.computeZ(other), 0.0);
+    EXPECT_EQ(m.permute_index(), 0);
+    EXPECT_NE(log.text().find("index matrix not available"), std::string::npos);
+    ASSERT_EQ(m.create_index(), 1);
+    fill_lower(other, 4, {1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(m.computeZ(other), 6.0);  // six lower-triangle products of 1 x 1
+}
