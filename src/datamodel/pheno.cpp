@@ -13,8 +13,8 @@
 
 namespace {
 
-// The largest count of enumeration steps a signed 32-bit integer holds is
-// 2^30 steps when the count is a power of two: 2^31 does not fit.
+// Enumeration step counts are powers of two held in a signed 32-bit integer:
+// 2^30 is the largest that fits.
 constexpr int kMaxStepExponent = 30;
 
 // A new copy of h, or none when h is null; a failed allocation is reported.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -252,6 +253,9 @@ TEST(SpecFunc, MaxAndMinTieRules) {
     // Unordered values: max gives the first argument.
     EXPECT_TRUE(std::isnan(max(std::nan(""), 1.0)));
     EXPECT_EQ(max(1.0, std::nan("")), 1.0);
+    // They live beside the standard ones without ambiguity.
+    EXPECT_EQ(std::max(1.0, 2.0), max(1.0, 2.0));
+    EXPECT_EQ(std::min(3, 4), min(3, 4));
 }
 
 float square_minus_two(float x) { return x * x - 2.0f; }
