@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/random.h"
-#include "report_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ TEST(HaploDB, RedundancyExplosionPermutationAndLikelihood) {
 
     EXPECT_NEAR(db.calc_hapl_lk_dis(), std::log(120.0) + std::log(24.0), 1e-9);
 
-    ReportCapture log;
+    CapturedLog log;
     db.Add(new TPopHaplotype(hapl(alleles, {"C", "G"}, "odd", 1.5)));
     db.explode_base();
     EXPECT_EQ(log.count("\"TPopHaploDB::explode_base()\" : haplotype frequencies are not "

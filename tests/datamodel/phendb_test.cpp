@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/random.h"
-#include "report_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ TEST(PhenDB, OnePhenotypePerIndividual) {
     s.add({"A"}, {"A"}, 3.0, "p0")->set_rel_freq(0.5);
     s.add({"A"}, {"a"}, 1.0, "p1")->set_rel_freq(1.0 / 6.0);
     s.add({"a"}, {"a"}, 2.0, "p2")->set_rel_freq(1.0 / 3.0);
-    ReportCapture log;
+    CapturedLog log;
     s.phenotypes.explode_base();
     EXPECT_EQ(log.count("#["), 0);
     const char* names[] = {"p0", "p1", "p2", "p0", "p0", "p2"};
@@ -179,7 +179,7 @@ TEST(PhenDB, FractionalCountsAreRoundedToWholeIndividuals) {
         Sample s(Loci{{"A", "a"}});
         s.add({"A"}, {"a"}, c.counts[0], "p0");
         s.add({"a"}, {"a"}, c.counts[1], "p1");
-        ReportCapture log;
+        CapturedLog log;
         s.phenotypes.explode_base();
         EXPECT_EQ(log.count("\"TPhenDB::explode_base()\" : number of phenotypes changed after DB "
                             "expansion"),
@@ -250,7 +250,7 @@ TEST(PhenDB, PermutationKeepsAlleleCounts) {
     for (int loci0 : {2, 3}) {
         SCOPED_TRACE(loci0);
         const int loci[] = {loci0, 0, 1};
-        ReportCapture log;
+        CapturedLog log;
         s.phenotypes.permute_alleles(loci, seed);
         EXPECT_EQ(log.count("invalid number of selected loci"), loci0 == 2 ? 0 : 1);
         EXPECT_EQ(census(), before);
@@ -263,7 +263,7 @@ TEST(PhenDB, PermutationKeepsAlleleCounts) {
         first_locus += s.phenotypes[k]->pseudo_hapl0(0)->name().c_str();
     }
     const int none[] = {0};
-    ReportCapture log;
+    CapturedLog log;
     s.phenotypes.permute_alleles(none, seed);
     EXPECT_EQ(log.count("\"TPhenDB::permute_alleles()\" : invalid number of selected loci"), 1);
     std::string after;
@@ -310,7 +310,7 @@ TEST(PhenDB, HardyWeinbergLikelihoodRatio) {
     Sample two(Loci{{"A", "a"}, {"B"}});
     two.add({"A", "B"}, {"a", "B"}, 1.0);
     int df = -1;
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(two.phenotypes.hw_chi_stat(&two.alleles, 0, '?', df), -1000.0);
     EXPECT_EQ(df, 0);
     EXPECT_EQ(log.count("\"TPhenDB::hw_chi_stat()\" : invalid number of selected loci"), 1);
@@ -349,7 +349,7 @@ TEST(PhenDB, RandomSampleThatCannotBeDrawnIsReported) {
     Sample s(Loci{{"A"}});
     TPopHaploDB db;
     db.insert(s.hapl({"A"}), 0.0);  // no frequency to draw from
-    ReportCapture log;
+    CapturedLog log;
     const TPhenDB sample(3, db);
     EXPECT_EQ(sample.GetItemsInContainer(), 0);
     EXPECT_EQ(log.count("\"TPhenDB::create_random_list()\" : unable to find specified allele"), 101);
@@ -420,7 +420,7 @@ TEST(PhenDB, ResamplingNeedsFrequenciesSummingToOne) {
         TPopHaplotype g;
         g.add_allele(s.alleles(1, 1));
         db2.insert(g, 1.0);
-        ReportCapture log;
+        CapturedLog log;
         TPhenDB sample;
         s.add({"A", "B"}, {"A", "B"}, 1.0);
         sample = s.phenotypes;

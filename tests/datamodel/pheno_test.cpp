@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST(Phenotype, TooManyHeterozygousLociAreRefused) {
         const std::vector<const char*> second(h, "a");
         TPhenotype p = phenotype(alleles, first, second);
         TPopHaploDB db;
-        ReportCapture log;
+        CapturedLog log;
         p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
         EXPECT_EQ(log.count("\"TPhenotype::build_genotypes()\" : too many heterozygous loci"), 1);
         EXPECT_EQ(p.genot_real_count(), 0);
@@ -191,7 +191,7 @@ TEST(Phenotype, RecessiveEnumerationTooLargeIsRefused) {
     second[0] = "A";
     TPhenotype p = phenotype(alleles, first, second);
     TPopHaploDB db;
-    ReportCapture log;
+    CapturedLog log;
     p.build_genotypes(db, &alleles, 1, false);
     EXPECT_EQ(log.count("too many heterozygous loci"), 1);
     EXPECT_EQ(p.genot_real_count(), 0);
@@ -462,7 +462,7 @@ TEST(Phenotype, ReadingOneTokenOfData) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " [" + c.input + "]");
-        ReportCapture log;
+        CapturedLog log;
         std::istringstream in(c.input);
         TPhenotype p;
         EXPECT_EQ(p.read_data(in, c.type, ';'), c.result);

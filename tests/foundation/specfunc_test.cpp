@@ -9,7 +9,7 @@
 
 #include "foundation/limits.h"
 #include "foundation/random.h"
-#include "report_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(SpecFunc, LogFactorials) {
 }
 
 TEST(SpecFunc, NegativeFactorialIsReported) {
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(factln(-3), 0.0);
     EXPECT_EQ(log.count("from function \"factln(int n) negative factorial: setting it to zero\" "
                         ": numerical error"),
@@ -99,7 +99,7 @@ TEST(SpecFunc, ChiSquareUpperTail) {
 }
 
 TEST(SpecFunc, ChiSquareInvalidArguments) {
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(Prob_of_chi_sq(0.0f, 5.0f), -1.0f);
     EXPECT_EQ(log.count("#[ERROR"), 0);  // no degrees of freedom: no report
     EXPECT_EQ(Prob_of_chi_sq(3.0f, -1.0f), -1.0f);
@@ -107,7 +107,7 @@ TEST(SpecFunc, ChiSquareInvalidArguments) {
 }
 
 TEST(SpecFunc, ChiSquareWithoutConvergedSeriesCannotBeComputed) {
-    ReportCapture log;
+    CapturedLog log;
     // a = 10000, x = 9995: the series terms shrink by about 0.9995 each, far
     // from converged after 100 terms.
     EXPECT_EQ(Prob_of_chi_sq(20000.0f, 19990.0f), static_cast<float>(CANNOT_BE_COMPUTED));
@@ -132,7 +132,7 @@ TEST(SpecFunc, IncompleteGammaPieces) {
     EXPECT_EQ(gser(&result, 2.0f, 0.5f, &lngamma), 1);
     EXPECT_NEAR(result, 1.0 - 1.5 * std::exp(-0.5), 1e-6);
 
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(gser(&result, 2.0f, -1.0f, &lngamma), 1);
     EXPECT_EQ(result, 0.0f);
     EXPECT_EQ(log.count("\"gser() x less than 0\" : numerical error"), 1);
@@ -263,7 +263,7 @@ float always_positive(float x) { return x * x + 1.0f; }
 
 TEST(SpecFunc, BrentRootFinder) {
     EXPECT_NEAR(zbrent(square_minus_two, 0.0f, 2.0f, 1e-6f), std::sqrt(2.0), 1e-5);
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(zbrent(always_positive, 1.0f, 2.0f, 1e-6f), 0.0f);
     EXPECT_EQ(log.count("\"zbrent() root must be bracketed in zbrent\" : numerical error"), 1);
 }

@@ -20,17 +20,19 @@ class CapturedLog {
     ~CapturedLog() { E.CloseLog_file(); }
 
     std::string text() const {
-        _AOS_->flush();
+        if (_AOS_ != nullptr) {
+            _AOS_->flush();
+        }
         return read_file(path_);
     }
     std::vector<std::string> lines() const { return split_lines(text()); }
-    // The number of report lines that carry `marker` (e.g. "#[ERROR #").
-    int count(const std::string& marker) const {
+    // The number of occurrences of `needle` in the log (e.g. "#[ERROR #").
+    int count(const std::string& needle) const {
+        const std::string all = text();
         int n = 0;
-        for (const std::string& l : lines()) {
-            if (l.find(marker) != std::string::npos) {
-                ++n;
-            }
+        for (size_t at = all.find(needle); at != std::string::npos;
+             at = all.find(needle, at + needle.size())) {
+            ++n;
         }
         return n;
     }
