@@ -382,7 +382,9 @@ std::istream& operator>>(std::istream& is, my_string& s) {
     }
 }
 
-void my_string::read_to_delim(std::istream& is, char delim) {
+// Reads characters into the string until the byte 0xFF, a line end, a NUL or
+// a character of `stops` (consumed, not stored), or the end of the input.
+void my_string::read_until(std::istream& is, const char* stops) {
     set_text("", 0);
     if (is.fail()) {
         return;
@@ -393,31 +395,20 @@ void my_string::read_to_delim(std::istream& is, char delim) {
             return;
         }
         const char ch = static_cast<char>(c);
-        if (static_cast<unsigned char>(ch) == 0xFF || ch == delim || ch == '\n' || ch == '\0') {
+        if (static_cast<unsigned char>(ch) == 0xFF || ch == '\n' || ch == '\0' ||
+            std::strchr(stops, ch) != nullptr) {
             return;
         }
         *this += ch;
     }
 }
 
-void my_string::read_to_delim(std::istream& is) {
-    set_text("", 0);
-    if (is.fail()) {
-        return;
-    }
-    for (;;) {
-        const int c = is.get();
-        if (c == std::char_traits<char>::eof()) {
-            return;
-        }
-        const char ch = static_cast<char>(c);
-        if (static_cast<unsigned char>(ch) == 0xFF || ch == ' ' || ch == '\t' || ch == '\n' ||
-            ch == '\0') {
-            return;
-        }
-        *this += ch;
-    }
+void my_string::read_to_delim(std::istream& is, char delim) {
+    const char stops[2] = {delim, '\0'};
+    read_until(is, stops);
 }
+
+void my_string::read_to_delim(std::istream& is) { read_until(is, " \t"); }
 
 int my_string::read_line(std::istream& is) {
     static std::unique_ptr<char[]> line(new char[kLineBufferSize]);

@@ -15,8 +15,6 @@ void RectMat::init_fields() {
     nrows = 0;
     ncols = 0;
     conv_fst = 0;
-    zero = 0.0;
-    one = 1.0;
     mean_value = 0.0;
     ssx_value = 0.0;
     index = nullptr;
@@ -94,19 +92,13 @@ int RectMat::de_allocate_matrix() {
 
 double& RectMat::operator()(int const& i, int const& j) const {
     if (conv_fst) {
-        if (i == j) {
-            zero = 0.0;
-            return zero;
-        }
-        one = 1.0;
-        return one;
+        return cells.conventional_fst(i, j);
     }
     if (mat != nullptr && i >= 0 && i < nrows && j >= 0 && j < ncols) {
         return mat[i][j];
     }
     E.error(ERROR, "RectMat::operator()", 1);
-    zero = 0.0;
-    return zero;
+    return cells.outside();
 }
 
 double RectMat::compute_SSX() {

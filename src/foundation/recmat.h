@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/constant_cells.h"
 #include "foundation/cstring.h"
 
 class RectMat {
@@ -67,8 +68,7 @@ class RectMat {
     int nrows;
     int ncols;
     int conv_fst;
-    mutable double zero;
-    mutable double one;
+    ConstantCells cells;  // 0.0 and 1.0 handed out for cells not stored
     my_string file_name;
     double mean_value;
     double ssx_value;

@@ -5,9 +5,9 @@
 
 #include "runenv/errors.h"
 
-TriMat::TriMat() : dim(0), mat(nullptr), zero(0.0), one(1.0), conv_fst(0) {}
+TriMat::TriMat() : dim(0), mat(nullptr), conv_fst(0) {}
 
-TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0), mat(nullptr), zero(0.0), one(1.0), conv_fst(0) {
+TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0), mat(nullptr), conv_fst(0) {
     allocate_rows("TriMat::TriMat(const int& dim");
 }
 
@@ -89,19 +89,13 @@ void TriMat::delete_matrix() {
 
 double& TriMat::operator()(int const& i, int const& j) const {
     if (conv_fst) {
-        if (i == j) {
-            zero = 0.0;
-            return zero;
-        }
-        one = 1.0;
-        return one;
+        return cells.conventional_fst(i, j);
     }
     if (i >= 0 && i < dim && j >= 0 && j < dim) {
         return i >= j ? mat[i][j] : mat[j][i];
     }
     E.error(WARNING, "TriMat::operator()", 1);
-    zero = 0.0;
-    return zero;
+    return cells.outside();
 }
 
 void TriMat::set_data(double v, int const& i, int const& j) {

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "foundation/constant_cells.h"
+
 class TriMat {
   public:
     TriMat();
@@ -50,7 +52,6 @@ class TriMat {
 
     int dim;
     double** mat; // owned: dim rows, row i of i + 1 elements; null when dim is 0
-    mutable double zero;
-    mutable double one;
+    ConstantCells cells;  // 0.0 and 1.0 handed out for cells not stored
     int conv_fst;
 };
