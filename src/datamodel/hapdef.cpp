@@ -202,12 +202,12 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int n, doub
         ++locus;
     };
     if (separator != LOCUS_SEPARATOR_NONE) {
-        std::istringstream pieces(allele_text_.c_str());
-        while (pieces.good()) {
-            my_string piece;
-            piece.read_to_delim(pieces, separator);
-            if (!piece.is_null()) {
-                enter(piece);
+        std::istringstream fields(allele_text_.c_str());
+        while (fields.good()) {
+            my_string field;
+            field.read_to_delim(fields, separator);
+            if (!field.is_null()) {
+                enter(field);
             }
         }
         return;

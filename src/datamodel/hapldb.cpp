@@ -203,9 +203,8 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
 
 // --------------------------------------------- keyword lines of the project
 
-HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line,
-                                                      const my_string& upper, int& line_no,
-                                                      HaplListKeywordsSeen& seen,
+HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, const my_string& upper,
+                                                      int& line_no, HaplListKeywordsSeen& seen,
                                                       std::istream& is,
                                                       ProfileSettings& project_profile) {
     std::ostream* log = log_stream();
@@ -325,7 +324,8 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
         }
         E.error(WARNING, place, 28);
         if (log != nullptr) {
-            *log << "\tHaplotype \"" << labels[j] << "\" defined in the labels of the user-defined\n"
+            *log << "\tHaplotype \"" << labels[j]
+                 << "\" defined in the labels of the user-defined\n"
                  << "\tdistance matrix was not found in any population sample\n";
         }
         ++unmatched;

@@ -70,10 +70,11 @@ class Haplo_DB : public ProfileSettings {
     // stream `is` (raising `line_no`) or from the EXTERN file it names;
     // `project_profile` is the project's profile, copied into the list at the
     // HaplotypeDefinition line and handed to the list reader.
-    [[nodiscard]] HaplKeywordResult
-    read_project_keyword_line(const my_string& line, const my_string& upper, int& line_no,
-                              HaplListKeywordsSeen& seen, std::istream& is,
-                              ProfileSettings& project_profile);
+    [[nodiscard]] HaplKeywordResult read_project_keyword_line(const my_string& line,
+                                                              const my_string& upper, int& line_no,
+                                                              HaplListKeywordsSeen& seen,
+                                                              std::istream& is,
+                                                              ProfileSettings& project_profile);
 
     // Links the definitions to the rows of a distance matrix: by the matrix
     // labels (associate_with1) or by list position (associate_with2). 1 on

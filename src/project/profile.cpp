@@ -170,9 +170,11 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
     }
     os << "\t\tFrequency=";
     if (p.Frequency == 0) {
-        os << "ABS" << "\n";
+        os << "ABS"
+           << "\n";
     } else if (p.Frequency == 1) {
-        os << "REL" << "\n";
+        os << "REL"
+           << "\n";
     }
     os << "\t\tLocusSeparator=";
     switch (p.LocusSeparator) {
@@ -186,15 +188,18 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
         os << "NONE\n";
         break;
     default:
-        os << "'" << p.LocusSeparator << "'" << "\n";
+        os << "'" << p.LocusSeparator << "'"
+           << "\n";
     }
     os << "\t\tUsedHaplList = ";
     if (p.UsedHaplList == "NONE") {
         os << "NONE\n";
     } else if (p.UsedHaplList == "EXTERN") {
-        os << "EXTERN \"" << p.ExtHaplFile << "\"" << "\n";
+        os << "EXTERN \"" << p.ExtHaplFile << "\""
+           << "\n";
     } else {
-        os << "\"" << p.UsedHaplList << "\"" << "\n";
+        os << "\"" << p.UsedHaplList << "\""
+           << "\n";
     }
     os << "\n\n[Data]" << std::endl;
     return os;
@@ -524,8 +529,7 @@ int ProfileSettings::read_GameticPhase(std::istream& is) {
 int ProfileSettings::read_RecessiveData(std::istream& is) {
     my_string token;
     is >> token;
-    RecessiveData =
-        (token == "YES" || token == "Y" || token == "yes" || token == "1") ? 1 : 0;
+    RecessiveData = (token == "YES" || token == "Y" || token == "yes" || token == "1") ? 1 : 0;
     return 1;
 }
 
