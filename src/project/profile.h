@@ -1,8 +1,12 @@
 // ProfileSettings: the [Profile] section of a project as a value type: title,
 // announced numbers of samples and groups, data type, genotypic/phase/recessive
-// flags, locus separator and missing-data character, and a link to the run's
-// settings. It owns its locus labels; it is not a reader of the section.
+// flags, locus separator and missing-data character, thresholds, and a link to
+// the run's settings. It owns its locus labels, never the settings. It writes
+// the section and reads its keyword form; the line-by-line reader is the project's.
 #pragma once
+
+#include <istream>
+#include <ostream>
 
 #include "foundation/cstring.h"
 
@@ -22,6 +26,15 @@ inline constexpr char _MissingDataDefault = '?';
 inline constexpr int _IndividualLevelDefault = 0;
 inline constexpr int _NbLociDefault = 0;
 inline constexpr int _FrequencyDefault = 0;
+// UsedHaplList and RecessiveAllele default to the global texts
+// UsedHaplListDefault ("NONE") and RecessiveAlleleDefault ("null").
+inline constexpr double _EpsilonValueDefault = 1e-7;
+inline constexpr double _FrequencyThresholdDefault = 1e-5;
+// NbGroups of the keyword form lies between these bounds.
+inline constexpr int MIN_NB_GROUPS = 1;
+inline constexpr int MAX_NB_GROUPS = 1000;
+// At most this many locus labels (NbLoci of the keyword form).
+inline constexpr int MAX_NB_LOCI = 10;
 
 // Locus separator values: a blank stands for WHITESPACE, a tab for TAB and
 // the NUL character for NONE; any other character separates loci itself.
@@ -38,6 +51,39 @@ class ProfileSettings {
 
     // Sets every field to its default, except ExtHaplFile; drops the labels.
     ProfileSettings* initialize();
+
+    // The keyword form of the section: moves past "[Profile]" and reads
+    // "identifier=value" items up to the next section or the end. 1 when the
+    // section was read, 0 after an ERROR 98 (or 102 when there is no header).
+    [[nodiscard]] int get_profile_settings(std::istream& is);
+    // Reads the value of one lower-case identifier from a stream standing
+    // after its '='. 1 when reading may go on, 0 after a report.
+    [[nodiscard]] int read_profile_id_content(std::istream& is, my_string id);
+
+    // The readers of single keywords (1: reading may go on, 0: it may not).
+    int read_GenotypicData(std::istream& is);
+    int read_DataType(std::istream& is);
+    int read_LociLabels(std::istream& is);
+    int read_UsedHaplList(std::istream& is);
+    int read_MissingData(std::istream& is);
+    int read_LocusListing(std::istream& is);
+    int read_NbLoci(std::istream& is);
+    int read_LocusSeparator(std::istream& is);
+    int read_IndividualLevel(std::istream& is);
+    int read_Interleave(std::istream& is);
+    int read_Frequency(std::istream& is);
+    int read_GameticPhase(std::istream& is);
+    int read_RecessiveData(std::istream& is);
+    int read_RecessiveAllele(std::istream& is);
+    int read_freq_threshold(std::istream& is);
+    int read_eps_val(std::istream& is);
+    // A yes/no word: "1", "yes" or "y" (any case) set GivenDistMat to 0,
+    // anything else to 1. Always 1.
+    int read_dist_mat(std::istream& is);
+
+    // Writes the [Profile] section as generated project files carry it, up
+    // to the "[Data]" line. Leaves the stream in fixed notation.
+    friend std::ostream& operator<<(std::ostream& os, ProfileSettings& p);
 
     const my_string& title() const { return Title; }
     void set_title(const my_string& t) { Title = t; }
@@ -88,10 +134,13 @@ class ProfileSettings {
     int RecessiveData = 0;
     my_string RecessiveAllele;
     int GivenDistMat = 1;
-    double EpsilonValue = 1e-7;
-    double FrequencyThreshold = 1e-5;
+    double EpsilonValue = _EpsilonValueDefault;
+    double FrequencyThreshold = _FrequencyThresholdDefault;
     settings* run_settings_ptr = nullptr; // not owned: the settings of the current run
 
   private:
     void release_labels();
+    // Sets NbLoci; labels of another count are dropped, so that the labels
+    // never number other than NbLoci.
+    void set_nb_loci_keeping_labels_consistent(int n);
 };

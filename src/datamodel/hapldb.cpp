@@ -1,0 +1,522 @@
+#include "datamodel/hapldb.h"
+
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "foundation/keyvalue.h"
+#include "foundation/tokenizer.h"
+#include "project/dmat.h"
+#include "runenv/errors.h"
+#include "runenv/proj_prep.h"
+#include "runenv/settings.h"
+
+namespace {
+
+constexpr const char* kNewReadPlace = "Haplo_DB::NewReadHaplotypeList()";
+constexpr const char* kProjectReaderPlace = "Project::newOpen()";
+constexpr const char* kReadIdPlace = "Haplo_DB::read_id_content()";
+constexpr const char* kGetSettingsPlace = "Haplo_DB::get_settings(ifstream& ifs)";
+constexpr const char* kNoListName = "no_name";
+
+// The words of a project line that end a haplotype list that is still open.
+const char* const kListEndWords[] = {"DISTANCEMATRIX", "[SAMPLES]", "[STRUCTURE]", "[MANTEL]"};
+
+std::ostream* log_stream() {
+    return _AOS_;
+}
+
+long elapsed_ms(std::chrono::steady_clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count());
+}
+
+void cut_at_pound(my_string& line) {
+    const int pos = line.find_first_of('#');
+    if (pos >= 0) {
+        line.remove(pos, line.length() - pos);
+    }
+}
+
+bool only_blanks(const my_string& line) {
+    for (int i = 0; i < line.length(); ++i) {
+        if (line[i] != ' ' && line[i] != '\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The place of the older reader's reports on one definition.
+my_string read_haplotype_place(const my_string& name) {
+    my_string place("Haplo_DB::read_haplotype() (\"");
+    place += name;
+    place += "\")";
+    return place;
+}
+
+} // namespace
+
+Haplo_DB::Haplo_DB() : list_name(kNoListName), definitions(9, 100) {}
+
+Haplo_DB::~Haplo_DB() {
+    definitions.Flush();
+}
+
+HaploDef* Haplo_DB::find(const my_string& text) const {
+    for (int i = 0; i < size(); ++i) {
+        if (definitions[i]->allele_text() == text) {
+            return definitions[i];
+        }
+    }
+    return nullptr;
+}
+
+HaploDef* Haplo_DB::find_by_name(const my_string& name) const {
+    for (int i = 0; i < size(); ++i) {
+        if (definitions[i]->name() == name) {
+            return definitions[i];
+        }
+    }
+    return nullptr;
+}
+
+void Haplo_DB::reset() {
+    list_name = kNoListName;
+    definitions.Flush();
+}
+
+// ------------------------------------------------------------ list body
+
+int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, bool external,
+                                   int& line_no) {
+    if (!is.good()) {
+        if (std::ostream* log = log_stream()) {
+            *log << "\tUnable to read haplotype list, aborting reading procedure" << std::endl;
+        }
+        E.error(ERROR, kNewReadPlace, 40);
+        return 0;
+    }
+    const char separator = profile.LocusSeparator;
+    int expected_loci = -1; // not yet fixed by a first definition
+    bool closed = false;
+    while (is.good() && !closed) {
+        while (is.peek() == ' ' || is.peek() == '\t') {
+            is.get();
+        }
+        ++line_no;
+        my_string line;
+        (void)line.read_line(is);
+        cut_at_pound(line);
+
+        my_string upper(line);
+        upper.to_upper();
+        bool section_met = false;
+        for (const char* word : kListEndWords) {
+            if (upper.contains(word)) {
+                section_met = true;
+            }
+        }
+        if (section_met) {
+            break;
+        }
+        if (line.length() > 0 && line[0] == '}') {
+            closed = true;
+            break;
+        }
+        if (line.contains('}')) {
+            closed = true; // after this line, which is still a definition
+        }
+        if (only_blanks(line)) {
+            continue;
+        }
+
+        std::istringstream words(line.c_str());
+        my_string name;
+        name.read_to_delim(words);
+        if (find_by_name(name) != nullptr) {
+            definitions.Flush();
+            if (std::ostream* log = log_stream()) {
+                *log << "\tHaplotype \"" << name << "\" listed on line " << line_no
+                     << " is already defined previously, aborting reading procedure..."
+                     << std::endl;
+            }
+            E.error(ERROR, kNewReadPlace, 31);
+            return 0;
+        }
+
+        // The allele text: every word after the name, each preceded by the
+        // locus separator once a locus has been counted.
+        my_string text;
+        int nb_words = 0;
+        while (words.good()) {
+            my_string word;
+            word.read_to_delim(words);
+            if (word.is_null() && words.eof()) {
+                break; // the line's end, not a word
+            }
+            if (!word.is_null()) {
+                ++nb_words;
+            }
+            if (nb_words > 0 && separator != LOCUS_SEPARATOR_NONE) {
+                text += separator;
+            }
+            text += word;
+        }
+        const int nb_loci = separator != LOCUS_SEPARATOR_NONE ? nb_words : text.length();
+        if (expected_loci < 0) {
+            expected_loci = nb_loci;
+        } else if (nb_loci != expected_loci) {
+            if (std::ostream* log = log_stream()) {
+                *log << "\tNumber of loci for haplotype \"" << name << "\" is different ("
+                     << nb_loci << ") from that previously defined (" << expected_loci
+                     << ") on line " << line_no << std::endl;
+            }
+            E.error(ERROR, kNewReadPlace, 69);
+            return 0;
+        }
+
+        HaploDef def(name);
+        if (!def.read_data(text, profile)) {
+            definitions.Flush();
+            if (std::ostream* log = log_stream()) {
+                *log << "\tUnable to read haplotype definition on line " << line_no
+                     << ", aborting reading procedure" << std::endl;
+            }
+            E.error(ERROR, kNewReadPlace, 33);
+            return 0;
+        }
+        definitions.Add(new HaploDef(def));
+    }
+    if (closed || external) {
+        return 1;
+    }
+    if (std::ostream* log = log_stream()) {
+        *log << "\tMissing closing brace in Haplotype definition list, aborting reading procedure"
+             << std::endl;
+    }
+    E.error(ERROR, kNewReadPlace, 194);
+    return 0;
+}
+
+// --------------------------------------------- keyword lines of the project
+
+HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, const my_string& upper,
+                                                      int& line_no, HaplListKeywordsSeen& seen,
+                                                      std::istream& is,
+                                                      ProfileSettings& project_profile) {
+    std::ostream* log = log_stream();
+    if (upper.contains("HAPLOTYPEDEFINITION")) {
+        seen.haplotype_definition = true;
+        if (!seen.data && log != nullptr) {
+            *log << "\tProject file, Line #" << line_no
+                 << " : HaplotypeDefinition keyword declared before the beginning of the 'Data' "
+                    "section..."
+                 << std::endl;
+        }
+        ProfileSettings::operator=(project_profile);
+        if (!is_null()) {
+            definitions.Flush();
+        }
+        return HAPL_KEYWORD_HANDLED;
+    }
+
+    if (upper.contains("HAPLLISTNAME")) {
+        seen.hapl_list_name = true;
+        if (!seen.haplotype_definition && log != nullptr) {
+            *log << "\tProject file, Line #" << line_no
+                 << " : HaplListName keyword declared before the beginning of the "
+                    "'HaplotypeDefinition' section..."
+                 << std::endl;
+        }
+        if (!checkForPresenceOfEqualSign(line, "HaplListName", line_no)) {
+            return HAPL_KEYWORD_HANDLED;
+        }
+        my_string name;
+        if (!getQuotedString(line, name, "HaplListName", line_no)) {
+            // Closing the project stream ends the reading after this line.
+            is.setstate(std::ios::failbit);
+            E.error(WARNING, kProjectReaderPlace, 34);
+            list_name = "";
+            return HAPL_KEYWORD_END_AFTER_LINE;
+        }
+        list_name = name;
+        return HAPL_KEYWORD_HANDLED;
+    }
+
+    if (!upper.contains("HAPLLIST") || upper.contains("USEDHAPLLIST")) {
+        return HAPL_KEYWORD_NOT_FOUND;
+    }
+    seen.hapl_list = true;
+    if (!seen.haplotype_definition) {
+        if (log != nullptr) {
+            *log << "\tProject file, Line #" << line_no
+                 << " : HaplList keyword declared before the beginning of the "
+                    "'HaplotypeDefinition' section...\n"
+                 << "\t Stopping reading input file!" << std::endl;
+        }
+        return HAPL_KEYWORD_FAILED;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (log != nullptr) {
+        *log << "Reading Haplotype List ..." << std::endl;
+    }
+    int read = 0;
+    if (line.contains("EXTERN")) {
+        my_string name;
+        if (!getQuotedString(line, name, "Extern haplotype list", line_no)) {
+            // No file name: nothing can be read, and the list is required.
+            return HAPL_KEYWORD_FAILED;
+        }
+        const my_string path = build_ext_name(name);
+        std::ifstream external(path.c_str());
+        if (!external.is_open()) {
+            if (log != nullptr) {
+                *log << "\tWarning: External file \"" << name << "\" listed on line " << line_no
+                     << " cannot be open. Check that it exists. Aborting reading project"
+                     << std::endl;
+            }
+            E.error(ERROR, kProjectReaderPlace, 200);
+            return HAPL_KEYWORD_FAILED;
+        }
+        if (log != nullptr) {
+            *log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
+        }
+        int external_line_no = 0;
+        read = NewReadHaplotypeList(external, project_profile, true, external_line_no);
+    } else {
+        int copy = line_no;
+        read = NewReadHaplotypeList(is, project_profile, false, copy);
+        if (read != 0) {
+            line_no = copy;
+        }
+    }
+    if (read == 0) {
+        return HAPL_KEYWORD_FAILED;
+    }
+    if (log != nullptr) {
+        *log << "done ! (" << elapsed_ms(start) << " ms)" << std::endl;
+    }
+    return HAPL_KEYWORD_HANDLED;
+}
+
+// ----------------------------------------------------- distance matrix
+
+int Haplo_DB::associate_with1(const DistMat& matrix) {
+    static const char* const place = "Haplo_DB::associate_with1()";
+    for (int i = 0; i < size(); ++i) {
+        definitions[i]->set_matrix_index(NO_MATRIX_INDEX);
+    }
+    const my_string* labels = matrix.get_labels();
+    if (labels == nullptr) {
+        E.error(WARNING, place, 29);
+        return 0;
+    }
+    std::ostream* log = log_stream();
+    int unmatched = 0;
+    for (int j = 0; j < matrix.get_nb_labels(); ++j) {
+        HaploDef* def = find_by_name(labels[j]);
+        if (def != nullptr) {
+            def->set_matrix_index(j);
+            continue;
+        }
+        E.error(WARNING, place, 28);
+        if (log != nullptr) {
+            *log << "\tHaplotype \"" << labels[j]
+                 << "\" defined in the labels of the user-defined\n"
+                 << "\tdistance matrix was not found in any population sample\n";
+        }
+        ++unmatched;
+    }
+    for (int i = 0; i < size(); ++i) {
+        if (definitions[i]->matrix_index() == NO_MATRIX_INDEX) {
+            E.error(ERROR, place, 173);
+            return 0;
+        }
+    }
+    if (unmatched > 0 && log != nullptr) {
+        *log << "      During the association of the Distance matrix LABELS and \n"
+             << "      the haplotype list, " << unmatched << " LABELS where found\n"
+             << "      that did not correspond to any haplotype defined in the samples.\n"
+             << "      To be sure that there is no error in the data input file\n"
+             << "      check if all LABELS or Haplotype names are valid." << std::endl;
+    }
+    return 1;
+}
+
+int Haplo_DB::associate_with2(const DistMat& matrix) {
+    if (size() == matrix.get_nb_labels() || matrix.conventional_fst() != 0) {
+        for (int i = 0; i < size(); ++i) {
+            definitions[i]->set_matrix_index(i);
+        }
+        return 1;
+    }
+    E.error(ERROR, "Haplo_DB::associate_with2()", 30);
+    return 0;
+}
+
+// ------------------------------------------------------ older reader
+
+int Haplo_DB::open(std::istream& is, const ProfileSettings& profile) {
+    ProfileSettings::operator=(profile);
+    definitions.Flush();
+    return get_settings(is);
+}
+
+int Haplo_DB::get_settings(std::istream& is) {
+    for (;;) {
+        my_string id;
+        if (!get_next_ident(is, id)) {
+            return 1;
+        }
+        if (!is_identifier(id)) {
+            E.error(WARNING, kGetSettingsPlace, 41);
+            return 0;
+        }
+        if (!read_id_content(is, id)) {
+            E.error(WARNING, kGetSettingsPlace, 41);
+            definitions.Flush();
+            return 0;
+        }
+    }
+}
+
+int Haplo_DB::read_id_content(std::istream& is, my_string id) {
+    if (id == "hapllistname") {
+        if (!get_qstring(is, list_name)) {
+            E.error(ERROR, kReadIdPlace, 34);
+            return 0;
+        }
+        return 1;
+    }
+    if (!(id == "hapllist")) {
+        if (!read_profile_id_content(is, id)) {
+            E.error(WARNING, kReadIdPlace, 41);
+            return 0;
+        }
+        return 1;
+    }
+
+    // Blanks and '#' comments up to the next graphic character.
+    int c = is.get();
+    while (is.good()) {
+        if (c == '#') {
+            is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        } else if (c > ' ' && c < 127) {
+            break;
+        }
+        c = is.get();
+    }
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (is.good() && alnum) {
+        is.putback(static_cast<char>(c));
+        my_string word;
+        word.read_token(is);
+        word.to_upper();
+        if (!(word == "EXTERN")) {
+            E.error(ERROR, kReadIdPlace, 38);
+            return 0;
+        }
+        my_string name;
+        if (!get_qstring(is, name)) {
+            return 1; // EXTERN without a file name: no list is read
+        }
+        E.error(INFO, kReadIdPlace, 35);
+        const my_string path = build_ext_name(name);
+        std::ifstream external(path.c_str());
+        if (!external.is_open()) {
+            E.error(ERROR, kReadIdPlace, 36);
+            return 0;
+        }
+        if (!read_haplotype(external)) {
+            E.error(ERROR, kReadIdPlace, 37);
+            return 0;
+        }
+        return 1;
+    }
+    if (is.good() && c == '{') {
+        if (!read_haplotype(is)) {
+            E.error(ERROR, kReadIdPlace, 40);
+            return 0;
+        }
+        is.get(); // the closing brace
+        return 1;
+    }
+    E.error(ERROR, kReadIdPlace, 39);
+    return 0;
+}
+
+int Haplo_DB::read_haplotype(std::istream& is) {
+    for (;;) {
+        (void)skip_comments(is);
+        my_string name;
+        if (!get_qstring(is, name)) {
+            return 1; // no further name: the list has ended
+        }
+        if (find_by_name(name) != nullptr) {
+            definitions.Flush();
+            E.error(ERROR, read_haplotype_place(name), 31);
+            return 0;
+        }
+        if (test_end_of_line(is)) {
+            E.error(ERROR, read_haplotype_place(name), 32);
+            return 0;
+        }
+        HaploDef def(name);
+        if (!def.read_data(is, *this)) {
+            E.error(ERROR, "Haplo_DB::read_haplotype()", 33);
+            definitions.Flush();
+            return 0;
+        }
+        definitions.Add(new HaploDef(def));
+    }
+}
+
+// ------------------------------------------------------------ helpers
+
+my_string Haplo_DB::build_ext_name(const my_string& name) const {
+    if (run_settings_ptr != nullptr) {
+        return clean_copy_path(run_settings_ptr->get_project_dir(), name);
+    }
+    if (std::ostream* log = log_stream()) {
+        *log << "Pointer to project dir is not initialized. ERROR" << std::endl;
+    }
+    my_string folder(settings::get_input_file());
+    folder.extract_path();
+    return external_source_path(folder, name);
+}
+
+void Haplo_DB::rm_separators(char c) {
+    for (int i = 0; i < size(); ++i) {
+        my_string& text = definitions[i]->allele_text();
+        for (int pos = text.find_first_of(c); pos >= 0; pos = text.find_first_of(c)) {
+            text.remove(pos, 1);
+        }
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, Haplo_DB& list) {
+    if (list.is_null()) {
+        return os;
+    }
+    os << "\n\t[[HaplotypeDefinition]]\n\n";
+    os << "\t\tHaplListName=";
+    if (list.list_name == "UNKNOWN") {
+        os << "\"generated by varnex\"" << std::endl;
+    } else {
+        os << "\"" << list.list_name << "\"" << std::endl;
+    }
+    os << "\t\tHaplList={\n";
+    for (int i = 0; i < list.size(); ++i) {
+        Print(*list.definitions[i], &os);
+    }
+    os << "\t\t}\n" << std::endl;
+    return os;
+}
+
+void Print(HaploDef& def, void* os) {
+    std::ostream& out = *static_cast<std::ostream*>(os);
+    out << def << std::endl;
+}

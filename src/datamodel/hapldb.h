@@ -1,0 +1,111 @@
+// Haplo_DB: the project's haplotype list ([[HaplotypeDefinition]]): an owning
+// list of definitions in file order with the list's name, and its own copy of
+// the project's profile (its base), taken when the list is read. Samples point
+// into it; it does not own the alleles its definitions point at.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "datamodel/hapdef.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+#include "project/profile.h"
+
+class DistMat;
+
+// The seen flags of the project reader that the haplotype-list keywords test
+// and set. `data` is the reader's [DATA] flag; the others belong to the
+// subsection and are set when their keyword is met.
+struct HaplListKeywordsSeen {
+    bool data = false;
+    bool haplotype_definition = false;
+    bool hapl_list_name = false;
+    bool hapl_list = false;
+};
+
+// What the handling of a project-file line did, for the project reader.
+enum HaplKeywordResult : int {
+    HAPL_KEYWORD_FAILED = 0,         // reading the project stops: the read fails
+    HAPL_KEYWORD_NOT_FOUND = 1,      // the line holds none of the three keywords
+    HAPL_KEYWORD_HANDLED = 2,        // the line was handled; reading goes on
+    HAPL_KEYWORD_END_AFTER_LINE = 3, // handled, and the project stream was
+                                     // closed: reading ends after this line
+};
+
+class Haplo_DB : public ProfileSettings {
+  public:
+    Haplo_DB();
+    Haplo_DB(const Haplo_DB&) = delete;
+    Haplo_DB& operator=(const Haplo_DB&) = delete;
+    ~Haplo_DB();
+
+    int size() const { return definitions.GetItemsInContainer(); }
+    int is_null() const { return size() == 0 ? 1 : 0; }
+    HaploDef* operator[](int const& i) const { return definitions[i]; }
+    // The first definition whose allele text (not name) equals `text`, or null.
+    HaploDef* find(const my_string& text) const;
+    // The first definition named `name`, or null.
+    HaploDef* find_by_name(const my_string& name) const;
+    // The owning list itself: the sample readers look definitions up by name
+    // (Find) and hand new ones to it (Add).
+    MY_TIArrayAsVector<HaploDef>& get_definitions() { return definitions; }
+    // The list name back to "no_name"; every definition deleted.
+    void reset();
+
+    const my_string& get_list_name() const { return list_name; }
+    void set_list_name(const my_string& name) { list_name = name; }
+
+    // Reads the list body, one definition per line, up to the closing brace
+    // (or, for an external file, to its end), raising `line_no` for every
+    // line read. The locus separator, missing-data character and data type
+    // come from `profile`. 1 on success, 0 after a report.
+    [[nodiscard]] int NewReadHaplotypeList(std::istream& is, ProfileSettings& profile,
+                                           bool external, int& line_no);
+
+    // Handles one line of the project file as the project reader does for
+    // the keywords HaplotypeDefinition, HaplListName and HaplList (tested in
+    // this order on `upper`, the upper-case copy of `line`; both without
+    // their '#' comment). A HaplList line reads the list, from the project
+    // stream `is` (raising `line_no`) or from the EXTERN file it names;
+    // `project_profile` is the project's profile, copied into the list at the
+    // HaplotypeDefinition line and handed to the list reader.
+    [[nodiscard]] HaplKeywordResult read_project_keyword_line(const my_string& line,
+                                                              const my_string& upper, int& line_no,
+                                                              HaplListKeywordsSeen& seen,
+                                                              std::istream& is,
+                                                              ProfileSettings& project_profile);
+
+    // Links the definitions to the rows of a distance matrix: by the matrix
+    // labels (associate_with1) or by list position (associate_with2). 1 on
+    // success, 0 after a report.
+    [[nodiscard]] int associate_with1(const DistMat& matrix);
+    [[nodiscard]] int associate_with2(const DistMat& matrix);
+
+    // The keyword form of the subsection, for a stream standing after its
+    // header: copies the profile, empties the list and reads the keywords
+    // up to the next section. 1 on success, 0 after a report.
+    [[nodiscard]] int open(std::istream& is, const ProfileSettings& profile);
+    [[nodiscard]] int get_settings(std::istream& is);
+    [[nodiscard]] int read_id_content(std::istream& is, my_string id);
+    [[nodiscard]] int read_haplotype(std::istream& is);
+
+    // The path from which an external haplotype list named `name` is read.
+    // In a run (the profile refers to the run's settings) it is the cleaned
+    // copy of the file in the settings' project folder, which is then the
+    // result folder; otherwise an absolute name as given and a relative one
+    // from the folder of the project file.
+    my_string build_ext_name(const my_string& name) const;
+    // Removes every occurrence of c from each definition's allele text.
+    void rm_separators(char c);
+
+    // Writes the [[HaplotypeDefinition]] subsection; nothing for an empty list.
+    friend std::ostream& operator<<(std::ostream& os, Haplo_DB& list);
+
+  private:
+    my_string list_name;
+    MY_TIArrayAsVector<HaploDef> definitions; // owns the definitions
+};
+
+// Writes one definition and a line end to the stream `os` points at.
+void Print(HaploDef& def, void* os);
