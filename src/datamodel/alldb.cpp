@@ -79,6 +79,16 @@ double& TAllele::pop_freq(const int& s) {
     return pop_freqs_[s];
 }
 
+double TAllele::pop_freq(const int& s) const {
+    assert(s >= 0 && s < pop_length_);
+    return pop_freqs_[s];
+}
+
+double TAllele::group_freq(const int& g) const {
+    assert(g >= 0 && g < group_length_);
+    return group_freqs_[g];
+}
+
 double& TAllele::group_freq(const int& g) {
     assert(g >= 0 && g < group_length_);
     return group_freqs_[g];

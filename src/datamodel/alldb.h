@@ -55,11 +55,13 @@ public:
     const double* pop_freqs() const { return pop_freqs_.get(); }
     int pop_freqs_length() const { return pop_length_; }
     double& pop_freq(const int& s);
+    double pop_freq(const int& s) const;
     // Per-group vector: entry g is the allele's frequency in group g.
     double* group_freqs() { return group_freqs_.get(); }
     const double* group_freqs() const { return group_freqs_.get(); }
     int group_freqs_length() const { return group_length_; }
     double& group_freq(const int& g);
+    double group_freq(const int& g) const;
 
     // Replace the vector by n zeros; 0 when it cannot be allocated (the
     // allele then has none).

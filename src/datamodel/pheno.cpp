@@ -13,8 +13,8 @@
 
 namespace {
 
-// The largest count of enumeration steps a signed 32-bit integer holds is
-// 2^30 steps when the count is a power of two: 2^31 does not fit.
+// Enumeration step counts are powers of two held in a signed 32-bit integer:
+// 2^30 is the largest that fits.
 constexpr int kMaxStepExponent = 30;
 
 // A new copy of h, or none when h is null; a failed allocation is reported.
@@ -327,12 +327,9 @@ double TPhenotype::link_equil_pheno_prob() const {
     return p;
 }
 
-TPhenotype& TPhenotype::copy_restricted_pheno(const int* loci, const TPhenotype& src) {
-    if (&src == this) {
-        const TPhenotype snapshot(src);
-        return copy_restricted_pheno(loci, snapshot);
-    }
-    const char* place = "TPhenotype::copy_restricted_pheno()";
+// The fields that a restricted or sub-phenotype takes over from its source,
+// with two fresh pseudo-haplotypes for the caller to fill and no genotypes.
+void TPhenotype::copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci) {
     ps0_ = new_haplotype(place);
     ps1_ = new_haplotype(place);
     name_ = src.name_;
@@ -340,17 +337,25 @@ TPhenotype& TPhenotype::copy_restricted_pheno(const int* loci, const TPhenotype&
     rel_freq_ = src.rel_freq_;
     phen_proba_ = src.phen_proba_;
     genot_count_ = 0;
-    hetero_loci_ = src.hetero_loci_;
+    hetero_loci_ = hetero_loci;
+    strings_[0] = src.strings_[0];
+    strings_[1] = src.strings_[1];
+    redundant_ = 0;
+    genotypes_.Flush();
+}
+
+TPhenotype& TPhenotype::copy_restricted_pheno(const int* loci, const TPhenotype& src) {
+    if (&src == this) {
+        const TPhenotype snapshot(src);
+        return copy_restricted_pheno(loci, snapshot);
+    }
+    copy_fields_from(src, "TPhenotype::copy_restricted_pheno()", src.hetero_loci_);
     if (src.ps0_ != nullptr) {
         ps0_->copy_restricted_hapl(loci, *src.ps0_);
     }
     if (src.ps1_ != nullptr) {
         ps1_->copy_restricted_hapl(loci, *src.ps1_);
     }
-    strings_[0] = src.strings_[0];
-    strings_[1] = src.strings_[1];
-    redundant_ = 0;
-    genotypes_.Flush();
     return *this;
 }
 
@@ -359,25 +364,13 @@ TPhenotype& TPhenotype::build_sub_phenotype(const int* flags, const TPhenotype& 
         const TPhenotype snapshot(src);
         return build_sub_phenotype(flags, snapshot);
     }
-    const char* place = "TPhenotype::build_sub_phenotype()";
-    ps0_ = new_haplotype(place);
-    ps1_ = new_haplotype(place);
-    name_ = src.name_;
-    obs_count_ = src.obs_count_;
-    rel_freq_ = src.rel_freq_;
-    phen_proba_ = src.phen_proba_;
-    genot_count_ = 0;
-    hetero_loci_ = 0;
+    copy_fields_from(src, "TPhenotype::build_sub_phenotype()", 0);
     if (src.ps0_ != nullptr) {
         ps0_->build_sub_haplotype(flags, *src.ps0_);
     }
     if (src.ps1_ != nullptr) {
         ps1_->build_sub_haplotype(flags, *src.ps1_);
     }
-    strings_[0] = src.strings_[0];
-    strings_[1] = src.strings_[1];
-    redundant_ = 0;
-    genotypes_.Flush();
     return *this;
 }
 

@@ -118,6 +118,7 @@ public:
 
 private:
     void reset_pseudo_haplotypes();
+    void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 
     my_string name_;
     double obs_count_ = 0.0;

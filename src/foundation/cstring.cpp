@@ -382,7 +382,9 @@ std::istream& operator>>(std::istream& is, my_string& s) {
     }
 }
 
-void my_string::read_to_delim(std::istream& is, char delim) {
+// Reads characters into the string until the byte 0xFF, a line end, a NUL or
+// a character of `stops` (consumed, not stored), or the end of the input.
+void my_string::read_until(std::istream& is, const char* stops) {
     set_text("", 0);
     if (is.fail()) {
         return;
@@ -393,31 +395,20 @@ void my_string::read_to_delim(std::istream& is, char delim) {
             return;
         }
         const char ch = static_cast<char>(c);
-        if (static_cast<unsigned char>(ch) == 0xFF || ch == delim || ch == '\n' || ch == '\0') {
+        if (static_cast<unsigned char>(ch) == 0xFF || ch == '\n' || ch == '\0' ||
+            std::strchr(stops, ch) != nullptr) {
             return;
         }
         *this += ch;
     }
 }
 
-void my_string::read_to_delim(std::istream& is) {
-    set_text("", 0);
-    if (is.fail()) {
-        return;
-    }
-    for (;;) {
-        const int c = is.get();
-        if (c == std::char_traits<char>::eof()) {
-            return;
-        }
-        const char ch = static_cast<char>(c);
-        if (static_cast<unsigned char>(ch) == 0xFF || ch == ' ' || ch == '\t' || ch == '\n' ||
-            ch == '\0') {
-            return;
-        }
-        *this += ch;
-    }
+void my_string::read_to_delim(std::istream& is, char delim) {
+    const char stops[2] = {delim, '\0'};
+    read_until(is, stops);
 }
+
+void my_string::read_to_delim(std::istream& is) { read_until(is, " \t"); }
 
 int my_string::read_line(std::istream& is) {
     static std::unique_ptr<char[]> line(new char[kLineBufferSize]);
@@ -487,21 +478,14 @@ my_string& my_string::remove(int pos, int count) {
     return *this;
 }
 
-void my_string::remove_blanks() {
-    int w = 0;
-    for (int r = 0; r < len_; ++r) {
-        if (buf_[r] != ' ' && buf_[r] != '\t') {
-            buf_[w++] = buf_[r];
-        }
-    }
-    len_ = w;
-    buf_[len_] = '\0';
-}
+void my_string::remove_blanks() { remove_chars(' ', '\t'); }
 
-void my_string::remove_eol_and_lf() {
+void my_string::remove_eol_and_lf() { remove_chars('\r', '\n'); }
+
+void my_string::remove_chars(char a, char b) {
     int w = 0;
     for (int r = 0; r < len_; ++r) {
-        if (buf_[r] != '\r' && buf_[r] != '\n') {
+        if (buf_[r] != a && buf_[r] != b) {
             buf_[w++] = buf_[r];
         }
     }
@@ -582,37 +566,18 @@ void my_string::remove_extension() {
     buf_[len_] = '\0';
 }
 
-void my_string::convert_to_slash() {
+void my_string::replace_chars(const char* from, char to) {
     for (int i = 0; i < len_; ++i) {
-        if (buf_[i] == '\\') {
-            buf_[i] = '/';
+        if (std::strchr(from, buf_[i]) != nullptr && buf_[i] != '\0') {
+            buf_[i] = to;
         }
     }
 }
 
-void my_string::convert_to_backslash() {
-    for (int i = 0; i < len_; ++i) {
-        if (buf_[i] == '/') {
-            buf_[i] = '\\';
-        }
-    }
-}
-
-void my_string::convert_to_underline() {
-    for (int i = 0; i < len_; ++i) {
-        if (buf_[i] == '\\' || buf_[i] == ':' || buf_[i] == '/') {
-            buf_[i] = '_';
-        }
-    }
-}
-
-void my_string::convert_dot_to_underline() {
-    for (int i = 0; i < len_; ++i) {
-        if (buf_[i] == '.') {
-            buf_[i] = '_';
-        }
-    }
-}
+void my_string::convert_to_slash() { replace_chars("\\", '/'); }
+void my_string::convert_to_backslash() { replace_chars("/", '\\'); }
+void my_string::convert_to_underline() { replace_chars("\\:/", '_'); }
+void my_string::convert_dot_to_underline() { replace_chars(".", '_'); }
 
 namespace {
 my_string replace_blanks(const my_string& s, const char* with) {

@@ -93,6 +93,9 @@ private:
     void set_text(const char* s, int n);   // assignment of n bytes
     void append_text(const char* s, int n);  // append of n bytes
     void append_char_unchecked(char c);    // append of one byte, append-step growth
+    void remove_chars(char a, char b);     // deletes every a and every b
+    void replace_chars(const char* from, char to);
+    void read_until(std::istream& is, const char* stops);
 
     char* buf_;
     int step_ = 100;

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "foundation/limits.h"
 #include "foundation/random.h"
-#include "report_capture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(SpecFunc, LogFactorials) {
 }
 
 TEST(SpecFunc, NegativeFactorialIsReported) {
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(factln(-3), 0.0);
     EXPECT_EQ(log.count("from function \"factln(int n) negative factorial: setting it to zero\" "
                         ": numerical error"),
@@ -98,7 +99,7 @@ TEST(SpecFunc, ChiSquareUpperTail) {
 }
 
 TEST(SpecFunc, ChiSquareInvalidArguments) {
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(Prob_of_chi_sq(0.0f, 5.0f), -1.0f);
     EXPECT_EQ(log.count("#[ERROR"), 0);  // no degrees of freedom: no report
     EXPECT_EQ(Prob_of_chi_sq(3.0f, -1.0f), -1.0f);
@@ -106,7 +107,7 @@ TEST(SpecFunc, ChiSquareInvalidArguments) {
 }
 
 TEST(SpecFunc, ChiSquareWithoutConvergedSeriesCannotBeComputed) {
-    ReportCapture log;
+    CapturedLog log;
     // a = 10000, x = 9995: the series terms shrink by about 0.9995 each, far
     // from converged after 100 terms.
     EXPECT_EQ(Prob_of_chi_sq(20000.0f, 19990.0f), static_cast<float>(CANNOT_BE_COMPUTED));
@@ -131,7 +132,7 @@ TEST(SpecFunc, IncompleteGammaPieces) {
     EXPECT_EQ(gser(&result, 2.0f, 0.5f, &lngamma), 1);
     EXPECT_NEAR(result, 1.0 - 1.5 * std::exp(-0.5), 1e-6);
 
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(gser(&result, 2.0f, -1.0f, &lngamma), 1);
     EXPECT_EQ(result, 0.0f);
     EXPECT_EQ(log.count("\"gser() x less than 0\" : numerical error"), 1);
@@ -252,6 +253,9 @@ TEST(SpecFunc, MaxAndMinTieRules) {
     // Unordered values: max gives the first argument.
     EXPECT_TRUE(std::isnan(max(std::nan(""), 1.0)));
     EXPECT_EQ(max(1.0, std::nan("")), 1.0);
+    // They live beside the standard ones without ambiguity.
+    EXPECT_EQ(std::max(1.0, 2.0), max(1.0, 2.0));
+    EXPECT_EQ(std::min(3, 4), min(3, 4));
 }
 
 float square_minus_two(float x) { return x * x - 2.0f; }
@@ -259,7 +263,7 @@ float always_positive(float x) { return x * x + 1.0f; }
 
 TEST(SpecFunc, BrentRootFinder) {
     EXPECT_NEAR(zbrent(square_minus_two, 0.0f, 2.0f, 1e-6f), std::sqrt(2.0), 1e-5);
-    ReportCapture log;
+    CapturedLog log;
     EXPECT_EQ(zbrent(always_positive, 1.0f, 2.0f, 1e-6f), 0.0f);
     EXPECT_EQ(log.count("\"zbrent() root must be bracketed in zbrent\" : numerical error"), 1);
 }

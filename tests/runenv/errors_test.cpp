@@ -11,16 +11,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
-}
-
 // Opens a fresh log in a temporary folder with all counters at 1.
 class ReporterTest : public ::testing::Test {
 protected:
@@ -33,7 +23,7 @@ protected:
         E.set_result_file(nullptr);
         E.CloseLog_file();
     }
-    std::vector<std::string> log_lines() { return lines_of(read_file(log_)); }
+    std::vector<std::string> log_lines() { return split_lines(read_file(log_)); }
 
     TempDir dir_;
     std::string log_;
@@ -97,7 +87,7 @@ TEST_F(ReporterTest, CountersRunOnAcrossLogsAndThroughClosedLogs) {
     E.init_log_file(second.c_str(), false);
     E.error(ERROR, "second()", 2);
     E.error(WARNING, "second()", 1);
-    const std::vector<std::string> got = lines_of(read_file(second));
+    const std::vector<std::string> got = split_lines(read_file(second));
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].rfind("   4 #[ERROR # 3] ", 0), 0u) << got[0];
     EXPECT_EQ(got[1].rfind("   5 #[WARNING # 2] ", 0), 0u) << got[1];

@@ -1,0 +1,54 @@
+// BnumMat: the table of the Ewens sampling numbers B(n, k) = k! s(n, k) / n!
+// for 1 <= n <= N genes and 1 <= k <= min(n, K) alleles (1-based indices),
+// built by its recurrence in extended precision. It owns its rows. Lookups are
+// not bound-checked: callers compare n and k with nb_genes() and nb_alleles().
+#pragma once
+
+#include <istream>
+
+#include "foundation/cstring.h"
+
+// The largest table re_allocate_matrix builds (both bounds inclusive).
+inline constexpr int BNUM_MAX_GENES = 5000;
+inline constexpr int BNUM_MAX_ALLELES = 1000;
+
+class BnumMat {
+  public:
+    BnumMat();
+    // A table of N genes and K alleles whose entries are all 0.0.
+    BnumMat(int const& N, int const& K);
+    explicit BnumMat(my_string const& file_name);
+    BnumMat(const BnumMat&) = delete;
+    BnumMat& operator=(const BnumMat&) = delete;
+    ~BnumMat();
+
+    // Builds the table anew for N genes and K alleles with the numbers B(n, k).
+    // Returns 0 for N > 5000, K > 1000 or a negative size, and then keeps the
+    // former table, with its sizes, intact; returns 0 after a MEMORY report too.
+    [[nodiscard]] int re_allocate_matrix(int const& N, int const& K);
+    // Zero rows for the current N and K when the table has none yet.
+    void allocate_matrix();
+
+    // B(n, k): row n - 1, entry k - 1; no test.
+    double& operator()(int const& n, int const& k) const { return mat[n - 1][k - 1]; }
+    int nb_genes() const { return nb_n; }
+    int nb_alleles() const { return nb_k; }
+    // The number of entries of row n (min(n, K)).
+    int row_length(int n) const { return n < nb_k ? n : nb_k; }
+
+    int read_from_file(my_string const& name);
+    int read_from_file();
+    friend std::istream& operator>>(std::istream& is, BnumMat& S);
+
+  private:
+    void free_rows();
+
+    double** mat; // owned: N rows, row n - 1 of min(n, K) entries; null without rows
+    my_string file_name;
+    int nb_n;
+    int nb_k;
+};
+
+// The binary table reader: N and K as 32-bit counts (K not above N), then
+// the entries B(n, 1) .. B(n, min(n, K)) for n = 1 .. N as doubles.
+std::istream& operator>>(std::istream& is, BnumMat& S);

@@ -1,0 +1,529 @@
+#include "foundation/tokenizer.h"
+
+#include <fstream>
+#include <limits>
+#include <ostream>
+
+#include "runenv/errors.h"
+
+const my_string Identifiers[NBID] = {
+    "recessiveallele",    "datatype",      "distmat",
+    "distmatlabel",       "exthaplfile",   "frequency",
+    "genotypicdata",      "group",         "gameticphase",
+    "hapllabels",         "hapllistname",  "hapllist",
+    "individuallevel",    "interleave",    "labelposition",
+    "locilabels",         "locuslisting",  "locusseparator",
+    "matrixname",         "matrixsize",    "matrixdata",
+    "missingdata",        "nbgroups",      "nbloci",
+    "nbsamples",          "sampledata",    "samplename",
+    "samplesize",         "structurename", "title",
+    "usedhapllist",       "recessivedata", "compdistmatrix",
+    "frequencythreshold", "epsilonvalue",  "distmatmantel",
+    "usedymatrixlabels",  "matrixnumber",  "ymatrix",
+    "ymatrixlabels",
+};
+
+const my_string SubSections[NBSS] = {
+    "distancematrix", "haplotypedefinition", "samples", "structure", "mantel",
+};
+
+namespace {
+
+constexpr int kEof = std::char_traits<char>::eof();
+
+// Character classes of the default locale, on 7-bit ASCII only: bytes above
+// 127 (and the end of the stream) belong to no class.
+bool is_graph(int c) {
+    return c > 32 && c < 127;
+}
+bool is_print(int c) {
+    return c >= 32 && c < 127;
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_alnum(int c) {
+    return is_alpha(c) || is_digit(c);
+}
+bool is_space(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_blank(int c) {
+    return !is_graph(c);
+}
+
+// Passes over the rest of the current line, its line end included, however
+// long it is. Like a line read, it leaves the stream failed when nothing at
+// all was left to read.
+void discard_line(std::istream& is) {
+    is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (is.gcount() == 0) {
+        is.setstate(std::ios::failbit);
+    }
+}
+
+void cut_at_first(my_string& s, char c) {
+    const int pos = s.find_first_of(c);
+    if (pos >= 0 && pos < s.length()) {
+        s.remove(pos, s.length() - pos);
+    }
+}
+
+// Reads a name up to ']' or the end of the line, in lower case.
+my_string read_header_name(std::istream& is) {
+    my_string name;
+    name.read_to_delim(is, ']');
+    name.to_lower();
+    return name;
+}
+
+// Scans for the next '[' the way the section search does; 1 when found.
+// After an alphanumeric character the rest of its line is passed over; in
+// the subsection search the first character of the next line is then the
+// one tested. -1 when skip_comments failed (it has reported).
+int scan_to_bracket(std::istream& is, bool test_next_line_start) {
+    int c = 0;
+    do {
+        if (!skip_comments(is)) {
+            return -1;
+        }
+        c = is.get();
+        if (is_alnum(c)) {
+            discard_line(is);
+            if (test_next_line_start) {
+                c = is.get();
+            }
+        }
+    } while (c != '[' && is.good());
+    return c == '[' ? 1 : 0;
+}
+
+void report_position_failure(std::istream& is, const char* place) {
+    is.clear();
+    E.error(ERROR, place, 102);
+}
+
+} // namespace
+
+int skip_comments(std::istream& is) {
+    if (is.eof() || is.fail()) {
+        return 1;
+    }
+    int c = 0;
+    while (is.good() && is_blank(c)) {
+        c = is.get();
+        if (is.fail()) {
+            return 0;
+        }
+        if (c == '#') {
+            c = is.get();
+            if (c == '\n') {
+                continue;
+            }
+            if (c != kEof) {
+                is.putback(static_cast<char>(c));
+            }
+            my_string rest;
+            rest.read_line(is);
+            if (is.fail()) {
+                return 0;
+            }
+            c = 0;
+        }
+    }
+    if (c == 0) {
+        // Only blanks and comments up to the end of the stream.
+        return 1;
+    }
+    if (is_alnum(c) || c == '[' || c == '}' || c == '"' || c == '\'') {
+        is.putback(static_cast<char>(c));
+        return 1;
+    }
+    if (_AOS_ != nullptr) {
+        *_AOS_ << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
+               << static_cast<char>(c) << std::endl;
+    }
+    my_string place("skip_comments(ifstream& ifs) (\"");
+    place += static_cast<char>(c);
+    place += "\")";
+    E.error(ERROR, place, 100);
+    return 0;
+}
+
+int get_qstring(std::istream& is, my_string& s) {
+    int c = is.get();
+    for (;;) {
+        if (c == '#') {
+            my_string rest;
+            rest.read_to_delim(is, '\n');
+            c = is.get();
+        } else if (is_space(c)) {
+            c = is.get();
+        } else {
+            break;
+        }
+    }
+    if (c == '"') {
+        my_string text;
+        text.read_to_delim(is, '"');
+        if (is.fail()) {
+            return 0;
+        }
+        s = text;
+        return 1;
+    }
+    if (c == '\'') {
+        s.read_to_delim(is, '\'');
+        if (is.fail()) {
+            return 0;
+        }
+        if (s.length() <= 1) {
+            return 1;
+        }
+        E.error(ERROR, "get_qstring(ifstream& ifs, my_string& s)", 101);
+        return 0;
+    }
+    if (is_alnum(c)) {
+        is.putback(static_cast<char>(c));
+        is >> s;
+        if (is.fail()) {
+            return 0;
+        }
+        if (s.contains('}')) {
+            is.putback('}');
+            cut_at_first(s, '}');
+        }
+        if (s.contains('/')) {
+            cut_at_first(s, '/');
+        }
+        return 1;
+    }
+    if (c != kEof) {
+        is.putback(static_cast<char>(c));
+    }
+    return 0;
+}
+
+int get_qchar(std::istream& is, char& result) {
+    int c = 0;
+    while (is.good() && (!is_print(c) || c == ' ')) {
+        c = is.get();
+        if (c == '\n') {
+            return 0;
+        }
+    }
+    if (c == '"' || c == '\'') {
+        const int inner = is.get();
+        if (inner != kEof) {
+            result = static_cast<char>(inner);
+        }
+        const int closing = is.get();
+        if (is.good() && (closing == '"' || closing == '\'')) {
+            return 1;
+        }
+        if (is.good()) {
+            is.putback(static_cast<char>(closing));
+            is.putback(result);
+        }
+        return 0;
+    }
+    if (is.good() && c != 0) {
+        is.putback(static_cast<char>(c));
+    }
+    return 0;
+}
+
+int get_int(std::istream& is, int& value) {
+    int c = 0;
+    while (is.good() && !is_print(c)) {
+        c = is.get();
+        if (c == '\n') {
+            return 0;
+        }
+    }
+    if (is.fail() || !is_digit(c)) {
+        return 0;
+    }
+    is.putback(static_cast<char>(c));
+    is >> value;
+    return is.good() ? 1 : 0;
+}
+
+int get_word(std::istream& is, my_string& s) {
+    int c = 0;
+    while (is.good() && !is_alnum(c) && c != '\n') {
+        c = is.get();
+        if (c == '#') {
+            discard_line(is);
+        }
+    }
+    if (is_alnum(c)) {
+        is.putback(static_cast<char>(c));
+        s.read_token(is);
+        s.to_lower();
+        return 1;
+    }
+    if (is.good() && c != 0) {
+        is.putback(static_cast<char>(c));
+    }
+    return 0;
+}
+
+int test_end_of_line(std::istream& is) {
+    int c = 0;
+    while (is.good() && !is_graph(c) && c != '\n') {
+        c = is.get();
+        if (c == '#') {
+            my_string rest;
+            rest.read_to_delim(is, '\n');
+            return 1;
+        }
+    }
+    if (is.fail() || c == '\n' || c == 0) {
+        return 1;
+    }
+    is.putback(static_cast<char>(c));
+    return 0;
+}
+
+int get_next_ident(std::istream& is, my_string& s) {
+    int c = 0;
+    do {
+        if (!is.good()) {
+            return 0;
+        }
+        if (!skip_comments(is)) {
+            s = "*";
+            return 0;
+        }
+        c = is.get();
+        if (c == '[') {
+            is.putback('[');
+            return 0;
+        }
+    } while (!is_alnum(c));
+    is.putback(static_cast<char>(c));
+    s.read_to_delim(is, '=');
+    if (is.fail()) {
+        s = "*";
+        return 0;
+    }
+    cut_at_first(s, ' ');
+    s.to_lower();
+    return 1;
+}
+
+int is_identifier(my_string& s) {
+    for (const my_string& id : Identifiers) {
+        if (s == id) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int position_after(std::istream& is, my_string section, my_string subsection, my_string key) {
+    section.to_lower();
+    subsection.to_lower();
+    key.to_lower();
+
+    // Section level.
+    for (;;) {
+        if (!is.good()) {
+            report_position_failure(is, "position_after() (5)");
+            return 0;
+        }
+        if (!section.is_null()) {
+            const int found = scan_to_bracket(is, false);
+            if (found < 0) {
+                return 0;
+            }
+            if (found == 0) {
+                report_position_failure(is, "position_after() (1)");
+                return 0;
+            }
+            const my_string name = read_header_name(is);
+            if (!(name == section)) {
+                discard_line(is);
+                continue;
+            }
+        }
+        break;
+    }
+
+    // Subsection level.
+    for (;;) {
+        if (!is.good()) {
+            report_position_failure(is, "position_after() (5)");
+            return 0;
+        }
+        if (!subsection.is_null()) {
+            if (scan_to_bracket(is, true) < 0) {
+                return 0;
+            }
+            const int second = is.get();
+            if (is.fail()) {
+                report_position_failure(is, "position_after() (2)");
+                return 0;
+            }
+            if (second != '[') {
+                // A new section began before the subsection was found.
+                report_position_failure(is, "position_after() (3)");
+                return 0;
+            }
+            const my_string name = read_header_name(is);
+            if (!(name == subsection)) {
+                discard_line(is);
+                continue;
+            }
+        }
+        break;
+    }
+
+    // Key level: runs on to the end of the file, across section headers.
+    if (key.is_null()) {
+        return 1;
+    }
+    while (is.good()) {
+        if (!skip_comments(is)) {
+            return 0;
+        }
+        if (is.fail()) {
+            report_position_failure(is, "position_after() (4)");
+            return 0;
+        }
+        my_string name;
+        name.read_to_delim(is, '=');
+        cut_at_first(name, ' ');
+        name.to_lower();
+        if (name == key) {
+            return 1;
+        }
+        discard_line(is);
+    }
+    report_position_failure(is, "position_after() (5)");
+    return 0;
+}
+
+int go_to_section(std::istream& is, my_string section) {
+    return position_after(is, section, "", "");
+}
+
+int go_to_sub_section(std::istream& is, my_string subsection) {
+    return position_after(is, "", subsection, "");
+}
+
+int get_next_subsection(std::istream& is, my_string& name) {
+    int c = is.get();
+    while (c == ' ' || c == '\t' || c == '\r') {
+        c = is.get();
+    }
+    if (c == '[') {
+        is.putback('[');
+    }
+    c = 0;
+    while (is.good() && c != '[') {
+        c = is.get();
+        if (c == '#') {
+            discard_line(is);
+            c = is.get();
+        }
+    }
+    if (c != '[') {
+        is.clear();
+        return 0;
+    }
+    const int second = is.peek();
+    if (second == kEof) {
+        is.setstate(std::ios::failbit);
+        E.error(ERROR, "get_next_subsection()", 104);
+        return 0;
+    }
+    if (second != '[') {
+        // A section header, not a subsection: the subsections end here. The
+        // header stays to be read by the caller.
+        is.unget();
+        name = "";
+        return 0;
+    }
+    is.get();
+    name.read_to_delim(is, ']');
+    discard_line(is);
+    name.to_lower();
+    if (is.fail()) {
+        E.error(ERROR, "get_next_subsection()", 104);
+        return 0;
+    }
+    for (int i = 0; i < NBSS; ++i) {
+        if (name == SubSections[i]) {
+            return i + 1;
+        }
+    }
+    my_string place("get_next_subsection() (\"");
+    place += name;
+    place += "\"";
+    E.error(ERROR, place, 105);
+    return 0;
+}
+
+int get_vxl_profile_int(my_string file, my_string section, my_string subsection, my_string key,
+                        int default_value) {
+    std::ifstream ifs(file.c_str());
+    if (!ifs) {
+        E.error(ERROR, "get_vxl_profile_int()", 103);
+        return -1;
+    }
+    if (!position_after(ifs, section, subsection, key)) {
+        return default_value;
+    }
+    int value = default_value;
+    ifs >> value;
+    return value;
+}
+
+int get_vxl_profile_my_string(my_string& result, my_string file, my_string section,
+                              my_string subsection, my_string key, my_string default_value) {
+    std::ifstream ifs(file.c_str());
+    if (!ifs) {
+        E.error(ERROR, "get_vxl_profile_my_string()", 103);
+        return 0;
+    }
+    if (!position_after(ifs, section, subsection, key)) {
+        result = default_value;
+        return 1;
+    }
+    int c = 0;
+    while (ifs.good() && !is_alpha(c) && c != '"') {
+        c = ifs.get();
+    }
+    if (c == '"') {
+        result.read_to_delim(ifs, '"');
+    } else if (is_alpha(c)) {
+        ifs.putback(static_cast<char>(c));
+        ifs >> result;
+    }
+    return 1;
+}
+
+int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
+                         my_string key, char default_value) {
+    std::ifstream ifs(file.c_str());
+    if (!ifs) {
+        E.error(ERROR, "get_vxl_profile_char()", 103);
+        return -1;
+    }
+    if (!position_after(ifs, section, subsection, key)) {
+        result = default_value;
+        return 0;
+    }
+    int c = 0;
+    while (ifs.good() && c != '\'' && c != '\n') {
+        c = ifs.get();
+    }
+    const int value = c == '\'' ? ifs.get() : kEof;
+    result = value == kEof || value == '\n' ? default_value : static_cast<char>(value);
+    return 0;
+}

@@ -1,0 +1,60 @@
+// Project-file tokenizer: free functions that read blanks, '#' comments, quoted
+// texts, integers, words and keywords from a stream, and move it past "[Section]",
+// "[[Subsection]]" and "key=" lines. They keep no state (all state is the
+// caller's stream) and own nothing; the two keyword tables are fixed.
+#pragma once
+
+#include <istream>
+
+#include "foundation/cstring.h"
+
+// The number of keywords the stream readers accept before an '='.
+inline constexpr int NBID = 40;
+// The number of subsection names.
+inline constexpr int NBSS = 5;
+
+// Lower-case keywords, from "recessiveallele" to "ymatrixlabels".
+extern const my_string Identifiers[NBID];
+// Lower-case subsection names; get_next_subsection returns position + 1.
+extern const my_string SubSections[NBSS];
+
+// Moves to the next character that is neither blank nor inside a '#' comment
+// and leaves it unread; 1 when it may start a value ('[', '}', quote,
+// alphanumeric) or at the end, else reports it (code 100) and returns 0.
+int skip_comments(std::istream& is);
+// Reads a double-quoted string, a single-quoted character or a bare word.
+int get_qstring(std::istream& is, my_string& s);
+// Reads one character written between quotes on the current line.
+int get_qchar(std::istream& is, char& c);
+// Reads a non-negative integer starting at the next printable character.
+int get_int(std::istream& is, int& value);
+// Reads the next word of the current line, in lower case.
+int get_word(std::istream& is, my_string& s);
+// 1 when only blanks and perhaps a comment remain on the line (the line end
+// is consumed), 0 when a graphic character follows (left unread).
+int test_end_of_line(std::istream& is);
+// Reads the keyword before the next '=', in lower case; 0 at a '[' (left
+// unread), at the end, or with "*" after a reading failure.
+int get_next_ident(std::istream& is, my_string& s);
+// 1 when s is one of the keywords of Identifiers.
+int is_identifier(my_string& s);
+// Moves past the section header, then the subsection header, then "key=";
+// empty names match anything and end the search at their level. Names are
+// compared without regard to case. On failure the stream's state is cleared,
+// an ERROR (code 102) is reported and 0 returned.
+int position_after(std::istream& is, my_string section, my_string subsection, my_string key);
+int go_to_section(std::istream& is, my_string section);
+int go_to_sub_section(std::istream& is, my_string subsection);
+// Finds the next subsection header and returns the position of its name in
+// SubSections (1 to NBSS), or 0. A single-bracket section header met instead
+// ends the search: 0, no report, `name` emptied and the stream left at the
+// header's '[' for the caller's section logic.
+int get_next_subsection(std::istream& is, my_string& name);
+
+// Open `file`, go to section/subsection/key and read the value after '='.
+int get_vxl_profile_int(my_string file, my_string section, my_string subsection, my_string key,
+                        int default_value);
+int get_vxl_profile_my_string(my_string& result, my_string file, my_string section,
+                              my_string subsection, my_string key, my_string default_value);
+int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
+                         my_string key, char default_value);

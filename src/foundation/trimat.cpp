@@ -1,0 +1,162 @@
+#include "foundation/trimat.h"
+
+#include <ios>
+#include <new>
+
+#include "runenv/errors.h"
+
+TriMat::TriMat() : dim(0), mat(nullptr), conv_fst(0) {}
+
+TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0), mat(nullptr), conv_fst(0) {
+    allocate_rows("TriMat::TriMat(const int& dim");
+}
+
+TriMat::~TriMat() {
+    delete_matrix();
+}
+
+void TriMat::allocate_rows(const char* place) {
+    if (dim <= 0) {
+        dim = 0;
+        return;
+    }
+    mat = new (std::nothrow) double*[dim];
+    if (mat == nullptr) {
+        dim = 0;
+        E.error(MEMORY, place, 0);
+        return;
+    }
+    for (int i = 0; i < dim; ++i) {
+        mat[i] = new (std::nothrow) double[i + 1];
+        if (mat[i] == nullptr) {
+            for (int k = 0; k < i; ++k) {
+                delete[] mat[k];
+            }
+            delete[] mat;
+            mat = nullptr;
+            dim = 0;
+            E.error(MEMORY, place, 0);
+            return;
+        }
+    }
+    initialize();
+}
+
+void TriMat::create(int const& d) {
+    destroy();
+    dim = d > 0 ? d : 0;
+    allocate_matrix();
+    initialize();
+}
+
+void TriMat::destroy() {
+    delete_matrix();
+}
+
+void TriMat::allocate_matrix() {
+    if (mat != nullptr) {
+        // The rows of the current dimension exist already: only reset them.
+        initialize();
+        return;
+    }
+    allocate_rows("TriMat::allocate_matrix()");
+}
+
+void TriMat::initialize() {
+    if (mat == nullptr) {
+        return;
+    }
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            mat[i][j] = 0.0;
+        }
+    }
+}
+
+void TriMat::delete_matrix() {
+    if (dim == 0) {
+        return;
+    }
+    if (mat != nullptr) {
+        for (int i = 0; i < dim; ++i) {
+            delete[] mat[i];
+        }
+        delete[] mat;
+        mat = nullptr;
+    }
+    dim = 0;
+}
+
+double& TriMat::operator()(int const& i, int const& j) const {
+    if (conv_fst) {
+        return cells.conventional_fst(i, j);
+    }
+    if (i >= 0 && i < dim && j >= 0 && j < dim) {
+        return i >= j ? mat[i][j] : mat[j][i];
+    }
+    E.error(WARNING, "TriMat::operator()", 1);
+    return cells.outside();
+}
+
+void TriMat::set_data(double v, int const& i, int const& j) {
+    if (i >= 0 && i < dim && j >= 0 && j < dim) {
+        if (i >= j) {
+            mat[i][j] = v;
+        } else {
+            mat[j][i] = v;
+        }
+    }
+}
+
+void TriMat::print_data(std::ostream& os) {
+    for (int i = 0; i < dim; ++i) {
+        if (i > 0) {
+            os << std::endl;
+        }
+        for (int j = 0; j <= i; ++j) {
+            os.setf(std::ios::showpoint);
+            os.setf(std::ios::fixed, std::ios::floatfield);
+            os.setf(std::ios::right, std::ios::adjustfield);
+            os.width(10);
+            os.precision(5);
+            os << mat[i][j];
+        }
+    }
+}
+
+TriMat& TriMat::operator=(TriMat const& other) {
+    if (this == &other) {
+        return *this;
+    }
+    delete_matrix();
+    dim = other.dim;
+    allocate_matrix();
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            mat[i][j] = other(i, j);
+        }
+    }
+    return *this;
+}
+
+void TriMat::add_elements(TriMat const& other, const char* place) {
+    if (dim != other.dim) {
+        E.error(ERROR, place, 44);
+        return;
+    }
+    for (int i = 0; i < dim; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            mat[i][j] += other(i, j);
+        }
+    }
+}
+
+TriMat& TriMat::operator+=(TriMat const& other) {
+    add_elements(other, "TriMat::operator+=()");
+    return *this;
+}
+
+TriMat& TriMat::operator*=(TriMat const& other) {
+    add_elements(other, "TriMat::operator*=()");
+    return *this;
+}

@@ -1,0 +1,57 @@
+// TriMat: a symmetric square matrix of doubles kept as its lower triangle with
+// the diagonal (element (i, j) and (j, i) are one stored value). It owns its
+// rows. In conventional-FST mode it stands for the matrix with 0 on the
+// diagonal and 1 elsewhere without reading its storage. Not for non-square data.
+#pragma once
+
+#include <ostream>
+
+#include "foundation/constant_cells.h"
+
+class TriMat {
+  public:
+    TriMat();
+    explicit TriMat(int const& dim);
+    // Copying goes through operator= (which keeps the target's FST flag).
+    TriMat(const TriMat&) = delete;
+    ~TriMat();
+
+    // Re-creates the matrix with dimension `dim`, all elements 0.0.
+    void create(int const& dim);
+    void destroy();
+    void allocate_matrix();
+    void initialize();
+    void delete_matrix();
+
+    // Element (i, j), readable and writable. In conventional-FST mode, and for
+    // an index outside the matrix (reported as a WARNING), the reference is to
+    // a scratch cell holding 0.0 or 1.0 that is re-set before every such
+    // return, so a write through it never changes a later read.
+    double& operator()(int const& i, int const& j) const;
+    // Stores v at (i, j); an index outside the matrix is ignored silently.
+    void set_data(double v, int const& i, int const& j);
+
+    int dimension() const { return dim; }
+    void set_conventional_fst(int flag) { conv_fst = flag; }
+    int conventional_fst() const { return conv_fst; }
+
+    // The stored lower triangle, one row per line, each value in 10 columns
+    // with 5 decimals; no line end after the last row.
+    void print_data(std::ostream& os);
+
+    TriMat& operator=(TriMat const& other);
+    TriMat& operator+=(TriMat const& other);
+    // Element-wise addition, as operator+= (kept for its callers).
+    TriMat& operator*=(TriMat const& other);
+
+  private:
+    // Allocates `dim` zero rows; on failure frees what it got, sets the
+    // dimension to 0 and reports MEMORY from `place`.
+    void allocate_rows(const char* place);
+    void add_elements(TriMat const& other, const char* place);
+
+    int dim;
+    double** mat; // owned: dim rows, row i of i + 1 elements; null when dim is 0
+    ConstantCells cells;  // 0.0 and 1.0 handed out for cells not stored
+    int conv_fst;
+};

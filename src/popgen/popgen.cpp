@@ -1,0 +1,3 @@
+#include "popgen/popgen.h"
+
+TAlleleDB PopGenetics::globalAllelicDB(0);

@@ -1,0 +1,24 @@
+// The run-list batch loop: reads "vxl_run.txt" and either translates one data
+// file between formats or, for each project line, prepares the result folder
+// and its log, seeds the random stream, reads the settings and runs or
+// explores the project.
+#pragma once
+
+#include "foundation/cstring.h"
+
+// How a batch ended, for the process exit status.
+struct BatchOutcome {
+    int projects_run = 0;
+    int projects_failed = 0;     // a run that returned 0, or a failed exploration
+    bool stopped_early = false;  // a project or settings file could not be opened
+    bool failed() const { return projects_failed > 0 || stopped_early; }
+};
+
+// Runs the run list found in `directory` (empty: the working directory).
+// Returns the data type of the project's settings on every exit.
+int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
+
+// Prepares the result folder of one project: 1 when the project file can be
+// opened (folder = project path without extension + ".res/"), 0 otherwise
+// (the word "error" is then written into directory + "vxl_pro.txt").
+int create_log_dir(const char* directory, const char* project_file, my_string& folder);

@@ -1,0 +1,389 @@
+#include "datamodel/hpopdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "foundation/random.h"
+#include "support/captured_log.h"
+
+namespace {
+
+// Builds a haplotype from allele names, one per locus of db (index order).
+TPopHaplotype hapl(const TAlleleDB& db, std::initializer_list<const char*> names,
+                   const char* label = "UNKNOWN", double f = 0.0) {
+    TPopHaplotype h;
+    int locus = 0;
+    for (const char* n : names) {
+        h.add_allele(db(locus++, my_string(n)));
+    }
+    h.set_name(my_string(label));
+    h.set_freq(f);
+    return h;
+}
+
+TAlleleDB two_loci() {
+    TAlleleDB db;
+    for (const char* a : {"A", "C"}) {
+        (void)db.InsertAllPos(0, my_string(a), 0.0);
+    }
+    for (const char* a : {"G", "T"}) {
+        (void)db.InsertAllPos(1, my_string(a), 0.0);
+    }
+    return db;
+}
+
+TEST(HaploDB, InsertMergesByAllelePointers) {
+    const TAlleleDB alleles = two_loci();
+    const TAlleleDB other = two_loci();  // same names, other alleles
+    TPopHaploDB db;
+    TPopHaplotype* first = db.insert(hapl(alleles, {"A", "G"}), 1.0);
+    EXPECT_EQ(db.insert(hapl(alleles, {"A", "G"}), 1.0), first);
+    EXPECT_EQ(db.nb_haplotypes(), 1);
+    EXPECT_EQ(first->freq(), 2.0);
+    EXPECT_NE(db.insert(hapl(other, {"A", "G"}), 1.0), first);
+    EXPECT_EQ(db.nb_haplotypes(), 2);
+    EXPECT_EQ(db.find(hapl(alleles, {"C", "G"})), nullptr);
+    EXPECT_EQ(db.find(hapl(alleles, {"A", "G"})), first);
+}
+
+TEST(HaploDB, OrderByAlleleNames) {
+    const TAlleleDB alleles = two_loci();
+    const TAlleleDB other = two_loci();
+    const TPopHaplotype ag = hapl(alleles, {"A", "G"});
+    const TPopHaplotype at = hapl(alleles, {"A", "T"});
+    const TPopHaplotype cg = hapl(alleles, {"C", "G"});
+    EXPECT_TRUE(ag < at);
+    EXPECT_FALSE(at < ag);
+    EXPECT_TRUE(at < cg);  // the first locus decides
+    const TPopHaplotype same_names = hapl(other, {"A", "G"});
+    EXPECT_FALSE(ag < same_names);
+    EXPECT_FALSE(same_names < ag);
+    EXPECT_EQ(ag == same_names, 0);
+}
+
+TEST(HaploDB, ConvergenceComparesSummedChangeWithEps) {
+    const TAlleleDB alleles = two_loci();
+    const struct {
+        double move1;
+        double move2;
+        double eps;
+        int converged;
+    } cases[] = {
+        {0.0004, 0.0005, 0.001, 1},  // 0.0009 < 0.001
+        {0.25, 0.25, 0.5, 0},        // equal to eps: not converged
+        {0.5, 0.25, 0.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eps);
+        TPopHaploDB db;
+        db.insert(hapl(alleles, {"A", "G"}), 0.5);
+        db.insert(hapl(alleles, {"C", "T"}), 0.5);
+        db[0]->set_old_freq(0.5 - c.move1);
+        db[1]->set_old_freq(0.5 + c.move2);
+        EXPECT_EQ(db.convergence(c.eps), c.converged);
+        EXPECT_EQ(db[0]->old_freq(), db[0]->freq());
+        EXPECT_EQ(db[1]->old_freq(), db[1]->freq());
+    }
+}
+
+TEST(HaploDB, SelectHaplotypeByCumulativeFrequency) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 0.2);
+    db.insert(hapl(alleles, {"A", "T"}), 0.3);
+    db.insert(hapl(alleles, {"C", "G"}), 0.5);
+    const struct {
+        double u;
+        int index;  // -1: none
+    } cases[] = {{0.0, 0}, {0.19, 0}, {0.2, 1}, {0.49, 1}, {0.99, 2}, {1.0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.u);
+        EXPECT_EQ(db.select_haplotype(c.u), c.index < 0 ? nullptr : db[c.index]);
+    }
+}
+
+TEST(HaploDB, RandomStartingFrequencies) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB blanks;
+    for (const char* a : {"A", "C"}) {
+        for (const char* b : {"G", "T"}) {
+            blanks.insert(hapl(alleles, {a, b}), 0.0)->set_blank(1);
+        }
+    }
+    EXPECT_DOUBLE_EQ(blanks.assign_rand_init_freq(10), 0.25);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(blanks[k]->freq(), 0.25);
+        EXPECT_DOUBLE_EQ(blanks[k]->old_freq(), 0.25);
+    }
+
+    TPopHaploDB none;
+    EXPECT_EQ(none.assign_rand_init_freq(10), 3.4028234663852886e38);
+
+    // Unmarked haplotypes start at 1 + k u, normalised.
+    TPopHaploDB mixed;
+    mixed.insert(hapl(alleles, {"A", "G"}), 0.0)->set_blank(1);
+    mixed.insert(hapl(alleles, {"C", "T"}), 0.0);
+    long seed = -55;
+    (void)ran3(&seed);
+    long cell = 1;
+    const double u = ran3(&cell);
+    seed = -55;
+    (void)ran3(&seed);
+    const double smallest = mixed.assign_rand_init_freq(3);
+    const double total = 1.0 + (1.0 + 3.0 * u);
+    EXPECT_DOUBLE_EQ(mixed[0]->freq(), 1.0 / total);
+    EXPECT_DOUBLE_EQ(mixed[1]->freq(), (1.0 + 3.0 * u) / total);
+    EXPECT_DOUBLE_EQ(smallest, 1.0 / total);
+}
+
+TEST(HaploDB, CleanKeepsTheThresholdItself) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 0.01);
+    db.insert(hapl(alleles, {"A", "T"}), 0.0099);
+    db.insert(hapl(alleles, {"C", "G"}), 0.5);
+    double threshold = 0.01;
+    db.cleanDB(threshold);
+    ASSERT_EQ(db.nb_haplotypes(), 2);
+    EXPECT_EQ(db[0]->freq(), 0.01);
+    EXPECT_EQ(db[1]->freq(), 0.5);
+}
+
+TEST(HaploDB, BootstrapStandardDeviation) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 0.3);
+    db.insert(hapl(alleles, {"C", "T"}), 0.001);  // at or below x: not accumulated
+    for (double f : {0.2, 0.4}) {
+        TPopHaploDB replicate;
+        replicate.insert(hapl(alleles, {"C", "T"}), 0.5);
+        replicate.insert(hapl(alleles, {"A", "G"}), f);
+        db.sums_hapl_frequencies(replicate, 0.001);
+    }
+    EXPECT_NEAR(db[0]->sum_freq(), 0.6, 1e-15);
+    EXPECT_EQ(db[1]->sum_freq(), 0.0);
+    db.calc_sd(1);
+    EXPECT_NEAR(db[0]->sd(), 0.2, 1e-15);  // unchanged: still the sum of squares
+    db.calc_sd(2);
+    // v = ((0.04 + 0.16) - 0.36 / 2) / 1 = 0.02
+    EXPECT_NEAR(db[0]->sd(), std::sqrt(0.02), 1e-12);
+    EXPECT_EQ(db[1]->sd(), 0.0);
+}
+
+TEST(HaploDB, InbreedingSumAndLinkageEquilibrium) {
+    TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 0.5)->set_homo_freq(2);
+    db.insert(hapl(alleles, {"C", "T"}), 0.5);
+    // 2 / (0.5 + 0.5 * 0.1)
+    EXPECT_NEAR(db.sum_homoz_inbreeding(0.1), 2.0 / 0.55, 1e-12);
+    db.reset_homo_count();
+    EXPECT_EQ(db.sum_homoz_inbreeding(0.1), 0.0);
+
+    alleles(0, 0)->set_exp_freq(0.6);  // A
+    alleles(0, 1)->set_exp_freq(0.4);  // C
+    alleles(1, 0)->set_exp_freq(0.7);  // G
+    alleles(1, 1)->set_exp_freq(0.3);  // T
+    db.comp_link_equil_hapl_freq();
+    EXPECT_NEAR(db[0]->freq(), 0.42, 1e-15);
+    EXPECT_NEAR(db[1]->freq(), 0.12, 1e-15);
+}
+
+TEST(HaploDB, DisequilibriumOfCompleteAssociation) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 0.5);
+    db.insert(hapl(alleles, {"C", "T"}), 0.5);
+    EXPECT_EQ(db.update_lk_equil(), 1);
+    // p(A) = p(G) = 0.5: D = 0.5 - 0.25, Dmax = min(0.5 * 0.5, 0.5 * 0.5).
+    EXPECT_NEAR(db[0]->lk_deseq(), 0.25, 1e-15);
+    EXPECT_NEAR(db[0]->st_deseq(), 1.0, 1e-15);
+}
+
+TEST(HaploDB, RedundancyExplosionPermutationAndLikelihood) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"A", "G"}), 3.0);
+    db.insert(hapl(alleles, {"C", "T"}), 4.0);
+    db.Add(new TPopHaplotype(hapl(alleles, {"A", "G"}, "dup", 2.0)));
+    db.check_redundancy();
+    ASSERT_EQ(db.nb_haplotypes(), 2);
+    EXPECT_EQ(db[0]->freq(), 5.0);
+
+    EXPECT_NEAR(db.calc_hapl_lk_dis(), std::log(120.0) + std::log(24.0), 1e-9);
+
+    CapturedLog log;
+    db.Add(new TPopHaplotype(hapl(alleles, {"C", "G"}, "odd", 1.5)));
+    db.explode_base();
+    EXPECT_EQ(log.count("\"TPopHaploDB::explode_base()\" : haplotype frequencies are not "
+                        "absolute frequencies"),
+              1);
+    ASSERT_EQ(db.nb_haplotypes(), 5 + 4 + 1);  // 1.5 + 0.1 truncates to 1: kept as is
+    EXPECT_EQ(db[0]->freq(), 1.0);
+    EXPECT_EQ(db[2]->freq(), 1.5);
+
+    long seed = -8;
+    (void)ran3(&seed);
+    int loci = 2;
+    db.permute(&loci);
+    int a_count = 0;
+    int g_count = 0;
+    for (int k = 0; k < db.nb_haplotypes(); ++k) {
+        a_count += (*db[k])[0] == alleles(0, 0) ? 1 : 0;
+        g_count += (*db[k])[1] == alleles(1, 0) ? 1 : 0;
+    }
+    EXPECT_EQ(a_count, 5);  // the five A-G copies
+    EXPECT_EQ(g_count, 6);  // the five A-G copies and the C-G
+}
+
+TEST(HaploDB, RestrictedAndSubHaplotypes) {
+    TAlleleDB alleles = two_loci();
+    (void)alleles.InsertAllPos(2, my_string("x"), 0.0);
+    TPopHaplotype full = hapl(alleles, {"C", "T", "x"}, "full", 0.25);
+    full.set_sd(0.5);
+    full.set_lk_deseq(0.1);
+    const int loci[] = {2, 2, 0};
+    TPopHaplotype restricted;
+    restricted.copy_restricted_hapl(loci, full);
+    ASSERT_EQ(restricted.nb_loci(), 2);
+    EXPECT_EQ(restricted[0], alleles(2, 0));
+    EXPECT_EQ(restricted[1], alleles(0, 1));
+    EXPECT_TRUE(restricted.name() == "full");
+    EXPECT_EQ(restricted.sd(), 0.5);
+    EXPECT_EQ(restricted.lk_deseq(), 0.0);
+
+    const int flags[] = {0, 1, 1};
+    TPopHaplotype sub;
+    sub.build_sub_haplotype(flags, full);
+    ASSERT_EQ(sub.nb_loci(), 2);
+    EXPECT_EQ(sub[0], alleles(1, 1));
+    EXPECT_EQ(alleles(1, 1)->temp_locus_position(), 1);
+    EXPECT_EQ(alleles(2, 0)->temp_locus_position(), 2);
+
+    TPopHaplotype sampled;
+    EXPECT_EQ(sampled.build_sampled_haplo(7, alleles(0, 0), alleles(1, 1)), 2);
+    std::ostringstream out;
+    out << sampled;
+    EXPECT_EQ(out.str(), "A T ");
+    EXPECT_TRUE(sampled.name() == "7");
+}
+
+TEST(HaploDB, CopyOfDatabaseWithReference) {
+    TAlleleDB with_mono = two_loci();
+    (void)with_mono.InsertAllPos(2, my_string("x"), 0.0);
+    TPopHaploDB db;
+    db.insert(hapl(with_mono, {"A", "G", "x"}), 0.5);
+    db.compact(&with_mono, '?');
+    const TPopHaploDB copy(db);
+    ASSERT_TRUE(copy.has_pol_flags());
+    EXPECT_EQ(copy.nb_pol_flags(), 3);
+    EXPECT_EQ(copy.pol_flag(2), 0);
+    EXPECT_NE(copy[0], db[0]);
+    EXPECT_EQ(*copy[0] == *db[0], 1);
+    EXPECT_EQ(copy.reference_haplotype()->nb_loci(), 3);
+
+    TPopHaploDB placeholder;
+    const int n = 3;
+    placeholder.init_ref_hapl(&n);
+    const TPopHaploDB copied_placeholder(placeholder);
+    EXPECT_EQ(copied_placeholder.reference_haplotype()->nb_loci(), 3);
+    EXPECT_TRUE((*copied_placeholder.reference_haplotype())[2]->name() == "UNDEF");
+    EXPECT_NE((*copied_placeholder.reference_haplotype())[2],
+              (*placeholder.reference_haplotype())[2]);
+}
+
+TEST(HaploDB, ReferenceHaplotypeSkipsTheBlankSymbol) {
+    TAlleleDB alleles;
+    for (const char* a : {"?", "A"}) {
+        (void)alleles.InsertAllPos(0, my_string(a), 0.0);
+    }
+    (void)alleles.InsertAllPos(1, my_string("x"), 0.0);
+    TPopHaploDB db;
+    TPopHaplotype h;
+    h.add_allele(alleles(0, 0));
+    h.add_allele(alleles(1, 0));
+    db.insert(h, 1.0);
+    db.build_reference_haplotype(&alleles, '?');
+    ASSERT_NE(db.reference_haplotype(), nullptr);
+    EXPECT_EQ((*db.reference_haplotype())[0], alleles(0, 1));  // A, not the blank
+    EXPECT_EQ((*db.reference_haplotype())[1], alleles(1, 0));
+    EXPECT_EQ(db.pol_flag(0), 1);
+    EXPECT_EQ(db.pol_flag(1), 0);
+
+    TAlleleDB mono;
+    (void)mono.InsertAllPos(0, my_string("A"), 0.0);
+    TPopHaploDB untouched;
+    untouched.insert(h, 1.0);
+    untouched.build_reference_haplotype(&mono, '?');
+    EXPECT_EQ(untouched.reference_haplotype(), nullptr);
+    EXPECT_FALSE(untouched.has_pol_flags());
+}
+
+TEST(HaploDB, FrequencyTable) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"C", "G"}, "hap2"), 0.35)->set_sd(0.02);
+    db.insert(hapl(alleles, {"A", "T"}, "hap1"), 0.6)->set_sd(0.01);
+    db.insert(hapl(alleles, {"A", "G"}, "hap3"), 0.05);
+    std::ostringstream out;
+    db.print(out, 0, 0.05);
+    // The rows follow the order of the allele names: A-G, A-T, C-G; A-G is
+    // not above the threshold and is not listed.
+    const std::string expected =
+        "\n------------------------------------------\n"
+        "Maximum-likelihood haplotype frequencies :\n"
+        "------------------------------------------\n\n"
+        "Total number of possible haplotypes      :              3\n"
+        "Minimum frequency to reach for output    :         0.0500\n\n"
+        "---------------------------------------\n"
+        "    #   Haplotype     Freq.      s.d.\n"
+        "---------------------------------------\n\n"
+        "    1        hap1  0.600000    0.010000\tA T \n"
+        "    2        hap2  0.350000    0.020000\tC G \n"
+        "---------------------------------------\n\n"
+        "Sum of all 3 haplotype frequencies : 1.000000\n\n"
+        "Sum of 2 listed frequencies : 0.950000\n\n";
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(db[1]->ID(), 1);
+    EXPECT_EQ(db[0]->ID(), 2);
+    EXPECT_EQ(db[2]->ID(), -1);
+}
+
+TEST(HaploDB, FrequencyTableOfCompactedHaplotypes) {
+    TAlleleDB alleles;
+    for (const char* a : {"A", "C"}) {
+        (void)alleles.InsertAllPos(0, my_string(a), 0.0);
+    }
+    (void)alleles.InsertAllPos(1, my_string("X"), 0.0);
+    for (const char* a : {"G", "T"}) {
+        (void)alleles.InsertAllPos(2, my_string(a), 0.0);
+    }
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"C", "X", "T"}, "hapC"), 0.3);
+    db.insert(hapl(alleles, {"A", "X", "G"}, "hapA"), 0.7);
+    db.compact(&alleles, '?');
+    ASSERT_EQ(db[0]->nb_loci(), 2);  // the monomorphic locus is dropped
+    std::ostringstream out;
+    db.print(out, 1, 0.00001);
+    const std::string expected =
+        "\n------------------------------------------\n"
+        "Maximum-likelihood haplotype frequencies :\n"
+        "------------------------------------------\n\n"
+        "Total number of possible haplotypes      :              2\n"
+        "Minimum frequency to reach for output    :       1.00e-05\n\n"
+        "---------------------------------------\n"
+        "    #   Haplotype     Freq.      s.d.\n"
+        "---------------------------------------\n\n"
+        "    1        hapA\t  0.700000  0.000000\tA X G \n"
+        "    2        hapC\t  0.300000  0.000000\tC X T \n"
+        "---------------------------------------\n\n"
+        "Sum of all 2 haplotype frequencies : 1.000000\n\n"
+        "Sum of 2 listed frequencies : 1.000000\n\n";
+    EXPECT_EQ(out.str(), expected);
+}
+
+}  // namespace
