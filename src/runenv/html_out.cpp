@@ -32,8 +32,7 @@ my_string js_name(const my_string& name) {
 
 enum class EntryKind { Document, Folder };
 
-void print_js_entry(settings& s, int level, const char* suffix, const char* text,
-                    EntryKind kind) {
+void print_js_entry(settings& s, int level, const char* suffix, const char* text, EntryKind kind) {
     assert(s.ofs() != nullptr && "the result document must be open");
     std::ofstream js(s.get_js_file().c_str(), std::ios::app);
     const my_string anchor = build_anchor_name(s, suffix);

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <string>
 
+#include "foundation/trimat.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
@@ -451,15 +452,16 @@ int aWritePrivateProfileString(const char* key, const char* value, std::ostream&
 int settings::print_settings(my_string& file) const {
     std::ofstream out(file.c_str(), std::ios::out | std::ios::trunc);
     if (!out) {
-        E.error(ERROR, my_string("settings::print_settings(): unable to create settings file ") + file,
+        E.error(ERROR,
+                my_string("settings::print_settings(): unable to create settings file ") + file,
                 59);
         return 0;
     }
     write_settings_file(*this, out);
     out.close();
     if (out.fail()) {
-        E.error(ERROR, my_string("settings::print_settings(): unable to write settings file ") + file,
-                59);
+        E.error(ERROR,
+                my_string("settings::print_settings(): unable to write settings file ") + file, 59);
         return 0;
     }
     return 1;
@@ -572,12 +574,9 @@ void settings::print_pretty_settings(std::ostream& out) const {
                 out << "            no Estimation selected\n";
             }
             out << "        Initial Conditions               = " << InitialConditionsEM << "\n"
-                << "        Maximum No. Of Iterations        = " << MaximumNumOfIterationsEM
-                << "\n"
-                << "        Bootstrap Replicates             = " << NumBootstrapReplicatesEM
-                << "\n"
-                << "        Initial Conditions for Bootstrap = " << NumInitCondBootstrapEM
-                << "\n"
+                << "        Maximum No. Of Iterations        = " << MaximumNumOfIterationsEM << "\n"
+                << "        Bootstrap Replicates             = " << NumBootstrapReplicatesEM << "\n"
+                << "        Initial Conditions for Bootstrap = " << NumInitCondBootstrapEM << "\n"
                 << (RecessiveAllelesEM != 0 ? "        Recessive Data\n"
                                             : "        No recessive Data\n")
                 << (CompactHaplotypeDataBaseEM != 0 ? "        Compact Haplotypes\n"
@@ -785,6 +784,44 @@ void settings::print_distance_method(std::ostream& out, int method) const {
     if (entry >= 0) {
         out << DistanceNames[entry] << "\n";
     }
+}
+
+int settings::print_diseq_table(TriMat& table, int n, const int* loci) const {
+    assert(ofs() != nullptr && "the result document must be open");
+    std::fstream& out = *ofs();
+    const int w = PrintFlagHistogramLD == 1 ? 7 : PrintFlagHistogramLD == 2 ? 3 : 2;
+
+    out << "\nTable of significant linkage disequilibrium (significance level=";
+    out.precision(4);
+    out << SignificanceLevelLD << "):\n\n";
+
+    const std::string rule =
+        std::string(10, ' ') + std::string(static_cast<size_t>((w + 1) * (n > 0 ? n : 0)), '-');
+    out << rule << "\n";
+    out << std::setw(8) << "Locus  #" << std::setw(2) << "|";
+    for (int r = 0; r < n; ++r) {
+        out << std::setw(w) << loci[r] << "|";
+    }
+    out << "\n" << rule << "\n";
+
+    for (int s = 0; s < n; ++s) {
+        out << std::setw(8) << loci[s] << std::setw(2) << "|";
+        for (int r = 0; r < n; ++r) {
+            if (loci[s] == loci[r]) {
+                out << std::setw(w) << "*"
+                    << " ";
+                continue;
+            }
+            const double value = loci[r] < loci[s] ? table(s, r) : table(r, s);
+            if (PrintFlagHistogramLD == 1) {
+                out << std::setw(w) << value << " ";
+            } else if (PrintFlagHistogramLD == 2) {
+                out << std::setw(w) << (SignificanceLevelLD > value ? "+" : "-") << " ";
+            }
+        }
+        out << "\n";
+    }
+    return 1;
 }
 
 void settings::build_sigm_histo_f_name() {

@@ -9,6 +9,7 @@
 #include "runenv/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
+#include "support/captured_log.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -175,9 +176,10 @@ TEST_F(EntryFunctions, EntriesInHtmlModeAppendInCallOrder) {
 }
 
 TEST_F(EntryFunctions, LogEntryLinksTheLogFileWithoutItsFolder) {
-    E.init_log_file(dir_.file("Varnex_log.txt").c_str(), false);
-    print_js_varnex_log_entry(s_);
-    E.CloseLog_file();
+    {
+        CapturedLog log; // a log named Varnex_log.txt in a folder of its own
+        print_js_varnex_log_entry(s_);
+    }
     EXPECT_EQ(script(),
               "insDoc(foldersTree, gLnk(\"R\", \"Varnex log file\", \"Varnex_log.txt\"))\n");
     EXPECT_EQ(document(), "");

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "report_capture.h"
+#include "foundation/trimat.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
 #include "runenv/xml.h"
+#include "support/captured_log.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -57,8 +58,8 @@ TEST_F(SettingsReport, PrettySettingsOfPhasedData) {
     s.set_data_type(DNA);
     s.set_genotypic_data(1);
     s.set_gametic_phase(1);
-    s.TaskNumber = 1 + 2 + 4 + 8 + 16 + 32 + 64 + 128 + 256 + 512 + 1024 + 8192 + 16384 + 32768 +
-                   65536;
+    s.TaskNumber =
+        1 + 2 + 4 + 8 + 16 + 32 + 64 + 128 + 256 + 512 + 1024 + 8192 + 16384 + 32768 + 65536;
     s.DistanceMethod = 2;
     s.GammaAValue = 0.5;
     s.ComputeTheta = 1 + 8;
@@ -780,7 +781,7 @@ TEST(SettingsWriter, NonDefaultValuesInEveryKeyReadBack) {
 
 TEST(SettingsWriter, UnwritableFileIsReportedAndNothingWritten) {
     TempDir dir;
-    ReportCapture log;
+    CapturedLog log;
     settings s;
     const std::string path = dir.file("missing/proj.vxs");
     my_string name(path.c_str());
@@ -794,9 +795,63 @@ TEST(SettingsWriter, FailedWriteIsReported) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full on this system";
     }
-    ReportCapture log;
+    CapturedLog log;
     settings s;
     my_string name("/dev/full");
     EXPECT_EQ(s.print_settings(name), 0);
     EXPECT_EQ(log.count("settings::print_settings(): unable to write settings file /dev/full"), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The table of significant linkage disequilibrium
+// ---------------------------------------------------------------------------
+
+TEST(DiseqTable, LociOneThreeFourByPrintFlag) {
+    // Loci 1, 3 and 4; P-values 0.01 (1-3), 0.2 (1-4) and 0.05 (3-4) at the
+    // level 0.05: only the pair 1-3 lies below it.
+    TriMat table(3);
+    table.set_data(0.01, 1, 0);
+    table.set_data(0.2, 2, 0);
+    table.set_data(0.05, 2, 1);
+    const int loci[3] = {1, 3, 4};
+    const std::string title =
+        "\nTable of significant linkage disequilibrium (significance level=0.05):\n\n";
+    struct Case {
+        int flag;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {2, title + "          ------------\n"
+                    "Locus  # |  1|  3|  4|\n"
+                    "          ------------\n"
+                    "       1 |  *   +   - \n"
+                    "       3 |  +   *   - \n"
+                    "       4 |  -   -   * \n"},
+        {1, title + "          ------------------------\n"
+                    "Locus  # |      1|      3|      4|\n"
+                    "          ------------------------\n"
+                    "       1 |      *    0.01     0.2 \n"
+                    "       3 |   0.01       *    0.05 \n"
+                    "       4 |    0.2    0.05       * \n"},
+        // Any other flag: only the diagonal cells are written.
+        {0, title + "          ---------\n"
+                    "Locus  # | 1| 3| 4|\n"
+                    "          ---------\n"
+                    "       1 | * \n"
+                    "       3 | * \n"
+                    "       4 | * \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        TempDir dir;
+        std::fstream out(dir.file("res.htm"), std::ios::out | std::ios::trunc);
+        settings s;
+        s.set_ofs(&out);
+        s.SignificanceLevelLD = 0.05;
+        s.PrintFlagHistogramLD = c.flag;
+        EXPECT_EQ(s.print_diseq_table(table, 3, loci), 1);
+        EXPECT_EQ(out.precision(), 4); // left on the stream
+        out.close();
+        EXPECT_EQ(read_file(dir.file("res.htm")), c.expected);
+    }
 }

@@ -94,8 +94,7 @@ TEST_F(XmlMarkup, Anchors) {
               "</data>\n\n <A NAME=\"12_12_26at04_13_01amova\"></A> \n<data>\n\n");
     EXPECT_EQ(printed(html_anchor("12_12_26at04_13_01amova")),
               "<A NAME=\"12_12_26at04_13_01amova\"></A>\n");
-    EXPECT_EQ(printed(html_anchor("x\"><script>")),
-              "<A NAME=\"x&quot;&gt;&lt;script&gt;\"></A>\n");
+    EXPECT_EQ(printed(html_anchor("x\"><script>")), "<A NAME=\"x&quot;&gt;&lt;script&gt;\"></A>\n");
 }
 
 TEST(MarkupEscapes, TextAttributeAndScriptForms) {
