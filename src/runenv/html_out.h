@@ -1,8 +1,7 @@
-// The tree-menu data file of a result document: a script whose lines build
-// the navigation tree (root folder, folders by level, document links), and the
-// entry functions that put a section anchor into the result document and its
-// matching line into that script in one call. TJSOut writes to a stream it
-// does not own; names are plain text and are escaped for the script here.
+// The tree-menu data file of a result document: the script lines that build
+// the navigation tree, and the entry functions that write a section anchor and
+// its tree line in one call. TJSOut writes to a stream it does not own; names
+// are plain text and are escaped here for the script and the menu's HTML.
 #pragma once
 
 #include <ostream>
