@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "foundation/cstring.h"
@@ -18,6 +19,7 @@ class Structure;
 class DistMat;
 class Haplo_DB;
 class TAlleleDB;
+class TriMat;
 
 // Set by the entry point for the run_silent argument: no progress lines.
 extern char silentVarnex;
@@ -101,6 +103,28 @@ class settings {
 
     // 1 when TaskNumber schedules any within-sample analysis, else 0.
     int check_intrap_pop_task() const { return (TaskNumber & INTRA_POPULATION_TASKS) != 0 ? 1 : 0; }
+
+    // ---- Settings file writer and reports ----
+    // Writes the settings file (created or truncated): header, task legend and
+    // 111 keys with their comment lines, in an order and format that the
+    // reader takes back to the same values. 1 when written; 0 after an ERROR
+    // report (code 59) naming the file when it cannot be created or written.
+    [[nodiscard]] int print_settings(my_string& file) const;
+    // The "Settings used for Calculations" block of the result document.
+    void print_pretty_settings(std::ostream& out) const;
+    // The display name of a distance method for the project's data type and a
+    // line end; nothing for frequency data or an unknown method.
+    void print_distance_method(std::ostream& out, int method) const;
+    // The table of significant linkage disequilibrium between the n loci
+    // whose numbers are in `loci`, written to the result stream; `table`
+    // holds the test results by position in `loci`. Returns 1.
+    int print_diseq_table(TriMat& table, int n, const int* loci) const;
+    // The four null-distribution file names: the result document path
+    // without its extension, followed by ".va", ".vb", ".vc" and ".vd".
+    void build_sigm_histo_f_name();
+    // The input file, folders and result file names of a project, all inside
+    // the result folder "<folder>/<name>.res/" beside the project file.
+    void buildFilenamesFromCurrentProjectName(const char* project_path);
 
     // Phase-distribution output of the Gibbs sampler: replaces the streams and
     // names by `count` fresh (unopened) streams and empty names.
@@ -342,5 +366,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
 // and default arguments take no part.
 int GetPrivateProfileString(const char* section, const char* key, const char* default_text,
                             char* value, const int& size, const char* file);
+// Writes "key=value" and a line end to `out` and flushes it; returns 0.
+int aWritePrivateProfileString(const char* key, const char* value, std::ostream& out);
 int GetPrivateProfileSection(const char* section, char* value, const int& size, const char* file);
 void Listen2World();
