@@ -393,7 +393,9 @@ std::string value_text(const settings& s, const WrittenKey& k) {
 // "#" followed by dashes: a line as long as the text it frames.
 std::string dash_line(const char* text) {
     const size_t n = std::char_traits<char>::length(text);
-    return "#" + std::string(n > 0 ? n - 1 : 0, '-');
+    std::string line(n > 0 ? n : 1, '-');
+    line[0] = '#';
+    return line;
 }
 
 void write_settings_file(const settings& s, std::ostream& out) {
