@@ -31,32 +31,36 @@ int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int 
     return pos;
 }
 
-void clearLineAfterPoundSign(my_string& line) {
-    const int n = line.length();
-    for (int i = 0; i < n; ++i) {
-        const char c = line[i];
+size_t find_comment_start(const char* text, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
         // A quote opens a quoted text at the start of the line or after '=', a
         // blank or a tab; an apostrophe inside a word (Bob's) is plain text.
         const bool opens_text =
-            i == 0 || line[i - 1] == '=' || line[i - 1] == ' ' || line[i - 1] == '\t';
+            i == 0 || text[i - 1] == '=' || text[i - 1] == ' ' || text[i - 1] == '\t';
         if ((c == '"' || c == '\'') && opens_text) {
-            int close = -1;
-            for (int j = i + 1; j < n; ++j) {
-                if (line[j] == c) {
-                    close = j;
-                    break;
-                }
+            size_t close = i + 1;
+            while (close < n && text[close] != c) {
+                ++close;
             }
             // A quote that is not closed on the line is an ordinary character.
-            if (close >= 0) {
+            if (close < n) {
                 i = close;
             }
             continue;
         }
         if (c == '#') {
-            line.remove(i, n - i);
-            return;
+            return i;
         }
+    }
+    return n;
+}
+
+void clearLineAfterPoundSign(my_string& line) {
+    const size_t n = static_cast<size_t>(line.length());
+    const size_t start = find_comment_start(line.c_str(), n);
+    if (start < n) {
+        line.remove(static_cast<int>(start), static_cast<int>(n - start));
     }
 }
 

@@ -4,6 +4,8 @@
 // followed by a log line citing the project-file line. Stateless.
 #pragma once
 
+#include <cstddef>
+
 #include "foundation/cstring.h"
 
 // Position of the first '=' of the line; 0 after a report when there is none
@@ -12,6 +14,10 @@ int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int 
 // Removes the first '#' that stands outside a quoted text, and everything
 // after it. A quoted text opens with a double or single quote standing at the
 // line start or after '=', a blank or a tab, and is closed on the line.
+// The position of the '#' that starts the comment of a line of n characters
+// (n when there is none); a '#' inside a quoted value belongs to the value.
+size_t find_comment_start(const char* text, size_t n);
+
 void clearLineAfterPoundSign(my_string& line);
 // The text between the first pair of quotes after the '=' (double quotes
 // take precedence); 1, or 0 after a report.

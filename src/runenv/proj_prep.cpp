@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 
@@ -176,20 +177,12 @@ int cleaner::clean_haplo_file(const int& index) {
 // ends the line (a '#' inside a quoted value belongs to the value), runs of
 // blanks collapse to one and trailing blanks go.
 int cleaner::clean_curr_line() {
+    line_.resize(find_comment_start(line_.data(), line_.size()));
     std::string cleaned;
     cleaned.reserve(line_.size());
-    char quote = 0;
     for (char c : line_) {
         if (c == '\r' || c == '\t' || (separator_ != 0 && c == separator_)) {
             c = ' ';
-        }
-        if (quote == 0 && c == '#') {
-            break;
-        }
-        if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (quote != 0 && c == quote) {
-            quote = 0;
         }
         if (c == ' ' && !cleaned.empty() && cleaned.back() == ' ') {
             continue;

@@ -40,6 +40,7 @@ TEST(Cleaner, LineRules) {
         // A '#' inside a quoted value belongs to the value.
         {"SampleName=\"Pop #1\"  # comment", ' ', "SampleName=\"Pop #1\""},
         {"MissingData='#'", ' ', "MissingData='#'"},
+        {"Title=Bob's data # comment", ' ', "Title=Bob's data"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cleaned(c.in, c.separator), c.out) << "line: " << c.in;
