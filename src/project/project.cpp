@@ -10,10 +10,8 @@
 
 namespace {
 
-std::ostream* log_stream() { return _AOS_; }
-
 void log_line(const char* text) {
-    if (std::ostream* log = log_stream()) {
+    if (std::ostream* log = _AOS_) {
         *log << text << std::endl;
     }
 }
@@ -49,7 +47,7 @@ void Project::clean() {
 int Project::run() {
     xmlOutput = run_settings.XMLOutput != 0;
     if (runnable == 0) {
-        if (std::ostream* log = log_stream()) {
+        if (std::ostream* log = _AOS_) {
             *log << "\n No valid project is opened...." << std::endl;
         }
         return 0;
@@ -64,11 +62,11 @@ int Project::run() {
         run_settings.set_result_folder(my_string(copies.get_proj_dir()));
         std::ifstream project(copies.get_clean_proj());
         readable = project.is_open();
-    } else if (std::ostream* log = log_stream()) {
+    } else if (std::ostream* log = _AOS_) {
         *log << "\nAn error has occurred while cleaning-up the project...\n";
     }
     if (!readable) {
-        if (std::ostream* log = log_stream()) {
+        if (std::ostream* log = _AOS_) {
             *log << "Error opening project... " << project_name << std::endl;
         }
         print_error_message();
