@@ -57,7 +57,7 @@ TAllele& TAllele::operator=(const TAllele& other) {
     if (other.pop_freqs_ != nullptr) {
         pop_freqs_ = copy_values(other.pop_freqs_.get(), other.pop_length_);
         if (pop_freqs_ == nullptr) {
-            E.error(MEMORY, "TAllele::operator=()", 0);
+            E.report(MEMORY, "TAllele::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
         }
         pop_length_ = other.pop_length_;
     }
@@ -65,7 +65,7 @@ TAllele& TAllele::operator=(const TAllele& other) {
     if (other.group_freqs_ != nullptr) {
         group_freqs_ = copy_values(other.group_freqs_.get(), other.group_length_);
         if (group_freqs_ == nullptr) {
-            E.error(MEMORY, "TAllele::operator=()", 0);
+            E.report(MEMORY, "TAllele::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
         }
         group_length_ = other.group_length_;
     }
@@ -311,7 +311,7 @@ void TAlleleDB::create_pop_freq_vector(const int& n) {
         for (int j = 0; j < locus->nb_alleles(); ++j) {
             if ((*locus)[j]->make_pop_freqs(n) == 0) {
                 flush_pop_freq_vector();
-                E.error(MEMORY, "TAlleleDB::create_pop_freq_vector", 0);
+                E.report(MEMORY, "TAlleleDB::create_pop_freq_vector", MessageCode::NOT_ENOUGH_MEMORY);
             }
         }
     }
@@ -324,7 +324,7 @@ void TAlleleDB::create_group_freq_vector(const int& n) {
         for (int j = 0; j < locus->nb_alleles(); ++j) {
             if ((*locus)[j]->make_group_freqs(n) == 0) {
                 flush_group_freq_vector();
-                E.error(MEMORY, "TAlleleDB::create_group_freq_vector", 0);
+                E.report(MEMORY, "TAlleleDB::create_group_freq_vector", MessageCode::NOT_ENOUGH_MEMORY);
             }
         }
     }

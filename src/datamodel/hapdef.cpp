@@ -3,15 +3,15 @@
 #include <sstream>
 
 #include "foundation/tokenizer.h"
-#include "project/profile.h"
+#include "datamodel/profile.h"
 #include "runenv/errors.h"
 
 namespace {
 
 constexpr const char* kReadDataPlace = "HaploDef::read_data()";
-constexpr int kInvalidRflp = 25;
-constexpr int kInvalidDna = 26;
-constexpr int kInvalidMicrosat = 27;
+constexpr MessageCode kInvalidRflp = MessageCode::INVALID_RFLP_DATA;
+constexpr MessageCode kInvalidDna = MessageCode::INVALID_DNA_DATA;
+constexpr MessageCode kInvalidMicrosat = MessageCode::INVALID_MICROSAT_DATA;
 constexpr unsigned char kEndByte = 0xFF;
 
 bool is_letter(char c) {
@@ -71,7 +71,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
     const char missing = profile.MissingData;
     const bool special = (separator != LOCUS_SEPARATOR_NONE && c == separator) || c == missing;
     bool allowed = false;
-    int code = kInvalidDna;
+    MessageCode code = kInvalidDna;
     switch (profile.DataType) {
     case DNA:
         allowed = is_letter(c) || c == '-' || special;
@@ -100,7 +100,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
         in_comment = true;
         return 1;
     }
-    E.error(ERROR, kReadDataPlace, code);
+    E.report(ERROR, kReadDataPlace, code);
     return 0;
 }
 
@@ -170,7 +170,7 @@ int HaploDef::read_data(std::istream& is, ProfileSettings& profile) {
         const int c = is.get();
         if (is.fail()) {
             if (profile.DataType == MICROSAT) {
-                E.error(ERROR, kReadDataPlace, kInvalidMicrosat);
+                E.report(ERROR, kReadDataPlace, kInvalidMicrosat);
             }
             return 0;
         }

@@ -10,7 +10,7 @@
 #include "datamodel/hapdef.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 class DistMat;
 

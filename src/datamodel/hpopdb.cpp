@@ -550,7 +550,7 @@ void TPopHaploDB::explode_base() {
         TPopHaplotype* h = (*this)[i];
         const int k = static_cast<int>(h->freq() + 0.1);
         if (std::fabs(k - h->freq()) > 0.0001) {
-            E.error(WARNING, "TPopHaploDB::explode_base()", 106);
+            E.report(WARNING, "TPopHaploDB::explode_base()", MessageCode::HAPLOTYPE_FREQUENCIES_ARE_NOT_ABSOLUTE_FREQUENCIES);
         }
         if (k > 1) {
             h->set_freq(1.0);
@@ -568,7 +568,7 @@ void TPopHaploDB::permute(int* n) {
         for (int r = 0; r < count; ++r) {
             const int a = r + static_cast<int>(ran3(&cell) * (count - r));
             if (a >= count) {
-                E.error(ERROR, "TPopHaploDB::permute_alleles()", 107);
+                E.report(ERROR, "TPopHaploDB::permute_alleles()", MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
                 return;
             }
             TAllele* kept = (*(*this)[r])[q];

@@ -24,7 +24,7 @@ std::unique_ptr<TPopHaplotype> copy_haplotype(const TPopHaplotype* h, const char
     }
     std::unique_ptr<TPopHaplotype> copy(new (std::nothrow) TPopHaplotype(*h));
     if (copy == nullptr) {
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     return copy;
 }
@@ -32,7 +32,7 @@ std::unique_ptr<TPopHaplotype> copy_haplotype(const TPopHaplotype* h, const char
 std::unique_ptr<TPopHaplotype> new_haplotype(const char* place) {
     std::unique_ptr<TPopHaplotype> h(new (std::nothrow) TPopHaplotype());
     if (h == nullptr) {
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     return h;
 }
@@ -208,14 +208,14 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
     // The step count (2^(h-1) phases, or 2^L recessive patterns) must fit an int.
     const int exponent = phase_mode ? h - 1 : nb_loci;
     if (exponent > kMaxStepExponent) {
-        E.error(ERROR, "TPhenotype::build_genotypes()", 114);
+        E.report(ERROR, "TPhenotype::build_genotypes()", MessageCode::TOO_MANY_HETEROZYGOUS_LOCI);
         return;
     }
 
     std::unique_ptr<int[]> het_positions(new (std::nothrow) int[h > 0 ? h : 1]);
     std::unique_ptr<int[]> flags(new (std::nothrow) int[nb_loci + 1]());
     if (het_positions == nullptr || flags == nullptr) {
-        E.error(MEMORY, "TPhenotype::build_genotypes()", 0);
+        E.report(MEMORY, "TPhenotype::build_genotypes()", MessageCode::NOT_ENOUGH_MEMORY);
     }
     for (int i = 0, k = 0; i < nb_loci; ++i) {
         if ((*ps0_)[i] != (*ps1_)[i]) {
@@ -267,7 +267,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
         if (!known) {
             TGenotype* copy = new (std::nothrow) TGenotype(genotype);
             if (copy == nullptr) {
-                E.error(MEMORY, "TPhenotype::build_genotypes", 0);
+                E.report(MEMORY, "TPhenotype::build_genotypes", MessageCode::NOT_ENOUGH_MEMORY);
             }
             genotypes_.Add(copy);
             ++genot_count_;
@@ -488,7 +488,7 @@ int read_coded_token(std::istream& is, const my_string& allowed, const char* pla
     for (;;) {
         const int c = is.peek();
         if (!is.good() || c == std::char_traits<char>::eof() || c == '}') {
-            E.error(ERROR, place, 112);
+            E.report(ERROR, place, MessageCode::INVALID_CHARACTER_WHILE_READING_PHENOTYPE);
             return 0;
         }
         if (is_one_of(c, allowed)) {
@@ -520,14 +520,14 @@ int TPhenotype::read_data(std::istream& is, int data_type, char separator) {
         my_string word;
         is >> word;
         if (word.length() == 0) {
-            E.error(ERROR, "TPhenotype::read_data()", 63);
+            E.report(ERROR, "TPhenotype::read_data()", MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
         }
         return 1;
     }
     case 4:  // FREQUENCY: nothing to read
         return 1;
     default:
-        E.error(ERROR, "TPhenotype::read_data", 113);
+        E.report(ERROR, "TPhenotype::read_data", MessageCode::INVALID_DATA_TYPE);
         return 0;
     }
 }

@@ -41,7 +41,7 @@ void BnumMat::allocate_matrix() {
     }
     mat = new (std::nothrow) double*[nb_n];
     if (mat == nullptr) {
-        E.error(MEMORY, "BnumMat::allocate_matrix()", 0);
+        E.report(MEMORY, "BnumMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int n = 1; n <= nb_n; ++n) {
@@ -53,7 +53,7 @@ void BnumMat::allocate_matrix() {
             }
             delete[] mat;
             mat = nullptr;
-            E.error(MEMORY, "BnumMat::allocate_matrix()", 0);
+            E.report(MEMORY, "BnumMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
             return;
         }
         for (int k = 0; k < len; ++k) {
@@ -110,7 +110,7 @@ int BnumMat::read_from_file(my_string const& name) {
 int BnumMat::read_from_file() {
     std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
     if (!ifs) {
-        E.error(WARNING, "BnumMat::read_from_file()", 8);
+        E.report(WARNING, "BnumMat::read_from_file()", MessageCode::MISSING_FILE_BNUMMAT);
         return 0;
     }
     ifs >> *this;
@@ -119,7 +119,7 @@ int BnumMat::read_from_file() {
 
 std::istream& operator>>(std::istream& is, BnumMat& S) {
     if (!is.good()) {
-        E.error(ERROR, "operator>>(ifstream& is, BnumMat& S)", 9);
+        E.report(ERROR, "operator>>(ifstream& is, BnumMat& S)", MessageCode::INVALID_STREAM);
         return is;
     }
     std::int32_t n = 0;
@@ -136,7 +136,7 @@ std::istream& operator>>(std::istream& is, BnumMat& S) {
         refused = available < 0 || entries > available / static_cast<long long>(sizeof(double));
     }
     if (refused) {
-        E.error(ERROR, "operator>>(istream& is, BnumMat& S)", 10);
+        E.report(ERROR, "operator>>(istream& is, BnumMat& S)", MessageCode::INVALID_BNUMMAT_FILE);
         return is;
     }
     S.free_rows();
@@ -154,7 +154,7 @@ std::istream& operator>>(std::istream& is, BnumMat& S) {
         }
     }
     if (is.fail()) {
-        E.error(ERROR, "operator>>(istream& is, BnumMat& M)", 9);
+        E.report(ERROR, "operator>>(istream& is, BnumMat& M)", MessageCode::INVALID_STREAM);
     }
     return is;
 }

@@ -7,10 +7,11 @@
 #include <istream>
 
 #include "foundation/cstring.h"
+#include "foundation/limits.h"
 
 // The largest table re_allocate_matrix builds (both bounds inclusive).
-inline constexpr int BNUM_MAX_GENES = 5000;
-inline constexpr int BNUM_MAX_ALLELES = 1000;
+inline constexpr int BNUM_MAX_GENES = MAX_NB_GENE_COPY;
+inline constexpr int BNUM_MAX_ALLELES = MAX_NB_ALLELES;
 
 class BnumMat {
   public:

@@ -425,10 +425,8 @@ int my_string::read_line(std::istream& is) {
     }
     set_text(line.get(), static_cast<int>(std::strlen(line.get())));
     if (cut) {
-        E.error(ERROR,
-                "my_string::read_line(): line of 150000 characters or more, cut after its first "
-                "149999 characters",
-                59);
+        E.report(ERROR, "my_string::read_line()", MessageCode::INVALID_DATA_OR_OUTPUT,
+                 "line of 150000 characters or more, cut after its first 149999 characters");
     }
     return 1;
 }
@@ -499,7 +497,7 @@ void my_string::reverse_string() {
     }
     char* work = new (std::nothrow) char[static_cast<size_t>(len_) + 2];
     if (work == nullptr) {
-        E.error(MEMORY, "my_string::reverse_string()", 0);
+        E.report(MEMORY, "my_string::reverse_string()", MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int i = 0; i < len_; ++i) {

@@ -83,8 +83,8 @@ double ran3(long* idum) {
     }
     ma[inext] = mj;
     const double x = static_cast<double>(mj) * FAC;
-    if (x >= 1.0 && _AOS_ != nullptr) {
-        *_AOS_ << " ** strange ran3:" << x << std::endl;
+    if (x >= 1.0) {
+        engine_log() << " ** strange ran3:" << x << std::endl;
     }
     return x;
 }
@@ -105,20 +105,16 @@ int my_rand() {
 void initialize_ran3(const long& seed) {
     if (seed >= kLowestSeed && seed <= -1) {
         seed_with(seed);
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "Random generator initialized with seed=" << seed << std::endl;
-        }
+        engine_log() << "Random generator initialized with seed=" << seed << std::endl;
         return;
     }
     if (seed < kLowestSeed) {
-        E.error(WARNING, "initialize_ran3(const int seed) ", 181);
+        E.report(WARNING, "initialize_ran3(const int seed) ", MessageCode::GIVEN_SEED_IS_TOO_LARGE_INITIALIZING_RAN3_WITH_RANDOM_SEED);
         seed_with(clock_seed());
         return;
     }
     const long lidum = clock_seed();
-    if (_AOS_ != nullptr) {
-        *_AOS_ << "Random number generator initialized with lidum=" << lidum << std::endl;
-    }
+    engine_log() << "Random number generator initialized with lidum=" << lidum << std::endl;
     std::ofstream out("randseed.txt", std::ios::out | std::ios::trunc);
     if (out) {
         out << "Random number generator initialized with lidum=" << lidum << std::endl;

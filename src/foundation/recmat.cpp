@@ -56,7 +56,7 @@ int RectMat::allocate_matrix() {
     mat = new (std::nothrow) double*[nrows];
     if (mat == nullptr) {
         nrows = ncols = 0;
-        E.error(MEMORY, "RectMat::allocate_matrix()", 0);
+        E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
     for (int i = 0; i < nrows; ++i) {
@@ -68,7 +68,7 @@ int RectMat::allocate_matrix() {
             delete[] mat;
             mat = nullptr;
             nrows = ncols = 0;
-            E.error(MEMORY, "RectMat::allocate_matrix()", 0);
+            E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
             return 0;
         }
         for (int j = 0; j < ncols; ++j) {
@@ -97,16 +97,14 @@ double& RectMat::operator()(int const& i, int const& j) const {
     if (mat != nullptr && i >= 0 && i < nrows && j >= 0 && j < ncols) {
         return mat[i][j];
     }
-    E.error(ERROR, "RectMat::operator()", 1);
+    E.report(ERROR, "RectMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
     return cells.outside();
 }
 
 double RectMat::compute_SSX() {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
+        engine_log() << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
                    << std::endl;
-        }
         return 0.0;
     }
     const int n = nrows;
@@ -138,9 +136,7 @@ int RectMat::create_index() {
     free_index();
     index = new (std::nothrow) int[nrows > 0 ? nrows : 1];
     if (index == nullptr) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
-        }
+        engine_log() << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
         return 0;
     }
     index_size = nrows;
@@ -167,18 +163,14 @@ int RectMat::permute_index() {
 
 double RectMat::computeZ(RectMat const& M) {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
+        engine_log() << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
                    << std::endl;
-        }
         return 0.0;
     }
     if (index == nullptr || index_size != nrows) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
+        engine_log() << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
                       "be computed"
                    << std::endl;
-        }
         return 0.0;
     }
     const int n = nrows;
@@ -195,19 +187,15 @@ double RectMat::computeZ(RectMat const& M) {
 
 double RectMat::sum_of_products(RectMat const& M) {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::sum_of_products(const RectMat& M) : unable to proceed on "
+        engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to proceed on "
                       "non-square matrix"
                    << std::endl;
-        }
         return 0.0;
     }
     if (nrows != M.nrows) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::sum_of_products(const RectMat& M) : unable to compute "
+        engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to compute "
                       "correlation between matrices of different size"
                    << std::endl;
-        }
         return 0.0;
     }
     computeZ(M);
@@ -256,7 +244,7 @@ RectMat& RectMat::operator=(RectMat const& other) {
     if (other.index != nullptr) {
         index = new (std::nothrow) int[other.index_size > 0 ? other.index_size : 1];
         if (index == nullptr) {
-            E.error(MEMORY, "RectMat::operator=()", 0);
+            E.report(MEMORY, "RectMat::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
             return *this;
         }
         index_size = other.index_size;
@@ -276,7 +264,7 @@ int RectMat::read_from_file(my_string name) {
 int RectMat::read_from_file() {
     std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
     if (!ifs) {
-        E.error(ERROR, "RectMat::read_from_file()", 42);
+        E.report(ERROR, "RectMat::read_from_file()", MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
         return 0;
     }
     ifs >> *this;
@@ -285,7 +273,7 @@ int RectMat::read_from_file() {
 
 std::istream& operator>>(std::istream& is, RectMat& S) {
     if (!is.good()) {
-        E.error(ERROR, "operator>>(ifstream& is, RectMat& S)", 42);
+        E.report(ERROR, "operator>>(ifstream& is, RectMat& S)", MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
         return is;
     }
     std::int32_t rows = 0;
@@ -301,7 +289,7 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
         refused = available < 0 || elements > available / static_cast<long long>(sizeof(double));
     }
     if (refused) {
-        E.error(ERROR, "operator>>(istream& is, RectMat& S)", 43);
+        E.report(ERROR, "operator>>(istream& is, RectMat& S)", MessageCode::ERROR_WHILE_READING_MATRIX);
         return is;
     }
     S.de_allocate_matrix();
@@ -318,7 +306,7 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
         }
     }
     if (is.fail()) {
-        E.error(ERROR, "operator>>(istream& is, RectMat& M)", 43);
+        E.report(ERROR, "operator>>(istream& is, RectMat& M)", MessageCode::ERROR_WHILE_READING_MATRIX);
     }
     return is;
 }

@@ -66,7 +66,7 @@ long double gammlnl(long double x) {
 double factln(int n) {
     static double cache[kFactCacheSize] = {};
     if (n < 0) {
-        E.error(ERROR, "factln(int n) negative factorial: setting it to zero", 105);
+        E.report(ERROR, "factln(int n) negative factorial: setting it to zero", MessageCode::NUMERICAL_ERROR);
         return 0.0;
     }
     if (n <= 1) {
@@ -84,9 +84,7 @@ double factln(int n) {
 long double factlnl(int n) {
     static long double cache[kFactCacheSize] = {};
     if (n < 0) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "factlnl(int n) negative factorial: setting it to zero" << std::endl;
-        }
+        engine_log() << "factlnl(int n) negative factorial: setting it to zero" << std::endl;
         return 0.0L;
     }
     if (n <= 1) {
@@ -114,7 +112,7 @@ float Prob_of_chi_sq(float df, float chi2) {
     const float a = df * 0.5f;
     const float x = chi2 * 0.5f;
     if (x < 0.0f) {
-        E.error(ERROR, "Prob_of_chi_sq()  invalid arguments", 105);
+        E.report(ERROR, "Prob_of_chi_sq()  invalid arguments", MessageCode::NUMERICAL_ERROR);
         return static_cast<float>(CANNOT_BE_COMPUTED);
     }
     if (a <= 0.0f) {
@@ -137,7 +135,7 @@ int gser(float* result, float a, float x, float* lngamma) {
     *lngamma = static_cast<float>(gammln(a));
     if (x <= 0.0f) {
         if (x < 0.0f) {
-            E.error(ERROR, "gser() x less than 0", 105);
+            E.report(ERROR, "gser() x less than 0", MessageCode::NUMERICAL_ERROR);
         }
         *result = 0.0f;
         return 1;
@@ -156,7 +154,7 @@ int gser(float* result, float a, float x, float* lngamma) {
             return 1;
         }
     }
-    E.error(ERROR, "gser() a too large, ITMAX too small ", 105);
+    E.report(ERROR, "gser() a too large, ITMAX too small ", MessageCode::NUMERICAL_ERROR);
     *result = static_cast<float>(CANNOT_BE_COMPUTED);
     return 0;
 }
@@ -187,7 +185,7 @@ void gcf(float* result, float a, float x, float* lngamma) {
         }
     }
     if (i > kGammaItMax) {
-        E.error(ERROR, "gcf() a too large, ITMAX too small in gcf", 105);
+        E.report(ERROR, "gcf() a too large, ITMAX too small in gcf", MessageCode::NUMERICAL_ERROR);
     }
     *result = static_cast<float>(
         std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) - *lngamma) * h);
@@ -341,7 +339,7 @@ float zbrent(float (*func)(float), float x1, float x2, float tol) {
     float fa = func(a);
     float fb = func(b);
     if ((fa > 0.0f && fb > 0.0f) || (fa < 0.0f && fb < 0.0f)) {
-        E.error(ERROR, "zbrent() root must be bracketed in zbrent", 105);
+        E.report(ERROR, "zbrent() root must be bracketed in zbrent", MessageCode::NUMERICAL_ERROR);
         return 0.0f;
     }
     float fc = fb;
@@ -404,7 +402,7 @@ float zbrent(float (*func)(float), float x1, float x2, float tol) {
         }
         fb = func(b);
     }
-    E.error(ERROR, "zbrent() maximum number of iterations exceeded in zbrent", 105);
+    E.report(ERROR, "zbrent() maximum number of iterations exceeded in zbrent", MessageCode::NUMERICAL_ERROR);
     return 0.0f;
 }
 
@@ -423,8 +421,8 @@ int rm_in_zero(char* text) {
 
 GammaRates::GammaRates(const int& n, const double& a, const double& b, const double& c)
     : shape(a), class_rate(b), class_size(static_cast<int>(n * c + 1.0)), nb_sites(n) {
-    if (n > 0 && build(n, a, b, c) == 0 && _AOS_ != nullptr) {
-        *_AOS_ << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
+    if (n > 0 && build(n, a, b, c) == 0) {
+        engine_log() << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
     }
 }
 
@@ -461,10 +459,8 @@ int GammaRates::build(int n, const double& a, const double& b, const double& c) 
     rates = new (std::nothrow) double[n];
     if (rates == nullptr) {
         nb_sites = 0;
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "\nGammaRates::build(const int n, const double& a): unable to allocate "
+        engine_log() << "\nGammaRates::build(const int n, const double& a): unable to allocate "
                       "memory\n";
-        }
         return 0;
     }
     draw_rates(n, a, b);

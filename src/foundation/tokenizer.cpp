@@ -103,7 +103,7 @@ int scan_to_bracket(std::istream& is, bool test_next_line_start) {
 
 void report_position_failure(std::istream& is, const char* place) {
     is.clear();
-    E.error(ERROR, place, 102);
+    E.report(ERROR, place, MessageCode::UNABLE_TO_FIND_SECTION_IN_PROFILE);
 }
 
 } // namespace
@@ -142,14 +142,14 @@ int skip_comments(std::istream& is) {
         is.putback(static_cast<char>(c));
         return 1;
     }
-    if (_AOS_ != nullptr) {
-        *_AOS_ << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
+    engine_log() << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
                << static_cast<char>(c) << std::endl;
-    }
+    // The documented place of this report carries the offending character
+    // itself, and the log line above keeps its historical text.
     my_string place("skip_comments(ifstream& ifs) (\"");
     place += static_cast<char>(c);
     place += "\")";
-    E.error(ERROR, place, 100);
+    E.report(ERROR, place.c_str(), MessageCode::INVALID_CHARACTER_IN_INPUT_FILE);
     return 0;
 }
 
@@ -183,7 +183,7 @@ int get_qstring(std::istream& is, my_string& s) {
         if (s.length() <= 1) {
             return 1;
         }
-        E.error(ERROR, "get_qstring(ifstream& ifs, my_string& s)", 101);
+        E.report(ERROR, "get_qstring(ifstream& ifs, my_string& s)", MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE);
         return 0;
     }
     if (is_alnum(c)) {
@@ -439,7 +439,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
     const int second = is.peek();
     if (second == kEof) {
         is.setstate(std::ios::failbit);
-        E.error(ERROR, "get_next_subsection()", 104);
+        E.report(ERROR, "get_next_subsection()", MessageCode::UNABLE_TO_READ_SUBSECTION_ID);
         return 0;
     }
     if (second != '[') {
@@ -454,7 +454,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
     discard_line(is);
     name.to_lower();
     if (is.fail()) {
-        E.error(ERROR, "get_next_subsection()", 104);
+        E.report(ERROR, "get_next_subsection()", MessageCode::UNABLE_TO_READ_SUBSECTION_ID);
         return 0;
     }
     for (int i = 0; i < NBSS; ++i) {
@@ -462,10 +462,11 @@ int get_next_subsection(std::istream& is, my_string& name) {
             return i + 1;
         }
     }
+    // The documented place carries the unknown name (without a closing quote).
     my_string place("get_next_subsection() (\"");
     place += name;
     place += "\"";
-    E.error(ERROR, place, 105);
+    E.report(ERROR, place.c_str(), MessageCode::NUMERICAL_ERROR);
     return 0;
 }
 
@@ -473,7 +474,7 @@ int get_vxl_profile_int(my_string file, my_string section, my_string subsection,
                         int default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_int()", 103);
+        E.report(ERROR, "get_vxl_profile_int()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
     }
     if (!position_after(ifs, section, subsection, key)) {
@@ -488,7 +489,7 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
                               my_string subsection, my_string key, my_string default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_my_string()", 103);
+        E.report(ERROR, "get_vxl_profile_my_string()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return 0;
     }
     if (!position_after(ifs, section, subsection, key)) {
@@ -512,7 +513,7 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
                          my_string key, char default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_char()", 103);
+        E.report(ERROR, "get_vxl_profile_char()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
     }
     if (!position_after(ifs, section, subsection, key)) {

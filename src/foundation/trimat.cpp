@@ -23,7 +23,7 @@ void TriMat::allocate_rows(const char* place) {
     mat = new (std::nothrow) double*[dim];
     if (mat == nullptr) {
         dim = 0;
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int i = 0; i < dim; ++i) {
@@ -35,7 +35,7 @@ void TriMat::allocate_rows(const char* place) {
             delete[] mat;
             mat = nullptr;
             dim = 0;
-            E.error(MEMORY, place, 0);
+            E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
             return;
         }
     }
@@ -94,7 +94,7 @@ double& TriMat::operator()(int const& i, int const& j) const {
     if (i >= 0 && i < dim && j >= 0 && j < dim) {
         return i >= j ? mat[i][j] : mat[j][i];
     }
-    E.error(WARNING, "TriMat::operator()", 1);
+    E.report(WARNING, "TriMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
     return cells.outside();
 }
 
@@ -141,7 +141,7 @@ TriMat& TriMat::operator=(TriMat const& other) {
 
 void TriMat::add_elements(TriMat const& other, const char* place) {
     if (dim != other.dim) {
-        E.error(ERROR, place, 44);
+        E.report(ERROR, place, MessageCode::ATTEMPT_TO_OPERATE_ON_TWO_MATRICES_OF_DIFFERENT_SIZE);
         return;
     }
     for (int i = 0; i < dim; ++i) {

@@ -6,6 +6,7 @@
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -25,10 +26,8 @@ std::string upper_copy(const std::string& s) {
 }
 
 void report_uncreated_copy(const char* place, const my_string& path) {
-    my_string where(place);
-    where += ": cannot create the cleaned copy ";
-    where += path;
-    E.error(ERROR, where, 59);
+    E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("cannot create the cleaned copy ") + path);
 }
 
 }  // namespace
@@ -225,4 +224,12 @@ int cleaner::line_locus_sep() {
         line_ = kSeparatorLine;
     }
     return 1;
+}
+
+PathResolver cleaned_copy_resolver(const settings& run) {
+    return [&run](const my_string& name) { return clean_copy_path(run.get_project_dir(), name); };
+}
+
+PathResolver external_source_resolver(const my_string& project_dir) {
+    return [project_dir](const my_string& name) { return external_source_path(project_dir, name); };
 }

@@ -9,8 +9,11 @@
 
 #include <string>
 
+#include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
+
+class settings;
 
 // The path of the cleaned copy of an external file named `extern_name` in a
 // project whose result folder is `result_dir` (ending with a separator). The
@@ -22,6 +25,13 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
 // The path from which an external file named in a project is read: an
 // absolute name as given, a relative one from the project's folder.
 my_string external_source_path(const my_string& project_dir, const my_string& extern_name);
+
+// The resolver of a run: names are read from their cleaned copies in the
+// folder the run's settings hold as project folder (read at each call, so
+// one resolver serves every project of a run list).
+PathResolver cleaned_copy_resolver(const settings& run);
+// The resolver outside a run: names are read from the project's folder.
+PathResolver external_source_resolver(const my_string& project_dir);
 
 class cleaner {
 public:

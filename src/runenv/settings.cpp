@@ -382,8 +382,8 @@ void settings::print_message() {
 }
 
 void settings::print_info(const char* text) {
-    if (_AOS_ != nullptr && text != nullptr) {
-        *_AOS_ << text << "\n";
+    if (text != nullptr) {
+        engine_log() << text << "\n";
     }
 }
 

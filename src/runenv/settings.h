@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/cstring.h"
-#include "project/profile.h"
+#include "datamodel/datatype.h"
 
 class Samples;
 class Structure;

@@ -452,18 +452,18 @@ int aWritePrivateProfileString(const char* key, const char* value, std::ostream&
 }
 
 int settings::print_settings(my_string& file) const {
+    static constexpr const char* place = "settings::print_settings()";
     std::ofstream out(file.c_str(), std::ios::out | std::ios::trunc);
     if (!out) {
-        E.error(ERROR,
-                my_string("settings::print_settings(): unable to create settings file ") + file,
-                59);
+        E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("unable to create settings file ") + file);
         return 0;
     }
     write_settings_file(*this, out);
     out.close();
     if (out.fail()) {
-        E.error(ERROR,
-                my_string("settings::print_settings(): unable to write settings file ") + file, 59);
+        E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("unable to write settings file ") + file);
         return 0;
     }
     return 1;

@@ -6,7 +6,7 @@
 
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
-#include "project/profile.h"
+#include "datamodel/datatype.h"
 
 class TSumStat {
   public:

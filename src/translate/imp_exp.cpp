@@ -6,11 +6,9 @@
 
 namespace {
 void say_not_built(const char* what, const char* name) {
-    if (_AOS_ != nullptr) {
-        *_AOS_ << "\t" << what << " " << name
+    engine_log() << "\t" << what << " " << name
                << ": translation between data formats is not built yet, nothing was translated"
                << std::endl;
-    }
 }
 }  // namespace
 

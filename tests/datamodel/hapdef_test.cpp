@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "project/profile.h"
+#include "datamodel/profile.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
 

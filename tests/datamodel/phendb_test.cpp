@@ -10,6 +10,7 @@
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -353,7 +354,13 @@ TEST(PhenDB, RandomSampleThatCannotBeDrawnIsReported) {
     const TPhenDB sample(3, db);
     EXPECT_EQ(sample.GetItemsInContainer(), 0);
     EXPECT_EQ(log.count("\"TPhenDB::create_random_list()\" : unable to find specified allele"), 101);
-    EXPECT_EQ(log.count("TPhenDB::create_random_list(): more than 100 failed draws"), 1);
+    // The last report says why the list is short, in its detail line.
+    const std::vector<std::string> reports = report_lines(log);
+    ASSERT_EQ(reports.size(), 102u);
+    const ExpectedReport short_list{"ERROR", "TPhenDB::create_random_list()", 111,
+                                    "more than 100 failed draws, fewer phenotypes than asked for"};
+    EXPECT_TRUE(is_report(reports.back(), short_list)) << reports.back();
+    EXPECT_EQ(lines_after_reports(log).back(), "\t" + short_list.detail);
 }
 
 TEST(PhenDB, ResampledRecessiveSample) {

@@ -159,7 +159,11 @@ TEST(Cleaner, UncreatableCopyIsReported) {
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
     E.CloseLog_file();
-    EXPECT_NE(read_file(log).find("cannot create the cleaned copy"), std::string::npos);
+    EXPECT_NE(read_file(log).find("#[ERROR # "), std::string::npos);
+    EXPECT_NE(read_file(log).find("] from function \"cleaner::clean_proj_file()\" : invalid data or "
+                                  "output\n\tcannot create the cleaned copy "),
+              std::string::npos)
+        << read_file(log);
     c.rm_clean_files();
     EXPECT_TRUE(fs::is_directory(dir.path() / "p.res" / "p.vxp"));  // not ours: not deleted
 }

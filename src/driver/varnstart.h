@@ -6,6 +6,18 @@
 
 #include "foundation/cstring.h"
 
+class Project;
+
+// The one project object of the process: created by the run-list loop,
+// deleted by the engine's entry at exit. Only the driver names it; every
+// other part of the engine is handed what it needs as parameters.
+extern Project* PPP;
+// The run list's current project line, the settings file of the current
+// project and the run list's own path.
+extern my_string proj_file;
+extern my_string set_file;
+extern my_string run_file;
+
 // How a batch ended, for the process exit status.
 struct BatchOutcome {
     int projects_run = 0;

@@ -5,42 +5,22 @@
 // the section and reads its keyword form; the line-by-line reader is the project's.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 
+#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
+#include "foundation/limits.h"
 
 class settings;
 
-// The data type of a project, as the [Profile] section names it.
-enum TDataType { DNA = 0, RFLP = 1, MICROSAT = 2, STANDARD = 3, FREQUENCY = 4 };
-
-// Defaults of the profile fields (the values a fresh profile starts from).
-inline constexpr TDataType _DataTypeDefault = STANDARD;
-inline constexpr int _GenotypicDataDefault = 0;
-inline constexpr int _GameticPhaseDefault = 1;
-inline constexpr char _LocusSeparatorDefault = ' ';
-inline constexpr int _LocusListingDefault = 0;
-inline constexpr int _InterleaveDefault = 0;
-inline constexpr char _MissingDataDefault = '?';
-inline constexpr int _IndividualLevelDefault = 0;
-inline constexpr int _NbLociDefault = 0;
-inline constexpr int _FrequencyDefault = 0;
-// UsedHaplList and RecessiveAllele default to the global texts
-// UsedHaplListDefault ("NONE") and RecessiveAlleleDefault ("null").
-inline constexpr double _EpsilonValueDefault = 1e-7;
-inline constexpr double _FrequencyThresholdDefault = 1e-5;
-// NbGroups of the keyword form lies between these bounds.
-inline constexpr int MIN_NB_GROUPS = 1;
-inline constexpr int MAX_NB_GROUPS = 1000;
-// At most this many locus labels (NbLoci of the keyword form).
-inline constexpr int MAX_NB_LOCI = 10;
-
-// Locus separator values: a blank stands for WHITESPACE, a tab for TAB and
-// the NUL character for NONE; any other character separates loci itself.
-inline constexpr char LOCUS_SEPARATOR_WHITESPACE = ' ';
-inline constexpr char LOCUS_SEPARATOR_TAB = '\t';
-inline constexpr char LOCUS_SEPARATOR_NONE = '\0';
+// Turns the name of an external file given in a project into the path it is
+// read from. The run's resolver reads the cleaned copy in the result folder
+// (runenv/proj_prep.h, cleaned_copy_resolver); outside a run a caller may
+// resolve names from the project's folder (external_source_resolver). The
+// data model never reads a path from the run settings itself.
+using PathResolver = std::function<my_string(const my_string& name)>;
 
 class ProfileSettings {
   public:
@@ -112,6 +92,11 @@ class ProfileSettings {
     void set_loci_labels(int n, const my_string* labels);
     settings* run_settings() const { return run_settings_ptr; }
     void set_run_settings(settings* s) { run_settings_ptr = s; }
+    // Where the external files the project names are read from; copied with
+    // the profile, as the run-settings reference is. Empty: names are taken
+    // as given.
+    const PathResolver& path_resolver() const { return resolve_path; }
+    void set_path_resolver(PathResolver r) { resolve_path = std::move(r); }
 
     // The fields, named after the keywords of the section that set them.
     my_string Title;
@@ -137,6 +122,7 @@ class ProfileSettings {
     double EpsilonValue = _EpsilonValueDefault;
     double FrequencyThreshold = _FrequencyThresholdDefault;
     settings* run_settings_ptr = nullptr; // not owned: the settings of the current run
+    PathResolver resolve_path;            // see set_path_resolver
 
   private:
     void release_labels();

@@ -1,4 +1,4 @@
-#include "runenv/varncore35.h"
+#include "driver/varncore35.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,14 +9,14 @@
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
-#include "runenv/varnstart.h"
+#include "driver/varnstart.h"
 
 EngineBuild CurrentEngineBuild{"compfinished", true};
 
 namespace {
 
 const char* const kUsage[] = {
-#include "runenv/usage.inc"
+#include "driver/usage.inc"
 };
 
 constexpr const char* kRunList = "vxl_run.txt";

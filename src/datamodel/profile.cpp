@@ -1,4 +1,4 @@
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 #include <iomanip>
 #include <limits>
@@ -8,7 +8,9 @@
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
-#include "runenv/glbobj.h"
+
+my_string UsedHaplListDefault("NONE");
+my_string RecessiveAlleleDefault("null");
 
 namespace {
 
@@ -75,6 +77,7 @@ ProfileSettings* ProfileSettings::initialize() {
     EpsilonValue = _EpsilonValueDefault;
     FrequencyThreshold = _FrequencyThresholdDefault;
     run_settings_ptr = nullptr;
+    resolve_path = nullptr;
     return this;
 }
 
@@ -86,7 +89,7 @@ void ProfileSettings::set_loci_labels(int n, const my_string* labels) {
     }
     LociLabels = new (std::nothrow) my_string[NbLoci];
     if (LociLabels == nullptr) {
-        E.error(MEMORY, "ProfileSettings::set_loci_labels()", 0);
+        E.report(MEMORY, "ProfileSettings::set_loci_labels()", MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int i = 0; i < NbLoci; ++i) {
@@ -119,12 +122,13 @@ ProfileSettings& ProfileSettings::operator=(const ProfileSettings& other) {
     EpsilonValue = other.EpsilonValue;
     FrequencyThreshold = other.FrequencyThreshold;
     run_settings_ptr = other.run_settings_ptr;
+    resolve_path = other.resolve_path;
     release_labels();
     NbLoci = other.NbLoci;
     if (NbLoci != 0 && other.LociLabels != nullptr) {
         LociLabels = new (std::nothrow) my_string[NbLoci];
         if (LociLabels == nullptr) {
-            E.error(MEMORY, "ProfileSettings::operator=()", 0);
+            E.report(MEMORY, "ProfileSettings::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
             return *this;
         }
         for (int i = 0; i < NbLoci; ++i) {
@@ -220,11 +224,11 @@ int ProfileSettings::get_profile_settings(std::istream& is) {
             return 1;
         }
         if (!is_identifier(id)) {
-            E.error(ERROR, place, 98);
+            E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
             return 0;
         }
         if (!read_profile_id_content(is, id)) {
-            E.error(ERROR, place, 98);
+            E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
             return 0;
         }
     }
@@ -234,7 +238,7 @@ int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
     static const char* const place = "ProfileSettings::read_profile_id_content()";
     if (id == "title") {
         if (!get_qstring(is, Title)) {
-            E.error(ERROR, place, 93);
+            E.report(ERROR, place, MessageCode::UNABLE_TO_READ_PROJECT_TITLE);
             return 0;
         }
         return 1;
@@ -242,11 +246,11 @@ int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
     if (id == "nbsamples") {
         int n = 0;
         if (!extract_int(is, n)) {
-            E.error(ERROR, place, 94);
+            E.report(ERROR, place, MessageCode::MISSING_VALUE_FOR_NBSAMPLES);
             return 0;
         }
         if (n < 0) {
-            E.error(ERROR, place, 95);
+            E.report(ERROR, place, MessageCode::INVALID_VALUE_FOR_NBSAMPLES);
             return 0;
         }
         NbSamples = n;
@@ -255,11 +259,11 @@ int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
     if (id == "nbgroups") {
         int n = 0;
         if (!extract_int(is, n)) {
-            E.error(ERROR, place, 96);
+            E.report(ERROR, place, MessageCode::MISSING_VALUE_FOR_NBGROUPS);
             return 0;
         }
-        if (n < MIN_NB_GROUPS || n > MAX_NB_GROUPS) {
-            E.error(ERROR, place, 97);
+        if (n < MIN_GROUPS || n > MAX_GROUPS) {
+            E.report(ERROR, place, MessageCode::INVALID_VALUE_FOR_NBGROUPS);
             return 0;
         }
         NbGroups = n;
@@ -313,7 +317,7 @@ int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
     if (id == "epsilonvalue") {
         return read_eps_val(is);
     }
-    E.error(ERROR, place, 98);
+    E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
     return 0;
 }
 
@@ -321,9 +325,9 @@ int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
 
 int ProfileSettings::read_NbLoci(std::istream& is) {
     int n = 0;
-    if (!get_int(is, n) || n < 0 || n > MAX_NB_LOCI) {
+    if (!get_int(is, n) || n < 0 || n > MAX_LOCI) {
         set_nb_loci_keeping_labels_consistent(_NbLociDefault);
-        E.error(WARNING, "ProfileSettings::read_NbLoci()", 81);
+        E.report(WARNING, "ProfileSettings::read_NbLoci()", MessageCode::INVALID_VALUE_FOR_NBLOCI);
         return 1;
     }
     set_nb_loci_keeping_labels_consistent(n);
@@ -333,12 +337,12 @@ int ProfileSettings::read_NbLoci(std::istream& is) {
 int ProfileSettings::read_GenotypicData(std::istream& is) {
     int v = 0;
     if (!extract_int(is, v)) {
-        E.error(WARNING, "ProfileSettings::read_GenotypicData()", 73);
+        E.report(WARNING, "ProfileSettings::read_GenotypicData()", MessageCode::MISSING_VALUE_FOR_GENOTYPICDATA);
         return 0;
     }
     if (v != 0 && v != 1) {
         GenotypicData = _GenotypicDataDefault;
-        E.error(WARNING, "ProfileSettings::read_GenotypicData()", 74);
+        E.report(WARNING, "ProfileSettings::read_GenotypicData()", MessageCode::INVALID_VALUE_ASSIGNED_TO_GENOTYPICDATA);
         return 1;
     }
     GenotypicData = v;
@@ -357,7 +361,7 @@ int ProfileSettings::read_DataType(std::istream& is) {
         }
     }
     DataType = _DataTypeDefault;
-    E.error(WARNING, "ProfileSettings::read_DataType()", 75);
+    E.report(WARNING, "ProfileSettings::read_DataType()", MessageCode::INVALID_VALUE_ASSIGNED_TO_DATATYPE);
     return 1;
 }
 
@@ -392,7 +396,7 @@ int ProfileSettings::read_LocusSeparator(std::istream& is) {
         }
     }
     LocusSeparator = _LocusSeparatorDefault;
-    E.error(WARNING, "ProfileSettings::read_LocusSeparator()", 82);
+    E.report(WARNING, "ProfileSettings::read_LocusSeparator()", MessageCode::INVALID_VALUE_FOR_LOCUSSEPARATOR);
     return 1;
 }
 
@@ -404,7 +408,7 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
     }
     LociLabels = new (std::nothrow) my_string[NbLoci];
     if (LociLabels == nullptr) {
-        E.error(MEMORY, "ProfileSettings::read_LociLabels()", 0);
+        E.report(MEMORY, "ProfileSettings::read_LociLabels()", MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
     for (int i = 0; i < NbLoci; ++i) {
@@ -413,7 +417,7 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
         if (brace >= 0) {
             // Fewer labels than loci, or a label joined to the closing brace.
             LociLabels[i].remove(brace, LociLabels[i].length() - brace);
-            E.error(ERROR, "ProfileSettings::read_LociLabels()", 76);
+            E.report(ERROR, "ProfileSettings::read_LociLabels()", MessageCode::MISSING_LOCI_LABELS);
             return 0;
         }
     }
@@ -424,7 +428,7 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
 int ProfileSettings::read_UsedHaplList(std::istream& is) {
     if (!get_qstring(is, UsedHaplList)) {
         UsedHaplList = UsedHaplListDefault;
-        E.error(WARNING, "    ProfileSettings::read_UsedHaplList()", 77);
+        E.report(WARNING, "    ProfileSettings::read_UsedHaplList()", MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
         return 0;
     }
     return 1;
@@ -434,7 +438,7 @@ int ProfileSettings::read_MissingData(std::istream& is) {
     char c = 0;
     if (!get_qchar(is, c)) {
         MissingData = _MissingDataDefault;
-        E.error(WARNING, "ProfileSettings::read_MissingData()", 78);
+        E.report(WARNING, "ProfileSettings::read_MissingData()", MessageCode::MISSING_VALUE_FOR_MISSINGDATA);
         return 1;
     }
     MissingData = c;
@@ -445,7 +449,7 @@ int ProfileSettings::read_LocusListing(std::istream& is) {
     my_string word;
     if (!get_word(is, word)) {
         LocusListing = _LocusListingDefault;
-        E.error(WARNING, "ProfileSettings::read_LocusListing()", 79);
+        E.report(WARNING, "ProfileSettings::read_LocusListing()", MessageCode::MISSING_VALUE_FOR_LOCUSLISTING);
         return 1;
     }
     word.to_upper();
@@ -455,7 +459,7 @@ int ProfileSettings::read_LocusListing(std::istream& is) {
         LocusListing = 1;
     } else {
         LocusListing = _LocusListingDefault;
-        E.error(WARNING, "ProfileSettings::read_LocusListing()", 80);
+        E.report(WARNING, "ProfileSettings::read_LocusListing()", MessageCode::INVALID_VALUE_FOR_LOCUSLISTING);
     }
     return 1;
 }
@@ -463,12 +467,12 @@ int ProfileSettings::read_LocusListing(std::istream& is) {
 int ProfileSettings::read_IndividualLevel(std::istream& is) {
     int v = 0;
     if (!extract_int(is, v)) {
-        E.error(ERROR, "ProfileSettings::read_IndividualLevel()", 83);
+        E.report(ERROR, "ProfileSettings::read_IndividualLevel()", MessageCode::MISSING_VALUE_FOR_INDIVIDUALLEVEL);
         return 0;
     }
     if (v != 0 && v != 1) {
         IndividualLevel = _IndividualLevelDefault;
-        E.error(WARNING, "ProfileSettings::read_IndividualLevel()", 84);
+        E.report(WARNING, "ProfileSettings::read_IndividualLevel()", MessageCode::INVALID_VALUE_FOR_INDIVIDUALLEVEL);
         return 1;
     }
     IndividualLevel = v;
@@ -479,12 +483,12 @@ int ProfileSettings::read_Interleave(std::istream& is) {
     int v = 0;
     if (!extract_int(is, v)) {
         Interleave = _InterleaveDefault;
-        E.error(WARNING, "ProfileSettings::read_Interleave()", 85);
+        E.report(WARNING, "ProfileSettings::read_Interleave()", MessageCode::MISSING_VALUE_FOR_INTERLEAVE);
         return 0;
     }
     if (v != 0 && v != 1) {
         Interleave = _InterleaveDefault;
-        E.error(WARNING, "ProfileSettings::read_Interleave()", 86);
+        E.report(WARNING, "ProfileSettings::read_Interleave()", MessageCode::INVALID_VALUE_FOR_INTERLEAVE);
         return 1;
     }
     Interleave = v;
@@ -495,7 +499,7 @@ int ProfileSettings::read_Frequency(std::istream& is) {
     my_string word;
     if (!get_word(is, word)) {
         Frequency = 0;
-        E.error(WARNING, "ProfileSettings::read_Frequency()", 87);
+        E.report(WARNING, "ProfileSettings::read_Frequency()", MessageCode::INVALID_VALUE_FOR_FREQUENCY);
         return 0;
     }
     word.to_upper();
@@ -505,7 +509,7 @@ int ProfileSettings::read_Frequency(std::istream& is) {
         Frequency = 1;
     } else {
         Frequency = 0;
-        E.error(WARNING, "ProfileSettings::read_Frequency()", 87);
+        E.report(WARNING, "ProfileSettings::read_Frequency()", MessageCode::INVALID_VALUE_FOR_FREQUENCY);
     }
     return 1;
 }
@@ -514,12 +518,12 @@ int ProfileSettings::read_GameticPhase(std::istream& is) {
     int v = 0;
     if (!extract_int(is, v)) {
         GameticPhase = _GameticPhaseDefault;
-        E.error(WARNING, "ProfileSettings::read_GameticPhase()", 88);
+        E.report(WARNING, "ProfileSettings::read_GameticPhase()", MessageCode::MISSING_VALUE_FOR_GAMETICPHASE);
         return 0;
     }
     if (v != 0 && v != 1) {
         GameticPhase = _GameticPhaseDefault;
-        E.error(WARNING, "ProfileSettings::read_GameticPhase()", 89);
+        E.report(WARNING, "ProfileSettings::read_GameticPhase()", MessageCode::INVALID_VALUE_FOR_GAMETICPHASE);
         return 1;
     }
     GameticPhase = v;
@@ -538,7 +542,7 @@ int ProfileSettings::read_RecessiveAllele(std::istream& is) {
     if (RecessiveAllele.contains(' ')) {
         RecessiveAllele = RecessiveAlleleDefault;
         RecessiveData = 0;
-        E.error(WARNING, "ProfileSettings::read_RecessiveAllele()", 90);
+        E.report(WARNING, "ProfileSettings::read_RecessiveAllele()", MessageCode::INVALID_RECESSIVE_ALLELE);
     }
     return 1;
 }
@@ -552,7 +556,7 @@ int ProfileSettings::read_freq_threshold(std::istream& is) {
         return 1;
     }
     FrequencyThreshold = _FrequencyThresholdDefault;
-    E.error(WARNING, "ProfileSettings::read_freq_threshold()", 91);
+    E.report(WARNING, "ProfileSettings::read_freq_threshold()", MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
     return 0;
 }
 
@@ -565,7 +569,7 @@ int ProfileSettings::read_eps_val(std::istream& is) {
         return 1;
     }
     EpsilonValue = _EpsilonValueDefault;
-    E.error(WARNING, "ProfileSettings::read_eps_val", 92);
+    E.report(WARNING, "ProfileSettings::read_eps_val", MessageCode::INVALID_EPSILON_VALUE);
     return 0;
 }
 

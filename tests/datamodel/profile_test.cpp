@@ -1,4 +1,4 @@
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 #include <gtest/gtest.h>
 

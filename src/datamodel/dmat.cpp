@@ -1,4 +1,4 @@
-#include "project/dmat.h"
+#include "datamodel/dmat.h"
 
 #include <new>
 
@@ -23,7 +23,7 @@ void DistMat::initializeMatrixAndArrays(int const& n) {
     labels = new (std::nothrow) my_string[nb_labels];
     if (labels == nullptr) {
         nb_labels = 0;
-        E.error(MEMORY, "DistMat::initializeMatrixAndArrays()", 0);
+        E.report(MEMORY, "DistMat::initializeMatrixAndArrays()", MessageCode::NOT_ENOUGH_MEMORY);
     }
 }
 
