@@ -57,7 +57,7 @@ TEST(RandomStream, FirstDrawsMatchTheSubtractiveGeneratorWorkedByHand) {
     long first = ma[1] - ma[32];
     if (first < 0) first += 1000000000;
     long cell = -1;
-    EXPECT_DOUBLE_EQ(ran3(&cell), first * 1.0e-9);
+    EXPECT_DOUBLE_EQ(ran3(&cell), static_cast<double>(first) * 1.0e-9);
 }
 
 TEST(RandomStream, NonNegativeCellNeverReseeds) {
