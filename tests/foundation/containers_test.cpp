@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/cstring.h"
@@ -327,4 +329,84 @@ TEST(SortedPointerVector, EqualKeysStayInInsertionOrder) {
     v.Flush();
     EXPECT_EQ(v.capacity(), 2);  // back to the initial capacity
     EXPECT_EQ(v.IsEmpty(), 1);
+}
+
+TEST(PointerVector, FullWalkStopsAtTheCount) {
+    // Two slots, two elements: the walk must not read past the slot array.
+    MY_TIArrayAsVector<Item> full(1, 1);
+    full.Add(new Item(0, 0));
+    full.Add(new Item(1, 1));
+    ASSERT_EQ(full.capacity(), 2);
+    Item* p = full.getIterator();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 0);
+    p = ++full;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 1);
+    EXPECT_EQ(++full, nullptr);
+    EXPECT_EQ(++full, nullptr);  // stays at the end
+
+    MY_TIArrayAsVector<Item> empty(0, 1);
+    EXPECT_EQ(empty.getIterator(), nullptr);
+    EXPECT_EQ(++empty, nullptr);
+
+    // A walk written as a loop sees every element once.
+    std::vector<int> seen;
+    for (Item* q = full.getIterator(); q != nullptr; q = ++full) {
+        seen.push_back(q->id);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+}
+
+TEST(PointerVector, NestedWalksAreIndependent) {
+    MY_TIArrayAsVector<Item> v(2, 2);  // three slots, filled to the last one
+    for (int k = 0; k < 3; ++k) {
+        v.Add(new Item(k, k));
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (Item* outer : v) {
+        for (Item* inner : v) {
+            pairs.emplace_back(outer->id, inner->id);
+        }
+    }
+    ASSERT_EQ(pairs.size(), 9u);
+    EXPECT_EQ(pairs.front(), std::make_pair(0, 0));
+    EXPECT_EQ(pairs[5], std::make_pair(1, 2));
+    EXPECT_EQ(pairs.back(), std::make_pair(2, 2));
+
+    // The object's own walk inside a range loop is not disturbed by it.
+    std::vector<int> walked;
+    int outer_count = 0;
+    for (Item* outer : v) {
+        (void)outer;
+        ++outer_count;
+        for (Item* q = v.getIterator(); q != nullptr; q = ++v) {
+            walked.push_back(q->id);
+        }
+    }
+    EXPECT_EQ(outer_count, 3);
+    EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+
+    const MY_TIArrayAsVector<Item>& cv = v;
+    int sum = 0;
+    for (const Item* q : cv) {
+        sum += q->key;
+    }
+    EXPECT_EQ(sum, 3);
+}
+
+TEST(ValueVector, CopiesAreIndependentAndRangeLoopsSeeTheElements) {
+    MY_TArrayAsVector<my_string> a(1, 2);
+    a.Add("x");
+    a.Add("y");
+    MY_TArrayAsVector<my_string> b(a);
+    b[0] = "z";
+    b.Add("w");
+    EXPECT_EQ(a.GetItemsInContainer(), 2);
+    EXPECT_EQ(a[0], "x");
+    std::vector<std::string> seen;
+    for (const my_string& s : b) {
+        seen.push_back(s.c_str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"z", "y", "w"}));
 }
