@@ -40,19 +40,7 @@ ProfileSettings::ProfileSettings() {
     initialize();
 }
 
-ProfileSettings::ProfileSettings(const ProfileSettings& other) {
-    initialize();
-    *this = other;
-}
-
-ProfileSettings::~ProfileSettings() {
-    release_labels();
-}
-
-void ProfileSettings::release_labels() {
-    delete[] LociLabels;
-    LociLabels = nullptr;
-}
+void ProfileSettings::release_labels() { std::vector<my_string>().swap(LociLabels); }
 
 ProfileSettings* ProfileSettings::initialize() {
     Title = "";
@@ -87,55 +75,12 @@ void ProfileSettings::set_loci_labels(int n, const my_string* labels) {
     if (NbLoci == 0 || labels == nullptr) {
         return;
     }
-    LociLabels = new (std::nothrow) my_string[NbLoci];
-    if (LociLabels == nullptr) {
+    try {
+        LociLabels.assign(labels, labels + NbLoci);
+    } catch (const std::bad_alloc&) {
+        release_labels();
         E.report(MEMORY, "ProfileSettings::set_loci_labels()", MessageCode::NOT_ENOUGH_MEMORY);
-        return;
     }
-    for (int i = 0; i < NbLoci; ++i) {
-        LociLabels[i] = labels[i];
-    }
-}
-
-ProfileSettings& ProfileSettings::operator=(const ProfileSettings& other) {
-    if (this == &other) {
-        return *this;
-    }
-    Title = other.Title;
-    NbSamples = other.NbSamples;
-    NbGroups = other.NbGroups;
-    GenotypicData = other.GenotypicData;
-    GameticPhase = other.GameticPhase;
-    DataType = other.DataType;
-    LocusListing = other.LocusListing;
-    LocusSeparator = other.LocusSeparator;
-    MissingData = other.MissingData;
-    DistMatLabel = other.DistMatLabel;
-    UsedHaplList = other.UsedHaplList;
-    ExtHaplFile = other.ExtHaplFile;
-    Interleave = other.Interleave;
-    IndividualLevel = other.IndividualLevel;
-    Frequency = other.Frequency;
-    RecessiveData = other.RecessiveData;
-    RecessiveAllele = other.RecessiveAllele;
-    GivenDistMat = other.GivenDistMat;
-    EpsilonValue = other.EpsilonValue;
-    FrequencyThreshold = other.FrequencyThreshold;
-    run_settings_ptr = other.run_settings_ptr;
-    resolve_path = other.resolve_path;
-    release_labels();
-    NbLoci = other.NbLoci;
-    if (NbLoci != 0 && other.LociLabels != nullptr) {
-        LociLabels = new (std::nothrow) my_string[NbLoci];
-        if (LociLabels == nullptr) {
-            E.report(MEMORY, "ProfileSettings::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
-            return *this;
-        }
-        for (int i = 0; i < NbLoci; ++i) {
-            LociLabels[i] = other.LociLabels[i];
-        }
-    }
-    return *this;
 }
 
 void ProfileSettings::set_nb_loci_keeping_labels_consistent(int n) {
@@ -161,10 +106,10 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
     os << "\t\tRecessiveAllele=\"" << p.RecessiveAllele << "\"\n";
     os << "\t\tMissingData=\"" << p.MissingData << "\"\n";
     os << std::endl;
-    if (p.NbLoci != 0 && p.LociLabels != nullptr) {
+    if (p.NbLoci != 0 && !p.LociLabels.empty()) {
         os << "\t\tLociLabels = {";
         for (int i = 0; i < p.NbLoci; ++i) {
-            os << "\n\t\t\t\"" << p.LociLabels[i] << "\"";
+            os << "\n\t\t\t\"" << *p.locus_label(i) << "\"";
         }
         os << "\n\t\t}\n";
     }
@@ -401,23 +346,25 @@ int ProfileSettings::read_LocusSeparator(std::istream& is) {
 }
 
 int ProfileSettings::read_LociLabels(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_LociLabels()";
     release_labels();
     is.ignore(std::numeric_limits<std::streamsize>::max(), '{');
     if (NbLoci == 0) {
         return 1;
     }
-    LociLabels = new (std::nothrow) my_string[NbLoci];
-    if (LociLabels == nullptr) {
-        E.report(MEMORY, "ProfileSettings::read_LociLabels()", MessageCode::NOT_ENOUGH_MEMORY);
+    try {
+        LociLabels.resize(static_cast<std::size_t>(NbLoci));
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
-    for (int i = 0; i < NbLoci; ++i) {
-        LociLabels[i].read_token(is);
-        const int brace = LociLabels[i].find_first_of('}');
+    for (my_string& label : LociLabels) {
+        label.read_token(is);
+        const int brace = label.find_first_of('}');
         if (brace >= 0) {
             // Fewer labels than loci, or a label joined to the closing brace.
-            LociLabels[i].remove(brace, LociLabels[i].length() - brace);
-            E.report(ERROR, "ProfileSettings::read_LociLabels()", MessageCode::MISSING_LOCI_LABELS);
+            label.remove(brace, label.length() - brace);
+            E.report(ERROR, place, MessageCode::MISSING_LOCI_LABELS);
             return 0;
         }
     }

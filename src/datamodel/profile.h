@@ -6,8 +6,10 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "datamodel/datatype.h"
 #include "foundation/cstring.h"
@@ -25,9 +27,11 @@ using PathResolver = std::function<my_string(const my_string& name)>;
 class ProfileSettings {
   public:
     ProfileSettings();
-    ProfileSettings(const ProfileSettings& other);
-    ProfileSettings& operator=(const ProfileSettings& other);
-    ~ProfileSettings();
+    // Copies are member-wise: every field, the locus labels, the reference to
+    // the run settings and the path resolver.
+    ProfileSettings(const ProfileSettings& other) = default;
+    ProfileSettings& operator=(const ProfileSettings& other) = default;
+    ~ProfileSettings() = default;
 
     // Sets every field to its default, except ExtHaplFile; drops the labels.
     ProfileSettings* initialize();
@@ -86,7 +90,9 @@ class ProfileSettings {
     int nb_loci() const { return NbLoci; }
     // Label of locus i (0-based); null when the profile has no labels.
     const my_string* locus_label(int i) const {
-        return LociLabels != nullptr && i >= 0 && i < NbLoci ? &LociLabels[i] : nullptr;
+        return i >= 0 && i < static_cast<int>(LociLabels.size())
+                   ? &LociLabels[static_cast<std::size_t>(i)]
+                   : nullptr;
     }
     // Replaces the labels by n copies of `labels` (n = 0 or null: none).
     void set_loci_labels(int n, const my_string* labels);
@@ -107,7 +113,7 @@ class ProfileSettings {
     TDataType DataType = _DataTypeDefault;
     int LocusListing = _LocusListingDefault;
     int NbLoci = _NbLociDefault;
-    my_string* LociLabels = nullptr; // owned: NbLoci labels, or null
+    std::vector<my_string> LociLabels; // NbLoci labels, or empty when there are none
     char LocusSeparator = _LocusSeparatorDefault;
     char MissingData = _MissingDataDefault;
     my_string DistMatLabel;

@@ -1,8 +1,11 @@
-// How many bytes a seekable input stream still holds: the binary readers check
-// a file header against it before they allocate what the header asks for.
-// Not for text streams (the count is in bytes, not characters).
+// The shared steps of the binary matrix readers: the header of two 32-bit
+// counts, the test that the stream still holds what the header announces
+// (made before anything is allocated), and the reading of the values as
+// doubles in the byte order of the machine. Not for text streams (the
+// counts are in bytes, not characters).
 #pragma once
 
+#include <cstdint>
 #include <istream>
 
 // The number of bytes from the read position to the end of the stream, or -1
@@ -24,4 +27,30 @@ inline long long bytes_left_in_stream(std::istream& is) {
         return -1;
     }
     return static_cast<long long>(end - here);
+}
+
+// Reads the two 32-bit counts that open a binary matrix file; false when the
+// stream fails on them.
+inline bool read_count_pair(std::istream& is, std::int32_t& first, std::int32_t& second) {
+    is.read(reinterpret_cast<char*>(&first), sizeof first);
+    is.read(reinterpret_cast<char*>(&second), sizeof second);
+    return !is.fail();
+}
+
+// True when the stream still holds `count` doubles after the read position.
+inline bool stream_holds_doubles(std::istream& is, long long count) {
+    const long long available = bytes_left_in_stream(is);
+    return available >= 0 && count <= available / static_cast<long long>(sizeof(double));
+}
+
+// Reads up to `count` doubles into `out`; stops at the first failed read (the
+// stream then reports the failure).
+inline void read_doubles(std::istream& is, double* out, long long count) {
+    for (long long i = 0; i < count && is; ++i) {
+        double v = 0.0;
+        if (!is.read(reinterpret_cast<char*>(&v), sizeof v)) {
+            break;
+        }
+        out[i] = v;
+    }
 }
