@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "foundation/charclass.h"
 #include "foundation/tokenizer.h"
 #include "datamodel/profile.h"
 #include "runenv/errors.h"
@@ -14,12 +15,6 @@ constexpr MessageCode kInvalidDna = MessageCode::INVALID_DNA_DATA;
 constexpr MessageCode kInvalidMicrosat = MessageCode::INVALID_MICROSAT_DATA;
 constexpr unsigned char kEndByte = 0xFF;
 
-bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 
@@ -74,7 +69,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
     MessageCode code = kInvalidDna;
     switch (profile.DataType) {
     case DNA:
-        allowed = is_letter(c) || c == '-' || special;
+        allowed = char_is_letter(c) || c == '-' || special;
         code = kInvalidDna;
         break;
     case RFLP:
@@ -83,7 +78,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
         break;
     case MICROSAT:
     default:
-        allowed = is_digit(c) || special;
+        allowed = char_is_digit(c) || special;
         code = kInvalidMicrosat;
         break;
     }
@@ -110,7 +105,7 @@ void HaploDef::trim_trailing_blanks() {
         return;
     }
     int keep = n;
-    while (keep > 1 && (allele_text_[keep - 1] == ' ' || allele_text_[keep - 1] == '\t')) {
+    while (keep > 1 && char_is_blank(allele_text_[keep - 1])) {
         --keep;
     }
     allele_text_.remove(keep, n - keep);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/tokenizer.h"
 #include "datamodel/dmat.h"
@@ -36,7 +37,7 @@ void cut_at_pound(my_string& line) {
 
 bool only_blanks(const my_string& line) {
     for (int i = 0; i < line.length(); ++i) {
-        if (line[i] != ' ' && line[i] != '\t') {
+        if (!char_is_blank(line[i])) {
             return false;
         }
     }
@@ -97,7 +98,7 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
     int expected_loci = -1; // not yet fixed by a first definition
     bool closed = false;
     while (is.good() && !closed) {
-        while (is.peek() == ' ' || is.peek() == '\t') {
+        while (char_is_blank(is.peek())) {
             is.get();
         }
         ++line_no;
@@ -340,21 +341,17 @@ int Haplo_DB::open(std::istream& is, const ProfileSettings& profile) {
 }
 
 int Haplo_DB::get_settings(std::istream& is) {
-    for (;;) {
-        my_string id;
-        if (!get_next_ident(is, id)) {
-            return 1;
-        }
-        if (!is_identifier(id)) {
-            E.report(WARNING, kGetSettingsPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
-            return 0;
-        }
-        if (!read_id_content(is, id)) {
-            E.report(WARNING, kGetSettingsPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
-            definitions.Flush();
-            return 0;
-        }
+    const KeywordLoopEnd end =
+        read_keyword_items(is, [&](const my_string& id) { return read_id_content(is, id); });
+    if (end == KeywordLoopEnd::SECTION_ENDED) {
+        return 1;
     }
+    E.report(WARNING, kGetSettingsPlace,
+             MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
+    if (end == KeywordLoopEnd::CONTENT_FAILED) {
+        definitions.Flush();
+    }
+    return 0;
 }
 
 int Haplo_DB::read_id_content(std::istream& is, my_string id) {
@@ -383,7 +380,7 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
         }
         c = is.get();
     }
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool alnum = char_is_alnum(c);
     if (is.good() && alnum) {
         is.putback(static_cast<char>(c));
         my_string word;

@@ -269,8 +269,9 @@ void TPhenDB::explode_base() {
 }
 
 void TPhenDB::permute_alleles(const int* loci, long& seed) {
+    static constexpr const char* place = "TPhenDB::permute_alleles()";
     if (loci[0] != 1 && loci[0] != 2) {
-        E.report(ERROR, "TPhenDB::permute_alleles()", MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
+        E.report(ERROR, place, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
     }
     if (loci[0] < 1) {
         return;
@@ -285,7 +286,7 @@ void TPhenDB::permute_alleles(const int* loci, long& seed) {
     for (int j = 0; j < copies; ++j) {
         const int r = static_cast<int>(ran3(&seed) * (copies - j) + j);
         if (r >= copies) {
-            E.report(ERROR, "TPhenDB::permute_alleles()", MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
+            E.report(ERROR, place, MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
             return;
         }
         TAllele* kept = pool[j];
@@ -437,30 +438,27 @@ double TPhenDB::compute_IF_coeff(TPopHaploDB* estimated) {
     }
     double d = 0.0;
     int matched = 0;
-    for (int k = 0; k < stored.nb_haplotypes(); ++k) {
-        const TPopHaplotype* t = stored[k];
-        TPopHaplotype* e = estimated->find(*t);
-        if (e != nullptr) {
+    // One haplotype's share of the distance: the difference of the estimated
+    // (e) and stored (t) frequencies when both lists hold it, else the
+    // frequency of the one list that does.
+    auto add_share = [&](TPopHaplotype* e, const TPopHaplotype* t, double unmatched_freq) {
+        if (e != nullptr && t != nullptr) {
             d += std::fabs(e->freq() - t->freq());
             e->set_compared(true);
             ++matched;
         } else {
-            d += t->freq();
+            d += unmatched_freq;
         }
+    };
+    for (int k = 0; k < stored.nb_haplotypes(); ++k) {
+        const TPopHaplotype* t = stored[k];
+        add_share(estimated->find(*t), t, t->freq());
     }
     if (matched != estimated->nb_haplotypes()) {
         for (int k = 0; k < estimated->nb_haplotypes(); ++k) {
             TPopHaplotype* e = (*estimated)[k];
-            if (e->was_compared()) {
-                continue;
-            }
-            const TPopHaplotype* t = stored.find(*e);
-            if (t != nullptr) {
-                d += std::fabs(e->freq() - t->freq());
-                e->set_compared(true);
-                ++matched;
-            } else {
-                d += e->freq();
+            if (!e->was_compared()) {
+                add_share(e, stored.find(*e), e->freq());
             }
         }
     }

@@ -197,6 +197,9 @@ void TPhenotype::binary_inc(int* flags, const int& n) {
 
 void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
                                  bool temp_positions) {
+    static constexpr const char* place = "TPhenotype::build_genotypes()";
+    // The allocation of a genotype reports without parentheses, as documented.
+    static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
     if (ps0_ == nullptr || ps1_ == nullptr) {
         return;  // no data to enumerate
     }
@@ -208,14 +211,14 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
     // The step count (2^(h-1) phases, or 2^L recessive patterns) must fit an int.
     const int exponent = phase_mode ? h - 1 : nb_loci;
     if (exponent > kMaxStepExponent) {
-        E.report(ERROR, "TPhenotype::build_genotypes()", MessageCode::TOO_MANY_HETEROZYGOUS_LOCI);
+        E.report(ERROR, place, MessageCode::TOO_MANY_HETEROZYGOUS_LOCI);
         return;
     }
 
     std::unique_ptr<int[]> het_positions(new (std::nothrow) int[h > 0 ? h : 1]);
     std::unique_ptr<int[]> flags(new (std::nothrow) int[nb_loci + 1]());
     if (het_positions == nullptr || flags == nullptr) {
-        E.report(MEMORY, "TPhenotype::build_genotypes()", MessageCode::NOT_ENOUGH_MEMORY);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     for (int i = 0, k = 0; i < nb_loci; ++i) {
         if ((*ps0_)[i] != (*ps1_)[i]) {
@@ -267,7 +270,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
         if (!known) {
             TGenotype* copy = new (std::nothrow) TGenotype(genotype);
             if (copy == nullptr) {
-                E.report(MEMORY, "TPhenotype::build_genotypes", MessageCode::NOT_ENOUGH_MEMORY);
+                E.report(MEMORY, genotype_place, MessageCode::NOT_ENOUGH_MEMORY);
             }
             genotypes_.Add(copy);
             ++genot_count_;

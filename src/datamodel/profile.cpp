@@ -163,107 +163,91 @@ int ProfileSettings::get_profile_settings(std::istream& is) {
         return 0;
     }
     skip_comments(is);
-    for (;;) {
-        my_string id;
-        if (!get_next_ident(is, id)) {
-            return 1;
-        }
-        if (!is_identifier(id)) {
-            E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
-            return 0;
-        }
-        if (!read_profile_id_content(is, id)) {
-            E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
-            return 0;
-        }
-    }
-}
-
-int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
-    static const char* const place = "ProfileSettings::read_profile_id_content()";
-    if (id == "title") {
-        if (!get_qstring(is, Title)) {
-            E.report(ERROR, place, MessageCode::UNABLE_TO_READ_PROJECT_TITLE);
-            return 0;
-        }
+    const KeywordLoopEnd end =
+        read_keyword_items(is, [&](const my_string& id) { return read_profile_id_content(is, id); });
+    if (end == KeywordLoopEnd::SECTION_ENDED) {
         return 1;
-    }
-    if (id == "nbsamples") {
-        int n = 0;
-        if (!extract_int(is, n)) {
-            E.report(ERROR, place, MessageCode::MISSING_VALUE_FOR_NBSAMPLES);
-            return 0;
-        }
-        if (n < 0) {
-            E.report(ERROR, place, MessageCode::INVALID_VALUE_FOR_NBSAMPLES);
-            return 0;
-        }
-        NbSamples = n;
-        return 1;
-    }
-    if (id == "nbgroups") {
-        int n = 0;
-        if (!extract_int(is, n)) {
-            E.report(ERROR, place, MessageCode::MISSING_VALUE_FOR_NBGROUPS);
-            return 0;
-        }
-        if (n < MIN_GROUPS || n > MAX_GROUPS) {
-            E.report(ERROR, place, MessageCode::INVALID_VALUE_FOR_NBGROUPS);
-            return 0;
-        }
-        NbGroups = n;
-        return 1;
-    }
-    if (id == "nbloci") {
-        return read_NbLoci(is);
-    }
-    if (id == "genotypicdata") {
-        return read_GenotypicData(is);
-    }
-    if (id == "datatype") {
-        return read_DataType(is);
-    }
-    if (id == "locusseparator") {
-        return read_LocusSeparator(is);
-    }
-    if (id == "locilabels") {
-        return read_LociLabels(is);
-    }
-    if (id == "usedhapllist") {
-        return read_UsedHaplList(is);
-    }
-    if (id == "missingdata") {
-        return read_MissingData(is);
-    }
-    if (id == "locuslisting") {
-        return read_LocusListing(is);
-    }
-    if (id == "individuallevel") {
-        return read_IndividualLevel(is);
-    }
-    if (id == "interleave") {
-        return read_Interleave(is);
-    }
-    if (id == "frequency") {
-        return read_Frequency(is);
-    }
-    if (id == "gameticphase") {
-        return read_GameticPhase(is);
-    }
-    if (id == "recessivedata") {
-        return read_RecessiveData(is);
-    }
-    if (id == "recessiveallele") {
-        return read_RecessiveAllele(is);
-    }
-    if (id == "frequencythreshold") {
-        return read_freq_threshold(is);
-    }
-    if (id == "epsilonvalue") {
-        return read_eps_val(is);
     }
     E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
     return 0;
+}
+
+namespace {
+
+// The place of the reports on the title and the announced counts.
+constexpr const char* kIdContentPlace = "ProfileSettings::read_profile_id_content()";
+
+// The keywords of the section and their readers, in the order of the section.
+struct ProfileKeyword {
+    const char* id; // lower case, as get_next_ident gives it
+    int (ProfileSettings::*read)(std::istream&);
+};
+
+} // namespace
+
+int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
+    static const ProfileKeyword kKeywords[] = {
+        {"title", &ProfileSettings::read_title},
+        {"nbsamples", &ProfileSettings::read_nb_samples},
+        {"nbgroups", &ProfileSettings::read_nb_groups},
+        {"nbloci", &ProfileSettings::read_NbLoci},
+        {"genotypicdata", &ProfileSettings::read_GenotypicData},
+        {"datatype", &ProfileSettings::read_DataType},
+        {"locusseparator", &ProfileSettings::read_LocusSeparator},
+        {"locilabels", &ProfileSettings::read_LociLabels},
+        {"usedhapllist", &ProfileSettings::read_UsedHaplList},
+        {"missingdata", &ProfileSettings::read_MissingData},
+        {"locuslisting", &ProfileSettings::read_LocusListing},
+        {"individuallevel", &ProfileSettings::read_IndividualLevel},
+        {"interleave", &ProfileSettings::read_Interleave},
+        {"frequency", &ProfileSettings::read_Frequency},
+        {"gameticphase", &ProfileSettings::read_GameticPhase},
+        {"recessivedata", &ProfileSettings::read_RecessiveData},
+        {"recessiveallele", &ProfileSettings::read_RecessiveAllele},
+        {"frequencythreshold", &ProfileSettings::read_freq_threshold},
+        {"epsilonvalue", &ProfileSettings::read_eps_val},
+    };
+    for (const ProfileKeyword& k : kKeywords) {
+        if (id == k.id) {
+            return (this->*k.read)(is);
+        }
+    }
+    E.report(ERROR, kIdContentPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
+    return 0;
+}
+
+int ProfileSettings::read_title(std::istream& is) {
+    if (!get_qstring(is, Title)) {
+        E.report(ERROR, kIdContentPlace, MessageCode::UNABLE_TO_READ_PROJECT_TITLE);
+        return 0;
+    }
+    return 1;
+}
+
+int ProfileSettings::read_count(std::istream& is, int& target, int low, int high,
+                                MessageCode missing, MessageCode invalid) {
+    int n = 0;
+    if (!extract_int(is, n)) {
+        E.report(ERROR, kIdContentPlace, missing);
+        return 0;
+    }
+    if (n < low || n > high) {
+        E.report(ERROR, kIdContentPlace, invalid);
+        return 0;
+    }
+    target = n;
+    return 1;
+}
+
+int ProfileSettings::read_nb_samples(std::istream& is) {
+    return read_count(is, NbSamples, 0, std::numeric_limits<int>::max(),
+                      MessageCode::MISSING_VALUE_FOR_NBSAMPLES,
+                      MessageCode::INVALID_VALUE_FOR_NBSAMPLES);
+}
+
+int ProfileSettings::read_nb_groups(std::istream& is) {
+    return read_count(is, NbGroups, MIN_GROUPS, MAX_GROUPS, MessageCode::MISSING_VALUE_FOR_NBGROUPS,
+                      MessageCode::INVALID_VALUE_FOR_NBGROUPS);
 }
 
 // ------------------------------------------------------ per-keyword readers
@@ -279,19 +263,35 @@ int ProfileSettings::read_NbLoci(std::istream& is) {
     return 1;
 }
 
-int ProfileSettings::read_GenotypicData(std::istream& is) {
+// The rule of the 0/1 flags: no integer to read is reported with the
+// flag's missing-value code (and the flag falls back to its default where
+// the flag says so) and stops the reading; a value other than 0 or 1 sets
+// the default with a WARNING of the invalid-value code, and reading goes on.
+int ProfileSettings::read_flag(std::istream& is, int& target, int fallback, const char* place,
+                               ErrorType missing_kind, MessageCode missing,
+                               bool reset_when_missing, MessageCode invalid) {
     int v = 0;
     if (!extract_int(is, v)) {
-        E.report(WARNING, "ProfileSettings::read_GenotypicData()", MessageCode::MISSING_VALUE_FOR_GENOTYPICDATA);
+        if (reset_when_missing) {
+            target = fallback;
+        }
+        E.report(missing_kind, place, missing);
         return 0;
     }
     if (v != 0 && v != 1) {
-        GenotypicData = _GenotypicDataDefault;
-        E.report(WARNING, "ProfileSettings::read_GenotypicData()", MessageCode::INVALID_VALUE_ASSIGNED_TO_GENOTYPICDATA);
+        target = fallback;
+        E.report(WARNING, place, invalid);
         return 1;
     }
-    GenotypicData = v;
+    target = v;
     return 1;
+}
+
+int ProfileSettings::read_GenotypicData(std::istream& is) {
+    return read_flag(is, GenotypicData, _GenotypicDataDefault,
+                     "ProfileSettings::read_GenotypicData()", WARNING,
+                     MessageCode::MISSING_VALUE_FOR_GENOTYPICDATA, false,
+                     MessageCode::INVALID_VALUE_ASSIGNED_TO_GENOTYPICDATA);
 }
 
 int ProfileSettings::read_DataType(std::istream& is) {
@@ -393,10 +393,11 @@ int ProfileSettings::read_MissingData(std::istream& is) {
 }
 
 int ProfileSettings::read_LocusListing(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_LocusListing()";
     my_string word;
     if (!get_word(is, word)) {
         LocusListing = _LocusListingDefault;
-        E.report(WARNING, "ProfileSettings::read_LocusListing()", MessageCode::MISSING_VALUE_FOR_LOCUSLISTING);
+        E.report(WARNING, place, MessageCode::MISSING_VALUE_FOR_LOCUSLISTING);
         return 1;
     }
     word.to_upper();
@@ -406,47 +407,30 @@ int ProfileSettings::read_LocusListing(std::istream& is) {
         LocusListing = 1;
     } else {
         LocusListing = _LocusListingDefault;
-        E.report(WARNING, "ProfileSettings::read_LocusListing()", MessageCode::INVALID_VALUE_FOR_LOCUSLISTING);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_LOCUSLISTING);
     }
     return 1;
 }
 
 int ProfileSettings::read_IndividualLevel(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        E.report(ERROR, "ProfileSettings::read_IndividualLevel()", MessageCode::MISSING_VALUE_FOR_INDIVIDUALLEVEL);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        IndividualLevel = _IndividualLevelDefault;
-        E.report(WARNING, "ProfileSettings::read_IndividualLevel()", MessageCode::INVALID_VALUE_FOR_INDIVIDUALLEVEL);
-        return 1;
-    }
-    IndividualLevel = v;
-    return 1;
+    return read_flag(is, IndividualLevel, _IndividualLevelDefault,
+                     "ProfileSettings::read_IndividualLevel()", ERROR,
+                     MessageCode::MISSING_VALUE_FOR_INDIVIDUALLEVEL, false,
+                     MessageCode::INVALID_VALUE_FOR_INDIVIDUALLEVEL);
 }
 
 int ProfileSettings::read_Interleave(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        Interleave = _InterleaveDefault;
-        E.report(WARNING, "ProfileSettings::read_Interleave()", MessageCode::MISSING_VALUE_FOR_INTERLEAVE);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        Interleave = _InterleaveDefault;
-        E.report(WARNING, "ProfileSettings::read_Interleave()", MessageCode::INVALID_VALUE_FOR_INTERLEAVE);
-        return 1;
-    }
-    Interleave = v;
-    return 1;
+    return read_flag(is, Interleave, _InterleaveDefault, "ProfileSettings::read_Interleave()",
+                     WARNING, MessageCode::MISSING_VALUE_FOR_INTERLEAVE, true,
+                     MessageCode::INVALID_VALUE_FOR_INTERLEAVE);
 }
 
 int ProfileSettings::read_Frequency(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_Frequency()";
     my_string word;
     if (!get_word(is, word)) {
         Frequency = 0;
-        E.report(WARNING, "ProfileSettings::read_Frequency()", MessageCode::INVALID_VALUE_FOR_FREQUENCY);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_FREQUENCY);
         return 0;
     }
     word.to_upper();
@@ -456,25 +440,15 @@ int ProfileSettings::read_Frequency(std::istream& is) {
         Frequency = 1;
     } else {
         Frequency = 0;
-        E.report(WARNING, "ProfileSettings::read_Frequency()", MessageCode::INVALID_VALUE_FOR_FREQUENCY);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_FREQUENCY);
     }
     return 1;
 }
 
 int ProfileSettings::read_GameticPhase(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        GameticPhase = _GameticPhaseDefault;
-        E.report(WARNING, "ProfileSettings::read_GameticPhase()", MessageCode::MISSING_VALUE_FOR_GAMETICPHASE);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        GameticPhase = _GameticPhaseDefault;
-        E.report(WARNING, "ProfileSettings::read_GameticPhase()", MessageCode::INVALID_VALUE_FOR_GAMETICPHASE);
-        return 1;
-    }
-    GameticPhase = v;
-    return 1;
+    return read_flag(is, GameticPhase, _GameticPhaseDefault, "ProfileSettings::read_GameticPhase()",
+                     WARNING, MessageCode::MISSING_VALUE_FOR_GAMETICPHASE, true,
+                     MessageCode::INVALID_VALUE_FOR_GAMETICPHASE);
 }
 
 int ProfileSettings::read_RecessiveData(std::istream& is) {

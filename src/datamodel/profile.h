@@ -14,6 +14,7 @@
 #include "datamodel/datatype.h"
 #include "foundation/cstring.h"
 #include "foundation/limits.h"
+#include "runenv/errors.h"
 
 class settings;
 
@@ -131,6 +132,18 @@ class ProfileSettings {
     PathResolver resolve_path;            // see set_path_resolver
 
   private:
+    // The title and the announced counts of samples and groups (reported
+    // from read_profile_id_content, whose part they are).
+    int read_title(std::istream& is);
+    int read_nb_samples(std::istream& is);
+    int read_nb_groups(std::istream& is);
+    int read_count(std::istream& is, int& target, int low, int high, MessageCode missing,
+                   MessageCode invalid);
+    // The rule of the 0/1 flags (GenotypicData, IndividualLevel, Interleave,
+    // GameticPhase); see the source.
+    int read_flag(std::istream& is, int& target, int fallback, const char* place,
+                  ErrorType missing_kind, MessageCode missing, bool reset_when_missing,
+                  MessageCode invalid);
     void release_labels();
     // Sets NbLoci; labels of another count are dropped, so that the labels
     // never number other than NbLoci.

@@ -92,18 +92,20 @@ void my_free_vector(my_float* v, long nl, long nh) {
 }
 
 my_float** my_matrix(long nrl, long nrh, long ncl, long nch) {
+    // The documented place, trailing " : " included.
+    static constexpr const char* place = "my_float **my_matrix() : ";
     (void)ncl;
     const long nrow = nrh - nrl + 1 > 0 ? nrh - nrl + 1 : 0;
     const long ncol = nch + 1 > 1 ? nch + 1 : 1;
     my_float** m = new (std::nothrow) my_float*[nrh + 1 > 1 ? nrh + 1 : 1];
     if (m == nullptr) {
-        E.report(MEMORY, "my_float **my_matrix() : ", MessageCode::NOT_ENOUGH_MEMORY);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     my_float* block = new (std::nothrow) my_float[nrow * ncol > 0 ? nrow * ncol : 1];
     if (block == nullptr) {
         delete[] m;
-        E.report(MEMORY, "my_float **my_matrix() : ", MessageCode::NOT_ENOUGH_MEMORY);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     m[0] = nullptr;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "runenv/errors.h"
 
 namespace {
@@ -24,6 +25,18 @@ char* new_buffer(int capacity) {
 
 bool overlaps(const char* s, const char* buf, int cap) {
     return s >= buf && s < buf + cap;
+}
+
+// Hands the n characters at s to `put`, through a copy of its own when they lie
+// in the string's own buffer (which `put` may free or overwrite).
+template <class Put>
+void through_safe_copy(const char* s, size_t n, const char* buf, int cap, Put put) {
+    if (overlaps(s, buf, cap)) {
+        const std::string copy(s, n);
+        put(copy.data(), static_cast<int>(n));
+    } else {
+        put(s, static_cast<int>(n));
+    }
 }
 
 }  // namespace
@@ -134,12 +147,7 @@ my_string& my_string::operator=(const char* s) {
     if (n > static_cast<size_t>(MY_STRING_MAX_LENGTH)) {
         return *this;
     }
-    if (overlaps(s, buf_, cap_)) {
-        const std::string copy(s, n);
-        set_text(copy.data(), static_cast<int>(n));
-    } else {
-        set_text(s, static_cast<int>(n));
-    }
+    through_safe_copy(s, n, buf_, cap_, [this](const char* t, int m) { set_text(t, m); });
     return *this;
 }
 
@@ -204,12 +212,7 @@ my_string& my_string::operator+=(const char* s) {
     if (static_cast<size_t>(len_) + n > static_cast<size_t>(MY_STRING_MAX_LENGTH)) {
         return *this;
     }
-    if (overlaps(s, buf_, cap_)) {
-        const std::string copy(s, n);
-        append_text(copy.data(), static_cast<int>(n));
-    } else {
-        append_text(s, static_cast<int>(n));
-    }
+    through_safe_copy(s, n, buf_, cap_, [this](const char* t, int m) { append_text(t, m); });
     return *this;
 }
 
@@ -509,17 +512,13 @@ void my_string::reverse_string() {
 
 void my_string::to_lower() {
     for (int i = 0; i < len_; ++i) {
-        if (buf_[i] >= 'A' && buf_[i] <= 'Z') {
-            buf_[i] = static_cast<char>(buf_[i] - 'A' + 'a');
-        }
+        buf_[i] = char_lower(buf_[i]);
     }
 }
 
 void my_string::to_upper() {
     for (int i = 0; i < len_; ++i) {
-        if (buf_[i] >= 'a' && buf_[i] <= 'z') {
-            buf_[i] = static_cast<char>(buf_[i] - 'a' + 'A');
-        }
+        buf_[i] = char_upper(buf_[i]);
     }
 }
 

@@ -14,19 +14,13 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/charclass.h"
 #include "runenv/errors.h"
 
 IniFile INIFILE;
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Where the longest text my_strrev reverses ends.
 constexpr size_t kMaxReversedLength = 3000;
@@ -38,7 +32,7 @@ int my_atol(const char* text) {
         return 0;
     }
     const char* p = text;
-    while (is_space(*p)) {
+    while (char_is_space(*p)) {
         ++p;
     }
     bool negative = false;
@@ -48,7 +42,7 @@ int my_atol(const char* text) {
     }
     // Accumulate in 64 bits and stop growing once beyond the 32-bit range.
     long long value = 0;
-    for (; is_digit(*p); ++p) {
+    for (; char_is_digit(*p); ++p) {
         if (value <= static_cast<long long>(INT_MAX) + 1) {
             value = value * 10 + (*p - '0');
         }
@@ -74,7 +68,7 @@ double my_atof(const char* text) {
         return 0.0;
     }
     const char* p = text;
-    while (is_space(*p)) {
+    while (char_is_space(*p)) {
         ++p;
     }
     // Collect the number in the form the C library reads: [-]digits[.digits][e[-]digits].
@@ -86,14 +80,14 @@ double my_atof(const char* text) {
         ++p;
     }
     bool any_digit = false;
-    for (; is_digit(*p); ++p) {
+    for (; char_is_digit(*p); ++p) {
         number += *p;
         any_digit = true;
     }
     if (*p == '.') {
         number += '.';
         ++p;
-        for (; is_digit(*p); ++p) {
+        for (; char_is_digit(*p); ++p) {
             number += *p;
             any_digit = true;
         }
@@ -110,8 +104,8 @@ double my_atof(const char* text) {
             }
             ++q;
         }
-        if (is_digit(*q)) {
-            for (; is_digit(*q); ++q) {
+        if (char_is_digit(*q)) {
+            for (; char_is_digit(*q); ++q) {
                 exponent += *q;
             }
             number += exponent;

@@ -58,3 +58,29 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
                               my_string subsection, my_string key, my_string default_value);
 int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
                          my_string key, char default_value);
+
+// How the keyword loop of a section reader ended.
+enum class KeywordLoopEnd {
+    SECTION_ENDED,   // no further identifier: the next section or the end
+    UNKNOWN_KEYWORD, // an identifier outside the table of identifiers
+    CONTENT_FAILED,  // read_content refused the value of a keyword
+};
+
+// The keyword loop of the section readers: reads "identifier=" items with
+// get_next_ident and hands each known identifier to read_content(id), which
+// reads the value and returns 1 to go on or 0 to stop.
+template <class ReadContent>
+KeywordLoopEnd read_keyword_items(std::istream& is, ReadContent read_content) {
+    for (;;) {
+        my_string id;
+        if (!get_next_ident(is, id)) {
+            return KeywordLoopEnd::SECTION_ENDED;
+        }
+        if (!is_identifier(id)) {
+            return KeywordLoopEnd::UNKNOWN_KEYWORD;
+        }
+        if (!read_content(id)) {
+            return KeywordLoopEnd::CONTENT_FAILED;
+        }
+    }
+}

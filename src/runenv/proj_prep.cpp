@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
@@ -18,9 +19,7 @@ constexpr const char* kSeparatorLine = "LocusSeparator=WHITESPACE";
 std::string upper_copy(const std::string& s) {
     std::string u = s;
     for (char& c : u) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = char_upper(c);
     }
     return u;
 }
@@ -134,19 +133,11 @@ int cleaner::clean_proj_file(const int& index) {
     } else {
         cleaned_names_[index] = copy;
     }
-    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        report_uncreated_copy("cleaner::clean_proj_file()", copy);
+    std::ofstream out;
+    if (!open_copy(index, copy, "cleaner::clean_proj_file()", out)) {
         return 1;
     }
-    created_[index] = 1;
-    while (in.good()) {
-        std::getline(in, line_);
-        clean_curr_line();
-        line_has_external();
-        line_locus_sep();
-        out << line_ << '\n';
-    }
+    copy_cleaned_lines(in, out, true);
     out << '\n';
     return 1;
 }
@@ -157,19 +148,34 @@ int cleaner::clean_haplo_file(const int& index) {
     if (!in.is_open()) {
         return 0;  // the reader of the section reports the missing file
     }
-    const my_string& copy = cleaned_names_[index];
-    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        report_uncreated_copy("cleaner::clean_haplo_file()", copy);
+    std::ofstream out;
+    if (!open_copy(index, cleaned_names_[index], "cleaner::clean_haplo_file()", out)) {
         return 0;
     }
+    copy_cleaned_lines(in, out, false);
+    return 1;
+}
+
+bool cleaner::open_copy(int index, const my_string& copy, const char* place, std::ofstream& out) {
+    out.open(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        report_uncreated_copy(place, copy);
+        return false;
+    }
     created_[index] = 1;
+    return true;
+}
+
+void cleaner::copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines) {
     while (in.good()) {
         std::getline(in, line_);
         clean_curr_line();
+        if (project_lines) {
+            line_has_external();
+            line_locus_sep();
+        }
         out << line_ << '\n';
     }
-    return 1;
 }
 
 // Carriage returns, tabs and the locus separator become blanks, a comment

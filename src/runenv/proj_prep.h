@@ -7,6 +7,9 @@
 // to the run and are deleted by rm_clean_files.
 #pragma once
 
+#include <fstream>
+#include <istream>
+#include <ostream>
 #include <string>
 
 #include "datamodel/profile.h"
@@ -69,6 +72,14 @@ public:
     const my_string& cleaned_name(int index) const { return cleaned_names_[index]; }
 
 private:
+    // Opens the copy of file `index` for writing and marks it as written by
+    // this cleaner; false after the report of a copy that cannot be created.
+    bool open_copy(int index, const my_string& copy, const char* place, std::ofstream& out);
+    // Copies every line of `in` to `out`, cleaned, one line for one; the
+    // project's own lines are also searched for external files and for its
+    // locus separator.
+    void copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines);
+
     my_string project_path_;
     std::string line_;
     MY_TArrayAsVector<my_string> source_names_;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
@@ -252,9 +253,6 @@ void copy_member(settings& to, const settings& from, const KeyEntry& k) {
     }
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 } // namespace
 
@@ -409,7 +407,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             line.pop_back();
         }
         size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) {
+        while (first < line.size() && char_is_blank(line[first])) {
             ++first;
         }
         if (first < line.size() && line[first] == '#') {
@@ -420,7 +418,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             continue;
         }
         size_t last = eq;
-        while (last > first && is_blank(line[last - 1])) {
+        while (last > first && char_is_blank(line[last - 1])) {
             --last;
         }
         if (line.compare(first, last - first, wanted) != 0 || last - first != wanted.size()) {
