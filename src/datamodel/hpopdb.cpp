@@ -21,10 +21,14 @@ constexpr double kLargestFloat = 3.4028234663852886e38;
 
 // ----------------------------------------------------------- TPopHaplotype
 
-TPopHaplotype::TPopHaplotype() : name_("UNKNOWN"), alleles_(9, 50) { alleles_.owns(0); }
+TPopHaplotype::TPopHaplotype() : alleles_(9, 50) {
+    name_ = "UNKNOWN";
+    alleles_.owns(0);
+}
 
-TPopHaplotype::TPopHaplotype(const char& separator)
-    : name_("UNKNOWN"), alleles_(9, 50), separator_(separator) {
+TPopHaplotype::TPopHaplotype(const char& separator) : alleles_(9, 50) {
+    name_ = "UNKNOWN";
+    separator_ = separator;
     alleles_.owns(0);
 }
 
@@ -37,19 +41,7 @@ TPopHaplotype& TPopHaplotype::operator=(const TPopHaplotype& other) {
     if (this == &other) {
         return *this;
     }
-    name_ = other.name_;
-    freq_ = other.freq_;
-    old_freq_ = other.old_freq_;
-    sd_ = other.sd_;
-    sum_freq_ = other.sum_freq_;
-    separator_ = other.separator_;
-    lk_deseq_ = other.lk_deseq_;
-    st_deseq_ = other.st_deseq_;
-    blank_ = other.blank_;
-    ibd_freq_ = other.ibd_freq_;
-    homo_count_ = other.homo_count_;
-    compared_ = other.compared_;
-    id_ = other.id_;
+    TPopHaplotypeValues::operator=(other);
     alleles_.Flush();
     for (int k = 0; k < other.nb_loci(); ++k) {
         alleles_.Add(other.alleles_[k]);

@@ -12,7 +12,26 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
-class TPopHaplotype {
+// The values of a haplotype that its copies take over member-wise (a field
+// added here is copied without further code); the allele list is copied by
+// TPopHaplotype itself, pointer for pointer.
+struct TPopHaplotypeValues {
+    my_string name_;
+    double freq_ = 0.0;
+    double old_freq_ = 0.0;
+    double sd_ = 0.0;
+    double sum_freq_ = 0.0;
+    char separator_ = ' ';
+    double lk_deseq_ = 0.0;
+    double st_deseq_ = 0.0;
+    int blank_ = 0;
+    double ibd_freq_ = 0.0;
+    int homo_count_ = 0;
+    bool compared_ = false;
+    int id_ = -1;
+};
+
+class TPopHaplotype : private TPopHaplotypeValues {
 public:
     TPopHaplotype();
     explicit TPopHaplotype(const char& separator);
@@ -89,20 +108,7 @@ public:
 private:
     void copy_estimates(const TPopHaplotype& src);
 
-    my_string name_;
-    double freq_ = 0.0;
-    double old_freq_ = 0.0;
-    double sd_ = 0.0;
-    double sum_freq_ = 0.0;
     MY_TIArrayAsVector<TAllele> alleles_;  // not owned: point into an allele database
-    char separator_ = ' ';
-    double lk_deseq_ = 0.0;
-    double st_deseq_ = 0.0;
-    int blank_ = 0;
-    double ibd_freq_ = 0.0;
-    int homo_count_ = 0;
-    bool compared_ = false;
-    int id_ = -1;
 };
 
 class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {

@@ -83,13 +83,16 @@ std::ostream& operator<<(std::ostream& os, const TGenotype& g) {
 
 // -------------------------------------------------------------- TPhenotype
 
-TPhenotype::TPhenotype() : name_("UNKNOWN"), genotypes_(15, 50) {}
+TPhenotype::TPhenotype() : genotypes_(15, 50) { name_ = "UNKNOWN"; }
 
-TPhenotype::TPhenotype(const my_string& name, const double& count)
-    : name_(name), obs_count_(count), genotypes_(15, 50) {}
+TPhenotype::TPhenotype(const my_string& name, const double& count) : genotypes_(15, 50) {
+    name_ = name;
+    obs_count_ = count;
+}
 
 TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n)
-    : obs_count_(1.0), genotypes_(15, 50) {
+    : genotypes_(15, 50) {
+    obs_count_ = 1.0;
     const char* place = "TPhenotype::TPhenotype(TPopHaplotype* , TPopHaplotype* , int)";
     ps0_ = copy_haplotype(h0, place);
     ps1_ = copy_haplotype(h1, place);
@@ -102,13 +105,7 @@ TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
     if (this == &other) {
         return *this;
     }
-    name_ = other.name_;
-    obs_count_ = other.obs_count_;
-    rel_freq_ = other.rel_freq_;
-    phen_proba_ = other.phen_proba_;
-    genot_count_ = other.genot_count_;
-    hetero_loci_ = other.hetero_loci_;
-    homozygote_ = other.homozygote_;
+    TPhenotypeValues::operator=(other);
     ps0_.reset();
     ps1_.reset();
     ps0_ = copy_haplotype(other.ps0_.get(), "TPhenotype::operator=()");
@@ -116,9 +113,6 @@ TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
     for (int k = 0; k < other.genot_real_count(); ++k) {
         genotypes_.Add(new TGenotype(*other.genotypes_[k]));
     }
-    strings_[0] = other.strings_[0];
-    strings_[1] = other.strings_[1];
-    redundant_ = other.redundant_;
     return *this;
 }
 
