@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // A database of the given loci, each a list of (name, frequency).
-TAlleleDB make_db(const std::vector<std::vector<std::pair<const char*, double>>>& loci) {
-    TAlleleDB db;
-    for (int i = 0; i < static_cast<int>(loci.size()); ++i) {
-        for (const auto& [name, f] : loci[i]) {
-            (void)db.InsertAllPos(i, my_string(name), f);
-        }
-    }
-    return db;
-}
+TAlleleDB make_db(const AlleleFrequencies& loci) { return allele_db(loci); }
 
 TEST(AlleleDB, RepeatedInsertionAddsFrequencies) {
     TAlleleDB db;

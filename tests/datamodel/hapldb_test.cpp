@@ -11,6 +11,7 @@
 #include "datamodel/dmat.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
+#include "support/datamodel_fixtures.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
@@ -20,12 +21,7 @@ namespace {
 const char* const kNewRead = "Haplo_DB::NewReadHaplotypeList()";
 const char* const kNewOpen = "Project::newOpen()";
 
-ProfileSettings dna_profile() {
-    ProfileSettings p;
-    p.DataType = DNA;
-    p.LocusSeparator = LOCUS_SEPARATOR_NONE;
-    return p;
-}
+ProfileSettings dna_profile() { return profile_of(DNA, LOCUS_SEPARATOR_NONE); }
 
 // What a project reader made of a text: the result of the last handled
 // haplotype-list keyword, the lines it passed on (numbered), and the line

@@ -9,32 +9,20 @@
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // Builds a haplotype from allele names, one per locus of db (index order).
 TPopHaplotype hapl(const TAlleleDB& db, std::initializer_list<const char*> names,
                    const char* label = "UNKNOWN", double f = 0.0) {
-    TPopHaplotype h;
-    int locus = 0;
-    for (const char* n : names) {
-        h.add_allele(db(locus++, my_string(n)));
-    }
+    TPopHaplotype h = haplotype_of(db, std::vector<const char*>(names));
     h.set_name(my_string(label));
     h.set_freq(f);
     return h;
 }
 
-TAlleleDB two_loci() {
-    TAlleleDB db;
-    for (const char* a : {"A", "C"}) {
-        (void)db.InsertAllPos(0, my_string(a), 0.0);
-    }
-    for (const char* a : {"G", "T"}) {
-        (void)db.InsertAllPos(1, my_string(a), 0.0);
-    }
-    return db;
-}
+TAlleleDB two_loci() { return allele_db(AlleleNames{{"A", "C"}, {"G", "T"}}); }
 
 TEST(HaploDB, InsertMergesByAllelePointers) {
     const TAlleleDB alleles = two_loci();

@@ -10,11 +10,12 @@
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 
 namespace {
 
-using Loci = std::vector<std::vector<const char*>>;
+using Loci = AlleleNames;
 
 struct Sample {
     TAlleleDB alleles;
@@ -22,23 +23,11 @@ struct Sample {
 
     // One locus per entry of names; with_blank puts the blank allele "0"
     // first at every locus.
-    explicit Sample(const Loci& names, bool with_blank = false) {
-        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-            if (with_blank) {
-                (void)alleles.InsertAllPos(i, my_string("0"), 0.0);
-            }
-            for (const char* n : names[i]) {
-                (void)alleles.InsertAllPos(i, my_string(n), 0.0);
-            }
-        }
-    }
+    explicit Sample(const Loci& names, bool with_blank = false)
+        : alleles(allele_db(names, with_blank)) {}
 
     TPopHaplotype hapl(const std::vector<const char*>& names) const {
-        TPopHaplotype h;
-        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-            h.add_allele(alleles(i, my_string(names[i])));
-        }
-        return h;
+        return haplotype_of(alleles, names);
     }
 
     TPhenotype* add(const std::vector<const char*>& first, const std::vector<const char*>& second,

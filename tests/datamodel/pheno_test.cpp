@@ -7,22 +7,15 @@
 #include <vector>
 
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // An allele database whose loci hold the given names in order; with
 // with_blank the blank allele "0" stands first at every locus, as the sample
 // code puts it.
-TAlleleDB make_alleles(const std::vector<std::vector<const char*>>& loci, bool with_blank) {
-    TAlleleDB db;
-    for (int i = 0; i < static_cast<int>(loci.size()); ++i) {
-        if (with_blank) {
-            (void)db.InsertAllPos(i, my_string("0"), 0.0);
-        }
-        for (const char* name : loci[i]) {
-            (void)db.InsertAllPos(i, my_string(name), 0.0);
-        }
-    }
+TAlleleDB make_alleles(const AlleleNames& loci, bool with_blank) {
+    TAlleleDB db = allele_db(loci, with_blank);
     if (with_blank) {
         db.blanks_made = 1;
     }
@@ -31,20 +24,13 @@ TAlleleDB make_alleles(const std::vector<std::vector<const char*>>& loci, bool w
 
 // A pseudo-haplotype: the allele of the given name at each locus.
 TPopHaplotype copy_of(const TAlleleDB& db, const std::vector<const char*>& names) {
-    TPopHaplotype h;
-    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        h.add_allele(db(i, my_string(names[i])));
-    }
-    return h;
+    return haplotype_of(db, names);
 }
 
 TPhenotype phenotype(const TAlleleDB& db, const std::vector<const char*>& first,
                      const std::vector<const char*>& second, const char* name = "ind",
                      double count = 1.0) {
-    TPhenotype p(my_string(name), count);
-    p.set_pseudo_hapl(copy_of(db, first), 0);
-    p.set_pseudo_hapl(copy_of(db, second), 1);
-    return p;
+    return phenotype_of(db, first, second, name, count);
 }
 
 std::string text_of(const TPopHaplotype* h) {
