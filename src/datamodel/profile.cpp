@@ -158,11 +158,11 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
 
 int ProfileSettings::get_profile_settings(std::istream& is) {
     static const char* const place = "ProfileSettings::get_profile_settings(ifstream& ifs";
-    skip_comments(is);
+    (void)skip_comments(is);
     if (!position_after(is, "Profile", "", "")) {
         return 0;
     }
-    skip_comments(is);
+    (void)skip_comments(is);
     const KeywordLoopEnd end =
         read_keyword_items(is, [&](const my_string& id) { return read_profile_id_content(is, id); });
     if (end == KeywordLoopEnd::SECTION_ENDED) {

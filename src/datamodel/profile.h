@@ -46,25 +46,25 @@ class ProfileSettings {
     [[nodiscard]] int read_profile_id_content(std::istream& is, my_string id);
 
     // The readers of single keywords (1: reading may go on, 0: it may not).
-    int read_GenotypicData(std::istream& is);
-    int read_DataType(std::istream& is);
-    int read_LociLabels(std::istream& is);
-    int read_UsedHaplList(std::istream& is);
-    int read_MissingData(std::istream& is);
-    int read_LocusListing(std::istream& is);
-    int read_NbLoci(std::istream& is);
-    int read_LocusSeparator(std::istream& is);
-    int read_IndividualLevel(std::istream& is);
-    int read_Interleave(std::istream& is);
-    int read_Frequency(std::istream& is);
-    int read_GameticPhase(std::istream& is);
-    int read_RecessiveData(std::istream& is);
-    int read_RecessiveAllele(std::istream& is);
-    int read_freq_threshold(std::istream& is);
-    int read_eps_val(std::istream& is);
+    [[nodiscard]] int read_GenotypicData(std::istream& is);
+    [[nodiscard]] int read_DataType(std::istream& is);
+    [[nodiscard]] int read_LociLabels(std::istream& is);
+    [[nodiscard]] int read_UsedHaplList(std::istream& is);
+    [[nodiscard]] int read_MissingData(std::istream& is);
+    [[nodiscard]] int read_LocusListing(std::istream& is);
+    [[nodiscard]] int read_NbLoci(std::istream& is);
+    [[nodiscard]] int read_LocusSeparator(std::istream& is);
+    [[nodiscard]] int read_IndividualLevel(std::istream& is);
+    [[nodiscard]] int read_Interleave(std::istream& is);
+    [[nodiscard]] int read_Frequency(std::istream& is);
+    [[nodiscard]] int read_GameticPhase(std::istream& is);
+    [[nodiscard]] int read_RecessiveData(std::istream& is);
+    [[nodiscard]] int read_RecessiveAllele(std::istream& is);
+    [[nodiscard]] int read_freq_threshold(std::istream& is);
+    [[nodiscard]] int read_eps_val(std::istream& is);
     // A yes/no word: "1", "yes" or "y" (any case) set GivenDistMat to 0,
     // anything else to 1. Always 1.
-    int read_dist_mat(std::istream& is);
+    [[nodiscard]] int read_dist_mat(std::istream& is);
 
     // Writes the [Profile] section as generated project files carry it, up
     // to the "[Data]" line. Leaves the stream in fixed notation.
@@ -134,14 +134,14 @@ class ProfileSettings {
   private:
     // The title and the announced counts of samples and groups (reported
     // from read_profile_id_content, whose part they are).
-    int read_title(std::istream& is);
-    int read_nb_samples(std::istream& is);
-    int read_nb_groups(std::istream& is);
-    int read_count(std::istream& is, int& target, int low, int high, MessageCode missing,
+    [[nodiscard]] int read_title(std::istream& is);
+    [[nodiscard]] int read_nb_samples(std::istream& is);
+    [[nodiscard]] int read_nb_groups(std::istream& is);
+    [[nodiscard]] int read_count(std::istream& is, int& target, int low, int high, MessageCode missing,
                    MessageCode invalid);
     // The rule of the 0/1 flags (GenotypicData, IndividualLevel, Interleave,
     // GameticPhase); see the source.
-    int read_flag(std::istream& is, int& target, int fallback, const char* place,
+    [[nodiscard]] int read_flag(std::istream& is, int& target, int fallback, const char* place,
                   ErrorType missing_kind, MessageCode missing, bool reset_when_missing,
                   MessageCode invalid);
     void release_labels();

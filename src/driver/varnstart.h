@@ -33,4 +33,4 @@ int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
 // Prepares the result folder of one project: 1 when the project file can be
 // opened (folder = project path without extension + ".res/"), 0 otherwise
 // (the word "error" is then written into directory + "vxl_pro.txt").
-int create_log_dir(const char* directory, const char* project_file, my_string& folder);
+[[nodiscard]] int create_log_dir(const char* directory, const char* project_file, my_string& folder);

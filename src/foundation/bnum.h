@@ -42,8 +42,8 @@ class BnumMat {
     // The number of entries of row n (min(n, K)).
     int row_length(int n) const { return n < nb_k ? n : nb_k; }
 
-    int read_from_file(my_string const& name);
-    int read_from_file();
+    [[nodiscard]] int read_from_file(my_string const& name);
+    [[nodiscard]] int read_from_file();
     friend std::istream& operator>>(std::istream& is, BnumMat& S);
 
   private:

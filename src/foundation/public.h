@@ -29,7 +29,7 @@ void my_strrev(char* text);
 [[nodiscard]] int MY_CreateDirectory(const char* path);
 // Removes the file. 1 when no file remains under the name (a missing file
 // included), 0 when it could not be removed (the file is left untouched).
-int MY_DeleteFile(const char* path);
+[[nodiscard]] int MY_DeleteFile(const char* path);
 // Copies the source text file line by line to the destination (created or
 // truncated), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be
@@ -57,10 +57,10 @@ std::clock_t get_sys_clock();
 class IniFile {
   public:
     IniFile() = default;
-    int read_ini();
+    [[nodiscard]] int read_ini();
     // Writes "Varnex.ini" in the working directory: 1, or 0 after an ERROR
     // report (code 99) when the file cannot be created.
-    int write_ini();
+    [[nodiscard]] int write_ini();
 
     my_string ini_name;
     int save_project = 1;

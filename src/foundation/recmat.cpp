@@ -24,10 +24,10 @@ constexpr const char* kReaderValuesPlace = "operator>>(istream& is, RectMat& M)"
 RectMat::RectMat(int const& rows, int const& cols) {
     nrows = rows > 0 ? rows : 0;
     ncols = cols > 0 ? cols : 0;
-    allocate_matrix();
+    (void)allocate_matrix();
 }
 
-RectMat::RectMat(const char* name) { read_from_file(my_string(name)); }
+RectMat::RectMat(const char* name) { (void)read_from_file(my_string(name)); }
 
 int RectMat::allocate_matrix() {
     if (stored || nrows == 0) {
@@ -223,7 +223,9 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
     S.de_allocate_matrix();
     S.nrows = rows;
     S.ncols = cols;
-    S.allocate_matrix();
+    if (S.allocate_matrix() == 0) {
+        return is;
+    }
     read_doubles(is, S.elements.data(), static_cast<long long>(rows) * cols);
     if (is.fail()) {
         E.report(ERROR, kReaderValuesPlace, MessageCode::ERROR_WHILE_READING_MATRIX);

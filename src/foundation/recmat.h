@@ -24,7 +24,7 @@ class RectMat {
 
     // Zero storage for the current numbers of rows and columns when there is
     // none yet; 1, or 0 after a MEMORY report.
-    int allocate_matrix();
+    [[nodiscard]] int allocate_matrix();
     int de_allocate_matrix();
 
     // Element (i, j), readable and writable. In conventional-FST mode, and for
@@ -53,9 +53,9 @@ class RectMat {
     double Z() const { return z_value; }
 
     // The identity permutation of the rows; 1, or 0 when out of memory.
-    int create_index();
+    [[nodiscard]] int create_index();
     // Shuffles the index with one draw of the random stream per row.
-    int permute_index();
+    [[nodiscard]] int permute_index();
     // Sum over i > j of element (index[i], index[j]) times M(i, j).
     double computeZ(RectMat const& M);
     // computeZ(M) minus the number of pairs times the two stored means.
@@ -63,8 +63,8 @@ class RectMat {
 
     int display_matrix(std::ostream& os);
 
-    int read_from_file(my_string name);
-    int read_from_file();
+    [[nodiscard]] int read_from_file(my_string name);
+    [[nodiscard]] int read_from_file();
     friend std::istream& operator>>(std::istream& is, RectMat& S);
 
   private:

@@ -55,8 +55,8 @@ public:
     // Deletes the copies that this cleaner wrote; the result folder stays.
     void rm_clean_files();
 
-    int clean_proj_file(const int& index);
-    int clean_haplo_file(const int& index);
+    [[nodiscard]] int clean_proj_file(const int& index);
+    [[nodiscard]] int clean_haplo_file(const int& index);
     int clean_matrix_file(const int&) { return 0; }
     int clean_pop_file(const int&) { return 0; }
 
