@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <streambuf>
 
 #include "foundation/numfmt.h"
 
@@ -59,12 +60,23 @@ int& counter_of(ErrorType kind) {
 
 }  // namespace
 
+namespace {
+
+// A stream buffer that takes every character and keeps none.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+} // namespace
+
 std::ostream& engine_log() {
-    // A stream without a buffer: every write to it is dropped.
-    static std::ostream nowhere(nullptr);
     if (_AOS_ != nullptr) {
         return *_AOS_;
     }
+    static DiscardBuffer discard;
+    static std::ostream nowhere(&discard);
     nowhere.clear();
     return nowhere;
 }

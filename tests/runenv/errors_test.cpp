@@ -144,3 +144,49 @@ TEST(ReporterWithoutLog, FailedOpenDropsReports) {
 TEST(ContainerAllocation, FailureIsReportedAndEndsTheComputation) {
     EXPECT_THROW(report_container_allocation_failure("MY_TArrayAsVector::Resize()"), ExceptionType);
 }
+
+TEST_F(ReporterTest, ReportWithADetailWritesItOnItsOwnLogLine) {
+    const std::string doc_path = dir_.file("result.htm");
+    std::fstream doc(doc_path, std::ios::in | std::ios::out | std::ios::trunc);
+    E.set_result_file(&doc);
+    E.report(ERROR, "settings::print_settings()", MessageCode::INVALID_DATA_OR_OUTPUT,
+             "unable to create settings file /x/y.vxs");
+    E.report(WARNING, "TriMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
+    E.report(INFO, "Project::run()", MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, "");
+    E.set_result_file(nullptr);
+    doc.close();
+    const std::vector<std::string> expected = {
+        "   1 #[ERROR # 1] from function \"settings::print_settings()\" : invalid data or output",
+        "\tunable to create settings file /x/y.vxs",
+        "   2 #[WARNING # 1] from function \"TriMat::operator()\" : array out of bounds",
+        "   3 #[INFO # 1] from function \"Project::run()\" : unable to open project file",
+    };
+    EXPECT_EQ(log_lines(), expected);
+    // The result document gets the numbered lines only, never the detail.
+    EXPECT_EQ(read_file(doc_path), " #[ERROR # 1] : invalid data or output\n"
+                                   " #[WARNING # 1] : array out of bounds\n"
+                                   " #[INFO # 1] : unable to open project file\n");
+}
+
+TEST_F(ReporterTest, MemoryReportWithADetailWritesItThenThrows) {
+    EXPECT_THROW(E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY,
+                          "3000 x 3000 doubles"),
+                 ExceptionType);
+    const std::vector<std::string> expected = {
+        "   1 #[MEMORY # 1] from function \"RectMat::allocate_matrix()\" : not enough memory",
+        "\t3000 x 3000 doubles",
+    };
+    EXPECT_EQ(log_lines(), expected);
+}
+
+TEST(LogAccessor, DropsTextWhileNoLogIsOpenAndWritesToTheLogOtherwise) {
+    std::ostream* saved = _AOS_;
+    _AOS_ = nullptr;
+    engine_log() << "nowhere" << std::endl;
+    EXPECT_TRUE(engine_log().good()) << "a dropped write leaves the accessor usable";
+    std::ostringstream target;
+    _AOS_ = &target;
+    engine_log() << "to the log" << std::endl;
+    _AOS_ = saved;
+    EXPECT_EQ(target.str(), "to the log\n");
+}
