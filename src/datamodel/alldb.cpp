@@ -5,8 +5,8 @@
 #include <cmath>
 #include <iomanip>
 #include <new>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 #include "foundation/random.h"
 #include "runenv/errors.h"
@@ -16,11 +16,17 @@ int TAllele::numGroup = 0;
 
 // ---------------------------------------------------------------- TAllele
 
-TAllele::TAllele() { name_ = "UNDEF"; }
+TAllele::TAllele() {
+    name_ = "UNDEF";
+}
 
-TAllele::TAllele(const my_string& name) { name_ = name; }
+TAllele::TAllele(const my_string& name) {
+    name_ = name;
+}
 
-TAllele::TAllele(const char& name) { name_ = my_string(name); }
+TAllele::TAllele(const char& name) {
+    name_ = my_string(name);
+}
 
 TAllele::TAllele(const my_string& name, const double& freq) {
     name_ = name;
@@ -77,15 +83,25 @@ int make_zeros(std::vector<double>& v, int n) {
 
 } // namespace
 
-int TAllele::make_pop_freqs(int n) { return make_zeros(pop_freqs_, n); }
+int TAllele::make_pop_freqs(int n) {
+    return make_zeros(pop_freqs_, n);
+}
 
-int TAllele::make_group_freqs(int n) { return make_zeros(group_freqs_, n); }
+int TAllele::make_group_freqs(int n) {
+    return make_zeros(group_freqs_, n);
+}
 
-void TAllele::release_pop_freqs() { std::vector<double>().swap(pop_freqs_); }
+void TAllele::release_pop_freqs() {
+    std::vector<double>().swap(pop_freqs_);
+}
 
-void TAllele::release_group_freqs() { std::vector<double>().swap(group_freqs_); }
+void TAllele::release_group_freqs() {
+    std::vector<double>().swap(group_freqs_);
+}
 
-std::ostream& operator<<(std::ostream& os, const TAllele& allele) { return os << allele.name_; }
+std::ostream& operator<<(std::ostream& os, const TAllele& allele) {
+    return os << allele.name_;
+}
 
 // ----------------------------------------------------------------- TLocus
 
@@ -93,7 +109,9 @@ TLocus::TLocus() : MY_TIArrayAsVector<TAllele>(0, 5) {}
 
 TLocus::TLocus(const my_string& name) : MY_TIArrayAsVector<TAllele>(0, 5), name_(name) {}
 
-TLocus::TLocus(const TLocus& other) : MY_TIArrayAsVector<TAllele>(0, 5) { *this = other; }
+TLocus::TLocus(const TLocus& other) : MY_TIArrayAsVector<TAllele>(0, 5) {
+    *this = other;
+}
 
 TLocus& TLocus::operator=(const TLocus& other) {
     name_ = other.name_;
@@ -225,7 +243,7 @@ int TAlleleDB::insert_into(TLocus* locus, int locus_number, const my_string& nam
             return k;
         }
     }
-    return NOT_FOUND_INDEX;  // not reached: the allele was just found or added
+    return NOT_FOUND_INDEX; // not reached: the allele was just found or added
 }
 
 int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double f) {
@@ -298,9 +316,13 @@ void TAlleleDB::create_group_freq_vector(const int& n) {
     TAllele::numGroup = n;
 }
 
-void TAlleleDB::flush_pop_freq_vector() { for_each_allele(release_pop); }
+void TAlleleDB::flush_pop_freq_vector() {
+    for_each_allele(release_pop);
+}
 
-void TAlleleDB::flush_group_freq_vector() { for_each_allele(release_group); }
+void TAlleleDB::flush_group_freq_vector() {
+    for_each_allele(release_group);
+}
 
 int TAlleleDB::assign_rand_exp_freq() {
     long cell = 1;
@@ -377,7 +399,8 @@ std::ostream& operator<<(std::ostream& os, TAlleleDB& db) {
                 os << std::setw(w) << allele->name() << std::setw(4)
                    << static_cast<int>(allele->freq() * 100.0) << "%";
             } else {
-                os << std::setw(w) << " " << std::setw(4) << " " << " ";
+                os << std::setw(w) << " " << std::setw(4) << " "
+                   << " ";
             }
             os << "|";
         }

@@ -24,7 +24,7 @@ struct TAlleleCopiedFields {
 };
 
 class TAllele : private TAlleleCopiedFields {
-public:
+  public:
     // Length of the per-sample (per-group) vectors made by the last
     // TAlleleDB::create_pop_freq_vector (create_group_freq_vector).
     static int numPop;
@@ -89,12 +89,12 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TAllele& allele);
 
-private:
+  private:
     int temp_position_ = 0; // not copied: see the copy constructor
 };
 
 class TLocus : public MY_TIArrayAsVector<TAllele> {
-public:
+  public:
     // Indices of the twelve per-locus results.
     enum Result {
         MEAN_HET_WITHIN_SAMPLES = 0,
@@ -136,14 +136,14 @@ public:
     int print_width() const { return print_width_; }
     void set_print_width(int w) { print_width_ = w; }
 
-private:
+  private:
     my_string name_;
     int print_width_ = 0;
     double results_[NB_RESULTS] = {};
 };
 
 class TAlleleDB : public MY_TIArrayAsVector<TLocus> {
-public:
+  public:
     TAlleleDB();
     explicit TAlleleDB(const int& upper);
     TAlleleDB(const TAlleleDB& other);
@@ -184,7 +184,7 @@ public:
     // 1 once the blank allele stands as allele 0 of every locus.
     int blanks_made = 0;
 
-private:
+  private:
     static void release_pop(TAllele& a) { a.release_pop_freqs(); }
     static void release_group(TAllele& a) { a.release_group_freqs(); }
     void for_each_allele(void (*step)(TAllele&));

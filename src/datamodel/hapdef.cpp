@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "datamodel/profile.h"
 #include "foundation/charclass.h"
 #include "foundation/tokenizer.h"
-#include "datamodel/profile.h"
 #include "runenv/errors.h"
 
 namespace {
@@ -14,7 +14,6 @@ constexpr MessageCode kInvalidRflp = MessageCode::INVALID_RFLP_DATA;
 constexpr MessageCode kInvalidDna = MessageCode::INVALID_DNA_DATA;
 constexpr MessageCode kInvalidMicrosat = MessageCode::INVALID_MICROSAT_DATA;
 constexpr unsigned char kEndByte = 0xFF;
-
 
 } // namespace
 

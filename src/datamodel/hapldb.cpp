@@ -5,10 +5,10 @@
 #include <limits>
 #include <sstream>
 
+#include "datamodel/dmat.h"
 #include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/tokenizer.h"
-#include "datamodel/dmat.h"
 #include "runenv/errors.h"
 
 namespace {
@@ -134,8 +134,8 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         if (find_by_name(name) != nullptr) {
             definitions.Flush();
             engine_log() << "\tHaplotype \"" << name << "\" listed on line " << line_no
-                     << " is already defined previously, aborting reading procedure..."
-                     << std::endl;
+                         << " is already defined previously, aborting reading procedure..."
+                         << std::endl;
             E.report(ERROR, kNewReadPlace, MessageCode::HAPLOTYPE_ALREADY_DEFINED);
             return 0;
         }
@@ -163,8 +163,8 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
             expected_loci = nb_loci;
         } else if (nb_loci != expected_loci) {
             engine_log() << "\tNumber of loci for haplotype \"" << name << "\" is different ("
-                     << nb_loci << ") from that previously defined (" << expected_loci
-                     << ") on line " << line_no << std::endl;
+                         << nb_loci << ") from that previously defined (" << expected_loci
+                         << ") on line " << line_no << std::endl;
             E.report(ERROR, kNewReadPlace, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
             return 0;
         }
@@ -173,7 +173,7 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         if (!def.read_data(text, profile)) {
             definitions.Flush();
             engine_log() << "\tUnable to read haplotype definition on line " << line_no
-                     << ", aborting reading procedure" << std::endl;
+                         << ", aborting reading procedure" << std::endl;
             E.report(ERROR, kNewReadPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
             return 0;
         }
@@ -182,8 +182,9 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
     if (closed || external) {
         return 1;
     }
-    engine_log() << "\tMissing closing brace in Haplotype definition list, aborting reading procedure"
-             << std::endl;
+    engine_log()
+        << "\tMissing closing brace in Haplotype definition list, aborting reading procedure"
+        << std::endl;
     E.report(ERROR, kNewReadPlace, MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
     return 0;
 }
@@ -199,9 +200,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         seen.haplotype_definition = true;
         if (!seen.data) {
             log << "\tProject file, Line #" << line_no
-                 << " : HaplotypeDefinition keyword declared before the beginning of the 'Data' "
-                    "section..."
-                 << std::endl;
+                << " : HaplotypeDefinition keyword declared before the beginning of the 'Data' "
+                   "section..."
+                << std::endl;
         }
         ProfileSettings::operator=(project_profile);
         if (!is_null()) {
@@ -214,9 +215,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         seen.hapl_list_name = true;
         if (!seen.haplotype_definition) {
             log << "\tProject file, Line #" << line_no
-                 << " : HaplListName keyword declared before the beginning of the "
-                    "'HaplotypeDefinition' section..."
-                 << std::endl;
+                << " : HaplListName keyword declared before the beginning of the "
+                   "'HaplotypeDefinition' section..."
+                << std::endl;
         }
         if (!checkForPresenceOfEqualSign(line, "HaplListName", line_no)) {
             return HAPL_KEYWORD_HANDLED;
@@ -239,9 +240,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
     seen.hapl_list = true;
     if (!seen.haplotype_definition) {
         log << "\tProject file, Line #" << line_no
-                 << " : HaplList keyword declared before the beginning of the "
-                    "'HaplotypeDefinition' section...\n"
-                 << "\t Stopping reading input file!" << std::endl;
+            << " : HaplList keyword declared before the beginning of the "
+               "'HaplotypeDefinition' section...\n"
+            << "\t Stopping reading input file!" << std::endl;
         return HAPL_KEYWORD_FAILED;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -257,9 +258,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         std::ifstream external(path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << line_no
-                     << " cannot be open. Check that it exists. Aborting reading project"
-                     << std::endl;
-            E.report(ERROR, kProjectReaderPlace, MessageCode::UNABLE_TO_READ_EXTERNAL_DISTANCE_MATRIX_FILE);
+                << " cannot be open. Check that it exists. Aborting reading project" << std::endl;
+            E.report(ERROR, kProjectReaderPlace,
+                     MessageCode::UNABLE_TO_READ_EXTERNAL_DISTANCE_MATRIX_FILE);
             return HAPL_KEYWORD_FAILED;
         }
         log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
@@ -300,23 +301,23 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
             continue;
         }
         E.report(WARNING, place, MessageCode::HAPLOTYPE_IN_DISTANCE_MATRIX_NOT_FOUND_IN_SAMPLES);
-        log << "\tHaplotype \"" << labels[j]
-                 << "\" defined in the labels of the user-defined\n"
-                 << "\tdistance matrix was not found in any population sample\n";
+        log << "\tHaplotype \"" << labels[j] << "\" defined in the labels of the user-defined\n"
+            << "\tdistance matrix was not found in any population sample\n";
         ++unmatched;
     }
     for (int i = 0; i < size(); ++i) {
         if (definitions[i]->matrix_index() == NO_MATRIX_INDEX) {
-            E.report(ERROR, place, MessageCode::UNABLE_TO_ASSOCIATE_HAPLOTYPE_WITH_A_VALID_MATRIX_LABEL);
+            E.report(ERROR, place,
+                     MessageCode::UNABLE_TO_ASSOCIATE_HAPLOTYPE_WITH_A_VALID_MATRIX_LABEL);
             return 0;
         }
     }
     if (unmatched > 0) {
         log << "      During the association of the Distance matrix LABELS and \n"
-             << "      the haplotype list, " << unmatched << " LABELS where found\n"
-             << "      that did not correspond to any haplotype defined in the samples.\n"
-             << "      To be sure that there is no error in the data input file\n"
-             << "      check if all LABELS or Haplotype names are valid." << std::endl;
+            << "      the haplotype list, " << unmatched << " LABELS where found\n"
+            << "      that did not correspond to any haplotype defined in the samples.\n"
+            << "      To be sure that there is no error in the data input file\n"
+            << "      check if all LABELS or Haplotype names are valid." << std::endl;
     }
     return 1;
 }
@@ -364,7 +365,8 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
     }
     if (!(id == "hapllist")) {
         if (!read_profile_id_content(is, id)) {
-            E.report(WARNING, kReadIdPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
+            E.report(WARNING, kReadIdPlace,
+                     MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
             return 0;
         }
         return 1;
@@ -428,16 +430,19 @@ int Haplo_DB::read_haplotype(std::istream& is) {
         }
         if (find_by_name(name) != nullptr) {
             definitions.Flush();
-            E.report(ERROR, read_haplotype_place(name).c_str(), MessageCode::HAPLOTYPE_ALREADY_DEFINED);
+            E.report(ERROR, read_haplotype_place(name).c_str(),
+                     MessageCode::HAPLOTYPE_ALREADY_DEFINED);
             return 0;
         }
         if (test_end_of_line(is)) {
-            E.report(ERROR, read_haplotype_place(name).c_str(), MessageCode::MISSING_HAPLOTYPE_DATA);
+            E.report(ERROR, read_haplotype_place(name).c_str(),
+                     MessageCode::MISSING_HAPLOTYPE_DATA);
             return 0;
         }
         HaploDef def(name);
         if (!def.read_data(is, *this)) {
-            E.report(ERROR, "Haplo_DB::read_haplotype()", MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
+            E.report(ERROR, "Haplo_DB::read_haplotype()",
+                     MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
             definitions.Flush();
             return 0;
         }

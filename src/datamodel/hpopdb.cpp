@@ -17,7 +17,7 @@ namespace {
 // smallest starting frequency begins.
 constexpr double kLargestFloat = 3.4028234663852886e38;
 
-}  // namespace
+} // namespace
 
 // ----------------------------------------------------------- TPopHaplotype
 
@@ -78,11 +78,17 @@ bool TPopHaplotype::operator<(const TPopHaplotype& other) const {
     return false;
 }
 
-int TPopHaplotype::add_allele(TAllele* allele) { return alleles_.Add(allele); }
+int TPopHaplotype::add_allele(TAllele* allele) {
+    return alleles_.Add(allele);
+}
 
-void TPopHaplotype::PutAt(TAllele* allele, const int& locus) { alleles_[locus] = allele; }
+void TPopHaplotype::PutAt(TAllele* allele, const int& locus) {
+    alleles_[locus] = allele;
+}
 
-void TPopHaplotype::DetachAt(const int& locus) { (void)alleles_.Detach(locus); }
+void TPopHaplotype::DetachAt(const int& locus) {
+    (void)alleles_.Detach(locus);
+}
 
 void TPopHaplotype::resize(const int& n) {
     alleles_.Flush();
@@ -195,7 +201,8 @@ TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
     flags_.reset();
     nb_flags_ = 0;
     if (other.flags_ != nullptr) {
-        flags_ = std::make_unique<int[]>(static_cast<size_t>(other.nb_flags_ > 0 ? other.nb_flags_ : 1));
+        flags_ =
+            std::make_unique<int[]>(static_cast<size_t>(other.nb_flags_ > 0 ? other.nb_flags_ : 1));
         for (int k = 0; k < other.nb_flags_; ++k) {
             flags_[k] = other.flags_[k];
         }
@@ -403,7 +410,7 @@ void TPopHaploDB::build_reference_haplotype(TAlleleDB* alleles, const char& blan
 
 void TPopHaploDB::compact(TAlleleDB* alleles, const char& blank) {
     if (!make_reference(alleles, blank)) {
-        return;  // no polymorphic locus: the haplotypes stay whole
+        return; // no polymorphic locus: the haplotypes stay whole
     }
     for (int k = 0; k < nb_haplotypes(); ++k) {
         shrink(*(*this)[k], this);
@@ -440,7 +447,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
 
     os << "---------------------------------------\n"
        << std::setw(5) << "#" << std::setw(12) << "Haplotype" << std::setw(10) << "Freq."
-       << std::setw(10) << "s.d." << "\n---------------------------------------\n"
+       << std::setw(10) << "s.d."
+       << "\n---------------------------------------\n"
        << std::endl;
     os << std::fixed << std::setprecision(6) << std::showpoint << std::right;
 
@@ -462,7 +470,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
                << h->freq() << std::setw(10) << h->sd() << "\t";
             int own = 0;
             for (int i = 0; i < reference_->nb_loci(); ++i) {
-                const TAllele* a = (i < nb_flags_ && flags_[i] != 0) ? (*h)[own++] : (*reference_)[i];
+                const TAllele* a =
+                    (i < nb_flags_ && flags_[i] != 0) ? (*h)[own++] : (*reference_)[i];
                 if (a != nullptr) {
                     os << a->name();
                 }
@@ -542,7 +551,8 @@ void TPopHaploDB::explode_base() {
         TPopHaplotype* h = (*this)[i];
         const int k = static_cast<int>(h->freq() + 0.1);
         if (std::fabs(k - h->freq()) > 0.0001) {
-            E.report(WARNING, "TPopHaploDB::explode_base()", MessageCode::HAPLOTYPE_FREQUENCIES_ARE_NOT_ABSOLUTE_FREQUENCIES);
+            E.report(WARNING, "TPopHaploDB::explode_base()",
+                     MessageCode::HAPLOTYPE_FREQUENCIES_ARE_NOT_ABSOLUTE_FREQUENCIES);
         }
         if (k > 1) {
             h->set_freq(1.0);
@@ -560,7 +570,8 @@ void TPopHaploDB::permute(int* n) {
         for (int r = 0; r < count; ++r) {
             const int a = r + static_cast<int>(ran3(&cell) * (count - r));
             if (a >= count) {
-                E.report(ERROR, "TPopHaploDB::permute_alleles()", MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
+                E.report(ERROR, "TPopHaploDB::permute_alleles()",
+                         MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
                 return;
             }
             TAllele* kept = (*(*this)[r])[q];

@@ -32,7 +32,7 @@ struct TPopHaplotypeValues {
 };
 
 class TPopHaplotype : private TPopHaplotypeValues {
-public:
+  public:
     TPopHaplotype();
     explicit TPopHaplotype(const char& separator);
     TPopHaplotype(const TPopHaplotype& other);
@@ -105,14 +105,14 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TPopHaplotype& h);
 
-private:
+  private:
     void copy_estimates(const TPopHaplotype& src);
 
-    MY_TIArrayAsVector<TAllele> alleles_;  // not owned: point into an allele database
+    MY_TIArrayAsVector<TAllele> alleles_; // not owned: point into an allele database
 };
 
 class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
-public:
+  public:
     TPopHaploDB();
     TPopHaploDB(const TPopHaploDB& other);
     TPopHaploDB& operator=(const TPopHaploDB& other);
@@ -155,15 +155,15 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TPopHaploDB& db);
 
-private:
+  private:
     friend void shrink(TPopHaplotype& h, void* db);
     // Builds flags and reference; false (nothing changed) without a polymorphic locus.
     bool make_reference(TAlleleDB* alleles, const char& blank);
 
-    std::unique_ptr<int[]> flags_;  // owned: nb_flags_ values, one per locus
+    std::unique_ptr<int[]> flags_; // owned: nb_flags_ values, one per locus
     int nb_flags_ = 0;
     std::unique_ptr<TPopHaplotype> reference_;  // owned
-    std::unique_ptr<TAllele> undefined_allele_;  // owned: the allele of init_ref_hapl
+    std::unique_ptr<TAllele> undefined_allele_; // owned: the allele of init_ref_hapl
 };
 
 // Drops from h the alleles at the loci that the database (a TPopHaploDB)

@@ -41,7 +41,7 @@ void add_distinct(std::vector<const TAllele*>& set, const TAllele* a) {
     set.push_back(a);
 }
 
-}  // namespace
+} // namespace
 
 TPhenDB::TPhenDB() : MY_TIArrayAsVector<TPhenotype>(9, 100) {}
 
@@ -66,7 +66,8 @@ TPhenDB::TPhenDB(const int& n, const TPopHaploDB& db) : MY_TIArrayAsVector<TPhen
         E.report(ERROR, place, MessageCode::UNABLE_TO_FIND_SPECIFIED_ALLELE);
         if (++failures > kMaxFailedDraws) {
             // The list ends short of n phenotypes: say so.
-            E.report(ERROR, place, MessageCode::NUMBER_OF_HAPLOTYPES_DOES_NOT_CORRESPOND_TO_INITIAL_VALUE,
+            E.report(ERROR, place,
+                     MessageCode::NUMBER_OF_HAPLOTYPES_DOES_NOT_CORRESPOND_TO_INITIAL_VALUE,
                      "more than 100 failed draws, fewer phenotypes than asked for");
             break;
         }
@@ -89,7 +90,9 @@ TPhenDB& TPhenDB::operator=(const TPhenDB& other) {
 
 TPhenDB::~TPhenDB() = default;
 
-void TPhenDB::destroy() { Flush(); }
+void TPhenDB::destroy() {
+    Flush();
+}
 
 int TPhenDB::nb_individuals() const {
     int total = 0;
@@ -264,7 +267,8 @@ void TPhenDB::explode_base() {
         (void)Destroy(*it);
     }
     if (count_changed) {
-        E.report(ERROR, "TPhenDB::explode_base()", MessageCode::NUMBER_OF_PHENOTYPES_CHANGED_AFTER_DB_EXPANSION);
+        E.report(ERROR, "TPhenDB::explode_base()",
+                 MessageCode::NUMBER_OF_PHENOTYPES_CHANGED_AFTER_DB_EXPANSION);
     }
 }
 
@@ -307,8 +311,8 @@ double TPhenDB::hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df
     double n_typed = 0.0;
     for (int k = 0; k < count; ++k) {
         const TPhenotype* p = (*this)[k];
-        if (p->ps_hapl0() == nullptr || p->ps_hapl1() == nullptr ||
-            p->ps_hapl0()->nb_loci() != 1 || p->ps_hapl1()->nb_loci() != 1) {
+        if (p->ps_hapl0() == nullptr || p->ps_hapl1() == nullptr || p->ps_hapl0()->nb_loci() != 1 ||
+            p->ps_hapl1()->nb_loci() != 1) {
             E.report(ERROR, "TPhenDB::hw_chi_stat()", MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
             return -1000.0;
         }
@@ -337,7 +341,8 @@ double TPhenDB::hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df
     const int k_alleles = the_locus->nb_alleles();
     std::unique_ptr<double[]> n(new (std::nothrow) double[k_alleles > 0 ? k_alleles : 1]());
     if (n == nullptr) {
-        E.report(ERROR, "TPhenDB::hw_chi_stat(AllDB, sel_loci,   miss_data)", MessageCode::NOT_ENOUGH_MEMORY);
+        E.report(ERROR, "TPhenDB::hw_chi_stat(AllDB, sel_loci,   miss_data)",
+                 MessageCode::NOT_ENOUGH_MEMORY);
         df = 0;
         return 0.0;
     }
@@ -385,8 +390,7 @@ int TPhenDB::get_num_of_deg_freed() const {
         add_distinct(first_locus, p->pseudo_hapl1(0));
         add_distinct(second_locus, p->pseudo_hapl1(1));
     }
-    return (static_cast<int>(first_locus.size()) - 1) *
-           (static_cast<int>(second_locus.size()) - 1);
+    return (static_cast<int>(first_locus.size()) - 1) * (static_cast<int>(second_locus.size()) - 1);
 }
 
 void TPhenDB::resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& seed,
@@ -415,8 +419,8 @@ void TPhenDB::resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& s
         if (p == nullptr) {
             E.report(MEMORY, "TPhenotype::build_resam_pheno()", MessageCode::NOT_ENOUGH_MEMORY);
         }
-        p->build_resam_pheno(n, 2 * j, cum1.data(), k1, cum2.data(), k2, db1, db2, seed,
-                             alleles, blank1, blank2);
+        p->build_resam_pheno(n, 2 * j, cum1.data(), k1, cum2.data(), k2, db1, db2, seed, alleles,
+                             blank1, blank2);
         Add(p.release());
     }
 }
@@ -474,7 +478,7 @@ double TPhenDB::percent_correct_gametic_phase(std::ostream& os) {
     for (int k = 0; k < GetItemsInContainer(); ++k) {
         TPhenotype* p = (*this)[k];
         if (p->genot_real_count() == 0) {
-            continue;  // genotypes not built: nothing to compare
+            continue; // genotypes not built: nothing to compare
         }
         double sum = 0.0;
         const TGenotype* best = nullptr;
@@ -493,8 +497,8 @@ double TPhenDB::percent_correct_gametic_phase(std::ostream& os) {
                << "\tCorrect genotype      : \t" << std::setprecision(5)
                << p->genotype(0)->freq() / sum << "\t[" << *p->ps_hapl0() << "] & ["
                << *p->ps_hapl1() << "]"
-               << "\n\tMost likely genotype  : \t" << best->freq() / sum << "\t["
-               << *best->first() << "] & [" << *best->second() << "]\t";
+               << "\n\tMost likely genotype  : \t" << best->freq() / sum << "\t[" << *best->first()
+               << "] & [" << *best->second() << "]\t";
         }
         const int whole = static_cast<int>(p->obs_count());
         const bool multi_het = p->no_polym_loci() > 1;

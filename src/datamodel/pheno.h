@@ -15,7 +15,7 @@
 #include "foundation/cstring.h"
 
 class TGenotype {
-public:
+  public:
     TGenotype() = default;
     TGenotype(const TGenotype& other) = default;
     TGenotype& operator=(const TGenotype& other) = default;
@@ -40,9 +40,9 @@ public:
     void printGenotFreqs(std::ostream& os, const int& index, const double& total) const;
     friend std::ostream& operator<<(std::ostream& os, const TGenotype& g);
 
-private:
-    TPopHaplotype* first_ = nullptr;   // not owned: an entry of a haplotype database
-    TPopHaplotype* second_ = nullptr;  // not owned: an entry of the same database
+  private:
+    TPopHaplotype* first_ = nullptr;  // not owned: an entry of a haplotype database
+    TPopHaplotype* second_ = nullptr; // not owned: an entry of the same database
     double freq_ = 0.0;
     double weight_ = 0.0;
 };
@@ -62,7 +62,7 @@ struct TPhenotypeValues {
 };
 
 class TPhenotype : private TPhenotypeValues {
-public:
+  public:
     TPhenotype();
     TPhenotype(const my_string& name, const double& count);
     TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n);
@@ -134,12 +134,12 @@ public:
                            double* cum2, const int& k2, TPopHaploDB& db1, TPopHaploDB& db2,
                            long& seed, TAlleleDB* alleles, TAllele* blank1, TAllele* blank2);
 
-private:
+  private:
     void reset_pseudo_haplotypes();
     void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 
-    std::unique_ptr<TPopHaplotype> ps0_;  // owned
-    std::unique_ptr<TPopHaplotype> ps1_;  // owned
-    MY_TIArrayAsVector<TGenotype> genotypes_;  // owned genotypes
-    int walk_ = 0; // the genotype walk's position; not copied
+    std::unique_ptr<TPopHaplotype> ps0_;      // owned
+    std::unique_ptr<TPopHaplotype> ps1_;      // owned
+    MY_TIArrayAsVector<TGenotype> genotypes_; // owned genotypes
+    int walk_ = 0;                            // the genotype walk's position; not copied
 };

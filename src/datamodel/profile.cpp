@@ -40,7 +40,9 @@ ProfileSettings::ProfileSettings() {
     initialize();
 }
 
-void ProfileSettings::release_labels() { std::vector<my_string>().swap(LociLabels); }
+void ProfileSettings::release_labels() {
+    std::vector<my_string>().swap(LociLabels);
+}
 
 ProfileSettings* ProfileSettings::initialize() {
     Title = "";
@@ -163,8 +165,8 @@ int ProfileSettings::get_profile_settings(std::istream& is) {
         return 0;
     }
     (void)skip_comments(is);
-    const KeywordLoopEnd end =
-        read_keyword_items(is, [&](const my_string& id) { return read_profile_id_content(is, id); });
+    const KeywordLoopEnd end = read_keyword_items(
+        is, [&](const my_string& id) { return read_profile_id_content(is, id); });
     if (end == KeywordLoopEnd::SECTION_ENDED) {
         return 1;
     }
@@ -268,8 +270,8 @@ int ProfileSettings::read_NbLoci(std::istream& is) {
 // the flag says so) and stops the reading; a value other than 0 or 1 sets
 // the default with a WARNING of the invalid-value code, and reading goes on.
 int ProfileSettings::read_flag(std::istream& is, int& target, int fallback, const char* place,
-                               ErrorType missing_kind, MessageCode missing,
-                               bool reset_when_missing, MessageCode invalid) {
+                               ErrorType missing_kind, MessageCode missing, bool reset_when_missing,
+                               MessageCode invalid) {
     int v = 0;
     if (!extract_int(is, v)) {
         if (reset_when_missing) {
@@ -306,7 +308,8 @@ int ProfileSettings::read_DataType(std::istream& is) {
         }
     }
     DataType = _DataTypeDefault;
-    E.report(WARNING, "ProfileSettings::read_DataType()", MessageCode::INVALID_VALUE_ASSIGNED_TO_DATATYPE);
+    E.report(WARNING, "ProfileSettings::read_DataType()",
+             MessageCode::INVALID_VALUE_ASSIGNED_TO_DATATYPE);
     return 1;
 }
 
@@ -341,7 +344,8 @@ int ProfileSettings::read_LocusSeparator(std::istream& is) {
         }
     }
     LocusSeparator = _LocusSeparatorDefault;
-    E.report(WARNING, "ProfileSettings::read_LocusSeparator()", MessageCode::INVALID_VALUE_FOR_LOCUSSEPARATOR);
+    E.report(WARNING, "ProfileSettings::read_LocusSeparator()",
+             MessageCode::INVALID_VALUE_FOR_LOCUSSEPARATOR);
     return 1;
 }
 
@@ -375,7 +379,8 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
 int ProfileSettings::read_UsedHaplList(std::istream& is) {
     if (!get_qstring(is, UsedHaplList)) {
         UsedHaplList = UsedHaplListDefault;
-        E.report(WARNING, "    ProfileSettings::read_UsedHaplList()", MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
+        E.report(WARNING, "    ProfileSettings::read_UsedHaplList()",
+                 MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
         return 0;
     }
     return 1;
@@ -385,7 +390,8 @@ int ProfileSettings::read_MissingData(std::istream& is) {
     char c = 0;
     if (!get_qchar(is, c)) {
         MissingData = _MissingDataDefault;
-        E.report(WARNING, "ProfileSettings::read_MissingData()", MessageCode::MISSING_VALUE_FOR_MISSINGDATA);
+        E.report(WARNING, "ProfileSettings::read_MissingData()",
+                 MessageCode::MISSING_VALUE_FOR_MISSINGDATA);
         return 1;
     }
     MissingData = c;
@@ -463,7 +469,8 @@ int ProfileSettings::read_RecessiveAllele(std::istream& is) {
     if (RecessiveAllele.contains(' ')) {
         RecessiveAllele = RecessiveAlleleDefault;
         RecessiveData = 0;
-        E.report(WARNING, "ProfileSettings::read_RecessiveAllele()", MessageCode::INVALID_RECESSIVE_ALLELE);
+        E.report(WARNING, "ProfileSettings::read_RecessiveAllele()",
+                 MessageCode::INVALID_RECESSIVE_ALLELE);
     }
     return 1;
 }
@@ -477,7 +484,8 @@ int ProfileSettings::read_freq_threshold(std::istream& is) {
         return 1;
     }
     FrequencyThreshold = _FrequencyThresholdDefault;
-    E.report(WARNING, "ProfileSettings::read_freq_threshold()", MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
+    E.report(WARNING, "ProfileSettings::read_freq_threshold()",
+             MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
     return 0;
 }
 

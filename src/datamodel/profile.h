@@ -5,8 +5,8 @@
 // the section and reads its keyword form; the line-by-line reader is the project's.
 #pragma once
 
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -137,13 +137,13 @@ class ProfileSettings {
     [[nodiscard]] int read_title(std::istream& is);
     [[nodiscard]] int read_nb_samples(std::istream& is);
     [[nodiscard]] int read_nb_groups(std::istream& is);
-    [[nodiscard]] int read_count(std::istream& is, int& target, int low, int high, MessageCode missing,
-                   MessageCode invalid);
+    [[nodiscard]] int read_count(std::istream& is, int& target, int low, int high,
+                                 MessageCode missing, MessageCode invalid);
     // The rule of the 0/1 flags (GenotypicData, IndividualLevel, Interleave,
     // GameticPhase); see the source.
     [[nodiscard]] int read_flag(std::istream& is, int& target, int fallback, const char* place,
-                  ErrorType missing_kind, MessageCode missing, bool reset_when_missing,
-                  MessageCode invalid);
+                                ErrorType missing_kind, MessageCode missing,
+                                bool reset_when_missing, MessageCode invalid);
     void release_labels();
     // Sets NbLoci; labels of another count are dropped, so that the labels
     // never number other than NbLoci.

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <system_error>
 
+#include "driver/varnstart.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
-#include "driver/varnstart.h"
 
 EngineBuild CurrentEngineBuild{"compfinished", true};
 
@@ -134,7 +134,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     return outcome.failed() ? EXIT_BATCH_FAILED : EXIT_RUN_COMPLETE;
 }
 
-}  // namespace
+} // namespace
 
 my_string current_directory() {
     std::error_code ec;

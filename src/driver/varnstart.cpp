@@ -85,8 +85,8 @@ void translate(std::istream& run_list) {
         return;
     }
     if (from == kUnknownFormat || to == kUnknownFormat) {
-        engine_log() << "Unknown translation format: \"" << (from == kUnknownFormat ? source : target)
-              << "\"" << std::endl;
+        engine_log() << "Unknown translation format: \""
+                     << (from == kUnknownFormat ? source : target) << "\"" << std::endl;
         E.CloseLog_file();
         return;
     }
@@ -102,7 +102,7 @@ void translate(std::istream& run_list) {
     E.CloseLog_file();
 }
 
-}  // namespace
+} // namespace
 
 int create_log_dir(const char* directory, const char* project_file, my_string& folder) {
     std::ifstream in(project_file);
@@ -191,9 +191,7 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result) {
     }
     initialize_ran3(1);
     engine_log() << "Reading project profile section..." << std::endl;
-    {
-        std::ifstream project(proj_file.c_str());
-    }
+    { std::ifstream project(proj_file.c_str()); }
     engine_log() << "done !" << std::endl;
     return true;
 }

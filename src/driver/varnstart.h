@@ -21,8 +21,8 @@ extern my_string run_file;
 // How a batch ended, for the process exit status.
 struct BatchOutcome {
     int projects_run = 0;
-    int projects_failed = 0;     // a run that returned 0, or a failed exploration
-    bool stopped_early = false;  // a project or settings file could not be opened
+    int projects_failed = 0;    // a run that returned 0, or a failed exploration
+    bool stopped_early = false; // a project or settings file could not be opened
     bool failed() const { return projects_failed > 0 || stopped_early; }
 };
 
@@ -33,4 +33,5 @@ int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
 // Prepares the result folder of one project: 1 when the project file can be
 // opened (folder = project path without extension + ".res/"), 0 otherwise
 // (the word "error" is then written into directory + "vxl_pro.txt").
-[[nodiscard]] int create_log_dir(const char* directory, const char* project_file, my_string& folder);
+[[nodiscard]] int create_log_dir(const char* directory, const char* project_file,
+                                 my_string& folder);

@@ -26,11 +26,15 @@ BnumMat::BnumMat(int const& N, int const& K) : nb_n(N > 0 ? N : 0), nb_k(K > 0 ?
     allocate_matrix();
 }
 
-BnumMat::BnumMat(my_string const& name) { (void)read_from_file(name); }
+BnumMat::BnumMat(my_string const& name) {
+    (void)read_from_file(name);
+}
 
 BnumMat::~BnumMat() = default;
 
-void BnumMat::free_rows() { std::vector<double>().swap(entries); }
+void BnumMat::free_rows() {
+    std::vector<double>().swap(entries);
+}
 
 void BnumMat::allocate_matrix() {
     if (!entries.empty() || nb_n == 0) {

@@ -22,8 +22,7 @@
 
 // Sorts a[1] to a[n] ascending with `less(x, y)`; a[0] is not touched. The
 // order of equal elements follows from these steps alone (not stable).
-template <class E, class Less>
-void container_heapsort(int n, E* a, Less less) {
+template <class E, class Less> void container_heapsort(int n, E* a, Less less) {
     if (n < 2) {
         return;
     }
@@ -63,8 +62,7 @@ void container_heapsort(int n, E* a, Less less) {
 
 // Moves the smallest element (lowest index among equal minima) to slot 0,
 // then heapsorts slots 1 to count - 1.
-template <class E, class Less>
-void container_quicksort(int count, E* a, Less less) {
+template <class E, class Less> void container_quicksort(int count, E* a, Less less) {
     if (count < 2) {
         return;
     }
@@ -82,9 +80,8 @@ void container_quicksort(int count, E* a, Less less) {
     container_heapsort(count - 1, a, less);
 }
 
-template <class T>
-class MY_TArrayAsVector {
-public:
+template <class T> class MY_TArrayAsVector {
+  public:
     MY_TArrayAsVector(const long& upper, const long& delta)
         : init_cap_(static_cast<int>(upper) + 1), delta_(static_cast<int>(delta)) {
         assert(upper >= 0 && delta >= 0);
@@ -167,7 +164,7 @@ public:
         container_heapsort(n, a, [](const T& x, const T& y) { return x < y; });
     }
 
-private:
+  private:
     // Gives `v` exactly n slots (at least one), keeping its first slots.
     static void allocate(std::vector<T>& v, int n, const char* place) {
         try {
@@ -188,9 +185,8 @@ private:
 // element are always null, so an owning vector never deletes a stale pointer.
 // The walk (getIterator, operator++) stops at the count; begin() and end()
 // give range loops, which nest freely since their position is the loop's own.
-template <class T>
-class MY_PointerVectorBase {
-public:
+template <class T> class MY_PointerVectorBase {
+  public:
     MY_PointerVectorBase(const long& upper, const long& delta)
         : init_cap_(static_cast<int>(upper) + 1), delta_(static_cast<int>(delta)) {
         assert(upper >= 0 && delta >= 0);
@@ -235,7 +231,7 @@ public:
     T* const* begin() const { return slots_.data(); }
     T* const* end() const { return slots_.data() + count_; }
 
-protected:
+  protected:
     MY_PointerVectorBase& operator=(const MY_PointerVectorBase&) = delete;
 
     T*& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
@@ -282,11 +278,10 @@ protected:
     int walk_ = 0; // the slot at which getIterator/operator++ stand
 };
 
-template <class T>
-class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
+template <class T> class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
     using Base = MY_PointerVectorBase<T>;
 
-public:
+  public:
     MY_TIArrayAsVector(const long& upper, const long& delta) : Base(upper, delta) {}
     MY_TIArrayAsVector() : Base(10, 10) {}
     MY_TIArrayAsVector(const MY_TIArrayAsVector&) = delete;
@@ -335,8 +330,7 @@ public:
     }
 
     void quickSortArray() {
-        container_quicksort(this->count_, this->slots_.data(),
-                            [](T* a, T* b) { return *a < *b; });
+        container_quicksort(this->count_, this->slots_.data(), [](T* a, T* b) { return *a < *b; });
     }
     void heapsort(int n, T** a) {
         container_heapsort(n, a, [](T* x, T* y) { return *x < *y; });
@@ -364,7 +358,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     int remove_at(const int& i, bool delete_element) {
         if (i == NOT_FOUND_INDEX || i < 0 || i >= this->count_) {
             return 0;
@@ -381,11 +375,10 @@ private:
     }
 };
 
-template <class T>
-class MY_TISArrayAsVector : public MY_PointerVectorBase<T> {
+template <class T> class MY_TISArrayAsVector : public MY_PointerVectorBase<T> {
     using Base = MY_PointerVectorBase<T>;
 
-public:
+  public:
     MY_TISArrayAsVector(const long& upper, const long& delta) : Base(upper, delta) {}
     MY_TISArrayAsVector() : Base(10, 10) {}
     MY_TISArrayAsVector(const MY_TISArrayAsVector&) = delete;

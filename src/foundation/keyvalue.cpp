@@ -17,7 +17,7 @@ constexpr MessageCode kBadValue = MessageCode::BAD_VALUE_ASSIGNED_TO_KEYWORD_IN_
 void log_line(int line_number, const char* text_before, const char* keyword,
               const char* text_after) {
     engine_log() << "\tProject file, Line #" << line_number << " : " << text_before << keyword
-               << text_after << "\n";
+                 << text_after << "\n";
 }
 
 } // namespace

@@ -21,7 +21,6 @@ IniFile INIFILE;
 
 namespace {
 
-
 // Where the longest text my_strrev reverses ends.
 constexpr size_t kMaxReversedLength = 3000;
 

@@ -65,7 +65,7 @@ void seed_with(long seed) {
     (void)ran3(&cell);
 }
 
-}  // namespace
+} // namespace
 
 double ran3(long* idum) {
     if (*idum < 0 || iff == 0) {
@@ -95,8 +95,8 @@ int my_rand() {
     const int m = std::rand() % 1000;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
-    const int a = static_cast<int>(
-        static_cast<unsigned int>(tv.tv_sec % 1000) * static_cast<unsigned int>(tv.tv_usec));
+    const int a = static_cast<int>(static_cast<unsigned int>(tv.tv_sec % 1000) *
+                                   static_cast<unsigned int>(tv.tv_usec));
     const double v = static_cast<double>(static_cast<long long>(a + (t - m) * m));
     const long long iv = static_cast<long long>(v);
     return static_cast<int>(iv % (2000000 - m));
@@ -109,7 +109,8 @@ void initialize_ran3(const long& seed) {
         return;
     }
     if (seed < kLowestSeed) {
-        E.report(WARNING, "initialize_ran3(const int seed) ", MessageCode::GIVEN_SEED_IS_TOO_LARGE_INITIALIZING_RAN3_WITH_RANDOM_SEED);
+        E.report(WARNING, "initialize_ran3(const int seed) ",
+                 MessageCode::GIVEN_SEED_IS_TOO_LARGE_INITIALIZING_RAN3_WITH_RANDOM_SEED);
         seed_with(clock_seed());
         return;
     }

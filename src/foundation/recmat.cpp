@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <fstream>
 #include <new>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "foundation/random.h"
 #include "foundation/stream_bytes.h"
@@ -27,7 +27,9 @@ RectMat::RectMat(int const& rows, int const& cols) {
     (void)allocate_matrix();
 }
 
-RectMat::RectMat(const char* name) { (void)read_from_file(my_string(name)); }
+RectMat::RectMat(const char* name) {
+    (void)read_from_file(my_string(name));
+}
 
 int RectMat::allocate_matrix() {
     if (stored || nrows == 0) {
@@ -67,7 +69,7 @@ double& RectMat::operator()(int const& i, int const& j) const {
 double RectMat::compute_SSX() {
     if (nrows != ncols) {
         engine_log() << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
-                   << std::endl;
+                     << std::endl;
         return 0.0;
     }
     const int n = nrows;
@@ -131,13 +133,13 @@ int RectMat::permute_index() {
 double RectMat::computeZ(RectMat const& M) {
     if (nrows != ncols) {
         engine_log() << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
-                   << std::endl;
+                     << std::endl;
         return 0.0;
     }
     if (!has_index()) {
         engine_log() << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
-                      "be computed"
-                   << std::endl;
+                        "be computed"
+                     << std::endl;
         return 0.0;
     }
     const int n = nrows;
@@ -157,14 +159,14 @@ double RectMat::computeZ(RectMat const& M) {
 double RectMat::sum_of_products(RectMat const& M) {
     if (nrows != ncols) {
         engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to proceed on "
-                      "non-square matrix"
-                   << std::endl;
+                        "non-square matrix"
+                     << std::endl;
         return 0.0;
     }
     if (nrows != M.nrows) {
         engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to compute "
-                      "correlation between matrices of different size"
-                   << std::endl;
+                        "correlation between matrices of different size"
+                     << std::endl;
         return 0.0;
     }
     computeZ(M);
@@ -213,8 +215,7 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
     std::int32_t cols = 0;
     // The header is checked before anything is allocated: sizes must be
     // sensible and the rest of the file must hold every element.
-    const bool refused = !read_count_pair(is, rows, cols) || rows < 0 || cols < 0 ||
-                         cols > rows ||
+    const bool refused = !read_count_pair(is, rows, cols) || rows < 0 || cols < 0 || cols > rows ||
                          !stream_holds_doubles(is, static_cast<long long>(rows) * cols);
     if (refused) {
         E.report(ERROR, kReaderHeaderPlace, MessageCode::ERROR_WHILE_READING_MATRIX);

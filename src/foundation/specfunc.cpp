@@ -30,12 +30,11 @@ double next_uniform() {
     return ran3(&cell);
 }
 
-}  // namespace
+} // namespace
 
 double gammln(double x) {
-    static const double cof[6] = {76.18009172947146,     -86.50532032941678,
-                                  24.01409824083091,     -1.231739572450155,
-                                  0.001208650973866179, -0.000005395239384953};
+    static const double cof[6] = {76.18009172947146,  -86.50532032941678,   24.01409824083091,
+                                  -1.231739572450155, 0.001208650973866179, -0.000005395239384953};
     double y = x;
     double tmp = x + 5.5;
     tmp -= (x + 0.5) * std::log(tmp);
@@ -48,8 +47,8 @@ double gammln(double x) {
 }
 
 long double gammlnl(long double x) {
-    static const long double cof[6] = {76.18009172947146L,     -86.50532032941678L,
-                                       24.01409824083091L,     -1.231739572450155L,
+    static const long double cof[6] = {76.18009172947146L,    -86.50532032941678L,
+                                       24.01409824083091L,    -1.231739572450155L,
                                        0.001208650973866179L, -0.000005395239384953L};
     long double y = x;
     long double tmp = x + 5.5L;
@@ -66,7 +65,8 @@ long double gammlnl(long double x) {
 double factln(int n) {
     static double cache[kFactCacheSize] = {};
     if (n < 0) {
-        E.report(ERROR, "factln(int n) negative factorial: setting it to zero", MessageCode::NUMERICAL_ERROR);
+        E.report(ERROR, "factln(int n) negative factorial: setting it to zero",
+                 MessageCode::NUMERICAL_ERROR);
         return 0.0;
     }
     if (n <= 1) {
@@ -148,9 +148,9 @@ int gser(float* result, float a, float x, float* lngamma) {
         del *= x / ap;
         sum += del;
         if (std::fabs(del) < std::fabs(sum) * kGammaEps) {
-            *result = static_cast<float>(
-                sum * std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) -
-                               *lngamma));
+            *result =
+                static_cast<float>(sum * std::exp(-static_cast<double>(x) +
+                                                  a * std::log(static_cast<double>(x)) - *lngamma));
             return 1;
         }
     }
@@ -325,10 +325,18 @@ double EpanechnikovKernel(const double& h, const double& x) {
     return 0.0;
 }
 
-double max(const double& a, const double& b) { return b > a ? b : a; }
-int max(const int& a, const int& b) { return b > a ? b : a; }
-double min(const double& a, const double& b) { return b > a ? a : b; }
-int min(const int& a, const int& b) { return a < b ? a : b; }
+double max(const double& a, const double& b) {
+    return b > a ? b : a;
+}
+int max(const int& a, const int& b) {
+    return b > a ? b : a;
+}
+double min(const double& a, const double& b) {
+    return b > a ? a : b;
+}
+int min(const int& a, const int& b) {
+    return a < b ? a : b;
+}
 
 float zbrent(float (*func)(float), float x1, float x2, float tol) {
     float a = x1;
@@ -402,7 +410,8 @@ float zbrent(float (*func)(float), float x1, float x2, float tol) {
         }
         fb = func(b);
     }
-    E.report(ERROR, "zbrent() maximum number of iterations exceeded in zbrent", MessageCode::NUMERICAL_ERROR);
+    E.report(ERROR, "zbrent() maximum number of iterations exceeded in zbrent",
+             MessageCode::NUMERICAL_ERROR);
     return 0.0f;
 }
 
@@ -422,7 +431,8 @@ int rm_in_zero(char* text) {
 GammaRates::GammaRates(const int& n, const double& a, const double& b, const double& c)
     : shape(a), class_rate(b), class_size(static_cast<int>(n * c + 1.0)), nb_sites(n) {
     if (n > 0 && build(n, a, b, c) == 0) {
-        engine_log() << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
+        engine_log()
+            << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
     }
 }
 
@@ -460,7 +470,7 @@ int GammaRates::build(int n, const double& a, const double& b, const double& c) 
     if (rates == nullptr) {
         nb_sites = 0;
         engine_log() << "\nGammaRates::build(const int n, const double& a): unable to allocate "
-                      "memory\n";
+                        "memory\n";
         return 0;
     }
     draw_rates(n, a, b);

@@ -126,7 +126,7 @@ int skip_comments(std::istream& is) {
         return 1;
     }
     engine_log() << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
-               << static_cast<char>(c) << std::endl;
+                 << static_cast<char>(c) << std::endl;
     // The documented place of this report carries the offending character
     // itself, and the log line above keeps its historical text.
     my_string place("skip_comments(ifstream& ifs) (\"");
@@ -166,7 +166,8 @@ int get_qstring(std::istream& is, my_string& s) {
         if (s.length() <= 1) {
             return 1;
         }
-        E.report(ERROR, "get_qstring(ifstream& ifs, my_string& s)", MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE);
+        E.report(ERROR, "get_qstring(ifstream& ifs, my_string& s)",
+                 MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE);
         return 0;
     }
     if (char_is_alnum(c)) {
@@ -473,7 +474,8 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
                               my_string subsection, my_string key, my_string default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.report(ERROR, "get_vxl_profile_my_string()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
+        E.report(ERROR, "get_vxl_profile_my_string()",
+                 MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return 0;
     }
     if (!position_after(ifs, section, subsection, key)) {

@@ -42,7 +42,8 @@ int is_identifier(my_string& s);
 // empty names match anything and end the search at their level. Names are
 // compared without regard to case. On failure the stream's state is cleared,
 // an ERROR (code 102) is reported and 0 returned.
-[[nodiscard]] int position_after(std::istream& is, my_string section, my_string subsection, my_string key);
+[[nodiscard]] int position_after(std::istream& is, my_string section, my_string subsection,
+                                 my_string key);
 [[nodiscard]] int go_to_section(std::istream& is, my_string section);
 [[nodiscard]] int go_to_sub_section(std::istream& is, my_string subsection);
 // Finds the next subsection header and returns the position of its name in

@@ -6,7 +6,7 @@
 #include "datamodel/alldb.h"
 
 class PopGenetics {
-public:
+  public:
     // The alleles of all samples of a run; emptied at the start of a run list.
     static TAlleleDB globalAllelicDB;
 };

@@ -70,4 +70,3 @@ void write_Varnex_sample_header(const int& index, const int& size, std::ostream&
 void write_Varnex_sample_footer(std::ostream& os) {
     os << "}" << std::endl;
 }
-

@@ -22,7 +22,7 @@
 class cleaner;
 
 class Project : public ProfileSettings {
-public:
+  public:
     Project();
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;

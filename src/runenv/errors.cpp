@@ -58,13 +58,13 @@ int& counter_of(ErrorType kind) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A stream buffer that takes every character and keeps none.
 class DiscardBuffer : public std::streambuf {
-protected:
+  protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
@@ -83,7 +83,7 @@ std::ostream& engine_log() {
 
 void report_container_allocation_failure(const char* place) {
     E.error(MEMORY, place, 0);
-    throw MEMORY_EXHAUSTED;  // not reached: a MEMORY report always throws
+    throw MEMORY_EXHAUSTED; // not reached: a MEMORY report always throws
 }
 
 Errors::Errors() : messages(210, 10) {
@@ -119,8 +119,7 @@ void Errors::report(ErrorType kind, const char* place, MessageCode code) {
     write_report(kind, place, static_cast<int>(code), nullptr);
 }
 
-void Errors::report(ErrorType kind, const char* place, MessageCode code,
-                    const my_string& detail) {
+void Errors::report(ErrorType kind, const char* place, MessageCode code, const my_string& detail) {
     write_report(kind, place, static_cast<int>(code), detail.is_null() ? nullptr : detail.c_str());
 }
 

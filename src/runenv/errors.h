@@ -36,14 +36,15 @@ enum class MessageCode : int {
 };
 
 inline constexpr int NUMBER_OF_MESSAGES = 209;
-static_assert(static_cast<int>(MessageCode::A_POPULATION_DOES_NOT_CONTAIN_ANY_DATA_FOR_A_GIVEN_LOCUS) ==
-                  NUMBER_OF_MESSAGES - 1,
-              "the message table has one row per code 0 to 208");
+static_assert(
+    static_cast<int>(MessageCode::A_POPULATION_DOES_NOT_CONTAIN_ANY_DATA_FOR_A_GIVEN_LOCUS) ==
+        NUMBER_OF_MESSAGES - 1,
+    "the message table has one row per code 0 to 208");
 // The message code that resets every counter instead of reporting.
 inline constexpr int RESET_COUNTERS = -1;
 
 class Errors {
-public:
+  public:
     Errors();
     Errors(const Errors&) = delete;
     Errors& operator=(const Errors&) = delete;
@@ -71,16 +72,16 @@ public:
     std::fstream* get_result_file() const { return result_file; }
     void set_result_file(std::fstream* f) { result_file = f; }
 
-private:
+  private:
     // Writes the numbered line (and the detail line, when there is one) and
     // throws after a MEMORY report.
     void write_report(ErrorType kind, const char* place, int code, const char* detail);
 
     int log_open = 0;
-    std::ofstream* log_stream = nullptr;  // owned
+    std::ofstream* log_stream = nullptr; // owned
     my_string log_file_name;
     MY_TArrayAsVector<my_string> messages;
-    std::fstream* result_file = nullptr;  // not owned: the project's result document
+    std::fstream* result_file = nullptr; // not owned: the project's result document
 };
 
 extern Errors E;

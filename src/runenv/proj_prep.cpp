@@ -29,7 +29,7 @@ void report_uncreated_copy(const char* place, const my_string& path) {
              my_string("cannot create the cleaned copy ") + path);
 }
 
-}  // namespace
+} // namespace
 
 my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name) {
     std::string name;
@@ -57,7 +57,7 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
         for (size_t i = 0; i < name.size(); ++i) {
             dots += "%2E";
         }
-        name = "%" + dots;  // never the folder itself or its parent
+        name = "%" + dots; // never the folder itself or its parent
     }
     my_string path(result_dir);
     path += name.c_str();
@@ -146,7 +146,7 @@ int cleaner::clean_haplo_file(const int& index) {
     const my_string source = external_source_path(project_dir_, source_names_[index]);
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
-        return 0;  // the reader of the section reports the missing file
+        return 0; // the reader of the section reports the missing file
     }
     std::ofstream out;
     if (!open_copy(index, cleaned_names_[index], "cleaner::clean_haplo_file()", out)) {
@@ -209,12 +209,13 @@ int cleaner::line_has_external() {
     std::string name;
     if (open != std::string::npos) {
         const size_t close = line_.find('"', open + 1);
-        name = line_.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        name = line_.substr(open + 1,
+                            close == std::string::npos ? std::string::npos : close - open - 1);
     }
     const my_string extern_name(name.c_str());
     const my_string copy = clean_copy_path(result_dir_, extern_name);
     if (cleaned_names_.Find(copy) != NOT_FOUND_INDEX) {
-        return 1;  // the same file is already copied once
+        return 1; // the same file is already copied once
     }
     source_names_.Add(extern_name);
     cleaned_names_.Add(copy);

@@ -37,7 +37,7 @@ PathResolver cleaned_copy_resolver(const settings& run);
 PathResolver external_source_resolver(const my_string& project_dir);
 
 class cleaner {
-public:
+  public:
     enum FileKind { PROJECT_FILE = 0, EXTERNAL_FILE = 1, MATRIX_FILE = 2, POPULATION_FILE = 3 };
 
     cleaner();
@@ -71,7 +71,7 @@ public:
     int nb_files() const { return source_names_.GetItemsInContainer(); }
     const my_string& cleaned_name(int index) const { return cleaned_names_[index]; }
 
-private:
+  private:
     // Opens the copy of file `index` for writing and marks it as written by
     // this cleaner; false after the report of a copy that cannot be created.
     bool open_copy(int index, const my_string& copy, const char* place, std::ofstream& out);
@@ -85,7 +85,7 @@ private:
     MY_TArrayAsVector<my_string> source_names_;
     MY_TArrayAsVector<my_string> cleaned_names_;
     MY_TArrayAsVector<long> kinds_;
-    MY_TArrayAsVector<long> created_;  // 1 when this cleaner wrote the copy
+    MY_TArrayAsVector<long> created_; // 1 when this cleaner wrote the copy
     char separator_ = 0;
     my_string project_dir_;
     my_string result_dir_;

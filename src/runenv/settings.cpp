@@ -253,7 +253,6 @@ void copy_member(settings& to, const settings& from, const KeyEntry& k) {
     }
 }
 
-
 } // namespace
 
 settings::settings() {

@@ -11,8 +11,8 @@
 #include <ostream>
 #include <vector>
 
-#include "foundation/cstring.h"
 #include "datamodel/datatype.h"
+#include "foundation/cstring.h"
 
 class Samples;
 class Structure;
@@ -361,7 +361,8 @@ class settings {
 // after the '=', ending before line position `size`; a line ending in CR LF
 // is read without its CR. 1 when a line supplied a non-empty value; 0 (and an
 // empty value) otherwise, or when the file cannot be opened.
-[[nodiscard]] int GetPrivateProfileString(const char* key, my_string& value, const int& size, const char* file);
+[[nodiscard]] int GetPrivateProfileString(const char* key, my_string& value, const int& size,
+                                          const char* file);
 // The same into a caller's buffer of at least `size` characters; the section
 // and default arguments take no part.
 int GetPrivateProfileString(const char* section, const char* key, const char* default_text,

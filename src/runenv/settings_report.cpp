@@ -482,8 +482,7 @@ struct PrettyTask {
     void (*print)(const settings& s, std::ostream& out, bool unphased);
 };
 
-template <int bit>
-bool task_bit(const settings& s) {
+template <int bit> bool task_bit(const settings& s) {
     return (s.TaskNumber & bit) != 0;
 }
 bool amova_active(const settings& s) {
@@ -562,9 +561,9 @@ void print_haplotype_frequencies(const settings& s, std::ostream& out, bool unph
             << "        Bootstrap Replicates             = " << s.NumBootstrapReplicatesEM << "\n"
             << "        Initial Conditions for Bootstrap = " << s.NumInitCondBootstrapEM << "\n"
             << (s.RecessiveAllelesEM != 0 ? "        Recessive Data\n"
-                                        : "        No recessive Data\n")
+                                          : "        No recessive Data\n")
             << (s.CompactHaplotypeDataBaseEM != 0 ? "        Compact Haplotypes\n"
-                                                : "        Do not Compact Haplotypes\n");
+                                                  : "        Do not Compact Haplotypes\n");
     } else {
         out << "            Haplotypic level\n";
         if (s.ComputeAllAllelesEM != 0) {
@@ -582,8 +581,8 @@ void print_linkage_disequilibrium(const settings& s, std::ostream& out, bool unp
             << "        No. of Initial conditions    = " << s.InitialCondEMLD << "\n";
     } else {
         out << "        No. of steps in Markov chain      = " << s.MarkovChainStepsLD << "\n"
-            << "        No. of Dememorisation Steps       = "
-            << s.MarkovChainDememorisationStepsLD << "\n"
+            << "        No. of Dememorisation Steps       = " << s.MarkovChainDememorisationStepsLD
+            << "\n"
             << "        Required precision on Probability = " << s.PrecisionOnPValueLD << "\n"
             << (s.ComputeDvalues != 0
                     ? "        D and D' coefficients for all pairs of alleles : Yes\n"
@@ -603,8 +602,8 @@ void print_hardy_weinberg(const settings& s, std::ostream& out, bool /*unphased*
         << "    --------------------------------\n";
     if (s.genotypic_data != 0) {
         out << "        No. of steps in Markov chain      = " << s.MarkovChainStepsHW << "\n"
-            << "        No. of Dememorisation Steps       = "
-            << s.MarkovChainDememorisationStepsHW << "\n"
+            << "        No. of Dememorisation Steps       = " << s.MarkovChainDememorisationStepsHW
+            << "\n"
             << "        Required precision on Probability = " << s.PrecisionOnPValueHW << "\n";
         switch (s.TypeOfTestHW) {
         case 0:
@@ -712,7 +711,7 @@ void print_exact_differentiation(const settings& s, std::ostream& out, bool /*un
         << "        No. of Dememorisation Steps       = " << s.NumDememoPopDiff << "\n"
         << "        Required precision on Probability = " << s.PrecProbPopDiff << "\n"
         << (s.PrintHistoPopDiff != 0 ? "        Print Histogram and table : Yes\n"
-                                   : "        Print Histogram and table : No\n")
+                                     : "        Print Histogram and table : No\n")
         << "        Significance level        = " << s.SignLevelPopDiff << "\n"
         << "\n";
 }

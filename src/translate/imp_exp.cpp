@@ -7,10 +7,10 @@
 namespace {
 void say_not_built(const char* what, const char* name) {
     engine_log() << "\t" << what << " " << name
-               << ": translation between data formats is not built yet, nothing was translated"
-               << std::endl;
+                 << ": translation between data formats is not built yet, nothing was translated"
+                 << std::endl;
 }
-}  // namespace
+} // namespace
 
 int imp_exp::import_data(int, const char* input, const char*, std::ofstream*) {
     say_not_built("Reading", input);

@@ -10,7 +10,7 @@
 class Project;
 
 class imp_exp {
-public:
+  public:
     imp_exp() = default;
     imp_exp(const imp_exp&) = delete;
     imp_exp& operator=(const imp_exp&) = delete;
@@ -30,8 +30,8 @@ public:
     [[nodiscard]] int export_data(int format, const char* project, const char* output,
                                   std::ofstream* out);
 
-private:
-    Project* project_ = nullptr;  // not owned
+  private:
+    Project* project_ = nullptr; // not owned
     int genotypic_data_ = 0;
     my_string first_aux_;
     my_string second_aux_;

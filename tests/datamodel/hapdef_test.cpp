@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "datamodel/profile.h"
-#include "support/datamodel_fixtures.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 
 namespace {

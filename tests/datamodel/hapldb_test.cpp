@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/keyvalue.h"
 #include "datamodel/dmat.h"
+#include "foundation/keyvalue.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
-#include "support/datamodel_fixtures.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
 
@@ -21,7 +21,9 @@ namespace {
 const char* const kNewRead = "Haplo_DB::NewReadHaplotypeList()";
 const char* const kNewOpen = "Project::newOpen()";
 
-ProfileSettings dna_profile() { return profile_of(DNA, LOCUS_SEPARATOR_NONE); }
+ProfileSettings dna_profile() {
+    return profile_of(DNA, LOCUS_SEPARATOR_NONE);
+}
 
 // What a project reader made of a text: the result of the last handled
 // haplotype-list keyword, the lines it passed on (numbered), and the line
@@ -304,7 +306,7 @@ TEST(HaploList, ExternalListReadsTheSameFromTheCleanedCopy) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     project.set_run_settings(&run);
-        project.set_path_resolver(cleaned_copy_resolver(run));
+    project.set_path_resolver(cleaned_copy_resolver(run));
     Haplo_DB list;
     std::ifstream in(copies.get_clean_proj());
     HaplListKeywordsSeen seen;
@@ -567,7 +569,7 @@ TEST(HaploList, OlderReaderExternalList) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     project.set_run_settings(&run);
-        project.set_path_resolver(cleaned_copy_resolver(run));
+    project.set_path_resolver(cleaned_copy_resolver(run));
     Haplo_DB list;
     std::istringstream in("HaplList = EXTERN \"old.txt\"\n[[Samples]]\n");
     EXPECT_EQ(list.open(in, project), 1);

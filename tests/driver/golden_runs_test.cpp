@@ -19,11 +19,8 @@ const GoldenRun kGoldenRuns[] = {
      "examples/dna_groups/demo.vxs",
      0,
      {"Log file path: demo.res/Varnex_log.txt",
-      "Random number generator initialized with lidum=SEED",
-      "Reading project profile section...",
-      "done !",
-      "Opening next project...",
-      "demo.vxp",
+      "Random number generator initialized with lidum=SEED", "Reading project profile section...",
+      "done !", "Opening next project...", "demo.vxp",
       "The project file was cleaned and opened; reading its sections and running analyses are "
       "not available in this build of the engine: no analysis was run.",
       "Successful run of demo.vxp"}},
@@ -31,11 +28,8 @@ const GoldenRun kGoldenRuns[] = {
      "tests/data/golden/external_list.vxp",
      "tests/data/golden/minimal.vxs",
      0,
-     {"Reading project profile section...",
-      "Opening next project...",
-      "external_list.vxp",
-      "no analysis was run.",
-      "Successful run of external_list.vxp"}},
+     {"Reading project profile section...", "Opening next project...", "external_list.vxp",
+      "no analysis was run.", "Successful run of external_list.vxp"}},
 };
 
 } // namespace

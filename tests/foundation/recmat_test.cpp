@@ -319,5 +319,5 @@ TEST(RectMat, IndexOfAnotherSizeIsNotUsedAfterReReading) {
     EXPECT_NE(log.text().find("index matrix not available"), std::string::npos);
     ASSERT_EQ(m.create_index(), 1);
     fill_lower(other, 4, {1, 1, 1, 1, 1, 1});
-    EXPECT_EQ(m.computeZ(other), 6.0);  // six lower-triangle products of 1 x 1
+    EXPECT_EQ(m.computeZ(other), 6.0); // six lower-triangle products of 1 x 1
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Opens a fresh log in a temporary folder with all counters at 1.
 class ReporterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log_ = dir_.file("Varnex_log.txt");
         E.init_log_file(log_.c_str(), false);
@@ -29,13 +29,15 @@ protected:
     std::string log_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(MessageTable, HoldsTheFixedTexts) {
     EXPECT_EQ(E.message(0) == "not enough memory", 1);
     EXPECT_EQ(E.message(14) == "no value assigned to \"MatrixSize\"", 1);
     EXPECT_EQ(E.message(105) == "numerical error", 1);
-    EXPECT_EQ(E.message(164) == "a nucleotide is not found, impossible to apply Tajima-Nei correction ", 1);
+    EXPECT_EQ(E.message(164) ==
+                  "a nucleotide is not found, impossible to apply Tajima-Nei correction ",
+              1);
     EXPECT_EQ(E.message(208) == "A population does not contain any data for a given locus", 1);
     const std::pair<int, int> same[] = {{13, 24}, {46, 56}, {48, 57}, {145, 159}};
     for (const auto& p : same) {
@@ -58,7 +60,8 @@ TEST_F(ReporterTest, LogLinesForEachKind) {
         "   2 #[ERROR # 1] from function \"Samples::Read()\" : unable to read sample data",
         "   3 #[INFO # 1] from function \"Project::run()\" : unable to open project file",
         "   4 #[DEBUG # 2] checkpoint reached",
-        "   5 #[ERROR # 3] from function \"Samples::Read()\" : missing closing brace in sample definition",
+        "   5 #[ERROR # 3] from function \"Samples::Read()\" : missing closing brace in sample "
+        "definition",
         "   6 #[ERROR # 4] from function \"odd kind\" : ill-defined genetic structure",
         "   7 #[WARNING # 2] from function \"x()\" : unknown message code 250",
     };
@@ -74,7 +77,8 @@ TEST_F(ReporterTest, ResultDocumentGetsKindCounterAndText) {
     E.error(DEBUG, "not copied", 0);
     E.set_result_file(nullptr);
     doc.close();
-    EXPECT_EQ(read_file(doc_path), " #[WARNING # 2] : warning, no labels defined for distance matrix\n");
+    EXPECT_EQ(read_file(doc_path),
+              " #[WARNING # 2] : warning, no labels defined for distance matrix\n");
     EXPECT_EQ(log_lines().back(), "   3 #[DEBUG # 1] not copied");
 }
 
@@ -82,7 +86,7 @@ TEST_F(ReporterTest, CountersRunOnAcrossLogsAndThroughClosedLogs) {
     E.error(WARNING, "first()", 1);
     E.error(ERROR, "first()", 2);
     E.CloseLog_file();
-    E.error(ERROR, "while closed()", 2);  // counted, lost to the closed log
+    E.error(ERROR, "while closed()", 2); // counted, lost to the closed log
     const std::string second = dir_.file("second_log.txt");
     E.init_log_file(second.c_str(), false);
     E.error(ERROR, "second()", 2);
@@ -127,7 +131,7 @@ TEST_F(ReporterTest, ResetCodeResetsCountersAndWritesNothing) {
 
 TEST(ReporterWithoutLog, DropsReportsButMemoryStillThrows) {
     Errors local;
-    local.error(WARNING, "a()", 1);  // nothing open: nothing happens
+    local.error(WARNING, "a()", 1); // nothing open: nothing happens
     EXPECT_EQ(local.is_log_open(), 0);
     EXPECT_THROW(local.error(MEMORY, "no log()", 0), ExceptionType);
 }
@@ -137,8 +141,8 @@ TEST(ReporterWithoutLog, FailedOpenDropsReports) {
     Errors local;
     local.init_log_file((dir.prefix() + "missing/folder/log.txt").c_str(), false);
     EXPECT_EQ(local.is_log_open(), 0);
-    local.error(ERROR, "a()", 1);  // dropped without a trace
-    _AOS_ = nullptr;  // the failed local stream is about to go away
+    local.error(ERROR, "a()", 1); // dropped without a trace
+    _AOS_ = nullptr;              // the failed local stream is about to go away
 }
 
 TEST(ContainerAllocation, FailureIsReportedAndEndsTheComputation) {

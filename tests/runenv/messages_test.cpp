@@ -27,7 +27,8 @@ const int kCodes[] = {
 std::set<std::string> words_of(const std::string& text) {
     std::string cleaned;
     for (char c : text) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         cleaned += alnum ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : ' ';
     }
     std::istringstream in(cleaned);
@@ -72,7 +73,8 @@ TEST(MessageCodes, TextsAsDocumented) {
     const Row rows[] = {
         {MessageCode::NOT_ENOUGH_MEMORY, 0, "not enough memory"},
         {MessageCode::INVALID_DATA_OR_OUTPUT, 59, "invalid data or output"},
-        {MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE, 98, "invalid keyword in section [Profile]"},
+        {MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE, 98,
+         "invalid keyword in section [Profile]"},
         {MessageCode::NUMERICAL_ERROR, 105, "numerical error"},
         {MessageCode::MISSING_SIGN_IN_KEYWORD_DEFINITION, 188,
          "missing '=' sign in keyword definition in project file"},

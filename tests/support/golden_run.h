@@ -79,12 +79,11 @@ inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
     const fs::path project = source / row.project;
     const fs::path settings = source / row.settings;
     fs::copy_file(project, dir.path() / project.filename(), fs::copy_options::overwrite_existing);
-    fs::copy_file(settings, dir.path() / settings.filename(),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(settings, dir.path() / settings.filename(), fs::copy_options::overwrite_existing);
     const std::string command = "cd '" + dir.path().string() + "' && '" +
                                 std::string(VARNEX_BINARY_DIR) + "/" + row.program + "' '" +
-                                project.filename().string() + "' '" +
-                                settings.filename().string() + "' run_silent > /dev/null 2>&1";
+                                project.filename().string() + "' '" + settings.filename().string() +
+                                "' run_silent > /dev/null 2>&1";
     const int raw = std::system(command.c_str());
     GoldenResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
