@@ -1,0 +1,346 @@
+#include "demography/spatialexp.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "demography/pattern_move.h"
+#include "foundation/random.h"
+#include "foundation/specfunc.h"
+
+namespace {
+
+// Values a parameter at or below 0 is evaluated with.
+constexpr double SMALLEST_THETA = 0.01;
+constexpr double SMALLEST_M_TAU = 1e-5;
+// Exponents from which the far terms of the expected frequency are dropped.
+constexpr double FAR_EXPONENT = 300.0;
+// Largest M reported by the constant deme size fit.
+constexpr double LARGEST_M = 99999.0;
+// Guess of M when no pair of gene copies is identical.
+constexpr double GUESS_M_NO_IDENTICAL_PAIR = 100.0;
+
+constexpr int RESTARTS_3_PAR = 3;
+constexpr int RESTARTS_4_PAR = 10;
+
+// Expected relative frequency of class i in a deme of an island model after a
+// range expansion tau ago: theta = 2Nu after the expansion, theta_before the
+// deme's theta before it, m = 2Nm. With `drop_far_d` the term of lineages that
+// stayed in the deme is dropped once its exponent exceeds 300.
+double spatial_frequency(int i, double theta, double theta_before, double m, double tau,
+                         bool drop_far_d) {
+    const double a = theta + m + 1.0;
+    const double term_a = std::exp(i * std::log(theta) - (i + 1) * std::log(a));
+    const double migration_exponent = (m + 1.0) * tau / theta;
+    const double inner = migration_exponent >= FAR_EXPONENT ? 0.0 : std::exp(-migration_exponent);
+    const double term_b =
+        std::exp(-tau) * (m + inner) / ((1.0 + theta_before) * (1.0 + m));
+    const double ln_tau = std::log(tau);
+    const double ln_before = std::log(theta_before / (theta_before + 1.0));
+    const double ln_ratio = std::log(theta / a);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (int j = 0; j <= i; ++j) {
+        s1 += std::exp((i - j) * ln_tau + j * ln_before - factln(i - j));
+        s2 += std::exp((i - j) * ln_ratio + j * ln_tau - factln(j));
+    }
+    const double stay_exponent = tau * a / theta;
+    const double term_d =
+        drop_far_d && stay_exponent > FAR_EXPONENT ? 0.0 : std::exp(-stay_exponent) / a;
+    return term_a + term_b * s1 - term_d * s2;
+}
+
+} // namespace
+
+mismatchSpatialExpansion::mismatchSpatialExpansion(PopGenetics* pop_, settings* run_settings_,
+                                                   std::ostream* log)
+    : ann_missmatch(log) {
+    summary_stream.reset();
+    pop = pop_;
+    run_settings = run_settings_;
+}
+
+void mismatchSpatialExpansion::init_data(const double& theta0_start, const double& theta1_start,
+                                         const double& tau_start, const double& M_start,
+                                         const double& fourth) {
+    ann_missmatch::init_data(theta0_start, theta1_start, tau_start, fourth);
+    M = M_start;
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_3p(const int& i) {
+    if (theta1 <= 0.0) {
+        theta1 = SMALLEST_THETA;
+        theta0 = SMALLEST_THETA;
+    }
+    if (M <= 0.0) {
+        M = SMALLEST_M_TAU;
+    }
+    if (tau <= 0.0) {
+        tau = SMALLEST_M_TAU;
+    }
+    return spatial_frequency(i, theta1, theta1, M, tau, true);
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_4p(const int& i) {
+    if (theta0 <= 0.0) {
+        theta0 = SMALLEST_THETA;
+    }
+    if (theta1 <= 0.0) {
+        theta1 = SMALLEST_THETA;
+    }
+    if (M <= 0.0) {
+        M = SMALLEST_M_TAU;
+    }
+    if (tau <= 0.0) {
+        tau = SMALLEST_M_TAU;
+    }
+    return spatial_frequency(i, theta1, theta0, M, tau, false);
+}
+
+double mismatchSpatialExpansion::f_S_Spatial_Exp_3p(double* x, double* y, const int& n) {
+    double sum = 0.0;
+    for (int r = 1; r < n; ++r) {
+        const double d = f_i_spatial_exp_3p(static_cast<int>(x[r])) - y[r];
+        sum += d * d;
+    }
+    return sum;
+}
+
+double mismatchSpatialExpansion::f_S_Spatial_Exp_4p(double* x, double* y, const int& n) {
+    double sum = 0.0;
+    for (int r = 1; r < n; ++r) {
+        const double d = f_i_spatial_exp_4p(static_cast<int>(x[r])) - y[r];
+        sum += d * d;
+    }
+    return sum;
+}
+
+mismatchSpatialExpansion::StartScale mismatchSpatialExpansion::start_scale(const double* y,
+                                                                           int n) {
+    StartScale scale{0.0, y[1] > 0.0 ? 1.0 / y[1] - 1.0 : GUESS_M_NO_IDENTICAL_PAIR};
+    for (int r = 1; r < n; ++r) {
+        scale.mean += (r - 1) * y[r];
+    }
+    return scale;
+}
+
+int mismatchSpatialExpansion::restart_3_par(double* x, double* y, int n, int max_steps_,
+                                            double tolerance_, const StartScale& scale) {
+    double step_theta = 0.95;
+    double step_tau = 0.5 + scale.mean / 2.0;
+    double step_m = 0.5 + scale.guess_M / 2.0;
+    double measure = 0.95;
+    int iterations = 0;
+    const auto objective = [&] { return f_S_Spatial_Exp_3p(x, y, n); };
+    // theta0 follows theta1 in the constant deme size model.
+    const auto follow = [&] { theta0 = theta1; };
+    while (iterations < max_steps_ && measure > tolerance_) {
+        double f = objective();
+        const double old_theta = theta1;
+        const double old_tau = tau;
+        const double old_m = M;
+        pattern_move(M, old_m, step_m, tolerance_, 4.0, f, objective);
+        pattern_move(theta1, old_theta, step_theta, tolerance_, 4.0, f, objective, follow, follow,
+                     follow);
+        theta0 = theta1;
+        pattern_move(tau, old_tau, step_tau, tolerance_, 4.0, f, objective);
+        measure = std::max({step_theta, step_tau, step_m / 20.0});
+        ++iterations;
+    }
+    ssd = objective();
+    return measure < tolerance_ ? 1 : 0;
+}
+
+int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double* x, double* y, const int& n,
+                                                            const int& max_steps_,
+                                                            const double& tolerance_) {
+    const StartScale scale = start_scale(y, n);
+    long seed = 1;
+    double best_ssd = FLT_MAX;
+    double best[4] = {theta0, theta1, tau, M};
+    int converged = 0;
+    for (int restart = 0; restart < RESTARTS_3_PAR; ++restart) {
+        theta1 = 5.0 * ran3(&seed);
+        theta0 = theta1;
+        tau = 1.5 * ran3(&seed) * scale.mean + scale.mean / 2.0;
+        M = 1.5 * ran3(&seed) * scale.guess_M + scale.guess_M / 2.0;
+        if (restart_3_par(x, y, n, max_steps_, tolerance_, scale)) {
+            converged = 1;
+        }
+        if (ssd < best_ssd) {
+            best_ssd = ssd;
+            best[0] = theta0;
+            best[1] = theta1;
+            best[2] = tau;
+            best[3] = M;
+        }
+    }
+    ssd = best_ssd;
+    theta0 = best[0];
+    theta1 = best[1];
+    tau = best[2];
+    M = std::min(best[3], LARGEST_M);
+    not_converged = converged ? 0 : 1;
+    return converged;
+}
+
+int mismatchSpatialExpansion::restart_4_par(double* x, double* y, int n, int max_steps_,
+                                            double tolerance_) {
+    double step_theta1 = 0.95;
+    double step_theta0 = 1.0;
+    double step_tau = 0.89;
+    double step_m = 1.1;
+    double measure = 0.95;
+    int iterations = 0;
+    const auto objective = [&] { return f_S_Spatial_Exp_4p(x, y, n); };
+    const auto none = [] {};
+    while (iterations < max_steps_ && measure > tolerance_) {
+        double f = objective();
+        const double old_theta1 = theta1;
+        const double old_theta0 = theta0;
+        const double old_tau = tau;
+        const double old_m = M;
+        // A lower trial theta1 lowers theta0 with it; both return together
+        // when the trial fails.
+        pattern_move(
+            theta1, old_theta1, step_theta1, tolerance_, 1.0, f, objective, none,
+            [&] {
+                if (theta1 < theta0) {
+                    theta0 = theta1;
+                }
+            },
+            [&] { theta0 = old_theta0; });
+        pattern_move(tau, old_tau, step_tau, tolerance_, 1.0, f, objective);
+        pattern_move(M, old_m, step_m, tolerance_, 1.0, f, objective);
+        pattern_move(theta0, old_theta0, step_theta0, tolerance_, 1.0, f, objective);
+        measure = std::max({step_theta1, step_theta0 / 10.0, step_tau, step_m / 20.0});
+        ++iterations;
+    }
+    ssd = objective();
+    if (measure > tolerance_) {
+        if (std::ostream* log = usable_log()) {
+            *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
+        }
+        not_converged = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(double* x, double* y, const int& n,
+                                                            const int& max_steps_,
+                                                            const double& tolerance_) {
+    const StartScale scale = start_scale(y, n);
+    long seed = 1;
+    double best_ssd = FLT_MAX;
+    double best[4] = {theta0, theta1, tau, M};
+    int all_converged = 1;
+    for (int restart = 0; restart < RESTARTS_4_PAR; ++restart) {
+        theta1 = 5.0 * ran3(&seed);
+        theta0 = 2.0 * ran3(&seed);
+        tau = 1.5 * ran3(&seed) * scale.mean + scale.mean / 2.0;
+        M = 1.5 * ran3(&seed) * scale.guess_M + scale.guess_M / 2.0;
+        if (!restart_4_par(x, y, n, max_steps_, tolerance_)) {
+            all_converged = 0;
+        }
+        if (ssd < best_ssd) {
+            best_ssd = ssd;
+            best[0] = theta0;
+            best[1] = theta1;
+            best[2] = tau;
+            best[3] = M;
+        }
+    }
+    ssd = best_ssd;
+    theta0 = best[0];
+    theta1 = best[1];
+    tau = best[2];
+    M = best[3];
+    return all_converged;
+}
+
+void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::ostream& out) {
+    Rows rows;
+    int n = 0;
+    long total = 0;
+    if (!prepare_rows(rows, n, total)) {
+        return;
+    }
+    double* x = rows.x.data();
+    double* y = rows.y.data();
+    (void)hook_jeeves_spatial_exp_3_par(x, y, n, max_steps, tolerance);
+    obs_ssd = ssd;
+
+    const std::string rule(63, '=');
+    if (out) {
+        out << "\n\n"
+            << rule << "\n"
+            << "Parameters of the spatial expansion assuming constant deme size\n"
+            << rule << "\n\n";
+    }
+    if (not_converged) {
+        out << "\nLeast-square procedure to fit expected to observed mismatch distribution\n"
+            << "did not converge after " << max_steps << " steps\n"
+            << "\n";
+    }
+    write_estimate(out, "\nTau                                 : ", tau);
+    write_estimate(out, "\nTheta                               : ", theta1);
+    write_estimate(out, "\nM                                   : ", M);
+    out << "\n";
+
+    raggedness = compute_raggedness_index(x, y, n);
+    boot_results[0] = obs_ssd;
+    boot_results[2] = raggedness;
+    for (int r = 1; r <= n; ++r) {
+        rows.e[r] = f_i_spatial_exp_3p(static_cast<int>(x[r]));
+    }
+    if (num_boot != 0 && !failed) {
+        // Stand-in until the parametric bootstrap is built: the section shows
+        // the fit table as without replicates.
+        log_bootstrap_not_built();
+    }
+    write_fit_table(out, rows, n, total, "-------------------------------------------\n",
+                    "          #Diff     Observed    Model Freq.\n");
+    failed = 0;
+}
+
+void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::ostream& out) {
+    Rows rows;
+    int n = 0;
+    long total = 0;
+    if (!prepare_rows(rows, n, total)) {
+        return;
+    }
+    double* x = rows.x.data();
+    double* y = rows.y.data();
+    (void)hook_jeeves_spatial_exp_4_par(x, y, n, max_steps, tolerance);
+    obs_ssd = ssd;
+
+    if (out) {
+        out << "\n\nParameters of the spatial expansion assuming different deme size before "
+               "(theta0) and after (theta1) expansion\n"
+            << std::string(109, '-') << "\n\n";
+        if (not_converged) {
+            out << "\nLeast square procedure to fit model mismatch distribution\n"
+                << "and observed distribution did not converge after " << max_steps << "\n"
+                << "steps\n"
+                << "\n";
+        }
+        write_estimate(out, "\nTau                                 : ", tau);
+        write_estimate(out, "\nTheta0                              : ", theta0);
+        write_estimate(out, "\nTheta1                              : ", theta1);
+        write_estimate(out, "\nM                                   : ", M);
+        out << "\n";
+    }
+
+    raggedness = compute_raggedness_index(x, y, n);
+    boot_results[0] = obs_ssd;
+    boot_results[2] = raggedness;
+    for (int r = 1; r <= n; ++r) {
+        rows.e[r] = f_i_spatial_exp_4p(static_cast<int>(x[r]));
+    }
+    write_fit_table(out, rows, n, total, "-------------------------------------------\n",
+                    "          #Diff     Observed    Model Freq.\n");
+    failed = 0;
+}
