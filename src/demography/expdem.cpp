@@ -6,7 +6,6 @@
 #include <new>
 
 #include "demography/pattern_move.h"
-#include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 
 namespace {
@@ -29,20 +28,12 @@ constexpr double SMALLEST_PARAMETER = 1e-7;
 // Largest theta1 reported.
 constexpr double LARGEST_THETA1 = 99999.0;
 
-constexpr int DEFAULT_POP_SIZE = 4000000;
-constexpr int DEFAULT_MAX_STEPS = 2000;
-constexpr double DEFAULT_TOLERANCE = 0.001;
-constexpr int DEFAULT_SIM_SITES = 400;
-
 } // namespace
 
 ann_missmatch::ann_missmatch(PopGenetics* pop_, settings* run_settings_, std::ostream* log)
-    : pop_size(DEFAULT_POP_SIZE), num_sim_sites(DEFAULT_SIM_SITES), max_steps(DEFAULT_MAX_STEPS),
-      tolerance(DEFAULT_TOLERANCE), pop(pop_), run_settings(run_settings_), log_stream(log) {}
+    : pop(pop_), run_settings(run_settings_), log_stream(log) {}
 
-ann_missmatch::ann_missmatch(std::ostream* log)
-    : pop_size(DEFAULT_POP_SIZE), num_sim_sites(DEFAULT_SIM_SITES), max_steps(DEFAULT_MAX_STEPS),
-      tolerance(DEFAULT_TOLERANCE), log_stream(log) {
+ann_missmatch::ann_missmatch(std::ostream* log) : log_stream(log) {
     const bool existed = std::ifstream(SUMMARY_FILE).is_open();
     summary_stream = std::make_unique<std::ofstream>(SUMMARY_FILE, std::ios::app);
     if (!existed && *summary_stream) {
@@ -73,7 +64,7 @@ void ann_missmatch::read_mismatch_pop(double* x, double* y, int& n, long& total)
 
     static const std::vector<int> no_counts;
     const std::vector<int>& counts = pop != nullptr ? pop->obs_mismatch() : no_counts;
-    const int last_class = max_classes - 1;  // highest class that has a row
+    const int last_class = max_classes - 1; // highest class that has a row
     const auto count = [&counts](int k) -> long {
         return k >= 0 && k < static_cast<int>(counts.size()) ? counts[k] : 0;
     };
@@ -118,10 +109,11 @@ double ann_missmatch::f_Watt(const double& theta, const int& i) const {
     return std::pow(theta / (theta + 1.0), i) / (theta + 1.0);
 }
 
-double ann_missmatch::f_i_exp(const int& i) {
+void ann_missmatch::sudden_classes(int last) {
     if (theta0 <= 0.0) {
         theta0 = SMALLEST_PARAMETER;
     }
+    classes_.resize(static_cast<size_t>(std::max(last, 0)) + 1);
     if (tau <= 0.0 || theta0 > theta1) {
         if (tau <= 0.0) {
             tau = SMALLEST_PARAMETER;
@@ -129,24 +121,60 @@ double ann_missmatch::f_i_exp(const int& i) {
         if (theta0 > theta1) {
             theta1 = theta0;
         }
-        return f_Watt(theta0, i);
+        for (int i = 0; i <= last; ++i) {
+            classes_[i] = f_Watt(theta0, i);
+        }
+        return;
     }
-    const double ln_tau = std::log(tau);
-    double sum = 0.0;
-    for (int j = 0; j <= i; ++j) {
-        sum += std::exp(j * ln_tau - static_cast<double>(factlnl(j))) *
-               (f_Watt(theta0, i - j) - f_Watt(theta1, i - j));
+    // F_i(theta1) + C sum_j tau^j/j! (F_{i-j}(theta0) - F_{i-j}(theta1)): with
+    // F_k(theta) = p^k / (theta + 1), each sum over j is g_i = p g_{i-1} +
+    // tau^i/i!, carried from class to class.
+    const double p0 = theta0 / (theta0 + 1.0);
+    const double p1 = theta1 / (theta1 + 1.0);
+    const double c = std::exp(-tau * (theta1 + 1.0) / theta1);
+    double poisson = 1.0; // tau^i / i!
+    double g0 = 0.0;
+    double g1 = 0.0;
+    double before = 1.0 / (theta1 + 1.0); // F_i(theta1)
+    for (int i = 0; i <= last; ++i) {
+        if (i > 0) {
+            poisson *= tau / i;
+            before *= p1;
+        }
+        g0 = p0 * g0 + poisson;
+        g1 = p1 * g1 + poisson;
+        classes_[i] = before + c * (g0 / (theta0 + 1.0) - g1 / (theta1 + 1.0));
     }
-    return f_Watt(theta1, i) + std::exp(-tau * (theta1 + 1.0) / theta1) * sum;
 }
 
-double ann_missmatch::f_SRod_Harp(double* x, double* y, const int& n) {
+double ann_missmatch::f_i_exp(const int& i) {
+    sudden_classes(i);
+    return classes_[i];
+}
+
+double ann_missmatch::ssd_over_rows(const double* x, const double* y, int n) const {
     double sum = 0.0;
     for (int r = 1; r < n; ++r) {
-        const double d = f_i_exp(static_cast<int>(x[r])) - y[r];
+        const double d = classes_[static_cast<size_t>(x[r])] - y[r];
         sum += d * d;
     }
     return sum;
+}
+
+int ann_missmatch::last_class_of_rows(const double* x, int n) {
+    int last = 0;
+    for (int r = 1; r < n; ++r) {
+        last = std::max(last, static_cast<int>(x[r]));
+    }
+    return last;
+}
+
+double ann_missmatch::f_SRod_Harp(double* x, double* y, const int& n) {
+    if (n <= 1) {
+        return 0.0;
+    }
+    sudden_classes(last_class_of_rows(x, n));
+    return ssd_over_rows(x, y, n);
 }
 
 int ann_missmatch::hook_jeeves_rh(double* x, double* y, const int& n, const int& max_steps_,
@@ -165,20 +193,22 @@ int ann_missmatch::hook_jeeves_rh(double* x, double* y, const int& n, const int&
         const double old_tau = tau;
         // A lower theta1 drags theta0 down with it, a higher theta0 drags
         // theta1 up; a failed trial returns only the moved parameter.
-        pattern_move(theta1, old1, step1, tolerance_, 4.0, f, objective, none,
-                     [&] {
-                         if (theta0 > theta1) {
-                             theta0 = theta1;
-                         }
-                     },
-                     none);
-        pattern_move(theta0, old0, step0, tolerance_, 4.0, f, objective,
-                     [&] {
-                         if (theta0 > theta1) {
-                             theta1 = theta0;
-                         }
-                     },
-                     none, none);
+        pattern_move(
+            theta1, old1, step1, tolerance_, 4.0, f, objective, none,
+            [&] {
+                if (theta0 > theta1) {
+                    theta0 = theta1;
+                }
+            },
+            none);
+        pattern_move(
+            theta0, old0, step0, tolerance_, 4.0, f, objective,
+            [&] {
+                if (theta0 > theta1) {
+                    theta1 = theta0;
+                }
+            },
+            none, none);
         pattern_move(tau, old_tau, step_tau, tolerance_, 4.0, f, objective);
         measure = std::max({step1 / (theta1 + 1.0), step0, step_tau});
         ++iterations;

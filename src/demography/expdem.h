@@ -21,7 +21,12 @@ class PopGenetics;
 class settings;
 
 class ann_missmatch {
-public:
+  public:
+    static constexpr int DEFAULT_POP_SIZE = 4000000;
+    static constexpr int DEFAULT_SIM_SITES = 400;
+    static constexpr int DEFAULT_MAX_STEPS = 2000;
+    static constexpr double DEFAULT_TOLERANCE = 0.001;
+
     // The fitter of the sample analyses; writes no summary file. `log` is the
     // stream of the run's log (free-text lines; null writes nothing).
     ann_missmatch(PopGenetics* pop, settings* run_settings, std::ostream* log = _AOS_);
@@ -31,7 +36,7 @@ public:
     explicit ann_missmatch(std::ostream* log = _AOS_);
     ann_missmatch(const ann_missmatch&) = delete;
     ann_missmatch& operator=(const ann_missmatch&) = delete;
-    ~ann_missmatch() = default;  // closes "glob_res.xl" when open
+    ~ann_missmatch() = default; // closes "glob_res.xl" when open
 
     // Stores the starting values and sets the population scale (4000000), the
     // iteration limit (2000) and the tolerance (0.001) of the search. The
@@ -72,31 +77,31 @@ public:
     double calc_mean_mssm(double* x, double* y, const int& n) const;
 
     // Settable by the sample analysis.
-    my_string name;           // sample name, the value of the XML attribute pop
-    int fit_mode = 0;         // set by the sample analyses; no fit reads it
-    double alpha = 0.0;       // significance level of the confidence table
-    int obs_polym_sites = 0;  // polymorphic sites of the observed sample
-    int num_boot = 0;         // bootstrap replicates asked for (NumBootExpDem)
+    my_string name;          // sample name, the value of the XML attribute pop
+    int fit_mode = 0;        // set by the sample analyses; no fit reads it
+    double alpha = 0.0;      // significance level of the confidence table
+    int obs_polym_sites = 0; // polymorphic sites of the observed sample
+    int num_boot = 0;        // bootstrap replicates asked for (NumBootExpDem)
 
     // Results and working values of the fit.
-    int n_rows = 0;              // last row of the row arrays after read_mismatch_pop
-    double sim_polym_sites = 0;  // polymorphic sites of the last simulated sample
-    int max_classes = 500;       // bound of the row arrays
-    double raggedness = 0.0;     // raggedness index of the observed distribution
-    int failed = 0;              // working storage could not be allocated
-    int not_converged = 0;       // a search ended at its iteration limit
-    int pop_size = 0;            // gene copies of simulated genealogies
-    int num_sim_sites = 0;       // sites of simulated sequences
-    double ssd = 0.0;            // SSD at the end of the last search
-    int max_steps = 0;           // iteration limit of the search
-    double tolerance = 0.0;      // convergence tolerance of the search
-    double p_ssd = 0.0;          // share of simulated SSDs at least the observed one
-    double obs_ssd = 0.0;        // SSD of the fit to the observed sample
+    int n_rows = 0;                        // last row of the row arrays after read_mismatch_pop
+    double sim_polym_sites = 0;            // polymorphic sites of the last simulated sample
+    int max_classes = 500;                 // bound of the row arrays
+    double raggedness = 0.0;               // raggedness index of the observed distribution
+    int failed = 0;                        // working storage could not be allocated
+    int not_converged = 0;                 // a search ended at its iteration limit
+    int pop_size = DEFAULT_POP_SIZE;       // gene copies of simulated genealogies
+    int num_sim_sites = DEFAULT_SIM_SITES; // sites of simulated sequences
+    double ssd = 0.0;                      // SSD at the end of the last search
+    int max_steps = DEFAULT_MAX_STEPS;     // iteration limit of the search
+    double tolerance = DEFAULT_TOLERANCE;  // convergence tolerance of the search
+    double p_ssd = 0.0;                    // share of simulated SSDs at least the observed one
+    double obs_ssd = 0.0;                  // SSD of the fit to the observed sample
     // Observed SSD; P(sim. SSD >= obs.); observed raggedness; P(sim. rag. >=
     // obs.); tau, theta0, theta1 each at the 2.5, 5, 95 and 97.5 % points.
     std::array<double, 16> boot_results{};
 
-protected:
+  protected:
     // The row arrays of one fit.
     struct Rows {
         std::vector<double> x, y, e;
@@ -111,6 +116,14 @@ protected:
     // The table of observed and expected counts, rows 1 to n, between rules.
     static void write_fit_table(std::ostream& out, const Rows& rows, int n, long total,
                                 const char* rule, const char* header);
+    // Expected frequencies of classes 0 to last under the sudden expansion
+    // model at the current parameters (with the clamps of f_i_exp), into
+    // classes_.
+    void sudden_classes(int last);
+    // Sum of squared deviations over rows 1 to n - 1 from classes_.
+    double ssd_over_rows(const double* x, const double* y, int n) const;
+    // The highest class of rows 1 to n - 1.
+    static int last_class_of_rows(const double* x, int n);
     // Until the parametric bootstrap is built: says in the log that it was not
     // run for this sample.
     void log_bootstrap_not_built() const;
@@ -120,8 +133,9 @@ protected:
     double theta0 = 0.0;
     double theta1 = 0.0;
     double tau = 0.0;
-    std::unique_ptr<std::ofstream> summary_stream;  // owned: "glob_res.xl", or null
-    PopGenetics* pop = nullptr;                     // not owned: the sample
-    settings* run_settings = nullptr;               // not owned: the run's settings
-    std::ostream* log_stream = nullptr;             // not owned: the run's log
+    std::unique_ptr<std::ofstream> summary_stream; // owned: "glob_res.xl", or null
+    PopGenetics* pop = nullptr;                    // not owned: the sample
+    settings* run_settings = nullptr;              // not owned: the run's settings
+    std::ostream* log_stream = nullptr;            // not owned: the run's log
+    std::vector<double> classes_;                  // expected frequency per class
 };

@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "demography/pattern_move.h"
 #include "foundation/random.h"
-#include "foundation/specfunc.h"
 
 namespace {
 
@@ -24,31 +24,39 @@ constexpr double GUESS_M_NO_IDENTICAL_PAIR = 100.0;
 constexpr int RESTARTS_3_PAR = 3;
 constexpr int RESTARTS_4_PAR = 10;
 
-// Expected relative frequency of class i in a deme of an island model after a
-// range expansion tau ago: theta = 2Nu after the expansion, theta_before the
-// deme's theta before it, m = 2Nm. With `drop_far_d` the term of lineages that
-// stayed in the deme is dropped once its exponent exceeds 300.
-double spatial_frequency(int i, double theta, double theta_before, double m, double tau,
-                         bool drop_far_d) {
+// Expected relative frequencies of classes 0 to last in a deme of an island
+// model after a range expansion tau ago: theta = 2Nu after the expansion,
+// theta_before the deme's theta before it, m = 2Nm. Class i has
+// A_i + B S1_i - D S2_i with A_i = theta^i / a^(i+1), a = theta + m + 1,
+// S1_i = sum_j tau^(i-j)/(i-j)! q^j (q = theta_before/(theta_before + 1)) and
+// S2_i = sum_j tau^j/j! (theta/a)^(i-j); both sums are carried from class to
+// class (S_i = ratio S_(i-1) + tau^i/i!). With `drop_far_d` the term D of
+// lineages that stayed in the deme is dropped once its exponent exceeds 300.
+void spatial_classes(int last, double theta, double theta_before, double m, double tau,
+                     bool drop_far_d, std::vector<double>& out) {
     const double a = theta + m + 1.0;
-    const double term_a = std::exp(i * std::log(theta) - (i + 1) * std::log(a));
     const double migration_exponent = (m + 1.0) * tau / theta;
     const double inner = migration_exponent >= FAR_EXPONENT ? 0.0 : std::exp(-migration_exponent);
-    const double term_b =
-        std::exp(-tau) * (m + inner) / ((1.0 + theta_before) * (1.0 + m));
-    const double ln_tau = std::log(tau);
-    const double ln_before = std::log(theta_before / (theta_before + 1.0));
-    const double ln_ratio = std::log(theta / a);
+    const double b = std::exp(-tau) * (m + inner) / ((1.0 + theta_before) * (1.0 + m));
+    const double stay_exponent = tau * a / theta;
+    const double d =
+        drop_far_d && stay_exponent > FAR_EXPONENT ? 0.0 : std::exp(-stay_exponent) / a;
+    const double q = theta_before / (theta_before + 1.0);
+    const double ratio = theta / a;
+    out.resize(static_cast<size_t>(std::max(last, 0)) + 1);
+    double term_a = 1.0 / a;
+    double poisson = 1.0; // tau^i / i!
     double s1 = 0.0;
     double s2 = 0.0;
-    for (int j = 0; j <= i; ++j) {
-        s1 += std::exp((i - j) * ln_tau + j * ln_before - factln(i - j));
-        s2 += std::exp((i - j) * ln_ratio + j * ln_tau - factln(j));
+    for (int i = 0; i <= last; ++i) {
+        if (i > 0) {
+            term_a *= ratio;
+            poisson *= tau / i;
+        }
+        s1 = q * s1 + poisson;
+        s2 = ratio * s2 + poisson;
+        out[i] = term_a + b * s1 - d * s2;
     }
-    const double stay_exponent = tau * a / theta;
-    const double term_d =
-        drop_far_d && stay_exponent > FAR_EXPONENT ? 0.0 : std::exp(-stay_exponent) / a;
-    return term_a + term_b * s1 - term_d * s2;
 }
 
 } // namespace
@@ -68,7 +76,7 @@ void mismatchSpatialExpansion::init_data(const double& theta0_start, const doubl
     M = M_start;
 }
 
-double mismatchSpatialExpansion::f_i_spatial_exp_3p(const int& i) {
+void mismatchSpatialExpansion::spatial_classes_3p(int last) {
     if (theta1 <= 0.0) {
         theta1 = SMALLEST_THETA;
         theta0 = SMALLEST_THETA;
@@ -79,10 +87,10 @@ double mismatchSpatialExpansion::f_i_spatial_exp_3p(const int& i) {
     if (tau <= 0.0) {
         tau = SMALLEST_M_TAU;
     }
-    return spatial_frequency(i, theta1, theta1, M, tau, true);
+    spatial_classes(last, theta1, theta1, M, tau, true, classes_);
 }
 
-double mismatchSpatialExpansion::f_i_spatial_exp_4p(const int& i) {
+void mismatchSpatialExpansion::spatial_classes_4p(int last) {
     if (theta0 <= 0.0) {
         theta0 = SMALLEST_THETA;
     }
@@ -95,29 +103,36 @@ double mismatchSpatialExpansion::f_i_spatial_exp_4p(const int& i) {
     if (tau <= 0.0) {
         tau = SMALLEST_M_TAU;
     }
-    return spatial_frequency(i, theta1, theta0, M, tau, false);
+    spatial_classes(last, theta1, theta0, M, tau, false, classes_);
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_3p(const int& i) {
+    spatial_classes_3p(i);
+    return classes_[i];
+}
+
+double mismatchSpatialExpansion::f_i_spatial_exp_4p(const int& i) {
+    spatial_classes_4p(i);
+    return classes_[i];
 }
 
 double mismatchSpatialExpansion::f_S_Spatial_Exp_3p(double* x, double* y, const int& n) {
-    double sum = 0.0;
-    for (int r = 1; r < n; ++r) {
-        const double d = f_i_spatial_exp_3p(static_cast<int>(x[r])) - y[r];
-        sum += d * d;
+    if (n <= 1) {
+        return 0.0;
     }
-    return sum;
+    spatial_classes_3p(last_class_of_rows(x, n));
+    return ssd_over_rows(x, y, n);
 }
 
 double mismatchSpatialExpansion::f_S_Spatial_Exp_4p(double* x, double* y, const int& n) {
-    double sum = 0.0;
-    for (int r = 1; r < n; ++r) {
-        const double d = f_i_spatial_exp_4p(static_cast<int>(x[r])) - y[r];
-        sum += d * d;
+    if (n <= 1) {
+        return 0.0;
     }
-    return sum;
+    spatial_classes_4p(last_class_of_rows(x, n));
+    return ssd_over_rows(x, y, n);
 }
 
-mismatchSpatialExpansion::StartScale mismatchSpatialExpansion::start_scale(const double* y,
-                                                                           int n) {
+mismatchSpatialExpansion::StartScale mismatchSpatialExpansion::start_scale(const double* y, int n) {
     StartScale scale{0.0, y[1] > 0.0 ? 1.0 / y[1] - 1.0 : GUESS_M_NO_IDENTICAL_PAIR};
     for (int r = 1; r < n; ++r) {
         scale.mean += (r - 1) * y[r];

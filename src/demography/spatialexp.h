@@ -10,7 +10,7 @@
 #include "demography/expdem.h"
 
 class mismatchSpatialExpansion : public ann_missmatch {
-public:
+  public:
     // Runs the base's default construction (which creates "glob_res.xl" with
     // its header line when missing) and closes that stream at once: this
     // fitter writes nothing to it.
@@ -45,7 +45,11 @@ public:
                                                     const int& max_steps_,
                                                     const double& tolerance_);
 
-protected:
+  protected:
+    // Expected frequencies of classes 0 to last at the current parameters,
+    // with the clamps of the per-class functions, into classes_.
+    void spatial_classes_3p(int last);
+    void spatial_classes_4p(int last);
     // Starting scales of the searches, from the observed rows: the mean number
     // of differences and a guess of M from the share of identical pairs.
     struct StartScale {
@@ -60,5 +64,5 @@ protected:
                       const StartScale& scale);
     int restart_4_par(double* x, double* y, int n, int max_steps_, double tolerance_);
 
-    double M = 0.0;  // migration parameter, 2Nm
+    double M = 0.0; // migration parameter, 2Nm
 };

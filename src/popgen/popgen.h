@@ -10,7 +10,7 @@
 #include "datamodel/alldb.h"
 
 class PopGenetics {
-public:
+  public:
     // The alleles of all samples of a run; emptied at the start of a run list.
     static TAlleleDB globalAllelicDB;
 
@@ -23,7 +23,7 @@ public:
     // 0, 1, 2 ... differences, classes 0 to twice max_mismatch().
     const std::vector<int>& obs_mismatch() const { return _obsMismatch; }
 
-protected:
+  protected:
     // Stand-in fields, filled by the mismatch computation once it is built.
     int _maxMismatch = 0;
     int _expMaxMismatch = 0;

@@ -1,4 +1,5 @@
 #include "demography/expdem.h"
+#include "demography/spatialexp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 namespace {
 
 // Equilibrium mismatch frequency of class i (geometric with ratio theta/(theta + 1)).
-double watt(double theta, int i) { return std::pow(theta / (theta + 1.0), i) / (theta + 1.0); }
+double watt(double theta, int i) {
+    return std::pow(theta / (theta + 1.0), i) / (theta + 1.0);
+}
 
 // Rogers and Harpending's sudden expansion: F_i(theta1) + exp(-tau (theta1 + 1)/theta1)
 // * sum_j tau^j / j! (F_{i-j}(theta0) - F_{i-j}(theta1)).
@@ -55,9 +58,9 @@ std::vector<double> own_model(ann_missmatch& fit, int classes) {
 // Expected frequencies
 
 struct ExpCase {
-    double theta0, theta1, tau;           // values given
-    double theta0_eval, theta1_eval, tau_eval;  // values after the model's clamps
-    bool equilibrium;                     // the model returns F_i(theta0)
+    double theta0, theta1, tau;                // values given
+    double theta0_eval, theta1_eval, tau_eval; // values after the model's clamps
+    bool equilibrium;                          // the model returns F_i(theta0)
 };
 
 TEST(SuddenExpansionModel, MatchesTheRogersHarpendingFormulaWithItsClamps) {
@@ -65,12 +68,12 @@ TEST(SuddenExpansionModel, MatchesTheRogersHarpendingFormulaWithItsClamps) {
         {2.0, 15.0, 8.0, 2.0, 15.0, 8.0, false},
         {1.0, 5.0, 3.0, 1.0, 5.0, 3.0, false},
         {0.5, 50.0, 2.0, 0.5, 50.0, 2.0, false},
-        {0.0, 10.0, 4.0, 1e-7, 10.0, 4.0, false},   // theta0 <= 0 becomes 1e-7
+        {0.0, 10.0, 4.0, 1e-7, 10.0, 4.0, false}, // theta0 <= 0 becomes 1e-7
         {-3.0, 10.0, 4.0, 1e-7, 10.0, 4.0, false},
-        {3.0, 2.0, 5.0, 3.0, 3.0, 5.0, true},       // theta1 below theta0 is raised
-        {1.0, 5.0, 0.0, 1.0, 5.0, 1e-7, true},      // tau <= 0 becomes 1e-7
+        {3.0, 2.0, 5.0, 3.0, 3.0, 5.0, true},  // theta1 below theta0 is raised
+        {1.0, 5.0, 0.0, 1.0, 5.0, 1e-7, true}, // tau <= 0 becomes 1e-7
         {1.0, 5.0, -2.0, 1.0, 5.0, 1e-7, true},
-        {4.0, 4.0, 6.0, 4.0, 4.0, 6.0, false},      // equal thetas: no expansion
+        {4.0, 4.0, 6.0, 4.0, 4.0, 6.0, false}, // equal thetas: no expansion
     };
     for (const ExpCase& c : cases) {
         for (int i = 0; i <= 30; ++i) {
@@ -113,9 +116,9 @@ TEST(SuddenExpansionModel, EquilibriumFrequency) {
 
 TEST(MismatchSummaries, RaggednessAndMeanOnHandWorkedRows) {
     struct Case {
-        std::vector<double> y;  // rows 1..count
+        std::vector<double> y; // rows 1..count
         double raggedness;
-        double mean;  // over rows 1..count - 1, x = r - 1
+        double mean; // over rows 1..count - 1, x = r - 1
     };
     const Case cases[] = {
         // (5-2)^2 + (3-5)^2 + (0-3)^2 + 0^2 = 22 over 10^2; mean 0 + 5 + 6
@@ -149,7 +152,7 @@ struct ReadCase {
     int exp_max;
     int n;
     long total;
-    std::vector<double> rows;  // y of rows 1..n (counts)
+    std::vector<double> rows; // y of rows 1..n (counts)
 };
 
 TEST(SuddenExpansionFit, ReadsTheObservedClassesUpToOneEmptyRow) {
@@ -290,6 +293,49 @@ TEST(SuddenExpansionSearch, AcceptedTauTrialAtZeroKeeps1e7) {
     EXPECT_NEAR(fit.ssd, 0.0, 1e-15);
 }
 
+TEST(SuddenExpansionSearch, HigherTheta0TrialDragsTheta1Up) {
+    // Equilibrium data at theta 5.4. From (4.5, 15, 3) theta1's trial 25
+    // fails and 5 is accepted (5 is not below theta0: nothing is dragged);
+    // theta0's trial 4.5 + 0.9 then exceeds theta1, which is raised to 5.4:
+    // the model is the equilibrium at 5.4 and fits exactly.
+    std::vector<double> freq;
+    for (int i = 0; i < 40; ++i) {
+        freq.push_back(watt(5.4, i));
+    }
+    std::vector<double> x, y;
+    const int n = fill_rows(freq, x, y);
+    const auto ssd_at = [&](double t0, double t1, double tau) {
+        ann_missmatch oracle(nullptr, nullptr, nullptr);
+        oracle.init_data(t0, t1, tau, 1.0);
+        return oracle.f_SRod_Harp(x.data(), y.data(), n);
+    };
+    const double start = ssd_at(4.5, 15.0, 3.0);
+    ASSERT_GE(ssd_at(4.5, 25.0, 3.0), start);
+    ASSERT_LT(ssd_at(4.5, 5.0, 3.0), start);
+
+    ann_missmatch fit(nullptr, nullptr, nullptr);
+    fit.init_data(4.5, 15.0, 3.0, 1.0);
+    (void)fit.hook_jeeves_rh(x.data(), y.data(), n, 1, 0.001);
+    EXPECT_EQ(fit.get_theta0(), 4.5 + 0.9);
+    EXPECT_EQ(fit.get_theta(), 4.5 + 0.9);
+    EXPECT_EQ(fit.get_tau(), 3.0);
+    EXPECT_NEAR(fit.ssd, 0.0, 1e-15);
+}
+
+TEST(SuddenExpansionSearch, ObjectiveLeavesOutTheEmptyRowAboveTheObservedClasses) {
+    std::vector<double> x, y;
+    const int n = fill_rows({0.1, 0.3, 0.4, 0.2, 0.0}, x, y) - 1; // rows 1..5, n = 5
+    y[n] = 0.7;                                                   // the last row plays no part
+    ann_missmatch fit(nullptr, nullptr, nullptr);
+    fit.init_data(1.0, 6.0, 2.0, 1.0);
+    double want = 0.0;
+    for (int r = 1; r < n; ++r) {
+        const double d = sudden(1.0, 6.0, 2.0, r - 1) - y[r];
+        want += d * d;
+    }
+    EXPECT_NEAR(fit.f_SRod_Harp(x.data(), y.data(), n), want, 1e-14);
+}
+
 TEST(SuddenExpansionSearch, Theta1IsCappedAfterItsSsd) {
     // The limit of the model for an infinite theta1 (theta0 1, tau 5): the
     // search drives theta1 far above 99999.
@@ -398,8 +444,7 @@ TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
     rows_y.push_back(0.0);
     std::vector<double> x, y;
     const int n = fill_rows(rows_y, x, y) - 1;
-    EXPECT_NEAR(fit.boot_results[2], fit.compute_raggedness_index(x.data(), y.data(), n),
-                1e-12);
+    EXPECT_NEAR(fit.boot_results[2], fit.compute_raggedness_index(x.data(), y.data(), n), 1e-12);
     EXPECT_EQ(fit.boot_results[2], fit.raggedness);
     for (int k : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         EXPECT_EQ(fit.boot_results[k], 0.0) << k;
@@ -452,7 +497,7 @@ TEST(SuddenExpansionFit, UnusableResultStreamGetsNothing) {
 
 // Runs the body with the working directory in a fresh temporary folder.
 class InTempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
@@ -478,6 +523,22 @@ TEST_F(SummaryFile, OnlyTheDefaultConstructionCreatesIt) {
     EXPECT_EQ(read_file("glob_res.xl"), SUMMARY_HEADER);
     { ann_missmatch again(nullptr); }
     EXPECT_EQ(read_file("glob_res.xl"), SUMMARY_HEADER);
+}
+
+TEST_F(SummaryFile, TheSpatialFitterCreatesItAndWritesNothingMore) {
+    {
+        MismatchSample sample({40, 120, 200, 150, 60, 10}, 7);
+        mismatchSpatialExpansion fit(&sample, nullptr, nullptr);
+        fit.init_data(0, 0, 0, 0, 1.0);
+        fit.max_steps = 20;
+        std::ostringstream out;
+        fit.solve_least_square_spatial_expansion_3_par(out);
+        EXPECT_EQ(read_file("glob_res.xl"), SUMMARY_HEADER);
+    }
+    EXPECT_EQ(read_file("glob_res.xl"), SUMMARY_HEADER);
+    write_file("glob_res.xl", "kept\n");
+    { mismatchSpatialExpansion again(nullptr, nullptr, nullptr); }
+    EXPECT_EQ(read_file("glob_res.xl"), "kept\n");
 }
 
 TEST_F(SummaryFile, AnExistingFileIsLeftUnchanged) {

@@ -10,7 +10,7 @@
 #include "popgen/popgen.h"
 
 class MismatchSample : public PopGenetics {
-public:
+  public:
     // counts[k] pairs with k differences; the largest observed class is the
     // highest non-empty one and the histogram covers twice that class.
     MismatchSample(std::vector<int> counts, int exp_max) {
