@@ -214,10 +214,7 @@ int ann_missmatch::hook_jeeves_rh(double* x, double* y, const int& n, const int&
         ++iterations;
     }
     if (measure > tolerance_) {
-        if (std::ostream* log = usable_log()) {
-            *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
-        }
-        not_converged = 1;
+        log_no_convergence(iterations, measure);
     }
     ssd = objective();
     if (theta1 > LARGEST_THETA1) {
@@ -291,6 +288,13 @@ void ann_missmatch::write_fit_table(std::ostream& out, const Rows& rows, int n, 
     out << rule;
 }
 
+void ann_missmatch::log_no_convergence(int iterations, double measure) {
+    if (std::ostream* log = usable_log()) {
+        *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
+    }
+    not_converged = 1;
+}
+
 void ann_missmatch::log_bootstrap_not_built() const {
     if (std::ostream* log = usable_log()) {
         *log << "\t\tParametric bootstrap of the expansion fit of sample " << name
@@ -302,14 +306,11 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!prepare_rows(rows, n, total)) {
+    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+            return hook_jeeves_rh(x, y, rows_n, max_steps, tolerance);
+        })) {
         return;
     }
-    double* x = rows.x.data();
-    double* y = rows.y.data();
-    (void)hook_jeeves_rh(x, y, n, max_steps, tolerance);
-    obs_ssd = ssd;
-
     if (out) {
         write_estimate(out, "\nTau                                 : ", tau);
         write_estimate(out, "\nTheta0                              : ", theta0);
@@ -321,13 +322,7 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
             << "\nmismatch distribution did not converge after " << max_steps << "steps \n"
             << "\n";
     }
-    raggedness = compute_raggedness_index(x, y, n);
-    boot_results[0] = obs_ssd;
-    boot_results[2] = raggedness;
-
-    for (int r = 1; r <= n; ++r) {
-        rows.e[r] = f_i_exp(static_cast<int>(x[r]));
-    }
+    record_observed_fit(rows, n, [this](int i) { return f_i_exp(i); });
     if (num_boot != 0) {
         // Stand-in until the parametric bootstrap is built: the section shows
         // the fit table as without replicates.

@@ -124,6 +124,31 @@ class ann_missmatch {
     double ssd_over_rows(const double* x, const double* y, int n) const;
     // The highest class of rows 1 to n - 1.
     static int last_class_of_rows(const double* x, int n);
+    // Says in the log that a search ended at its iteration limit (after that
+    // many iterations, with that step measure) and sets not_converged.
+    void log_no_convergence(int iterations, double measure);
+    // Reads the observed rows and runs `search` (on x, y and n) on them;
+    // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated.
+    template <class Search>
+    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, long& total, Search&& search) {
+        if (!prepare_rows(rows, n, total)) {
+            return 0;
+        }
+        (void)search(rows.x.data(), rows.y.data(), n);
+        obs_ssd = ssd;
+        return 1;
+    }
+    // After a fit: the raggedness index of the observed rows 1 to n, the
+    // observed SSD and raggedness in the result block, and the expected
+    // frequencies of rows 1 to n from the model's per-class function.
+    template <class Expected> void record_observed_fit(Rows& rows, int n, Expected&& expected) {
+        raggedness = compute_raggedness_index(rows.x.data(), rows.y.data(), n);
+        boot_results[0] = obs_ssd;
+        boot_results[2] = raggedness;
+        for (int r = 1; r <= n; ++r) {
+            rows.e[r] = expected(static_cast<int>(rows.x[r]));
+        }
+    }
     // Until the parametric bootstrap is built: says in the log that it was not
     // run for this sample.
     void log_bootstrap_not_built() const;

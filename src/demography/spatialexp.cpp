@@ -21,6 +21,9 @@ constexpr double LARGEST_M = 99999.0;
 // Guess of M when no pair of gene copies is identical.
 constexpr double GUESS_M_NO_IDENTICAL_PAIR = 100.0;
 
+constexpr const char* FIT_TABLE_RULE = "-------------------------------------------\n";
+constexpr const char* FIT_TABLE_HEADER = "          #Diff     Observed    Model Freq.\n";
+
 constexpr int RESTARTS_3_PAR = 3;
 constexpr int RESTARTS_4_PAR = 10;
 
@@ -167,22 +170,23 @@ int mismatchSpatialExpansion::restart_3_par(double* x, double* y, int n, int max
     return measure < tolerance_ ? 1 : 0;
 }
 
-int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double* x, double* y, const int& n,
-                                                            const int& max_steps_,
-                                                            const double& tolerance_) {
-    const StartScale scale = start_scale(y, n);
+void mismatchSpatialExpansion::draw_start(const StartScale& scale, bool own_theta0) {
     long seed = 1;
+    theta1 = 5.0 * ran3(&seed);
+    theta0 = own_theta0 ? 2.0 * ran3(&seed) : theta1;
+    tau = 1.5 * ran3(&seed) * scale.mean + scale.mean / 2.0;
+    M = 1.5 * ran3(&seed) * scale.guess_M + scale.guess_M / 2.0;
+}
+
+template <class Restart>
+int mismatchSpatialExpansion::keep_best_restart(int restarts, const StartScale& scale,
+                                                bool own_theta0, Restart&& restart) {
     double best_ssd = FLT_MAX;
     double best[4] = {theta0, theta1, tau, M};
     int converged = 0;
-    for (int restart = 0; restart < RESTARTS_3_PAR; ++restart) {
-        theta1 = 5.0 * ran3(&seed);
-        theta0 = theta1;
-        tau = 1.5 * ran3(&seed) * scale.mean + scale.mean / 2.0;
-        M = 1.5 * ran3(&seed) * scale.guess_M + scale.guess_M / 2.0;
-        if (restart_3_par(x, y, n, max_steps_, tolerance_, scale)) {
-            converged = 1;
-        }
+    for (int k = 0; k < restarts; ++k) {
+        draw_start(scale, own_theta0);
+        converged += restart();
         if (ssd < best_ssd) {
             best_ssd = ssd;
             best[0] = theta0;
@@ -195,9 +199,20 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double* x, double* y
     theta0 = best[0];
     theta1 = best[1];
     tau = best[2];
-    M = std::min(best[3], LARGEST_M);
-    not_converged = converged ? 0 : 1;
+    M = best[3];
     return converged;
+}
+
+int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double* x, double* y, const int& n,
+                                                            const int& max_steps_,
+                                                            const double& tolerance_) {
+    const StartScale scale = start_scale(y, n);
+    const int converged = keep_best_restart(RESTARTS_3_PAR, scale, false, [&] {
+        return restart_3_par(x, y, n, max_steps_, tolerance_, scale);
+    });
+    M = std::min(M, LARGEST_M);
+    not_converged = converged > 0 ? 0 : 1;
+    return converged > 0 ? 1 : 0;
 }
 
 int mismatchSpatialExpansion::restart_4_par(double* x, double* y, int n, int max_steps_,
@@ -234,10 +249,7 @@ int mismatchSpatialExpansion::restart_4_par(double* x, double* y, int n, int max
     }
     ssd = objective();
     if (measure > tolerance_) {
-        if (std::ostream* log = usable_log()) {
-            *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
-        }
-        not_converged = 1;
+        log_no_convergence(iterations, measure);
         return 0;
     }
     return 1;
@@ -246,46 +258,21 @@ int mismatchSpatialExpansion::restart_4_par(double* x, double* y, int n, int max
 int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(double* x, double* y, const int& n,
                                                             const int& max_steps_,
                                                             const double& tolerance_) {
-    const StartScale scale = start_scale(y, n);
-    long seed = 1;
-    double best_ssd = FLT_MAX;
-    double best[4] = {theta0, theta1, tau, M};
-    int all_converged = 1;
-    for (int restart = 0; restart < RESTARTS_4_PAR; ++restart) {
-        theta1 = 5.0 * ran3(&seed);
-        theta0 = 2.0 * ran3(&seed);
-        tau = 1.5 * ran3(&seed) * scale.mean + scale.mean / 2.0;
-        M = 1.5 * ran3(&seed) * scale.guess_M + scale.guess_M / 2.0;
-        if (!restart_4_par(x, y, n, max_steps_, tolerance_)) {
-            all_converged = 0;
-        }
-        if (ssd < best_ssd) {
-            best_ssd = ssd;
-            best[0] = theta0;
-            best[1] = theta1;
-            best[2] = tau;
-            best[3] = M;
-        }
-    }
-    ssd = best_ssd;
-    theta0 = best[0];
-    theta1 = best[1];
-    tau = best[2];
-    M = best[3];
-    return all_converged;
+    const int converged = keep_best_restart(RESTARTS_4_PAR, start_scale(y, n), true, [&] {
+        return restart_4_par(x, y, n, max_steps_, tolerance_);
+    });
+    return converged == RESTARTS_4_PAR ? 1 : 0;
 }
 
 void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::ostream& out) {
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!prepare_rows(rows, n, total)) {
+    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+            return hook_jeeves_spatial_exp_3_par(x, y, rows_n, max_steps, tolerance);
+        })) {
         return;
     }
-    double* x = rows.x.data();
-    double* y = rows.y.data();
-    (void)hook_jeeves_spatial_exp_3_par(x, y, n, max_steps, tolerance);
-    obs_ssd = ssd;
 
     const std::string rule(63, '=');
     if (out) {
@@ -304,19 +291,13 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     write_estimate(out, "\nM                                   : ", M);
     out << "\n";
 
-    raggedness = compute_raggedness_index(x, y, n);
-    boot_results[0] = obs_ssd;
-    boot_results[2] = raggedness;
-    for (int r = 1; r <= n; ++r) {
-        rows.e[r] = f_i_spatial_exp_3p(static_cast<int>(x[r]));
-    }
+    record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_3p(i); });
     if (num_boot != 0 && !failed) {
         // Stand-in until the parametric bootstrap is built: the section shows
         // the fit table as without replicates.
         log_bootstrap_not_built();
     }
-    write_fit_table(out, rows, n, total, "-------------------------------------------\n",
-                    "          #Diff     Observed    Model Freq.\n");
+    write_fit_table(out, rows, n, total, FIT_TABLE_RULE, FIT_TABLE_HEADER);
     failed = 0;
 }
 
@@ -324,13 +305,11 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!prepare_rows(rows, n, total)) {
+    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+            return hook_jeeves_spatial_exp_4_par(x, y, rows_n, max_steps, tolerance);
+        })) {
         return;
     }
-    double* x = rows.x.data();
-    double* y = rows.y.data();
-    (void)hook_jeeves_spatial_exp_4_par(x, y, n, max_steps, tolerance);
-    obs_ssd = ssd;
 
     if (out) {
         out << "\n\nParameters of the spatial expansion assuming different deme size before "
@@ -349,13 +328,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
         out << "\n";
     }
 
-    raggedness = compute_raggedness_index(x, y, n);
-    boot_results[0] = obs_ssd;
-    boot_results[2] = raggedness;
-    for (int r = 1; r <= n; ++r) {
-        rows.e[r] = f_i_spatial_exp_4p(static_cast<int>(x[r]));
-    }
-    write_fit_table(out, rows, n, total, "-------------------------------------------\n",
-                    "          #Diff     Observed    Model Freq.\n");
+    record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_4p(i); });
+    write_fit_table(out, rows, n, total, FIT_TABLE_RULE, FIT_TABLE_HEADER);
     failed = 0;
 }

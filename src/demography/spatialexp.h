@@ -63,6 +63,14 @@ class mismatchSpatialExpansion : public ann_missmatch {
     int restart_3_par(double* x, double* y, int n, int max_steps_, double tolerance_,
                       const StartScale& scale);
     int restart_4_par(double* x, double* y, int n, int max_steps_, double tolerance_);
+    // Draws a random starting point: theta1, theta0 (its own draw, or theta1),
+    // tau and M, from the engine's random stream.
+    void draw_start(const StartScale& scale, bool own_theta0);
+    // Runs `restart` from `restarts` drawn starting points and keeps the values
+    // and SSD of the first restart with the lowest SSD; the number converged.
+    template <class Restart>
+    int keep_best_restart(int restarts, const StartScale& scale, bool own_theta0,
+                          Restart&& restart);
 
     double M = 0.0; // migration parameter, 2Nm
 };

@@ -30,18 +30,13 @@ double sudden(double theta0, double theta1, double tau, int i) {
     return watt(theta1, i) + std::exp(-tau * (theta1 + 1.0) / theta1) * s;
 }
 
-// Row arrays of a fit holding the given class frequencies in rows 1 to
-// freq.size() and an empty row after them; returns n, the last row.
-int fill_rows(const std::vector<double>& freq, std::vector<double>& x, std::vector<double>& y) {
-    x.assign(510, 0.0);
-    y.assign(510, 0.0);
-    for (int r = 1; r <= 499; ++r) {
-        x[r] = r - 1;
+// Rows of the equilibrium frequencies at theta, classes 0 to classes - 1.
+int equilibrium_rows(double theta, int classes, std::vector<double>& x, std::vector<double>& y) {
+    std::vector<double> freq;
+    for (int i = 0; i < classes; ++i) {
+        freq.push_back(watt(theta, i));
     }
-    for (size_t k = 0; k < freq.size(); ++k) {
-        y[k + 1] = freq[k];
-    }
-    return static_cast<int>(freq.size()) + 1;
+    return fill_rows(freq, x, y);
 }
 
 // The frequencies of the sudden model at the fitter's own parameters, rows 1 to
@@ -231,60 +226,49 @@ TEST(SuddenExpansionFit, HighestFittedClassIs499) {
 // ---------------------------------------------------------------------------
 // The search
 
-TEST(SuddenExpansionSearch, FailedLowTheta1TrialLeavesTheta0DraggedUntilItsOwnMove) {
-    // Data fitted exactly at the start: no trial can lower the SSD of 0.
-    ann_missmatch fit(nullptr, nullptr, nullptr);
-    fit.init_data(2.0, 5.0, 3.0, 1.0);
-    std::vector<double> x, y;
-    const int n = fill_rows(own_model(fit, 20), x, y);
-
-    // theta1 - 10 = -5 drags theta0 to -5, evaluated (and kept) as 1e-7; the
-    // trial fails and theta1 returns alone. theta0's own move then fails too
-    // and returns it to 2; tau's trials fail. Steps become 5, 0.45 and 0.5.
-    std::ostringstream log;
-    ann_missmatch one(nullptr, nullptr, &log);
-    one.init_data(2.0, 5.0, 3.0, 1.0);
-    EXPECT_EQ(one.hook_jeeves_rh(x.data(), y.data(), n, 1, 0.001), 0);
-    EXPECT_EQ(one.get_theta0(), 2.0);
-    EXPECT_EQ(one.get_theta(), 5.0);
-    EXPECT_EQ(one.get_tau(), 3.0);
-    EXPECT_EQ(one.ssd, 0.0);
-    EXPECT_EQ(one.not_converged, 1);
-    // Step measure max(5 / (5 + 1), 0.45, 0.5).
-    EXPECT_EQ(log.str(), "\t\tno convergence after 1 steps (#=0.833333)\n");
-}
-
-TEST(SuddenExpansionSearch, FrozenStepLeavesTheDraggedValue) {
-    ann_missmatch fit(nullptr, nullptr, nullptr);
-    fit.init_data(2.0, 5.0, 3.0, 1.0);
-    std::vector<double> x, y;
-    const int n = fill_rows(own_model(fit, 20), x, y);
-
-    // With a tolerance of 0.95 theta0's step of 0.9 is frozen at 0 at once, so
-    // theta0 keeps the 1e-7 it was dragged to by the failed theta1 trial; the
-    // step measure max(5/6, 0, 0.5) is then below the tolerance.
-    std::ostringstream log;
-    ann_missmatch one(nullptr, nullptr, &log);
-    one.init_data(2.0, 5.0, 3.0, 1.0);
-    EXPECT_EQ(one.hook_jeeves_rh(x.data(), y.data(), n, 2000, 0.95), 1);
-    EXPECT_EQ(one.get_theta0(), 1e-7);
-    EXPECT_EQ(one.get_theta(), 5.0);
-    EXPECT_EQ(one.get_tau(), 3.0);
-    EXPECT_GT(one.ssd, 0.0);
-    EXPECT_EQ(one.not_converged, 0);
-    EXPECT_EQ(log.str(), "");
+TEST(SuddenExpansionSearch, FailedLowTheta1TrialDragsTheta0AndFrozenStepsKeepIt) {
+    // Data fitted exactly at (2, 5, 3): no trial can lower the SSD of 0. In
+    // the first iteration theta1 - 10 = -5 drags theta0 to -5, evaluated (and
+    // kept) as 1e-7; the trial fails and theta1 returns alone; tau's trials
+    // fail. theta0's own move then returns it to 2, unless its step (0.9) is
+    // frozen by a tolerance above it: then it keeps 1e-7. The steps become 5,
+    // 0.45 (or 0) and 0.5, the step measure max(5 / (5 + 1), 0.45, 0.5).
+    struct Case {
+        int max_steps;
+        double tolerance;
+        int converged;
+        double theta0;
+        const char* log;
+    };
+    const Case cases[] = {
+        {1, 0.001, 0, 2.0, "\t\tno convergence after 1 steps (#=0.833333)\n"},
+        {2000, 0.95, 1, 1e-7, ""},
+    };
+    for (const Case& c : cases) {
+        ann_missmatch model(nullptr, nullptr, nullptr);
+        model.init_data(2.0, 5.0, 3.0, 1.0);
+        std::vector<double> x, y;
+        const int n = fill_rows(own_model(model, 20), x, y);
+        std::ostringstream log;
+        ann_missmatch fit(nullptr, nullptr, &log);
+        fit.init_data(2.0, 5.0, 3.0, 1.0);
+        EXPECT_EQ(fit.hook_jeeves_rh(x.data(), y.data(), n, c.max_steps, c.tolerance), c.converged)
+            << c.tolerance;
+        EXPECT_EQ(fit.get_theta0(), c.theta0) << c.tolerance;
+        EXPECT_EQ(fit.get_theta(), 5.0) << c.tolerance;
+        EXPECT_EQ(fit.get_tau(), 3.0) << c.tolerance;
+        EXPECT_EQ(fit.ssd == 0.0, c.theta0 == 2.0) << c.tolerance;
+        EXPECT_EQ(fit.not_converged, 1 - c.converged) << c.tolerance;
+        EXPECT_EQ(log.str(), c.log) << c.tolerance;
+    }
 }
 
 TEST(SuddenExpansionSearch, AcceptedTauTrialAtZeroKeeps1e7) {
     // Equilibrium data at theta 2: the model gives exactly that once tau <= 0
     // (evaluated as 1e-7). theta0's step is frozen and theta1 stays 10 above
     // theta0, so tau's trial 0.5 - 1 is accepted with an SSD of 0.
-    std::vector<double> freq;
-    for (int i = 0; i < 25; ++i) {
-        freq.push_back(watt(2.0, i));
-    }
     std::vector<double> x, y;
-    const int n = fill_rows(freq, x, y);
+    const int n = equilibrium_rows(2.0, 25, x, y);
     ann_missmatch fit(nullptr, nullptr, nullptr);
     fit.init_data(2.0, 12.5, 0.5, 1.0);
     (void)fit.hook_jeeves_rh(x.data(), y.data(), n, 1, 0.95);
@@ -298,12 +282,8 @@ TEST(SuddenExpansionSearch, HigherTheta0TrialDragsTheta1Up) {
     // fails and 5 is accepted (5 is not below theta0: nothing is dragged);
     // theta0's trial 4.5 + 0.9 then exceeds theta1, which is raised to 5.4:
     // the model is the equilibrium at 5.4 and fits exactly.
-    std::vector<double> freq;
-    for (int i = 0; i < 40; ++i) {
-        freq.push_back(watt(5.4, i));
-    }
     std::vector<double> x, y;
-    const int n = fill_rows(freq, x, y);
+    const int n = equilibrium_rows(5.4, 40, x, y);
     const auto ssd_at = [&](double t0, double t1, double tau) {
         ann_missmatch oracle(nullptr, nullptr, nullptr);
         oracle.init_data(t0, t1, tau, 1.0);
@@ -374,17 +354,6 @@ TEST(SuddenExpansionSearch, NoiseFreeRowsAreFittedBack) {
 // ---------------------------------------------------------------------------
 // The fit and its section
 
-// The lines of a section text.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
-}
-
 TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
     const std::vector<double> freq =
         model_rows([](int i) { return sudden(2.0, 15.0, 8.0, i); }, 400);
@@ -408,7 +377,7 @@ TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
     EXPECT_EQ(fit.not_converged, 0);
     EXPECT_EQ(log.str(), "");
 
-    const std::vector<std::string> lines = lines_of(out.str());
+    const std::vector<std::string> lines = split_lines(out.str());
     const int c = static_cast<int>(counts.size());
     ASSERT_EQ(static_cast<int>(lines.size()), 1 + 3 + 3 + (c + 1) + 1);
     EXPECT_EQ(lines[0], "");

@@ -9,6 +9,7 @@
 
 #include "foundation/random.h"
 #include "support/mismatch_sample.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -33,18 +34,6 @@ double spatial(double theta, double theta_b, double m, double tau, int i, bool t
     return A + B * s1 - D * s2;
 }
 
-int fill_rows(const std::vector<double>& freq, std::vector<double>& x, std::vector<double>& y) {
-    x.assign(510, 0.0);
-    y.assign(510, 0.0);
-    for (int r = 1; r <= 499; ++r) {
-        x[r] = r - 1;
-    }
-    for (size_t k = 0; k < freq.size(); ++k) {
-        y[k + 1] = freq[k];
-    }
-    return static_cast<int>(freq.size()) + 1;
-}
-
 // Exposes one restart of each search.
 class SpatialProbe : public mismatchSpatialExpansion {
   public:
@@ -58,60 +47,44 @@ class SpatialProbe : public mismatchSpatialExpansion {
 // Expected frequencies
 
 struct ModelCase {
+    bool four;                                         // the four-parameter model
     double theta0, theta1, m, tau;                     // values given
     double theta0_eval, theta1_eval, m_eval, tau_eval; // after the clamps
 };
 
-TEST(SpatialExpansionModel, ConstantDemeSizeMatchesTheFormulaWithItsClamps) {
+TEST(SpatialExpansionModel, MatchesTheFormulaWithItsClamps) {
     const ModelCase cases[] = {
-        {0.0, 10.0, 5.0, 4.0, 0.0, 10.0, 5.0, 4.0},
-        {7.0, 2.0, 0.5, 6.0, 7.0, 2.0, 0.5, 6.0}, // theta0 is not read
-        {0.0, 50.0, 1.0, 2.0, 0.0, 50.0, 1.0, 2.0},
+        // Constant deme size: theta0 is not read.
+        {false, 0.0, 10.0, 5.0, 4.0, 0.0, 10.0, 5.0, 4.0},
+        {false, 7.0, 2.0, 0.5, 6.0, 7.0, 2.0, 0.5, 6.0},
+        {false, 0.0, 50.0, 1.0, 2.0, 0.0, 50.0, 1.0, 2.0},
         // (M + 1) tau / theta = 550 and tau a / theta = 555: far terms dropped
-        {0.0, 0.1, 10.0, 5.0, 0.0, 0.1, 10.0, 5.0},
+        {false, 0.0, 0.1, 10.0, 5.0, 0.0, 0.1, 10.0, 5.0},
         // (M + 1) tau / theta exactly 300: the inner exponential is dropped
-        {0.0, 1.0, 2.0, 100.0, 0.0, 1.0, 2.0, 100.0},
-        {3.0, 0.0, 5.0, 4.0, 0.01, 0.01, 5.0, 4.0}, // theta1 <= 0: both thetas 0.01
-        {3.0, -1.0, 5.0, 4.0, 0.01, 0.01, 5.0, 4.0},
-        {0.0, 10.0, 0.0, 4.0, 0.0, 10.0, 1e-5, 4.0},
-        {0.0, 10.0, -2.0, -4.0, 0.0, 10.0, 1e-5, 1e-5},
-    };
-    for (const ModelCase& c : cases) {
-        for (int i = 0; i <= 30; ++i) {
-            mismatchSpatialExpansion fit(nullptr, nullptr, nullptr);
-            fit.init_data(c.theta0, c.theta1, c.tau, c.m, 1.0);
-            const double got = fit.f_i_spatial_exp_3p(i);
-            const double want =
-                spatial(c.theta1_eval, c.theta1_eval, c.m_eval, c.tau_eval, i, true);
-            EXPECT_NEAR(got, want, 1e-12)
-                << "theta " << c.theta1 << " M " << c.m << " tau " << c.tau << " class " << i;
-            EXPECT_EQ(fit.get_theta0(), c.theta0_eval);
-            EXPECT_EQ(fit.get_theta(), c.theta1_eval);
-            EXPECT_EQ(fit.get_M(), c.m_eval);
-            EXPECT_EQ(fit.get_tau(), c.tau_eval);
-        }
-    }
-}
-
-TEST(SpatialExpansionModel, ChangedDemeSizeMatchesTheFormulaWithItsClamps) {
-    const ModelCase cases[] = {
-        {3.0, 10.0, 5.0, 4.0, 3.0, 10.0, 5.0, 4.0},
-        {20.0, 2.0, 1.0, 3.0, 20.0, 2.0, 1.0, 3.0},
+        {false, 0.0, 1.0, 2.0, 100.0, 0.0, 1.0, 2.0, 100.0},
+        {false, 3.0, 0.0, 5.0, 4.0, 0.01, 0.01, 5.0, 4.0}, // theta1 <= 0: both thetas 0.01
+        {false, 3.0, -1.0, 5.0, 4.0, 0.01, 0.01, 5.0, 4.0},
+        {false, 0.0, 10.0, 0.0, 4.0, 0.0, 10.0, 1e-5, 4.0},
+        {false, 0.0, 10.0, -2.0, -4.0, 0.0, 10.0, 1e-5, 1e-5},
+        // Deme size changed at the expansion.
+        {true, 3.0, 10.0, 5.0, 4.0, 3.0, 10.0, 5.0, 4.0},
+        {true, 20.0, 2.0, 1.0, 3.0, 20.0, 2.0, 1.0, 3.0},
         // far migration term dropped; the term D is kept (it underflows)
-        {1.0, 0.1, 10.0, 5.0, 1.0, 0.1, 10.0, 5.0},
-        {0.0, 5.0, 2.0, 3.0, 0.01, 5.0, 2.0, 3.0},
-        {1.0, -2.0, 2.0, 3.0, 1.0, 0.01, 2.0, 3.0},
-        {1.0, 5.0, -1.0, 0.0, 1.0, 5.0, 1e-5, 1e-5},
+        {true, 1.0, 0.1, 10.0, 5.0, 1.0, 0.1, 10.0, 5.0},
+        {true, 0.0, 5.0, 2.0, 3.0, 0.01, 5.0, 2.0, 3.0},
+        {true, 1.0, -2.0, 2.0, 3.0, 1.0, 0.01, 2.0, 3.0},
+        {true, 1.0, 5.0, -1.0, 0.0, 1.0, 5.0, 1e-5, 1e-5},
     };
     for (const ModelCase& c : cases) {
         for (int i = 0; i <= 30; ++i) {
             mismatchSpatialExpansion fit(nullptr, nullptr, nullptr);
             fit.init_data(c.theta0, c.theta1, c.tau, c.m, 1.0);
-            const double got = fit.f_i_spatial_exp_4p(i);
-            const double want =
-                spatial(c.theta1_eval, c.theta0_eval, c.m_eval, c.tau_eval, i, false);
-            EXPECT_NEAR(got, want, 1e-12) << "theta0 " << c.theta0 << " theta1 " << c.theta1
-                                          << " M " << c.m << " tau " << c.tau << " class " << i;
+            const double got = c.four ? fit.f_i_spatial_exp_4p(i) : fit.f_i_spatial_exp_3p(i);
+            const double before = c.four ? c.theta0_eval : c.theta1_eval;
+            const double want = spatial(c.theta1_eval, before, c.m_eval, c.tau_eval, i, !c.four);
+            EXPECT_NEAR(got, want, 1e-12)
+                << (c.four ? "four" : "three") << " theta0 " << c.theta0 << " theta1 " << c.theta1
+                << " M " << c.m << " tau " << c.tau << " class " << i;
             EXPECT_EQ(fit.get_theta0(), c.theta0_eval);
             EXPECT_EQ(fit.get_theta(), c.theta1_eval);
             EXPECT_EQ(fit.get_M(), c.m_eval);
@@ -270,112 +243,87 @@ TEST(SpatialExpansionSearch, FailedLowTheta1TrialRestoresTheta0) {
     EXPECT_EQ(log.str(), "");
 }
 
-// Runs one restart per drawn starting point on fresh fitters and gives the
-// values of the first restart with the lowest SSD.
+// The values of the first restart with the lowest SSD when each starting point
+// drawn from the random stream seeded with `seed` is searched by a fresh
+// fitter; `unconverged` counts the restarts that did not converge.
 struct BestRestart {
     double theta0, theta1, m, tau, ssd;
+    int unconverged;
 };
+
+BestRestart independent_restarts(std::vector<double>& x, std::vector<double>& y, int n, long seed,
+                                 int restarts, bool four, int steps) {
+    double mean = 0.0;
+    for (int r = 1; r < n; ++r) {
+        mean += (r - 1) * y[r];
+    }
+    const double guess = 1.0 / y[1] - 1.0;
+    initialize_ran3(seed);
+    long next = 1;
+    BestRestart best{0, 0, 0, 0, 1e300, 0};
+    for (int k = 0; k < restarts; ++k) {
+        const double t1 = 5.0 * ran3(&next);
+        const double t0 = four ? 2.0 * ran3(&next) : t1;
+        const double tau = 1.5 * ran3(&next) * mean + mean / 2.0;
+        const double m = 1.5 * ran3(&next) * guess + guess / 2.0;
+        SpatialProbe one(nullptr, nullptr, nullptr);
+        one.init_data(t0, t1, tau, m, 1.0);
+        const int converged = four ? one.restart_4_par(x.data(), y.data(), n, steps, 0.001)
+                                   : one.restart_3_par(x.data(), y.data(), n, steps, 0.001,
+                                                       SpatialProbe::StartScale{mean, guess});
+        best.unconverged += 1 - converged;
+        if (one.ssd < best.ssd) {
+            best = {one.get_theta0(), one.get_theta(), one.get_M(),
+                    one.get_tau(),    one.ssd,         best.unconverged};
+        }
+    }
+    return best;
+}
+
+void expect_best(const mismatchSpatialExpansion& fit, const BestRestart& best) {
+    EXPECT_EQ(fit.ssd, best.ssd);
+    EXPECT_EQ(fit.get_theta0(), best.theta0);
+    EXPECT_EQ(fit.get_theta(), best.theta1);
+    EXPECT_EQ(fit.get_M(), best.m);
+    EXPECT_EQ(fit.get_tau(), best.tau);
+}
 
 TEST(SpatialExpansionSearch, EveryFourParameterRestartSearchesFromTheInitialSteps) {
     const std::vector<double> freq =
         model_rows([](int i) { return spatial(10.0, 3.0, 5.0, 4.0, i, false); }, 400);
     std::vector<double> x, y;
     const int n = fill_rows(freq, x, y);
-    const int steps = 40;
-
     initialize_ran3(-77);
     std::ostringstream log;
     mismatchSpatialExpansion fit(nullptr, nullptr, &log);
     fit.init_data(0, 0, 0, 0, 1.0);
-    (void)fit.hook_jeeves_spatial_exp_4_par(x.data(), y.data(), n, steps, 0.001);
+    (void)fit.hook_jeeves_spatial_exp_4_par(x.data(), y.data(), n, 40, 0.001);
 
     // The same starting points, each searched on its own.
-    double mean = 0.0;
-    for (int r = 1; r < n; ++r) {
-        mean += (r - 1) * y[r];
-    }
-    const double guess = 1.0 / y[1] - 1.0;
-    initialize_ran3(-77);
-    long seed = 1;
-    BestRestart best{0, 0, 0, 0, 1e300};
-    int unconverged = 0;
-    for (int k = 0; k < 10; ++k) {
-        const double t1 = 5.0 * ran3(&seed);
-        const double t0 = 2.0 * ran3(&seed);
-        const double tau = 1.5 * ran3(&seed) * mean + mean / 2.0;
-        const double m = 1.5 * ran3(&seed) * guess + guess / 2.0;
-        SpatialProbe one(nullptr, nullptr, nullptr);
-        one.init_data(t0, t1, tau, m, 1.0);
-        if (!one.restart_4_par(x.data(), y.data(), n, steps, 0.001)) {
-            ++unconverged;
-        }
-        if (one.ssd < best.ssd) {
-            best = {one.get_theta0(), one.get_theta(), one.get_M(), one.get_tau(), one.ssd};
-        }
-    }
-    EXPECT_EQ(fit.ssd, best.ssd);
-    EXPECT_EQ(fit.get_theta0(), best.theta0);
-    EXPECT_EQ(fit.get_theta(), best.theta1);
-    EXPECT_EQ(fit.get_M(), best.m);
-    EXPECT_EQ(fit.get_tau(), best.tau);
+    const BestRestart best = independent_restarts(x, y, n, -77, 10, true, 40);
+    expect_best(fit, best);
     // Each restart that ran out of iterations says so in the log.
     int lines = 0;
     for (size_t at = log.str().find("no convergence after 40 steps"); at != std::string::npos;
          at = log.str().find("no convergence after 40 steps", at + 1)) {
         ++lines;
     }
-    EXPECT_EQ(lines, unconverged);
-    EXPECT_GT(unconverged, 0);
+    EXPECT_EQ(lines, best.unconverged);
+    EXPECT_GT(best.unconverged, 0);
     EXPECT_EQ(fit.not_converged, 1);
 }
 
 TEST(SpatialExpansionSearch, ConstantDemeSizeRestartsKeepTheBest) {
     std::vector<double> x, y;
     const int n = fill_rows(constant_size_rows(), x, y);
-    const int steps = 30;
     initialize_ran3(-31);
     mismatchSpatialExpansion fit(nullptr, nullptr, nullptr);
-    (void)fit.hook_jeeves_spatial_exp_3_par(x.data(), y.data(), n, steps, 0.001);
-
-    double mean = 0.0;
-    for (int r = 1; r < n; ++r) {
-        mean += (r - 1) * y[r];
-    }
-    const double guess = 1.0 / y[1] - 1.0;
-    initialize_ran3(-31);
-    long seed = 1;
-    BestRestart best{0, 0, 0, 0, 1e300};
-    for (int k = 0; k < 3; ++k) {
-        const double t = 5.0 * ran3(&seed);
-        const double tau = 1.5 * ran3(&seed) * mean + mean / 2.0;
-        const double m = 1.5 * ran3(&seed) * guess + guess / 2.0;
-        SpatialProbe one(nullptr, nullptr, nullptr);
-        one.init_data(t, t, tau, m, 1.0);
-        (void)one.restart_3_par(x.data(), y.data(), n, steps, 0.001,
-                                SpatialProbe::StartScale{mean, guess});
-        if (one.ssd < best.ssd) {
-            best = {one.get_theta0(), one.get_theta(), one.get_M(), one.get_tau(), one.ssd};
-        }
-    }
-    EXPECT_EQ(fit.ssd, best.ssd);
-    EXPECT_EQ(fit.get_theta(), best.theta1);
-    EXPECT_EQ(fit.get_theta0(), best.theta1);
-    EXPECT_EQ(fit.get_M(), best.m);
-    EXPECT_EQ(fit.get_tau(), best.tau);
+    (void)fit.hook_jeeves_spatial_exp_3_par(x.data(), y.data(), n, 30, 0.001);
+    expect_best(fit, independent_restarts(x, y, n, -31, 3, false, 30));
 }
 
 // ---------------------------------------------------------------------------
 // The fits and their sections
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        out.push_back(line);
-    }
-    return out;
-}
 
 // The fit table of a spatial section from line `first` on: rule, header, rule,
 // n rows of observed counts and of the model at the given parameters.
@@ -421,7 +369,7 @@ TEST(SpatialExpansionFit, ConstantDemeSizeSection) {
     EXPECT_NEAR(fit.get_tau(), 4.0, 0.04);
     EXPECT_EQ(log.str(), "");
 
-    const std::vector<std::string> lines = lines_of(out.str());
+    const std::vector<std::string> lines = split_lines(out.str());
     const std::string equals(63, '=');
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], "");
@@ -482,7 +430,7 @@ TEST(SpatialExpansionFit, BothFitsOnOneObjectWriteTwoSectionsFourParametersFirst
     EXPECT_NE(text.find("\nTheta1                              : "), std::string::npos);
     EXPECT_EQ(text.find("did not converge after 2000"), std::string::npos);
     // Ten restarts of one iteration each: ten log lines.
-    EXPECT_EQ(lines_of(log.str()).size(), 10u);
+    EXPECT_EQ(split_lines(log.str()).size(), 10u);
 }
 
 TEST(SpatialExpansionFit, ConstantDemeSizeSectionSaysWhenNoRestartConverged) {

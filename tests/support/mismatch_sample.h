@@ -41,6 +41,22 @@ template <class Expected> std::vector<double> model_rows(Expected&& expected, in
     return freq;
 }
 
+// Row arrays of a fit (510 doubles, x[r] = r - 1 up to row 499) holding the
+// given class frequencies in rows 1 to freq.size() and an empty row after
+// them; returns n, the index of that empty row.
+inline int fill_rows(const std::vector<double>& freq, std::vector<double>& x,
+                     std::vector<double>& y) {
+    x.assign(510, 0.0);
+    y.assign(510, 0.0);
+    for (int r = 1; r <= 499; ++r) {
+        x[r] = r - 1;
+    }
+    for (size_t k = 0; k < freq.size(); ++k) {
+        y[k + 1] = freq[k];
+    }
+    return static_cast<int>(freq.size()) + 1;
+}
+
 // The frequencies as whole numbers of pairs out of about `pairs`.
 inline std::vector<int> as_counts(const std::vector<double>& freq, double pairs) {
     std::vector<int> counts;
