@@ -2,6 +2,7 @@
 // coalescent, the bottleneck and generation scaling, and the classes of identical leaves.
 #include "demography/genealgy.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <new>
