@@ -135,15 +135,15 @@ void ann_missmatch::sudden_classes(int last) {
     double poisson = 1.0; // tau^i / i!
     double g0 = 0.0;
     double g1 = 0.0;
-    double before = 1.0 / (theta1 + 1.0); // F_i(theta1)
+    double after = 1.0 / (theta1 + 1.0); // F_i(theta1)
     for (int i = 0; i <= last; ++i) {
         if (i > 0) {
             poisson *= tau / i;
-            before *= p1;
+            after *= p1;
         }
         g0 = p0 * g0 + poisson;
         g1 = p1 * g1 + poisson;
-        classes_[i] = before + c * (g0 / (theta0 + 1.0) - g1 / (theta1 + 1.0));
+        classes_[i] = after + c * (g0 / (theta0 + 1.0) - g1 / (theta1 + 1.0));
     }
 }
 
