@@ -46,6 +46,24 @@ template <class T> void addOwned(MY_TIArrayAsVector<T>& v, std::unique_ptr<T> re
     record.release();
 }
 
+// Appends the segment of bisector b with the given end points.
+void appendSegment(TSegmentVect& segments, const bisectrice& b, Point first, Point second,
+                   Point far_end, int open) {
+    auto s = std::make_unique<TSegment>();
+    s->x1 = first.x;
+    s->y1 = first.y;
+    s->x2 = second.x;
+    s->y2 = second.y;
+    s->far_x = far_end.x;
+    s->far_y = far_end.y;
+    s->open = open;
+    s->first_index = b.first_index;
+    s->second_index = b.second_index;
+    s->first_population = b.first_population;
+    s->second_population = b.second_population;
+    addOwned(segments, std::move(s));
+}
+
 // The line through a segment's first and second end point.
 struct Line {
     bool vertical = false;
@@ -260,16 +278,8 @@ bool voronoi::deriveSegment(const bisectrice& b, const vertice_vect& vertices,
     }
     const float gap = std::fabs(ends[0]->x - ends[1]->x) + std::fabs(ends[0]->y - ends[1]->y);
     if (gap > SAME_VERTEX) {
-        auto s = std::make_unique<TSegment>();
-        s->x1 = ends[0]->x;
-        s->y1 = ends[0]->y;
-        s->x2 = ends[1]->x;
-        s->y2 = ends[1]->y;
-        s->first_index = b.first_index;
-        s->second_index = b.second_index;
-        s->first_population = b.first_population;
-        s->second_population = b.second_population;
-        addOwned(segments, std::move(s));
+        appendSegment(segments, b, {ends[0]->x, ends[0]->y}, {ends[1]->x, ends[1]->y}, {0.0f, 0.0f},
+                      0);
     }
     return true;
 }
@@ -341,19 +351,7 @@ bool voronoi::deriveRay(const bisectrice& b, const vertice& v, TSegmentVect& seg
         far_end = pb;
         other_end = pa;
     }
-    auto s = std::make_unique<TSegment>();
-    s->x1 = v.x;
-    s->y1 = v.y;
-    s->x2 = far_end.x;
-    s->y2 = far_end.y;
-    s->far_x = other_end.x;
-    s->far_y = other_end.y;
-    s->open = 1;
-    s->first_index = b.first_index;
-    s->second_index = b.second_index;
-    s->first_population = b.first_population;
-    s->second_population = b.second_population;
-    addOwned(segments, std::move(s));
+    appendSegment(segments, b, {v.x, v.y}, far_end, other_end, 1);
     return true;
 }
 

@@ -80,21 +80,31 @@ std::string rest(std::istream& in) {
     return left;
 }
 
-Built build(const std::vector<Geo>& geo, const std::string& input = "", int simulations = 0) {
+// A generator over populations at the given geographic positions, with its
+// segment list and console.
+struct Adjacency {
+    explicit Adjacency(const std::vector<Geo>& geo, const std::string& input = "") : in(input) {
+        makePopulations(pops, geo);
+        v.setPopulations(pops);
+    }
+    void run(int simulations = 0) { v.buildVoronoiAdjacency(segments, out, in, simulations); }
+
     Sample pops;
-    makePopulations(pops, geo);
     voronoi v;
-    v.setPopulations(pops);
     TSegmentVect segments;
     std::ostringstream out;
-    std::istringstream in(input);
-    v.buildVoronoiAdjacency(segments, out, in, simulations);
-    for (int k = 0; k < segments.GetItemsInContainer(); ++k) {
-        const TSegment& s = *segments[k];
-        EXPECT_EQ(s.first_population, &pops[s.first_index]);
-        EXPECT_EQ(s.second_population, &pops[s.second_index]);
+    std::istringstream in;
+};
+
+Built build(const std::vector<Geo>& geo, const std::string& input = "", int simulations = 0) {
+    Adjacency a(geo, input);
+    a.run(simulations);
+    for (int k = 0; k < a.segments.GetItemsInContainer(); ++k) {
+        const TSegment& s = *a.segments[k];
+        EXPECT_EQ(s.first_population, &a.pops[s.first_index]);
+        EXPECT_EQ(s.second_population, &a.pops[s.second_index]);
     }
-    return {pairsOf(segments), out.str(), rest(in)};
+    return {pairsOf(a.segments), a.out.str(), rest(a.in)};
 }
 
 const std::string NO_VERTEX = "No vertex found for a bisector... hit any key\n";
@@ -157,14 +167,10 @@ TEST(VoronoiAdjacency, SmallCases) {
 // crosses inside its box (here at the vertex itself, boxes inclusive when
 // the first coordinate is not below the second).
 TEST(VoronoiAdjacency, RightTriangleEndPointsTracedByHand) {
-    Sample pops;
-    makePopulations(pops, {{0, 0}, {10, 0}, {0, 10}});
-    voronoi v;
-    v.setPopulations(pops);
-    TSegmentVect segments;
-    std::ostringstream out;
-    std::istringstream in;
-    v.buildVoronoiAdjacency(segments, out, in, 0);
+    Adjacency a({{0, 0}, {10, 0}, {0, 10}});
+    a.run();
+    const TSegmentVect& segments = a.segments;
+    const voronoi& v = a.v;
     ASSERT_EQ(segments.GetItemsInContainer(), 3);
     struct Expected {
         int first, second;
@@ -313,24 +319,18 @@ TEST(VoronoiAdjacency, RefusedMemoryNamesTheSiteAndTheBytes) {
 }
 
 TEST(VoronoiAdjacency, EveryCallStartsAfresh) {
-    Sample pops;
-    makePopulations(pops, {{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 6}});
-    voronoi v;
-    v.setPopulations(pops);
-    TSegmentVect segments;
-    std::ostringstream out;
-    std::istringstream in;
-    v.buildVoronoiAdjacency(segments, out, in, 0);
-    const std::vector<Pair> once = pairsOf(segments);
-    const std::size_t bytes = v.totalBytesAllocated();
+    Adjacency a({{0, 0}, {10, 0}, {0, 10}, {10, 10}, {4, 6}});
+    a.run();
+    const std::vector<Pair> once = pairsOf(a.segments);
+    const std::size_t bytes = a.v.totalBytesAllocated();
     ASSERT_EQ(once.size(), 8u); // four sides and four spokes to the inner population
-    v.buildVoronoiAdjacency(segments, out, in, 0);
+    a.run();
     std::vector<Pair> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     std::sort(twice.begin(), twice.end());
-    EXPECT_EQ(pairsOf(segments), twice); // appended to the list
-    EXPECT_EQ(v.totalBytesAllocated(), bytes);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(pairsOf(a.segments), twice); // appended to the list
+    EXPECT_EQ(a.v.totalBytesAllocated(), bytes);
+    EXPECT_EQ(a.out.str(), "");
 }
 
 // ---- Random sets against a brute-force Delaunay triangulation ----
