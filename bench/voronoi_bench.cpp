@@ -49,9 +49,4 @@ void BM_BuildVoronoiAdjacency(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BuildVoronoiAdjacency)
-    ->Arg(250)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVoronoiAdjacency)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
