@@ -11,6 +11,7 @@
 #include "grouping/group.h"
 #include "grouping/population.h"
 #include "grouping/run_parameters.h"
+#include "grouping/segment.h"
 
 namespace grouping {
 
@@ -35,6 +36,9 @@ class TFrontier {
     int individual_level() const { return individual_level_; }
     void set_individual_level(int flag) { individual_level_ = flag; }
 
+    // The segments of the Voronoi adjacency, each joining two neighbours.
+    TSegmentVect& segments() { return segments_; }
+
   private:
     Sample& populations_;         // not owned
     const RunParameters& params_; // not owned
@@ -43,6 +47,7 @@ class TFrontier {
     std::vector<TGroup> best_geo_;
     std::vector<TGroup> best_nogeo_;
     int individual_level_ = 0;
+    TSegmentVect segments_;
 };
 
 } // namespace grouping
