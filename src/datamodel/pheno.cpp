@@ -540,6 +540,7 @@ int TPhenotype::read_data(std::istream& is, int data_type, char separator) {
     case 4: // FREQUENCY: nothing to read
         return 1;
     default:
+        // Documented without parentheses.
         E.report(ERROR, "TPhenotype::read_data", MessageCode::INVALID_DATA_TYPE);
         return 0;
     }

@@ -159,6 +159,7 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
 // ------------------------------------------------------ keyword-form reader
 
 int ProfileSettings::get_profile_settings(std::istream& is) {
+    // The place is documented without its closing parenthesis.
     static const char* const place = "ProfileSettings::get_profile_settings(ifstream& ifs";
     (void)skip_comments(is);
     if (!position_after(is, "Profile", "", "")) {
@@ -379,6 +380,7 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
 int ProfileSettings::read_UsedHaplList(std::istream& is) {
     if (!get_qstring(is, UsedHaplList)) {
         UsedHaplList = UsedHaplListDefault;
+        // The place is documented with four leading blanks.
         E.report(WARNING, "    ProfileSettings::read_UsedHaplList()",
                  MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
         return 0;
@@ -476,29 +478,30 @@ int ProfileSettings::read_RecessiveAllele(std::istream& is) {
 }
 
 int ProfileSettings::read_freq_threshold(std::istream& is) {
-    my_string token;
-    token.read_token(is);
-    const double v = my_atof(token.c_str());
-    if (v > 1e-16 && v < 1.0) {
-        FrequencyThreshold = v;
-        return 1;
-    }
-    FrequencyThreshold = _FrequencyThresholdDefault;
-    E.report(WARNING, "ProfileSettings::read_freq_threshold()",
-             MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
-    return 0;
+    return read_fraction(is, FrequencyThreshold, 1e-16, _FrequencyThresholdDefault,
+                         "ProfileSettings::read_freq_threshold()",
+                         MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
 }
 
 int ProfileSettings::read_eps_val(std::istream& is) {
+    // The place is documented without its parentheses.
+    return read_fraction(is, EpsilonValue, 0.0, _EpsilonValueDefault,
+                         "ProfileSettings::read_eps_val", MessageCode::INVALID_EPSILON_VALUE);
+}
+
+// The rule of the small positive reals: a value strictly between `low` and 1
+// is taken; any other sets the default with a WARNING and stops the reading.
+int ProfileSettings::read_fraction(std::istream& is, double& target, double low, double fallback,
+                                   const char* place, MessageCode invalid) {
     my_string token;
     token.read_token(is);
     const double v = my_atof(token.c_str());
-    if (v > 0.0 && v < 1.0) {
-        EpsilonValue = v;
+    if (v > low && v < 1.0) {
+        target = v;
         return 1;
     }
-    EpsilonValue = _EpsilonValueDefault;
-    E.report(WARNING, "ProfileSettings::read_eps_val", MessageCode::INVALID_EPSILON_VALUE);
+    target = fallback;
+    E.report(WARNING, place, invalid);
     return 0;
 }
 

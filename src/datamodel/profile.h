@@ -144,6 +144,8 @@ class ProfileSettings {
     [[nodiscard]] int read_flag(std::istream& is, int& target, int fallback, const char* place,
                                 ErrorType missing_kind, MessageCode missing,
                                 bool reset_when_missing, MessageCode invalid);
+    [[nodiscard]] int read_fraction(std::istream& is, double& target, double low, double fallback,
+                                    const char* place, MessageCode invalid);
     void release_labels();
     // Sets NbLoci; labels of another count are dropped, so that the labels
     // never number other than NbLoci.
