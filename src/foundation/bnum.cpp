@@ -94,13 +94,8 @@ int BnumMat::read_from_file(my_string const& name) {
 }
 
 int BnumMat::read_from_file() {
-    std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
-    if (!ifs) {
-        E.report(WARNING, "BnumMat::read_from_file()", MessageCode::MISSING_FILE_BNUMMAT);
-        return 0;
-    }
-    ifs >> *this;
-    return 1;
+    return read_binary_file(file_name, *this, WARNING, "BnumMat::read_from_file()",
+                            MessageCode::MISSING_FILE_BNUMMAT);
 }
 
 std::istream& operator>>(std::istream& is, BnumMat& S) {

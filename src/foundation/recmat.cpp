@@ -197,13 +197,8 @@ int RectMat::read_from_file(my_string name) {
 }
 
 int RectMat::read_from_file() {
-    std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
-    if (!ifs) {
-        E.report(ERROR, "RectMat::read_from_file()", MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
-        return 0;
-    }
-    ifs >> *this;
-    return 1;
+    return read_binary_file(file_name, *this, ERROR, "RectMat::read_from_file()",
+                            MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
 }
 
 std::istream& operator>>(std::istream& is, RectMat& S) {

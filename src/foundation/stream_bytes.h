@@ -1,12 +1,17 @@
 // The shared steps of the binary matrix readers: the header of two 32-bit
 // counts, the test that the stream still holds what the header announces
 // (made before anything is allocated), and the reading of the values as
-// doubles in the byte order of the machine. Not for text streams (the
+// doubles in the byte order of the machine, and the opening of the file.
+// Not for text streams (the
 // counts are in bytes, not characters).
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <istream>
+
+#include "foundation/cstring.h"
+#include "runenv/errors.h"
 
 // The number of bytes from the read position to the end of the stream, or -1
 // when the stream cannot tell (not seekable); the read position is kept.
@@ -53,4 +58,19 @@ inline void read_doubles(std::istream& is, double* out, long long count) {
         }
         out[i] = v;
     }
+}
+
+// Opens the named file as a binary file and reads `target` from it with its
+// operator>>: 1, or 0 after a report (kind, place, code) when the file cannot
+// be opened.
+template <class T>
+int read_binary_file(const my_string& name, T& target, ErrorType kind, const char* place,
+                     MessageCode code) {
+    std::ifstream ifs(name.c_str(), std::ios::in | std::ios::binary);
+    if (!ifs) {
+        E.report(kind, place, code);
+        return 0;
+    }
+    ifs >> target;
+    return 1;
 }
