@@ -1,9 +1,8 @@
-// The shared steps of the binary matrix readers: the header of two 32-bit
-// counts, the test that the stream still holds what the header announces
-// (made before anything is allocated), and the reading of the values as
-// doubles in the byte order of the machine, and the opening of the file.
-// Not for text streams (the
-// counts are in bytes, not characters).
+// The shared steps of the binary matrix readers: the opening of the file, the
+// header of two 32-bit counts, the test that the stream still holds what the
+// header announces (made before anything is allocated), and the reading of
+// the values as doubles in the byte order of the machine. Not for text
+// streams (the counts are in bytes, not characters).
 #pragma once
 
 #include <cstdint>
