@@ -340,6 +340,9 @@ class settings {
     my_string spare_name2;
 
     // ---- Shared by the whole process ----
+    // These statics belong to the run-list loop and the project run; an
+    // analysis never names them (it is handed the settings object, paths
+    // and counts as parameters; tools/check_layers.sh enforces it).
     static double global_work_to_do;
     static double global_work_done;
     static my_string message;
