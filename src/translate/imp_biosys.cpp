@@ -31,7 +31,6 @@ class FormatReader {
         pos_ += e.size();
         return true;
     }
-    bool next_is(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
     // The decimal number that runs up to the delimiter (the delimiter consumed).
     bool number_to(char delimiter, int& value) {
         const std::size_t end = text_.find(delimiter, pos_);
