@@ -72,6 +72,10 @@ TEST(PhylipReader, LayoutsAndHeaders) {
          "\n"
          "Gamma     ACGTA CG-A?\n",
          1, kThreeTaxa},
+        {"blank lines after the header carry nothing",
+         "\n  1 4\n\n   \nDelta     AC GT\n\n",
+         1,
+         {"Delta 1 ACGT", "}"}},
         {"interleaved as written with its names padded in every block",
          "1 12\n"
          "Delta     ACGTAC\n"
