@@ -475,6 +475,7 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
             const std::vector<std::string> record = take_record(lines, next, layout);
             std::vector<GenotypeItem> items;
             if (!read_items_of_locus(record, layout, data_type, sample_size, items)) {
+                items.clear();
                 for (const std::string& line : record) {
                     notes.push_back("#" + line);
                 }

@@ -204,6 +204,24 @@ TEST(BiosysReader, LaterLociThatCountOtherNumbersOfIndividuals) {
     EXPECT_EQ(lines_after(run.text, "[[Samples]]"), expected);
 }
 
+TEST(BiosysReader, LocusRecordHoldingProjectSyntaxIsACommentAndPlacesNothing) {
+    const ImportRun run = read_biosys(counted_file(2, 2, "(2X,1(1X,A1,A1,1X,I2))",
+                                                   "   AA  2\n"
+                                                   "   CC  1 C=  1\n"));
+    EXPECT_EQ(run.result, 1);
+    const std::vector<std::string> expected = {"SampleName=\"pop\"",
+                                               "#   CC  1 C=  1",
+                                               "SampleSize=2",
+                                               "SampleData={",
+                                               "ind1   1   A ?",
+                                               "A ?",
+                                               "ind2   1   A ?",
+                                               "A ?",
+                                               "}",
+                                               ""};
+    EXPECT_EQ(lines_after(run.text, "[[Samples]]"), expected);
+}
+
 TEST(BiosysReader, DataType2RecordOverTwoLines) {
     const ImportRun run = read_biosys(counted_file(2, 1, "(2X,1(1X,A1,A1,1X,I2)/1(1X,A1,A1,1X,I2))",
                                                    "   AA  2\n"
