@@ -15,6 +15,7 @@
 #include "grouping/group.h"
 #include "grouping/population.h"
 #include "grouping/run_parameters.h"
+#include "grouping/segment.h"
 
 namespace grouping {
 
@@ -39,6 +40,9 @@ class TFrontier {
     int individual_level() const { return individual_level_; }
     void set_individual_level(int flag) { individual_level_ = flag; }
 
+    // The segments of the Voronoi adjacency, each joining two neighbours.
+    TSegmentVect& segments() { return segments_; }
+
     TAmova& amova() { return amova_; }
     EngineExchangeSettings& exchange() { return exchange_; }
 
@@ -50,6 +54,7 @@ class TFrontier {
     std::vector<TGroup> best_geo_;
     std::vector<TGroup> best_nogeo_;
     int individual_level_ = 0;
+    TSegmentVect segments_;
     TAmova amova_;
     EngineExchangeSettings exchange_;
 };
