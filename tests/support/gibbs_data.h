@@ -1,0 +1,91 @@
+// A small sample of unphased diploid individuals for the Gibbs phase sampler:
+// an allele database laid out as the project run leaves it (the blank allele
+// "0" as entry 0 of every locus, the observed alleles from entry 1), the
+// individuals as phenotypes of count 1 with their two input lines, and the
+// run's settings. A missing allele is named by the missing-data character and
+// stands in the database like any other, as the sample readers leave it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "datamodel/alldb.h"
+#include "datamodel/phendb.h"
+#include "foundation/random.h"
+#include "runenv/settings.h"
+
+// The observed alleles of each locus, in database order.
+using GibbsLoci = std::vector<std::vector<std::string>>;
+
+struct GibbsData {
+    TAlleleDB alleles;
+    TPhenDB phenotypes;
+    settings sett;
+
+    // One locus per entry: the names of its observed alleles in database order.
+    explicit GibbsData(const GibbsLoci& loci, TDataType type = STANDARD) {
+        for (int l = 0; l < static_cast<int>(loci.size()); ++l) {
+            (void)alleles.InsertAllPos(l, my_string("0"), 0.0);
+            for (const std::string& name : loci[static_cast<size_t>(l)]) {
+                (void)alleles.InsertAllPos(l, my_string(name.c_str()), 0.0);
+            }
+        }
+        sett.set_data_type(type);
+    }
+    GibbsData(const GibbsData&) = delete;
+    GibbsData& operator=(const GibbsData&) = delete;
+
+    // Appends an individual read as the two lines `first` and `second`.
+    void add(const std::string& name, const std::vector<std::string>& first,
+             const std::vector<std::string>& second) {
+        TPhenotype* p = new TPhenotype(my_string(name.c_str()), 1.0);
+        p->set_pseudo_hapl(haplotype(first), 0);
+        p->set_pseudo_hapl(haplotype(second), 1);
+        phenotypes.Add(p);
+    }
+
+    // Appends n identical individuals.
+    void add_copies(int n, const std::string& name, const std::vector<std::string>& first,
+                    const std::vector<std::string>& second) {
+        for (int k = 0; k < n; ++k) {
+            add(name, first, second);
+        }
+    }
+
+    // Gibbs settings of a short run.
+    void short_run(int burn_in, int interval, int samples) {
+        sett.GibbsBurnIn = burn_in;
+        sett.GibbsSamplingInterval = interval;
+        sett.GibbsNumSamples = samples;
+    }
+
+    TPopHaplotype haplotype(const std::vector<std::string>& names) {
+        TPopHaplotype h;
+        for (int l = 0; l < static_cast<int>(names.size()); ++l) {
+            const my_string n(names[static_cast<size_t>(l)].c_str());
+            TAllele* a = alleles(l, n);
+            if (a == nullptr) {
+                (void)alleles.InsertAllPos(l, n, 0.0);
+                a = alleles(l, n);
+            }
+            h.add_allele(a);
+        }
+        return h;
+    }
+};
+
+// Seeds the run's random stream (the seeding itself draws one number).
+inline void seed_stream(long seed) {
+    long s = -seed;
+    (void)ran3(&s);
+}
+
+// The next n numbers of the stream.
+inline std::vector<double> next_draws(int n) {
+    std::vector<double> out;
+    long cell = 1;
+    for (int k = 0; k < n; ++k) {
+        out.push_back(ran3(&cell));
+    }
+    return out;
+}
