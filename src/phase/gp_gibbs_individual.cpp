@@ -6,6 +6,7 @@
 
 #include "foundation/public.h"
 #include "foundation/random.h"
+#include "phase/gp_gibbs_sample.h"
 #include "runenv/errors.h"
 
 int TGamete::numLoci = 0;
@@ -78,8 +79,9 @@ TGenotIndividual& TGenotIndividual::operator=(const TGenotIndividual& other) {
     } else {
         work_alleles1_ = nullptr;
         work_alleles2_ = nullptr;
-        views_bound_ = false;
     }
+    sample_ = nullptr;
+    index_ = -1;
     return *this;
 }
 
@@ -88,21 +90,25 @@ bool TGenotIndividual::operator==(const TGenotIndividual& other) const {
     if (other.first_.nb_loci() != n || other.second_.nb_loci() != n) {
         return false;
     }
-    // Compares this individual's present allele pairs with (a, b) of the other.
-    const auto agrees = [&](const TGamete& a, const TGamete& b) {
+    return samePhase(first_.allele_entries(), second_.allele_entries(),
+                     other.first_.allele_entries(), other.second_.allele_entries(), n);
+}
+
+bool TGenotIndividual::samePhase(const int* x1, const int* x2, const int* o1, const int* o2,
+                                 int n) {
+    // This individual's present allele pairs against (a, b) of the other.
+    const auto agrees = [&](const int* a, const int* b) {
         for (int l = 0; l < n; ++l) {
-            const int x = first_[l];
-            const int y = second_[l];
-            if (x == GIBBS_MISSING_ALLELE || y == GIBBS_MISSING_ALLELE) {
+            if (x1[l] == GIBBS_MISSING_ALLELE || x2[l] == GIBBS_MISSING_ALLELE) {
                 continue;
             }
-            if (x != a[l] || y != b[l]) {
+            if (x1[l] != a[l] || x2[l] != b[l]) {
                 return false;
             }
         }
         return true;
     };
-    return agrees(other.first_, other.second_) || agrees(other.second_, other.first_);
+    return agrees(o1, o2) || agrees(o2, o1);
 }
 
 int& TGenotIndividual::operator()(const int& g, const int& l) {
@@ -178,35 +184,21 @@ void TGenotIndividual::allocateLoci(const int& n) {
     // The gametes' arrays are new: no view designates them yet.
     work_alleles1_ = nullptr;
     work_alleles2_ = nullptr;
-    views_bound_ = false;
 }
 
 void TGenotIndividual::useOwnViews() {
     work_alleles1_ = first_.working_values();
     work_alleles2_ = second_.working_values();
-    views_bound_ = false;
-}
-
-void TGenotIndividual::bindWorkViews(int* row1, int* row2) {
-    const int n = first_.nb_loci();
-    const int* own1 = first_.working_values();
-    const int* own2 = second_.working_values();
-    for (int l = 0; l < n; ++l) {
-        row1[l] = own1[l];
-        row2[l] = own2[l];
-    }
-    work_alleles1_ = row1;
-    work_alleles2_ = row2;
-    views_bound_ = true;
 }
 
 void TGenotIndividual::exchangeAlleles(const int& l) {
     std::swap(first_[l], second_[l]);
     if (first_.has_repeats()) {
-        std::swap(first_.repeats_[static_cast<size_t>(l)], second_.repeats_[static_cast<size_t>(l)]);
+        std::swap(first_.repeats_[static_cast<size_t>(l)],
+                  second_.repeats_[static_cast<size_t>(l)]);
     }
-    if (views_bound_) {
-        std::swap(work_alleles1_[l], work_alleles2_[l]);
+    if (sample_ != nullptr) {
+        sample_->onExchange(index_, l);
     }
 }
 

@@ -27,7 +27,7 @@ double gibbs_uniform();
 void permute(int* a, int n);
 
 class TGamete {
-public:
+  public:
     // Loci in every gamete of the running estimation.
     static int numLoci;
     // Data type of the running estimation; microsatellite data (2) also keep
@@ -52,7 +52,9 @@ public:
     void setMissing(const int& l);
 
     int nb_loci() const { return static_cast<int>(alleles_.size()); }
+    const int* allele_entries() const { return alleles_.data(); }
     bool has_repeats() const { return !repeats_.empty(); }
+    const int* repeat_numbers() const { return repeats_.data(); }
     int repeat(const int& l) const { return repeats_[static_cast<size_t>(l)]; }
     // The values the sampler compares: repeat numbers for microsatellite data,
     // allele indices otherwise.
@@ -66,12 +68,13 @@ public:
     int copies() const { return copies_; }
     void set_copies(const int& c) { copies_ = c; }
 
-private:
+  private:
     friend class TGenotIndividual;
+    friend class TPhaseConfigurations;
 
-    std::vector<int> alleles_;  // allele index in its locus of the allele database
-    int hapl_id_ = -1;          // position in the list of estimated haplotypes
-    std::vector<int> repeats_;  // microsatellite data only
+    std::vector<int> alleles_; // allele index in its locus of the allele database
+    int hapl_id_ = -1;         // position in the list of estimated haplotypes
+    std::vector<int> repeats_; // microsatellite data only
     int copies_ = 0;           // gametes of the best phases carrying this haplotype
 };
 
@@ -107,7 +110,7 @@ struct TWindowEvaluation {
 };
 
 class TGenotIndividual {
-public:
+  public:
     // Retained loci of the running estimation.
     static int numLoci;
     // Informative loci marked on each side of a heterozygous site; 0 keeps
@@ -128,13 +131,16 @@ public:
     TGenotIndividual(const TGenotIndividual& other);
     // Copies the phase configuration and the local genotype; the windows,
     // weights, visit order and heterozygote flags stay this object's own. The
-    // copy's work views designate its own gametes.
+    // copy's work views designate its own gametes, and no sample follows it.
     TGenotIndividual& operator=(const TGenotIndividual& other);
     ~TGenotIndividual() = default;
 
     // The same phase configuration, directly or with the gametes exchanged,
     // over the loci where this individual has both alleles.
     bool operator==(const TGenotIndividual& other) const;
+    // The same rule on allele arrays of n loci: (x1, x2) are this
+    // individual's gametes, (o1, o2) the other's.
+    static bool samePhase(const int* x1, const int* x2, const int* o1, const int* o2, int n);
     // The more frequent configuration sorts first.
     bool operator<(const TGenotIndividual& other) const { return count_ > other.count_; }
     // Allele entry at locus l of the first (g = 0) or the second gamete.
@@ -157,8 +163,8 @@ public:
     // count, then the allele names of both gametes at the loci flagged
     // polymorphic, one gamete per line; a missing allele is written as
     // `missing`.
-    void writePhase(std::ostream& os, TAlleleDB& db, int nLoci, const std::vector<bool>& polymorphic,
-                    char missing) const;
+    void writePhase(std::ostream& os, TAlleleDB& db, int nLoci,
+                    const std::vector<bool>& polymorphic, char missing) const;
 
     // One step of the sampler on this individual, the individual with index i
     // in the sample: every heterozygous site in random order, with adaptive
@@ -167,7 +173,7 @@ public:
     // The same with recombination steps: later visits propose to exchange
     // every locus from the site on between the two gametes.
     void buildLocalGenotype_Orvel_simple_around_het_loci_with_rec_step(TGenotSample* sample,
-                                                                        const int& i);
+                                                                       const int& i);
     // K1 to S2, products, ratio, information and weight from the eight counts
     // and the static prior, epsilon and gamma.
     static TWindowEvaluation evaluateCounts(const TSubHaplCounts& c);
@@ -195,8 +201,9 @@ public:
     int right_het(const int& h) const { return right_het_[static_cast<size_t>(h)]; }
     double right_weight(const int& h) const { return right_weight_[static_cast<size_t>(h)]; }
 
-private:
+  private:
     friend class TGenotSample;
+    friend class TPhaseConfigurations;
 
     // A window of local positions: first position, length, heterozygous positions.
     struct Window {
@@ -207,9 +214,6 @@ private:
 
     // The work views designate this individual's own gametes.
     void useOwnViews();
-    // The work views designate two rows of the sample's working values,
-    // which receive the current working values first.
-    void bindWorkViews(int* row1, int* row2);
     TWindowEvaluation evaluateWindow(TGenotSample* sample, int i, const Window& w, int p) const;
     // The first visit of site h at position p: makes its windows; returns the
     // evaluation that decides the site's phase.
@@ -229,16 +233,20 @@ private:
 
     TGamete first_;
     TGamete second_;
-    int count_ = 0;  // samples in which this configuration occurred
+    int count_ = 0; // samples in which this configuration occurred
     bool is_ambiguous_ = true;
-    std::vector<int> het_positions_;  // local position of each heterozygous site
-    std::vector<int> local_loci_;     // locus of each local position, -1 for none
+    std::vector<int> het_positions_; // local position of each heterozygous site
+    std::vector<int> local_loci_;    // locus of each local position, -1 for none
     int num_local_ = 0;
-    // Not owned: the working values of the first and second gamete, either
-    // this individual's own arrays or rows of the sample's working values.
+    // Not owned: the working values of the first and second gamete (this
+    // individual's own allele entries or repeat numbers).
     int* work_alleles1_ = nullptr;
     int* work_alleles2_ = nullptr;
-    bool views_bound_ = false;  // the views designate the sample's rows
+    // Not owned: the sample that keeps a copy of this individual's working
+    // values and hears of every exchange, with this individual's index there;
+    // none for a copy.
+    TGenotSample* sample_ = nullptr;
+    int index_ = -1;
     std::vector<int> left_start_;
     std::vector<int> right_start_;
     std::vector<int> left_length_;
@@ -247,7 +255,7 @@ private:
     std::vector<int> right_het_;
     std::vector<int> visit_order_;
     int num_het_ = 0;
-    std::vector<bool> is_het_;  // per locus, then per local position
+    std::vector<bool> is_het_; // per locus, then per local position
     std::vector<double> left_weight_;
     std::vector<double> right_weight_;
     bool has_missing_ = false;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 #include <ostream>
+#include <utility>
 
-#include "foundation/containers.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 
@@ -147,22 +147,16 @@ TGenotSample& TGenotSample::operator=(const TGenotSample& other) {
     missing_code_ = other.missing_code_;
     has_missing_data_ = other.has_missing_data_;
     ambiguous_ = other.ambiguous_;
-    scan_loci_ = other.scan_loci_;
-    scan_v1_ = other.scan_v1_;
-    scan_v2_ = other.scan_v2_;
-    // The copied individuals designate their own gametes; those that worked
-    // on the source's rows work on this object's rows.
-    work_values_.assign(other.work_values_.size(), 0);
-    if (!work_values_.empty()) {
-        for (int i = 0; i < num_individuals_; ++i) {
-            TGenotIndividual& ind = individuals_[static_cast<size_t>(i)];
-            if (ind.work_alleles1_ != nullptr) {
-                ind.bindWorkViews(work_values_.data() + static_cast<size_t>(2 * i) *
-                                                            static_cast<size_t>(num_polymorphic_),
-                                  work_values_.data() + static_cast<size_t>(2 * i + 1) *
-                                                            static_cast<size_t>(num_polymorphic_));
-            }
-        }
+    // The copy follows its own individuals, when the source followed its.
+    rows_ = 0;
+    row_words_ = 0;
+    codes_.clear();
+    code_base_.clear();
+    missing_code_at_.clear();
+    carriers_.clear();
+    match_sets_.clear();
+    if (other.rows_ > 0) {
+        followIndividuals();
     }
     return *this;
 }
@@ -172,11 +166,6 @@ TGenotSample& TGenotSample::operator=(const TGenotSample& other) {
 void TGenotSample::prepareIndividuals() {
     num_ambiguous_ = 0;
     ambiguous_.clear();
-    const size_t P = static_cast<size_t>(num_polymorphic_);
-    work_values_.assign(2 * static_cast<size_t>(num_individuals_) * P, 0);
-    scan_loci_.assign(P, 0);
-    scan_v1_.assign(P, 0);
-    scan_v2_.assign(P, 0);
     for (int i = 0; i < num_individuals_; ++i) {
         TGenotIndividual& ind = individuals_[static_cast<size_t>(i)];
         if (ind.checkIfAmbiguousAndFillArrays()) {
@@ -186,9 +175,68 @@ void TGenotSample::prepareIndividuals() {
         if (ind.has_missing()) {
             has_missing_data_ = true;
         }
-        int* rows = work_values_.data() + 2 * static_cast<size_t>(i) * P;
-        ind.bindWorkViews(rows, rows + P);
     }
+    followIndividuals();
+}
+
+void TGenotSample::followIndividuals() {
+    rows_ = 2 * num_individuals_;
+    row_words_ = (rows_ + 63) / 64;
+    const size_t P = static_cast<size_t>(num_polymorphic_);
+    const size_t R = static_cast<size_t>(rows_);
+    codes_.assign(P * R, 0);
+    code_base_.assign(P, 0);
+    missing_code_at_.assign(P, -1);
+    // Codes of each locus in order of first appearance over the gametes.
+    int total_codes = 0;
+    std::vector<int> values;
+    for (size_t l = 0; l < P; ++l) {
+        values.clear();
+        code_base_[l] = total_codes;
+        for (size_t r = 0; r < R; ++r) {
+            const TGenotIndividual& ind = individuals_[r / 2];
+            const int v = (r % 2 == 0 ? ind.first_ : ind.second_).working_values()[l];
+            size_t c = 0;
+            while (c < values.size() && values[c] != v) {
+                ++c;
+            }
+            if (c == values.size()) {
+                values.push_back(v);
+                if (v == missing_code_) {
+                    missing_code_at_[l] = static_cast<int>(c);
+                }
+            }
+            codes_[l * R + r] = static_cast<int>(c);
+        }
+        total_codes += static_cast<int>(values.size());
+    }
+    carriers_.assign(static_cast<size_t>(total_codes) * static_cast<size_t>(row_words_), 0);
+    for (int l = 0; l < num_polymorphic_; ++l) {
+        for (int r = 0; r < rows_; ++r) {
+            carriers(l, code(l, r))[r / 64] |= std::uint64_t{1} << (r % 64);
+        }
+    }
+    match_sets_.assign(8 * static_cast<size_t>(row_words_), 0);
+    for (int i = 0; i < num_individuals_; ++i) {
+        individuals_[static_cast<size_t>(i)].sample_ = this;
+        individuals_[static_cast<size_t>(i)].index_ = i;
+    }
+}
+
+void TGenotSample::onExchange(const int& i, const int& l) {
+    const size_t at =
+        static_cast<size_t>(l) * static_cast<size_t>(rows_) + 2 * static_cast<size_t>(i);
+    const int a = codes_[at];
+    const int b = codes_[at + 1];
+    if (a == b) {
+        return;
+    }
+    std::swap(codes_[at], codes_[at + 1]);
+    // Gametes 2i and 2i + 1 are neighbours in one word: both change carrier.
+    const int r = 2 * i;
+    const std::uint64_t both = std::uint64_t{3} << (r % 64);
+    carriers(l, a)[r / 64] ^= both;
+    carriers(l, b)[r / 64] ^= both;
 }
 
 void TGenotSample::updateStep(double rec_share) {
@@ -202,22 +250,9 @@ void TGenotSample::updateStep(double rec_share) {
     }
 }
 
-void TGenotSample::recordSample(std::vector<Configurations>& distinct) const {
+void TGenotSample::recordSample(std::vector<TPhaseConfigurations>& distinct) const {
     for (int i = 0; i < num_individuals_; ++i) {
-        const TGenotIndividual& current = individuals_[static_cast<size_t>(i)];
-        Configurations& seen = distinct[static_cast<size_t>(i)];
-        bool found = false;
-        for (TGenotIndividual& c : seen) {
-            if (c == current) {
-                c.count_ += 1;
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            seen.push_back(current);
-            seen.back().count_ = 1;
-        }
+        distinct[static_cast<size_t>(i)].record(individuals_[static_cast<size_t>(i)]);
     }
 }
 
@@ -234,7 +269,7 @@ void TGenotSample::performGibbs() {
 
     const SiteWeightRelease release_site_weights;
     // Each individual's distinct configurations, counted as they are sampled.
-    std::vector<Configurations> distinct;
+    std::vector<TPhaseConfigurations> distinct;
     bool completed = false;
     try {
         completed = sampleConfigurations(distinct);
@@ -253,7 +288,7 @@ void TGenotSample::performGibbs() {
     ambiguous_.clear();
 }
 
-bool TGenotSample::sampleConfigurations(std::vector<Configurations>& distinct) {
+bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& distinct) {
     const settings& s = *sett_;
     const long B = s.GibbsBurnIn;
     const long T = s.GibbsSamplingInterval;
@@ -310,12 +345,10 @@ bool TGenotSample::sampleConfigurations(std::vector<Configurations>& distinct) {
 
     // Best phases: the most frequent configuration, the earliest among equals.
     for (int i = 0; N > 0 && i < num_individuals_; ++i) {
-        Configurations& list = distinct[static_cast<size_t>(i)];
-        container_quicksort(static_cast<int>(list.size()), list.data(),
-                            [](const TGenotIndividual& a, const TGenotIndividual& b) {
-                                return a < b;
-                            });
-        best_phases_[static_cast<size_t>(i)] = list.front();
+        TPhaseConfigurations& list = distinct[static_cast<size_t>(i)];
+        list.sort();
+        best_phases_[static_cast<size_t>(i)] =
+            list.individual(0, individuals_[static_cast<size_t>(i)]);
         std::snprintf(text, sizeof text, "Writing phase Individual #%i/%i ", i + 1,
                       num_individuals_);
         settings::set_message(text);
@@ -337,17 +370,23 @@ void TGenotSample::writeNoAmbiguous(int n) {
     }
 }
 
-void TGenotSample::writeDrawnPhases(std::vector<Configurations>& distinct, int n) {
+void TGenotSample::writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n) {
     for (int t = 1; t <= n && t < sett_->nb_phase_outputs(); ++t) {
         std::ofstream& out = sett_->phase_stream(t);
         out.open(sett_->phase_file_name(t).c_str(), std::ios::app);
         for (int i = 0; i < num_individuals_; ++i) {
-            const TGenotIndividual& drawn = getRandomPhase(distinct[static_cast<size_t>(i)], n);
+            const TPhaseConfigurations& list = distinct[static_cast<size_t>(i)];
+            const int drawn = getRandomPhase(list, n);
             assert(phenotypes_ != nullptr);
-            out << "\t\t\t" << (*phenotypes_)[i]->name() << "\t" << "1 \t";
-            writeAlleleText(out, drawn.first());
-            out << "\n" << "\t\t\t" << "\t" << "           " << "\t";
-            writeAlleleText(out, drawn.second());
+            out << "\t\t\t" << (*phenotypes_)[i]->name() << "\t"
+                << "1 \t";
+            writeAlleleText(out, list.alleles(drawn, 0));
+            out << "\n"
+                << "\t\t\t"
+                << "\t"
+                << "           "
+                << "\t";
+            writeAlleleText(out, list.alleles(drawn, 1));
             out << "\n";
         }
         out.close();
@@ -355,15 +394,20 @@ void TGenotSample::writeDrawnPhases(std::vector<Configurations>& distinct, int n
 }
 
 void TGenotSample::writeAlleleText(std::ostream& os, const TGamete& g) const {
+    writeAlleleText(os, g.allele_entries());
+}
+
+void TGenotSample::writeAlleleText(std::ostream& os, const int* entries) const {
     int k = 0;
     for (int l = 0; l < num_loci_; ++l) {
         const TAllele* a = nullptr;
-        const bool poly = l < static_cast<int>(polymorphic_.size()) && polymorphic_[static_cast<size_t>(l)];
+        const bool poly =
+            l < static_cast<int>(polymorphic_.size()) && polymorphic_[static_cast<size_t>(l)];
         if (!poly) {
             a = l < static_cast<int>(ref_alleles_.size()) ? ref_alleles_[static_cast<size_t>(l)]
                                                           : nullptr;
         } else {
-            const int entry = g[k++];
+            const int entry = entries[k++];
             a = entry == missing_code_ ? nullptr : (*allele_db_)(l, entry);
         }
         if (a != nullptr) {
@@ -379,16 +423,4 @@ void TGenotSample::writeSample(std::ostream& os, TAlleleDB& db) const {
     for (const TGenotIndividual& ind : individuals_) {
         ind.writePhase(os, db, num_loci_, polymorphic_, missing_char_);
     }
-}
-
-TGenotIndividual& getRandomPhase(std::vector<TGenotIndividual>& list, const int& n) {
-    const double u = gibbs_uniform();
-    double sum = 0.0;
-    for (TGenotIndividual& c : list) {
-        sum += static_cast<double>(c.count()) / static_cast<double>(n);
-        if (u <= sum) {
-            return c;
-        }
-    }
-    return list.front();
 }

@@ -11,16 +11,18 @@
 // owner calls releasePhenotypes.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
+#include "phase/gp_gibbs_configurations.h"
 #include "phase/gp_gibbs_individual.h"
 #include "runenv/settings.h"
 
 class TGenotSample {
-public:
+  public:
     TGenotSample(const TPhenDB& phen, TAlleleDB* db, settings& s, char missing);
     TGenotSample(const TGenotSample&) = delete;
     // Deep copy; the copy's individuals work on the copy's own working values.
@@ -38,8 +40,11 @@ public:
     void performGibbs();
     // Checks every individual for ambiguity, builds its local genotype, lists
     // the ambiguous ones and lays the working values of all gametes out in
-    // one array, which the counting procedures read.
+    // one array, which the counting procedures read and every exchange of
+    // alleles keeps up to date.
     void prepareIndividuals();
+    // Individual i has exchanged its alleles at locus l.
+    void onExchange(const int& i, const int& l);
 
     // Counting of the sub-haplotypes that match the window [start, start +
     // length) of individual i around its focal position, over every other
@@ -58,6 +63,8 @@ public:
     // blank: the reference allele at a locus that is not polymorphic, the
     // missing-data character for a missing allele or reference.
     void writeAlleleText(std::ostream& os, const TGamete& g) const;
+    // The same for a gamete given by its allele entries over the polymorphic loci.
+    void writeAlleleText(std::ostream& os, const int* entries) const;
     // Every individual with TGenotIndividual::writePhase.
     void writeSample(std::ostream& os, TAlleleDB& db) const;
     // The phenotypes are gone: nothing reads them any more.
@@ -83,33 +90,43 @@ public:
     int missing_code() const { return missing_code_; }
     bool has_missing_data() const { return has_missing_data_; }
 
-private:
-    // Distinct phase configurations of one individual in order of first
-    // appearance, each with the number of samples in which it occurred.
-    using Configurations = std::vector<TGenotIndividual>;
-
+  private:
     void fillGametes(const TPhenDB& phen);
     // Random initial phases, burn-in, sampling and best phases; false when
     // the stop flag ended them.
-    bool sampleConfigurations(std::vector<Configurations>& distinct);
+    bool sampleConfigurations(std::vector<TPhaseConfigurations>& distinct);
     // One update of a randomly drawn ambiguous individual.
     void updateStep(double rec_share);
     // Counts every individual's current configuration among its distinct ones.
-    void recordSample(std::vector<Configurations>& distinct) const;
-    void writeDrawnPhases(std::vector<Configurations>& distinct, int n);
+    void recordSample(std::vector<TPhaseConfigurations>& distinct) const;
+    void writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n);
     void writeNoAmbiguous(int n);
-    // Collects the window's positions other than the focal locus f (and
-    // positions standing for no locus) with the focal individual's values.
-    int gatherWindow(const int& start, const int* loci, const int& length, int f, const int* I1,
-                     const int* I2);
-    const int* row(int r) const {
-        return work_values_.data() + static_cast<size_t>(r) * static_cast<size_t>(num_polymorphic_);
+    // Lays out the working values of all individuals and makes the
+    // individuals report their exchanges here.
+    void followIndividuals();
+    std::uint64_t* match_set(int k) {
+        return match_sets_.data() + static_cast<size_t>(k) * static_cast<size_t>(row_words_);
     }
+    // The code of gamete r's working value at locus l.
+    int code(int l, int r) const {
+        return codes_[static_cast<size_t>(l) * static_cast<size_t>(rows_) + static_cast<size_t>(r)];
+    }
+    // The gametes whose working value at locus l has code c.
+    std::uint64_t* carriers(int l, int c) {
+        return carriers_.data() + static_cast<size_t>(code_base_[static_cast<size_t>(l)] + c) *
+                                      static_cast<size_t>(row_words_);
+    }
+    // The gametes of the window's ways through it: those that agree with
+    // the first (second) window of individual i at every locus of the window
+    // but the focal f (exact1, exact2) and those that differ at one (near1,
+    // near2). With `lenient`, a position where either value is missing agrees.
+    void matchWindows(const int& start, const int* loci, const int& length, int f, int i,
+                      bool lenient);
 
-    const TPhenDB* phenotypes_;  // not owned: one phenotype per individual
-    TAlleleDB* allele_db_;       // not owned: the sample's allele database
-    settings* sett_;             // not owned: the run's settings
-    std::vector<TAllele*> ref_alleles_;  // not owned: entry 1 of each locus, or null
+    const TPhenDB* phenotypes_;         // not owned: one phenotype per individual
+    TAlleleDB* allele_db_;              // not owned: the sample's allele database
+    settings* sett_;                    // not owned: the run's settings
+    std::vector<TAllele*> ref_alleles_; // not owned: entry 1 of each locus, or null
     std::vector<bool> polymorphic_;
     int num_polymorphic_ = 0;
     int num_loci_ = 0;
@@ -125,17 +142,22 @@ private:
     int missing_code_ = GIBBS_MISSING_ALLELE;
     bool has_missing_data_ = false;
 
-    // The working values of every gamete, two rows of num_polymorphic_ values
-    // per individual in index order; the individuals' work views designate
-    // their rows, so that a window is compared without visiting the objects.
-    std::vector<int> work_values_;
-    std::vector<int> ambiguous_;  // indices of the ambiguous individuals
-    // Scratch of one window evaluation: loci and the focal individual's values.
-    std::vector<int> scan_loci_;
-    std::vector<int> scan_v1_;
-    std::vector<int> scan_v2_;
+    // The working values of every gamete in one array of small integers,
+    // locus by locus: for each retained locus, the codes of gametes 0 to
+    // rows_ - 1 (gamete 2j + g is gamete g of individual j), a code standing
+    // for one working value of that locus. Exchanges only move values within
+    // a locus, so the codes of a locus are fixed for the run.
+    std::vector<int> codes_;
+    int rows_ = 0;
+    // For each locus and code, the set of gametes carrying it: a bit per
+    // gamete in row_words_ 64-bit words, the sets of locus l from set
+    // code_base_[l] on. A window is matched against all gametes at once
+    // with a few word operations per locus.
+    int row_words_ = 0;
+    std::vector<int> code_base_;
+    std::vector<int> missing_code_at_; // per locus: the code of a missing value, or -1
+    std::vector<std::uint64_t> carriers_;
+    // Work sets of one window: exact1, near1, exact2, near2, then scratch.
+    std::vector<std::uint64_t> match_sets_;
+    std::vector<int> ambiguous_; // indices of the ambiguous individuals
 };
-
-// Draws one configuration of the list, each with probability count / n.
-// When the counts do not reach the draw, the first configuration.
-TGenotIndividual& getRandomPhase(std::vector<TGenotIndividual>& list, const int& n);

@@ -3,9 +3,10 @@
 // the two updates of one individual (adaptive windows, recombination steps).
 // Every uniform number is drawn in the order of the steps below, so that a
 // seeded run is reproduced draw for draw.
-#include <cassert>
+#include <algorithm>
+#include <bit>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 #include "phase/gp_gibbs_individual.h"
 #include "phase/gp_gibbs_sample.h"
@@ -49,157 +50,193 @@ Side propose(bool left, bool right, int left_value) {
 } // namespace
 
 // ---- Counting ----
+//
+// Both counting procedures find the gametes that agree with a window of the
+// focal individual everywhere (exact) or at all positions but one (near) by
+// set operations on the carrier sets of the window's loci, all gametes at
+// once. A gamete's contribution depends only on whether it is exact, near or
+// further off, so this gives the counts of a position-by-position scan of
+// every gamete that stops once both differences exceed 1, and in the
+// fractional counting the gametes within one difference are visited in
+// index order, which keeps the order of the sums.
 
-int TGenotSample::gatherWindow(const int& start, const int* loci, const int& length, int f,
-                               const int* I1, const int* I2) {
+namespace {
+
+// The number of set bits of a 64-bit word.
+int bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The number of gametes in both sets.
+double common(const std::uint64_t* a, const std::uint64_t* b, int words) {
     int n = 0;
-    for (int k = start; k < start + length; ++k) {
-        const int m = loci[k];
+    for (int k = 0; k < words; ++k) {
+        n += bit_count(a[k] & b[k]);
+    }
+    return n;
+}
+
+bool has_gamete(const std::uint64_t* set, int r) {
+    return ((set[r / 64] >> (r % 64)) & 1U) != 0;
+}
+
+// Set indices of the match sets.
+enum MatchSet { EXACT1 = 0, NEAR1, EXACT2, NEAR2, WITH_C1, WITH_C2, WITH_MISSING, SPARE };
+
+} // namespace
+
+void TGenotSample::matchWindows(const int& start, const int* loci, const int& length, int f, int i,
+                                bool lenient) {
+    const int words = row_words_;
+    std::uint64_t* exact1 = match_set(EXACT1);
+    std::uint64_t* near1 = match_set(NEAR1);
+    std::uint64_t* exact2 = match_set(EXACT2);
+    std::uint64_t* near2 = match_set(NEAR2);
+    // Every gamete but the focal individual's own two.
+    for (int k = 0; k < words; ++k) {
+        const int left = rows_ - 64 * k;
+        exact1[k] = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+        near1[k] = 0;
+    }
+    exact1[(2 * i) / 64] &= ~(std::uint64_t{3} << ((2 * i) % 64));
+    std::copy(exact1, exact1 + words, exact2);
+    std::fill(near2, near2 + words, 0);
+    // Gametes that agree at position k with window value c; with `lenient`,
+    // a missing value on either side agrees.
+    const auto narrow = [&](std::uint64_t* exact, std::uint64_t* near, int m, int c) {
+        const int cm = missing_code_at_[static_cast<size_t>(m)];
+        if (lenient && c == cm) {
+            return;
+        }
+        const std::uint64_t* agree = carriers(m, c);
+        const std::uint64_t* missing = lenient && cm >= 0 ? carriers(m, cm) : nullptr;
+        for (int k = 0; k < words; ++k) {
+            const std::uint64_t e = missing != nullptr ? agree[k] | missing[k] : agree[k];
+            near[k] = (near[k] & e) | (exact[k] & ~e);
+            exact[k] &= e;
+        }
+    };
+    for (int p = start; p < start + length; ++p) {
+        const int m = loci[p];
         // A position that stands for no locus (where a negative influence
         // zone meets a missing allele) is left out of the comparison.
         if (m == f || m < 0) {
             continue;
         }
-        scan_loci_[static_cast<size_t>(n)] = m;
-        scan_v1_[static_cast<size_t>(n)] = I1[m];
-        scan_v2_[static_cast<size_t>(n)] = I2[m];
-        ++n;
+        narrow(exact1, near1, m, code(m, 2 * i));
+        narrow(exact2, near2, m, code(m, 2 * i + 1));
     }
-    return n;
+    // The gametes by their value at the focal locus.
+    const int c1 = code(f, 2 * i);
+    const int c2 = code(f, 2 * i + 1);
+    const int cm = missing_code_at_[static_cast<size_t>(f)];
+    std::copy(carriers(f, c1), carriers(f, c1) + words, match_set(WITH_C1));
+    if (c2 != c1) {
+        std::copy(carriers(f, c2), carriers(f, c2) + words, match_set(WITH_C2));
+    } else {
+        std::fill(match_set(WITH_C2), match_set(WITH_C2) + words, 0);
+    }
+    if (cm >= 0 && cm != c1 && cm != c2) {
+        std::copy(carriers(f, cm), carriers(f, cm) + words, match_set(WITH_MISSING));
+    } else {
+        std::fill(match_set(WITH_MISSING), match_set(WITH_MISSING) + words, 0);
+    }
 }
 
 void TGenotSample::computeSubHaplFreqsHetAndHom(const int& start, const int* loci, const int& i,
                                                 const int& length, const int& focal) {
-    assert(work_values_.size() == 2 * static_cast<size_t>(num_individuals_) *
-                                      static_cast<size_t>(num_polymorphic_));
-    counts_ = TSubHaplCounts();
-    const TGenotIndividual& ind = individuals_[static_cast<size_t>(i)];
-    const int* I1 = ind.work_alleles1();
-    const int* I2 = ind.work_alleles2();
     const int f = loci[focal];
-    const int c1 = I1[f];
-    const int c2 = I2[f];
-    const int n = gatherWindow(start, loci, length, f, I1, I2);
-    const int* wl = scan_loci_.data();
-    const int* v1 = scan_v1_.data();
-    const int* v2 = scan_v2_.data();
-    const int rows = 2 * num_individuals_;
-    for (int r = 0; r < rows; ++r) {
-        if (r / 2 == i) {
-            continue;
-        }
-        const int* g = row(r);
-        const int x = g[f];
-        if (x != c1 && x != c2) {
-            continue;
-        }
-        int d1 = 0;
-        int d2 = 0;
-        for (int k = 0; k < n; ++k) {
-            const int y = g[wl[k]];
-            d1 += y != v1[k] ? 1 : 0;
-            d2 += y != v2[k] ? 1 : 0;
-            if (d1 > 1 && d2 > 1) {
-                break;
-            }
-        }
-        const bool a1 = x == c1;
-        double& exact1 = a1 ? counts_.exact_w1_a1 : counts_.exact_w1_a2;
-        double& near1 = a1 ? counts_.near_w1_a1 : counts_.near_w1_a2;
-        double& exact2 = a1 ? counts_.exact_w2_a1 : counts_.exact_w2_a2;
-        double& near2 = a1 ? counts_.near_w2_a1 : counts_.near_w2_a2;
-        if (d1 == 0) {
-            exact1 += 1.0;
-        } else if (d1 == 1) {
-            near1 += 1.0;
-        }
-        if (d2 == 0) {
-            exact2 += 1.0;
-        } else if (d2 == 1) {
-            near2 += 1.0;
-        }
-    }
+    matchWindows(start, loci, length, f, i, false);
+    const int w = row_words_;
+    const std::uint64_t* a1 = match_set(WITH_C1);
+    const std::uint64_t* a2 = match_set(WITH_C2);
+    counts_.exact_w1_a1 = common(match_set(EXACT1), a1, w);
+    counts_.exact_w1_a2 = common(match_set(EXACT1), a2, w);
+    counts_.exact_w2_a1 = common(match_set(EXACT2), a1, w);
+    counts_.exact_w2_a2 = common(match_set(EXACT2), a2, w);
+    counts_.near_w1_a1 = common(match_set(NEAR1), a1, w);
+    counts_.near_w1_a2 = common(match_set(NEAR1), a2, w);
+    counts_.near_w2_a1 = common(match_set(NEAR2), a1, w);
+    counts_.near_w2_a2 = common(match_set(NEAR2), a2, w);
 }
 
 void TGenotSample::computeSubHaplFreqsNoHetMissData(const int& start, const int* loci, const int& i,
                                                     const int& length, const int& focal) {
-    assert(work_values_.size() == 2 * static_cast<size_t>(num_individuals_) *
-                                      static_cast<size_t>(num_polymorphic_));
     counts_ = TSubHaplCounts();
-    const TGenotIndividual& ind = individuals_[static_cast<size_t>(i)];
-    const int* I1 = ind.work_alleles1();
-    const int* I2 = ind.work_alleles2();
     const int f = loci[focal];
-    const int c1 = I1[f];
-    const int c2 = I2[f];
-    const int M = missing_code_;
-    const int n = gatherWindow(start, loci, length, f, I1, I2);
-    const int* wl = scan_loci_.data();
-    const int* v1 = scan_v1_.data();
-    const int* v2 = scan_v2_.data();
+    matchWindows(start, loci, length, f, i, true);
+    const std::uint64_t* exact1 = match_set(EXACT1);
+    const std::uint64_t* near1 = match_set(NEAR1);
+    const std::uint64_t* exact2 = match_set(EXACT2);
+    const std::uint64_t* near2 = match_set(NEAR2);
+    const std::uint64_t* a1 = match_set(WITH_C1);
+    const std::uint64_t* a2 = match_set(WITH_C2);
+    const std::uint64_t* am = match_set(WITH_MISSING);
     const double len = length;
     const std::vector<double>& sw = TGenotIndividual::siteWeight;
-    // Adds the gamete's share to the exact or near count of each window.
-    const auto add = [&](int d, double share, int q, double& exact, double& near) {
-        if (d == 0) {
-            exact += share;
-        } else if (d == 1) {
-            near += sw[static_cast<size_t>(q)] * share;
-        }
-    };
-    const int rows = 2 * num_individuals_;
-    for (int r = 0; r < rows; ++r) {
-        if (r / 2 == i) {
-            continue;
-        }
-        const int* g = row(r);
-        const int x = g[f];
-        if (x != c1 && x != M && x != c2) {
-            continue;
-        }
-        int r1 = length;
-        int r2 = length;
-        int d1 = 0;
-        int d2 = 0;
-        int q1 = 0;
-        int q2 = 0;
-        for (int k = 0; k < n; ++k) {
-            const int y = g[wl[k]];
-            if (y == M) {
-                --r1;
-                --r2;
+
+    // The informative positions of gamete r against the focal gamete g, and
+    // the locus of its first difference.
+    const auto scan = [&](int r, int g, int& informative, int& first) {
+        informative = length;
+        first = -1;
+        for (int p = start; p < start + length; ++p) {
+            const int m = loci[p];
+            if (m == f || m < 0) {
                 continue;
             }
-            if (v1[k] == M) {
-                --r1;
-            } else if (v1[k] != y && d1++ == 0) {
-                q1 = wl[k];
-            }
-            if (v2[k] == M) {
-                --r2;
-            } else if (v2[k] != y && d2++ == 0) {
-                q2 = wl[k];
-            }
-            if (d1 > 1 && d2 > 1) {
-                break;
+            const int cm = missing_code_at_[static_cast<size_t>(m)];
+            const int y = code(m, r);
+            const int c = code(m, 2 * i + g);
+            if (y == cm || c == cm) {
+                --informative;
+            } else if (y != c && first < 0) {
+                first = m;
             }
         }
-        if (x == c1 || x == M) {
-            double s1 = r1 / len;
-            double s2 = r2 / len;
-            if (x == M) {
-                // The other gamete lacks the focal allele: it counts, one
-                // position less informative, for both focal alleles.
-                s1 = (r1 - 1) / len;
-                s2 = (r2 - 1) / len;
-                add(d1, s1, q1, counts_.exact_w1_a2, counts_.near_w1_a2);
-                add(d2, s2, q2, counts_.exact_w2_a2, counts_.near_w2_a2);
+    };
+    // Adds the gamete's share to the exact or near count of one window.
+    const auto add = [&](const std::uint64_t* exact, const std::uint64_t* near, int r, double share,
+                         int first, double& exact_count, double& near_count) {
+        if (has_gamete(exact, r)) {
+            exact_count += share;
+        } else if (has_gamete(near, r)) {
+            near_count += sw[static_cast<size_t>(first)] * share;
+        }
+    };
+    for (int k = 0; k < row_words_; ++k) {
+        std::uint64_t todo =
+            (exact1[k] | near1[k] | exact2[k] | near2[k]) & (a1[k] | a2[k] | am[k]);
+        while (todo != 0) {
+            const int r = 64 * k + std::countr_zero(todo);
+            todo &= todo - 1;
+            int r1 = 0;
+            int r2 = 0;
+            int q1 = -1;
+            int q2 = -1;
+            scan(r, 0, r1, q1);
+            scan(r, 1, r2, q2);
+            if (!has_gamete(a2, r)) {
+                // The first focal allele, or none (missing).
+                double s1 = r1 / len;
+                double s2 = r2 / len;
+                if (has_gamete(am, r)) {
+                    // The other gamete lacks the focal allele: it counts, one
+                    // position less informative, for both focal alleles.
+                    s1 = (r1 - 1) / len;
+                    s2 = (r2 - 1) / len;
+                    add(exact1, near1, r, s1, q1, counts_.exact_w1_a2, counts_.near_w1_a2);
+                    add(exact2, near2, r, s2, q2, counts_.exact_w2_a2, counts_.near_w2_a2);
+                }
+                add(exact1, near1, r, s1, q1, counts_.exact_w1_a1, counts_.near_w1_a1);
+                add(exact2, near2, r, s2, q2, counts_.exact_w2_a1, counts_.near_w2_a1);
+            } else {
+                add(exact1, near1, r, r1 / len, q1, counts_.exact_w1_a2, counts_.near_w1_a2);
+                add(exact2, near2, r, r2 / len, q2, counts_.exact_w2_a2, counts_.near_w2_a2);
             }
-            add(d1, s1, q1, counts_.exact_w1_a1, counts_.near_w1_a1);
-            add(d2, s2, q2, counts_.exact_w2_a1, counts_.near_w2_a1);
-        } else {
-            add(d1, r1 / len, q1, counts_.exact_w1_a2, counts_.near_w1_a2);
-            add(d2, r2 / len, q2, counts_.exact_w2_a2, counts_.near_w2_a2);
         }
     }
 }
@@ -281,8 +318,8 @@ bool TGenotIndividual::chooseLeftWindow(int h) {
     const double u = gibbs_uniform();
     // Without weight on either side (a prior of 0 or below) the left window,
     // which every site has.
-    return u < share_of(left_weight_[static_cast<size_t>(h)],
-                        right_weight_[static_cast<size_t>(h)], 1.0);
+    return u < share_of(left_weight_[static_cast<size_t>(h)], right_weight_[static_cast<size_t>(h)],
+                        1.0);
 }
 
 TWindowEvaluation TGenotIndividual::adaptWindow(TGenotSample* sample, int i, int h, int p) {

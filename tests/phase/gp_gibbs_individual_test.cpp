@@ -56,17 +56,33 @@ TEST(GibbsIndividual, AmbiguityCheckBuildsTheLocalGenotype) {
     const std::vector<AmbiguityCase> cases{
         // Every locus; no local locus where an allele is missing; the flags
         // stay per locus.
-        {"z<0", -1, 8, {0, 1, 2, -1, 4, -1, 6, 7}, {0, 2, 6},
+        {"z<0",
+         -1,
+         8,
+         {0, 1, 2, -1, 4, -1, 6, 7},
+         {0, 2, 6},
          {true, false, true, false, false, false, true, false}},
         // The heterozygous sites alone.
-        {"z=0", 0, 3, {0, 2, 6, -1, -1, -1, -1, -1}, {0, 1, 2},
+        {"z=0",
+         0,
+         3,
+         {0, 2, 6, -1, -1, -1, -1, -1},
+         {0, 1, 2},
          {true, true, true, false, false, false, false, false}},
         // Each walk marks the site itself only: as z = 0.
-        {"z=1", 1, 3, {0, 2, 6, -1, -1, -1, -1, -1}, {0, 1, 2},
+        {"z=1",
+         1,
+         3,
+         {0, 2, 6, -1, -1, -1, -1, -1},
+         {0, 1, 2},
          {true, true, true, false, false, false, false, false}},
         // Site 0 marks 0, 1; site 2 marks 1, 2, 3 (3 has one allele); site 6
         // walks past the uninformative 5 to 4 and marks 4, 6, 7.
-        {"z=2", 2, 7, {0, 1, 2, 3, 4, 6, 7, -1}, {0, 2, 5},
+        {"z=2",
+         2,
+         7,
+         {0, 1, 2, 3, 4, 6, 7, -1},
+         {0, 2, 5},
          {true, false, true, false, false, true, false, false}},
     };
     ZoneGuard guard;

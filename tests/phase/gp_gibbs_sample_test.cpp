@@ -164,7 +164,9 @@ TEST(GibbsSample, ProgressTextsAndWorkUnits) {
     };
     const std::vector<Case> cases{
         {"short", 499, 9, {}, 0.0},
-        {"reported", 1000, 20,
+        {"reported",
+         1000,
+         20,
          {" burnin  Zephon algorithm: 500/1000", " burnin  Zephon algorithm: 1000/1000",
           " Gibbs sampling Zephon algorithm: 10/20 ", " Gibbs sampling Zephon algorithm: 20/20 "},
          800.0},
@@ -175,7 +177,7 @@ TEST(GibbsSample, ProgressTextsAndWorkUnits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::unique_ptr<GibbsData> p = two_haplotype_sample();
-    GibbsData& d = *p;
+        GibbsData& d = *p;
         d.short_run(c.burn_in, 2, c.samples);
         TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
         settings::set_to_do_work(0.0);
@@ -209,7 +211,7 @@ TEST(GibbsSample, NoSamplesDerivesNoBestPhaseAndWritesNoFile) {
     settings::set_work_done(0.0);
     seed_stream(3);
     s.performGibbs();
-    EXPECT_EQ(settings::work_done(), 100.0);  // the burn-in ran
+    EXPECT_EQ(settings::work_done(), 100.0); // the burn-in ran
     EXPECT_EQ(s.best_phases()[40].count(), 0);
     EXPECT_EQ(s.best_phases()[40].first().nb_loci(), 0);
     EXPECT_FALSE(files.exists(0));
@@ -228,7 +230,7 @@ TEST(GibbsSample, WithoutAmbiguousIndividualsEveryFileSaysSo) {
     seed_stream(3);
     s.performGibbs();
     EXPECT_EQ(s.num_ambiguous(), 0);
-    EXPECT_EQ(settings::work_done(), 0.0);  // no burn-in, no sampling
+    EXPECT_EQ(settings::work_done(), 0.0); // no burn-in, no sampling
     EXPECT_EQ(s.best_phases()[3].count(), 0);
     for (int t = 0; t <= 3; ++t) {
         EXPECT_EQ(files.text(t), "#No ambiguous individuals") << "file " << t;
@@ -273,7 +275,7 @@ TEST(GibbsSample, DrawnPhaseFilesHoldTwoLinesPerIndividual) {
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     seed_stream(11);
     s.performGibbs();
-    EXPECT_FALSE(files.exists(0));  // the best-phase file is the results' own
+    EXPECT_FALSE(files.exists(0)); // the best-phase file is the results' own
     const std::vector<std::pair<std::string, std::vector<std::set<std::string>>>> expected{
         {"ambiguous", {{"A", "a"}, {"M"}, {"B", "b"}, {"C"}}},
         {"gap", {{"A", "?"}, {"M"}, {"b"}, {"c", "C"}}},
@@ -361,38 +363,12 @@ TEST(GibbsSample, StopFlagEndsTheRunWithoutFiles) {
     settings::set_work_done(0.0);
     seed_stream(5);
     s.performGibbs();
-    EXPECT_EQ(settings::work_done(), 100.0);  // stopped at the first report
+    EXPECT_EQ(settings::work_done(), 100.0); // stopped at the first report
     EXPECT_EQ(s.best_phases()[40].count(), 0);
     for (int t = 0; t <= 10; ++t) {
         EXPECT_FALSE(files.exists(t));
     }
     EXPECT_TRUE(TGenotIndividual::siteWeight.empty());
-}
-
-TEST(GibbsSample, RandomPhaseDrawsByCountOverN) {
-    TGenotIndividual one;
-    one.set_count(1);
-    TGenotIndividual three;
-    three.set_count(3);
-    std::set<int> drawn;
-    for (long seed = 1; seed <= 20; ++seed) {
-        // Shares 1/4 and 3/4 of n = 4.
-        std::vector<TGenotIndividual> list{one, three};
-        seed_stream(seed);
-        const double u = next_draws(1)[0];
-        seed_stream(seed);
-        const TGenotIndividual& got = getRandomPhase(list, 4);
-        EXPECT_EQ(&got, u <= 0.25 ? &list[0] : &list[1]);
-        drawn.insert(got.count());
-
-        // Counts that do not reach the draw give the first entry.
-        std::vector<TGenotIndividual> short_list{one, one};
-        short_list[1].set_count(2);
-        seed_stream(seed);
-        const TGenotIndividual& fallback = getRandomPhase(short_list, 10);
-        EXPECT_EQ(&fallback, u > 0.1 && u <= 0.3 ? &short_list[1] : &short_list[0]);
-    }
-    EXPECT_EQ(drawn, (std::set<int>{1, 3}));
 }
 
 TEST(GibbsSample, CopyWorksOnItsOwnValues) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST(GibbsCounting, WholeCountsOfAHandMadeSample) {
     struct Case {
         const char* label;
         int start, length, focal;
-        std::vector<double> counts;  // exact w1a1 w1a2 w2a1 w2a2, near w1a1 w1a2 w2a1 w2a2
+        std::vector<double> counts; // exact w1a1 w1a2 w2a1 w2a2, near w1a1 w1a2 w2a1 w2a2
     };
     const std::vector<Case> cases{
         // Focal locus 0 (alleles 1 | 2), window loci 1-3 against 1 2 1 and 1 1 2:
@@ -155,6 +156,153 @@ TEST(GibbsCounting, NegativeZoneSkipsPositionsWithoutALocus) {
     EXPECT_EQ(counts_of(s.counts()), (std::vector<double>{1, 0, 0, 0, 0, 1, 1, 1}));
 }
 
+// The counting written as a scan of every other gamete, position by
+// position, on the individuals' own working values: the reference for the
+// counting procedures.
+TSubHaplCounts scanned_counts(const TGenotSample& s, int start, const int* loci, int i, int length,
+                              int focal, bool fractional) {
+    TSubHaplCounts c;
+    const std::vector<TGenotIndividual>& all = s.individuals();
+    const int* I1 = all[static_cast<size_t>(i)].work_alleles1();
+    const int* I2 = all[static_cast<size_t>(i)].work_alleles2();
+    const int f = loci[focal];
+    const int M = GIBBS_MISSING_ALLELE;
+    const std::vector<double>& sw = TGenotIndividual::siteWeight;
+    for (int j = 0; j < static_cast<int>(all.size()); ++j) {
+        if (j == i) {
+            continue;
+        }
+        for (const int* g : {all[static_cast<size_t>(j)].work_alleles1(),
+                             all[static_cast<size_t>(j)].work_alleles2()}) {
+            const int x = g[f];
+            const bool first = x == I1[f] || (fractional && x == M);
+            if (!first && x != I2[f]) {
+                continue;
+            }
+            int r1 = length, r2 = length, d1 = 0, d2 = 0, q1 = 0, q2 = 0;
+            for (int k = start; k < start + length; ++k) {
+                const int m = loci[k];
+                if (m == f || m < 0) {
+                    continue;
+                }
+                if (fractional && g[m] == M) {
+                    --r1;
+                    --r2;
+                    continue;
+                }
+                if (fractional && I1[m] == M) {
+                    --r1;
+                } else if (I1[m] != g[m] && d1++ == 0) {
+                    q1 = m;
+                }
+                if (fractional && I2[m] == M) {
+                    --r2;
+                } else if (I2[m] != g[m] && d2++ == 0) {
+                    q2 = m;
+                }
+            }
+            const double len = length;
+            double s1 = fractional ? r1 / len : 1.0;
+            double s2 = fractional ? r2 / len : 1.0;
+            const double w1 = fractional ? sw[static_cast<size_t>(q1)] : 1.0;
+            const double w2 = fractional ? sw[static_cast<size_t>(q2)] : 1.0;
+            const auto add = [](int d, double share, double w, double& exact, double& near) {
+                if (d == 0) {
+                    exact += share;
+                } else if (d == 1) {
+                    near += w * share;
+                }
+            };
+            if (fractional && x == M) {
+                s1 = (r1 - 1) / len;
+                s2 = (r2 - 1) / len;
+                add(d1, s1, w1, c.exact_w1_a2, c.near_w1_a2);
+                add(d2, s2, w2, c.exact_w2_a2, c.near_w2_a2);
+            }
+            if (first) {
+                add(d1, s1, w1, c.exact_w1_a1, c.near_w1_a1);
+                add(d2, s2, w2, c.exact_w2_a1, c.near_w2_a1);
+            } else {
+                add(d1, s1, w1, c.exact_w1_a2, c.near_w1_a2);
+                add(d2, s2, w2, c.exact_w2_a2, c.near_w2_a2);
+            }
+        }
+    }
+    return c;
+}
+
+TEST(GibbsCounting, AgreesWithAScanOfEveryGamete) {
+    // Random samples (some with missing alleles, one of 70 individuals so
+    // that the gametes fill more than two words), every window around every
+    // heterozygous site of every ambiguous individual, before and after
+    // random exchanges of alleles.
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> allele(1, 3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Case {
+        int zone;
+        int individuals;
+        double missing;
+    };
+    for (const Case& c : {Case{-1, 12, 0.15}, Case{0, 12, 0.0}, Case{2, 12, 0.15},
+                          Case{3, 70, 0.05}, Case{5, 9, 0.0}}) {
+        SCOPED_TRACE("zone " + std::to_string(c.zone));
+        const Parameters p(c.zone, 0.01, 0.01, 0.0);
+        GibbsData d({k123, k123, k123, k123, k123, k123});
+        for (int n = 0; n < c.individuals; ++n) {
+            std::vector<std::string> a, b;
+            for (int l = 0; l < 6; ++l) {
+                a.push_back(unit(gen) < c.missing ? "?" : std::to_string(allele(gen)));
+                b.push_back(unit(gen) < c.missing ? "?" : std::to_string(allele(gen)));
+            }
+            d.add("i" + std::to_string(n), a, b);
+        }
+        TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
+        s.prepareIndividuals();
+        std::vector<double> w;
+        for (int l = 0; l < 6; ++l) {
+            w.push_back(0.5 + 0.1 * l);
+        }
+        TGenotIndividual::createAndFillSiteWeight(w.data(), 6);
+        for (int round = 0; round < 2; ++round) {
+            for (int i : s.ambiguous()) {
+                const TGenotIndividual& ind = s.individuals()[static_cast<size_t>(i)];
+                const int* loci = ind.local_loci().data();
+                for (int h = 0; h < ind.num_het(); ++h) {
+                    const int focal = ind.het_positions()[static_cast<size_t>(h)];
+                    for (int start = 0; start <= focal; ++start) {
+                        for (int end = focal; end < ind.num_local(); ++end) {
+                            const int length = end - start + 1;
+                            for (const bool fractional : {false, true}) {
+                                if (fractional) {
+                                    s.computeSubHaplFreqsNoHetMissData(start, loci, i, length,
+                                                                       focal);
+                                } else if (!s.has_missing_data()) {
+                                    s.computeSubHaplFreqsHetAndHom(start, loci, i, length, focal);
+                                } else {
+                                    continue;
+                                }
+                                const std::vector<double> want = counts_of(
+                                    scanned_counts(s, start, loci, i, length, focal, fractional));
+                                const std::vector<double> got = counts_of(s.counts());
+                                for (size_t k = 0; k < 8; ++k) {
+                                    ASSERT_NEAR(got[k], want[k], 1e-12)
+                                        << "individual " << i << ", window " << start << "+"
+                                        << length << ", focal " << focal << ", count " << k;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            for (int e = 0; e < 40; ++e) {
+                const int j = static_cast<int>(unit(gen) * c.individuals);
+                s.individual(j).exchangeAlleles(static_cast<int>(unit(gen) * 6));
+            }
+        }
+    }
+}
+
 TEST(GibbsWindow, EvaluationOfTypedCounts) {
     struct Case {
         const char* label;
@@ -165,17 +313,39 @@ TEST(GibbsWindow, EvaluationOfTypedCounts) {
     const std::vector<Case> cases{
         // K1 = 0.1 x 0 + 3 + 0.5, K2 = 0.1 x 1 + 2 + 0.5, S1 = 0.1 x 2 + 1 + 0.5,
         // S2 = 0.1 x 3 + 0 + 0.5; ratio (9.1 + 0.2) / (1.36 + 0.2); sqrt(8.6).
-        {"keep larger", 0.5, 0.1, 0.2, {3, 1, 0, 2, 0, 2, 3, 1},
-         3.5, 2.6, 1.7, 0.8, 9.1, 1.36, 9.3 / 1.56, 9.3 / 1.56 - 1.0, std::sqrt(8.6)},
+        {"keep larger",
+         0.5,
+         0.1,
+         0.2,
+         {3, 1, 0, 2, 0, 2, 3, 1},
+         3.5,
+         2.6,
+         1.7,
+         0.8,
+         9.1,
+         1.36,
+         9.3 / 1.56,
+         9.3 / 1.56 - 1.0,
+         std::sqrt(8.6)},
         // keep 0.5 x 0.5, swap 3.5 x 2.5; ratio (8.75 + 0.2) / (0.25 + 0.2).
-        {"swap larger", 0.5, 0.1, 0.2, {0, 3, 2, 0, 0, 0, 0, 0},
-         0.5, 0.5, 3.5, 2.5, 0.25, 8.75, 8.95 / 0.45, 8.95 / 0.45 - 1.0, std::sqrt(7.0)},
+        {"swap larger",
+         0.5,
+         0.1,
+         0.2,
+         {0, 3, 2, 0, 0, 0, 0, 0},
+         0.5,
+         0.5,
+         3.5,
+         2.5,
+         0.25,
+         8.75,
+         8.95 / 0.45,
+         8.95 / 0.45 - 1.0,
+         std::sqrt(7.0)},
         // No support and no prior: the two phases are equally likely.
-        {"alpha 0, no counts", 0.0, 0.01, 0.0, {},
-         0, 0, 0, 0, 0, 0, 1.0, 0.0, 0.0},
+        {"alpha 0, no counts", 0.0, 0.01, 0.0, {}, 0, 0, 0, 0, 0, 0, 1.0, 0.0, 0.0},
         // A negative prior: no weight rather than the root of a negative sum.
-        {"alpha below 0", -0.5, 0.01, 0.0, {},
-         -0.5, -0.5, -0.5, -0.5, 0.25, 0.25, 1.0, 0.0, 0.0},
+        {"alpha below 0", -0.5, 0.01, 0.0, {}, -0.5, -0.5, -0.5, -0.5, 0.25, 0.25, 1.0, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -239,7 +409,8 @@ TEST(GibbsUpdate, LaterVisitsKeepWindowsAroundTheirSite) {
     // stays inside the local genotype and keeps a true heterozygote count.
     const Parameters p(5, 0.01, 0.01, 0.0);
     GibbsData d({k123, k123, k123, k123, k123, k123, k123, k123});
-    d.add("focal", {"1", "2", "1", "1", "2", "1", "2", "1"}, {"2", "1", "1", "2", "1", "1", "1", "2"});
+    d.add("focal", {"1", "2", "1", "1", "2", "1", "2", "1"},
+          {"2", "1", "1", "2", "1", "1", "1", "2"});
     d.add_copies(4, "a", {"1", "2", "1", "1", "2", "1", "2", "1"},
                  {"1", "2", "1", "1", "2", "1", "2", "1"});
     d.add_copies(4, "b", {"2", "1", "1", "2", "1", "1", "1", "2"},
