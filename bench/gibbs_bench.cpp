@@ -148,9 +148,18 @@ struct SimulatedSample {
     }
 };
 
-void seed_sampler() {
-    long seed = -987654;
-    (void)ran3(&seed);
+// One whole estimation from a fixed seed; returns the peak of the heap
+// memory it held, the sampler object included.
+long long estimate(SimulatedSample& data) {
+    reset_peak();
+    const long long base = g_live.load();
+    {
+        TGenotSample sample(data.phenotypes, &data.alleles, data.sett, '?');
+        long seed = -987654;
+        (void)ran3(&seed);
+        sample.performGibbs();
+    }
+    return g_peak.load() - base;
 }
 
 long long update_steps(const settings& s) {
@@ -166,14 +175,7 @@ static void BM_GibbsDefaultSettings(benchmark::State& state) {
     long long steps = 0;
     long long peak = 0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_live.load();
-        {
-            TGenotSample sample(data.phenotypes, &data.alleles, data.sett, '?');
-            seed_sampler();
-            sample.performGibbs();
-        }
-        peak = g_peak.load() - base;
+        peak = estimate(data);
         steps += update_steps(data.sett);
     }
     state.counters["steps_per_second"] =
@@ -192,14 +194,7 @@ static void BM_GibbsMemory(benchmark::State& state) {
     data.sett.GibbsNumSamples = static_cast<int>(state.range(1));
     long long peak = 0;
     for (auto _ : state) {
-        reset_peak();
-        const long long base = g_live.load();
-        {
-            TGenotSample sample(data.phenotypes, &data.alleles, data.sett, '?');
-            seed_sampler();
-            sample.performGibbs();
-        }
-        peak = g_peak.load() - base;
+        peak = estimate(data);
     }
     state.counters["peak_heap_bytes"] = static_cast<double>(peak);
     state.counters["bytes_per_individual_locus"] =

@@ -11,17 +11,6 @@ namespace {
 
 constexpr int M = GIBBS_MISSING_ALLELE;
 
-TGenotIndividual make_individual(const std::vector<int>& first, const std::vector<int>& second) {
-    TGamete::DataType = STANDARD;
-    TGenotIndividual ind;
-    ind.allocateLoci(static_cast<int>(first.size()));
-    for (size_t l = 0; l < first.size(); ++l) {
-        ind(0, static_cast<int>(l)) = first[l];
-        ind(1, static_cast<int>(l)) = second[l];
-    }
-    return ind;
-}
-
 std::vector<int> entries(const int* a, int n) {
     return std::vector<int>(a, a + n);
 }

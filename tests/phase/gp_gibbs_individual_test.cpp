@@ -13,26 +13,6 @@ namespace {
 
 constexpr int M = GIBBS_MISSING_ALLELE;
 
-// A standalone individual over first.size() loci with the given allele entries.
-TGenotIndividual make_individual(const std::vector<int>& first, const std::vector<int>& second) {
-    TGamete::DataType = STANDARD;
-    TGenotIndividual ind;
-    ind.allocateLoci(static_cast<int>(first.size()));
-    for (size_t l = 0; l < first.size(); ++l) {
-        ind(0, static_cast<int>(l)) = first[l];
-        ind(1, static_cast<int>(l)) = second[l];
-    }
-    return ind;
-}
-
-std::vector<int> alleles_of(const TGamete& g) {
-    std::vector<int> out;
-    for (int l = 0; l < g.nb_loci(); ++l) {
-        out.push_back(g[l]);
-    }
-    return out;
-}
-
 // Restores the influence zone that other tests expect.
 struct ZoneGuard {
     int saved = TGenotIndividual::winAroundHetSites;

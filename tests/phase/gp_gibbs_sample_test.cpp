@@ -17,14 +17,6 @@ namespace {
 
 constexpr int M = GIBBS_MISSING_ALLELE;
 
-std::vector<int> alleles_of(const TGamete& g) {
-    std::vector<int> out;
-    for (int l = 0; l < g.nb_loci(); ++l) {
-        out.push_back(g[l]);
-    }
-    return out;
-}
-
 std::string allele_text(const TGenotSample& s, const TGamete& g) {
     std::ostringstream out;
     s.writeAlleleText(out, g);
@@ -135,13 +127,30 @@ std::unique_ptr<GibbsData> two_haplotype_sample() {
     return d;
 }
 
+// A run of the two-haplotype sample with its phase files, from a cleared
+// progress counter.
+struct TwoHaplotypeRun {
+    std::unique_ptr<GibbsData> data = two_haplotype_sample();
+    PhaseFiles files;
+    std::unique_ptr<TGenotSample> sample;
+
+    TwoHaplotypeRun(int burn_in, int interval, int samples) {
+        data->short_run(burn_in, interval, samples);
+        files.prepare(data->sett, samples);
+    }
+    TGenotSample& perform(long seed) {
+        sample = std::make_unique<TGenotSample>(data->phenotypes, &data->alleles, data->sett, '?');
+        settings::set_work_done(0.0);
+        seed_stream(seed);
+        sample->performGibbs();
+        return *sample;
+    }
+};
+
 TEST(GibbsSample, DoubleHeterozygoteTakesThePhaseOfTheSample) {
-    std::unique_ptr<GibbsData> p = two_haplotype_sample();
-    GibbsData& d = *p;
-    d.short_run(1000, 5, 200);
-    TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    seed_stream(4242);
-    s.performGibbs();
+    const ProgressGuard guard;
+    TwoHaplotypeRun run(1000, 5, 200);
+    const TGenotSample& s = run.perform(4242);
     EXPECT_EQ(s.num_ambiguous(), 1);
     const TGenotIndividual& best = s.best_phases()[40];
     // AB | ab (entries: A = 1, a = 2, B = 1, b = 2), in either gamete order.
@@ -202,19 +211,12 @@ TEST(GibbsSample, ProgressTextsAndWorkUnits) {
 
 TEST(GibbsSample, NoSamplesDerivesNoBestPhaseAndWritesNoFile) {
     const ProgressGuard guard;
-    std::unique_ptr<GibbsData> p = two_haplotype_sample();
-    GibbsData& d = *p;
-    d.short_run(600, 5, 0);
-    PhaseFiles files;
-    files.prepare(d.sett, 0);
-    TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    settings::set_work_done(0.0);
-    seed_stream(3);
-    s.performGibbs();
+    TwoHaplotypeRun run(600, 5, 0);
+    const TGenotSample& s = run.perform(3);
     EXPECT_EQ(settings::work_done(), 100.0); // the burn-in ran
     EXPECT_EQ(s.best_phases()[40].count(), 0);
     EXPECT_EQ(s.best_phases()[40].first().nb_loci(), 0);
-    EXPECT_FALSE(files.exists(0));
+    EXPECT_FALSE(run.files.exists(0));
 }
 
 TEST(GibbsSample, WithoutAmbiguousIndividualsEveryFileSaysSo) {
@@ -353,20 +355,13 @@ TEST(GibbsSample, FixedSeedReproducesTheRun) {
 
 TEST(GibbsSample, StopFlagEndsTheRunWithoutFiles) {
     const ProgressGuard guard;
-    std::unique_ptr<GibbsData> p = two_haplotype_sample();
-    GibbsData& d = *p;
-    d.short_run(2000, 5, 10);
-    PhaseFiles files;
-    files.prepare(d.sett, 10);
-    d.sett.is_stop() = 1;
-    TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    settings::set_work_done(0.0);
-    seed_stream(5);
-    s.performGibbs();
+    TwoHaplotypeRun run(2000, 5, 10);
+    run.data->sett.is_stop() = 1;
+    const TGenotSample& s = run.perform(5);
     EXPECT_EQ(settings::work_done(), 100.0); // stopped at the first report
     EXPECT_EQ(s.best_phases()[40].count(), 0);
     for (int t = 0; t <= 10; ++t) {
-        EXPECT_FALSE(files.exists(t));
+        EXPECT_FALSE(run.files.exists(t));
     }
     EXPECT_TRUE(TGenotIndividual::siteWeight.empty());
 }

@@ -39,15 +39,14 @@ std::vector<double> counts_of(const TSubHaplCounts& c) {
             c.near_w1_a1,  c.near_w1_a2,  c.near_w2_a1,  c.near_w2_a2};
 }
 
-std::vector<int> alleles_of(const TGamete& g) {
-    std::vector<int> out;
-    for (int l = 0; l < g.nb_loci(); ++l) {
-        out.push_back(g[l]);
-    }
-    return out;
-}
-
 const std::vector<std::string> k123{"1", "2", "3"};
+
+// Ready for counting and updates: local genotypes built, every site weight 1.
+void prepare_with_unit_weights(TGenotSample& s) {
+    s.prepareIndividuals();
+    const std::vector<double> w(static_cast<size_t>(s.num_polymorphic()), 1.0);
+    TGenotIndividual::createAndFillSiteWeight(w.data(), s.num_polymorphic());
+}
 
 // Four individuals over four loci; allele names are their database indices.
 // Individual 0 is heterozygous at loci 0, 2 and 3.
@@ -128,27 +127,22 @@ TEST(GibbsCounting, FractionalCountsWithMissingData) {
     GibbsData whole({k123, k123, k123, k123});
     add_whole_sample(whole);
     TGenotSample t(whole.phenotypes, &whole.alleles, whole.sett, '?');
-    t.prepareIndividuals();
-    const std::vector<double> unit(4, 1.0);
-    TGenotIndividual::createAndFillSiteWeight(unit.data(), 4);
+    prepare_with_unit_weights(t);
     t.computeSubHaplFreqsNoHetMissData(0, loci, 0, 4, 0);
     EXPECT_EQ(counts_of(t.counts()), (std::vector<double>{1, 0, 1, 1, 1, 1, 0, 1}));
 }
 
 TEST(GibbsCounting, NegativeZoneSkipsPositionsWithoutALocus) {
-    // With every locus local, the focal individual (the first of the sample,
-    // whose working values open the array) has no local locus at position 1
-    // where an allele is missing; the scan must not read a locus -1 there.
+    // With every locus local, the focal individual has no local locus at
+    // position 1, where an allele is missing: the position is left out.
     const Parameters p(-1, 0.01, 0.01, 0.0);
     GibbsData d({k123, k123, k123});
     d.add("focal", {"1", "?", "1"}, {"2", "1", "2"});
     d.add("other", {"1", "2", "1"}, {"2", "2", "3"});
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    s.prepareIndividuals();
+    prepare_with_unit_weights(s);
     const TGenotIndividual& focal = s.individuals()[0];
     ASSERT_EQ(focal.local_loci(), (std::vector<int>{0, -1, 2}));
-    const std::vector<double> w{1.0, 1.0, 1.0};
-    TGenotIndividual::createAndFillSiteWeight(w.data(), 3);
     s.countSubHaplotypes(0, focal.local_loci().data(), 0, 3, 0);
     // Compared at locus 2 only (window 1 | 2): 121 is exact with the first
     // window (w1 a1), one off the second; 223 is one off both (w1 a2, w2 a2).
@@ -372,9 +366,7 @@ TEST(GibbsUpdate, FirstVisitsMakeWindowsBetweenNeighbouringSites) {
     d.add_copies(3, "homo", {"1", "1", "1", "1", "1", "1"}, {"1", "1", "1", "1", "1", "1"});
     d.add_copies(3, "homo", {"1", "2", "2", "1", "2", "1"}, {"1", "2", "2", "1", "2", "1"});
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    s.prepareIndividuals();
-    const std::vector<double> w(6, 1.0);
-    TGenotIndividual::createAndFillSiteWeight(w.data(), 6);
+    prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
     ASSERT_EQ(ind.num_local(), 6);
     ASSERT_EQ(std::vector<int>(ind.het_positions().begin(), ind.het_positions().begin() + 3),
@@ -418,9 +410,7 @@ TEST(GibbsUpdate, LaterVisitsKeepWindowsAroundTheirSite) {
     d.add_copies(2, "c", {"1", "1", "1", "2", "2", "1", "1", "2"},
                  {"2", "2", "1", "1", "1", "1", "2", "1"});
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    s.prepareIndividuals();
-    const std::vector<double> w(8, 1.0);
-    TGenotIndividual::createAndFillSiteWeight(w.data(), 8);
+    prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
     seed_stream(2024);
     for (int step = 0; step < 300; ++step) {
@@ -462,9 +452,7 @@ TEST(GibbsUpdate, RejectedRecombinationStepRestoresTheGametes) {
     GibbsData d({k123, k123, k123, k123});
     add_recombination_sample(d);
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    s.prepareIndividuals();
-    const std::vector<double> w(4, 1.0);
-    TGenotIndividual::createAndFillSiteWeight(w.data(), 4);
+    prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
     seed_stream(31);
     // First visits: the Gibbs updates keep the phase that matches the sample.
@@ -496,9 +484,7 @@ TEST(GibbsUpdate, EqualSupportRejectsEveryRecombinationStep) {
     d.add("focal", {"1", "2", "1"}, {"2", "1", "2"});
     d.add_copies(5, "other", {"3", "3", "3"}, {"3", "3", "3"});
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    s.prepareIndividuals();
-    const std::vector<double> w(3, 1.0);
-    TGenotIndividual::createAndFillSiteWeight(w.data(), 3);
+    prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
     seed_stream(8);
     ind.buildLocalGenotype_Orvel_simple_around_het_loci_with_rec_step(&s, 0);
@@ -520,9 +506,7 @@ TEST(GibbsUpdate, AlphaZeroWithoutMatchingGametesKeepsThePhase) {
         d.add("focal", {"1", "2", "1", "1"}, {"2", "1", "2", "2"});
         d.add_copies(5, "other", {"3", "3", "3", "3"}, {"3", "3", "3", "3"});
         TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-        s.prepareIndividuals();
-        const std::vector<double> w(4, 1.0);
-        TGenotIndividual::createAndFillSiteWeight(w.data(), 4);
+        prepare_with_unit_weights(s);
         TGenotIndividual& ind = s.individual(0);
         seed_stream(17);
         for (int step = 0; step < 100; ++step) {

@@ -4,6 +4,7 @@
 // individuals as phenotypes of count 1 with their two input lines, and the
 // run's settings. A missing allele is named by the missing-data character and
 // stands in the database like any other, as the sample readers leave it.
+// Also: standalone individuals and their allele entries.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
 #include "foundation/random.h"
+#include "phase/gp_gibbs_individual.h"
 #include "runenv/settings.h"
 
 // The observed alleles of each locus, in database order.
@@ -88,4 +90,22 @@ inline std::vector<double> next_draws(int n) {
         out.push_back(ran3(&cell));
     }
     return out;
+}
+
+// A standalone individual of standard data over first.size() loci with the
+// given allele entries.
+inline TGenotIndividual make_individual(const std::vector<int>& first,
+                                        const std::vector<int>& second) {
+    TGamete::DataType = STANDARD;
+    TGenotIndividual ind;
+    ind.allocateLoci(static_cast<int>(first.size()));
+    for (size_t l = 0; l < first.size(); ++l) {
+        ind(0, static_cast<int>(l)) = first[l];
+        ind(1, static_cast<int>(l)) = second[l];
+    }
+    return ind;
+}
+
+inline std::vector<int> alleles_of(const TGamete& g) {
+    return std::vector<int>(g.allele_entries(), g.allele_entries() + g.nb_loci());
 }
