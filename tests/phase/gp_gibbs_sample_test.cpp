@@ -82,6 +82,14 @@ TEST(GibbsSample, ConstructionCodesPolymorphicLociInTheInputPhase) {
     // reference allele.
     EXPECT_EQ(allele_text(s, first.first()), "A B A B ? ");
     EXPECT_EQ(allele_text(s, first.second()), "A A A ? ? ");
+
+    // Once the phenotypes are gone nothing reads them: the phases are
+    // written from the individuals alone (polymorphic loci, count first).
+    s.releasePhenotypes();
+    EXPECT_EQ(s.phenotypes(), nullptr);
+    std::ostringstream out;
+    s.writeSample(out, d.alleles);
+    EXPECT_EQ(out.str(), "0\tB B \n\tA ? \n0\tA A \n\tB B \n");
 }
 
 TEST(GibbsSample, NoPolymorphicLocusGivesEmptyGametes) {
@@ -350,6 +358,26 @@ TEST(GibbsSample, FixedSeedReproducesTheRun) {
     // Every individual's best phase was sampled at least once.
     for (int c : counts[0]) {
         EXPECT_GE(c, 1);
+    }
+}
+
+TEST(GibbsSample, EveryInfluenceZoneRunsWithMissingData) {
+    for (int zone : {-1, 0, 1, 5}) {
+        SCOPED_TRACE(zone);
+        std::unique_ptr<GibbsData> p = mixed_sample();
+        GibbsData& d = *p;
+        d.add("gaps", {"1", "?", "2", "1", "?", "2"}, {"2", "1", "?", "2", "?", "1"});
+        d.short_run(300, 3, 20);
+        d.sett.GibbsHetSiteInfluenceZone = zone;
+        d.sett.GibbsPercentageOfRecSteps = 0.5;
+        TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
+        seed_stream(77);
+        s.performGibbs();
+        EXPECT_TRUE(s.has_missing_data());
+        for (const TGenotIndividual& b : s.best_phases()) {
+            EXPECT_GE(b.count(), 1);
+            EXPECT_LE(b.count(), 20);
+        }
     }
 }
 
