@@ -1,0 +1,188 @@
+// Coalescent genealogies of sampled gene copies and the mutations placed on them. A TTree owns
+// the 2n - 1 nodes of one genealogy: leaves 0 .. n - 1 first, internal node n + j made by the
+// (j + 1)-th join, root 2n - 2. Each node owns the state sequence of its sites. The per-site hit
+// counts, the site rates and the SNP candidates are process-wide statics shared by every tree, so
+// two simulations must never be interleaved. A tree is redrawn in place and never copied.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "foundation/containers.h"
+#include "foundation/specfunc.h"
+
+// The mutation model of simulated data; the engine passes it as a plain integer.
+enum Mut_Type : int {
+    MUT_STEPWISE = 0,        // repeat-number offsets, -1 or +1 per mutation
+    MUT_TWO_STATE = 1,       // 0 and 1
+    MUT_DNA = 2,             // 0 A, 1 G, 2 C, 3 T, with a transition probability
+    MUT_INFINITE_ALLELES = 3 // a state not seen before at the site
+};
+
+// What a mutation placement returns when a node's sequence could not be allocated: the data set
+// is unusable and the caller must not read the leaves.
+inline constexpr int MUTATION_PLACEMENT_FAILED = -1;
+
+// For the tests of the out-of-memory paths: while `remaining` is 0 or more, that many further
+// allocations of site sequences and work lists succeed and every later one fails as if memory
+// were exhausted; a negative value (the default) lets every allocation through.
+void limit_genealogy_allocations(int remaining);
+
+// The states of the sites of one simulated sequence: a fixed-size vector of int.
+class myVectInt {
+  public:
+    // A failed allocation is reported as a MEMORY error (which throws).
+    explicit myVectInt(const int& size);
+    myVectInt(const myVectInt&) = delete;
+    // Takes the size and elements of the source; when the sizes differ the old storage is freed
+    // first, so a failed allocation (reported, throws) leaves an empty vector.
+    myVectInt& operator=(const myVectInt& other);
+    ~myVectInt() = default;
+
+    bool operator==(const myVectInt& other) const { return data_ == other.data_; }
+    int& operator[](const int& i) { return data_[static_cast<size_t>(i)]; }
+    const int& operator[](const int& i) const { return data_[static_cast<size_t>(i)]; }
+    int size() const { return static_cast<int>(data_.size()); }
+    const int* beginning() const { return data_.data(); }
+
+  private:
+    std::vector<int> data_;
+};
+
+// One node of a genealogy: a leaf (no descendants) or the join of two lineages.
+class TNode {
+  public:
+    TNode();
+    TNode(const TNode&) = delete;
+    TNode& operator=(const TNode&) = delete;
+    ~TNode() = default;
+
+    // Leaves below this node; internal nodes store it in desc_count, leaves store nothing.
+    int count_desc();
+    // Zeroes node_count and _tot_mut.
+    static void reset_node_count();
+
+    // Places m mutations on the branch above this node, then a Poisson number on the branch above
+    // each descendant (mean: branch length x rate), pre-order, left first. Returns the number of
+    // mutations placed below this node, or MUTATION_PLACEMENT_FAILED when a sequence could not be
+    // allocated. Without site rates (|shape| < 1e-7) the first `sites` mutations since the last
+    // reset take the fresh sites 0, 1, 2 ...; TNode::hits must hold at least `sites` counts.
+    int add_mutations(const double& rate, long* idum, const int& m, const int& sites,
+                      const Mut_Type& model, const double& shape, const double& transition);
+    // The form of the structured simulations: sites drawn uniformly, or by the site rates walked
+    // from the last site down. The range flag and step are handed on unchanged and do not alter
+    // the stepwise model (the engine passes 0 and 0.0).
+    int add_mutations(const double& rate, long* idum, const int& m, const int& sites,
+                      const Mut_Type& model, const double& shape, const double& transition,
+                      const int& range, double step);
+
+    // Gives this node and its subtree one site holding `value`; the subtree of `mutated` gets 1,
+    // every other node `ancestral`. Returns the value held after the last descendant, or
+    // MUTATION_PLACEMENT_FAILED when a sequence could not be allocated. Only site 0 exists.
+    int new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int ancestral);
+
+    double time = 0.0;                   // age; 0 for leaves
+    TNode* left = nullptr;               // not owned: node of the same tree
+    TNode* right = nullptr;              // not owned: node of the same tree
+    TNode* ancestor = nullptr;           // not owned: null for the root
+    int desc_count = 0;                  // leaves below an internal node; stays 0 on leaves
+    std::unique_ptr<myVectInt> sequence; // owned: state of each site, null until placement
+    int seq_length = 0;                  // number of sites of `sequence`
+    int num_mut = 0;                     // mutations on the branch above this node
+    int number;                          // node_count after this node's construction
+    bool is_distinct = true;             // first leaf of its class of identical sequences
+    int hapl_count = 1;                  // on a distinct leaf: leaves in its class
+
+    static int node_count;               // incremented by every construction
+    static int _tot_mut;                 // mutations placed since the last reset
+    static MY_TArrayAsVector<long> hits; // per-site mutation counts of the current data set
+    static GammaRates mut_rates;         // relative rate of each site, summing to 1
+
+  private:
+    struct Placement;
+    int place(const Placement& p, int m);
+    int choose_site(const Placement& p);
+    void mutate_site(const Placement& p, int site);
+    // Gives the node a sequence of exactly n sites; false (node left without one) when the
+    // allocation failed.
+    bool ensure_sequence(int n);
+};
+
+// The work list of lineages while a tree is drawn.
+class TListNode {
+  public:
+    // A list over the first n nodes of `tree`, whose times and descendant links are cleared.
+    // A failed allocation is reported as a MEMORY error (which throws).
+    TListNode(int n, TNode* tree);
+    TNode*& operator[](int i) { return slots_[static_cast<size_t>(i)]; }
+    TNode* operator[](int i) const { return slots_[static_cast<size_t>(i)]; }
+
+    int count;
+
+  private:
+    std::vector<TNode*> slots_; // not owning: nodes of the tree
+};
+
+// A genealogy of n sampled gene copies held as 2n - 1 nodes.
+class TTree {
+  public:
+    TTree();
+    TTree(const TTree&) = delete;
+    TTree& operator=(const TTree&) = delete;
+    ~TTree() = default;
+
+    // Replaces the nodes by 2n - 1 fresh ones and sets the sample size to n. Returns 0 (tree left
+    // without nodes, sample size 0) when n is not positive or the allocation failed.
+    [[nodiscard]] int allocate_tree(const int& n);
+    // The number of leaves; the n of the last allocate_tree is the only one a build accepts.
+    void set_sample_size(const int& n) { num_leaves = n; }
+    int sample_size() const { return num_leaves; }
+    TNode* operator[](int i) const;
+
+    // Standard coalescent (each pair of lineages joins at rate 1): all n - 1 ages are drawn
+    // first, then the joins. Returns 1.
+    int build_tree();
+    // Range expansion: until tau the lineages of the sampled deme join at rate 1 per pair and
+    // emigrate at rate M each; at tau every lineage returns to one population. Returns 1.
+    int build_tree_range_exp(const double& tau, const double& M);
+    // Every internal node older than T gets age T + (age - T) x f. Returns 1.
+    int bottleneck(double T, double f);
+    // Multiplies every internal age by g. Returns 1.
+    int scale_to_num_generations(const long& g);
+
+    // Groups the leaves (all, or `count` leaves from `first`) into classes of identical
+    // sequences: the first leaf of a class is distinct and holds the class size. Returns 0, and
+    // changes nothing, when a leaf of the range has no sequence or the range is not in the tree.
+    [[nodiscard]] int compute_hapl_freq();
+    [[nodiscard]] int compute_hapl_freq(int first, int count);
+    // Fills desc_count of every internal node from the root. Returns 1.
+    int countAllNodeDescendentsForSNPs();
+
+    // Draws the node below which a SNP's derived allele sits, with probability proportional to
+    // the length of the branch above it, among the nodes with at least the share f of the
+    // leaves below them (a leaf counts 1). The candidate list is built when matchingNodes is
+    // empty and reused otherwise. Null when no node is drawn.
+    TNode* getRootNodeForMutation(int site, const double& f);
+    void getListofMatchingNodesNoRec(TNode* x, MY_TIArrayAsVector<TNode>& list,
+                                     MY_TArrayAsVector<double>& weights, double& total,
+                                     const double& f);
+    // One SNP on the single site of every node (desc_count filled first): the derived allele
+    // below a branch drawn among the nodes with at least the share min_daf of the leaves below,
+    // ancestral value 0; when none qualifies, a fresh draw among all branches with ancestral
+    // value 2. Returns 1 when a derived allele was placed, 0 when none could be (no branch of
+    // positive length), MUTATION_PLACEMENT_FAILED when a sequence could not be allocated.
+    int place_SNP(const double& min_daf);
+
+    static MY_TIArrayAsVector<TNode> matchingNodes; // not owning: nodes of the current tree
+    static MY_TArrayAsVector<double> nodeWeights;   // weight of each candidate
+
+  private:
+    TNode* root() const { return &nodes[static_cast<size_t>(2 * num_leaves - 2)]; }
+    // Joins two lineages drawn from the first k of `list` into node x of age t.
+    static void join_two(TListNode& list, int k, TNode* x, double t);
+
+    int num_leaves = 0;
+    int num_nodes = 0;
+    std::unique_ptr<TNode[]> nodes; // owned: num_nodes nodes
+    int active_lineages = 0;        // lineages not yet joined
+};

@@ -1,0 +1,20 @@
+// The batch settings file of the grouping driver: one "KEY value" line per
+// parameter. Every blank and tab of a line is removed; a line then sets the
+// key it begins with and the rest of the line is the value. Lines that begin
+// with no key (comments among them) are ignored; a key given twice keeps its
+// last value. After the file, six checks decide whether the run can go on.
+#pragma once
+
+#include <ostream>
+
+#include "grouping/run_parameters.h"
+
+namespace grouping {
+
+// Reads and checks the batch settings file. 1 when the parameters are
+// usable; 0 after its refusal was written to the console (the rule line,
+// then the message). A file that cannot be opened yields no lines.
+[[nodiscard]] int readBatchSettingsFile(const char* path, RunParameters& params,
+                                        std::ostream& console);
+
+} // namespace grouping

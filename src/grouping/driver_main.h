@@ -1,0 +1,27 @@
+// The body of the grouping driver program: opens the logs, prints the banner,
+// takes the run parameters from the console prompts (no argument) or from
+// the batch settings file named by the first argument, reads the geographic
+// file, checks the limits of the search, runs the search, prints the end
+// messages and, unless in simulation mode, waits for one character. The
+// console is given as streams, so that the whole run can be driven from text.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+namespace grouping {
+
+// The exit statuses of the driver.
+enum ExitStatus : int {
+    EXIT_SEARCH_RAN = 0,         // the search ran to its end
+    EXIT_PARAMETERS_REFUSED = 1, // parameters, geographic file or search limits refused
+    EXIT_INPUTS_REFUSED = 2,     // input files refused, or the search failed
+    EXIT_ENGINE_RUN_FAILED = 3,  // an engine run failed
+    EXIT_OUT_OF_MEMORY = 4,
+};
+
+// Runs the driver with the arguments of the program; returns its exit status.
+int runGroupingDriver(int argc, const char* const* argv, std::istream& console_in,
+                      std::ostream& console);
+
+} // namespace grouping

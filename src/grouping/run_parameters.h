@@ -1,0 +1,53 @@
+// The run parameters of the grouping driver: fourteen values named after the
+// keys that set them in a batch settings file, with the two file names
+// derived from FILE_NAME. They are set once, from the console prompts or the
+// batch file, before the geographic file is read, and are read by every later
+// step of the run. Plain values; the driver's run owns the one instance.
+#pragma once
+
+#include "grouping/driver_logs.h"
+#include "grouping/driver_string.h"
+
+namespace grouping {
+
+// The driver's own numbering of the data types (not the engine's codes).
+enum DriverDataType : int {
+    DATATYPE_DNA = 0,
+    DATATYPE_FREQ = 1,
+    DATATYPE_MICROSAT = 2,
+    DATATYPE_RFLP = 3,
+    DATATYPE_STANDARD = 4
+};
+
+inline constexpr int DEFAULT_SA_NUM_STEPS = 10000;
+inline constexpr float DEFAULT_SA_EXP_FACTOR = 0.915811421f;
+
+struct RunParameters {
+    my_string FILE_NAME; // stem of the project (".vxp") and geographic (".geo") files
+    int DATATYPE = DATATYPE_DNA;
+    int DISTMETAMOVA = 0; // molecular distance of the engine's AMOVA
+    float GAMMAVALUE = 0.0f;
+    float MISSING_LEVEL = 0.05f;
+    float TRANSITION_WEIGHT = 1.0f;
+    float TRANSVERSION_WEIGHT = 1.0f;
+    float DELETION_WEIGHT = 1.0f;
+    int NUM_GROUPS = 0;     // K, the number of groups to find
+    int NUM_INIT_CONDS = 0; // independent annealing processes
+    int NO_GEO_STRUCTURE = 0;
+    int SA_NUM_STEPS = DEFAULT_SA_NUM_STEPS;
+    float SA_EXP_FACTOR = DEFAULT_SA_EXP_FACTOR;
+    int SIMULATIONS = 0; // nonzero: no final runs or files, no final wait
+
+    my_string geo_file_name;     // FILE_NAME + ".geo", once derived
+    my_string project_file_name; // FILE_NAME + ".vxp", once derived
+
+    void deriveFileNames();
+};
+
+// The search needs 2 <= K <= P - 1 groups for P populations and at least one
+// annealing step. Otherwise the refusal goes to the long log and the console
+// after the rule line, and the result is 0; 1 when the limits hold.
+[[nodiscard]] int checkSearchLimits(const RunParameters& params, int populations,
+                                    DriverStreams& io);
+
+} // namespace grouping

@@ -1,0 +1,240 @@
+// Whole runs of the grouping driver: the built program in a scratch folder
+// (exit status, console, files left) and the driver's body on in-memory
+// console streams for the paths between parameters and search.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grouping/driver_main.h"
+#include "grouping_support.h"
+
+namespace fs = std::filesystem;
+using namespace grouping;
+
+namespace {
+
+const std::string RULE = "\n-----------------------------\n";
+
+std::string banner(const char* line_9) {
+    return std::string(
+               "Define the genetic structure of populations by simulated annealing\n"
+               "-------------------------------\n"
+               "TARSEL 2.0 implements an approach to define groups of populations that are \n"
+               "geographically homogeneous and maximally differentiated from each other. \n"
+               "The method is based on a simulated annealing procedure that aims at "
+               "maximizing \n"
+               "the proportion of total genetic variance due to differences between groups "
+               "of \n"
+               "populations (TARSEL, Territorial Analysis of Regional SEgregation of "
+               "Lineages).\n"
+               "TARSEL 2.0 can also be used to identify groups of populations that are\n") +
+           line_9 +
+           "\nin the groups are not necessarily adjacent) \n-------------------------------\n";
+}
+const std::string CONSOLE_BANNER =
+    banner("maximally differentiated WITHOUT geographical constraint (the populations ");
+const std::string LOG_BANNER =
+    banner("maximally differentiated without geographical constraint (the populations ");
+
+const char* GEO = "1\t\"A\"\t5\t10\t1\n2\t\"B\"\t10\t5\t1\n3\t\"C\"\t7\t6\t1\n";
+const char* VXP = "[Profile]\n  GenotypicData=0\n[Data]\n  [[Samples]]\n"
+                  "    SampleName=\"A\"\n    SampleName=\"B\"\n    SampleName=\"C\"\n";
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+// Runs the built program in the folder with the given console input.
+RunResult runProgram(const ScratchFolder& folder, const std::string& args,
+                     const std::string& input) {
+    const TempDir io;
+    write_file(io.file("in"), input);
+    const std::string command = "cd '" + folder.dir().path().string() +
+                                "' && '" GROUPING_PROGRAM "' " + args + " < '" + io.file("in") +
+                                "' > '" + io.file("out") + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(io.file("out"))};
+}
+
+std::set<std::string> filesOf(const ScratchFolder& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.dir().path())) {
+        names.insert(e.path().filename().string());
+    }
+    return names;
+}
+
+// Whether the parts stand in the text in this order.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) {
+            return false;
+        }
+        at += p.size();
+    }
+    return true;
+}
+
+// Runs the driver's body in the folder on in-memory console streams.
+RunResult runBody(const std::vector<const char*>& args, const std::string& input) {
+    std::vector<const char*> argv = {"tarsel2_console"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::istringstream in(input);
+    std::ostringstream out;
+    const int status = runGroupingDriver(static_cast<int>(argv.size()), argv.data(), in, out);
+    return {status, out.str()};
+}
+
+} // namespace
+
+TEST(DriverProgram, NoBatchFileIsRefusedAndOnlyTheLogsAreWritten) {
+    ScratchFolder folder;
+    const RunResult r = runProgram(folder, "batch.txt", "x\n");
+    EXPECT_EQ(r.status, EXIT_PARAMETERS_REFUSED);
+    EXPECT_EQ(r.out, CONSOLE_BANNER + RULE + "Invalid file name !\n" + RULE +
+                         "Problem encountered when reading TBR file\n"
+                         "TARSEL2 can not run properly\n"
+                         "Enter any character to end\n");
+    EXPECT_EQ(filesOf(folder), (std::set<std::string>{"TARSEL2.log", "TARSEL2_short.log"}));
+    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER);
+    EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
+}
+
+TEST(DriverProgram, SimulationModeEndsWithoutWaiting) {
+    ScratchFolder folder;
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", VXP);
+    folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
+                              "SIMULATIONS 1\n");
+    const RunResult r = runProgram(folder, "batch.txt", "");
+    EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED);
+    EXPECT_EQ(r.out, CONSOLE_BANNER +
+                         "\n\n---------------------------------\nComparing input files\n"
+                         "The grouping search is not built yet\n" +
+                         RULE +
+                         "Problem encountered when checking input files\n"
+                         "TARSEL2 can not run properly\n");
+    EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"),
+                        {LOG_BANNER, "Reading the geographic input file !\n", "\"C\"\t0.7\t0.6\n",
+                         "Comparing input files\n", "Number of samples matches : (3) and (3)\n",
+                         "The grouping search is not built yet\n"}));
+    EXPECT_EQ(folder.read("proj_AMO.vxp"), VXP);
+}
+
+TEST(DriverProgram, PipedAnswersRunTheDnaAndRflpPrompts) {
+    struct Case {
+        const char* answers;
+        std::vector<std::string> prompts; // in this order
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"demo\n0\n1\n1\n0.5\n0\n2\n1\n0\n0\nx\n",
+         {"Enter name of input file: ",
+          "Enter data type (0: DNA, 1: FREQ, 2: MICROSAT, 3: RFLP, "
+          "4: STANDARD):  ",
+          "\n6: Tamura and Nei \n", "Do you want to change this value (0/1) ? ",
+          "\nEnter Gamma a value: ", "Deletion weight = 1\n\nDo you want to change these values",
+          "Enter number of groups to identify by TARSEL:  ",
+          "Enter number of initial configuration of groups to try:  ",
+          "without geographical constraint (0/1) ? ", "\nA constant = 0.915811421",
+          "The grouping search is not built yet\n", "Enter any character to end\n"},
+         {"Proportion of difference"}},
+        {"demo\n3\n0\n2\n1\n0\n0\nx\n",
+         {"Enter name of input file: ", "4: STANDARD):  ",
+          "\n0: Number of pairwise difference \n1: Proportion of difference \n",
+          "Enter number of groups to identify by TARSEL:  ",
+          "Enter number of initial configuration of groups to try:  ",
+          "without geographical constraint (0/1) ? ",
+          "simulated annealing processes \nNumber of steps in each process = 10000",
+          "The grouping search is not built yet\n", "Enter any character to end\n"},
+         {"Gamma a value", "DNA sequences", "Tamura"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        const RunResult r = runProgram(folder, "", c.answers);
+        EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
+        EXPECT_EQ(r.out.rfind(CONSOLE_BANNER, 0), 0u);
+        EXPECT_TRUE(inOrder(r.out, c.prompts)) << r.out;
+        for (const std::string& a : c.absent) {
+            EXPECT_EQ(r.out.find(a), std::string::npos) << a;
+        }
+    }
+}
+
+TEST(DriverBody, RefusalsAfterTheParameters) {
+    struct Case {
+        const char* name;
+        std::string batch;
+        bool with_geo;
+        std::string shown; // the refusal, after the rule line
+        int status;
+    };
+    const std::string usable = "FILE_NAME demo\nDATATYPE 0\nNUM_INIT_CONDS 1\n";
+    const Case cases[] = {
+        {"no geographic file", usable + "NUM_GROUPS 2\n", false,
+         "Unable to open the geographic file demo.geo !\n", EXIT_PARAMETERS_REFUSED},
+        {"K of P", usable + "NUM_GROUPS 3\n", true,
+         "Invalid number of groups : 3 for 3 populations !\n", EXIT_PARAMETERS_REFUSED},
+        {"no steps", usable + "NUM_GROUPS 2\nSA_NUM_STEPS 0\n", true,
+         "Invalid number of steps in each process : 0 !\n", EXIT_PARAMETERS_REFUSED},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        folder.write("batch.txt", c.batch);
+        if (c.with_geo) {
+            folder.write("demo.geo", GEO);
+        }
+        folder.write("demo.vxp", VXP);
+        const RunResult r = runBody({"batch.txt"}, "x");
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, CONSOLE_BANNER + RULE + c.shown + RULE +
+                             "TARSEL2 can not run properly\n"
+                             "Enter any character to end\n")
+            << c.name;
+        EXPECT_FALSE(folder.has("proj_AMO.vxp")) << c.name; // nothing else touched
+        EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"), {LOG_BANNER, c.shown})) << c.name;
+    }
+}
+
+TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
+    ScratchFolder folder;
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", "SampleName=\"A\"\nSampleName=\"C\"\nSampleName=\"B\"\n");
+    folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n");
+    const RunResult r = runBody({"batch.txt"}, "x");
+    EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED);
+    const std::vector<std::string> lines = {
+        "\n\n---------------------------------\n",
+        "The name of the populations in the 2 input files are not the same\n",
+        "Or the order of populations in the 2 input files are not the same\n",
+        "Tarsel 2.0 can not work with these input files: please modify them\n"};
+    EXPECT_TRUE(inOrder(r.out, {"Sample names do no match : (SampleName=\"C\") and (\"B\")\n",
+                                "Sample names do no match : (SampleName=\"B\") and (\"C\")\n",
+                                lines[0], lines[1], lines[2], lines[3], RULE,
+                                "Problem encountered when checking input files\n",
+                                "TARSEL2 can not run properly\n", "Enter any character to end\n"}))
+        << r.out;
+    EXPECT_EQ(r.out.find("not built"), std::string::npos);
+    EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"), lines));
+}
+
+TEST(DriverBody, ASecondRunTruncatesBothLogs) {
+    ScratchFolder folder;
+    folder.write("TARSEL2_short.log", "old record\n");
+    runBody({"batch.txt"}, "x");
+    runBody({"batch.txt"}, "x");
+    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER);
+    EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
+}

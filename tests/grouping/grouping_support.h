@@ -1,0 +1,46 @@
+// Test support for the grouping driver: a scratch working folder that the
+// test enters and leaves again (the driver's files all lie in the working
+// directory), and in-memory logs and console for the driver's streams.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "grouping/driver_logs.h"
+#include "support/tempdir.h"
+
+// Enters a fresh folder for the life of the object.
+class ScratchFolder {
+  public:
+    ScratchFolder() : home_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir_.path());
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() { std::filesystem::current_path(home_); }
+
+    const TempDir& dir() const { return dir_; }
+    // Writes a file of the folder.
+    void write(const std::string& name, const std::string& text) const {
+        write_file(dir_.file(name), text);
+    }
+    std::string read(const std::string& name) const { return read_file(dir_.file(name)); }
+    bool has(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+
+  private:
+    TempDir dir_;
+    std::filesystem::path home_;
+};
+
+// The driver's logs and console kept in memory; `answers` is the console input.
+struct MemoryStreams {
+    explicit MemoryStreams(const std::string& answers = "") : in(answers) {}
+    std::ostringstream long_log;
+    std::ostringstream short_log;
+    std::ostringstream console;
+    std::istringstream in;
+    grouping::DriverStreams io{long_log, short_log, console, in};
+};
