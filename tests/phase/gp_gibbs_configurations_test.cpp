@@ -76,15 +76,14 @@ TEST(GibbsConfigurations, RandomPhaseDrawsByCountOverN) {
     }
     std::set<int> drawn;
     for (long seed = 1; seed <= 20; ++seed) {
-        seed_stream(seed);
-        const double u = next_draws(1)[0];
+        const double u = record_draws(-seed, 1)[0];
         // Shares 1/4 and 3/4 of n = 4.
-        seed_stream(seed);
+        seed_stream(-seed);
         const int k = getRandomPhase(list, 4);
         EXPECT_EQ(k, u <= 0.25 ? 0 : 1) << "u = " << u;
         drawn.insert(k);
         // Shares 1/10 and 2/10: beyond 3/10 the draw falls back to the first.
-        seed_stream(seed);
+        seed_stream(-seed);
         EXPECT_EQ(getRandomPhase(sparse, 10), u > 0.1 && u <= 0.3 ? 1 : 0) << "u = " << u;
     }
     EXPECT_EQ(drawn, (std::set<int>{0, 1}));

@@ -162,8 +162,7 @@ TEST(GibbsIndividual, SortPutsTheMostFrequentConfigurationFirst) {
 TEST(GibbsIndividual, PermuteExchangesAsTheDrawsSay) {
     for (int n : {0, 1, 5}) {
         SCOPED_TRACE(n);
-        seed_stream(777);
-        const std::vector<double> u = next_draws(6);
+        const std::vector<double> u = record_draws(-777, 6);
         // The shuffle worked out from the draws: k from n down to 1, entry
         // trunc(k u) goes to k - 1.
         std::vector<int> expected{10, 11, 12, 13, 14};
@@ -171,15 +170,15 @@ TEST(GibbsIndividual, PermuteExchangesAsTheDrawsSay) {
             std::swap(expected[static_cast<size_t>(k * u[static_cast<size_t>(d)])],
                       expected[static_cast<size_t>(k - 1)]);
         }
-        seed_stream(777);
+        seed_stream(-777);
         std::vector<int> a{10, 11, 12, 13, 14};
         permute(a.data(), n);
         EXPECT_EQ(a, expected);
         // n draws were taken: the stream continues with draw n.
-        EXPECT_EQ(next_draws(1)[0], u[static_cast<size_t>(n)]);
+        EXPECT_EQ(next_draw(), u[static_cast<size_t>(n)]);
     }
     // One entry: one draw, nothing moves.
-    seed_stream(5);
+    seed_stream(-5);
     std::vector<int> one{42};
     permute(one.data(), 1);
     EXPECT_EQ(one, std::vector<int>{42});

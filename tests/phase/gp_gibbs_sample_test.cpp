@@ -149,7 +149,7 @@ struct TwoHaplotypeRun {
     TGenotSample& perform(long seed) {
         sample = std::make_unique<TGenotSample>(data->phenotypes, &data->alleles, data->sett, '?');
         settings::set_work_done(0.0);
-        seed_stream(seed);
+        seed_stream(-seed);
         sample->performGibbs();
         return *sample;
     }
@@ -201,7 +201,7 @@ TEST(GibbsSample, ProgressTextsAndWorkUnits) {
         settings::set_work_done(0.0);
         settings::set_message("before");
         settings::old_message = "";
-        seed_stream(1);
+        seed_stream(-1);
         testing::internal::CaptureStdout();
         s.performGibbs();
         std::istringstream printed(testing::internal::GetCapturedStdout());
@@ -237,7 +237,7 @@ TEST(GibbsSample, WithoutAmbiguousIndividualsEveryFileSaysSo) {
     files.prepare(d.sett, 3);
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     settings::set_work_done(0.0);
-    seed_stream(3);
+    seed_stream(-3);
     s.performGibbs();
     EXPECT_EQ(s.num_ambiguous(), 0);
     EXPECT_EQ(settings::work_done(), 0.0); // no burn-in, no sampling
@@ -255,7 +255,7 @@ TEST(GibbsSample, SampleWithoutIndividuals) {
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     EXPECT_EQ(s.num_individuals(), 0);
     EXPECT_EQ(s.num_loci(), 0);
-    seed_stream(3);
+    seed_stream(-3);
     s.performGibbs();
     EXPECT_EQ(s.num_ambiguous(), 0);
     EXPECT_TRUE(s.best_phases().empty());
@@ -283,7 +283,7 @@ TEST(GibbsSample, DrawnPhaseFilesHoldTwoLinesPerIndividual) {
     PhaseFiles files;
     files.prepare(d.sett, 5);
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-    seed_stream(11);
+    seed_stream(-11);
     s.performGibbs();
     EXPECT_FALSE(files.exists(0)); // the best-phase file is the results' own
     const std::vector<std::pair<std::string, std::vector<std::set<std::string>>>> expected{
@@ -343,7 +343,7 @@ TEST(GibbsSample, FixedSeedReproducesTheRun) {
         PhaseFiles files;
         files.prepare(d.sett, 20);
         TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-        seed_stream(606);
+        seed_stream(-606);
         s.performGibbs();
         ASSERT_GT(s.num_ambiguous(), 10);
         for (int t = 1; t <= 20; ++t) {
@@ -371,7 +371,7 @@ TEST(GibbsSample, EveryInfluenceZoneRunsWithMissingData) {
         d.sett.GibbsHetSiteInfluenceZone = zone;
         d.sett.GibbsPercentageOfRecSteps = 0.5;
         TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
-        seed_stream(77);
+        seed_stream(-77);
         s.performGibbs();
         EXPECT_TRUE(s.has_missing_data());
         for (const TGenotIndividual& b : s.best_phases()) {

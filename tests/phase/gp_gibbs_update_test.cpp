@@ -371,7 +371,7 @@ TEST(GibbsUpdate, FirstVisitsMakeWindowsBetweenNeighbouringSites) {
     ASSERT_EQ(ind.num_local(), 6);
     ASSERT_EQ(std::vector<int>(ind.het_positions().begin(), ind.het_positions().begin() + 3),
               (std::vector<int>{1, 2, 4}));
-    seed_stream(99);
+    seed_stream(-99);
     ind.buildLocalGenotype_Orvel_simple_around_het_loci(&s, 0);
 
     // Site 0: only its left slot, from itself to site 1.
@@ -412,7 +412,7 @@ TEST(GibbsUpdate, LaterVisitsKeepWindowsAroundTheirSite) {
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
-    seed_stream(2024);
+    seed_stream(-2024);
     for (int step = 0; step < 300; ++step) {
         ind.buildLocalGenotype_Orvel_simple_around_het_loci(&s, 0);
         for (int h = 0; h < ind.num_het(); ++h) {
@@ -454,7 +454,7 @@ TEST(GibbsUpdate, RejectedRecombinationStepRestoresTheGametes) {
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
-    seed_stream(31);
+    seed_stream(-31);
     // First visits: the Gibbs updates keep the phase that matches the sample.
     ind.buildLocalGenotype_Orvel_simple_around_het_loci_with_rec_step(&s, 0);
     ASSERT_EQ(alleles_of(ind.first()), (std::vector<int>{1, 1, 1, -1}));
@@ -486,7 +486,7 @@ TEST(GibbsUpdate, EqualSupportRejectsEveryRecombinationStep) {
     TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
     prepare_with_unit_weights(s);
     TGenotIndividual& ind = s.individual(0);
-    seed_stream(8);
+    seed_stream(-8);
     ind.buildLocalGenotype_Orvel_simple_around_het_loci_with_rec_step(&s, 0);
     const std::vector<int> first = alleles_of(ind.first());
     for (int step = 0; step < 50; ++step) {
@@ -508,7 +508,7 @@ TEST(GibbsUpdate, AlphaZeroWithoutMatchingGametesKeepsThePhase) {
         TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
         prepare_with_unit_weights(s);
         TGenotIndividual& ind = s.individual(0);
-        seed_stream(17);
+        seed_stream(-17);
         for (int step = 0; step < 100; ++step) {
             if (rec) {
                 ind.buildLocalGenotype_Orvel_simple_around_het_loci_with_rec_step(&s, 0);

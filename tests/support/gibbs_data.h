@@ -12,9 +12,9 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
-#include "foundation/random.h"
 #include "phase/gp_gibbs_individual.h"
 #include "runenv/settings.h"
+#include "support/random_stream.h"
 
 // The observed alleles of each locus, in database order.
 using GibbsLoci = std::vector<std::vector<std::string>>;
@@ -75,22 +75,6 @@ struct GibbsData {
         return h;
     }
 };
-
-// Seeds the run's random stream (the seeding itself draws one number).
-inline void seed_stream(long seed) {
-    long s = -seed;
-    (void)ran3(&s);
-}
-
-// The next n numbers of the stream.
-inline std::vector<double> next_draws(int n) {
-    std::vector<double> out;
-    long cell = 1;
-    for (int k = 0; k < n; ++k) {
-        out.push_back(ran3(&cell));
-    }
-    return out;
-}
 
 // A standalone individual of standard data over first.size() loci with the
 // given allele entries.
