@@ -3,8 +3,10 @@
 # up a floor, the analyses never reach for the driver's globals or the
 # settings statics, engine code reports through E.report and writes to the log
 # through engine_log(), and the grouping driver includes nothing but its own
-# headers and the C++ standard library. Prints one line per fault and exits 1
-# when there is any; prints nothing and exits 0 otherwise.
+# headers and the C++ standard library (its one layer over the operating
+# system, src/grouping/platform.cpp, may also include the POSIX headers of
+# processes and files). Prints one line per fault and exits 1 when there is
+# any; prints nothing and exits 0 otherwise.
 #
 # Usage: tools/check_layers.sh [source-root]   (default: the src/ beside tools/)
 set -euo pipefail
@@ -53,6 +55,8 @@ BEGIN {
         "setjmp.h signal.h stdarg.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h " \
         "wchar.h wctype.h", list, " ")
     for (i = 1; i <= n; i++) std[list[i]] = 1
+    n = split("fcntl.h signal.h spawn.h sys/stat.h sys/types.h sys/wait.h unistd.h", list, " ")
+    for (i = 1; i <= n; i++) posix[list[i]] = 1
     W = "(^|[^A-Za-z0-9_])"
     E_ = "([^A-Za-z0-9_]|$)"
 }
@@ -65,7 +69,7 @@ FNR == 1 {
 floor == 0 { next }
 /^[ \t]*#[ \t]*include[ \t]*</ {
     h = $0; sub(/^[ \t]*#[ \t]*include[ \t]*</, "", h); sub(/>.*/, "", h)
-    if (floor == 9 && !(h in std))
+    if (floor == 9 && !(h in std) && !(rel == "grouping/platform.cpp" && h in posix))
         fault("includes <" h ">: the grouping driver uses only its own headers and the C++ standard library")
     next
 }

@@ -2,12 +2,16 @@
 // run to the population set, the run parameters and the output channels
 // (none of them owned). It holds the current grouping and the best groupings
 // of the constrained and the unconstrained search (each K groups, or absent)
-// and the individual-level flag that the input check takes from the project.
+// and the individual-level flag that the input check takes from the project,
+// the distance sums of the first engine run with their analysis of molecular
+// variance, and the way the engine programs are run.
 #pragma once
 
 #include <vector>
 
+#include "grouping/amova.h"
 #include "grouping/driver_logs.h"
+#include "grouping/exchange_settings.h"
 #include "grouping/group.h"
 #include "grouping/population.h"
 #include "grouping/run_parameters.h"
@@ -39,6 +43,9 @@ class TFrontier {
     // The segments of the Voronoi adjacency, each joining two neighbours.
     TSegmentVect& segments() { return segments_; }
 
+    TAmova& amova() { return amova_; }
+    EngineExchangeSettings& exchange() { return exchange_; }
+
   private:
     Sample& populations_;         // not owned
     const RunParameters& params_; // not owned
@@ -48,6 +55,8 @@ class TFrontier {
     std::vector<TGroup> best_nogeo_;
     int individual_level_ = 0;
     TSegmentVect segments_;
+    TAmova amova_;
+    EngineExchangeSettings exchange_;
 };
 
 } // namespace grouping

@@ -22,6 +22,7 @@ make_tree() {
     printf '#include "popgen/popgen.h"\n#include "project/project.h"\nProject* PPP;\n' >"$s/driver/varnstart.cpp"
     printf '#include <string>\n#include "grouping/space.h"\n#include "space.h"\n' >"$s/grouping/driver.cpp"
     printf '#include <vector>\n' >"$s/grouping/space.h"
+    printf '#include "grouping/platform.h"\n#include <unistd.h>\n#include <sys/wait.h>\n' >"$s/grouping/platform.cpp"
 }
 
 # expect <name> <status> <text the output must hold> <command...>
@@ -55,6 +56,7 @@ cases=(
     "foundation/random.cpp|void g() { if (_AOS_ != nullptr) { } }|write the log through engine_log()"
     "grouping/driver.cpp|#include \"foundation/cstring.h\"|the grouping driver includes only headers of src/grouping"
     "grouping/driver.cpp|#include <unistd.h>|includes <unistd.h>: the grouping driver uses only"
+    "grouping/platform.cpp|#include <sys/socket.h>|includes <sys/socket.h>: the grouping driver uses only"
     "grouping/driver.cpp|#include \"../foundation/cstring.h\"|the grouping driver includes only headers of src/grouping"
     "foundation/cstring.cpp|#include \"grouping/space.h\"|lies outside the engine floors"
     "stray/thing.cpp|int x;|src/stray/thing.cpp:1: lies in no floor"
