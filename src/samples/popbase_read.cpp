@@ -27,6 +27,22 @@ constexpr int kRelativeFrequencies = 1;
 // How far relative frequencies may sum from 1 without a warning.
 constexpr double kRelativeSumTolerance = 0.001;
 
+// What tells the two kinds of block apart in the reports and the size.
+struct BlockKind {
+    const char* place;
+    const char* entry;      // how the log names an entry
+    MessageCode count_code; // a frequency or count that cannot be taken as it stands
+    MessageCode size_code;  // the sample size given is not the sum of counts
+    double copies_per_count;
+};
+
+const BlockKind kHaplotypeLines = {
+    kGameticPlace, "haplotype", MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY,
+    MessageCode::SUM_OF_HAPLOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, 1.0};
+const BlockKind kGenotypePairs = {
+    kGenotypicPlace, "genotype", MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY,
+    MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, 2.0};
+
 // What the next line of a block holds.
 enum class BlockLine {
     TEXT,         // text to read (perhaps blank); closed() tells whether the
@@ -42,14 +58,16 @@ my_string whole_text(double x) {
     return my_string(fixed_text(std::trunc(x), 0).c_str());
 }
 
-// The line source of one sample's data block: reads, counts and prepares
-// the lines, and reports what ends the block too early.
+// One sample's data block being read: the line source (reads, counts and
+// prepares the lines, and reports what ends the block too early), the
+// counts and their sums, and the locus count that the first data fixed.
 class SampleBlock {
   public:
-    SampleBlock(std::istream& is, int external, int& line_no, my_string& current,
-                const my_string& sample, const char* place)
-        : is_(is), external_(external != 0), line_no_(line_no), current_(current), sample_(sample),
-          place_(place) {}
+    SampleBlock(Population& sample, const BlockKind& kind, std::istream& is, int external,
+                int& line_no, my_string& current)
+        : sample_(sample), kind_(kind), is_(is), external_(external != 0), line_no_(line_no),
+          current_(current), relative_(sample.sample_profile.Frequency == kRelativeFrequencies),
+          entry_size_(sample.sample_size) {}
 
     // The next line, without its comment and from its closing brace on.
     BlockLine next(my_string& text) {
@@ -58,14 +76,15 @@ class SampleBlock {
             if (external_) {
                 return BlockLine::END_OF_INPUT;
             }
-            engine_log() << "\tMissing closing brace for sample \"" << sample_
+            engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
                          << "\", aborting reading procedure" << std::endl;
-            E.report(ERROR, place_, MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
+            E.report(ERROR, kind_.place,
+                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
             return BlockLine::FAILED;
         }
         if (read == LineRead::CUT) {
             // What was read of the line is not the line: never take it.
-            engine_log() << "\tLine " << line_no_ << " of sample \"" << sample_
+            engine_log() << "\tLine " << line_no_ << " of sample \"" << sample_.sample_name
                          << "\" holds 150000 characters or more and cannot be read whole. "
                             "Aborting reading procedure"
                          << std::endl;
@@ -83,11 +102,11 @@ class SampleBlock {
         upper.to_upper();
         for (const char* word : kNextSectionWords) {
             if (upper.contains(word)) {
-                engine_log() << "\tMissing closing brace for sample \"" << sample_
+                engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
                              << "\". New section found on line " << line_no_
                              << " before finding closing brace.  Aborting reading procedure"
                              << std::endl;
-                E.report(ERROR, place_,
+                E.report(ERROR, kind_.place,
                          MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
                 return BlockLine::FAILED;
             }
@@ -95,51 +114,52 @@ class SampleBlock {
         return BlockLine::TEXT;
     }
 
+    // The next line that holds an entry: its first token in `id`, the rest
+    // of the line in `words`. Blank and comment lines are passed over. TEXT
+    // when there is one; CLOSING or END_OF_INPUT when the block has ended.
+    BlockLine next_entry(my_string& id, std::istringstream& words) {
+        for (;;) {
+            if (closed_) {
+                return BlockLine::CLOSING; // the brace stood on the last line
+            }
+            my_string text;
+            const BlockLine kind = next(text);
+            if (kind != BlockLine::TEXT) {
+                return kind;
+            }
+            words.clear();
+            words.str(text.c_str());
+            id = next_token(words);
+            if (!id.is_null()) {
+                return BlockLine::TEXT;
+            }
+        }
+    }
+
     bool closed() const { return closed_; }
 
-  private:
-    std::istream& is_;
-    bool external_;
-    int& line_no_;
-    my_string& current_;
-    const my_string& sample_;
-    const char* place_;
-    bool closed_ = false;
-};
-
-// The counts of a block: a line's count from its frequency, and the sums
-// checked at the end of the block.
-class BlockCounts {
-  public:
-    // `what` names an entry in the log ("Haplotype"), `count_code` is the
-    // code of a count that cannot be taken as it stands.
-    BlockCounts(int frequency_kind, double entry_size, const char* place, const char* what,
-                MessageCode count_code)
-        : relative_(frequency_kind == kRelativeFrequencies), entry_size_(entry_size), place_(place),
-          what_(what), count_code_(count_code) {}
-
-    // The count of a line whose frequency is `value`: an absolute count as
-    // it stands, a relative frequency times the sample size given for the
-    // sample, rounded. Both are whole numbers; a non-whole absolute count is
-    // reported and its integer part (toward zero) is taken. False when the
-    // count is beyond the range of a count.
-    bool form(double value, const my_string& id, int line_no, double& count) const {
+    // The count of an entry whose frequency is `value`: an absolute count as
+    // it stands, a relative frequency times the sample size given, rounded.
+    // Both are whole numbers: a non-whole absolute count is reported and its
+    // integer part (toward zero) is taken. False when the count is beyond
+    // the range of a count.
+    bool form_count(double value, const my_string& id, double& count) const {
         const double raw = relative_ ? std::trunc(value * entry_size_ + 0.5) : value;
         if (!(std::fabs(raw) <= static_cast<double>(std::numeric_limits<int>::max()))) {
             return false;
         }
         count = std::trunc(raw);
         if (count != raw) {
-            engine_log() << "\t" << what_ << " \"" << id << "\" on line " << line_no
-                         << " has the count " << value
-                         << ", which is not a whole number: " << whole_text(count) << " is counted"
+            engine_log() << "\tThe count " << value << " of " << kind_.entry << " \"" << id
+                         << "\" on line " << line_no_
+                         << " is not a whole number: " << whole_text(count) << " is counted"
                          << std::endl;
-            E.report(WARNING, place_, count_code_);
+            E.report(WARNING, kind_.place, kind_.count_code);
         }
         return true;
     }
 
-    // Adds a line to the sums once its entry is kept.
+    // Adds an entry to the sums once it is kept.
     void add(double value, double count) {
         sum_ += count;
         if (relative_) {
@@ -147,54 +167,109 @@ class BlockCounts {
         }
     }
 
-    // The end-of-block checks of the sums: with absolute counts, the sample
-    // size given against the sum of counts (`size_code`); with relative
-    // frequencies, their sum against 1.
-    void check(MessageCode size_code) const {
-        if (!relative_) {
-            if (entry_size_ != sum_) {
-                my_string detail("(SampleSize=");
-                detail += whole_text(entry_size_);
-                detail += "; Sum. Freq.=";
-                detail += whole_text(sum_);
-                detail += ")";
-                E.report(WARNING, place_, size_code, detail);
-            }
-            return;
+    // Checks a data text's locus count against the one the sample's first
+    // data text fixed (fixing it when this is the first); reports a mismatch.
+    bool loci_match(int found, const my_string& id) {
+        if (expected_loci_ < 0) {
+            expected_loci_ = found;
         }
-        if (std::fabs(1.0 - sum_relative_) > kRelativeSumTolerance) {
+        if (found == expected_loci_) {
+            return true;
+        }
+        engine_log() << "\tNumber of loci for " << kind_.entry << " \"" << id << "\" is different ("
+                     << found << ") from that previously defined (" << expected_loci_
+                     << ") on line " << line_no_ << std::endl;
+        E.report(ERROR, kind_.place, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+        return false;
+    }
+
+    // The end of the block: with absolute counts, the sample size given
+    // against the sum of counts; with relative frequencies, their sum
+    // against 1. Then the sample's size becomes the gene copies counted.
+    void finish() {
+        if (!relative_ && entry_size_ != sum_) {
+            my_string detail("(SampleSize=");
+            detail += whole_text(entry_size_);
+            detail += "; Sum. Freq.=";
+            detail += whole_text(sum_);
+            detail += ")";
+            E.report(WARNING, kind_.place, kind_.size_code, detail);
+        }
+        if (relative_ && std::fabs(1.0 - sum_relative_) > kRelativeSumTolerance) {
             char detail[64];
             std::snprintf(detail, sizeof detail, "sum of Relative frequencies=%f", sum_relative_);
-            E.report(WARNING, place_, MessageCode::SUM_OF_ELEMENTS_SHOULD_BE_EQUAL_TO_1, detail);
+            E.report(WARNING, kind_.place, MessageCode::SUM_OF_ELEMENTS_SHOULD_BE_EQUAL_TO_1,
+                     detail);
         }
+        const double copies = kind_.copies_per_count * sum_;
+        sample_.sample_size = copies;
+        sample_.inv_sample_size = copies != 0.0 ? 1.0 / copies : 1.0;
     }
-
-    double sum() const { return sum_; }
 
   private:
+    Population& sample_;
+    const BlockKind& kind_;
+    std::istream& is_;
+    bool external_;
+    int& line_no_;
+    my_string& current_;
+    bool closed_ = false;
     bool relative_;
-    double entry_size_;
-    const char* place_;
-    const char* what_;
-    MessageCode count_code_;
+    double entry_size_; // the sample size given for the sample
     double sum_ = 0.0;
     double sum_relative_ = 0.0;
+    int expected_loci_ = -1; // not fixed yet
 };
 
-// The size that the readers leave: the gene copies counted, and its inverse
-// (1 for an empty sample).
-void set_size(Population& sample, double gene_copies) {
-    sample.sample_size = gene_copies;
-    sample.inv_sample_size = gene_copies != 0.0 ? 1.0 / gene_copies : 1.0;
-}
-
-// Checks a data text's locus count against the count the sample's first
-// data text fixed (fixing it when this is the first).
-bool locus_count_matches(int found, int& expected) {
-    if (expected < 0) {
-        expected = found;
+// The data of a haplotype line for its definition `def` (`known`: in the
+// list before this line): a new definition takes them, a defined one must
+// hold the same. 1, or 0 after a report.
+int take_haplotype_data(Population& sample, SampleBlock& block, HaploDef& def, bool known,
+                        const my_string& id, std::istream& words, int line_no) {
+    std::ostream& log = engine_log();
+    my_string data;
+    const int nb_loci = allele_text_of_words(words, sample.sample_profile.LocusSeparator, data);
+    if (nb_loci == 0) {
+        if (known) {
+            return 1; // the definition's own data serve
+        }
+        log << "\tHaplotype \"" << id << "\" listed on line " << line_no
+            << " is undefined. Aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+        return 0;
     }
-    return found == expected;
+    const bool defined = !def.allele_text().is_null();
+    if (defined) {
+        log << "\tHaplotype " << id << " defined on line " << line_no
+            << " has already been defined previously..." << std::endl;
+        E.report(WARNING, kGameticPlace, MessageCode::DATA_ALREADY_DEFINED, id);
+    }
+    if (!block.loci_match(nb_loci, id)) {
+        return 0;
+    }
+    if (!defined) {
+        if (!def.read_data(data, sample.sample_profile)) {
+            log << "\tUnable to read haplotype definition on line " << line_no
+                << ", aborting reading procedure" << std::endl;
+            E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+            return 0;
+        }
+        return 1;
+    }
+    HaploDef again(id);
+    if (!again.read_data(data, sample.sample_profile)) {
+        log << "\tUnable to read haplotype definition on line " << line_no
+            << ". Aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
+        return 0;
+    }
+    if (!(again.allele_text() == def.allele_text())) {
+        log << "\tDefinition of haplotype " << id << " defined on line " << line_no
+            << " does not match its previous definition, aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::HAPLOTYPE_ALREADY_DEFINED);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -204,27 +279,17 @@ bool locus_count_matches(int found, int& expected) {
 int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
                                       my_string& current) {
     std::ostream& log = engine_log();
-    SampleBlock block(is, external, line_no, current, sample_name, kGameticPlace);
-    BlockCounts counts(sample_profile.Frequency, sample_size, kGameticPlace, "Haplotype",
-                       MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
-    const char separator = sample_profile.LocusSeparator;
+    SampleBlock block(*this, kHaplotypeLines, is, external, line_no, current);
     nb_haplo_entries = 0;
-    int expected_loci = -1;
-    bool ended = false;
-    while (!ended) {
-        my_string text;
-        const BlockLine kind = block.next(text);
+    for (;;) {
+        my_string id;
+        std::istringstream words;
+        const BlockLine kind = block.next_entry(id, words);
         if (kind == BlockLine::FAILED) {
             return 0;
         }
         if (kind != BlockLine::TEXT) {
             break;
-        }
-        ended = block.closed();
-        std::istringstream words(text.c_str());
-        const my_string id = next_token(words);
-        if (id.is_null()) {
-            continue;
         }
 
         // The definition of that name in the project's list, or a new one.
@@ -244,65 +309,19 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         }
         double value = 0.0;
         double count = 0.0;
-        if (!token_is_number(frequency, value) || !counts.form(value, id, line_no, count)) {
+        if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
             log << "\tProblem reading haplotype frequency (\"" << frequency << "\") on line "
                 << line_no << " . Aborting reading file" << std::endl;
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
             return 0;
         }
-
-        if (sample_profile.DataType != FREQUENCY) {
-            my_string data;
-            const int nb_loci = allele_text_of_words(words, separator, data);
-            if (nb_loci == 0 && !known) {
-                log << "\tHaplotype \"" << id << "\" listed on line " << line_no
-                    << " is undefined. Aborting reading project." << std::endl;
-                E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
-                return 0;
-            }
-            if (nb_loci > 0) {
-                const bool defined = !def->allele_text().is_null();
-                if (defined) {
-                    log << "\tHaplotype " << id << " defined on line " << line_no
-                        << " has already been defined previously..." << std::endl;
-                    E.report(WARNING, kGameticPlace, MessageCode::DATA_ALREADY_DEFINED, id);
-                }
-                if (!locus_count_matches(nb_loci, expected_loci)) {
-                    log << "\tNumber of loci for haplotype \"" << id << "\" is different ("
-                        << nb_loci << ") from that previously defined (" << expected_loci
-                        << ") on line " << line_no << std::endl;
-                    E.report(ERROR, kGameticPlace,
-                             MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
-                    return 0;
-                }
-                if (!defined) {
-                    if (!def->read_data(data, sample_profile)) {
-                        log << "\tUnable to read haplotype definition on line " << line_no
-                            << ", aborting reading procedure" << std::endl;
-                        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
-                        return 0;
-                    }
-                } else {
-                    HaploDef again(id);
-                    if (!again.read_data(data, sample_profile)) {
-                        log << "\tUnable to read haplotype definition on line " << line_no
-                            << ". Aborting reading project." << std::endl;
-                        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
-                        return 0;
-                    }
-                    if (!(again.allele_text() == def->allele_text())) {
-                        log << "\tDefinition of haplotype " << id << " defined on line " << line_no
-                            << " does not match its previous definition, aborting reading "
-                               "project."
-                            << std::endl;
-                        E.report(ERROR, kGameticPlace, MessageCode::HAPLOTYPE_ALREADY_DEFINED);
-                        return 0;
-                    }
-                }
-            }
+        // FREQUENCY data name their haplotypes only: the rest is ignored.
+        if (sample_profile.DataType != FREQUENCY &&
+            !take_haplotype_data(*this, block, *def, known, id, words, line_no)) {
+            return 0;
         }
 
-        counts.add(value, count);
+        block.add(value, count);
         const int copies = static_cast<int>(count);
         if (copies != 0) {
             haplo_entries.Add(new PHaploDef(copies, def));
@@ -310,8 +329,7 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
             ++nb_haplo_entries;
         }
     }
-    counts.check(MessageCode::SUM_OF_HAPLOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE);
-    set_size(*this, counts.sum());
+    block.finish();
     return 1;
 }
 
@@ -320,27 +338,18 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
 int Population::New_read_genotypic_data(std::istream& is, int external, int& line_no,
                                         my_string& current) {
     std::ostream& log = engine_log();
-    SampleBlock block(is, external, line_no, current, sample_name, kGenotypicPlace);
-    BlockCounts counts(sample_profile.Frequency, sample_size, kGenotypicPlace, "Genotype",
-                       MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
+    SampleBlock block(*this, kGenotypePairs, is, external, line_no, current);
     const char separator = sample_profile.LocusSeparator;
     nb_haplo_entries = 0;
-    int expected_loci = -1;
-    bool ended = false;
-    while (!ended) {
-        my_string text;
-        BlockLine kind = block.next(text);
+    for (;;) {
+        my_string id;
+        std::istringstream words;
+        BlockLine kind = block.next_entry(id, words);
         if (kind == BlockLine::FAILED) {
             return 0;
         }
         if (kind != BlockLine::TEXT) {
             break;
-        }
-        ended = block.closed();
-        std::istringstream words(text.c_str());
-        const my_string id = next_token(words);
-        if (id.is_null()) {
-            continue;
         }
         if (words.eof()) {
             log << "\tUnable to read genotype ID on line " << line_no
@@ -357,7 +366,7 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
         }
         double value = 0.0;
         double count = 0.0;
-        if (!token_is_number(frequency, value) || !counts.form(value, id, line_no, count)) {
+        if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
             log << "\tProblem reading genotype frequency (\"" << frequency << "\") on line "
                 << line_no << " . Aborting reading project" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
@@ -377,28 +386,21 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_DATA);
             return 0;
         }
-        const auto wrong_loci = [&](int found) {
-            log << "\tNumber of loci for genotype \"" << id << "\" is different (" << found
-                << ") from that previously defined (" << expected_loci << ") on line " << line_no
-                << std::endl;
-            E.report(ERROR, kGenotypicPlace, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+        if (!block.loci_match(nb_loci, id)) {
             return 0;
-        };
-        if (!locus_count_matches(nb_loci, expected_loci)) {
-            return wrong_loci(nb_loci);
         }
         const int first_line = line_no;
 
         // The second gene copy is the very next line, whatever it holds;
         // a block that ends first leaves the individual out.
+        my_string text;
         bool has_second = false;
-        if (!ended) {
+        if (!block.closed()) {
             kind = block.next(text);
             if (kind == BlockLine::FAILED) {
                 return 0;
             }
             has_second = kind == BlockLine::TEXT;
-            ended = block.closed();
         }
         if (!has_second) {
             log << "\tGenotype \"" << id << "\" defined on line " << first_line
@@ -410,9 +412,8 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
             break;
         }
         std::istringstream second(text.c_str());
-        const int nb_loci_second = allele_text_of_words(second, separator, copies[1]);
-        if (nb_loci_second != expected_loci) {
-            return wrong_loci(nb_loci_second);
+        if (!block.loci_match(allele_text_of_words(second, separator, copies[1]), id)) {
+            return 0;
         }
 
         TPhenotype individual(id, count);
@@ -420,9 +421,8 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
         individual.allele_text(1) = copies[1];
         sample_genotypes.Add(new TPhenotype(individual));
         nb_haplo_entries += 2;
-        counts.add(value, count);
+        block.add(value, count);
     }
-    counts.check(MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE);
-    set_size(*this, 2.0 * counts.sum());
+    block.finish();
     return 1;
 }

@@ -5,23 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "runenv/output_switch.h"
 #include "support/captured_log.h"
+#include "support/output_mode.h"
 #include "support/reports.h"
 
 namespace {
-
-// Sets the result document's output switch for one test.
-class OutputSwitch {
-  public:
-    explicit OutputSwitch(bool xml) : saved_(xmlOutput) { xmlOutput = xml; }
-    OutputSwitch(const OutputSwitch&) = delete;
-    OutputSwitch& operator=(const OutputSwitch&) = delete;
-    ~OutputSwitch() { xmlOutput = saved_; }
-
-  private:
-    bool saved_;
-};
 
 // A 3 x 3 matrix named "dm" with labels a, b, c and the given lower triangle.
 void fill(DistMat& m, double d10, double d20, double d21) {
@@ -56,18 +44,18 @@ TEST(DistMatSection, HtmlAndXmlText) {
     fill(m, 1.5, 2.0, 3.25);
     const std::string rows = "   0.00000\n   1.50000   0.00000\n   2.00000   3.25000   0.00000";
     {
-        OutputSwitch html(false);
+        OutputMode html(false);
         EXPECT_EQ(written(m), std::string(kHead) + rows + "\n\t\t}\n");
     }
     {
-        OutputSwitch xml(true);
+        OutputMode xml(true);
         EXPECT_EQ(written(m), std::string(kHead) + "<hapDistMatrix>\n\n" + rows +
                                   "</hapDistMatrix>\n\n\n\t\t}\n");
     }
 }
 
 TEST(DistMatSection, NothingForNoLabelsSentenceForConventionalFst) {
-    OutputSwitch html(false);
+    OutputMode html(false);
     DistMat empty;
     EXPECT_EQ(written(empty), "");
 
@@ -86,7 +74,7 @@ TEST(DistMatSection, NothingForNoLabelsSentenceForConventionalFst) {
 }
 
 TEST(DistMatSection, WrittenSectionReadsBack) {
-    OutputSwitch html(false);
+    OutputMode html(false);
     DistMat m;
     // Wide values keep a blank before them, so they read back one by one.
     fill(m, 1.5, 3.25, 12345.125);

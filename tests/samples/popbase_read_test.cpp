@@ -111,8 +111,8 @@ TEST(SampleBlockReader, ANonWholeCountIsCountedWholeAndReported) {
     EXPECT_EQ(entries_of(p), (Entries{{"h1", 2}, {"h2", 1}}));
     EXPECT_EQ(p.sample_size, 3.0); // entry and sum use the same count
     EXPECT_EQ(compare_reports(log, {{"WARNING", kGametic, 144}}), "");
-    EXPECT_TRUE(log_has(log, "\tHaplotype \"h1\" on line 1 has the count 2.5, which is not a "
-                             "whole number: 2 is counted\n"));
+    EXPECT_TRUE(log_has(log, "\tThe count 2.5 of haplotype \"h1\" on line 1 is not a whole "
+                             "number: 2 is counted\n"));
 }
 
 TEST(SampleBlockReader, DefinitionsInTheProjectList) {
