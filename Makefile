@@ -1,6 +1,7 @@
 # Drives CMake. `make` builds a Release tree; `make test` builds a Debug tree
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# `make demo` runs the engine on the bundled example project.
+# `make demo` runs the engine on the bundled example project, then the grouping
+# driver on its example.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/debug-asan
@@ -20,6 +21,7 @@ test:
 
 demo: release
 	./examples/run_demo.sh $(RELEASE_DIR)
+	./examples/run_grouping_demo.sh $(RELEASE_DIR)
 
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_TESTS=OFF -DVARNEX_BUILD_BENCH=ON
