@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
@@ -252,10 +253,6 @@ void copy_member(settings& to, const settings& from, const KeyEntry& k) {
     }
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 } // namespace
 
 settings::settings() {
@@ -283,6 +280,7 @@ void settings::reset_initial_values() {
     print_sample_sections = 1;
     hw_pvalue_slot = 1.0;
     ld_pvalue_slot = 1.0;
+    gibbs_window_size = 0;
     selection_scan_running = false;
     result_folder = "";
     result_file = "";
@@ -335,6 +333,7 @@ settings& settings::operator=(const settings& other) {
     print_sample_sections = other.print_sample_sections;
     hw_pvalue_slot = other.hw_pvalue_slot;
     ld_pvalue_slot = other.ld_pvalue_slot;
+    gibbs_window_size = other.gibbs_window_size;
     result_folder = other.result_folder;
     result_file = other.result_file;
     backup_file = other.backup_file;
@@ -382,8 +381,8 @@ void settings::print_message() {
 }
 
 void settings::print_info(const char* text) {
-    if (_AOS_ != nullptr && text != nullptr) {
-        *_AOS_ << text << "\n";
+    if (text != nullptr) {
+        engine_log() << text << "\n";
     }
 }
 
@@ -409,7 +408,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             line.pop_back();
         }
         size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) {
+        while (first < line.size() && char_is_blank(line[first])) {
             ++first;
         }
         if (first < line.size() && line[first] == '#') {
@@ -420,7 +419,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             continue;
         }
         size_t last = eq;
-        while (last > first && is_blank(line[last - 1])) {
+        while (last > first && char_is_blank(line[last - 1])) {
             --last;
         }
         if (line.compare(first, last - first, wanted) != 0 || last - first != wanted.size()) {
