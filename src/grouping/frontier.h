@@ -34,11 +34,11 @@ inline constexpr double NO_BEST_FCT = -9999.99;
 // frontier it was chosen on (none for a free move), the group it left and
 // the group it joined (groups of the current grouping).
 struct SearchMove {
-    TPopulation* moved = nullptr;    // not owned
-    TSegment* segment = nullptr;     // not owned
-    int frontier = -1;               // position in the frontier array, -1: none
-    TGroup* source = nullptr;        // not owned
-    TGroup* target = nullptr;        // not owned
+    TPopulation* moved = nullptr; // not owned
+    TSegment* segment = nullptr;  // not owned
+    int frontier = -1;            // position in the frontier array, -1: none
+    TGroup* source = nullptr;     // not owned
+    TGroup* target = nullptr;     // not owned
 };
 
 class TFrontier {

@@ -18,8 +18,8 @@ inline constexpr const char* MAP_KEY_VARIABLE = "TARSEL2_MAP_KEY";
 inline constexpr const char* LOCAL_MAP_SCRIPT = "tarsel2_map.js";
 
 struct MapScriptSettings {
-    std::string host;                                // empty: not configured
-    std::string key;                                 // empty: not configured
+    std::string host;                                 // empty: not configured
+    std::string key;                                  // empty: not configured
     std::string local_folder = ownExecutableFolder(); // holds the offline script
 };
 

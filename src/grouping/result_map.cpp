@@ -16,10 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* MAP_IMAGE_FILES[MAP_IMAGES] = {
-    "blue.png",        "green.png",        "grey.png",          "orange.png",
-    "pink.png",        "purple.png",       "red.png",           "yellow.png",
-    "azure.png",       "chartreuse.png",   "bullet-black.png",  "bullet-blue.png",
-    "bullet-grey.png", "bullet-red.png",   "bullet-yellow.png",
+    "blue.png",         "green.png",       "grey.png",        "orange.png",     "pink.png",
+    "purple.png",       "red.png",         "yellow.png",      "azure.png",      "chartreuse.png",
+    "bullet-black.png", "bullet-blue.png", "bullet-grey.png", "bullet-red.png", "bullet-yellow.png",
 };
 
 // The page around its image lines and marker blocks, each line with its
@@ -231,15 +230,15 @@ FinalFilesResult writeFinalStructureProject(TFrontier& frontier, int constrained
     bool engine_failed = false;
     std::ofstream out;
     if (!copyFile(input.c_str(), project)) {
-        toLogAndConsole(io, my_string("Unable to copy the project file ") + input.c_str() +
-                                " to " + project + " !");
+        toLogAndConsole(io, my_string("Unable to copy the project file ") + input.c_str() + " to " +
+                                project + " !");
         made = false;
     } else {
         out.open(project, std::ios::out | std::ios::app);
         appendStructure(out, best);
         if (!out.good()) {
-            toLogAndConsole(io, my_string("Unable to write the final project file ") + project +
-                                    " !");
+            toLogAndConsole(io,
+                            my_string("Unable to write the final project file ") + project + " !");
             made = false;
         }
     }

@@ -22,7 +22,8 @@ constexpr int kMaxFormatLines = 9;
 // A cursor over one line of a format with its blanks removed.
 class FormatReader {
   public:
-    explicit FormatReader(std::string text) : text_(std::move(text)) {}
+    // A copy rather than a move: g++ 12 warns falsely on the moved text at -O3.
+    explicit FormatReader(const std::string& text) : text_(text) {}
     bool take(const char* expected) {
         const std::string e(expected);
         if (text_.compare(pos_, e.size(), e) != 0) {
@@ -200,7 +201,8 @@ double frequency(const std::string& text) {
             c = '0';
         }
     }
-    digits.insert(1, ".");
+    // Concatenated rather than inserted: g++ 12 warns falsely on insert at -O3.
+    digits = digits.substr(0, 1) + "." + digits.substr(1);
     return my_atof(digits.c_str());
 }
 

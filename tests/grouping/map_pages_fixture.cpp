@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < demo.populations.size(); ++i) {
         clusters.push_back(i < 6 ? 0 : 1);
     }
-    if (demo.populations.size() != 10 || !writePage(demo, clusters, 2, out / "demo", script_folder)) {
+    if (demo.populations.size() != 10 ||
+        !writePage(demo, clusters, 2, out / "demo", script_folder)) {
         return 1;
     }
 
