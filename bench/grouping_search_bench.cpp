@@ -19,6 +19,7 @@
 #include "grouping/annealing.h"
 #include "grouping/frontier.h"
 #include "grouping/initial_configuration.h"
+#include "grouping_bench_support.h"
 
 namespace {
 
@@ -61,20 +62,10 @@ using namespace grouping;
 constexpr int P = 100;
 constexpr int K = 5;
 
-struct Setup {
-    Sample populations;
-    RunParameters params;
-    std::ostringstream sink;
-    std::istringstream none;
-    DriverStreams io{sink, sink, sink, none};
-    TFrontier frontier{populations, params, io};
-
+struct Setup : GroupingBench {
     explicit Setup(int steps) {
         std::mt19937 gen(5);
         std::uniform_real_distribution<double> at(0.0, 1.0);
-        std::uniform_int_distribution<int> copies(5, 29);
-        std::uniform_real_distribution<float> sum(100.0f, 5000.0f);
-        params.NUM_GROUPS = K;
         params.SA_NUM_STEPS = steps;
         for (int i = 0; i < P; ++i) {
             const double x = at(gen);
@@ -87,18 +78,7 @@ struct Setup {
         if (firstUnreachedPopulation(frontier) >= 0) {
             std::abort();
         }
-        TAmova& amova = frontier.amova();
-        amova.set_dimensions(P, K);
-        if (!amova.ssdp().create(P)) {
-            std::abort();
-        }
-        for (int i = 0; i < P; ++i) {
-            populations[i].set_gene_copies(2 * copies(gen));
-            for (int j = 0; j <= i; ++j) {
-                amova.ssdp()(i, j) = sum(gen);
-            }
-            populations[i].set_ssdwp(amova.ssdp()(i, i));
-        }
+        setRandomSums(gen, K);
         frontier.random().seed(3);
     }
 };

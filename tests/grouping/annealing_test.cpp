@@ -20,16 +20,6 @@ using namespace grouping;
 
 namespace {
 
-std::vector<Point> scattered(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<Point> at;
-    for (int i = 0; i < n; ++i) {
-        at.push_back({u(gen), u(gen)});
-    }
-    return at;
-}
-
 // Distance sums of the populations: each has `copies` gene copies; the sums
 // are given by a function of the two population indices (i >= j).
 template <class Sum> void setSums(SearchFixture& f, int copies, Sum sum) {

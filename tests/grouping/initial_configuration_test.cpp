@@ -18,17 +18,6 @@ using namespace grouping;
 
 namespace {
 
-// Populations scattered at random in the unit square (seeded).
-std::vector<Point> scattered(int n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<Point> at;
-    for (int i = 0; i < n; ++i) {
-        at.push_back({u(gen), u(gen)});
-    }
-    return at;
-}
-
 // Whether the populations of the set are joined by segments among themselves.
 bool connectedAmong(SearchFixture& f, const std::set<int>& members) {
     std::set<int> reached = {*members.begin()};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,17 @@ struct Point {
     double x;
     double y;
 };
+
+// Positions scattered at random in the unit square (seeded).
+inline std::vector<Point> scattered(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<Point> at;
+    for (int i = 0; i < n; ++i) {
+        at.push_back({u(gen), u(gen)});
+    }
+    return at;
+}
 
 struct SearchFixture {
     SearchFixture(const std::vector<Point>& at, int groups) {
