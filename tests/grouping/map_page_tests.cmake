@@ -9,16 +9,12 @@ target_compile_options(grouping_map_pages_fixture PRIVATE ${VARNEX_WARNINGS})
 add_dependencies(grouping_map_pages_fixture grouping_map_script)
 add_dependencies(grouping_tests grouping_map_script)
 
-find_program(GROUPING_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT GROUPING_PYTHON3)
-  find_program(GROUPING_PYTHON3 python3)
-endif()
-if(NOT GROUPING_PYTHON3)
+# python3 and the check are those of the result pages' browser tests
+# (tests/runenv/pages/browser_tests.cmake, included before this file).
+if(NOT VARNEX_BROWSER_CHECK)
   message(STATUS "python3 not found: the browser tests of the map pages are not registered")
   return()
 endif()
-
-set(GROUPING_BROWSER_CHECK ${GROUPING_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/support/browser_check.py)
 set(GROUPING_MAP_PAGES ${CMAKE_BINARY_DIR}/grouping_map_pages)
 
 add_test(NAME browser.grouping_write_map_pages
@@ -30,7 +26,7 @@ set_tests_properties(browser.grouping_write_map_pages PROPERTIES
 # The example's page: one marker per population, the six of group 1 in the
 # colour of image 1, the four of group 2 in that of image 2.
 add_test(NAME browser.grouping_example_map
-  COMMAND ${GROUPING_BROWSER_CHECK} ${GROUPING_MAP_PAGES}/demo/TARSEL2_results_geo.htm
+  COMMAND ${VARNEX_BROWSER_CHECK} ${GROUPING_MAP_PAGES}/demo/TARSEL2_results_geo.htm
     --in page
     --expect "Offline map: 10 markers"
     --expect "blue.png: 6 markers"
@@ -49,7 +45,7 @@ foreach(icon green grey orange pink purple red yellow azure chartreuse
   list(APPEND K16_EXPECTED --expect "${icon}.png: 1 marker")
 endforeach()
 add_test(NAME browser.grouping_map_16_groups
-  COMMAND ${GROUPING_BROWSER_CHECK} ${GROUPING_MAP_PAGES}/k16/TARSEL2_results_geo.htm
+  COMMAND ${VARNEX_BROWSER_CHECK} ${GROUPING_MAP_PAGES}/k16/TARSEL2_results_geo.htm
     --in page ${K16_EXPECTED})
 set_tests_properties(browser.grouping_map_16_groups PROPERTIES
   FIXTURES_REQUIRED grouping_map_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
