@@ -108,24 +108,36 @@ void operator delete(void* p, size_t) noexcept {
     untrack(p);
 }
 
-static void BM_sudden_bootstrap(benchmark::State& state) {
-    const std::vector<int> counts = sudden_counts();
-    size_t peak = 0;
+// Per iteration, a fresh seeded sample; `fit_once` makes the fitter on it and runs its fit
+// with B replicates through `measured`.
+template <class FitOnce>
+void bootstrap_runs(benchmark::State& state, const std::vector<int>& counts, FitOnce&& fit_once) {
     for (auto _ : state) {
         TNode::hits.Flush();
         initialize_ran3(-4711);
         ObservedSample sample(counts);
+        std::ostringstream out;
+        fit_once(sample, out, static_cast<int>(state.range(0)));
+    }
+}
+
+// Runs the fit, measures the peak heap above what was in use before it, and reports.
+template <class Solve> void measured(benchmark::State& state, ann_missmatch& fit, Solve&& solve) {
+    heap_peak = heap_in_use.load();
+    const size_t before = heap_in_use;
+    solve();
+    const size_t peak = heap_peak - before;
+    benchmark::DoNotOptimize(fit.boot_results);
+    report(state, fit, peak);
+}
+
+static void BM_sudden_bootstrap(benchmark::State& state) {
+    bootstrap_runs(state, sudden_counts(), [&](ObservedSample& sample, std::ostream& out, int b) {
         ann_missmatch fit(&sample, nullptr, nullptr);
         fit.init_data(0, 0, 0, 1.0);
-        fit.num_boot = static_cast<int>(state.range(0));
-        std::ostringstream out;
-        heap_peak = heap_in_use.load();
-        const size_t before = heap_in_use;
-        fit.solve_least_square_rh(out);
-        peak = heap_peak - before;
-        benchmark::DoNotOptimize(fit.boot_results);
-        report(state, fit, peak);
-    }
+        fit.num_boot = b;
+        measured(state, fit, [&] { fit.solve_least_square_rh(out); });
+    });
 }
 BENCHMARK(BM_sudden_bootstrap)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -133,24 +145,13 @@ static void BM_spatial_bootstrap(benchmark::State& state) {
     // The fitter's construction creates "glob_res.xl" in the working directory.
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
-    const std::vector<int> counts = spatial_counts();
-    size_t peak = 0;
-    for (auto _ : state) {
-        TNode::hits.Flush();
-        initialize_ran3(-4711);
-        ObservedSample sample(counts);
+    bootstrap_runs(state, spatial_counts(), [&](ObservedSample& sample, std::ostream& out, int b) {
         mismatchSpatialExpansion fit(&sample, nullptr, nullptr);
         fit.init_data(0, 0, 0, 0, 1.0);
         fit.alpha = 0.05;
-        fit.num_boot = static_cast<int>(state.range(0));
-        std::ostringstream out;
-        heap_peak = heap_in_use.load();
-        const size_t before = heap_in_use;
-        fit.solve_least_square_spatial_expansion_3_par(out);
-        peak = heap_peak - before;
-        benchmark::DoNotOptimize(fit.boot_results);
-        report(state, fit, peak);
-    }
+        fit.num_boot = b;
+        measured(state, fit, [&] { fit.solve_least_square_spatial_expansion_3_par(out); });
+    });
     std::filesystem::current_path(here);
 }
 BENCHMARK(BM_spatial_bootstrap)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -56,9 +56,21 @@ template <class Action> class OnExit {
     Action action_;
 };
 
-// The section tag of a table, with the sample name as its attribute pop.
-TXmlTag sample_tag(const my_string& tag_name, const my_string& sample) {
-    return TXmlTag(tag_name, "pop", sample);
+// The opening of a table of mismatch classes: its XML section (tag with the sample name as its
+// attribute pop) while XML is written, then the header between two rules; one decimal follows.
+void open_class_table(std::ostream& out, const TXmlTag& tag, const std::string& rule,
+                      const char* header) {
+    if (xmlOutput) {
+        out << tag.open() << "\n";
+    }
+    out << rule << "\n" << header << rule << "\n" << std::setprecision(1);
+}
+
+void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string& rule) {
+    out << rule << "\n";
+    if (xmlOutput) {
+        out << tag.close() << "\n";
+    }
 }
 
 } // namespace
@@ -348,14 +360,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     // Mean simulated distribution.
     const std::string rule53(53, '-');
     out << "\nMismatch distributions:" << plan.mean_heading;
-    const TXmlTag mean_tag = sample_tag(plan.mean_tag, name);
-    if (xmlOutput) {
-        out << mean_tag.open() << "\n";
-    }
-    out << rule53 << "\n"
-        << "        #Diff     Observed    Simulated   Model Freq.\n"
-        << rule53 << "\n"
-        << std::setprecision(1);
+    const TXmlTag mean_tag(plan.mean_tag, "pop", name);
+    open_class_table(out, mean_tag, rule53,
+                     "        #Diff     Observed    Simulated   Model Freq.\n");
     for (int r = 1; r <= n; ++r) {
         const std::vector<double>& row = row_values[static_cast<size_t>(r)];
         const double simulated =
@@ -363,10 +370,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
             << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
     }
-    out << rule53 << "\n";
-    if (xmlOutput) {
-        out << mean_tag.close() << "\n";
-    }
+    close_class_table(out, mean_tag, rule53);
 
     std::array<double, REPLICATE_VALUES> means{};
     for (size_t k = 0; k < values.size(); ++k) {
@@ -412,24 +416,16 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         out << plan.region_heading;
         char level_text[32];
         std::snprintf(level_text, sizeof level_text, "_%f", alpha);
-        const TXmlTag region_tag = sample_tag(my_string(plan.region_tag) + level_text, name);
-        if (xmlOutput) {
-            out << region_tag.open() << "\n";
-        }
-        out << rule65 << "\n"
-            << "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n"
-            << rule65 << "\n"
-            << std::setprecision(1);
+        const TXmlTag region_tag(my_string(plan.region_tag) + level_text, "pop", name);
+        open_class_table(out, region_tag, rule65,
+                         "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
         for (int r = 1; r < n; ++r) {
             const Bounds region = percentile_bounds(row_values[static_cast<size_t>(r)], alpha);
             out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
                 << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
                 << std::setw(13) << t * e[r] << "\n";
         }
-        out << rule65 << "\n";
-        if (xmlOutput) {
-            out << region_tag.close() << "\n";
-        }
+        close_class_table(out, region_tag, rule65);
     }
 
     // The stored bounds are the printed ones of alpha 0.05 and 0.10.

@@ -183,14 +183,8 @@ TEST_F(SimulatedMismatch, AnotherSampleSizeIsLoggedAndLeavesTheRows) {
 // ---------------------------------------------------------------------------------------------
 // Simulations under the fitted models
 
-class ModelSimulation : public ::testing::Test {
+class ModelSimulation : public FreshHitCounts {
   protected:
-    void SetUp() override {
-        TNode::hits.Flush();
-        seed_stream(-2024);
-    }
-    void TearDown() override { TNode::hits.Flush(); }
-
     // Mean number of pairwise differences of `replicates` simulated samples.
     template <class Simulate>
     std::vector<double> simulated_means(ann_missmatch& fit, int replicates, Simulate&& simulate) {

@@ -11,18 +11,7 @@
 
 namespace {
 
-// A sample of `genes` gene copies whose gene tree is allocated for them, with the shared hit
-// counts emptied before and after.
-class SimulatedSample : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        TNode::hits.Flush();
-        seed_stream(-31337);
-    }
-    void TearDown() override { TNode::hits.Flush(); }
-};
-
-using SampleSimulation = SimulatedSample;
+using SampleSimulation = FreshHitCounts;
 
 TEST_F(SampleSimulation, HitCountsAreMadeForTheFirstSitesAndAnotherSiteCountIsRefused) {
     CapturedLog log;
