@@ -10,10 +10,22 @@ scratch="$here/scratch"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cp "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" "$scratch/"
+# The result pages load their scripts and style sheets from the engine
+# directory, which is the working directory when the engine is given the
+# project on its command line: put there the page files that the build
+# placed beside the engine.
+for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
+  cp "$root/$build_dir/$page" "$scratch/"
+done
 cd "$scratch"
 status=0
 "$engine" demo.vxp demo.vxs || status=$?
 echo
 echo "Results of the example run are in: $scratch/demo.res/"
 ls "$scratch/demo.res/" || true
+for frames in "$scratch"/demo.res/*_main.htm; do
+  if [ -f "$frames" ]; then
+    echo "To browse them, open $frames in a web browser."
+  fi
+done
 exit "$status"

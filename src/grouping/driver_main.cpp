@@ -7,6 +7,7 @@
 #include "grouping/driver_assert.h"
 #include "grouping/driver_errors.h"
 #include "grouping/driver_logs.h"
+#include "grouping/engine_exchange.h"
 #include "grouping/frontier.h"
 #include "grouping/geographic_file.h"
 #include "grouping/population.h"
@@ -18,7 +19,14 @@ namespace grouping {
 namespace {
 
 // How a run ends: its exit status and the console lines after the rule line.
-enum class RunOutcome { SearchRan, BatchFileRefused, InputRefused, SearchFailed, OutOfMemory };
+enum class RunOutcome {
+    SearchRan,
+    BatchFileRefused,
+    InputRefused,
+    SearchFailed,
+    EngineRunFailed,
+    OutOfMemory
+};
 
 struct RunEnd {
     RunOutcome outcome;
@@ -35,6 +43,9 @@ constexpr RunEnd RUN_ENDS[] = {
     {RunOutcome::SearchFailed,
      EXIT_INPUTS_REFUSED,
      {"Problem encountered when checking input files", "TARSEL2 can not run properly"}},
+    {RunOutcome::EngineRunFailed,
+     EXIT_ENGINE_RUN_FAILED,
+     {"Problem encountered when running the analysis engine", "TARSEL2 can not run properly"}},
     {RunOutcome::OutOfMemory,
      EXIT_OUT_OF_MEMORY,
      {"Not enough memory", "TARSEL2 can not run properly"}},
@@ -66,7 +77,16 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
         !checkSearchLimits(params, populations.size(), io)) {
         return RunOutcome::InputRefused;
     }
-    return seedAndRunSearch(frontier) ? RunOutcome::SearchRan : RunOutcome::SearchFailed;
+    switch (seedAndRunSearch(frontier)) {
+    case SearchOutcome::Ran:
+        return RunOutcome::SearchRan;
+    case SearchOutcome::EngineRunFailed:
+        removeWorkFiles(frontier);
+        return RunOutcome::EngineRunFailed;
+    case SearchOutcome::Failed:
+        break;
+    }
+    return RunOutcome::SearchFailed;
 }
 
 } // namespace

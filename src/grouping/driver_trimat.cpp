@@ -50,6 +50,14 @@ size_t TriMat::cell(int i, int j) const {
     return row * (row + 1) / 2 + static_cast<size_t>(std::min(i, j));
 }
 
+double TriMat::sum() const {
+    double total = 0.0;
+    for (const float v : cells_) {
+        total += v;
+    }
+    return total;
+}
+
 float& TriMat::operator()(int const& i, int const& j) {
     return cells_[cell(i, j)];
 }

@@ -43,6 +43,9 @@ class TriMat {
 
     int dimension() const { return n_; }
 
+    // The sum of all elements on and below the diagonal, in double precision.
+    double sum() const;
+
   private:
     bool allocate_matrix();
     void initialize();

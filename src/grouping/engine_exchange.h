@@ -1,7 +1,14 @@
-// The files the grouping driver exchanges with the analysis engine in the
-// working directory. The work project "proj_AMO.vxp" is a byte-for-byte copy
-// of the input project; the engine runs on it once a group structure has
-// been appended, and the driver removes it with its other work files.
+// The exchange of the grouping driver with the analysis engine, through files
+// in the working directory and engine programs started as separate
+// processes. The work project "proj_AMO.vxp" is a byte-for-byte copy of the
+// input project; the first engine run appends a group structure to it, runs
+// "varncore35_first" and reads back the distance sums; the final runs run
+// "varncore35_final" or "varncore35_final_nogeo" on a final project file. The
+// engine programs are taken from the folder of the exchange settings, never
+// from a search path. A run ends when its program ends: successfully only
+// with status 0 and its completion marker written; a program that cannot be
+// started, fails, or passes the wait limit (it is then stopped) ends the run
+// as failed. The driver's own work files are removed by removeWorkFiles.
 #pragma once
 
 #include "grouping/frontier.h"
@@ -9,10 +16,40 @@
 namespace grouping {
 
 inline constexpr const char* WORK_PROJECT_NAME = "proj_AMO.vxp";
+inline constexpr const char* FINAL_PROJECT_GEO = "TARSEL2_finaltruct_geo.vxp";
+inline constexpr const char* FINAL_PROJECT_NOGEO = "TARSEL2_finaltruct_nogeo.vxp";
+
+// How an engine run of the exchange ended.
+enum class ExchangeResult {
+    Done,         // the engine ran (and, for the first run, the sums were read)
+    SumsRefused,  // first run: a distance-sum file was missing or refused
+    EngineFailed, // the engine could not be started, failed or was stopped
+};
 
 // Copies the input project (FILE_NAME + ".vxp") in binary to "proj_AMO.vxp",
 // replacing any old copy. False when the copy failed; no old copy is then
 // left behind, and the refusal is on the long log and the console.
 [[nodiscard]] bool copyInputProject(TFrontier& frontier);
+
+// Appends the current grouping (the populations' group indices) as the
+// group structure of the work project, writes the engine settings, runs
+// "varncore35_first" and reads the distance sums into the populations and
+// TAmova (given P and K first). Old markers and sums files are removed
+// before the start, so that only what this run writes is read.
+[[nodiscard]] ExchangeResult runFirstEngineBuild(TFrontier& frontier);
+
+// Writes the engine settings of the final runs and runs "varncore35_final" on
+// "TARSEL2_finaltruct_geo.vxp" (constrained flag 1) or
+// "varncore35_final_nogeo" on "TARSEL2_finaltruct_nogeo.vxp" (flag 0). The
+// final runs leave their result folders in place.
+[[nodiscard]] ExchangeResult runFinalEngineBuild(TFrontier& frontier, int constrained);
+
+// Releases the current and both best groupings of the analysis object, then
+// removes the work files of the exchange and the engine's result folder of
+// the work project. Absent files are skipped; removal failures are silent.
+void removeWorkFiles(TFrontier& frontier);
+
+// Whether a status query of the name succeeds.
+bool fileExists(const char* name);
 
 } // namespace grouping

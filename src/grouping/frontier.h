@@ -2,15 +2,20 @@
 // run to the population set, the run parameters and the output channels
 // (none of them owned). It holds the current grouping and the best groupings
 // of the constrained and the unconstrained search (each K groups, or absent)
-// and the individual-level flag that the input check takes from the project.
+// and the individual-level flag that the input check takes from the project,
+// the distance sums of the first engine run with their analysis of molecular
+// variance, and the way the engine programs are run.
 #pragma once
 
 #include <vector>
 
+#include "grouping/amova.h"
 #include "grouping/driver_logs.h"
+#include "grouping/exchange_settings.h"
 #include "grouping/group.h"
 #include "grouping/population.h"
 #include "grouping/run_parameters.h"
+#include "grouping/segment.h"
 
 namespace grouping {
 
@@ -35,6 +40,12 @@ class TFrontier {
     int individual_level() const { return individual_level_; }
     void set_individual_level(int flag) { individual_level_ = flag; }
 
+    // The segments of the Voronoi adjacency, each joining two neighbours.
+    TSegmentVect& segments() { return segments_; }
+
+    TAmova& amova() { return amova_; }
+    EngineExchangeSettings& exchange() { return exchange_; }
+
   private:
     Sample& populations_;         // not owned
     const RunParameters& params_; // not owned
@@ -43,6 +54,9 @@ class TFrontier {
     std::vector<TGroup> best_geo_;
     std::vector<TGroup> best_nogeo_;
     int individual_level_ = 0;
+    TSegmentVect segments_;
+    TAmova amova_;
+    EngineExchangeSettings exchange_;
 };
 
 } // namespace grouping

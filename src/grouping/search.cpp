@@ -15,17 +15,17 @@ constexpr const char* INPUT_FILES_REFUSED[] = {
 
 } // namespace
 
-bool seedAndRunSearch(TFrontier& frontier) {
+SearchOutcome seedAndRunSearch(TFrontier& frontier) {
     if (!compareInputFiles(frontier)) {
         for (const char* line : INPUT_FILES_REFUSED) {
             toLogAndConsole(frontier.streams(), line);
         }
-        return false;
+        return SearchOutcome::Failed;
     }
     // Stand-in until the annealing search is built: the input check above is
     // all that runs, and the run ends as a failed search.
     toLogAndConsole(frontier.streams(), "The grouping search is not built yet");
-    return false;
+    return SearchOutcome::Failed;
 }
 
 } // namespace grouping

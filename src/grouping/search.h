@@ -6,9 +6,14 @@
 
 namespace grouping {
 
-// True when the search ran to its end; false when the input files were
-// refused or the search could not run (the messages are on the long log and
-// the console).
-[[nodiscard]] bool seedAndRunSearch(TFrontier& frontier);
+// How the search ended; the messages of a failure are on the long log and
+// the console.
+enum class SearchOutcome {
+    Ran,             // the search ran to its end
+    Failed,          // the input files or the distance sums were refused
+    EngineRunFailed, // an engine run failed; the work files are still to be removed
+};
+
+[[nodiscard]] SearchOutcome seedAndRunSearch(TFrontier& frontier);
 
 } // namespace grouping

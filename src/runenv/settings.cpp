@@ -283,6 +283,7 @@ void settings::reset_initial_values() {
     print_sample_sections = 1;
     hw_pvalue_slot = 1.0;
     ld_pvalue_slot = 1.0;
+    gibbs_window_size = 0;
     selection_scan_running = false;
     result_folder = "";
     result_file = "";
@@ -335,6 +336,7 @@ settings& settings::operator=(const settings& other) {
     print_sample_sections = other.print_sample_sections;
     hw_pvalue_slot = other.hw_pvalue_slot;
     ld_pvalue_slot = other.ld_pvalue_slot;
+    gibbs_window_size = other.gibbs_window_size;
     result_folder = other.result_folder;
     result_file = other.result_file;
     backup_file = other.backup_file;

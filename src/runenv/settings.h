@@ -318,6 +318,8 @@ class settings {
     int print_sample_sections = 1;
     double hw_pvalue_slot = 1.0; // P-value of the last Hardy-Weinberg test
     double ld_pvalue_slot = 1.0; // P-value of the last linkage-disequilibrium test
+    // Window size of the Gibbs phase estimation; no settings-file key sets it.
+    int gibbs_window_size = 0;
 
     // ---- File names of the current project's results ----
     my_string result_folder;

@@ -1,8 +1,10 @@
 #include "translate/imp_exp.h"
 
+#include <ctime>
 #include <ostream>
 
 #include "runenv/errors.h"
+#include "translate/imp_text.h"
 
 namespace {
 void say_not_built(const char* what, const char* name) {
@@ -12,7 +14,26 @@ void say_not_built(const char* what, const char* name) {
                << std::endl;
     }
 }
-}  // namespace
+
+struct FormatLabel {
+    int code;
+    const char* label;
+};
+constexpr FormatLabel kFormatLabels[] = {{imp_exp::kGenepop, "\"GenePop\" "},
+                                         {imp_exp::kPhylip, "\"Phylip\" "},
+                                         {imp_exp::kMega, "\"Mega\" "},
+                                         {imp_exp::kBiosys, "\"Biosys\" "},
+                                         {imp_exp::kDravik, "\"Dravik\" "}};
+
+const char* format_label(int code) {
+    for (const FormatLabel& f : kFormatLabels) {
+        if (f.code == code) {
+            return f.label;
+        }
+    }
+    return "";
+}
+} // namespace
 
 int imp_exp::import_data(int, const char* input, const char*, std::ofstream*) {
     say_not_built("Reading", input);
@@ -22,4 +43,60 @@ int imp_exp::import_data(int, const char* input, const char*, std::ofstream*) {
 int imp_exp::export_data(int, const char*, const char* output, std::ofstream*) {
     say_not_built("Writing", output);
     return 0;
+}
+
+void imp_exp::set_import_files(int code, const char* input, const char* temporary,
+                               std::ostream* stream) {
+    input_file_name = input;
+    output_file_name = temporary;
+    out = stream;
+    format = code;
+}
+
+void imp_exp::write_header() {
+    if (out == nullptr) {
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[81] = {};
+    std::strftime(stamp, sizeof stamp, "%d/%m/%y at %H:%M:%S)", &local);
+    *out << "#File created by Varnex translator on " << stamp << std::endl;
+    *out << "#The input file was \"" << input_file_name << "\"  with format "
+         << format_label(format) << "\n"
+         << std::endl;
+}
+
+bool imp_exp::is_line_blank(const std::string& text) {
+    for (char c : text) {
+        if (!imp_text::is_blank(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool imp_exp::is_line_blank_rm(std::string& text) {
+    if (is_line_blank(text)) {
+        return true;
+    }
+    while (imp_text::is_blank(text.back())) {
+        text.pop_back();
+    }
+    return false;
+}
+
+bool imp_exp::read_input_lines(std::vector<std::string>& lines) const {
+    lines.clear();
+    std::ifstream in(input_file_name.c_str());
+    if (!in.is_open()) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        imp_text::strip_line_end(line);
+        lines.push_back(line);
+    }
+    return true;
 }

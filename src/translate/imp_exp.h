@@ -1,28 +1,46 @@
-// imp_exp: the translator between the engine's project format and foreign
-// data formats. This build keeps its interface only: translation between
-// formats is not built yet, and each call says so in the log (see README).
+// imp_exp: the translator between the engine's project format and the GENEPOP,
+// PHYLIP, MEGA, BIOSYS and Dravik formats. It holds the file names, the stream
+// of the temporary project and one reader per foreign format; it owns neither
+// the stream nor the project. The two halves that drive a whole translation
+// (import_data, export_data) are not built yet: each says so in the log.
 #pragma once
 
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "foundation/cstring.h"
 
 class Project;
 
 class imp_exp {
-public:
+  public:
+    // Format codes of the run list's format names.
+    static constexpr int kGenepop = 1;
+    static constexpr int kPhylip = 2;
+    static constexpr int kMega = 3;
+    static constexpr int kBiosys = 4;
+    static constexpr int kDravik = 5;
+    static constexpr int kVarnex = 7;
+
     imp_exp() = default;
     imp_exp(const imp_exp&) = delete;
     imp_exp& operator=(const imp_exp&) = delete;
     ~imp_exp() = default;
 
-    void set_project(Project* p) { project_ = p; }
-    void set_genotypic_data(int flag) { genotypic_data_ = flag; }
-    void set_auxiliary_files(const my_string& first, const my_string& second) {
-        first_aux_ = first;
-        second_aux_ = second;
+    void set_project(Project* p) { project = p; }
+    void set_genotypic_data(int flag) { genepop_genotypic = flag; }
+    // The two extra run-list lines of a Dravik source: the distance-matrix
+    // file, then the text put before each population identifier.
+    void set_auxiliary_files(const my_string& matrix_file, const my_string& pop_prefix) {
+        dravik_matrix_file = matrix_file;
+        dravik_pop_prefix = pop_prefix;
     }
-    void set_export_dir(const char* dir) { export_dir_ = dir; }
+    void set_export_dir(const char* dir) { export_dir = dir; }
+    // Names the foreign input, the temporary project and its stream for the
+    // readers, and the format being read. Names are taken whole.
+    void set_import_files(int code, const char* input, const char* temporary, std::ostream* stream);
 
     // Both return 1 after a translation and 0 when none was made.
     [[nodiscard]] int import_data(int format, const char* input, const char* project,
@@ -30,10 +48,60 @@ public:
     [[nodiscard]] int export_data(int format, const char* project, const char* output,
                                   std::ofstream* out);
 
-private:
-    Project* project_ = nullptr;  // not owned
-    int genotypic_data_ = 0;
-    my_string first_aux_;
-    my_string second_aux_;
-    my_string export_dir_;
+    // The comment lines that open a temporary project: the time of the
+    // translation, the input file and the label of the format being read.
+    void write_header();
+
+    // Readers: each reads `input_file_name` and writes the temporary project
+    // to `out`. 1 when the input was read, 0 when it could not be opened or
+    // was refused; problems are written into the project as comment lines.
+    [[nodiscard]] int read_gen_pop();
+    [[nodiscard]] int read_phylip();
+    [[nodiscard]] int read_mega();
+    [[nodiscard]] int read_biosys();
+    [[nodiscard]] int read_dravik();
+
+    // The layout that a BIOSYS format line gives to one record: the name
+    // width and blank columns of its first line, and per line of the record
+    // the number of loci (or genotype items), the columns skipped before
+    // each, the widths of the two alleles and of the count or frequency.
+    struct BiosysLayout {
+        int name_width = 0;
+        int blanks = 0;
+        std::vector<int> loci;
+        std::vector<int> skips;
+        std::vector<int> width1;
+        std::vector<int> width2;
+        std::vector<int> width3;
+        int lines() const { return static_cast<int>(loci.size()); }
+    };
+    // Parse the format line of BIOSYS data type 1, 2 or 3 into the layout:
+    // 1 when it was read, 0 after a format error (the layout is then empty).
+    [[nodiscard]] static int read_format1(BiosysLayout& layout, const std::string& format_line);
+    [[nodiscard]] static int read_format2(BiosysLayout& layout, const std::string& format_line);
+    [[nodiscard]] static int read_format3(BiosysLayout& layout, const std::string& format_line);
+
+    // True when the text holds only spaces and tabs (an empty text included).
+    static bool is_line_blank(const std::string& text);
+    // The same; a text that is not blank also loses its trailing spaces and tabs.
+    static bool is_line_blank_rm(std::string& text);
+
+  private:
+    // The foreign input, read whole as lines; false when it does not open.
+    bool read_input_lines(std::vector<std::string>& lines) const;
+    void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,
+                              const BiosysLayout& layout, int populations, int& result);
+    void write_biosys_counts(const std::vector<std::string>& lines, std::size_t& next,
+                             const BiosysLayout& layout, int data_type, int populations,
+                             int nb_loci, int& result);
+
+    my_string input_file_name;   // the file the running half reads
+    my_string export_dir;        // the engine directory, ending in a separator
+    my_string output_file_name;  // the file the running half writes
+    std::ostream* out = nullptr; // not owned: stream of output_file_name
+    int format = 0;              // format code of the running half
+    Project* project = nullptr;  // not owned: the project of the export half
+    my_string dravik_pop_prefix;
+    my_string dravik_matrix_file;
+    int genepop_genotypic = 0;
 };

@@ -1,6 +1,7 @@
 // Test support for the grouping driver: a scratch working folder that the
 // test enters and leaves again (the driver's files all lie in the working
-// directory), and in-memory logs and console for the driver's streams.
+// directory), in-memory logs and console for the driver's streams, and an
+// analysis object over a population set of the test's choosing.
 #pragma once
 
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grouping/driver_logs.h"
+#include "grouping/frontier.h"
 #include "support/tempdir.h"
 
 // Enters a fresh folder for the life of the object.
@@ -43,4 +46,29 @@ struct MemoryStreams {
     std::ostringstream console;
     std::istringstream in;
     grouping::DriverStreams io{long_log, short_log, console, in};
+};
+
+// An analysis object over populations named as given (the names with their
+// double quotes, as the geographic file gives them), for K groups, with its
+// logs and console in memory.
+struct FrontierFixture {
+    explicit FrontierFixture(const std::vector<std::string>& names, int groups = 2) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            populations.add(
+                new grouping::TPopulation(names[i].c_str(), 0.0, 0.0, static_cast<int>(i)));
+        }
+        params.NUM_GROUPS = groups;
+    }
+    // Puts population i in group g (no group list is involved).
+    void group(int i, int g) { populations[i].set_group(nullptr, g); }
+    void groups(const std::vector<int>& g) {
+        for (size_t i = 0; i < g.size(); ++i) {
+            group(static_cast<int>(i), g[i]);
+        }
+    }
+
+    grouping::Sample populations;
+    grouping::RunParameters params;
+    MemoryStreams streams;
+    grouping::TFrontier frontier{populations, params, streams.io};
 };

@@ -1,4 +1,4 @@
-// Test support for genealogies: seeding and recording the engine's random stream, sizing the
+// Test support for genealogies (the random stream's helpers come with it): sizing the
 // shared per-site hit counts, hand-built trees, and a guard that simulates exhausted memory.
 #pragma once
 
@@ -7,28 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "demography/genealgy.h"
-#include "foundation/random.h"
-
-// Seeds the engine's stream; the seeding call's own draw is discarded.
-inline void seed_stream(long seed) {
-    long cell = seed;
-    (void)ran3(&cell);
-}
-
-inline double next_draw() {
-    long cell = 1;
-    return ran3(&cell);
-}
-
-// The next `count` draws after seeding with `seed`; seeding again with `seed` replays them.
-inline std::vector<double> record_draws(long seed, int count) {
-    seed_stream(seed);
-    std::vector<double> out;
-    for (int k = 0; k < count; ++k) {
-        out.push_back(next_draw());
-    }
-    return out;
-}
+#include "support/random_stream.h"
 
 // One zero hit count per site, as the sprinkling operations prepare them.
 inline void prepare_hits(int sites) {

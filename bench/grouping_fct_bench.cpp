@@ -1,0 +1,119 @@
+// Speed and memory of the grouping driver's F_CT objective: one evaluation
+// for P = 200 populations in K = 10 groups, with three and with four levels,
+// as the annealing search makes it at every step. A move of one population
+// between two evaluations changes the grouping as the search does. The
+// counter "allocations" counts the requests for memory made during the
+// timed evaluations (0 when the working lists are reused), and "rss_growth_kb"
+// the growth of the peak resident memory over the run of 10^5 evaluations.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <sstream>
+
+#include "grouping/amova.h"
+#include "grouping/frontier.h"
+
+namespace {
+
+std::atomic<long> allocation_count{0};
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++allocation_count;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace grouping;
+
+constexpr int P = 200;
+constexpr int K = 10;
+
+// Populations of 10 to 59 gene copies with sums of the size a DNA fragment
+// of a few hundred sites gives, groups dealt out in turn.
+struct Setup {
+    Sample populations;
+    RunParameters params;
+    std::ostringstream sink;
+    std::istringstream none;
+    DriverStreams io{sink, sink, sink, none};
+    TFrontier frontier{populations, params, io};
+
+    explicit Setup(int individual_level) {
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int> copies(5, 29);
+        std::uniform_real_distribution<float> sum(100.0f, 5000.0f);
+        params.NUM_GROUPS = K;
+        TAmova& amova = frontier.amova();
+        amova.set_dimensions(P, K);
+        if (!amova.ssdp().create(P)) {
+            std::abort();
+        }
+        for (int i = 0; i < P; ++i) {
+            populations.add(new TPopulation("\"pop\"", 0.0, 0.0, i));
+            populations[i].set_gene_copies(2 * copies(gen));
+            populations[i].set_group(nullptr, i % K);
+            for (int j = 0; j <= i; ++j) {
+                amova.ssdp()(i, j) = sum(gen);
+            }
+            populations[i].set_ssdwp(amova.ssdp()(i, i));
+        }
+        amova.set_ssdwi(1000.0);
+        frontier.set_individual_level(individual_level);
+    }
+};
+
+void BM_ComputeFct(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> pick(0, P - 1);
+    double fct = computeFCT(s.frontier); // working lists sized before timing
+    const long rss_before = peakResidentKb();
+    allocation_count = 0;
+    for (auto _ : state) {
+        // Move a population to the next group, unless it is the last of its
+        // group (the search never empties a group either).
+        TPopulation& p = s.populations[pick(gen)];
+        if (p.group_index() != p.number() % K) {
+            p.set_group(nullptr, p.number() % K);
+        } else {
+            p.set_group(nullptr, (p.group_index() + 1) % K);
+        }
+        fct = computeFCT(s.frontier);
+        benchmark::DoNotOptimize(fct);
+    }
+    state.counters["allocations"] = static_cast<double>(allocation_count.load());
+    state.counters["rss_growth_kb"] = static_cast<double>(peakResidentKb() - rss_before);
+}
+
+} // namespace
+
+BENCHMARK(BM_ComputeFct)->Arg(0)->ArgName("individuals")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeFct)->Arg(1)->ArgName("individuals")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeFct)
+    ->Arg(0)
+    ->ArgName("individuals")
+    ->Iterations(100000)
+    ->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,24 @@
+// How the grouping driver runs the engine programs: the folder they are
+// taken from (by default the folder of the driver's own executable, so that
+// no search path and no current folder decides which program runs), how
+// often the driver looks whether a run has ended, and how long it waits at
+// most before it stops the engine. Tests give their own values.
+#pragma once
+
+#include <string>
+
+#include "grouping/platform.h"
+
+namespace grouping {
+
+inline constexpr int ENGINE_POLL_INTERVAL_MS = 1000;
+// The longest an engine run may take before the driver stops it: 24 hours.
+inline constexpr long long ENGINE_WAIT_LIMIT_MS = 24LL * 60 * 60 * 1000;
+
+struct EngineExchangeSettings {
+    std::string engine_folder = ownExecutableFolder();
+    int poll_interval_ms = ENGINE_POLL_INTERVAL_MS;
+    long long wait_limit_ms = ENGINE_WAIT_LIMIT_MS;
+};
+
+} // namespace grouping

@@ -1,0 +1,174 @@
+// GENEPOP input: a title line, the locus names up to the first separator line,
+// then samples of individuals ("name, genotype tokens"), each sample opened by
+// a separator line.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/public.h"
+#include "translate/imp_exp.h"
+#include "translate/imp_text.h"
+
+namespace {
+
+constexpr const char* kTokenSeparators = " \t,";
+
+// A sample separator: a line without comma whose first word is POP in any case.
+bool is_separator(const std::string& line) {
+    if (line.find(',') != std::string::npos) {
+        return false;
+    }
+    const std::vector<std::string> words = imp_text::split_fields(line);
+    return !words.empty() && imp_text::upper_case(words[0]) == "POP";
+}
+
+// The text right-aligned in a field of 35 characters.
+std::string in_label_field(const std::string& text) {
+    constexpr std::size_t kWidth = 35;
+    return text.size() < kWidth ? std::string(kWidth - text.size(), ' ') + text : text;
+}
+
+void write_codes(std::ostream& os, const std::vector<int>& codes) {
+    for (int code : codes) {
+        if (code == 0) {
+            os << "? ";
+        } else {
+            os << code << " ";
+        }
+    }
+}
+
+void write_sample_head(std::ostream& os, int sample, const char* size_comment) {
+    os << "\t\t SampleName= \"Population" << sample << "\"" << std::endl;
+    os << "\t\t SampleSize=100" << size_comment << std::endl;
+    os << "\t\t SampleData={" << std::endl;
+}
+
+} // namespace
+
+int imp_exp::read_gen_pop() {
+    std::vector<std::string> lines;
+    if (out == nullptr || !read_input_lines(lines)) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    const std::size_t n = lines.size();
+
+    std::size_t next = 0;
+    while (next < n && is_line_blank(lines[next])) {
+        ++next;
+    }
+    std::string title;
+    if (next < n) {
+        title = lines[next++];
+        is_line_blank_rm(title);
+    }
+    const std::size_t body = next;
+    int nb_samples = 0;
+    for (std::size_t k = body; k < n; ++k) {
+        if (is_separator(lines[k])) {
+            ++nb_samples;
+        }
+    }
+
+    os << "[Profile]\n" << std::endl;
+    os << "\t Title=\"" << imp_text::quoted_text(title) << "\"\n";
+    os << "\t NbSamples=" << nb_samples << "\n";
+    os << (genepop_genotypic != 0 ? "\t GenotypicData=1\n" : "\t GenotypicData=0\n");
+    os << "\t GameticPhase=0\n"
+       << "\t DataType=STANDARD\n"
+       << "\t LocusSeparator=WHITESPACE\n"
+       << "\t MissingData=\"?\"\n";
+    os << "# The names of the loci taken from the GenePop file are listed below as comments"
+       << std::endl;
+    while (next < n && !is_separator(lines[next])) {
+        os << "# " << lines[next] << "\n";
+        ++next;
+    }
+    ++next; // the separator line
+    os << std::endl << std::endl << "[Data]" << std::endl << "\t [[Samples]]" << std::endl;
+
+    int sample = 1;
+    int individual = 0;
+    write_sample_head(os, sample, "  #Wrong on purpose,  but it does not matter here ");
+    while (next < n) {
+        if (is_line_blank(lines[next])) {
+            ++next;
+            continue;
+        }
+        if (is_separator(lines[next])) {
+            ++next;
+            ++sample;
+            individual = 0;
+            os << "     }\n" << std::endl;
+            write_sample_head(os, sample, "  #Wrong on purpose, but it does not matter here");
+            continue;
+        }
+        // One individual: its line and the continuation lines that follow it.
+        ++individual;
+        std::vector<std::size_t> source{next};
+        const std::string& first = lines[next++];
+        const std::size_t comma = first.find(',');
+        const std::string name = first.substr(0, comma);
+        std::vector<std::string> tokens;
+        if (comma != std::string::npos) {
+            tokens = imp_text::split_fields(first.substr(comma + 1), kTokenSeparators);
+        }
+        while (next < n) {
+            if (is_line_blank(lines[next])) {
+                ++next;
+                continue;
+            }
+            if (lines[next].find(',') != std::string::npos || is_separator(lines[next])) {
+                break;
+            }
+            source.push_back(next);
+            for (const std::string& token :
+                 imp_text::split_fields(lines[next++], kTokenSeparators)) {
+                tokens.push_back(token);
+            }
+        }
+
+        bool foreign = false;
+        for (const std::string& token : tokens) {
+            foreign = foreign || imp_text::holds_project_syntax(token);
+        }
+        if (foreign) {
+            for (std::size_t k : source) {
+                os << "# " << lines[k] << "\n";
+            }
+            continue;
+        }
+
+        std::vector<int> first_codes;
+        std::vector<int> second_codes;
+        for (const std::string& token : tokens) {
+            int a = 0;
+            int b = 0;
+            if (token.size() == 4 || token.size() == 6) {
+                const std::size_t half = token.size() / 2;
+                a = my_atoi(token.substr(0, half).c_str());
+                b = my_atoi(token.substr(half).c_str());
+            } else if (genepop_genotypic == 0 && (token.size() == 2 || token.size() == 3)) {
+                a = my_atoi(token.c_str());
+            } else {
+                os << "# error in definition of allele " << token << std::endl;
+            }
+            first_codes.push_back(a);
+            second_codes.push_back(b);
+        }
+
+        const std::string label =
+            imp_text::data_token(name) + "_" + std::to_string(individual) + "   1  ";
+        os << in_label_field(label);
+        write_codes(os, first_codes);
+        os << std::endl;
+        if (genepop_genotypic != 0) {
+            os << in_label_field(" ");
+            write_codes(os, second_codes);
+            os << std::endl;
+        }
+    }
+    os << "     }\n" << std::endl;
+    return nb_samples > 0 ? 1 : 0;
+}

@@ -1,0 +1,152 @@
+// MEGA input: "#mega", a title line, free comment lines, then sequences, each
+// line "#name sequence", in one block or in interleaved blocks, and optionally
+// the lower triangle of a distance matrix between the sequences.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "translate/imp_exp.h"
+#include "translate/imp_text.h"
+
+namespace {
+
+bool begins_with_hash(const std::string& line) {
+    return !line.empty() && line[0] == '#';
+}
+
+// Sequence text without blanks and without its double-quoted comments.
+std::string sequence_text(const std::string& text) {
+    std::string kept;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && !imp_text::is_blank(c)) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+int imp_exp::read_mega() {
+    std::vector<std::string> lines;
+    if (out == nullptr || !read_input_lines(lines)) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    const std::size_t n = lines.size();
+
+    os << "# A data file tranlated from " << (n > 0 ? lines[0] : std::string()) << std::endl;
+    os << "[Profile]" << std::endl;
+    const std::string title = n > 1 && lines[1].size() > 5 ? lines[1].substr(5) : std::string();
+    os << "\t Title= \" " << imp_text::quoted_text(title) << " \"" << std::endl;
+    std::size_t next = 2;
+    for (; next < n && !begins_with_hash(lines[next]); ++next) {
+        if (!lines[next].empty()) {
+            os << "#" << lines[next] << std::endl;
+        }
+    }
+
+    // Sequences, joined by name across interleaved blocks. A blank line may
+    // separate blocks; a blank line followed by anything but a sequence line
+    // ends them, and that line is the first candidate matrix row.
+    std::vector<std::string> names;
+    std::vector<std::string> sequences;
+    std::size_t current = 0;
+    std::size_t end_of_sequences = n;
+    while (next < n) {
+        const std::string& line = lines[next];
+        std::string text;
+        if (begins_with_hash(line)) {
+            std::size_t pos = 1;
+            while (pos < line.size() && !imp_text::is_blank(line[pos])) {
+                ++pos;
+            }
+            const std::string name = line.substr(1, pos - 1);
+            text = line.substr(pos);
+            const auto found = std::find(names.begin(), names.end(), name);
+            current = static_cast<std::size_t>(found - names.begin());
+            if (found == names.end()) {
+                names.push_back(name);
+                sequences.emplace_back();
+            }
+        } else {
+            text = line;
+        }
+        sequences[current] += sequence_text(text);
+        ++next;
+        if (next < n && is_line_blank(lines[next])) {
+            ++next;
+            if (next < n && !begins_with_hash(lines[next])) {
+                end_of_sequences = next;
+                break;
+            }
+        }
+    }
+    // "." stands for the first sequence's character at the same site.
+    for (std::size_t j = 1; j < sequences.size(); ++j) {
+        std::string& s = sequences[j];
+        for (std::size_t site = 0; site < s.size() && site < sequences[0].size(); ++site) {
+            if (s[site] == '.') {
+                s[site] = sequences[0][site];
+            }
+        }
+    }
+
+    int nb_written = 0;
+    for (const std::string& s : sequences) {
+        if (!imp_text::holds_project_syntax(s)) {
+            ++nb_written;
+        }
+    }
+    os << "\t NbSamples=1\n"
+       << "\t GenotypicData=0\n"
+       << "\t DataType=STANDARD\n"
+       << "\t MissingData=\"?\"\n"
+       << "\t LocusSeparator=NONE\n\n"
+       << "[Data]\n"
+       << "\t [[Samples]]\n"
+       << "\t\t SampleName=\"Population1\"\n"
+       << "\t\t SampleSize=" << nb_written << std::endl
+       << "\t\t SampleData={\n";
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        // A sequence that holds project-file syntax is not data.
+        const char* lead = imp_text::holds_project_syntax(sequences[j]) ? "# " : "";
+        os << lead << imp_text::data_token(names[j]) << " 1 " << sequences[j] << "\n";
+    }
+    os << "       }\n" << std::endl;
+
+    std::vector<std::string> rows;
+    bool foreign_rows = false;
+    for (std::size_t k = end_of_sequences; k < n; ++k) {
+        if (!is_line_blank(lines[k])) {
+            rows.push_back(lines[k]);
+            foreign_rows = foreign_rows || imp_text::holds_project_syntax(lines[k]);
+        }
+    }
+    if (foreign_rows) {
+        os << "# The lines after the sequences hold text that is not a distance matrix:"
+           << std::endl;
+        for (const std::string& row : rows) {
+            os << "#" << row << std::endl;
+        }
+    } else if (!rows.empty()) {
+        os << "\t\t[[DistanceMatrix]] " << std::endl;
+        os << "\t\t     MatrixName=\"Generic Distmat\"" << std::endl;
+        os << "\t\t     MatrixSize=" << names.size() << std::endl;
+        os << "\t\t     LabelPosition=LINE " << std::endl;
+        os << "\t\t     MatrixData={ " << std::endl;
+        for (const std::string& name : names) {
+            os << imp_text::data_token(name) << " ";
+        }
+        os << std::endl << "0.0" << std::endl;
+        for (const std::string& row : rows) {
+            os << row << " 0.0" << std::endl;
+        }
+        os << "}" << std::endl;
+    }
+    return names.empty() ? 0 : 1;
+}

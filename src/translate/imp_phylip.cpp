@@ -1,0 +1,152 @@
+// PHYLIP input: a header with the number of taxa and of characters, then the
+// taxa, each a 10-character name and its sequence, either sequential (each
+// sequence whole, possibly wrapped over several lines) or interleaved (blocks
+// of one line per taxon, names in the first block only). Blanks inside
+// sequences and blank lines carry nothing.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/public.h"
+#include "translate/imp_exp.h"
+#include "translate/imp_text.h"
+
+namespace {
+
+constexpr std::size_t kNameWidth = 10;
+
+struct Taxon {
+    std::string name;
+    std::string sequence;
+    bool operator==(const Taxon&) const = default;
+};
+
+Taxon named_line(const std::string& line) {
+    Taxon t;
+    t.name = line.substr(0, kNameWidth);
+    if (line.size() > kNameWidth) {
+        t.sequence = imp_text::remove_blanks(line.substr(kNameWidth));
+    }
+    return t;
+}
+
+// Each taxon's sequence runs on until it holds the declared number of characters.
+bool read_sequential(const std::vector<std::string>& data, int nb_taxa, std::size_t nb_chars,
+                     std::vector<Taxon>& taxa) {
+    taxa.clear();
+    std::size_t k = 0;
+    for (int t = 0; t < nb_taxa; ++t) {
+        if (k >= data.size()) {
+            return false;
+        }
+        Taxon taxon = named_line(data[k++]);
+        while (taxon.sequence.size() < nb_chars && k < data.size()) {
+            taxon.sequence += imp_text::remove_blanks(data[k++]);
+        }
+        if (taxon.sequence.size() != nb_chars) {
+            return false;
+        }
+        taxa.push_back(taxon);
+    }
+    return k == data.size();
+}
+
+// Line k belongs to taxon k modulo the number of taxa; names stand in the first block.
+bool read_interleaved(const std::vector<std::string>& data, int nb_taxa, std::size_t nb_chars,
+                      std::vector<Taxon>& taxa) {
+    taxa.clear();
+    const std::size_t block = static_cast<std::size_t>(nb_taxa);
+    if (block == 0 || data.empty() || data.size() % block != 0) {
+        return false;
+    }
+    for (std::size_t k = 0; k < block; ++k) {
+        taxa.push_back(named_line(data[k]));
+    }
+    for (std::size_t k = block; k < data.size(); ++k) {
+        taxa[k % block].sequence += imp_text::remove_blanks(data[k]);
+    }
+    for (const Taxon& t : taxa) {
+        if (t.sequence.size() != nb_chars) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int imp_exp::read_phylip() {
+    std::vector<std::string> lines;
+    if (out == nullptr || !read_input_lines(lines)) {
+        return 0;
+    }
+    std::ostream& os = *out;
+
+    std::size_t next = 0;
+    while (next < lines.size() && is_line_blank(lines[next])) {
+        ++next;
+    }
+    int nb_taxa = 0;
+    int nb_chars = 0;
+    if (next < lines.size()) {
+        const std::vector<std::string> fields = imp_text::split_fields(lines[next++]);
+        nb_taxa = fields.empty() ? 0 : my_atoi(fields[0].c_str());
+        nb_chars = fields.size() < 2 ? 0 : my_atoi(fields[1].c_str());
+    }
+    std::vector<std::string> data;
+    for (; next < lines.size(); ++next) {
+        if (!is_line_blank(lines[next])) {
+            data.push_back(lines[next]);
+        }
+    }
+
+    std::vector<Taxon> sequential;
+    std::vector<Taxon> interleaved;
+    bool fits_sequential = false;
+    bool fits_interleaved = false;
+    if (nb_taxa > 0 && nb_chars > 0) {
+        const std::size_t chars = static_cast<std::size_t>(nb_chars);
+        fits_sequential = read_sequential(data, nb_taxa, chars, sequential);
+        fits_interleaved = read_interleaved(data, nb_taxa, chars, interleaved);
+    }
+    if (fits_sequential && fits_interleaved && !(sequential == interleaved)) {
+        os << "# The PHYLIP data fit both the sequential and the interleaved layout, with "
+              "different sequences: the file is not read"
+           << std::endl;
+        return 0;
+    }
+    if (!fits_sequential && !fits_interleaved) {
+        os << "# The PHYLIP data fit neither the sequential nor the interleaved layout of "
+           << nb_taxa << " taxa with " << nb_chars
+           << " characters each (blanks not counted): the file is not read" << std::endl;
+        return 0;
+    }
+    const std::vector<Taxon>& taxa = fits_sequential ? sequential : interleaved;
+
+    int nb_written = 0;
+    for (const Taxon& t : taxa) {
+        if (!imp_text::holds_project_syntax(t.sequence)) {
+            ++nb_written;
+        }
+    }
+    os << "[Profile]" << std::endl;
+    os << "\t Title=\"File translated from  PHYLIP\"\n"
+       << "\t NbSamples=1\n"
+       << "\t GenotypicData=0\n"
+       << "\t MissingData=\"?\"\n"
+       << "\t DataType=STANDARD\n"
+       << "\t LocusSeparator=NONE\n"
+       << std::endl
+       << "[Data]\n"
+       << "\t [[Samples]]\n"
+       << "\t\t SampleName= \"Population1\"\n"
+       << "\t\t SampleSize= " << nb_written << "\n"
+       << "\t\t SampleData={\n";
+    for (const Taxon& t : taxa) {
+        // A sequence that holds project-file syntax is not data.
+        const char* lead = imp_text::holds_project_syntax(t.sequence) ? "# " : "";
+        os << lead << imp_text::data_token(t.name) << " 1 " << t.sequence << std::endl;
+    }
+    os << "}" << std::endl;
+    return 1;
+}

@@ -1,0 +1,33 @@
+// How the translator's readers put foreign text into a temporary project:
+// names of data lines become one token, titles and sample names become texts
+// that are safe inside double quotes, and data text that holds project-file
+// syntax is recognised so that its line can be written as a comment instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace imp_text {
+
+bool is_blank(char c);
+std::string trim_blanks(const std::string& text);
+std::string remove_blanks(const std::string& text);
+// The text with its letters a-z in upper case.
+std::string upper_case(std::string text);
+// The runs of characters of the text that are none of the separators.
+std::vector<std::string> split_fields(const std::string& text, const char* separators = " \t");
+
+// True when the text holds a character that the project reader takes as
+// syntax: [ ] { } " ' = #.
+bool holds_project_syntax(const std::string& text);
+// The text with each syntax character turned into "_": a title or a sample
+// name to be written between double quotes.
+std::string quoted_text(const std::string& text);
+// A name for the first field of a data line: outer blanks cut, inner blanks
+// and syntax characters turned into "_"; "_" when nothing is left.
+std::string data_token(const std::string& text);
+
+// Cuts the carriage return that a line of a DOS text file keeps.
+void strip_line_end(std::string& line);
+
+} // namespace imp_text

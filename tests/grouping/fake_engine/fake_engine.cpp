@@ -1,0 +1,97 @@
+// A stand-in for the engine programs in the tests of the grouping driver's
+// exchange. Copied under an engine program's name, it behaves as the plan
+// file "fake_engine_plan.txt" of the working directory says, one
+// "key value" line each (all optional):
+//   files <folder>  copy every file of the folder into the working directory
+//   hang 1          never end (after copying the files)
+//   marker 0        end without writing the completion marker
+//   exit <n>        end with status n (0 by default)
+// Every call appends to "fake_engine_calls.txt" its name, process id, each
+// argument in brackets, where its standard streams lead, and whether its
+// marker existed at its start; it keeps a copy of the project and settings
+// files it was given ("seen_<name>.vxp", "seen_<name>.vxs") and creates the
+// project's result folder, as the engine does.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string markerOf(const std::string& name) {
+    const std::map<std::string, std::string> markers = {
+        {"varncore35_first", "compfinished"},
+        {"varncore35_final", "compfinished_final"},
+        {"varncore35_final_nogeo", "compfinished_final_nogeo"},
+    };
+    const auto it = markers.find(name);
+    return it == markers.end() ? "compfinished_unknown" : it->second;
+}
+
+std::string streamTarget(int fd) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? "?" : target.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string name = fs::path(argv[0]).filename().string();
+    const std::string marker = markerOf(name);
+    std::error_code ec;
+    {
+        std::ofstream calls("fake_engine_calls.txt", std::ios::app);
+        calls << "call " << name << "\n"
+              << "pid " << ::getpid() << "\n";
+        for (int i = 0; i < argc; ++i) {
+            calls << "arg [" << argv[i] << "]\n";
+        }
+        calls << "stdin " << streamTarget(0) << "\n"
+              << "stdout " << streamTarget(1) << "\n"
+              << "stderr " << streamTarget(2) << "\n"
+              << "marker_at_start " << (fs::exists(marker, ec) ? "yes" : "no") << "\n";
+    }
+    for (int i = 1; i < argc; ++i) {
+        const fs::path arg(argv[i]);
+        if (arg.extension() == ".vxp" || arg.extension() == ".vxs") {
+            fs::copy_file(arg, "seen_" + name + arg.extension().string(),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+        if (arg.extension() == ".vxp") {
+            fs::path folder = arg;
+            folder.replace_extension(".res");
+            fs::create_directories(folder, ec);
+            std::ofstream(folder / "results.htm") << "results\n";
+        }
+    }
+
+    std::map<std::string, std::string> plan;
+    std::ifstream plan_file("fake_engine_plan.txt");
+    std::string key;
+    std::string value;
+    while (plan_file >> key >> value) {
+        plan[key] = value;
+    }
+    if (plan.count("files") != 0) {
+        for (const auto& entry : fs::directory_iterator(plan["files"], ec)) {
+            fs::copy_file(entry.path(), entry.path().filename(),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    if (plan["hang"] == "1") {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+    if (plan["marker"] != "0") {
+        std::ofstream(marker) << "true\n";
+    }
+    return plan.count("exit") != 0 ? std::stoi(plan["exit"]) : 0;
+}

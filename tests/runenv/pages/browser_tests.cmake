@@ -1,0 +1,110 @@
+# Browser tests of the page files: a made-up run's result pages (written with
+# the engine's markup writers by result_pages_fixture) are opened in headless
+# Chromium by tests/support/browser_check.py. Without Chromium on the machine
+# the tests report themselves as skipped.
+find_program(VARNEX_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT VARNEX_PYTHON3)
+  find_program(VARNEX_PYTHON3 python3)
+endif()
+
+add_executable(result_pages_fixture ${CMAKE_CURRENT_LIST_DIR}/result_pages_fixture.cpp)
+target_link_libraries(result_pages_fixture PRIVATE varnex_engine)
+target_compile_options(result_pages_fixture PRIVATE ${VARNEX_WARNINGS})
+add_dependencies(result_pages_fixture varnex_pages)
+
+if(NOT VARNEX_PYTHON3)
+  message(STATUS "python3 not found: the browser tests of the result pages are not registered")
+  return()
+endif()
+
+set(VARNEX_BROWSER_CHECK ${VARNEX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/support/browser_check.py)
+set(VARNEX_BROWSER_PAGES ${CMAKE_BINARY_DIR}/browser_pages)
+
+# The check itself must fail on a page with faults.
+add_test(NAME browser.check_reports_faults
+  COMMAND ${VARNEX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/support/browser_check_selftest.py)
+set_tests_properties(browser.check_reports_faults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+add_test(NAME browser.write_result_pages
+  COMMAND result_pages_fixture ${VARNEX_BROWSER_PAGES} ${VARNEX_PAGES_DIR})
+set_tests_properties(browser.write_result_pages PROPERTIES
+  FIXTURES_SETUP varnex_result_pages)
+
+# The tree menu of the frameset page: built from the data file, folders open
+# and close, and links lead to their anchors in the result frame.
+foreach(kind xml htm)
+  if(kind STREQUAL "xml")
+    set(folder xml)
+  else()
+    set(folder html)
+  endif()
+  set(run_anchor 12_12_26at04_13_01)
+  add_test(NAME browser.tree_menu_${folder}
+    COMMAND ${VARNEX_BROWSER_CHECK} "${VARNEX_BROWSER_PAGES}/${folder}/my demo_main.htm"
+      --in treeframe
+      --expect "VARNEX RESULTS (my demo.vxp)"
+      --expect "Varnex log file"
+      --expect "Run of 12/12/26 at 04:13:01"
+      --absent "Settings"
+      --absent "Samples"
+      --in basefrm
+      --expect "RUN NUMBER 1 (12/12/26 at 04:13:01)"
+      --click "Run of 12/12/26 at 04:13:01"
+      --in treeframe
+      --expect "Settings"
+      --expect "Samples"
+      --expect "Genetic structure (samp=pop)"
+      --absent "Second sample"
+      --absent "AMOVA"
+      --in basefrm
+      --expect "my%20demo.${kind}#${run_anchor}"
+      --expect "[target #${run_anchor} at top]"
+      --click "Samples"
+      --in treeframe
+      --expect "Sample A & B <x>"
+      --expect "Second sample"
+      --absent "AMOVA"
+      --click "Sample A & B <x>"
+      --in basefrm
+      --expect "[target #${run_anchor}_pop_1 at top]"
+      --click "Close folder: Samples"
+      --in treeframe
+      --absent "Second sample"
+      --expect "Genetic structure (samp=pop)"
+      --click "Settings"
+      --in basefrm
+      --expect "my%20demo.${kind}#${run_anchor}_run_information"
+      --expect "[target #${run_anchor}_run_information at top]"
+      --click "Genetic structure (samp=pop)"
+      --in treeframe
+      --expect "AMOVA"
+      --in basefrm
+      --expect "[target #${run_anchor}_pop_gen_struct at top]"
+      --click "AMOVA"
+      --in basefrm
+      --expect "[target #${run_anchor}_pop_amova at top]"
+      --click "Close folder: Run of 12/12/26 at 04:13:01"
+      --in treeframe
+      --absent "Settings"
+      --expect "Run of 12/12/26 at 04:13:01"
+      --click "Varnex log file"
+      --in basefrm
+      --expect "Log of a made-up run for the browser tests of the result pages")
+  set_tests_properties(browser.tree_menu_${folder} PROPERTIES
+    FIXTURES_REQUIRED varnex_result_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
+
+# The XML result document on its own, turned into a page by its style sheet.
+add_test(NAME browser.xml_document
+  COMMAND ${VARNEX_BROWSER_CHECK} "${VARNEX_BROWSER_PAGES}/xml/my demo.xml"
+    --in page
+    --expect "[title] Varnex results"
+    --expect "RUN NUMBER 1 (12/12/26 at 04:13:01)"
+    --expect "NbSamples      =  2"
+    --expect "Population 'Sample A & B <x>'"
+    --expect "AMOVA RESULTS"
+    --expect "END OF RUN NUMBER 1 (12/12/26 at 04:13:01)"
+    --absent "<data>"
+    --absent "Varnex>")
+set_tests_properties(browser.xml_document PROPERTIES
+  FIXTURES_REQUIRED varnex_result_pages SKIP_RETURN_CODE 77 TIMEOUT 120)

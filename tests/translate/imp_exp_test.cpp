@@ -1,0 +1,77 @@
+#include "translate/imp_exp.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "translate/imp_text.h"
+
+TEST(ImpExp, HeaderNamesTimeInputAndFormat) {
+    struct Case {
+        int format;
+        std::string label;
+    };
+    const Case cases[] = {{imp_exp::kGenepop, "\"GenePop\" "}, {imp_exp::kPhylip, "\"Phylip\" "},
+                          {imp_exp::kMega, "\"Mega\" "},       {imp_exp::kBiosys, "\"Biosys\" "},
+                          {imp_exp::kDravik, "\"Dravik\" "},   {6, ""}};
+    for (const Case& c : cases) {
+        imp_exp translator;
+        std::ostringstream project;
+        translator.set_import_files(c.format, "data/in.txt", "dum_vxl.vxp", &project);
+        translator.write_header();
+        const std::string text = project.str();
+        const std::string tail =
+            "#The input file was \"data/in.txt\"  with format " + c.label + "\n\n";
+        ASSERT_GE(text.size(), tail.size()) << c.format;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.format;
+        const std::string first = text.substr(0, text.find('\n') + 1);
+        EXPECT_TRUE(std::regex_match(
+            first, std::regex("#File created by Varnex translator on [0-9]{2}/[0-9]{2}/[0-9]{2} "
+                              "at [0-9]{2}:[0-9]{2}:[0-9]{2}\\)\n")))
+            << first;
+        EXPECT_EQ(first.size() + tail.size(), text.size()) << c.format;
+    }
+}
+
+TEST(ImpExp, BlankLines) {
+    struct Case {
+        std::string text;
+        bool blank;
+        std::string after_rm;
+    };
+    const Case cases[] = {{"", true, ""},
+                          {" \t ", true, " \t "},
+                          {"a b \t", false, "a b"},
+                          {" x", false, " x"},
+                          {"x\r", false, "x\r"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(imp_exp::is_line_blank(c.text), c.blank) << c.text;
+        std::string text = c.text;
+        EXPECT_EQ(imp_exp::is_line_blank_rm(text), c.blank) << c.text;
+        EXPECT_EQ(text, c.after_rm) << c.text;
+    }
+}
+
+TEST(ImpText, ForeignTextIntoTheProject) {
+    struct Case {
+        std::string text;
+        std::string token;
+        std::string quoted;
+        bool syntax;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "plain", false},
+        {"  two  words ", "two__words", "  two  words ", false},
+        {"a[b]c{d}e\"f'g=h#i", "a_b_c_d_e_f_g_h_i", "a_b_c_d_e_f_g_h_i", true},
+        {"", "_", "", false},
+        {" \t", "_", " \t", false},
+        {"x?-.", "x?-.", "x?-.", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(imp_text::data_token(c.text), c.token) << c.text;
+        EXPECT_EQ(imp_text::quoted_text(c.text), c.quoted) << c.text;
+        EXPECT_EQ(imp_text::holds_project_syntax(c.text), c.syntax) << c.text;
+    }
+}
