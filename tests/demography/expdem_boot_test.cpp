@@ -509,12 +509,13 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
             return -1.0;
         };
         // Goodness of fit: shares of replicates at least as extreme as observed.
-        const double p_ssd = std::count_if(rep.ssd.begin(), rep.ssd.end(),
-                                           [&](double v) { return v >= run.obs_ssd; }) /
-                             b;
-        const double p_rag = std::count_if(rep.raggedness.begin(), rep.raggedness.end(),
-                                           [&](double v) { return v >= run.raggedness; }) /
-                             b;
+        const auto share_at_least = [&](const std::vector<double>& v, double observed) {
+            const auto count =
+                std::count_if(v.begin(), v.end(), [&](double a) { return a >= observed; });
+            return static_cast<double>(count) / b;
+        };
+        const double p_ssd = share_at_least(rep.ssd, run.obs_ssd);
+        const double p_rag = share_at_least(rep.raggedness, run.raggedness);
         EXPECT_NEAR(value_after("         Sum of Squared deviation: "), run.obs_ssd, 5e-9);
         EXPECT_NEAR(value_after("          P(Sim. Ssd >= Obs. Ssd): "), p_ssd, 5e-9);
         EXPECT_NEAR(value_after("    Harpending's Raggedness index: "), run.raggedness, 5e-9);
