@@ -1,11 +1,13 @@
-# Drives CMake. `make` builds a Release tree; `make test` builds a Debug tree
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# `make demo` runs the engine on the bundled example project.
+# Drives CMake. `make` builds a Release tree; `make test` checks the floors of
+# the source tree and its formatting, builds a Debug tree with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# `make demo` runs the engine on the bundled example project; `make format`
+# formats the tree with the repository's .clang-format.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/debug-asan
 
-.PHONY: all release test demo bench clean
+.PHONY: all release check test demo bench format clean
 
 all: release
 
@@ -13,7 +15,12 @@ release:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-test:
+check:
+	tools/check_layers.sh
+	tests/tools/check_layers_test.sh > /dev/null || tests/tools/check_layers_test.sh
+	tools/check_format.sh
+
+test: check
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEX_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -24,6 +31,9 @@ demo: release
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_TESTS=OFF -DVARNEX_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+format:
+	tools/check_format.sh --fix
 
 clean:
 	rm -rf build

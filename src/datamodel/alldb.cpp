@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <new>
 #include <ostream>
+#include <vector>
 
 #include "foundation/random.h"
 #include "runenv/errors.h"
@@ -13,118 +14,94 @@
 int TAllele::numPop = 0;
 int TAllele::numGroup = 0;
 
-namespace {
-
-// A new array of n values copied from src, or null when it cannot be allocated.
-std::unique_ptr<double[]> copy_values(const double* src, int n) {
-    std::unique_ptr<double[]> copy(new (std::nothrow) double[n > 0 ? n : 1]);
-    if (copy != nullptr) {
-        for (int k = 0; k < n; ++k) {
-            copy[k] = src[k];
-        }
-    }
-    return copy;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- TAllele
 
-TAllele::TAllele() : name_("UNDEF") {}
+TAllele::TAllele() {
+    name_ = "UNDEF";
+}
 
-TAllele::TAllele(const my_string& name) : name_(name) {}
+TAllele::TAllele(const my_string& name) {
+    name_ = name;
+}
 
-TAllele::TAllele(const char& name) : name_(name) {}
+TAllele::TAllele(const char& name) {
+    name_ = my_string(name);
+}
 
-TAllele::TAllele(const my_string& name, const double& freq) : name_(name), freq_(freq) {}
+TAllele::TAllele(const my_string& name, const double& freq) {
+    name_ = name;
+    freq_ = freq;
+}
 
-TAllele::TAllele(const my_string& name, const double& freq, const int& locus)
-    : name_(name), freq_(freq), locus_(locus) {}
+TAllele::TAllele(const my_string& name, const double& freq, const int& locus) {
+    name_ = name;
+    freq_ = freq;
+    locus_ = locus;
+}
 
-TAllele::TAllele(const TAllele& other) { *this = other; }
+TAllele::TAllele(const TAllele& other) : TAlleleCopiedFields(other) {}
 
 TAllele& TAllele::operator=(const TAllele& other) {
-    if (this == &other) {
-        return *this;
-    }
-    name_ = other.name_;
-    freq_ = other.freq_;
-    locus_ = other.locus_;
-    exp_freq_ = other.exp_freq_;
-    ibd_sum_ = other.ibd_sum_;
-    // Each vector is copied over the length the source allele itself holds.
-    release_pop_freqs();
-    if (other.pop_freqs_ != nullptr) {
-        pop_freqs_ = copy_values(other.pop_freqs_.get(), other.pop_length_);
-        if (pop_freqs_ == nullptr) {
-            E.error(MEMORY, "TAllele::operator=()", 0);
-        }
-        pop_length_ = other.pop_length_;
-    }
-    release_group_freqs();
-    if (other.group_freqs_ != nullptr) {
-        group_freqs_ = copy_values(other.group_freqs_.get(), other.group_length_);
-        if (group_freqs_ == nullptr) {
-            E.error(MEMORY, "TAllele::operator=()", 0);
-        }
-        group_length_ = other.group_length_;
-    }
+    TAlleleCopiedFields::operator=(other);
     return *this;
 }
 
 TAllele::~TAllele() = default;
 
 double& TAllele::pop_freq(const int& s) {
-    assert(s >= 0 && s < pop_length_);
-    return pop_freqs_[s];
+    assert(s >= 0 && s < pop_freqs_length());
+    return pop_freqs_[static_cast<std::size_t>(s)];
 }
 
 double TAllele::pop_freq(const int& s) const {
-    assert(s >= 0 && s < pop_length_);
-    return pop_freqs_[s];
+    assert(s >= 0 && s < pop_freqs_length());
+    return pop_freqs_[static_cast<std::size_t>(s)];
 }
 
 double TAllele::group_freq(const int& g) const {
-    assert(g >= 0 && g < group_length_);
-    return group_freqs_[g];
+    assert(g >= 0 && g < group_freqs_length());
+    return group_freqs_[static_cast<std::size_t>(g)];
 }
 
 double& TAllele::group_freq(const int& g) {
-    assert(g >= 0 && g < group_length_);
-    return group_freqs_[g];
+    assert(g >= 0 && g < group_freqs_length());
+    return group_freqs_[static_cast<std::size_t>(g)];
 }
 
-int TAllele::make_pop_freqs(int n) {
-    release_pop_freqs();
-    pop_freqs_.reset(new (std::nothrow) double[n > 0 ? n : 1]());
-    if (pop_freqs_ == nullptr) {
+namespace {
+
+// Replaces the vector by n zeros; 0 (and no vector) when it cannot be allocated.
+int make_zeros(std::vector<double>& v, int n) {
+    try {
+        std::vector<double>(static_cast<std::size_t>(n > 0 ? n : 0), 0.0).swap(v);
+    } catch (const std::bad_alloc&) {
+        std::vector<double>().swap(v);
         return 0;
     }
-    pop_length_ = n;
     return 1;
+}
+
+} // namespace
+
+int TAllele::make_pop_freqs(int n) {
+    return make_zeros(pop_freqs_, n);
 }
 
 int TAllele::make_group_freqs(int n) {
-    release_group_freqs();
-    group_freqs_.reset(new (std::nothrow) double[n > 0 ? n : 1]());
-    if (group_freqs_ == nullptr) {
-        return 0;
-    }
-    group_length_ = n;
-    return 1;
+    return make_zeros(group_freqs_, n);
 }
 
 void TAllele::release_pop_freqs() {
-    pop_freqs_.reset();
-    pop_length_ = 0;
+    std::vector<double>().swap(pop_freqs_);
 }
 
 void TAllele::release_group_freqs() {
-    group_freqs_.reset();
-    group_length_ = 0;
+    std::vector<double>().swap(group_freqs_);
 }
 
-std::ostream& operator<<(std::ostream& os, const TAllele& allele) { return os << allele.name_; }
+std::ostream& operator<<(std::ostream& os, const TAllele& allele) {
+    return os << allele.name_;
+}
 
 // ----------------------------------------------------------------- TLocus
 
@@ -132,7 +109,9 @@ TLocus::TLocus() : MY_TIArrayAsVector<TAllele>(0, 5) {}
 
 TLocus::TLocus(const my_string& name) : MY_TIArrayAsVector<TAllele>(0, 5), name_(name) {}
 
-TLocus::TLocus(const TLocus& other) : MY_TIArrayAsVector<TAllele>(0, 5) { *this = other; }
+TLocus::TLocus(const TLocus& other) : MY_TIArrayAsVector<TAllele>(0, 5) {
+    *this = other;
+}
 
 TLocus& TLocus::operator=(const TLocus& other) {
     name_ = other.name_;
@@ -264,7 +243,7 @@ int TAlleleDB::insert_into(TLocus* locus, int locus_number, const my_string& nam
             return k;
         }
     }
-    return NOT_FOUND_INDEX;  // not reached: the allele was just found or added
+    return NOT_FOUND_INDEX; // not reached: the allele was just found or added
 }
 
 int TAlleleDB::InsertAllPos(const int& locus, const my_string& name, double f) {
@@ -305,48 +284,45 @@ void TAlleleDB::resize(const int& n) {
     Reallocate(n);
 }
 
-void TAlleleDB::create_pop_freq_vector(const int& n) {
+void TAlleleDB::for_each_allele(void (*step)(TAllele&)) {
     for (int i = 0; i < nb_loci(); ++i) {
-        TLocus* locus = (*this)[i];
-        for (int j = 0; j < locus->nb_alleles(); ++j) {
-            if ((*locus)[j]->make_pop_freqs(n) == 0) {
-                flush_pop_freq_vector();
-                E.error(MEMORY, "TAlleleDB::create_pop_freq_vector", 0);
+        for (TAllele* allele : *(*this)[i]) {
+            step(*allele);
+        }
+    }
+}
+
+void TAlleleDB::make_freq_vectors(int (TAllele::*make)(int), void (*release)(TAllele&), int n,
+                                  const char* place) {
+    for (int i = 0; i < nb_loci(); ++i) {
+        for (TAllele* allele : *(*this)[i]) {
+            if ((allele->*make)(n) == 0) {
+                for_each_allele(release);
+                E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
             }
         }
     }
+}
+
+void TAlleleDB::create_pop_freq_vector(const int& n) {
+    // The places are documented without parentheses.
+    make_freq_vectors(&TAllele::make_pop_freqs, release_pop, n,
+                      "TAlleleDB::create_pop_freq_vector");
     TAllele::numPop = n;
 }
 
 void TAlleleDB::create_group_freq_vector(const int& n) {
-    for (int i = 0; i < nb_loci(); ++i) {
-        TLocus* locus = (*this)[i];
-        for (int j = 0; j < locus->nb_alleles(); ++j) {
-            if ((*locus)[j]->make_group_freqs(n) == 0) {
-                flush_group_freq_vector();
-                E.error(MEMORY, "TAlleleDB::create_group_freq_vector", 0);
-            }
-        }
-    }
+    make_freq_vectors(&TAllele::make_group_freqs, release_group, n,
+                      "TAlleleDB::create_group_freq_vector");
     TAllele::numGroup = n;
 }
 
 void TAlleleDB::flush_pop_freq_vector() {
-    for (int i = 0; i < nb_loci(); ++i) {
-        TLocus* locus = (*this)[i];
-        for (int j = 0; j < locus->nb_alleles(); ++j) {
-            (*locus)[j]->release_pop_freqs();
-        }
-    }
+    for_each_allele(release_pop);
 }
 
 void TAlleleDB::flush_group_freq_vector() {
-    for (int i = 0; i < nb_loci(); ++i) {
-        TLocus* locus = (*this)[i];
-        for (int j = 0; j < locus->nb_alleles(); ++j) {
-            (*locus)[j]->release_group_freqs();
-        }
-    }
+    for_each_allele(release_group);
 }
 
 int TAlleleDB::assign_rand_exp_freq() {
@@ -424,7 +400,8 @@ std::ostream& operator<<(std::ostream& os, TAlleleDB& db) {
                 os << std::setw(w) << allele->name() << std::setw(4)
                    << static_cast<int>(allele->freq() * 100.0) << "%";
             } else {
-                os << std::setw(w) << " " << std::setw(4) << " " << " ";
+                os << std::setw(w) << " " << std::setw(4) << " "
+                   << " ";
             }
             os << "|";
         }

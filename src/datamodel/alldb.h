@@ -1,18 +1,30 @@
 // Alleles, loci and the allele database. TAllele is one allele of one locus
 // with its frequency, the working values of the EM with inbreeding and optional
-// per-sample and per-group frequency vectors (owned); TLocus owns its alleles;
+// per-sample and per-group frequency vectors (std::vector); TLocus owns its alleles;
 // TAlleleDB owns its loci. Haplotypes and phenotypes point at the alleles of a
 // database: allele identity is pointer identity, names matter only for lookup.
 #pragma once
 
 #include <iosfwd>
-#include <memory>
+#include <vector>
 
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
-class TAllele {
-public:
+// The fields of an allele that its copies take over, member-wise: a field
+// added here is copied without further code.
+struct TAlleleCopiedFields {
+    my_string name_;
+    double freq_ = 0.0;
+    int locus_ = 0;
+    std::vector<double> pop_freqs_;   // empty: the allele has no per-sample vector
+    std::vector<double> group_freqs_; // empty: the allele has no per-group vector
+    double exp_freq_ = 0.0;
+    double ibd_sum_ = 0.0;
+};
+
+class TAllele : private TAlleleCopiedFields {
+  public:
     // Length of the per-sample (per-group) vectors made by the last
     // TAlleleDB::create_pop_freq_vector (create_group_freq_vector).
     static int numPop;
@@ -23,6 +35,9 @@ public:
     explicit TAllele(const char& name);
     TAllele(const my_string& name, const double& freq);
     TAllele(const my_string& name, const double& freq, const int& locus);
+    // A copy takes every field but the temporary locus position, which is a
+    // working mark of the one allele and is never copied (the copy keeps its
+    // own); the frequency vectors are copied whole.
     TAllele(const TAllele& other);
     TAllele& operator=(const TAllele& other);
     ~TAllele();
@@ -51,20 +66,22 @@ public:
     // Per-sample vector: entry s is the allele's frequency in sample s (the EM
     // with inbreeding keeps observed copies in entry 0 and the previous
     // frequency in entry 1). Null / length 0 while the allele has none.
-    double* pop_freqs() { return pop_freqs_.get(); }
-    const double* pop_freqs() const { return pop_freqs_.get(); }
-    int pop_freqs_length() const { return pop_length_; }
+    double* pop_freqs() { return pop_freqs_.empty() ? nullptr : pop_freqs_.data(); }
+    const double* pop_freqs() const { return pop_freqs_.empty() ? nullptr : pop_freqs_.data(); }
+    int pop_freqs_length() const { return static_cast<int>(pop_freqs_.size()); }
     double& pop_freq(const int& s);
     double pop_freq(const int& s) const;
     // Per-group vector: entry g is the allele's frequency in group g.
-    double* group_freqs() { return group_freqs_.get(); }
-    const double* group_freqs() const { return group_freqs_.get(); }
-    int group_freqs_length() const { return group_length_; }
+    double* group_freqs() { return group_freqs_.empty() ? nullptr : group_freqs_.data(); }
+    const double* group_freqs() const {
+        return group_freqs_.empty() ? nullptr : group_freqs_.data();
+    }
+    int group_freqs_length() const { return static_cast<int>(group_freqs_.size()); }
     double& group_freq(const int& g);
     double group_freq(const int& g) const;
 
-    // Replace the vector by n zeros; 0 when it cannot be allocated (the
-    // allele then has none).
+    // Replace the vector by n zeros (n = 0: none); 0 when it cannot be
+    // allocated (the allele then has none).
     [[nodiscard]] int make_pop_freqs(int n);
     [[nodiscard]] int make_group_freqs(int n);
     void release_pop_freqs();
@@ -72,21 +89,12 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TAllele& allele);
 
-private:
-    my_string name_;
-    double freq_ = 0.0;
-    int locus_ = 0;
-    int temp_position_ = 0;
-    std::unique_ptr<double[]> pop_freqs_;    // owned: pop_length_ values
-    std::unique_ptr<double[]> group_freqs_;  // owned: group_length_ values
-    int pop_length_ = 0;
-    int group_length_ = 0;
-    double exp_freq_ = 0.0;
-    double ibd_sum_ = 0.0;
+  private:
+    int temp_position_ = 0; // not copied: see the copy constructor
 };
 
 class TLocus : public MY_TIArrayAsVector<TAllele> {
-public:
+  public:
     // Indices of the twelve per-locus results.
     enum Result {
         MEAN_HET_WITHIN_SAMPLES = 0,
@@ -128,14 +136,14 @@ public:
     int print_width() const { return print_width_; }
     void set_print_width(int w) { print_width_ = w; }
 
-private:
+  private:
     my_string name_;
     int print_width_ = 0;
     double results_[NB_RESULTS] = {};
 };
 
 class TAlleleDB : public MY_TIArrayAsVector<TLocus> {
-public:
+  public:
     TAlleleDB();
     explicit TAlleleDB(const int& upper);
     TAlleleDB(const TAlleleDB& other);
@@ -176,7 +184,15 @@ public:
     // 1 once the blank allele stands as allele 0 of every locus.
     int blanks_made = 0;
 
-private:
+  private:
+    static void release_pop(TAllele& a) { a.release_pop_freqs(); }
+    static void release_group(TAllele& a) { a.release_group_freqs(); }
+    void for_each_allele(void (*step)(TAllele&));
+    // Gives every allele a vector of n zeros through `make`; when one cannot
+    // be allocated, every vector of that kind is released and MEMORY is
+    // reported from `place`.
+    void make_freq_vectors(int (TAllele::*make)(int), void (*release)(TAllele&), int n,
+                           const char* place);
     TLocus* add_locus(const my_string& name);
     int insert_into(TLocus* locus, int locus_number, const my_string& name, double f);
 };

@@ -2,24 +2,18 @@
 
 #include <sstream>
 
+#include "datamodel/profile.h"
+#include "foundation/charclass.h"
 #include "foundation/tokenizer.h"
-#include "project/profile.h"
 #include "runenv/errors.h"
 
 namespace {
 
 constexpr const char* kReadDataPlace = "HaploDef::read_data()";
-constexpr int kInvalidRflp = 25;
-constexpr int kInvalidDna = 26;
-constexpr int kInvalidMicrosat = 27;
+constexpr MessageCode kInvalidRflp = MessageCode::INVALID_RFLP_DATA;
+constexpr MessageCode kInvalidDna = MessageCode::INVALID_DNA_DATA;
+constexpr MessageCode kInvalidMicrosat = MessageCode::INVALID_MICROSAT_DATA;
 constexpr unsigned char kEndByte = 0xFF;
-
-bool is_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 } // namespace
 
@@ -71,10 +65,10 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
     const char missing = profile.MissingData;
     const bool special = (separator != LOCUS_SEPARATOR_NONE && c == separator) || c == missing;
     bool allowed = false;
-    int code = kInvalidDna;
+    MessageCode code = kInvalidDna;
     switch (profile.DataType) {
     case DNA:
-        allowed = is_letter(c) || c == '-' || special;
+        allowed = char_is_letter(c) || c == '-' || special;
         code = kInvalidDna;
         break;
     case RFLP:
@@ -83,7 +77,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
         break;
     case MICROSAT:
     default:
-        allowed = is_digit(c) || special;
+        allowed = char_is_digit(c) || special;
         code = kInvalidMicrosat;
         break;
     }
@@ -100,7 +94,7 @@ int HaploDef::take_char(char c, ProfileSettings& profile, bool& in_comment) {
         in_comment = true;
         return 1;
     }
-    E.error(ERROR, kReadDataPlace, code);
+    E.report(ERROR, kReadDataPlace, code);
     return 0;
 }
 
@@ -110,7 +104,7 @@ void HaploDef::trim_trailing_blanks() {
         return;
     }
     int keep = n;
-    while (keep > 1 && (allele_text_[keep - 1] == ' ' || allele_text_[keep - 1] == '\t')) {
+    while (keep > 1 && char_is_blank(allele_text_[keep - 1])) {
         --keep;
     }
     allele_text_.remove(keep, n - keep);
@@ -170,7 +164,7 @@ int HaploDef::read_data(std::istream& is, ProfileSettings& profile) {
         const int c = is.get();
         if (is.fail()) {
             if (profile.DataType == MICROSAT) {
-                E.error(ERROR, kReadDataPlace, kInvalidMicrosat);
+                E.report(ERROR, kReadDataPlace, kInvalidMicrosat);
             }
             return 0;
         }

@@ -5,12 +5,11 @@
 #include <limits>
 #include <sstream>
 
+#include "datamodel/dmat.h"
+#include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/tokenizer.h"
-#include "project/dmat.h"
 #include "runenv/errors.h"
-#include "runenv/proj_prep.h"
-#include "runenv/settings.h"
 
 namespace {
 
@@ -22,10 +21,6 @@ constexpr const char* kNoListName = "no_name";
 
 // The words of a project line that end a haplotype list that is still open.
 const char* const kListEndWords[] = {"DISTANCEMATRIX", "[SAMPLES]", "[STRUCTURE]", "[MANTEL]"};
-
-std::ostream* log_stream() {
-    return _AOS_;
-}
 
 long elapsed_ms(std::chrono::steady_clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -42,14 +37,16 @@ void cut_at_pound(my_string& line) {
 
 bool only_blanks(const my_string& line) {
     for (int i = 0; i < line.length(); ++i) {
-        if (line[i] != ' ' && line[i] != '\t') {
+        if (!char_is_blank(line[i])) {
             return false;
         }
     }
     return true;
 }
 
-// The place of the older reader's reports on one definition.
+// The place of the older reader's reports on one definition: the prescribed
+// place text itself carries the quoted name ("Haplo_DB::read_haplotype()
+// (\"h1\")"), so it is built here rather than passed as a detail.
 my_string read_haplotype_place(const my_string& name) {
     my_string place("Haplo_DB::read_haplotype() (\"");
     place += name;
@@ -93,17 +90,15 @@ void Haplo_DB::reset() {
 int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, bool external,
                                    int& line_no) {
     if (!is.good()) {
-        if (std::ostream* log = log_stream()) {
-            *log << "\tUnable to read haplotype list, aborting reading procedure" << std::endl;
-        }
-        E.error(ERROR, kNewReadPlace, 40);
+        engine_log() << "\tUnable to read haplotype list, aborting reading procedure" << std::endl;
+        E.report(ERROR, kNewReadPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LIST);
         return 0;
     }
     const char separator = profile.LocusSeparator;
     int expected_loci = -1; // not yet fixed by a first definition
     bool closed = false;
     while (is.good() && !closed) {
-        while (is.peek() == ' ' || is.peek() == '\t') {
+        while (char_is_blank(is.peek())) {
             is.get();
         }
         ++line_no;
@@ -138,12 +133,10 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         name.read_to_delim(words);
         if (find_by_name(name) != nullptr) {
             definitions.Flush();
-            if (std::ostream* log = log_stream()) {
-                *log << "\tHaplotype \"" << name << "\" listed on line " << line_no
-                     << " is already defined previously, aborting reading procedure..."
-                     << std::endl;
-            }
-            E.error(ERROR, kNewReadPlace, 31);
+            engine_log() << "\tHaplotype \"" << name << "\" listed on line " << line_no
+                         << " is already defined previously, aborting reading procedure..."
+                         << std::endl;
+            E.report(ERROR, kNewReadPlace, MessageCode::HAPLOTYPE_ALREADY_DEFINED);
             return 0;
         }
 
@@ -169,23 +162,19 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         if (expected_loci < 0) {
             expected_loci = nb_loci;
         } else if (nb_loci != expected_loci) {
-            if (std::ostream* log = log_stream()) {
-                *log << "\tNumber of loci for haplotype \"" << name << "\" is different ("
-                     << nb_loci << ") from that previously defined (" << expected_loci
-                     << ") on line " << line_no << std::endl;
-            }
-            E.error(ERROR, kNewReadPlace, 69);
+            engine_log() << "\tNumber of loci for haplotype \"" << name << "\" is different ("
+                         << nb_loci << ") from that previously defined (" << expected_loci
+                         << ") on line " << line_no << std::endl;
+            E.report(ERROR, kNewReadPlace, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
             return 0;
         }
 
         HaploDef def(name);
         if (!def.read_data(text, profile)) {
             definitions.Flush();
-            if (std::ostream* log = log_stream()) {
-                *log << "\tUnable to read haplotype definition on line " << line_no
-                     << ", aborting reading procedure" << std::endl;
-            }
-            E.error(ERROR, kNewReadPlace, 33);
+            engine_log() << "\tUnable to read haplotype definition on line " << line_no
+                         << ", aborting reading procedure" << std::endl;
+            E.report(ERROR, kNewReadPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
             return 0;
         }
         definitions.Add(new HaploDef(def));
@@ -193,11 +182,10 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
     if (closed || external) {
         return 1;
     }
-    if (std::ostream* log = log_stream()) {
-        *log << "\tMissing closing brace in Haplotype definition list, aborting reading procedure"
-             << std::endl;
-    }
-    E.error(ERROR, kNewReadPlace, 194);
+    engine_log()
+        << "\tMissing closing brace in Haplotype definition list, aborting reading procedure"
+        << std::endl;
+    E.report(ERROR, kNewReadPlace, MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
     return 0;
 }
 
@@ -207,14 +195,14 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
                                                       int& line_no, HaplListKeywordsSeen& seen,
                                                       std::istream& is,
                                                       ProfileSettings& project_profile) {
-    std::ostream* log = log_stream();
+    std::ostream& log = engine_log();
     if (upper.contains("HAPLOTYPEDEFINITION")) {
         seen.haplotype_definition = true;
-        if (!seen.data && log != nullptr) {
-            *log << "\tProject file, Line #" << line_no
-                 << " : HaplotypeDefinition keyword declared before the beginning of the 'Data' "
-                    "section..."
-                 << std::endl;
+        if (!seen.data) {
+            log << "\tProject file, Line #" << line_no
+                << " : HaplotypeDefinition keyword declared before the beginning of the 'Data' "
+                   "section..."
+                << std::endl;
         }
         ProfileSettings::operator=(project_profile);
         if (!is_null()) {
@@ -225,11 +213,11 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
 
     if (upper.contains("HAPLLISTNAME")) {
         seen.hapl_list_name = true;
-        if (!seen.haplotype_definition && log != nullptr) {
-            *log << "\tProject file, Line #" << line_no
-                 << " : HaplListName keyword declared before the beginning of the "
-                    "'HaplotypeDefinition' section..."
-                 << std::endl;
+        if (!seen.haplotype_definition) {
+            log << "\tProject file, Line #" << line_no
+                << " : HaplListName keyword declared before the beginning of the "
+                   "'HaplotypeDefinition' section..."
+                << std::endl;
         }
         if (!checkForPresenceOfEqualSign(line, "HaplListName", line_no)) {
             return HAPL_KEYWORD_HANDLED;
@@ -238,7 +226,7 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         if (!getQuotedString(line, name, "HaplListName", line_no)) {
             // Closing the project stream ends the reading after this line.
             is.setstate(std::ios::failbit);
-            E.error(WARNING, kProjectReaderPlace, 34);
+            E.report(WARNING, kProjectReaderPlace, MessageCode::BAD_VALUE_ASSIGNED_TO_HAPLLISTNAME);
             list_name = "";
             return HAPL_KEYWORD_END_AFTER_LINE;
         }
@@ -251,18 +239,14 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
     }
     seen.hapl_list = true;
     if (!seen.haplotype_definition) {
-        if (log != nullptr) {
-            *log << "\tProject file, Line #" << line_no
-                 << " : HaplList keyword declared before the beginning of the "
-                    "'HaplotypeDefinition' section...\n"
-                 << "\t Stopping reading input file!" << std::endl;
-        }
+        log << "\tProject file, Line #" << line_no
+            << " : HaplList keyword declared before the beginning of the "
+               "'HaplotypeDefinition' section...\n"
+            << "\t Stopping reading input file!" << std::endl;
         return HAPL_KEYWORD_FAILED;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (log != nullptr) {
-        *log << "Reading Haplotype List ..." << std::endl;
-    }
+    log << "Reading Haplotype List ..." << std::endl;
     int read = 0;
     if (line.contains("EXTERN")) {
         my_string name;
@@ -273,17 +257,13 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         const my_string path = build_ext_name(name);
         std::ifstream external(path.c_str());
         if (!external.is_open()) {
-            if (log != nullptr) {
-                *log << "\tWarning: External file \"" << name << "\" listed on line " << line_no
-                     << " cannot be open. Check that it exists. Aborting reading project"
-                     << std::endl;
-            }
-            E.error(ERROR, kProjectReaderPlace, 200);
+            log << "\tWarning: External file \"" << name << "\" listed on line " << line_no
+                << " cannot be open. Check that it exists. Aborting reading project" << std::endl;
+            E.report(ERROR, kProjectReaderPlace,
+                     MessageCode::UNABLE_TO_READ_EXTERNAL_DISTANCE_MATRIX_FILE);
             return HAPL_KEYWORD_FAILED;
         }
-        if (log != nullptr) {
-            *log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
-        }
+        log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
         int external_line_no = 0;
         read = NewReadHaplotypeList(external, project_profile, true, external_line_no);
     } else {
@@ -296,9 +276,7 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
     if (read == 0) {
         return HAPL_KEYWORD_FAILED;
     }
-    if (log != nullptr) {
-        *log << "done ! (" << elapsed_ms(start) << " ms)" << std::endl;
-    }
+    log << "done ! (" << elapsed_ms(start) << " ms)" << std::endl;
     return HAPL_KEYWORD_HANDLED;
 }
 
@@ -311,10 +289,10 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
     }
     const my_string* labels = matrix.get_labels();
     if (labels == nullptr) {
-        E.error(WARNING, place, 29);
+        E.report(WARNING, place, MessageCode::WARNING_NO_LABELS_DEFINED_FOR_DISTANCE_MATRIX);
         return 0;
     }
-    std::ostream* log = log_stream();
+    std::ostream& log = engine_log();
     int unmatched = 0;
     for (int j = 0; j < matrix.get_nb_labels(); ++j) {
         HaploDef* def = find_by_name(labels[j]);
@@ -322,26 +300,24 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
             def->set_matrix_index(j);
             continue;
         }
-        E.error(WARNING, place, 28);
-        if (log != nullptr) {
-            *log << "\tHaplotype \"" << labels[j]
-                 << "\" defined in the labels of the user-defined\n"
-                 << "\tdistance matrix was not found in any population sample\n";
-        }
+        E.report(WARNING, place, MessageCode::HAPLOTYPE_IN_DISTANCE_MATRIX_NOT_FOUND_IN_SAMPLES);
+        log << "\tHaplotype \"" << labels[j] << "\" defined in the labels of the user-defined\n"
+            << "\tdistance matrix was not found in any population sample\n";
         ++unmatched;
     }
     for (int i = 0; i < size(); ++i) {
         if (definitions[i]->matrix_index() == NO_MATRIX_INDEX) {
-            E.error(ERROR, place, 173);
+            E.report(ERROR, place,
+                     MessageCode::UNABLE_TO_ASSOCIATE_HAPLOTYPE_WITH_A_VALID_MATRIX_LABEL);
             return 0;
         }
     }
-    if (unmatched > 0 && log != nullptr) {
-        *log << "      During the association of the Distance matrix LABELS and \n"
-             << "      the haplotype list, " << unmatched << " LABELS where found\n"
-             << "      that did not correspond to any haplotype defined in the samples.\n"
-             << "      To be sure that there is no error in the data input file\n"
-             << "      check if all LABELS or Haplotype names are valid." << std::endl;
+    if (unmatched > 0) {
+        log << "      During the association of the Distance matrix LABELS and \n"
+            << "      the haplotype list, " << unmatched << " LABELS where found\n"
+            << "      that did not correspond to any haplotype defined in the samples.\n"
+            << "      To be sure that there is no error in the data input file\n"
+            << "      check if all LABELS or Haplotype names are valid." << std::endl;
     }
     return 1;
 }
@@ -353,7 +329,7 @@ int Haplo_DB::associate_with2(const DistMat& matrix) {
         }
         return 1;
     }
-    E.error(ERROR, "Haplo_DB::associate_with2()", 30);
+    E.report(ERROR, "Haplo_DB::associate_with2()", MessageCode::INVALID_DISTANCE_MATRIX_SIZE);
     return 0;
 }
 
@@ -366,34 +342,31 @@ int Haplo_DB::open(std::istream& is, const ProfileSettings& profile) {
 }
 
 int Haplo_DB::get_settings(std::istream& is) {
-    for (;;) {
-        my_string id;
-        if (!get_next_ident(is, id)) {
-            return 1;
-        }
-        if (!is_identifier(id)) {
-            E.error(WARNING, kGetSettingsPlace, 41);
-            return 0;
-        }
-        if (!read_id_content(is, id)) {
-            E.error(WARNING, kGetSettingsPlace, 41);
-            definitions.Flush();
-            return 0;
-        }
+    const KeywordLoopEnd end =
+        read_keyword_items(is, [&](const my_string& id) { return read_id_content(is, id); });
+    if (end == KeywordLoopEnd::SECTION_ENDED) {
+        return 1;
     }
+    E.report(WARNING, kGetSettingsPlace,
+             MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
+    if (end == KeywordLoopEnd::CONTENT_FAILED) {
+        definitions.Flush();
+    }
+    return 0;
 }
 
 int Haplo_DB::read_id_content(std::istream& is, my_string id) {
     if (id == "hapllistname") {
         if (!get_qstring(is, list_name)) {
-            E.error(ERROR, kReadIdPlace, 34);
+            E.report(ERROR, kReadIdPlace, MessageCode::BAD_VALUE_ASSIGNED_TO_HAPLLISTNAME);
             return 0;
         }
         return 1;
     }
     if (!(id == "hapllist")) {
         if (!read_profile_id_content(is, id)) {
-            E.error(WARNING, kReadIdPlace, 41);
+            E.report(WARNING, kReadIdPlace,
+                     MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
             return 0;
         }
         return 1;
@@ -409,42 +382,42 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
         }
         c = is.get();
     }
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool alnum = char_is_alnum(c);
     if (is.good() && alnum) {
         is.putback(static_cast<char>(c));
         my_string word;
         word.read_token(is);
         word.to_upper();
         if (!(word == "EXTERN")) {
-            E.error(ERROR, kReadIdPlace, 38);
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_KEYWORD_ASSIGNED_TO_HAPLLIST);
             return 0;
         }
         my_string name;
         if (!get_qstring(is, name)) {
             return 1; // EXTERN without a file name: no list is read
         }
-        E.error(INFO, kReadIdPlace, 35);
+        E.report(INFO, kReadIdPlace, MessageCode::READING_HAPLOTYPE_LIST_IN_EXTERNAL_FILE);
         const my_string path = build_ext_name(name);
         std::ifstream external(path.c_str());
         if (!external.is_open()) {
-            E.error(ERROR, kReadIdPlace, 36);
+            E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_HAPLOTYPE_FILE);
             return 0;
         }
         if (!read_haplotype(external)) {
-            E.error(ERROR, kReadIdPlace, 37);
+            E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_EXTERNAL_HAPLOTYPE_FILE);
             return 0;
         }
         return 1;
     }
     if (is.good() && c == '{') {
         if (!read_haplotype(is)) {
-            E.error(ERROR, kReadIdPlace, 40);
+            E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LIST);
             return 0;
         }
         is.get(); // the closing brace
         return 1;
     }
-    E.error(ERROR, kReadIdPlace, 39);
+    E.report(ERROR, kReadIdPlace, MessageCode::MISSING_BRACES_AFTER_HAPLLIST);
     return 0;
 }
 
@@ -457,16 +430,19 @@ int Haplo_DB::read_haplotype(std::istream& is) {
         }
         if (find_by_name(name) != nullptr) {
             definitions.Flush();
-            E.error(ERROR, read_haplotype_place(name), 31);
+            E.report(ERROR, read_haplotype_place(name).c_str(),
+                     MessageCode::HAPLOTYPE_ALREADY_DEFINED);
             return 0;
         }
         if (test_end_of_line(is)) {
-            E.error(ERROR, read_haplotype_place(name), 32);
+            E.report(ERROR, read_haplotype_place(name).c_str(),
+                     MessageCode::MISSING_HAPLOTYPE_DATA);
             return 0;
         }
         HaploDef def(name);
         if (!def.read_data(is, *this)) {
-            E.error(ERROR, "Haplo_DB::read_haplotype()", 33);
+            E.report(ERROR, "Haplo_DB::read_haplotype()",
+                     MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
             definitions.Flush();
             return 0;
         }
@@ -477,15 +453,11 @@ int Haplo_DB::read_haplotype(std::istream& is) {
 // ------------------------------------------------------------ helpers
 
 my_string Haplo_DB::build_ext_name(const my_string& name) const {
-    if (run_settings_ptr != nullptr) {
-        return clean_copy_path(run_settings_ptr->get_project_dir(), name);
+    if (run_settings_ptr == nullptr) {
+        engine_log() << "Pointer to project dir is not initialized. ERROR" << std::endl;
     }
-    if (std::ostream* log = log_stream()) {
-        *log << "Pointer to project dir is not initialized. ERROR" << std::endl;
-    }
-    my_string folder(settings::get_input_file());
-    folder.extract_path();
-    return external_source_path(folder, name);
+    const PathResolver& resolve = path_resolver();
+    return resolve ? resolve(name) : name;
 }
 
 void Haplo_DB::rm_separators(char c) {

@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "datamodel/hapdef.h"
+#include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
-#include "project/profile.h"
 
 class DistMat;
 

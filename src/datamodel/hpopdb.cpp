@@ -17,14 +17,18 @@ namespace {
 // smallest starting frequency begins.
 constexpr double kLargestFloat = 3.4028234663852886e38;
 
-}  // namespace
+} // namespace
 
 // ----------------------------------------------------------- TPopHaplotype
 
-TPopHaplotype::TPopHaplotype() : name_("UNKNOWN"), alleles_(9, 50) { alleles_.owns(0); }
+TPopHaplotype::TPopHaplotype() : alleles_(9, 50) {
+    name_ = "UNKNOWN";
+    alleles_.owns(0);
+}
 
-TPopHaplotype::TPopHaplotype(const char& separator)
-    : name_("UNKNOWN"), alleles_(9, 50), separator_(separator) {
+TPopHaplotype::TPopHaplotype(const char& separator) : alleles_(9, 50) {
+    name_ = "UNKNOWN";
+    separator_ = separator;
     alleles_.owns(0);
 }
 
@@ -37,19 +41,7 @@ TPopHaplotype& TPopHaplotype::operator=(const TPopHaplotype& other) {
     if (this == &other) {
         return *this;
     }
-    name_ = other.name_;
-    freq_ = other.freq_;
-    old_freq_ = other.old_freq_;
-    sd_ = other.sd_;
-    sum_freq_ = other.sum_freq_;
-    separator_ = other.separator_;
-    lk_deseq_ = other.lk_deseq_;
-    st_deseq_ = other.st_deseq_;
-    blank_ = other.blank_;
-    ibd_freq_ = other.ibd_freq_;
-    homo_count_ = other.homo_count_;
-    compared_ = other.compared_;
-    id_ = other.id_;
+    TPopHaplotypeValues::operator=(other);
     alleles_.Flush();
     for (int k = 0; k < other.nb_loci(); ++k) {
         alleles_.Add(other.alleles_[k]);
@@ -86,11 +78,17 @@ bool TPopHaplotype::operator<(const TPopHaplotype& other) const {
     return false;
 }
 
-int TPopHaplotype::add_allele(TAllele* allele) { return alleles_.Add(allele); }
+int TPopHaplotype::add_allele(TAllele* allele) {
+    return alleles_.Add(allele);
+}
 
-void TPopHaplotype::PutAt(TAllele* allele, const int& locus) { alleles_[locus] = allele; }
+void TPopHaplotype::PutAt(TAllele* allele, const int& locus) {
+    alleles_[locus] = allele;
+}
 
-void TPopHaplotype::DetachAt(const int& locus) { (void)alleles_.Detach(locus); }
+void TPopHaplotype::DetachAt(const int& locus) {
+    (void)alleles_.Detach(locus);
+}
 
 void TPopHaplotype::resize(const int& n) {
     alleles_.Flush();
@@ -203,7 +201,8 @@ TPopHaploDB& TPopHaploDB::operator=(const TPopHaploDB& other) {
     flags_.reset();
     nb_flags_ = 0;
     if (other.flags_ != nullptr) {
-        flags_ = std::make_unique<int[]>(static_cast<size_t>(other.nb_flags_ > 0 ? other.nb_flags_ : 1));
+        flags_ =
+            std::make_unique<int[]>(static_cast<size_t>(other.nb_flags_ > 0 ? other.nb_flags_ : 1));
         for (int k = 0; k < other.nb_flags_; ++k) {
             flags_[k] = other.flags_[k];
         }
@@ -411,7 +410,7 @@ void TPopHaploDB::build_reference_haplotype(TAlleleDB* alleles, const char& blan
 
 void TPopHaploDB::compact(TAlleleDB* alleles, const char& blank) {
     if (!make_reference(alleles, blank)) {
-        return;  // no polymorphic locus: the haplotypes stay whole
+        return; // no polymorphic locus: the haplotypes stay whole
     }
     for (int k = 0; k < nb_haplotypes(); ++k) {
         shrink(*(*this)[k], this);
@@ -448,7 +447,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
 
     os << "---------------------------------------\n"
        << std::setw(5) << "#" << std::setw(12) << "Haplotype" << std::setw(10) << "Freq."
-       << std::setw(10) << "s.d." << "\n---------------------------------------\n"
+       << std::setw(10) << "s.d."
+       << "\n---------------------------------------\n"
        << std::endl;
     os << std::fixed << std::setprecision(6) << std::showpoint << std::right;
 
@@ -470,7 +470,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
                << h->freq() << std::setw(10) << h->sd() << "\t";
             int own = 0;
             for (int i = 0; i < reference_->nb_loci(); ++i) {
-                const TAllele* a = (i < nb_flags_ && flags_[i] != 0) ? (*h)[own++] : (*reference_)[i];
+                const TAllele* a =
+                    (i < nb_flags_ && flags_[i] != 0) ? (*h)[own++] : (*reference_)[i];
                 if (a != nullptr) {
                     os << a->name();
                 }
@@ -550,7 +551,8 @@ void TPopHaploDB::explode_base() {
         TPopHaplotype* h = (*this)[i];
         const int k = static_cast<int>(h->freq() + 0.1);
         if (std::fabs(k - h->freq()) > 0.0001) {
-            E.error(WARNING, "TPopHaploDB::explode_base()", 106);
+            E.report(WARNING, "TPopHaploDB::explode_base()",
+                     MessageCode::HAPLOTYPE_FREQUENCIES_ARE_NOT_ABSOLUTE_FREQUENCIES);
         }
         if (k > 1) {
             h->set_freq(1.0);
@@ -568,7 +570,8 @@ void TPopHaploDB::permute(int* n) {
         for (int r = 0; r < count; ++r) {
             const int a = r + static_cast<int>(ran3(&cell) * (count - r));
             if (a >= count) {
-                E.error(ERROR, "TPopHaploDB::permute_alleles()", 107);
+                E.report(ERROR, "TPopHaploDB::permute_alleles()",
+                         MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
                 return;
             }
             TAllele* kept = (*(*this)[r])[q];

@@ -12,8 +12,27 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
-class TPopHaplotype {
-public:
+// The values of a haplotype that its copies take over member-wise (a field
+// added here is copied without further code); the allele list is copied by
+// TPopHaplotype itself, pointer for pointer.
+struct TPopHaplotypeValues {
+    my_string name_;
+    double freq_ = 0.0;
+    double old_freq_ = 0.0;
+    double sd_ = 0.0;
+    double sum_freq_ = 0.0;
+    char separator_ = ' ';
+    double lk_deseq_ = 0.0;
+    double st_deseq_ = 0.0;
+    int blank_ = 0;
+    double ibd_freq_ = 0.0;
+    int homo_count_ = 0;
+    bool compared_ = false;
+    int id_ = -1;
+};
+
+class TPopHaplotype : private TPopHaplotypeValues {
+  public:
     TPopHaplotype();
     explicit TPopHaplotype(const char& separator);
     TPopHaplotype(const TPopHaplotype& other);
@@ -86,27 +105,14 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TPopHaplotype& h);
 
-private:
+  private:
     void copy_estimates(const TPopHaplotype& src);
 
-    my_string name_;
-    double freq_ = 0.0;
-    double old_freq_ = 0.0;
-    double sd_ = 0.0;
-    double sum_freq_ = 0.0;
-    MY_TIArrayAsVector<TAllele> alleles_;  // not owned: point into an allele database
-    char separator_ = ' ';
-    double lk_deseq_ = 0.0;
-    double st_deseq_ = 0.0;
-    int blank_ = 0;
-    double ibd_freq_ = 0.0;
-    int homo_count_ = 0;
-    bool compared_ = false;
-    int id_ = -1;
+    MY_TIArrayAsVector<TAllele> alleles_; // not owned: point into an allele database
 };
 
 class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
-public:
+  public:
     TPopHaploDB();
     TPopHaploDB(const TPopHaploDB& other);
     TPopHaploDB& operator=(const TPopHaploDB& other);
@@ -149,15 +155,15 @@ public:
 
     friend std::ostream& operator<<(std::ostream& os, const TPopHaploDB& db);
 
-private:
+  private:
     friend void shrink(TPopHaplotype& h, void* db);
     // Builds flags and reference; false (nothing changed) without a polymorphic locus.
     bool make_reference(TAlleleDB* alleles, const char& blank);
 
-    std::unique_ptr<int[]> flags_;  // owned: nb_flags_ values, one per locus
+    std::unique_ptr<int[]> flags_; // owned: nb_flags_ values, one per locus
     int nb_flags_ = 0;
     std::unique_ptr<TPopHaplotype> reference_;  // owned
-    std::unique_ptr<TAllele> undefined_allele_;  // owned: the allele of init_ref_hapl
+    std::unique_ptr<TAllele> undefined_allele_; // owned: the allele of init_ref_hapl
 };
 
 // Drops from h the alleles at the loci that the database (a TPopHaploDB)

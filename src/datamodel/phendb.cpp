@@ -27,7 +27,7 @@ constexpr double kWholeCountTolerance = 0.0001;
 TPhenotype* copy_phenotype(const TPhenotype& p, const char* place) {
     TPhenotype* copy = new (std::nothrow) TPhenotype(p);
     if (copy == nullptr) {
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     return copy;
 }
@@ -41,7 +41,7 @@ void add_distinct(std::vector<const TAllele*>& set, const TAllele* a) {
     set.push_back(a);
 }
 
-}  // namespace
+} // namespace
 
 TPhenDB::TPhenDB() : MY_TIArrayAsVector<TPhenotype>(9, 100) {}
 
@@ -50,6 +50,7 @@ TPhenDB::TPhenDB(const TPhenDB& other) : MY_TIArrayAsVector<TPhenotype>(9, 100) 
 }
 
 TPhenDB::TPhenDB(const int& n, const TPopHaploDB& db) : MY_TIArrayAsVector<TPhenotype>(10, 10) {
+    static constexpr const char* place = "TPhenDB::create_random_list()";
     long cell = 1;
     int made = 0;
     int failures = 0;
@@ -58,17 +59,16 @@ TPhenDB::TPhenDB(const int& n, const TPopHaploDB& db) : MY_TIArrayAsVector<TPhen
         const TPopHaplotype* h1 = db.select_haplotype(ran3(&cell));
         if (h0 != nullptr && h1 != nullptr) {
             const TPhenotype drawn(h0, h1, made);
-            Add(copy_phenotype(drawn, "TPhenDB::create_random_list()"));
+            Add(copy_phenotype(drawn, place));
             ++made;
             continue;
         }
-        E.error(ERROR, "TPhenDB::create_random_list()", 116);
+        E.report(ERROR, place, MessageCode::UNABLE_TO_FIND_SPECIFIED_ALLELE);
         if (++failures > kMaxFailedDraws) {
             // The list ends short of n phenotypes: say so.
-            E.error(ERROR,
-                    "TPhenDB::create_random_list(): more than 100 failed draws, "
-                    "fewer phenotypes than asked for",
-                    111);
+            E.report(ERROR, place,
+                     MessageCode::NUMBER_OF_HAPLOTYPES_DOES_NOT_CORRESPOND_TO_INITIAL_VALUE,
+                     "more than 100 failed draws, fewer phenotypes than asked for");
             break;
         }
     }
@@ -90,7 +90,9 @@ TPhenDB& TPhenDB::operator=(const TPhenDB& other) {
 
 TPhenDB::~TPhenDB() = default;
 
-void TPhenDB::destroy() { Flush(); }
+void TPhenDB::destroy() {
+    Flush();
+}
 
 int TPhenDB::nb_individuals() const {
     int total = 0;
@@ -265,13 +267,15 @@ void TPhenDB::explode_base() {
         (void)Destroy(*it);
     }
     if (count_changed) {
-        E.error(ERROR, "TPhenDB::explode_base()", 120);
+        E.report(ERROR, "TPhenDB::explode_base()",
+                 MessageCode::NUMBER_OF_PHENOTYPES_CHANGED_AFTER_DB_EXPANSION);
     }
 }
 
 void TPhenDB::permute_alleles(const int* loci, long& seed) {
+    static constexpr const char* place = "TPhenDB::permute_alleles()";
     if (loci[0] != 1 && loci[0] != 2) {
-        E.error(ERROR, "TPhenDB::permute_alleles()", 118);
+        E.report(ERROR, place, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
     }
     if (loci[0] < 1) {
         return;
@@ -286,7 +290,7 @@ void TPhenDB::permute_alleles(const int* loci, long& seed) {
     for (int j = 0; j < copies; ++j) {
         const int r = static_cast<int>(ran3(&seed) * (copies - j) + j);
         if (r >= copies) {
-            E.error(ERROR, "TPhenDB::permute_alleles()", 107);
+            E.report(ERROR, place, MessageCode::ALLELE_INDEX_EXCEEDS_VECTOR_SIZE);
             return;
         }
         TAllele* kept = pool[j];
@@ -307,9 +311,9 @@ double TPhenDB::hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df
     double n_typed = 0.0;
     for (int k = 0; k < count; ++k) {
         const TPhenotype* p = (*this)[k];
-        if (p->ps_hapl0() == nullptr || p->ps_hapl1() == nullptr ||
-            p->ps_hapl0()->nb_loci() != 1 || p->ps_hapl1()->nb_loci() != 1) {
-            E.error(ERROR, "TPhenDB::hw_chi_stat()", 118);
+        if (p->ps_hapl0() == nullptr || p->ps_hapl1() == nullptr || p->ps_hapl0()->nb_loci() != 1 ||
+            p->ps_hapl1()->nb_loci() != 1) {
+            E.report(ERROR, "TPhenDB::hw_chi_stat()", MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
             return -1000.0;
         }
         typed[k] = !(p->pseudo_hapl0(0)->name() == missing_name) &&
@@ -337,7 +341,9 @@ double TPhenDB::hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df
     const int k_alleles = the_locus->nb_alleles();
     std::unique_ptr<double[]> n(new (std::nothrow) double[k_alleles > 0 ? k_alleles : 1]());
     if (n == nullptr) {
-        E.error(ERROR, "TPhenDB::hw_chi_stat(AllDB, sel_loci,   miss_data)", 0);
+        // The documented place, blanks included.
+        E.report(ERROR, "TPhenDB::hw_chi_stat(AllDB, sel_loci,   miss_data)",
+                 MessageCode::NOT_ENOUGH_MEMORY);
         df = 0;
         return 0.0;
     }
@@ -385,8 +391,7 @@ int TPhenDB::get_num_of_deg_freed() const {
         add_distinct(first_locus, p->pseudo_hapl1(0));
         add_distinct(second_locus, p->pseudo_hapl1(1));
     }
-    return (static_cast<int>(first_locus.size()) - 1) *
-           (static_cast<int>(second_locus.size()) - 1);
+    return (static_cast<int>(first_locus.size()) - 1) * (static_cast<int>(second_locus.size()) - 1);
 }
 
 void TPhenDB::resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& seed,
@@ -405,9 +410,7 @@ void TPhenDB::resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& s
         cum2[i + 1] = cum2[i] + db2[i]->freq();
     }
     if (std::fabs(cum1[k1] - 1.0) > 0.001 || std::fabs(cum2[k2] - 1.0) > 0.001) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "     TPhenDB::resample:  summ of freqs is not 1" << std::endl;
-        }
+        engine_log() << "     TPhenDB::resample:  summ of freqs is not 1" << std::endl;
         return;
     }
     TAllele* blank1 = (*alleles)((*db1[0])[0]->is_in_loci(), 0);
@@ -415,10 +418,10 @@ void TPhenDB::resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& s
     for (int j = 0; j < n; ++j) {
         std::unique_ptr<TPhenotype> p(new (std::nothrow) TPhenotype());
         if (p == nullptr) {
-            E.error(MEMORY, "TPhenotype::build_resam_pheno()", 0);
+            E.report(MEMORY, "TPhenotype::build_resam_pheno()", MessageCode::NOT_ENOUGH_MEMORY);
         }
-        p->build_resam_pheno(n, 2 * j, cum1.data(), k1, cum2.data(), k2, db1, db2, seed,
-                             alleles, blank1, blank2);
+        p->build_resam_pheno(n, 2 * j, cum1.data(), k1, cum2.data(), k2, db1, db2, seed, alleles,
+                             blank1, blank2);
         Add(p.release());
     }
 }
@@ -440,30 +443,27 @@ double TPhenDB::compute_IF_coeff(TPopHaploDB* estimated) {
     }
     double d = 0.0;
     int matched = 0;
-    for (int k = 0; k < stored.nb_haplotypes(); ++k) {
-        const TPopHaplotype* t = stored[k];
-        TPopHaplotype* e = estimated->find(*t);
-        if (e != nullptr) {
+    // One haplotype's share of the distance: the difference of the estimated
+    // (e) and stored (t) frequencies when both lists hold it, else the
+    // frequency of the one list that does.
+    auto add_share = [&](TPopHaplotype* e, const TPopHaplotype* t, double unmatched_freq) {
+        if (e != nullptr && t != nullptr) {
             d += std::fabs(e->freq() - t->freq());
             e->set_compared(true);
             ++matched;
         } else {
-            d += t->freq();
+            d += unmatched_freq;
         }
+    };
+    for (int k = 0; k < stored.nb_haplotypes(); ++k) {
+        const TPopHaplotype* t = stored[k];
+        add_share(estimated->find(*t), t, t->freq());
     }
     if (matched != estimated->nb_haplotypes()) {
         for (int k = 0; k < estimated->nb_haplotypes(); ++k) {
             TPopHaplotype* e = (*estimated)[k];
-            if (e->was_compared()) {
-                continue;
-            }
-            const TPopHaplotype* t = stored.find(*e);
-            if (t != nullptr) {
-                d += std::fabs(e->freq() - t->freq());
-                e->set_compared(true);
-                ++matched;
-            } else {
-                d += e->freq();
+            if (!e->was_compared()) {
+                add_share(e, stored.find(*e), e->freq());
             }
         }
     }
@@ -479,7 +479,7 @@ double TPhenDB::percent_correct_gametic_phase(std::ostream& os) {
     for (int k = 0; k < GetItemsInContainer(); ++k) {
         TPhenotype* p = (*this)[k];
         if (p->genot_real_count() == 0) {
-            continue;  // genotypes not built: nothing to compare
+            continue; // genotypes not built: nothing to compare
         }
         double sum = 0.0;
         const TGenotype* best = nullptr;
@@ -498,8 +498,8 @@ double TPhenDB::percent_correct_gametic_phase(std::ostream& os) {
                << "\tCorrect genotype      : \t" << std::setprecision(5)
                << p->genotype(0)->freq() / sum << "\t[" << *p->ps_hapl0() << "] & ["
                << *p->ps_hapl1() << "]"
-               << "\n\tMost likely genotype  : \t" << best->freq() / sum << "\t["
-               << *best->first() << "] & [" << *best->second() << "]\t";
+               << "\n\tMost likely genotype  : \t" << best->freq() / sum << "\t[" << *best->first()
+               << "] & [" << *best->second() << "]\t";
         }
         const int whole = static_cast<int>(p->obs_count());
         const bool multi_het = p->no_polym_loci() > 1;

@@ -13,7 +13,7 @@
 #include "foundation/containers.h"
 
 class TPhenDB : public MY_TIArrayAsVector<TPhenotype> {
-public:
+  public:
     TPhenDB();
     TPhenDB(const TPhenDB& other);
     // n random phenotypes drawn from db's haplotype frequencies.
@@ -39,8 +39,7 @@ public:
     void permute_alleles(const int* loci, long& seed);
     double hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df);
     int get_num_of_deg_freed() const;
-    void resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& seed,
-                  TAlleleDB* alleles);
+    void resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& seed, TAlleleDB* alleles);
     void resample(const int& n, TPopHaploDB& db, long& seed, TAlleleDB* alleles);
     double compute_IF_coeff(TPopHaploDB* estimated);
     double percent_correct_gametic_phase(std::ostream& os);
@@ -53,7 +52,7 @@ public:
     int multi_heterozygous() const { return multi_het_; }
     int correctly_phased() const { return correctly_phased_; }
 
-private:
+  private:
     void replace_by_restrictions(const TPhenDB& src, bool by_flags, const int* selection,
                                  const char* place);
 

@@ -24,7 +24,7 @@ std::unique_ptr<TPopHaplotype> copy_haplotype(const TPopHaplotype* h, const char
     }
     std::unique_ptr<TPopHaplotype> copy(new (std::nothrow) TPopHaplotype(*h));
     if (copy == nullptr) {
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     return copy;
 }
@@ -32,7 +32,7 @@ std::unique_ptr<TPopHaplotype> copy_haplotype(const TPopHaplotype* h, const char
 std::unique_ptr<TPopHaplotype> new_haplotype(const char* place) {
     std::unique_ptr<TPopHaplotype> h(new (std::nothrow) TPopHaplotype());
     if (h == nullptr) {
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     return h;
 }
@@ -41,7 +41,9 @@ TAllele* allele_at(const TPopHaplotype* h, int locus) {
     return h != nullptr ? (*h)[locus] : nullptr;
 }
 
-void set_print_flags(std::ostream& os) { os << std::fixed << std::showpoint << std::right; }
+void set_print_flags(std::ostream& os) {
+    os << std::fixed << std::showpoint << std::right;
+}
 
 void exchange_alleles(TPopHaplotype& t0, TPopHaplotype& t1, int locus) {
     TAllele* a = t0[locus];
@@ -49,7 +51,7 @@ void exchange_alleles(TPopHaplotype& t0, TPopHaplotype& t1, int locus) {
     t1.PutAt(a, locus);
 }
 
-}  // namespace
+} // namespace
 
 // --------------------------------------------------------------- TGenotype
 
@@ -61,7 +63,8 @@ bool TGenotype::operator==(const TGenotype& other) const {
 void TGenotype::print_genot(std::ostream& os, const double& total) const {
     set_print_flags(os);
     os << std::setw(13) << std::setprecision(5) << freq_ / total << " " << *first_ << "\n";
-    os << std::setw(13) << " " << " " << *second_ << std::endl;
+    os << std::setw(13) << " "
+       << " " << *second_ << std::endl;
 }
 
 void TGenotype::printGenotFreqs(std::ostream& os, const int& index, const double& total) const {
@@ -70,45 +73,49 @@ void TGenotype::printGenotFreqs(std::ostream& os, const int& index, const double
     os << std::setw(5) << index + 1 << "\t" << std::setw(12) << freq_ / total << "\t"
        << std::setw(12) << freq_ << "\t" << std::setw(12) << first_->ID() << "\t" << *first_
        << "\n";
-    os << std::setw(5) << " " << "\t" << std::setw(12) << " " << "\t" << std::setw(12) << " "
+    os << std::setw(5) << " "
+       << "\t" << std::setw(12) << " "
+       << "\t" << std::setw(12) << " "
        << "\t" << std::setw(12) << second_->ID() << "\t" << *second_ << "\n";
 }
 
 std::ostream& operator<<(std::ostream& os, const TGenotype& g) {
     set_print_flags(os);
     os << std::setw(13) << std::setprecision(5) << g.freq_ << " " << *g.first_ << "\n";
-    os << std::setw(13) << " " << " " << *g.second_ << "\n";
+    os << std::setw(13) << " "
+       << " " << *g.second_ << "\n";
     return os;
 }
 
 // -------------------------------------------------------------- TPhenotype
 
-TPhenotype::TPhenotype() : name_("UNKNOWN"), genotypes_(15, 50) {}
+TPhenotype::TPhenotype() : genotypes_(15, 50) {
+    name_ = "UNKNOWN";
+}
 
-TPhenotype::TPhenotype(const my_string& name, const double& count)
-    : name_(name), obs_count_(count), genotypes_(15, 50) {}
+TPhenotype::TPhenotype(const my_string& name, const double& count) : genotypes_(15, 50) {
+    name_ = name;
+    obs_count_ = count;
+}
 
 TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n)
-    : obs_count_(1.0), genotypes_(15, 50) {
+    : genotypes_(15, 50) {
+    obs_count_ = 1.0;
     const char* place = "TPhenotype::TPhenotype(TPopHaplotype* , TPopHaplotype* , int)";
     ps0_ = copy_haplotype(h0, place);
     ps1_ = copy_haplotype(h1, place);
     name_ = n;
 }
 
-TPhenotype::TPhenotype(const TPhenotype& other) : genotypes_(15, 50) { *this = other; }
+TPhenotype::TPhenotype(const TPhenotype& other) : genotypes_(15, 50) {
+    *this = other;
+}
 
 TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
     if (this == &other) {
         return *this;
     }
-    name_ = other.name_;
-    obs_count_ = other.obs_count_;
-    rel_freq_ = other.rel_freq_;
-    phen_proba_ = other.phen_proba_;
-    genot_count_ = other.genot_count_;
-    hetero_loci_ = other.hetero_loci_;
-    homozygote_ = other.homozygote_;
+    TPhenotypeValues::operator=(other);
     ps0_.reset();
     ps1_.reset();
     ps0_ = copy_haplotype(other.ps0_.get(), "TPhenotype::operator=()");
@@ -116,13 +123,12 @@ TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
     for (int k = 0; k < other.genot_real_count(); ++k) {
         genotypes_.Add(new TGenotype(*other.genotypes_[k]));
     }
-    strings_[0] = other.strings_[0];
-    strings_[1] = other.strings_[1];
-    redundant_ = other.redundant_;
     return *this;
 }
 
-TPhenotype::~TPhenotype() { delete_pheno(); }
+TPhenotype::~TPhenotype() {
+    delete_pheno();
+}
 
 void TPhenotype::delete_pheno() {
     if (ps0_ != nullptr) {
@@ -137,7 +143,9 @@ void TPhenotype::delete_pheno() {
     genotypes_.Flush();
 }
 
-void TPhenotype::kill_gen_list() { genotypes_.Flush(); }
+void TPhenotype::kill_gen_list() {
+    genotypes_.Flush();
+}
 
 TGenotype* TPhenotype::getIterator() {
     walk_ = 0;
@@ -179,7 +187,7 @@ int TPhenotype::genot_exp_count() {
     if (hetero_loci_ <= 1) {
         genot_count_ = 1;
     } else if (hetero_loci_ - 1 > kMaxStepExponent) {
-        return 0;  // 2^(h-1) does not fit: nothing is stored
+        return 0; // 2^(h-1) does not fit: nothing is stored
     } else {
         genot_count_ = static_cast<int>(std::pow(2.0, hetero_loci_ - 1));
     }
@@ -197,8 +205,11 @@ void TPhenotype::binary_inc(int* flags, const int& n) {
 
 void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
                                  bool temp_positions) {
+    static constexpr const char* place = "TPhenotype::build_genotypes()";
+    // The allocation of a genotype reports without parentheses, as documented.
+    static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
     if (ps0_ == nullptr || ps1_ == nullptr) {
-        return;  // no data to enumerate
+        return; // no data to enumerate
     }
     const int nb_loci = pheno_length();
     const int h = count_hetero_loci();
@@ -208,14 +219,14 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
     // The step count (2^(h-1) phases, or 2^L recessive patterns) must fit an int.
     const int exponent = phase_mode ? h - 1 : nb_loci;
     if (exponent > kMaxStepExponent) {
-        E.error(ERROR, "TPhenotype::build_genotypes()", 114);
+        E.report(ERROR, place, MessageCode::TOO_MANY_HETEROZYGOUS_LOCI);
         return;
     }
 
     std::unique_ptr<int[]> het_positions(new (std::nothrow) int[h > 0 ? h : 1]);
     std::unique_ptr<int[]> flags(new (std::nothrow) int[nb_loci + 1]());
     if (het_positions == nullptr || flags == nullptr) {
-        E.error(MEMORY, "TPhenotype::build_genotypes()", 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
     for (int i = 0, k = 0; i < nb_loci; ++i) {
         if ((*ps0_)[i] != (*ps1_)[i]) {
@@ -267,7 +278,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
         if (!known) {
             TGenotype* copy = new (std::nothrow) TGenotype(genotype);
             if (copy == nullptr) {
-                E.error(MEMORY, "TPhenotype::build_genotypes", 0);
+                E.report(MEMORY, genotype_place, MessageCode::NOT_ENOUGH_MEMORY);
             }
             genotypes_.Add(copy);
             ++genot_count_;
@@ -406,8 +417,7 @@ void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
     }
 }
 
-void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index,
-                                    const double& threshold) {
+void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold) {
     // Genotype frequencies with identity by descent, F read from the second
     // haplotype: p² + F·p(1 - p) for a homozygote, (1 - F)·2pq otherwise.
     double total = 0.0;
@@ -434,18 +444,21 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index,
     os << "\n================\n"
        << "Phenotype #" << std::setw(5) << index + 1 << "\n"
        << "================\n";
-    os << std::setw(name_width) << "Name" << "\t" << std::setw(12) << "Abs. Freq." << "\t"
-       << std::setw(12) << "Rel. Freq.\n";
-    os << std::setw(name_width) << name_ << "\t" << std::setw(7)
-       << static_cast<int>(obs_count_) << "\t" << std::setw(18) << std::setprecision(6)
-       << phen_proba_ << "\n\n";
+    os << std::setw(name_width) << "Name"
+       << "\t" << std::setw(12) << "Abs. Freq."
+       << "\t" << std::setw(12) << "Rel. Freq.\n";
+    os << std::setw(name_width) << name_ << "\t" << std::setw(7) << static_cast<int>(obs_count_)
+       << "\t" << std::setw(18) << std::setprecision(6) << phen_proba_ << "\n\n";
 
     genotypes_.quickSortArray();
 
     os << "List of genotypes (" << std::setw(5) << genot_real_count() << ")\n"
        << "-------------------------\n";
-    os << std::setw(5) << "Gen. #" << "\t" << std::setw(12) << "Rel. Freq." << "\t"
-       << std::setw(12) << "Exp. Freq." << "\t" << std::setw(12) << "Hapl. IDs" << "\t"
+    os << std::setw(5) << "Gen. #"
+       << "\t" << std::setw(12) << "Rel. Freq."
+       << "\t" << std::setw(12) << "Exp. Freq."
+       << "\t" << std::setw(12) << "Hapl. IDs"
+       << "\t"
        << "Haplotypes\n";
     for (int k = 0; k < genot_real_count(); ++k) {
         const TGenotype* g = genotypes_[k];
@@ -457,13 +470,13 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index,
 
 std::ostream& operator<<(std::ostream& os, const TPhenotype& p) {
     set_print_flags(os);
-    os << std::setw(15) << p.name_ << std::setw(13) << std::setprecision(3) << p.obs_count_
-       << " ";
+    os << std::setw(15) << p.name_ << std::setw(13) << std::setprecision(3) << p.obs_count_ << " ";
     if (p.ps0_ != nullptr) {
         os << *p.ps0_;
     }
     os << "\n";
-    os << std::setw(15) << " " << std::setw(13) << " " << " ";
+    os << std::setw(15) << " " << std::setw(13) << " "
+       << " ";
     if (p.ps1_ != nullptr) {
         os << *p.ps1_;
     }
@@ -488,7 +501,7 @@ int read_coded_token(std::istream& is, const my_string& allowed, const char* pla
     for (;;) {
         const int c = is.peek();
         if (!is.good() || c == std::char_traits<char>::eof() || c == '}') {
-            E.error(ERROR, place, 112);
+            E.report(ERROR, place, MessageCode::INVALID_CHARACTER_WHILE_READING_PHENOTYPE);
             return 0;
         }
         if (is_one_of(c, allowed)) {
@@ -502,40 +515,41 @@ int read_coded_token(std::istream& is, const my_string& allowed, const char* pla
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int TPhenotype::read_data(std::istream& is, int data_type, char separator) {
     switch (data_type) {
-    case 1: {  // RFLP
+    case 1: { // RFLP
         my_string allowed("01-");
         allowed += separator;
         return read_coded_token(is, allowed, "TPhenotype::read_data(");
     }
-    case 3: {  // STANDARD
+    case 3: { // STANDARD
         my_string allowed("01");
         allowed += separator;
         return read_coded_token(is, allowed, "TPhenotype::read_data()");
     }
-    case 0: {  // DNA
+    case 0: { // DNA
         my_string word;
         is >> word;
         if (word.length() == 0) {
-            E.error(ERROR, "TPhenotype::read_data()", 63);
+            E.report(ERROR, "TPhenotype::read_data()", MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
         }
         return 1;
     }
-    case 4:  // FREQUENCY: nothing to read
+    case 4: // FREQUENCY: nothing to read
         return 1;
     default:
-        E.error(ERROR, "TPhenotype::read_data", 113);
+        // Documented without parentheses.
+        E.report(ERROR, "TPhenotype::read_data", MessageCode::INVALID_DATA_TYPE);
         return 0;
     }
 }
 
 void TPhenotype::build_resam_pheno(const int& n, const int& index, double* cum1, const int& k1,
-                                   double* cum2, const int& k2, TPopHaploDB& db1,
-                                   TPopHaploDB& db2, long& seed, TAlleleDB* /*alleles*/,
-                                   TAllele* blank1, TAllele* blank2) {
+                                   double* cum2, const int& k2, TPopHaploDB& db1, TPopHaploDB& db2,
+                                   long& seed, TAlleleDB* /*alleles*/, TAllele* blank1,
+                                   TAllele* blank2) {
     const char* place = "TPhenotype::build_resam_pheno()";
     ps0_ = new_haplotype(place);
     ps1_ = new_haplotype(place);

@@ -15,7 +15,7 @@
 #include "foundation/cstring.h"
 
 class TGenotype {
-public:
+  public:
     TGenotype() = default;
     TGenotype(const TGenotype& other) = default;
     TGenotype& operator=(const TGenotype& other) = default;
@@ -40,19 +40,37 @@ public:
     void printGenotFreqs(std::ostream& os, const int& index, const double& total) const;
     friend std::ostream& operator<<(std::ostream& os, const TGenotype& g);
 
-private:
-    TPopHaplotype* first_ = nullptr;   // not owned: an entry of a haplotype database
-    TPopHaplotype* second_ = nullptr;  // not owned: an entry of the same database
+  private:
+    TPopHaplotype* first_ = nullptr;  // not owned: an entry of a haplotype database
+    TPopHaplotype* second_ = nullptr; // not owned: an entry of the same database
     double freq_ = 0.0;
     double weight_ = 0.0;
 };
 
-class TPhenotype {
-public:
+// The plain values of a phenotype, copied member-wise by its assignment (a
+// field added here is copied without further code).
+struct TPhenotypeValues {
+    my_string name_;
+    double obs_count_ = 0.0;
+    double rel_freq_ = 0.0;
+    double phen_proba_ = 0.0;
+    int genot_count_ = 0;
+    my_string strings_[2];
+    int redundant_ = 0;
+    int hetero_loci_ = 0;
+    int homozygote_ = 0;
+};
+
+class TPhenotype : private TPhenotypeValues {
+  public:
     TPhenotype();
     TPhenotype(const my_string& name, const double& count);
     TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n);
     TPhenotype(const TPhenotype& other);
+    // Copies the values and deep copies of both pseudo-haplotypes, and
+    // APPENDS copies of the other's genotypes to this phenotype's own list
+    // (it does not replace them): prescribed so, and relied upon by the
+    // callers that assign into a fresh phenotype. Keep it.
     TPhenotype& operator=(const TPhenotype& other);
     ~TPhenotype();
 
@@ -116,21 +134,12 @@ public:
                            double* cum2, const int& k2, TPopHaploDB& db1, TPopHaploDB& db2,
                            long& seed, TAlleleDB* alleles, TAllele* blank1, TAllele* blank2);
 
-private:
+  private:
     void reset_pseudo_haplotypes();
     void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 
-    my_string name_;
-    double obs_count_ = 0.0;
-    double rel_freq_ = 0.0;
-    double phen_proba_ = 0.0;
-    int genot_count_ = 0;
-    std::unique_ptr<TPopHaplotype> ps0_;  // owned
-    std::unique_ptr<TPopHaplotype> ps1_;  // owned
-    my_string strings_[2];
-    MY_TIArrayAsVector<TGenotype> genotypes_;  // owned genotypes
-    int walk_ = 0;
-    int redundant_ = 0;
-    int hetero_loci_ = 0;
-    int homozygote_ = 0;
+    std::unique_ptr<TPopHaplotype> ps0_;      // owned
+    std::unique_ptr<TPopHaplotype> ps1_;      // owned
+    MY_TIArrayAsVector<TGenotype> genotypes_; // owned genotypes
+    int walk_ = 0;                            // the genotype walk's position; not copied
 };

@@ -39,7 +39,7 @@ template <class T> void allocate_or_report(std::vector<T>& v, int n, const char*
         v.resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
         std::vector<T>().swap(v);
-        E.error(MEMORY, place, 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         throw MEMORY_EXHAUSTED; // not reached: a MEMORY report throws
     }
 }

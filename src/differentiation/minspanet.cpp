@@ -14,8 +14,9 @@ namespace {
 
 constexpr const char* kMakeNetworkPlace = "TMinSpaNet::MakeNetwork()";
 constexpr const char* kAddSonPlace = "TListElem::AddSon";
-constexpr int kNotEnoughMemory = 0;
-constexpr int kNoConnection = 204;
+constexpr MessageCode kNotEnoughMemory = MessageCode::NOT_ENOUGH_MEMORY;
+constexpr MessageCode kNoConnection =
+    MessageCode::UNABLE_TO_MAKE_CONNECTIONS_IN_MINIMUM_SPANNING_TREE;
 
 // Removes the first occurrence of v, the list's last entry taking its place.
 void remove_partner(MY_TArrayAsVector<int>& list, int v) {
@@ -85,7 +86,7 @@ void TListElem::AddSon(int a, int b, double x, bool& found) {
     if (l == nullptr || r == nullptr) {
         l.reset();
         r.reset();
-        E.error(MEMORY, kAddSonPlace, kNotEnoughMemory);
+        E.report(MEMORY, kAddSonPlace, kNotEnoughMemory);
         return;
     }
     n->left = l.release();
@@ -272,12 +273,12 @@ void TMinSpaNet::build_tree(int n) {
         right_links[k] = r;
         link_lengths[k] = best;
         if (!(best < MST_UNREACHED)) {
-            E.error(WARNING, kMakeNetworkPlace, kNoConnection);
+            E.report(WARNING, kMakeNetworkPlace, kNoConnection);
         }
         bool found = false;
         tree->AddSon(closest[r], r, best, found);
         if (!found) {
-            E.error(WARNING, kMakeNetworkPlace, kNoConnection);
+            E.report(WARNING, kMakeNetworkPlace, kNoConnection);
         }
         // Partners at exactly the link's length. Each OTU joins once and its
         // list starts empty, so no partner can already be listed.

@@ -5,60 +5,46 @@
 #include <cstdint>
 #include <fstream>
 #include <new>
+#include <vector>
 
 #include "foundation/stream_bytes.h"
 #include "runenv/errors.h"
 
-BnumMat::BnumMat() : mat(nullptr), nb_n(0), nb_k(0) {}
+namespace {
 
-BnumMat::BnumMat(int const& N, int const& K)
-    : mat(nullptr), nb_n(N > 0 ? N : 0), nb_k(K > 0 ? K : 0) {
+// The places of the binary reader's three reports, as documented: one
+// function, three spellings of its signature. Keep them as they stand.
+constexpr const char* kReaderOpenPlace = "operator>>(ifstream& is, BnumMat& S)";
+constexpr const char* kReaderHeaderPlace = "operator>>(istream& is, BnumMat& S)";
+constexpr const char* kReaderValuesPlace = "operator>>(istream& is, BnumMat& M)";
+
+} // namespace
+
+BnumMat::BnumMat() = default;
+
+BnumMat::BnumMat(int const& N, int const& K) : nb_n(N > 0 ? N : 0), nb_k(K > 0 ? K : 0) {
     allocate_matrix();
 }
 
-BnumMat::BnumMat(my_string const& name) : mat(nullptr), nb_n(0), nb_k(0) {
+BnumMat::BnumMat(my_string const& name) {
     (void)read_from_file(name);
 }
 
-BnumMat::~BnumMat() {
-    free_rows();
-}
+BnumMat::~BnumMat() = default;
 
 void BnumMat::free_rows() {
-    if (mat == nullptr) {
-        return;
-    }
-    for (int n = 0; n < nb_n; ++n) {
-        delete[] mat[n];
-    }
-    delete[] mat;
-    mat = nullptr;
+    std::vector<double>().swap(entries);
 }
 
 void BnumMat::allocate_matrix() {
-    if (mat != nullptr || nb_n == 0) {
+    if (!entries.empty() || nb_n == 0) {
         return;
     }
-    mat = new (std::nothrow) double*[nb_n];
-    if (mat == nullptr) {
-        E.error(MEMORY, "BnumMat::allocate_matrix()", 0);
-        return;
-    }
-    for (int n = 1; n <= nb_n; ++n) {
-        const int len = row_length(n);
-        mat[n - 1] = new (std::nothrow) double[len > 0 ? len : 1];
-        if (mat[n - 1] == nullptr) {
-            for (int m = 0; m < n - 1; ++m) {
-                delete[] mat[m];
-            }
-            delete[] mat;
-            mat = nullptr;
-            E.error(MEMORY, "BnumMat::allocate_matrix()", 0);
-            return;
-        }
-        for (int k = 0; k < len; ++k) {
-            mat[n - 1][k] = 0.0;
-        }
+    try {
+        entries.assign(row_start(nb_n + 1), 0.0);
+    } catch (const std::bad_alloc&) {
+        free_rows();
+        E.report(MEMORY, "BnumMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
     }
 }
 
@@ -77,7 +63,7 @@ int BnumMat::re_allocate_matrix(int const& N, int const& K) {
         nb_n = nb_k = 0;
         throw;
     }
-    if (nb_n > 0 && mat == nullptr) {
+    if (nb_n > 0 && nb_k > 0 && entries.empty()) {
         nb_n = nb_k = 0;
         return 0;
     }
@@ -90,13 +76,13 @@ int BnumMat::re_allocate_matrix(int const& N, int const& K) {
             } else if (k == 1) {
                 b = 1.0L / n;
             } else {
-                const long double left = mat[n - 2][k - 2];
-                const long double up = mat[n - 2][k - 1];
+                const long double left = (*this)(n - 1, k - 1);
+                const long double up = (*this)(n - 1, k);
                 b = (k * left + (n - 1) * up) / n;
             }
             // Beyond the range of a double the entry is stored as infinity
             // (the conversion itself would be undefined).
-            mat[n - 1][k - 1] = b > DBL_MAX ? HUGE_VAL : static_cast<double>(b);
+            (*this)(n, k) = b > DBL_MAX ? HUGE_VAL : static_cast<double>(b);
         }
     }
     return 1;
@@ -108,53 +94,36 @@ int BnumMat::read_from_file(my_string const& name) {
 }
 
 int BnumMat::read_from_file() {
-    std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
-    if (!ifs) {
-        E.error(WARNING, "BnumMat::read_from_file()", 8);
-        return 0;
-    }
-    ifs >> *this;
-    return 1;
+    return read_binary_file(file_name, *this, WARNING, "BnumMat::read_from_file()",
+                            MessageCode::MISSING_FILE_BNUMMAT);
 }
 
 std::istream& operator>>(std::istream& is, BnumMat& S) {
     if (!is.good()) {
-        E.error(ERROR, "operator>>(ifstream& is, BnumMat& S)", 9);
+        E.report(ERROR, kReaderOpenPlace, MessageCode::INVALID_STREAM);
         return is;
     }
     std::int32_t n = 0;
     std::int32_t k = 0;
-    is.read(reinterpret_cast<char*>(&n), sizeof n);
-    is.read(reinterpret_cast<char*>(&k), sizeof k);
     // The header is checked before anything is allocated: the sizes must be
     // sensible and the rest of the file must hold every entry.
-    bool refused = is.fail() || k < 0 || n < k;
+    bool refused = !read_count_pair(is, n, k) || k < 0 || n < k;
     if (!refused) {
         const long long entries =
             static_cast<long long>(k) * (k + 1) / 2 + static_cast<long long>(n - k) * k;
-        const long long available = bytes_left_in_stream(is);
-        refused = available < 0 || entries > available / static_cast<long long>(sizeof(double));
+        refused = !stream_holds_doubles(is, entries);
     }
     if (refused) {
-        E.error(ERROR, "operator>>(istream& is, BnumMat& S)", 10);
+        E.report(ERROR, kReaderHeaderPlace, MessageCode::INVALID_BNUMMAT_FILE);
         return is;
     }
     S.free_rows();
     S.nb_n = n;
     S.nb_k = k;
     S.allocate_matrix();
-    for (int row = 1; row <= S.nb_n && is; ++row) {
-        const int len = S.row_length(row);
-        for (int col = 0; col < len; ++col) {
-            double v = 0.0;
-            if (!is.read(reinterpret_cast<char*>(&v), sizeof v)) {
-                break;
-            }
-            S.mat[row - 1][col] = v;
-        }
-    }
+    read_doubles(is, S.entries.data(), static_cast<long long>(S.entries.size()));
     if (is.fail()) {
-        E.error(ERROR, "operator>>(istream& is, BnumMat& M)", 9);
+        E.report(ERROR, kReaderValuesPlace, MessageCode::INVALID_STREAM);
     }
     return is;
 }

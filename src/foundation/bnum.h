@@ -2,15 +2,19 @@
 // for 1 <= n <= N genes and 1 <= k <= min(n, K) alleles (1-based indices),
 // built by its recurrence in extended precision. It owns its rows. Lookups are
 // not bound-checked: callers compare n and k with nb_genes() and nb_alleles().
+// The entries stand row after row in one std::vector.
 #pragma once
 
+#include <cstddef>
 #include <istream>
+#include <vector>
 
 #include "foundation/cstring.h"
+#include "foundation/limits.h"
 
 // The largest table re_allocate_matrix builds (both bounds inclusive).
-inline constexpr int BNUM_MAX_GENES = 5000;
-inline constexpr int BNUM_MAX_ALLELES = 1000;
+inline constexpr int BNUM_MAX_GENES = MAX_NB_GENE_COPY;
+inline constexpr int BNUM_MAX_ALLELES = MAX_NB_ALLELES;
 
 class BnumMat {
   public:
@@ -30,23 +34,32 @@ class BnumMat {
     void allocate_matrix();
 
     // B(n, k): row n - 1, entry k - 1; no test.
-    double& operator()(int const& n, int const& k) const { return mat[n - 1][k - 1]; }
+    double& operator()(int const& n, int const& k) const {
+        return entries[row_start(n) + static_cast<std::size_t>(k - 1)];
+    }
     int nb_genes() const { return nb_n; }
     int nb_alleles() const { return nb_k; }
     // The number of entries of row n (min(n, K)).
     int row_length(int n) const { return n < nb_k ? n : nb_k; }
 
-    int read_from_file(my_string const& name);
-    int read_from_file();
+    [[nodiscard]] int read_from_file(my_string const& name);
+    [[nodiscard]] int read_from_file();
     friend std::istream& operator>>(std::istream& is, BnumMat& S);
 
   private:
     void free_rows();
+    // Where row n (1-based) starts: the entries of rows 1 to n - 1.
+    std::size_t row_start(int n) const {
+        const long long m = n - 1;
+        const long long k = nb_k;
+        const long long full = m < k ? m : k; // rows 1..full hold 1..full entries
+        return static_cast<std::size_t>(full * (full + 1) / 2 + (m - full) * k);
+    }
 
-    double** mat; // owned: N rows, row n - 1 of min(n, K) entries; null without rows
+    mutable std::vector<double> entries; // row n of min(n, K) entries; empty without rows
     my_string file_name;
-    int nb_n;
-    int nb_k;
+    int nb_n = 0;
+    int nb_k = 0;
 };
 
 // The binary table reader: N and K as 32-bit counts (K not above N), then

@@ -80,7 +80,7 @@ my_float* my_vector(long nl, long nh) {
     (void)nl;
     my_float* v = new (std::nothrow) my_float[nh + 1 > 1 ? nh + 1 : 1];
     if (v == nullptr) {
-        E.error(MEMORY, "my_float *vector() : ", 0);
+        E.report(MEMORY, "my_float *vector() : ", MessageCode::NOT_ENOUGH_MEMORY);
     }
     return v;
 }
@@ -92,18 +92,20 @@ void my_free_vector(my_float* v, long nl, long nh) {
 }
 
 my_float** my_matrix(long nrl, long nrh, long ncl, long nch) {
+    // The documented place, trailing " : " included.
+    static constexpr const char* place = "my_float **my_matrix() : ";
     (void)ncl;
     const long nrow = nrh - nrl + 1 > 0 ? nrh - nrl + 1 : 0;
     const long ncol = nch + 1 > 1 ? nch + 1 : 1;
     my_float** m = new (std::nothrow) my_float*[nrh + 1 > 1 ? nrh + 1 : 1];
     if (m == nullptr) {
-        E.error(MEMORY, "my_float **my_matrix() : ", 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     my_float* block = new (std::nothrow) my_float[nrow * ncol > 0 ? nrow * ncol : 1];
     if (block == nullptr) {
         delete[] m;
-        E.error(MEMORY, "my_float **my_matrix() : ", 0);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     m[0] = nullptr;
@@ -161,7 +163,7 @@ my_float TBroyden::fmin(my_float* xx) {
 void TBroyden::approx_fdjac(int nx, my_float* xx, my_float* fv, my_float** df) {
     my_float* f = new (std::nothrow) my_float[nx + 1];
     if (f == nullptr) {
-        E.error(MEMORY, "TBroyden::approx_fdjac()", 0);
+        E.report(MEMORY, "TBroyden::approx_fdjac()", MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int j = 1; j <= nx; ++j) {

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <new>
+#include <vector>
 
 #include "foundation/limits.h"
 
@@ -20,8 +22,7 @@
 
 // Sorts a[1] to a[n] ascending with `less(x, y)`; a[0] is not touched. The
 // order of equal elements follows from these steps alone (not stable).
-template <class E, class Less>
-void container_heapsort(int n, E* a, Less less) {
+template <class E, class Less> void container_heapsort(int n, E* a, Less less) {
     if (n < 2) {
         return;
     }
@@ -61,8 +62,7 @@ void container_heapsort(int n, E* a, Less less) {
 
 // Moves the smallest element (lowest index among equal minima) to slot 0,
 // then heapsorts slots 1 to count - 1.
-template <class E, class Less>
-void container_quicksort(int count, E* a, Less less) {
+template <class E, class Less> void container_quicksort(int count, E* a, Less less) {
     if (count < 2) {
         return;
     }
@@ -80,78 +80,46 @@ void container_quicksort(int count, E* a, Less less) {
     container_heapsort(count - 1, a, less);
 }
 
-template <class T>
-class MY_TArrayAsVector {
-public:
+template <class T> class MY_TArrayAsVector {
+  public:
     MY_TArrayAsVector(const long& upper, const long& delta)
-        : cap_(static_cast<int>(upper) + 1), init_cap_(cap_), delta_(static_cast<int>(delta)) {
+        : init_cap_(static_cast<int>(upper) + 1), delta_(static_cast<int>(delta)) {
         assert(upper >= 0 && delta >= 0);
-        data_ = allocate(cap_, "MY_TArrayAsVector::MY_TArrayAsVector()");
+        allocate(data_, init_cap_, "MY_TArrayAsVector::MY_TArrayAsVector()");
     }
-    MY_TArrayAsVector() : cap_(11), init_cap_(11), delta_(10) {
-        data_ = allocate(cap_, "MY_TArrayAsVector::MY_TArrayAsVector()");
+    MY_TArrayAsVector() : init_cap_(11), delta_(10) {
+        allocate(data_, init_cap_, "MY_TArrayAsVector::MY_TArrayAsVector()");
     }
-    MY_TArrayAsVector(const MY_TArrayAsVector<T>& other)
-        : data_(nullptr), cap_(0), init_cap_(other.init_cap_), delta_(other.delta_) {
-        *this = other;
-    }
-    ~MY_TArrayAsVector() { delete[] data_; }
-
-    MY_TArrayAsVector<T>& operator=(const MY_TArrayAsVector<T>& other) {
-        if (this == &other) {
-            return *this;
-        }
-        T* fresh = allocate(other.cap_, "MY_TArrayAsVector::operator=()");
-        for (int k = 0; k < other.count_; ++k) {
-            fresh[k] = other.data_[k];
-        }
-        Flush();
-        delete[] data_;
-        data_ = fresh;
-        cap_ = other.cap_;
-        count_ = other.count_;
-        aux_ = other.aux_;
-        delta_ = other.delta_;
-        return *this;
-    }
+    // Copies are member-wise: the slots, the counts and the growth step.
 
     int Add(const T& value) {
-        if (count_ == cap_) {
+        if (count_ == capacity()) {
             // A vector of growth step 0 is sized in advance; its user never
             // adds beyond its capacity.
             assert(delta_ > 0);
-            Resize(cap_ + (delta_ > 0 ? delta_ : 1));
+            Resize(capacity() + (delta_ > 0 ? delta_ : 1));
         }
-        data_[count_] = value;
+        data_[static_cast<std::size_t>(count_)] = value;
         return ++count_;
     }
 
     // Replaces the element array by one of c slots holding the old slots.
     int Resize(const long& c) {
         const int n = static_cast<int>(c);
-        T* fresh = allocate(n, "MY_TArrayAsVector::Resize()");
-        const int keep = cap_ < n ? cap_ : n;
-        for (int k = 0; k < keep; ++k) {
-            fresh[k] = data_[k];
-        }
-        delete[] data_;
-        data_ = fresh;
-        cap_ = n;
-        if (count_ > cap_) {
-            count_ = cap_;
+        allocate(data_, n, "MY_TArrayAsVector::Resize()");
+        if (count_ > n) {
+            count_ = n;
         }
         return n;
     }
 
     // Discards the contents; the new array has exactly n slots.
     void Reallocate(const int& n) {
-        delete[] data_;
-        data_ = nullptr;
-        cap_ = 0;
+        std::vector<T> fresh;
+        allocate(fresh, n, "MY_TArrayAsVector::Reallocate()");
+        data_.swap(fresh);
         count_ = 0;
         aux_ = 0;
-        data_ = allocate(n, "MY_TArrayAsVector::Reallocate()");
-        cap_ = n;
     }
 
     void Flush() {
@@ -159,15 +127,21 @@ public:
         aux_ = 0;
     }
 
-    T& operator[](const long& i) { return data_[i]; }
-    const T& operator[](const long& i) const { return data_[i]; }
+    T& operator[](const long& i) { return data_[static_cast<std::size_t>(i)]; }
+    const T& operator[](const long& i) const { return data_[static_cast<std::size_t>(i)]; }
     int GetItemsInContainer() const { return count_; }
-    int capacity() const { return cap_; }
+    int capacity() const { return static_cast<int>(data_.size()); }
     int growth_step() const { return delta_; }
+
+    // The elements, for range loops.
+    T* begin() { return data_.data(); }
+    T* end() { return data_.data() + count_; }
+    const T* begin() const { return data_.data(); }
+    const T* end() const { return data_.data() + count_; }
 
     int Find(const T& value) const {
         for (int k = 0; k < count_; ++k) {
-            if (data_[k] == value) {
+            if (data_[static_cast<std::size_t>(k)] == value) {
                 return k;
             }
         }
@@ -178,29 +152,29 @@ public:
     // Slot i receives the last element; the order is not kept.
     void RemoveItem(const int& i) {
         if (i >= 0 && i < count_) {
-            data_[i] = data_[count_ - 1];
+            data_[static_cast<std::size_t>(i)] = data_[static_cast<std::size_t>(count_ - 1)];
             --count_;
         }
     }
 
     void quickSortArray() {
-        container_quicksort(count_, data_, [](const T& a, const T& b) { return a < b; });
+        container_quicksort(count_, data_.data(), [](const T& a, const T& b) { return a < b; });
     }
     void heapsort(int n, T* a) {
         container_heapsort(n, a, [](const T& x, const T& y) { return x < y; });
     }
 
-private:
-    static T* allocate(int n, const char* place) {
-        T* p = new (std::nothrow) T[n > 0 ? n : 1];
-        if (p == nullptr) {
+  private:
+    // Gives `v` exactly n slots (at least one), keeping its first slots.
+    static void allocate(std::vector<T>& v, int n, const char* place) {
+        try {
+            v.resize(static_cast<std::size_t>(n > 0 ? n : 1));
+        } catch (const std::bad_alloc&) {
             report_container_allocation_failure(place);
         }
-        return p;
     }
 
-    T* data_;
-    int cap_;
+    std::vector<T> data_; // capacity() slots; the elements are the first count_
     int init_cap_;
     int count_ = 0;
     int aux_ = 0;
@@ -209,23 +183,23 @@ private:
 
 // Shared storage and behaviour of the two pointer vectors. Slots that hold no
 // element are always null, so an owning vector never deletes a stale pointer.
-template <class T>
-class MY_PointerVectorBase {
-public:
+// The walk (getIterator, operator++) stops at the count; begin() and end()
+// give range loops, which nest freely since their position is the loop's own.
+template <class T> class MY_PointerVectorBase {
+  public:
     MY_PointerVectorBase(const long& upper, const long& delta)
-        : cap_(static_cast<int>(upper) + 1), init_cap_(cap_), delta_(static_cast<int>(delta)) {
+        : init_cap_(static_cast<int>(upper) + 1), delta_(static_cast<int>(delta)) {
         assert(upper >= 0 && delta >= 0);
-        slots_ = allocate(cap_);
+        allocate(slots_, init_cap_);
     }
     MY_PointerVectorBase(const MY_PointerVectorBase&) = delete;
     ~MY_PointerVectorBase() {
         if (owns_ != 0) {
             for (int k = 0; k < count_; ++k) {
-                delete slots_[k];
-                slots_[k] = nullptr;
+                delete slot(k);
+                slot(k) = nullptr;
             }
         }
-        delete[] slots_;
     }
 
     void owns(const int& flag) { owns_ = flag; }
@@ -235,71 +209,79 @@ public:
     // beyond the capacity: the vector's one spare slot, count unchanged.
     T*& operator[](const long& i) {
         if (i < count_) {
-            return slots_[i];
+            return slot(static_cast<int>(i));
         }
-        if (i < cap_) {
+        if (i < capacity()) {
             count_ = static_cast<int>(i) + 1;
-            return slots_[i];
+            return slot(static_cast<int>(i));
         }
         return spare_;
     }
-    T* operator[](const long& i) const { return i < count_ ? slots_[i] : spare_; }
+    T* operator[](const long& i) const {
+        return i < count_ ? slots_[static_cast<std::size_t>(i)] : spare_;
+    }
 
     int GetItemsInContainer() const { return count_; }
     int IsEmpty() const { return count_ == 0 ? 1 : 0; }
-    int capacity() const { return cap_; }
+    int capacity() const { return static_cast<int>(slots_.size()); }
 
-protected:
+    // The elements, for range loops: `for (T* p : v)`.
+    T** begin() { return slots_.data(); }
+    T** end() { return slots_.data() + count_; }
+    T* const* begin() const { return slots_.data(); }
+    T* const* end() const { return slots_.data() + count_; }
+
+  protected:
     MY_PointerVectorBase& operator=(const MY_PointerVectorBase&) = delete;
 
-    static T** allocate(int n) {
-        T** p = new (std::nothrow) T*[n > 0 ? n : 1]();
-        if (p == nullptr) {
+    T*& slot(int k) { return slots_[static_cast<std::size_t>(k)]; }
+
+    // Gives `v` exactly n null slots (at least one), keeping its first slots.
+    static void allocate(std::vector<T*>& v, int n) {
+        try {
+            v.resize(static_cast<std::size_t>(n > 0 ? n : 1), nullptr);
+        } catch (const std::bad_alloc&) {
             report_container_allocation_failure("MY_TIArrayAsVector: slot array");
         }
-        return p;
+    }
+    // A fresh slot array of n null slots; the elements are not touched.
+    void renew_slots(int n) {
+        std::vector<T*> fresh;
+        allocate(fresh, n);
+        slots_.swap(fresh);
     }
 
     void append(T* p) {
-        if (count_ == cap_) {
+        if (count_ == capacity()) {
             assert(delta_ > 0);
-            const int grown = cap_ + (delta_ > 0 ? delta_ : 1);
-            T** fresh = allocate(grown);
-            for (int k = 0; k < cap_; ++k) {
-                fresh[k] = slots_[k];
-            }
-            delete[] slots_;
-            slots_ = fresh;
-            cap_ = grown;
+            allocate(slots_, capacity() + (delta_ > 0 ? delta_ : 1));
         }
-        slots_[count_++] = p;
+        slot(count_++) = p;
     }
 
     void flush_elements() {
         for (int k = 0; k < count_; ++k) {
             if (owns_ != 0) {
-                delete slots_[k];
+                delete slot(k);
             }
-            slots_[k] = nullptr;
+            slot(k) = nullptr;
         }
         count_ = 0;
     }
 
-    T** slots_;
-    int cap_;
+    std::vector<T*> slots_; // capacity() slots; the elements are the first count_
     int count_ = 0;
     int init_cap_;
     int delta_;
     T* spare_ = nullptr;
     int owns_ = 1;
-    T** walk_ = nullptr;
+    int walk_ = 0; // the slot at which getIterator/operator++ stand
 };
 
-template <class T>
-class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
+template <class T> class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
     using Base = MY_PointerVectorBase<T>;
 
-public:
+  public:
     MY_TIArrayAsVector(const long& upper, const long& delta) : Base(upper, delta) {}
     MY_TIArrayAsVector() : Base(10, 10) {}
     MY_TIArrayAsVector(const MY_TIArrayAsVector&) = delete;
@@ -311,7 +293,8 @@ public:
 
     int Find(const T* p) const {
         for (int k = 0; k < this->count_; ++k) {
-            if (this->slots_[k] != nullptr && *this->slots_[k] == *p) {
+            const T* e = (*this)[k];
+            if (e != nullptr && *e == *p) {
                 return k;
             }
         }
@@ -327,77 +310,75 @@ public:
 
     // Frees the slot array without deleting any element; n + 1 empty slots.
     void Reallocate(const int& n) {
-        T** fresh = Base::allocate(n + 1);
-        delete[] this->slots_;
-        this->slots_ = fresh;
-        this->cap_ = n + 1;
+        this->renew_slots(n + 1);
         this->count_ = 0;
     }
 
+    // The element walk: the first element, then one further element per
+    // operator++, and null once the walk has passed the last element (it
+    // never reads past the count). One walk at a time per vector; nested
+    // walks use range loops.
     T* getIterator() {
-        if (this->slots_ == nullptr) {
-            return nullptr;
-        }
-        this->walk_ = this->slots_;
-        return *this->walk_;
+        this->walk_ = 0;
+        return this->count_ > 0 ? this->slot(0) : nullptr;
     }
     T* operator++() {
-        ++this->walk_;
-        return *this->walk_;
+        if (this->walk_ < this->count_) {
+            ++this->walk_;
+        }
+        return this->walk_ < this->count_ ? this->slot(this->walk_) : nullptr;
     }
 
     void quickSortArray() {
-        container_quicksort(this->count_, this->slots_, [](T* a, T* b) { return *a < *b; });
+        container_quicksort(this->count_, this->slots_.data(), [](T* a, T* b) { return *a < *b; });
     }
     void heapsort(int n, T** a) {
         container_heapsort(n, a, [](T* x, T* y) { return *x < *y; });
     }
 
+    // A copy of the other vector: copies of its elements when this vector
+    // owns its elements, the same pointers otherwise.
     MY_TIArrayAsVector& operator=(const MY_TIArrayAsVector& other) {
         if (this == &other) {
             return *this;
         }
-        T** fresh = Base::allocate(other.cap_);
         this->flush_elements();
-        delete[] this->slots_;
-        this->slots_ = fresh;
-        this->cap_ = other.cap_;
+        this->renew_slots(other.capacity());
         this->count_ = other.count_;
         this->delta_ = other.delta_;
         this->spare_ = other.spare_;
         for (int k = 0; k < other.count_; ++k) {
-            T* src = other.slots_[k];
+            T* src = other.slots_[static_cast<std::size_t>(k)];
             if (this->owns_ != 0) {
-                this->slots_[k] = src != nullptr ? new T(*src) : nullptr;
+                this->slot(k) = src != nullptr ? new T(*src) : nullptr;
             } else {
-                this->slots_[k] = src;
+                this->slot(k) = src;
             }
         }
         return *this;
     }
 
-private:
+  private:
     int remove_at(const int& i, bool delete_element) {
         if (i == NOT_FOUND_INDEX || i < 0 || i >= this->count_) {
             return 0;
         }
         if (delete_element) {
-            delete this->slots_[i];
+            delete this->slot(i);
         }
         for (int k = i; k < this->count_ - 1; ++k) {
-            this->slots_[k] = this->slots_[k + 1];
+            this->slot(k) = this->slot(k + 1);
         }
-        this->slots_[this->count_ - 1] = nullptr;
+        this->slot(this->count_ - 1) = nullptr;
         --this->count_;
         return 1;
     }
 };
 
-template <class T>
-class MY_TISArrayAsVector : public MY_PointerVectorBase<T> {
+template <class T> class MY_TISArrayAsVector : public MY_PointerVectorBase<T> {
     using Base = MY_PointerVectorBase<T>;
 
-public:
+  public:
     MY_TISArrayAsVector(const long& upper, const long& delta) : Base(upper, delta) {}
     MY_TISArrayAsVector() : Base(10, 10) {}
     MY_TISArrayAsVector(const MY_TISArrayAsVector&) = delete;
@@ -407,13 +388,14 @@ public:
     // returns the index at which it stands.
     int Add(T* p) {
         this->append(p);
-        T** s = this->slots_;
         int k = this->count_ - 2;
         for (; k >= 0; --k) {
-            if (*s[k + 1] < *s[k]) {
-                T* tmp = s[k];
-                s[k] = s[k + 1];
-                s[k + 1] = tmp;
+            T*& here = this->slot(k);
+            T*& next = this->slot(k + 1);
+            if (*next < *here) {
+                T* tmp = here;
+                here = next;
+                next = tmp;
             } else {
                 break;
             }
@@ -424,9 +406,6 @@ public:
     // Deletes the elements when owning and returns to the initial capacity.
     void Flush() {
         this->flush_elements();
-        T** fresh = Base::allocate(this->init_cap_);
-        delete[] this->slots_;
-        this->slots_ = fresh;
-        this->cap_ = this->init_cap_;
+        this->renew_slots(this->init_cap_);
     }
 };

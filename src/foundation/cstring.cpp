@@ -9,12 +9,13 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "runenv/errors.h"
 
 namespace {
 
 constexpr int kDefaultCapacity = 10;
-constexpr int kLineBufferSize = MY_STRING_MAX_LENGTH;  // holds 149999 characters + NUL
+constexpr int kLineBufferSize = MY_STRING_MAX_LENGTH; // holds 149999 characters + NUL
 
 char* new_buffer(int capacity) {
     char* b = new char[capacity > 0 ? capacity : 1];
@@ -26,7 +27,19 @@ bool overlaps(const char* s, const char* buf, int cap) {
     return s >= buf && s < buf + cap;
 }
 
-}  // namespace
+// Hands the n characters at s to `put`, through a copy of its own when they lie
+// in the string's own buffer (which `put` may free or overwrite).
+template <class Put>
+void through_safe_copy(const char* s, size_t n, const char* buf, int cap, Put put) {
+    if (overlaps(s, buf, cap)) {
+        const std::string copy(s, n);
+        put(copy.data(), static_cast<int>(n));
+    } else {
+        put(s, static_cast<int>(n));
+    }
+}
+
+} // namespace
 
 my_string::my_string() : buf_(new_buffer(kDefaultCapacity)), len_(0), cap_(kDefaultCapacity) {}
 
@@ -52,7 +65,8 @@ my_string::my_string(const my_string& other)
     set_text(other.buf_, other.len_);
 }
 
-my_string::my_string(const char& c) : buf_(new_buffer(kDefaultCapacity)), len_(1), cap_(kDefaultCapacity) {
+my_string::my_string(const char& c)
+    : buf_(new_buffer(kDefaultCapacity)), len_(1), cap_(kDefaultCapacity) {
     buf_[0] = c;
     buf_[1] = '\0';
 }
@@ -66,7 +80,9 @@ my_string::my_string(int room) {
     len_ = 0;
 }
 
-my_string::~my_string() { delete[] buf_; }
+my_string::~my_string() {
+    delete[] buf_;
+}
 
 void my_string::set_text(const char* s, int n) {
     if (n > MY_STRING_MAX_LENGTH) {
@@ -95,7 +111,7 @@ void my_string::append_text(const char* s, int n) {
     } else {
         char* fresh = new_buffer(total + 2);
         std::memcpy(fresh, buf_, static_cast<size_t>(len_));
-        std::memcpy(fresh + len_, s, static_cast<size_t>(n));  // s may lie in the old buffer
+        std::memcpy(fresh + len_, s, static_cast<size_t>(n)); // s may lie in the old buffer
         delete[] buf_;
         buf_ = fresh;
         cap_ = total + 2;
@@ -134,12 +150,7 @@ my_string& my_string::operator=(const char* s) {
     if (n > static_cast<size_t>(MY_STRING_MAX_LENGTH)) {
         return *this;
     }
-    if (overlaps(s, buf_, cap_)) {
-        const std::string copy(s, n);
-        set_text(copy.data(), static_cast<int>(n));
-    } else {
-        set_text(s, static_cast<int>(n));
-    }
+    through_safe_copy(s, n, buf_, cap_, [this](const char* t, int m) { set_text(t, m); });
     return *this;
 }
 
@@ -204,12 +215,7 @@ my_string& my_string::operator+=(const char* s) {
     if (static_cast<size_t>(len_) + n > static_cast<size_t>(MY_STRING_MAX_LENGTH)) {
         return *this;
     }
-    if (overlaps(s, buf_, cap_)) {
-        const std::string copy(s, n);
-        append_text(copy.data(), static_cast<int>(n));
-    } else {
-        append_text(s, static_cast<int>(n));
-    }
+    through_safe_copy(s, n, buf_, cap_, [this](const char* t, int m) { append_text(t, m); });
     return *this;
 }
 
@@ -227,8 +233,12 @@ int my_string::operator==(const my_string& other) const {
 int my_string::operator==(const char* s) const {
     return std::strcmp(buf_, s == nullptr ? "" : s) == 0 ? 1 : 0;
 }
-int my_string::operator!=(const my_string& other) const { return std::strcmp(buf_, other.buf_); }
-int my_string::operator!=(const char* s) const { return std::strcmp(buf_, s == nullptr ? "" : s); }
+int my_string::operator!=(const my_string& other) const {
+    return std::strcmp(buf_, other.buf_);
+}
+int my_string::operator!=(const char* s) const {
+    return std::strcmp(buf_, s == nullptr ? "" : s);
+}
 int my_string::operator<(const my_string& other) const {
     return std::strcmp(buf_, other.buf_) < 0 ? 1 : 0;
 }
@@ -263,7 +273,9 @@ int my_string::find_last_of(const char& c) const {
     return len_;
 }
 
-int my_string::contains(char c) const { return find_first_of(c) >= 0 ? 1 : 0; }
+int my_string::contains(char c) const {
+    return find_first_of(c) >= 0 ? 1 : 0;
+}
 
 int my_string::contains(const char* s) const {
     if (s == nullptr) {
@@ -377,7 +389,7 @@ std::istream& operator>>(std::istream& is, my_string& s) {
         if (c == 0xFF || static_cast<unsigned char>(c) == 0xFF || c == '\r' || c == ' ') {
             return is;
         }
-        s += static_cast<char>(c);  // stops growing at the length limit
+        s += static_cast<char>(c); // stops growing at the length limit
         c = is.get();
     }
 }
@@ -408,7 +420,9 @@ void my_string::read_to_delim(std::istream& is, char delim) {
     read_until(is, stops);
 }
 
-void my_string::read_to_delim(std::istream& is) { read_until(is, " \t"); }
+void my_string::read_to_delim(std::istream& is) {
+    read_until(is, " \t");
+}
 
 int my_string::read_line(std::istream& is) {
     static std::unique_ptr<char[]> line(new char[kLineBufferSize]);
@@ -425,10 +439,8 @@ int my_string::read_line(std::istream& is) {
     }
     set_text(line.get(), static_cast<int>(std::strlen(line.get())));
     if (cut) {
-        E.error(ERROR,
-                "my_string::read_line(): line of 150000 characters or more, cut after its first "
-                "149999 characters",
-                59);
+        E.report(ERROR, "my_string::read_line()", MessageCode::INVALID_DATA_OR_OUTPUT,
+                 "line of 150000 characters or more, cut after its first 149999 characters");
     }
     return 1;
 }
@@ -478,9 +490,13 @@ my_string& my_string::remove(int pos, int count) {
     return *this;
 }
 
-void my_string::remove_blanks() { remove_chars(' ', '\t'); }
+void my_string::remove_blanks() {
+    remove_chars(' ', '\t');
+}
 
-void my_string::remove_eol_and_lf() { remove_chars('\r', '\n'); }
+void my_string::remove_eol_and_lf() {
+    remove_chars('\r', '\n');
+}
 
 void my_string::remove_chars(char a, char b) {
     int w = 0;
@@ -499,7 +515,7 @@ void my_string::reverse_string() {
     }
     char* work = new (std::nothrow) char[static_cast<size_t>(len_) + 2];
     if (work == nullptr) {
-        E.error(MEMORY, "my_string::reverse_string()", 0);
+        E.report(MEMORY, "my_string::reverse_string()", MessageCode::NOT_ENOUGH_MEMORY);
         return;
     }
     for (int i = 0; i < len_; ++i) {
@@ -511,17 +527,13 @@ void my_string::reverse_string() {
 
 void my_string::to_lower() {
     for (int i = 0; i < len_; ++i) {
-        if (buf_[i] >= 'A' && buf_[i] <= 'Z') {
-            buf_[i] = static_cast<char>(buf_[i] - 'A' + 'a');
-        }
+        buf_[i] = char_lower(buf_[i]);
     }
 }
 
 void my_string::to_upper() {
     for (int i = 0; i < len_; ++i) {
-        if (buf_[i] >= 'a' && buf_[i] <= 'z') {
-            buf_[i] = static_cast<char>(buf_[i] - 'a' + 'A');
-        }
+        buf_[i] = char_upper(buf_[i]);
     }
 }
 
@@ -534,7 +546,7 @@ int last_separator(const char* s, int n) {
     }
     return -1;
 }
-}  // namespace
+} // namespace
 
 void my_string::rm_path() {
     const int p = last_separator(buf_, len_);
@@ -574,10 +586,18 @@ void my_string::replace_chars(const char* from, char to) {
     }
 }
 
-void my_string::convert_to_slash() { replace_chars("\\", '/'); }
-void my_string::convert_to_backslash() { replace_chars("/", '\\'); }
-void my_string::convert_to_underline() { replace_chars("\\:/", '_'); }
-void my_string::convert_dot_to_underline() { replace_chars(".", '_'); }
+void my_string::convert_to_slash() {
+    replace_chars("\\", '/');
+}
+void my_string::convert_to_backslash() {
+    replace_chars("/", '\\');
+}
+void my_string::convert_to_underline() {
+    replace_chars("\\:/", '_');
+}
+void my_string::convert_dot_to_underline() {
+    replace_chars(".", '_');
+}
 
 namespace {
 my_string replace_blanks(const my_string& s, const char* with) {
@@ -591,15 +611,25 @@ my_string replace_blanks(const my_string& s, const char* with) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
-my_string my_string::convert_blank_to_html_blank() const { return replace_blanks(*this, "%20"); }
-my_string my_string::convert_blank_to_linux_blank() const { return replace_blanks(*this, "\\ "); }
-my_string my_string::convert_blank_to_underline() const { return replace_blanks(*this, "_"); }
+my_string my_string::convert_blank_to_html_blank() const {
+    return replace_blanks(*this, "%20");
+}
+my_string my_string::convert_blank_to_linux_blank() const {
+    return replace_blanks(*this, "\\ ");
+}
+my_string my_string::convert_blank_to_underline() const {
+    return replace_blanks(*this, "_");
+}
 
-std::ostream& operator<<(std::ostream& os, const my_string& s) { return os << s.buf_; }
+std::ostream& operator<<(std::ostream& os, const my_string& s) {
+    return os << s.buf_;
+}
 
-my_string operator+(const my_string& a, const my_string& b) { return a + b.c_str(); }
+my_string operator+(const my_string& a, const my_string& b) {
+    return a + b.c_str();
+}
 
 my_string operator+(const my_string& a, const char* b) {
     const int lb = b == nullptr ? 0 : static_cast<int>(std::strlen(b));
@@ -615,8 +645,12 @@ my_string operator+(const my_string& a, const char* b) {
     return out;
 }
 
-char* my_strcpy(char* dst, const char* src) { return std::strcpy(dst, src); }
-char* my_strcat(char* dst, const char* src) { return std::strcat(dst, src); }
+char* my_strcpy(char* dst, const char* src) {
+    return std::strcpy(dst, src);
+}
+char* my_strcat(char* dst, const char* src) {
+    return std::strcat(dst, src);
+}
 
 void my_strtok_right(char* s, char c) {
     char* p = std::strrchr(s, c);

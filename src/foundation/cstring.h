@@ -8,9 +8,9 @@
 #include <iosfwd>
 
 class my_string {
-public:
+  public:
     my_string();
-    my_string(const char* s);  // NOLINT: implicit by design, texts flow freely
+    my_string(const char* s); // NOLINT: implicit by design, texts flow freely
     my_string(const my_string& other);
     explicit my_string(const char& c);
     explicit my_string(int room);
@@ -89,11 +89,11 @@ public:
     friend std::istream& operator>>(std::istream& is, my_string& s);
     friend std::ostream& operator<<(std::ostream& os, const my_string& s);
 
-private:
-    void set_text(const char* s, int n);   // assignment of n bytes
-    void append_text(const char* s, int n);  // append of n bytes
-    void append_char_unchecked(char c);    // append of one byte, append-step growth
-    void remove_chars(char a, char b);     // deletes every a and every b
+  private:
+    void set_text(const char* s, int n);    // assignment of n bytes
+    void append_text(const char* s, int n); // append of n bytes
+    void append_char_unchecked(char c);     // append of one byte, append-step growth
+    void remove_chars(char a, char b);      // deletes every a and every b
     void replace_chars(const char* from, char to);
     void read_until(std::istream& is, const char* stops);
 

@@ -8,15 +8,16 @@
 
 namespace {
 
-constexpr int kMissingEqualSign = 188;
-constexpr int kBadValue = 190;
+constexpr MessageCode kMissingEqualSign = MessageCode::MISSING_SIGN_IN_KEYWORD_DEFINITION;
+// The place of every value reader's report, as documented (one name for
+// the readers of quoted strings and values alike).
+constexpr const char* kReadValuePlace = "readStringContent(...)";
+constexpr MessageCode kBadValue = MessageCode::BAD_VALUE_ASSIGNED_TO_KEYWORD_IN_PROJECT_FILE;
 
 void log_line(int line_number, const char* text_before, const char* keyword,
               const char* text_after) {
-    if (_AOS_ != nullptr) {
-        *_AOS_ << "\tProject file, Line #" << line_number << " : " << text_before << keyword
-               << text_after << "\n";
-    }
+    engine_log() << "\tProject file, Line #" << line_number << " : " << text_before << keyword
+                 << text_after << "\n";
 }
 
 } // namespace
@@ -24,7 +25,7 @@ void log_line(int line_number, const char* text_before, const char* keyword,
 int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int line_number) {
     const int pos = line.find_first_of('=');
     if (pos < 0) {
-        E.error(WARNING, "checkForPresenceOfEqualSign(...)", kMissingEqualSign);
+        E.report(WARNING, "checkForPresenceOfEqualSign(...)", kMissingEqualSign);
         log_line(line_number, "Missing equal sign after keyword '", keyword, "'");
         return 0;
     }
@@ -73,7 +74,7 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
     } else if (result.contains('\'')) {
         quote = '\'';
     } else {
-        E.error(WARNING, "readStringContent(...)", kBadValue);
+        E.report(WARNING, kReadValuePlace, kBadValue);
         log_line(line_number, "No open quote after keyword '", keyword, "'");
         return 0;
     }
@@ -83,7 +84,7 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
         result.remove(close, result.length() - close);
         return 1;
     }
-    E.error(WARNING, "readStringContent(...)", kBadValue);
+    E.report(WARNING, kReadValuePlace, kBadValue);
     log_line(line_number, "Opened quote not closed after keyword '", keyword,
              "'. Unable to assign value to key...");
     return 0;
@@ -100,7 +101,7 @@ int getValue(const my_string& line, double& result, const char* keyword, int lin
     char* end = nullptr;
     result = std::strtod(text.c_str(), &end);
     if (result > DBL_MAX || *end != '\0') {
-        E.error(WARNING, "readStringContent(...)", kBadValue);
+        E.report(WARNING, kReadValuePlace, kBadValue);
         log_line(line_number, "Bad value after keyword '", keyword, "'");
         return 0;
     }

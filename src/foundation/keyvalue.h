@@ -10,7 +10,8 @@
 
 // Position of the first '=' of the line; 0 after a report when there is none
 // (so a '=' in the first position counts as missing).
-int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int line_number);
+[[nodiscard]] int checkForPresenceOfEqualSign(const my_string& line, const char* keyword,
+                                              int line_number);
 // Removes the first '#' that stands outside a quoted text, and everything
 // after it. A quoted text opens with a double or single quote standing at the
 // line start or after '=', a blank or a tab, and is closed on the line.
@@ -21,10 +22,12 @@ size_t find_comment_start(const char* text, size_t n);
 void clearLineAfterPoundSign(my_string& line);
 // The text between the first pair of quotes after the '=' (double quotes
 // take precedence); 1, or 0 after a report.
-int getQuotedString(const my_string& line, my_string& result, const char* keyword, int line_number);
+[[nodiscard]] int getQuotedString(const my_string& line, my_string& result, const char* keyword,
+                                  int line_number);
 // The text after the first '=' unchanged (the whole line when there is none); 1.
 int getUnQuotedString(const my_string& line, my_string& result, const char* keyword,
                       int line_number);
 // The number after the first '=' as the C library reads it; 1, or 0 after a
 // report when characters follow the number or it overflows to +infinity.
-int getValue(const my_string& line, double& result, const char* keyword, int line_number);
+[[nodiscard]] int getValue(const my_string& line, double& result, const char* keyword,
+                           int line_number);

@@ -9,7 +9,7 @@ namespace {
 // engine's results are read by people, so such a stream falls back to the
 // general notation with the stream's precision.
 class GeneralInsteadOfHexFloat : public std::num_put<char> {
-protected:
+  protected:
     iter_type do_put(iter_type out, std::ios_base& str, char_type fill, double v) const override {
         return put_general(out, str, fill, v);
     }
@@ -18,7 +18,7 @@ protected:
         return put_general(out, str, fill, v);
     }
 
-private:
+  private:
     template <class Real>
     iter_type put_general(iter_type out, std::ios_base& str, char_type fill, Real v) const {
         const std::ios_base::fmtflags flags = str.flags();
@@ -38,9 +38,11 @@ std::locale engine_locale() {
     return loc;
 }
 
-}  // namespace
+} // namespace
 
-void imbue_engine_number_format(std::ios_base& stream) { stream.imbue(engine_locale()); }
+void imbue_engine_number_format(std::ios_base& stream) {
+    stream.imbue(engine_locale());
+}
 
 void install_engine_number_format() {
     static bool installed = false;

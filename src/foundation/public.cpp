@@ -14,19 +14,12 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/charclass.h"
 #include "runenv/errors.h"
 
 IniFile INIFILE;
 
 namespace {
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Where the longest text my_strrev reverses ends.
 constexpr size_t kMaxReversedLength = 3000;
@@ -38,7 +31,7 @@ int my_atol(const char* text) {
         return 0;
     }
     const char* p = text;
-    while (is_space(*p)) {
+    while (char_is_space(*p)) {
         ++p;
     }
     bool negative = false;
@@ -48,7 +41,7 @@ int my_atol(const char* text) {
     }
     // Accumulate in 64 bits and stop growing once beyond the 32-bit range.
     long long value = 0;
-    for (; is_digit(*p); ++p) {
+    for (; char_is_digit(*p); ++p) {
         if (value <= static_cast<long long>(INT_MAX) + 1) {
             value = value * 10 + (*p - '0');
         }
@@ -74,7 +67,7 @@ double my_atof(const char* text) {
         return 0.0;
     }
     const char* p = text;
-    while (is_space(*p)) {
+    while (char_is_space(*p)) {
         ++p;
     }
     // Collect the number in the form the C library reads: [-]digits[.digits][e[-]digits].
@@ -86,14 +79,14 @@ double my_atof(const char* text) {
         ++p;
     }
     bool any_digit = false;
-    for (; is_digit(*p); ++p) {
+    for (; char_is_digit(*p); ++p) {
         number += *p;
         any_digit = true;
     }
     if (*p == '.') {
         number += '.';
         ++p;
-        for (; is_digit(*p); ++p) {
+        for (; char_is_digit(*p); ++p) {
             number += *p;
             any_digit = true;
         }
@@ -110,8 +103,8 @@ double my_atof(const char* text) {
             }
             ++q;
         }
-        if (is_digit(*q)) {
-            for (; is_digit(*q); ++q) {
+        if (char_is_digit(*q)) {
+            for (; char_is_digit(*q); ++q) {
                 exponent += *q;
             }
             number += exponent;
@@ -206,77 +199,6 @@ bool detectFullPathInFileName(const my_string& name) {
 
 namespace {
 
-// The DataType line and the LocusSeparator line of a generated project.
-void write_data_type_lines(const TDataType& type, std::ostream& os) {
-    os << "\tDataType=";
-    switch (type) {
-    case DNA:
-        os << "DNA\n\tLocusSeparator=NONE\n";
-        break;
-    case RFLP:
-        os << "RFLP\n\tLocusSeparator=NONE\n";
-        break;
-    case MICROSAT:
-        os << "MICROSAT\n\tLocusSeparator=TAB\n";
-        break;
-    case STANDARD:
-        os << "STANDARD\n\tLocusSeparator=TAB\n";
-        break;
-    case FREQUENCY:
-    default:
-        // Frequency data have no locus data to separate.
-        os << "FREQUENCY\n\tLocusSeparator=NONE\n";
-        break;
-    }
-}
-
-void write_profile_block(const char* title, const int& nb_samples, int gametic_phase,
-                         const TDataType& type, std::ostream& os) {
-    os << "\n[Profile]\n";
-    os << "\tTitle=\"" << title << "\"\n";
-    os << "\tNbSamples=" << nb_samples << "\n";
-    os << "\tGenotypicData=1\n";
-    os << "\tGameticPhase=" << gametic_phase << "\n";
-    os << "\tRecessiveData=0\n";
-    write_data_type_lines(type, os);
-    os << "\tMissingData='?'\n";
-    os << "\n[Data]\n";
-    os << "\t[[Samples]]\n\n";
-}
-
-} // namespace
-
-void write_Varnex_header_gibbs(my_string title, const int& nb_samples, const TDataType& type,
-                               std::ostream& os) {
-    write_profile_block(title.c_str(), nb_samples, 1, type, os);
-}
-
-void write_Varnex_sample_header_gibbs(const my_string& name, const int& size, std::ostream& os) {
-    os << "\t\tSampleName=\"" << name << "\"\n";
-    os << "\t\tSampleSize=" << size;
-    os << "\n\t\tSampleData= {\n";
-}
-
-void write_Varnex_sample_footer_gibbs(std::ostream& os) {
-    os << "\n\t\t}" << std::endl;
-}
-
-void write_Varnex_header(const int& nb_samples, const TDataType& type, std::ostream& os) {
-    write_profile_block("A series of simulated samples", nb_samples, 0, type, os);
-}
-
-void write_Varnex_sample_header(const int& index, const int& size, std::ostream& os) {
-    os << "\t\tSampleName=\"Sample " << index << "\"\n";
-    os << "\t\tSampleSize=" << size;
-    os << "\n\t\tSampleData= {\n";
-}
-
-void write_Varnex_sample_footer(std::ostream& os) {
-    os << "}" << std::endl;
-}
-
-namespace {
-
 // Splits "D/F.vxp" into the folder "D/" and the name "F" (the file name up to
 // its ".vxp", or the whole file name when it has none).
 void split_project_path(const my_string& path, std::string& folder, std::string& base) {
@@ -337,7 +259,7 @@ int IniFile::read_ini() {
 int IniFile::write_ini() {
     std::ofstream out("Varnex.ini", std::ios::out | std::ios::trunc);
     if (!out) {
-        E.error(ERROR, "IniFile::write_ini()", 99);
+        E.report(ERROR, "IniFile::write_ini()", MessageCode::UNABLE_TO_OPEN_VARNEX_INI_FILE);
         return 0;
     }
     out << "[Varnex]\nVersion=\nProgramDir=\nWorkDir=\n\n";

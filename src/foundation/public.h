@@ -1,14 +1,13 @@
 // Small shared utilities of the engine: text-to-number and number-to-text
 // conversions, string reversal, folder/file creation, deletion and copy, path
-// tests, and the writers of the header blocks of project files that the engine
-// generates itself. Nothing here owns state except the global INIFILE.
+// tests. Nothing here owns state except the global INIFILE. (The header
+// blocks of generated project files are written by project/generated_project.h.)
 #pragma once
 
 #include <ctime>
 #include <ostream>
 
 #include "foundation/cstring.h"
-#include "project/profile.h"
 
 // Number conversions. Each reads the number that starts the text after any
 // leading white space: an optional sign and decimal digits (for reals also a
@@ -30,7 +29,7 @@ void my_strrev(char* text);
 [[nodiscard]] int MY_CreateDirectory(const char* path);
 // Removes the file. 1 when no file remains under the name (a missing file
 // included), 0 when it could not be removed (the file is left untouched).
-int MY_DeleteFile(const char* path);
+[[nodiscard]] int MY_DeleteFile(const char* path);
 // Copies the source text file line by line to the destination (created or
 // truncated), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be
@@ -40,15 +39,6 @@ int MY_DeleteFile(const char* path);
 int convert_to_slash(char* text);
 // True when the name starts with '/' (an absolute path).
 bool detectFullPathInFileName(const my_string& name);
-
-// Header, sample header and sample footer of generated project files.
-void write_Varnex_header_gibbs(my_string title, const int& nb_samples, const TDataType& type,
-                               std::ostream& os);
-void write_Varnex_sample_header_gibbs(const my_string& name, const int& size, std::ostream& os);
-void write_Varnex_sample_footer_gibbs(std::ostream& os);
-void write_Varnex_header(const int& nb_samples, const TDataType& type, std::ostream& os);
-void write_Varnex_sample_header(const int& index, const int& size, std::ostream& os);
-void write_Varnex_sample_footer(std::ostream& os);
 
 // For a project path "D/F.vxp": "D/F.res/F_main.htm" and "D/F.res/FVarnex_log.txt".
 my_string buildVarnexResultFileName(const my_string& project_path);
@@ -67,10 +57,10 @@ std::clock_t get_sys_clock();
 class IniFile {
   public:
     IniFile() = default;
-    int read_ini();
+    [[nodiscard]] int read_ini();
     // Writes "Varnex.ini" in the working directory: 1, or 0 after an ERROR
     // report (code 99) when the file cannot be created.
-    int write_ini();
+    [[nodiscard]] int write_ini();
 
     my_string ini_name;
     int save_project = 1;

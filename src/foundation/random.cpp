@@ -65,7 +65,7 @@ void seed_with(long seed) {
     (void)ran3(&cell);
 }
 
-}  // namespace
+} // namespace
 
 double ran3(long* idum) {
     if (*idum < 0 || iff == 0) {
@@ -83,8 +83,8 @@ double ran3(long* idum) {
     }
     ma[inext] = mj;
     const double x = static_cast<double>(mj) * FAC;
-    if (x >= 1.0 && _AOS_ != nullptr) {
-        *_AOS_ << " ** strange ran3:" << x << std::endl;
+    if (x >= 1.0) {
+        engine_log() << " ** strange ran3:" << x << std::endl;
     }
     return x;
 }
@@ -95,8 +95,8 @@ int my_rand() {
     const int m = std::rand() % 1000;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
-    const int a = static_cast<int>(
-        static_cast<unsigned int>(tv.tv_sec % 1000) * static_cast<unsigned int>(tv.tv_usec));
+    const int a = static_cast<int>(static_cast<unsigned int>(tv.tv_sec % 1000) *
+                                   static_cast<unsigned int>(tv.tv_usec));
     const double v = static_cast<double>(static_cast<long long>(a + (t - m) * m));
     const long long iv = static_cast<long long>(v);
     return static_cast<int>(iv % (2000000 - m));
@@ -105,20 +105,18 @@ int my_rand() {
 void initialize_ran3(const long& seed) {
     if (seed >= kLowestSeed && seed <= -1) {
         seed_with(seed);
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "Random generator initialized with seed=" << seed << std::endl;
-        }
+        engine_log() << "Random generator initialized with seed=" << seed << std::endl;
         return;
     }
     if (seed < kLowestSeed) {
-        E.error(WARNING, "initialize_ran3(const int seed) ", 181);
+        // The documented place, trailing blank included.
+        E.report(WARNING, "initialize_ran3(const int seed) ",
+                 MessageCode::GIVEN_SEED_IS_TOO_LARGE_INITIALIZING_RAN3_WITH_RANDOM_SEED);
         seed_with(clock_seed());
         return;
     }
     const long lidum = clock_seed();
-    if (_AOS_ != nullptr) {
-        *_AOS_ << "Random number generator initialized with lidum=" << lidum << std::endl;
-    }
+    engine_log() << "Random number generator initialized with lidum=" << lidum << std::endl;
     std::ofstream out("randseed.txt", std::ios::out | std::ios::trunc);
     if (out) {
         out << "Random number generator initialized with lidum=" << lidum << std::endl;

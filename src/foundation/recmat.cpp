@@ -5,86 +5,51 @@
 #include <fstream>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "foundation/random.h"
 #include "foundation/stream_bytes.h"
 #include "runenv/errors.h"
 
-void RectMat::init_fields() {
-    mat = nullptr;
-    nrows = 0;
-    ncols = 0;
-    conv_fst = 0;
-    mean_value = 0.0;
-    ssx_value = 0.0;
-    index = nullptr;
-    z_value = 0.0;
-}
+namespace {
+
+// The places of the binary reader's three reports, as documented: one
+// function, three spellings of its signature. Keep them as they stand.
+constexpr const char* kReaderOpenPlace = "operator>>(ifstream& is, RectMat& S)";
+constexpr const char* kReaderHeaderPlace = "operator>>(istream& is, RectMat& S)";
+constexpr const char* kReaderValuesPlace = "operator>>(istream& is, RectMat& M)";
+
+} // namespace
 
 RectMat::RectMat(int const& rows, int const& cols) {
-    init_fields();
     nrows = rows > 0 ? rows : 0;
     ncols = cols > 0 ? cols : 0;
-    allocate_matrix();
+    (void)allocate_matrix();
 }
 
 RectMat::RectMat(const char* name) {
-    init_fields();
-    read_from_file(my_string(name));
-}
-
-RectMat::RectMat(const RectMat& other) {
-    init_fields();
-    *this = other;
-}
-
-RectMat::~RectMat() {
-    de_allocate_matrix();
-    free_index();
-}
-
-void RectMat::free_index() {
-    delete[] index;
-    index = nullptr;
-    index_size = 0;
+    (void)read_from_file(my_string(name));
 }
 
 int RectMat::allocate_matrix() {
-    if (mat != nullptr || nrows == 0) {
+    if (stored || nrows == 0) {
         return 1;
     }
-    mat = new (std::nothrow) double*[nrows];
-    if (mat == nullptr) {
+    try {
+        elements.assign(static_cast<std::size_t>(nrows) * stride(), 0.0);
+    } catch (const std::bad_alloc&) {
         nrows = ncols = 0;
-        E.error(MEMORY, "RectMat::allocate_matrix()", 0);
+        E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
-    for (int i = 0; i < nrows; ++i) {
-        mat[i] = new (std::nothrow) double[ncols];
-        if (mat[i] == nullptr) {
-            for (int k = 0; k < i; ++k) {
-                delete[] mat[k];
-            }
-            delete[] mat;
-            mat = nullptr;
-            nrows = ncols = 0;
-            E.error(MEMORY, "RectMat::allocate_matrix()", 0);
-            return 0;
-        }
-        for (int j = 0; j < ncols; ++j) {
-            mat[i][j] = 0.0;
-        }
-    }
+    stored = true;
     return 1;
 }
 
 int RectMat::de_allocate_matrix() {
-    if (mat != nullptr) {
-        for (int i = 0; i < nrows; ++i) {
-            delete[] mat[i];
-        }
-        delete[] mat;
-        mat = nullptr;
+    if (stored) {
+        std::vector<double>().swap(elements);
+        stored = false;
         nrows = ncols = 0;
     }
     return 1;
@@ -94,19 +59,17 @@ double& RectMat::operator()(int const& i, int const& j) const {
     if (conv_fst) {
         return cells.conventional_fst(i, j);
     }
-    if (mat != nullptr && i >= 0 && i < nrows && j >= 0 && j < ncols) {
-        return mat[i][j];
+    if (stored && i >= 0 && i < nrows && j >= 0 && j < ncols) {
+        return elements[static_cast<std::size_t>(i) * stride() + static_cast<std::size_t>(j)];
     }
-    E.error(ERROR, "RectMat::operator()", 1);
+    E.report(ERROR, "RectMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
     return cells.outside();
 }
 
 double RectMat::compute_SSX() {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
-                   << std::endl;
-        }
+        engine_log() << "RectMat::compute_SSX() : unable to proceed on non-square matrix"
+                     << std::endl;
         return 0.0;
     }
     const int n = nrows;
@@ -118,15 +81,17 @@ double RectMat::compute_SSX() {
     }
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
+        const double* r = row(i);
         for (int j = 0; j < i; ++j) {
-            sum += mat[i][j];
+            sum += r[j];
         }
     }
     mean_value = sum / (n * (n - 1.0) / 2.0);
     double ssx = 0.0;
     for (int i = 0; i < n; ++i) {
+        const double* r = row(i);
         for (int j = 0; j < i; ++j) {
-            const double dev = mat[i][j] - mean_value;
+            const double dev = r[j] - mean_value;
             ssx += dev * dev;
         }
     }
@@ -135,24 +100,24 @@ double RectMat::compute_SSX() {
 }
 
 int RectMat::create_index() {
-    free_index();
-    index = new (std::nothrow) int[nrows > 0 ? nrows : 1];
-    if (index == nullptr) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
-        }
+    index_made = false;
+    try {
+        index.resize(static_cast<std::size_t>(nrows));
+    } catch (const std::bad_alloc&) {
+        // The message text is documented as it stands, doubled class name included.
+        engine_log() << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
         return 0;
     }
-    index_size = nrows;
     for (int i = 0; i < nrows; ++i) {
-        index[i] = i;
+        index[static_cast<std::size_t>(i)] = i;
     }
+    index_made = true;
     return 1;
 }
 
 int RectMat::permute_index() {
-    assert(index != nullptr && "create_index() must come first");
-    if (index == nullptr || index_size != nrows) {
+    assert(index_made && "create_index() must come first");
+    if (!has_index()) {
         return 0;
     }
     long m = nrows;
@@ -160,33 +125,31 @@ int RectMat::permute_index() {
         long range = m;
         const long k = rand_long(&range);
         --m;
-        std::swap(index[k], index[m]);
+        std::swap(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(m)]);
     }
     return 1;
 }
 
 double RectMat::computeZ(RectMat const& M) {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
-                   << std::endl;
-        }
+        engine_log() << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
+                     << std::endl;
         return 0.0;
     }
-    if (index == nullptr || index_size != nrows) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
-                      "be computed"
-                   << std::endl;
-        }
+    if (!has_index()) {
+        engine_log() << "RectMat::Z(const RectMat& M) : index matrix not available, Z value cannot "
+                        "be computed"
+                     << std::endl;
         return 0.0;
     }
     const int n = nrows;
     assert(M.nrows >= n && M.ncols >= n && "the other matrix is smaller than this one");
     double z = 0.0;
     for (int i = 0; i < n; ++i) {
+        const double* permuted = row(index[static_cast<std::size_t>(i)]);
+        const double* other = M.row(i);
         for (int j = 0; j < i; ++j) {
-            z += mat[index[i]][index[j]] * M.mat[i][j];
+            z += permuted[index[static_cast<std::size_t>(j)]] * other[j];
         }
     }
     z_value = z;
@@ -195,19 +158,15 @@ double RectMat::computeZ(RectMat const& M) {
 
 double RectMat::sum_of_products(RectMat const& M) {
     if (nrows != ncols) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::sum_of_products(const RectMat& M) : unable to proceed on "
-                      "non-square matrix"
-                   << std::endl;
-        }
+        engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to proceed on "
+                        "non-square matrix"
+                     << std::endl;
         return 0.0;
     }
     if (nrows != M.nrows) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "RectMat::sum_of_products(const RectMat& M) : unable to compute "
-                      "correlation between matrices of different size"
-                   << std::endl;
-        }
+        engine_log() << "RectMat::sum_of_products(const RectMat& M) : unable to compute "
+                        "correlation between matrices of different size"
+                     << std::endl;
         return 0.0;
     }
     computeZ(M);
@@ -216,55 +175,19 @@ double RectMat::sum_of_products(RectMat const& M) {
 }
 
 int RectMat::display_matrix(std::ostream& os) {
-    if (mat == nullptr) {
+    if (!stored) {
         os << "Matrix contains no data" << std::endl;
         return 1;
     }
     for (int i = 0; i < nrows; ++i) {
         os << "   ";
+        const double* r = row(i);
         for (int j = 0; j < ncols; ++j) {
-            os << mat[i][j] << ' ';
+            os << r[j] << ' ';
         }
         os << std::endl;
     }
     return 1;
-}
-
-RectMat& RectMat::operator=(RectMat const& other) {
-    if (this == &other) {
-        return *this;
-    }
-    de_allocate_matrix();
-    free_index();
-    nrows = other.nrows;
-    ncols = other.ncols;
-    conv_fst = other.conv_fst;
-    file_name = other.file_name;
-    mean_value = other.mean_value;
-    ssx_value = other.ssx_value;
-    z_value = other.z_value;
-    if (allocate_matrix() == 0) {
-        return *this;
-    }
-    if (other.mat != nullptr) {
-        for (int i = 0; i < nrows; ++i) {
-            for (int j = 0; j < ncols; ++j) {
-                mat[i][j] = other.mat[i][j];
-            }
-        }
-    }
-    if (other.index != nullptr) {
-        index = new (std::nothrow) int[other.index_size > 0 ? other.index_size : 1];
-        if (index == nullptr) {
-            E.error(MEMORY, "RectMat::operator=()", 0);
-            return *this;
-        }
-        index_size = other.index_size;
-        for (int i = 0; i < index_size; ++i) {
-            index[i] = other.index[i];
-        }
-    }
-    return *this;
 }
 
 int RectMat::read_from_file(my_string name) {
@@ -274,51 +197,34 @@ int RectMat::read_from_file(my_string name) {
 }
 
 int RectMat::read_from_file() {
-    std::ifstream ifs(file_name.c_str(), std::ios::in | std::ios::binary);
-    if (!ifs) {
-        E.error(ERROR, "RectMat::read_from_file()", 42);
-        return 0;
-    }
-    ifs >> *this;
-    return 1;
+    return read_binary_file(file_name, *this, ERROR, "RectMat::read_from_file()",
+                            MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
 }
 
 std::istream& operator>>(std::istream& is, RectMat& S) {
     if (!is.good()) {
-        E.error(ERROR, "operator>>(ifstream& is, RectMat& S)", 42);
+        E.report(ERROR, kReaderOpenPlace, MessageCode::UNABLE_TO_OPEN_MATRIX_FILE);
         return is;
     }
     std::int32_t rows = 0;
     std::int32_t cols = 0;
-    is.read(reinterpret_cast<char*>(&rows), sizeof rows);
-    is.read(reinterpret_cast<char*>(&cols), sizeof cols);
     // The header is checked before anything is allocated: sizes must be
     // sensible and the rest of the file must hold every element.
-    bool refused = is.fail() || rows < 0 || cols < 0 || cols > rows;
-    if (!refused) {
-        const long long elements = static_cast<long long>(rows) * cols;
-        const long long available = bytes_left_in_stream(is);
-        refused = available < 0 || elements > available / static_cast<long long>(sizeof(double));
-    }
+    const bool refused = !read_count_pair(is, rows, cols) || rows < 0 || cols < 0 || cols > rows ||
+                         !stream_holds_doubles(is, static_cast<long long>(rows) * cols);
     if (refused) {
-        E.error(ERROR, "operator>>(istream& is, RectMat& S)", 43);
+        E.report(ERROR, kReaderHeaderPlace, MessageCode::ERROR_WHILE_READING_MATRIX);
         return is;
     }
     S.de_allocate_matrix();
     S.nrows = rows;
     S.ncols = cols;
-    S.allocate_matrix();
-    for (int i = 0; i < S.nrows && is; ++i) {
-        for (int j = 0; j < S.ncols; ++j) {
-            double v = 0.0;
-            if (!is.read(reinterpret_cast<char*>(&v), sizeof v)) {
-                break;
-            }
-            S.mat[i][j] = v;
-        }
+    if (S.allocate_matrix() == 0) {
+        return is;
     }
+    read_doubles(is, S.elements.data(), static_cast<long long>(rows) * cols);
     if (is.fail()) {
-        E.error(ERROR, "operator>>(istream& is, RectMat& M)", 43);
+        E.report(ERROR, kReaderValuesPlace, MessageCode::ERROR_WHILE_READING_MATRIX);
     }
     return is;
 }

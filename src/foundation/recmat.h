@@ -1,11 +1,14 @@
 // RectMat: a matrix of doubles with any numbers of rows and columns, stored in
-// full, with what a Mantel test needs: a permutation index over its rows and
-// columns and the statistics mean, SSX and Z. It owns its rows and its index.
-// In conventional-FST mode it stands for the 0-diagonal, 1-elsewhere matrix.
+// full (contiguous rows), with what a Mantel test needs: a permutation index
+// over its rows and columns and the statistics mean, SSX and Z. Its storage
+// and index are std::vectors: copies are member-wise. In conventional-FST mode
+// it stands for the 0-diagonal, 1-elsewhere matrix.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "foundation/constant_cells.h"
 #include "foundation/cstring.h"
@@ -15,13 +18,13 @@ class RectMat {
     RectMat(int const& rows, int const& cols);
     // Reads the matrix from a binary matrix file.
     explicit RectMat(const char* file_name);
-    // An independent copy, as operator=.
-    RectMat(const RectMat& other);
-    ~RectMat();
+    RectMat(const RectMat& other) = default;
+    RectMat& operator=(RectMat const& other) = default;
+    ~RectMat() = default;
 
     // Zero storage for the current numbers of rows and columns when there is
     // none yet; 1, or 0 after a MEMORY report.
-    int allocate_matrix();
+    [[nodiscard]] int allocate_matrix();
     int de_allocate_matrix();
 
     // Element (i, j), readable and writable. In conventional-FST mode, and for
@@ -29,6 +32,12 @@ class RectMat {
     // a scratch cell holding 0.0 or 1.0 that is re-set before every such
     // return, so a write through it never changes a later read.
     double& operator()(int const& i, int const& j) const;
+    // Row i for inner loops: ncols elements, no test of i (the matrix must
+    // hold storage and i lie below the number of rows).
+    double* row(int i) { return elements.data() + static_cast<std::size_t>(i) * stride(); }
+    const double* row(int i) const {
+        return elements.data() + static_cast<std::size_t>(i) * stride();
+    }
 
     int dimension() const { return nrows < ncols ? nrows : ncols; }
     int nb_rows() const { return nrows; }
@@ -44,9 +53,9 @@ class RectMat {
     double Z() const { return z_value; }
 
     // The identity permutation of the rows; 1, or 0 when out of memory.
-    int create_index();
+    [[nodiscard]] int create_index();
     // Shuffles the index with one draw of the random stream per row.
-    int permute_index();
+    [[nodiscard]] int permute_index();
     // Sum over i > j of element (index[i], index[j]) times M(i, j).
     double computeZ(RectMat const& M);
     // computeZ(M) minus the number of pairs times the two stored means.
@@ -54,27 +63,28 @@ class RectMat {
 
     int display_matrix(std::ostream& os);
 
-    RectMat& operator=(RectMat const& other);
-
-    int read_from_file(my_string name);
-    int read_from_file();
+    [[nodiscard]] int read_from_file(my_string name);
+    [[nodiscard]] int read_from_file();
     friend std::istream& operator>>(std::istream& is, RectMat& S);
 
   private:
-    void init_fields();
-    void free_index();
+    std::size_t stride() const { return static_cast<std::size_t>(ncols); }
+    bool has_index() const { return index_made && static_cast<int>(index.size()) == nrows; }
 
-    double** mat; // owned: nrows rows of ncols elements; null without storage
-    int nrows;
-    int ncols;
-    int conv_fst;
-    ConstantCells cells;  // 0.0 and 1.0 handed out for cells not stored
+    mutable std::vector<double> elements; // nrows * ncols, row by row
+    bool stored = false;                  // false: no storage (before allocate_matrix)
+    int nrows = 0;
+    int ncols = 0;
+    int conv_fst = 0;
+    ConstantCells cells; // 0.0 and 1.0 handed out for cells not stored
     my_string file_name;
-    double mean_value;
-    double ssx_value;
-    int* index; // owned: index_size entries; null until create_index
-    int index_size = 0; // rows when the index was made; a matrix re-read to another size has no usable index
-    double z_value;
+    double mean_value = 0.0;
+    double ssx_value = 0.0;
+    // The permutation of the rows; usable only while made for the current
+    // number of rows (a matrix re-read to another size has no usable index).
+    std::vector<int> index;
+    bool index_made = false;
+    double z_value = 0.0;
 };
 
 // The binary matrix reader: two 32-bit counts (rows, then columns, columns not

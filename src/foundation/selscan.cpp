@@ -64,7 +64,7 @@ double integrate_density(const Neighbourhood& nb, const MY_TArrayAsVector<double
     return sum;
 }
 
-}  // namespace
+} // namespace
 
 double calcFSTpvalue(double& F0, const MY_TArrayAsVector<double>& H,
                      const MY_TArrayAsVector<double>& F, const double& h_F, const double& H0,
@@ -108,7 +108,7 @@ int calcCILimits(const MY_TArrayAsVector<double>& H, const MY_TArrayAsVector<dou
             }
         }
         for (; placed < nb_levels; ++placed) {
-            limits.Add(2.0);  // outside the range of FST: level not reached
+            limits.Add(2.0); // outside the range of FST: level not reached
         }
     } else {
         for (int k = 0; k < nb_levels; ++k) {

@@ -1,4 +1,6 @@
 // Special functions, random deviates, Brent's root finder and GammaRates.
+// The report places below carry the documented texts word for word (some
+// with a reason or trailing blanks in them); keep them as they stand.
 #include "foundation/specfunc.h"
 
 #include <cassert>
@@ -30,12 +32,11 @@ double next_uniform() {
     return ran3(&cell);
 }
 
-}  // namespace
+} // namespace
 
 double gammln(double x) {
-    static const double cof[6] = {76.18009172947146,     -86.50532032941678,
-                                  24.01409824083091,     -1.231739572450155,
-                                  0.001208650973866179, -0.000005395239384953};
+    static const double cof[6] = {76.18009172947146,  -86.50532032941678,   24.01409824083091,
+                                  -1.231739572450155, 0.001208650973866179, -0.000005395239384953};
     double y = x;
     double tmp = x + 5.5;
     tmp -= (x + 0.5) * std::log(tmp);
@@ -48,8 +49,8 @@ double gammln(double x) {
 }
 
 long double gammlnl(long double x) {
-    static const long double cof[6] = {76.18009172947146L,     -86.50532032941678L,
-                                       24.01409824083091L,     -1.231739572450155L,
+    static const long double cof[6] = {76.18009172947146L,    -86.50532032941678L,
+                                       24.01409824083091L,    -1.231739572450155L,
                                        0.001208650973866179L, -0.000005395239384953L};
     long double y = x;
     long double tmp = x + 5.5L;
@@ -66,7 +67,8 @@ long double gammlnl(long double x) {
 double factln(int n) {
     static double cache[kFactCacheSize] = {};
     if (n < 0) {
-        E.error(ERROR, "factln(int n) negative factorial: setting it to zero", 105);
+        E.report(ERROR, "factln(int n) negative factorial: setting it to zero",
+                 MessageCode::NUMERICAL_ERROR);
         return 0.0;
     }
     if (n <= 1) {
@@ -84,9 +86,7 @@ double factln(int n) {
 long double factlnl(int n) {
     static long double cache[kFactCacheSize] = {};
     if (n < 0) {
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "factlnl(int n) negative factorial: setting it to zero" << std::endl;
-        }
+        engine_log() << "factlnl(int n) negative factorial: setting it to zero" << std::endl;
         return 0.0L;
     }
     if (n <= 1) {
@@ -114,7 +114,7 @@ float Prob_of_chi_sq(float df, float chi2) {
     const float a = df * 0.5f;
     const float x = chi2 * 0.5f;
     if (x < 0.0f) {
-        E.error(ERROR, "Prob_of_chi_sq()  invalid arguments", 105);
+        E.report(ERROR, "Prob_of_chi_sq()  invalid arguments", MessageCode::NUMERICAL_ERROR);
         return static_cast<float>(CANNOT_BE_COMPUTED);
     }
     if (a <= 0.0f) {
@@ -137,7 +137,7 @@ int gser(float* result, float a, float x, float* lngamma) {
     *lngamma = static_cast<float>(gammln(a));
     if (x <= 0.0f) {
         if (x < 0.0f) {
-            E.error(ERROR, "gser() x less than 0", 105);
+            E.report(ERROR, "gser() x less than 0", MessageCode::NUMERICAL_ERROR);
         }
         *result = 0.0f;
         return 1;
@@ -150,13 +150,13 @@ int gser(float* result, float a, float x, float* lngamma) {
         del *= x / ap;
         sum += del;
         if (std::fabs(del) < std::fabs(sum) * kGammaEps) {
-            *result = static_cast<float>(
-                sum * std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) -
-                               *lngamma));
+            *result =
+                static_cast<float>(sum * std::exp(-static_cast<double>(x) +
+                                                  a * std::log(static_cast<double>(x)) - *lngamma));
             return 1;
         }
     }
-    E.error(ERROR, "gser() a too large, ITMAX too small ", 105);
+    E.report(ERROR, "gser() a too large, ITMAX too small ", MessageCode::NUMERICAL_ERROR);
     *result = static_cast<float>(CANNOT_BE_COMPUTED);
     return 0;
 }
@@ -187,7 +187,7 @@ void gcf(float* result, float a, float x, float* lngamma) {
         }
     }
     if (i > kGammaItMax) {
-        E.error(ERROR, "gcf() a too large, ITMAX too small in gcf", 105);
+        E.report(ERROR, "gcf() a too large, ITMAX too small in gcf", MessageCode::NUMERICAL_ERROR);
     }
     *result = static_cast<float>(
         std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) - *lngamma) * h);
@@ -327,10 +327,18 @@ double EpanechnikovKernel(const double& h, const double& x) {
     return 0.0;
 }
 
-double max(const double& a, const double& b) { return b > a ? b : a; }
-int max(const int& a, const int& b) { return b > a ? b : a; }
-double min(const double& a, const double& b) { return b > a ? a : b; }
-int min(const int& a, const int& b) { return a < b ? a : b; }
+double max(const double& a, const double& b) {
+    return b > a ? b : a;
+}
+int max(const int& a, const int& b) {
+    return b > a ? b : a;
+}
+double min(const double& a, const double& b) {
+    return b > a ? a : b;
+}
+int min(const int& a, const int& b) {
+    return a < b ? a : b;
+}
 
 float zbrent(float (*func)(float), float x1, float x2, float tol) {
     float a = x1;
@@ -341,7 +349,7 @@ float zbrent(float (*func)(float), float x1, float x2, float tol) {
     float fa = func(a);
     float fb = func(b);
     if ((fa > 0.0f && fb > 0.0f) || (fa < 0.0f && fb < 0.0f)) {
-        E.error(ERROR, "zbrent() root must be bracketed in zbrent", 105);
+        E.report(ERROR, "zbrent() root must be bracketed in zbrent", MessageCode::NUMERICAL_ERROR);
         return 0.0f;
     }
     float fc = fb;
@@ -404,7 +412,8 @@ float zbrent(float (*func)(float), float x1, float x2, float tol) {
         }
         fb = func(b);
     }
-    E.error(ERROR, "zbrent() maximum number of iterations exceeded in zbrent", 105);
+    E.report(ERROR, "zbrent() maximum number of iterations exceeded in zbrent",
+             MessageCode::NUMERICAL_ERROR);
     return 0.0f;
 }
 
@@ -423,8 +432,9 @@ int rm_in_zero(char* text) {
 
 GammaRates::GammaRates(const int& n, const double& a, const double& b, const double& c)
     : shape(a), class_rate(b), class_size(static_cast<int>(n * c + 1.0)), nb_sites(n) {
-    if (n > 0 && build(n, a, b, c) == 0 && _AOS_ != nullptr) {
-        *_AOS_ << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
+    if (n > 0 && build(n, a, b, c) == 0) {
+        engine_log()
+            << "\nGammaRates(const int n, const double& a): Unable to build gamma deviate vector\n";
     }
 }
 
@@ -461,10 +471,8 @@ int GammaRates::build(int n, const double& a, const double& b, const double& c) 
     rates = new (std::nothrow) double[n];
     if (rates == nullptr) {
         nb_sites = 0;
-        if (_AOS_ != nullptr) {
-            *_AOS_ << "\nGammaRates::build(const int n, const double& a): unable to allocate "
-                      "memory\n";
-        }
+        engine_log() << "\nGammaRates::build(const int n, const double& a): unable to allocate "
+                        "memory\n";
         return 0;
     }
     draw_rates(n, a, b);

@@ -61,7 +61,7 @@ int rm_in_zero(char* text);
 // distributed with shape a when a > 0, otherwise a first class of sites at
 // rate b and the others at rate 1; normalised to sum 1. Owns its array.
 class GammaRates {
-public:
+  public:
     GammaRates(const int& n, const double& a, const double& b, const double& c);
     GammaRates(const GammaRates&) = delete;
     GammaRates& operator=(const GammaRates&) = delete;
@@ -78,10 +78,10 @@ public:
     double first_class_rate() const { return class_rate; }
     int first_class_size() const { return class_size; }
 
-private:
+  private:
     void draw_rates(int n, const double& a, const double& b);
 
-    double* rates = nullptr;  // owned: nb_sites values
+    double* rates = nullptr; // owned: nb_sites values
     double shape;
     double class_rate;
     int class_size;

@@ -1,9 +1,16 @@
-// How many bytes a seekable input stream still holds: the binary readers check
-// a file header against it before they allocate what the header asks for.
-// Not for text streams (the count is in bytes, not characters).
+// The shared steps of the binary matrix readers: the opening of the file, the
+// header of two 32-bit counts, the test that the stream still holds what the
+// header announces (made before anything is allocated), and the reading of
+// the values as doubles in the byte order of the machine. Not for text
+// streams (the counts are in bytes, not characters).
 #pragma once
 
+#include <cstdint>
+#include <fstream>
 #include <istream>
+
+#include "foundation/cstring.h"
+#include "runenv/errors.h"
 
 // The number of bytes from the read position to the end of the stream, or -1
 // when the stream cannot tell (not seekable); the read position is kept.
@@ -24,4 +31,45 @@ inline long long bytes_left_in_stream(std::istream& is) {
         return -1;
     }
     return static_cast<long long>(end - here);
+}
+
+// Reads the two 32-bit counts that open a binary matrix file; false when the
+// stream fails on them.
+inline bool read_count_pair(std::istream& is, std::int32_t& first, std::int32_t& second) {
+    is.read(reinterpret_cast<char*>(&first), sizeof first);
+    is.read(reinterpret_cast<char*>(&second), sizeof second);
+    return !is.fail();
+}
+
+// True when the stream still holds `count` doubles after the read position.
+inline bool stream_holds_doubles(std::istream& is, long long count) {
+    const long long available = bytes_left_in_stream(is);
+    return available >= 0 && count <= available / static_cast<long long>(sizeof(double));
+}
+
+// Reads up to `count` doubles into `out`; stops at the first failed read (the
+// stream then reports the failure).
+inline void read_doubles(std::istream& is, double* out, long long count) {
+    for (long long i = 0; i < count && is; ++i) {
+        double v = 0.0;
+        if (!is.read(reinterpret_cast<char*>(&v), sizeof v)) {
+            break;
+        }
+        out[i] = v;
+    }
+}
+
+// Opens the named file as a binary file and reads `target` from it with its
+// operator>>: 1, or 0 after a report (kind, place, code) when the file cannot
+// be opened.
+template <class T>
+int read_binary_file(const my_string& name, T& target, ErrorType kind, const char* place,
+                     MessageCode code) {
+    std::ifstream ifs(name.c_str(), std::ios::in | std::ios::binary);
+    if (!ifs) {
+        E.report(kind, place, code);
+        return 0;
+    }
+    ifs >> target;
+    return 1;
 }

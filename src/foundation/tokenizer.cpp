@@ -4,6 +4,7 @@
 #include <limits>
 #include <ostream>
 
+#include "foundation/charclass.h"
 #include "runenv/errors.h"
 
 const my_string Identifiers[NBID] = {
@@ -31,28 +32,10 @@ namespace {
 
 constexpr int kEof = std::char_traits<char>::eof();
 
-// Character classes of the default locale, on 7-bit ASCII only: bytes above
-// 127 (and the end of the stream) belong to no class.
-bool is_graph(int c) {
-    return c > 32 && c < 127;
-}
-bool is_print(int c) {
-    return c >= 32 && c < 127;
-}
-bool is_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-bool is_alpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_alnum(int c) {
-    return is_alpha(c) || is_digit(c);
-}
-bool is_space(int c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+// The character classes are those of foundation/charclass.h; "blank" here
+// means any character that is not visible (the tokenizer's own class).
 bool is_blank(int c) {
-    return !is_graph(c);
+    return !char_is_graph(c);
 }
 
 // Passes over the rest of the current line, its line end included, however
@@ -91,7 +74,7 @@ int scan_to_bracket(std::istream& is, bool test_next_line_start) {
             return -1;
         }
         c = is.get();
-        if (is_alnum(c)) {
+        if (char_is_alnum(c)) {
             discard_line(is);
             if (test_next_line_start) {
                 c = is.get();
@@ -103,7 +86,7 @@ int scan_to_bracket(std::istream& is, bool test_next_line_start) {
 
 void report_position_failure(std::istream& is, const char* place) {
     is.clear();
-    E.error(ERROR, place, 102);
+    E.report(ERROR, place, MessageCode::UNABLE_TO_FIND_SECTION_IN_PROFILE);
 }
 
 } // namespace
@@ -138,18 +121,18 @@ int skip_comments(std::istream& is) {
         // Only blanks and comments up to the end of the stream.
         return 1;
     }
-    if (is_alnum(c) || c == '[' || c == '}' || c == '"' || c == '\'') {
+    if (char_is_alnum(c) || c == '[' || c == '}' || c == '"' || c == '\'') {
         is.putback(static_cast<char>(c));
         return 1;
     }
-    if (_AOS_ != nullptr) {
-        *_AOS_ << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
-               << static_cast<char>(c) << std::endl;
-    }
+    engine_log() << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
+                 << static_cast<char>(c) << std::endl;
+    // The documented place of this report carries the offending character
+    // itself, and the log line above keeps its historical text.
     my_string place("skip_comments(ifstream& ifs) (\"");
     place += static_cast<char>(c);
     place += "\")";
-    E.error(ERROR, place, 100);
+    E.report(ERROR, place.c_str(), MessageCode::INVALID_CHARACTER_IN_INPUT_FILE);
     return 0;
 }
 
@@ -160,7 +143,7 @@ int get_qstring(std::istream& is, my_string& s) {
             my_string rest;
             rest.read_to_delim(is, '\n');
             c = is.get();
-        } else if (is_space(c)) {
+        } else if (char_is_space(c)) {
             c = is.get();
         } else {
             break;
@@ -183,10 +166,11 @@ int get_qstring(std::istream& is, my_string& s) {
         if (s.length() <= 1) {
             return 1;
         }
-        E.error(ERROR, "get_qstring(ifstream& ifs, my_string& s)", 101);
+        E.report(ERROR, "get_qstring(ifstream& ifs, my_string& s)",
+                 MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE);
         return 0;
     }
-    if (is_alnum(c)) {
+    if (char_is_alnum(c)) {
         is.putback(static_cast<char>(c));
         is >> s;
         if (is.fail()) {
@@ -209,7 +193,7 @@ int get_qstring(std::istream& is, my_string& s) {
 
 int get_qchar(std::istream& is, char& result) {
     int c = 0;
-    while (is.good() && (!is_print(c) || c == ' ')) {
+    while (is.good() && (!char_is_print(c) || c == ' ')) {
         c = is.get();
         if (c == '\n') {
             return 0;
@@ -238,13 +222,13 @@ int get_qchar(std::istream& is, char& result) {
 
 int get_int(std::istream& is, int& value) {
     int c = 0;
-    while (is.good() && !is_print(c)) {
+    while (is.good() && !char_is_print(c)) {
         c = is.get();
         if (c == '\n') {
             return 0;
         }
     }
-    if (is.fail() || !is_digit(c)) {
+    if (is.fail() || !char_is_digit(c)) {
         return 0;
     }
     is.putback(static_cast<char>(c));
@@ -254,13 +238,13 @@ int get_int(std::istream& is, int& value) {
 
 int get_word(std::istream& is, my_string& s) {
     int c = 0;
-    while (is.good() && !is_alnum(c) && c != '\n') {
+    while (is.good() && !char_is_alnum(c) && c != '\n') {
         c = is.get();
         if (c == '#') {
             discard_line(is);
         }
     }
-    if (is_alnum(c)) {
+    if (char_is_alnum(c)) {
         is.putback(static_cast<char>(c));
         s.read_token(is);
         s.to_lower();
@@ -274,7 +258,7 @@ int get_word(std::istream& is, my_string& s) {
 
 int test_end_of_line(std::istream& is) {
     int c = 0;
-    while (is.good() && !is_graph(c) && c != '\n') {
+    while (is.good() && !char_is_graph(c) && c != '\n') {
         c = is.get();
         if (c == '#') {
             my_string rest;
@@ -304,7 +288,7 @@ int get_next_ident(std::istream& is, my_string& s) {
             is.putback('[');
             return 0;
         }
-    } while (!is_alnum(c));
+    } while (!char_is_alnum(c));
     is.putback(static_cast<char>(c));
     s.read_to_delim(is, '=');
     if (is.fail()) {
@@ -417,6 +401,7 @@ int go_to_sub_section(std::istream& is, my_string subsection) {
 }
 
 int get_next_subsection(std::istream& is, my_string& name) {
+    static constexpr const char* place_read = "get_next_subsection()";
     int c = is.get();
     while (c == ' ' || c == '\t' || c == '\r') {
         c = is.get();
@@ -439,7 +424,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
     const int second = is.peek();
     if (second == kEof) {
         is.setstate(std::ios::failbit);
-        E.error(ERROR, "get_next_subsection()", 104);
+        E.report(ERROR, place_read, MessageCode::UNABLE_TO_READ_SUBSECTION_ID);
         return 0;
     }
     if (second != '[') {
@@ -454,7 +439,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
     discard_line(is);
     name.to_lower();
     if (is.fail()) {
-        E.error(ERROR, "get_next_subsection()", 104);
+        E.report(ERROR, place_read, MessageCode::UNABLE_TO_READ_SUBSECTION_ID);
         return 0;
     }
     for (int i = 0; i < NBSS; ++i) {
@@ -462,10 +447,11 @@ int get_next_subsection(std::istream& is, my_string& name) {
             return i + 1;
         }
     }
+    // The documented place carries the unknown name (without a closing quote).
     my_string place("get_next_subsection() (\"");
     place += name;
     place += "\"";
-    E.error(ERROR, place, 105);
+    E.report(ERROR, place.c_str(), MessageCode::NUMERICAL_ERROR);
     return 0;
 }
 
@@ -473,7 +459,7 @@ int get_vxl_profile_int(my_string file, my_string section, my_string subsection,
                         int default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_int()", 103);
+        E.report(ERROR, "get_vxl_profile_int()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
     }
     if (!position_after(ifs, section, subsection, key)) {
@@ -488,7 +474,8 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
                               my_string subsection, my_string key, my_string default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_my_string()", 103);
+        E.report(ERROR, "get_vxl_profile_my_string()",
+                 MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return 0;
     }
     if (!position_after(ifs, section, subsection, key)) {
@@ -496,12 +483,12 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
         return 1;
     }
     int c = 0;
-    while (ifs.good() && !is_alpha(c) && c != '"') {
+    while (ifs.good() && !char_is_letter(c) && c != '"') {
         c = ifs.get();
     }
     if (c == '"') {
         result.read_to_delim(ifs, '"');
-    } else if (is_alpha(c)) {
+    } else if (char_is_letter(c)) {
         ifs.putback(static_cast<char>(c));
         ifs >> result;
     }
@@ -512,7 +499,7 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
                          my_string key, char default_value) {
     std::ifstream ifs(file.c_str());
     if (!ifs) {
-        E.error(ERROR, "get_vxl_profile_char()", 103);
+        E.report(ERROR, "get_vxl_profile_char()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
     }
     if (!position_after(ifs, section, subsection, key)) {

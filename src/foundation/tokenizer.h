@@ -21,15 +21,15 @@ extern const my_string SubSections[NBSS];
 // Moves to the next character that is neither blank nor inside a '#' comment
 // and leaves it unread; 1 when it may start a value ('[', '}', quote,
 // alphanumeric) or at the end, else reports it (code 100) and returns 0.
-int skip_comments(std::istream& is);
+[[nodiscard]] int skip_comments(std::istream& is);
 // Reads a double-quoted string, a single-quoted character or a bare word.
-int get_qstring(std::istream& is, my_string& s);
+[[nodiscard]] int get_qstring(std::istream& is, my_string& s);
 // Reads one character written between quotes on the current line.
-int get_qchar(std::istream& is, char& c);
+[[nodiscard]] int get_qchar(std::istream& is, char& c);
 // Reads a non-negative integer starting at the next printable character.
-int get_int(std::istream& is, int& value);
+[[nodiscard]] int get_int(std::istream& is, int& value);
 // Reads the next word of the current line, in lower case.
-int get_word(std::istream& is, my_string& s);
+[[nodiscard]] int get_word(std::istream& is, my_string& s);
 // 1 when only blanks and perhaps a comment remain on the line (the line end
 // is consumed), 0 when a graphic character follows (left unread).
 int test_end_of_line(std::istream& is);
@@ -42,9 +42,10 @@ int is_identifier(my_string& s);
 // empty names match anything and end the search at their level. Names are
 // compared without regard to case. On failure the stream's state is cleared,
 // an ERROR (code 102) is reported and 0 returned.
-int position_after(std::istream& is, my_string section, my_string subsection, my_string key);
-int go_to_section(std::istream& is, my_string section);
-int go_to_sub_section(std::istream& is, my_string subsection);
+[[nodiscard]] int position_after(std::istream& is, my_string section, my_string subsection,
+                                 my_string key);
+[[nodiscard]] int go_to_section(std::istream& is, my_string section);
+[[nodiscard]] int go_to_sub_section(std::istream& is, my_string subsection);
 // Finds the next subsection header and returns the position of its name in
 // SubSections (1 to NBSS), or 0. A single-bracket section header met instead
 // ends the search: 0, no report, `name` emptied and the stream left at the
@@ -58,3 +59,29 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
                               my_string subsection, my_string key, my_string default_value);
 int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
                          my_string key, char default_value);
+
+// How the keyword loop of a section reader ended.
+enum class KeywordLoopEnd {
+    SECTION_ENDED,   // no further identifier: the next section or the end
+    UNKNOWN_KEYWORD, // an identifier outside the table of identifiers
+    CONTENT_FAILED,  // read_content refused the value of a keyword
+};
+
+// The keyword loop of the section readers: reads "identifier=" items with
+// get_next_ident and hands each known identifier to read_content(id), which
+// reads the value and returns 1 to go on or 0 to stop.
+template <class ReadContent>
+KeywordLoopEnd read_keyword_items(std::istream& is, ReadContent read_content) {
+    for (;;) {
+        my_string id;
+        if (!get_next_ident(is, id)) {
+            return KeywordLoopEnd::SECTION_ENDED;
+        }
+        if (!is_identifier(id)) {
+            return KeywordLoopEnd::UNKNOWN_KEYWORD;
+        }
+        if (!read_content(id)) {
+            return KeywordLoopEnd::CONTENT_FAILED;
+        }
+    }
+}

@@ -1,45 +1,32 @@
 #include "foundation/trimat.h"
 
+#include <algorithm>
 #include <ios>
 #include <new>
 
 #include "runenv/errors.h"
 
-TriMat::TriMat() : dim(0), mat(nullptr), conv_fst(0) {}
+TriMat::TriMat() = default;
 
-TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0), mat(nullptr), conv_fst(0) {
+TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0) {
+    // The place is documented without its closing parenthesis.
     allocate_rows("TriMat::TriMat(const int& dim");
 }
 
-TriMat::~TriMat() {
-    delete_matrix();
-}
+TriMat::~TriMat() = default;
 
 void TriMat::allocate_rows(const char* place) {
     if (dim <= 0) {
         dim = 0;
         return;
     }
-    mat = new (std::nothrow) double*[dim];
-    if (mat == nullptr) {
+    try {
+        elements.assign(row_start(dim), 0.0);
+    } catch (const std::bad_alloc&) {
+        std::vector<double>().swap(elements);
         dim = 0;
-        E.error(MEMORY, place, 0);
-        return;
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
-    for (int i = 0; i < dim; ++i) {
-        mat[i] = new (std::nothrow) double[i + 1];
-        if (mat[i] == nullptr) {
-            for (int k = 0; k < i; ++k) {
-                delete[] mat[k];
-            }
-            delete[] mat;
-            mat = nullptr;
-            dim = 0;
-            E.error(MEMORY, place, 0);
-            return;
-        }
-    }
-    initialize();
 }
 
 void TriMat::create(int const& d) {
@@ -54,7 +41,7 @@ void TriMat::destroy() {
 }
 
 void TriMat::allocate_matrix() {
-    if (mat != nullptr) {
+    if (!elements.empty()) {
         // The rows of the current dimension exist already: only reset them.
         initialize();
         return;
@@ -63,27 +50,11 @@ void TriMat::allocate_matrix() {
 }
 
 void TriMat::initialize() {
-    if (mat == nullptr) {
-        return;
-    }
-    for (int i = 0; i < dim; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            mat[i][j] = 0.0;
-        }
-    }
+    std::fill(elements.begin(), elements.end(), 0.0);
 }
 
 void TriMat::delete_matrix() {
-    if (dim == 0) {
-        return;
-    }
-    if (mat != nullptr) {
-        for (int i = 0; i < dim; ++i) {
-            delete[] mat[i];
-        }
-        delete[] mat;
-        mat = nullptr;
-    }
+    std::vector<double>().swap(elements);
     dim = 0;
 }
 
@@ -92,18 +63,19 @@ double& TriMat::operator()(int const& i, int const& j) const {
         return cells.conventional_fst(i, j);
     }
     if (i >= 0 && i < dim && j >= 0 && j < dim) {
-        return i >= j ? mat[i][j] : mat[j][i];
+        return i >= j ? elements[row_start(i) + static_cast<std::size_t>(j)]
+                      : elements[row_start(j) + static_cast<std::size_t>(i)];
     }
-    E.error(WARNING, "TriMat::operator()", 1);
+    E.report(WARNING, "TriMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
     return cells.outside();
 }
 
 void TriMat::set_data(double v, int const& i, int const& j) {
     if (i >= 0 && i < dim && j >= 0 && j < dim) {
         if (i >= j) {
-            mat[i][j] = v;
+            row(i)[j] = v;
         } else {
-            mat[j][i] = v;
+            row(j)[i] = v;
         }
     }
 }
@@ -113,13 +85,14 @@ void TriMat::print_data(std::ostream& os) {
         if (i > 0) {
             os << std::endl;
         }
+        const double* r = row(i);
         for (int j = 0; j <= i; ++j) {
             os.setf(std::ios::showpoint);
             os.setf(std::ios::fixed, std::ios::floatfield);
             os.setf(std::ios::right, std::ios::adjustfield);
             os.width(10);
             os.precision(5);
-            os << mat[i][j];
+            os << r[j];
         }
     }
 }
@@ -132,8 +105,9 @@ TriMat& TriMat::operator=(TriMat const& other) {
     dim = other.dim;
     allocate_matrix();
     for (int i = 0; i < dim; ++i) {
+        double* r = row(i);
         for (int j = 0; j <= i; ++j) {
-            mat[i][j] = other(i, j);
+            r[j] = other(i, j);
         }
     }
     return *this;
@@ -141,12 +115,13 @@ TriMat& TriMat::operator=(TriMat const& other) {
 
 void TriMat::add_elements(TriMat const& other, const char* place) {
     if (dim != other.dim) {
-        E.error(ERROR, place, 44);
+        E.report(ERROR, place, MessageCode::ATTEMPT_TO_OPERATE_ON_TWO_MATRICES_OF_DIFFERENT_SIZE);
         return;
     }
     for (int i = 0; i < dim; ++i) {
+        double* r = row(i);
         for (int j = 0; j <= i; ++j) {
-            mat[i][j] += other(i, j);
+            r[j] += other(i, j);
         }
     }
 }

@@ -1,10 +1,13 @@
 // TriMat: a symmetric square matrix of doubles kept as its lower triangle with
-// the diagonal (element (i, j) and (j, i) are one stored value). It owns its
-// rows. In conventional-FST mode it stands for the matrix with 0 on the
-// diagonal and 1 elsewhere without reading its storage. Not for non-square data.
+// the diagonal (element (i, j) and (j, i) are one stored value), row after row
+// in one std::vector. In conventional-FST mode it stands for the matrix with 0
+// on the diagonal and 1 elsewhere without reading its storage. Not for
+// non-square data. Its assignment is not member-wise (see operator=).
 #pragma once
 
+#include <cstddef>
 #include <ostream>
+#include <vector>
 
 #include "foundation/constant_cells.h"
 
@@ -28,6 +31,10 @@ class TriMat {
     // a scratch cell holding 0.0 or 1.0 that is re-set before every such
     // return, so a write through it never changes a later read.
     double& operator()(int const& i, int const& j) const;
+    // Row i of the lower triangle for inner loops: elements (i, 0) to (i, i),
+    // no test of i and no conventional-FST mode.
+    double* row(int i) { return elements.data() + row_start(i); }
+    const double* row(int i) const { return elements.data() + row_start(i); }
     // Stores v at (i, j); an index outside the matrix is ignored silently.
     void set_data(double v, int const& i, int const& j);
 
@@ -39,19 +46,25 @@ class TriMat {
     // with 5 decimals; no line end after the last row.
     void print_data(std::ostream& os);
 
+    // Takes the other matrix's dimension and elements as read through its
+    // operator() (so a conventional-FST source gives 0 and 1); this matrix
+    // keeps its own conventional-FST flag. Prescribed so; not member-wise.
     TriMat& operator=(TriMat const& other);
     TriMat& operator+=(TriMat const& other);
     // Element-wise addition, as operator+= (kept for its callers).
     TriMat& operator*=(TriMat const& other);
 
   private:
+    static std::size_t row_start(int i) {
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(i + 1) / 2;
+    }
     // Allocates `dim` zero rows; on failure frees what it got, sets the
     // dimension to 0 and reports MEMORY from `place`.
     void allocate_rows(const char* place);
     void add_elements(TriMat const& other, const char* place);
 
-    int dim;
-    double** mat; // owned: dim rows, row i of i + 1 elements; null when dim is 0
-    ConstantCells cells;  // 0.0 and 1.0 handed out for cells not stored
-    int conv_fst;
+    int dim = 0;
+    mutable std::vector<double> elements; // dim (dim + 1) / 2 values; empty when dim is 0
+    ConstantCells cells;                  // 0.0 and 1.0 handed out for cells not stored
+    int conv_fst = 0;
 };

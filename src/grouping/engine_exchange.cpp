@@ -81,7 +81,7 @@ bool runEngine(TFrontier& frontier, const EngineRun& run) {
         if (waited >= settings.wait_limit_ms) {
             stopProcess(process);
             std::ostringstream what;
-            what << "did not end within " << settings.wait_limit_ms / 1000.0
+            what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
                  << " seconds and was stopped";
             toLogAndConsole(io, engineFailure(program, what.str()).c_str());
             return false;

@@ -303,7 +303,8 @@ void TGenotIndividual::createAndFillSiteWeight(const double* w, const int& n) {
     try {
         siteWeight.assign(w, w + (n > 0 ? n : 0));
     } catch (const std::bad_alloc&) {
-        E.error(MEMORY, "TGenotIndividual::createAndFillSiteWeight", 0);
+        E.report(MEMORY, "TGenotIndividual::createAndFillSiteWeight",
+                 MessageCode::NOT_ENOUGH_MEMORY);
     }
 }
 

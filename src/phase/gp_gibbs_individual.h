@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datamodel/alldb.h"
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 class TGenotSample;
 

@@ -25,8 +25,9 @@ struct SiteWeightRelease {
     ~SiteWeightRelease() { TGenotIndividual::siteWeight = std::vector<double>(); }
 };
 
-void add_work(double units) {
-    settings::set_work_done(settings::work_done() + units);
+// The shared progress count, reached through the run's settings.
+void add_work(const settings& s, double units) {
+    s.set_work_done(s.work_done() + units);
 }
 
 } // namespace
@@ -112,7 +113,8 @@ int TGenotSample::constructReferenceHaplotype() {
     } catch (const std::bad_alloc&) {
         ref_alleles_.clear();
         polymorphic_.clear();
-        E.error(MEMORY, "TGenotSample::constructReferenceHaplotype()", 0);
+        E.report(MEMORY, "TGenotSample::constructReferenceHaplotype()",
+                 MessageCode::NOT_ENOUGH_MEMORY);
     }
     for (int l = 0; l < n; ++l) {
         ref_alleles_[static_cast<size_t>(l)] = (*allele_db_)(l, 1);
@@ -276,7 +278,7 @@ void TGenotSample::performGibbs() {
     } catch (const std::bad_alloc&) {
         distinct.clear();
         ambiguous_.clear();
-        E.error(MEMORY, kPerformPlace, 0);
+        E.report(MEMORY, kPerformPlace, MessageCode::NOT_ENOUGH_MEMORY);
     }
     if (completed && s.GibbsOutputGamPhase != 0) {
         if (num_ambiguous_ == 0) {
@@ -317,10 +319,10 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
     for (long step = 1; step <= B; ++step) {
         updateStep(R);
         if (step % kBurnInReportSteps == 0) {
-            add_work(kBurnInReportWork);
+            add_work(s, kBurnInReportWork);
             std::snprintf(text, sizeof text, " burnin  Zephon algorithm: %li/%li", step, B);
-            settings::set_message(text);
-            settings::print_message();
+            s.set_message(text);
+            s.print_message();
             if (s.is_stop() != 0) {
                 return false;
             }
@@ -332,11 +334,11 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
         }
         recordSample(distinct);
         if (sample % kSamplingReportSamples == 0) {
-            add_work(kSamplingReportWork);
+            add_work(s, kSamplingReportWork);
             std::snprintf(text, sizeof text, " Gibbs sampling Zephon algorithm: %li/%i ", sample,
                           N);
-            settings::set_message(text);
-            settings::print_message();
+            s.set_message(text);
+            s.print_message();
             if (s.is_stop() != 0) {
                 return false;
             }
@@ -351,7 +353,7 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
             list.individual(0, individuals_[static_cast<size_t>(i)]);
         std::snprintf(text, sizeof text, "Writing phase Individual #%i/%i ", i + 1,
                       num_individuals_);
-        settings::set_message(text);
+        s.set_message(text);
         if (s.is_stop() != 0) {
             return false;
         }

@@ -8,17 +8,10 @@
 #include "runenv/output_switch.h"
 #include "runenv/proj_prep.h"
 
-namespace {
-
-void log_line(const char* text) {
-    if (std::ostream* log = _AOS_) {
-        *log << text << std::endl;
-    }
+Project::Project() {
+    set_run_settings(&run_settings);
+    set_path_resolver(cleaned_copy_resolver(run_settings));
 }
-
-}  // namespace
-
-Project::Project() { set_run_settings(&run_settings); }
 
 Project::~Project() = default;
 
@@ -47,48 +40,51 @@ void Project::clean() {
 int Project::run() {
     xmlOutput = run_settings.XMLOutput != 0;
     if (runnable == 0) {
-        if (std::ostream* log = _AOS_) {
-            *log << "\n No valid project is opened...." << std::endl;
-        }
+        engine_log() << "\n No valid project is opened...." << std::endl;
         return 0;
     }
     ++run_number;
-    const my_string project_name(settings::get_input_file());
+    // The project path is read once here and travels as a parameter from
+    // now on; the cleaned copy's path never replaces it in the settings.
+    const my_string project_path(settings::get_input_file());
+    std::ostream& log = engine_log();
     cleaner copies;
-    const bool cleaned = copies.execute(locus_separator(), project_name.c_str()) != 0;
-    bool readable = false;
-    if (cleaned) {
-        settings::set_input_file(my_string(copies.get_clean_proj()));
-        run_settings.set_result_folder(my_string(copies.get_proj_dir()));
-        std::ifstream project(copies.get_clean_proj());
-        readable = project.is_open();
-    } else if (std::ostream* log = _AOS_) {
-        *log << "\nAn error has occurred while cleaning-up the project...\n";
-    }
-    if (!readable) {
-        if (std::ostream* log = _AOS_) {
-            *log << "Error opening project... " << project_name << std::endl;
-        }
-        print_error_message();
-        copies.rm_clean_files();
-        clean();
-        settings::set_input_file(project_name);
-        return 0;
-    }
-    log_line("The project file was cleaned and opened; reading its sections and running "
-             "analyses are not available in this build of the engine: no analysis was run.");
+    const int result = run_cleaned(copies, project_path, log);
     copies.rm_clean_files();
     clean();
-    settings::set_input_file(project_name);
+    return result;
+}
+
+int Project::run_cleaned(cleaner& copies, const my_string& project_path, std::ostream& log) {
+    if (copies.execute(locus_separator(), project_path.c_str()) == 0) {
+        log << "\nAn error has occurred while cleaning-up the project...\n";
+        return fail_to_open(project_path, log);
+    }
+    run_settings.set_result_folder(my_string(copies.get_proj_dir()));
+    const my_string cleaned_path(copies.get_clean_proj());
+    std::ifstream project(cleaned_path.c_str());
+    if (!project.is_open()) {
+        return fail_to_open(project_path, log);
+    }
+    log << "The project file was cleaned and opened; reading its sections and running "
+           "analyses are not available in this build of the engine: no analysis was run."
+        << std::endl;
     return 1;
+}
+
+int Project::fail_to_open(const my_string& project_path, std::ostream& log) {
+    log << "Error opening project... " << project_path << std::endl;
+    print_error_message();
+    return 0;
 }
 
 int Project::explore(const char*) {
     std::ifstream project(settings::get_input_file().c_str());
     if (!project.is_open()) {
-        E.error(ERROR, "Project::explore()", 126);
+        E.report(ERROR, "Project::explore()", MessageCode::UNABLE_TO_OPEN_PROJECT_FILE);
         return 0;
     }
-    log_line("Exploring a project is not available in this build of the engine.");
+    engine_log() << "Exploring a project is not available in this build of the engine."
+                 << std::endl;
     return 0;
 }

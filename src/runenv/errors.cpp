@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <iostream>
+#include <streambuf>
 
 #include "foundation/numfmt.h"
 
@@ -10,9 +11,13 @@ std::ostream* _AOS_ = nullptr;
 
 namespace {
 
-const char* const kMessageTexts[NUMBER_OF_MESSAGES] = {
+const char* const kMessageTexts[] = {
+#define MESSAGE(name, text) text,
 #include "runenv/messages.inc"
+#undef MESSAGE
 };
+static_assert(sizeof(kMessageTexts) / sizeof(kMessageTexts[0]) == NUMBER_OF_MESSAGES,
+              "one text per message code");
 
 // The counters run on over every log of the process: they are never reset by
 // opening a new log, only by the reset code.
@@ -53,11 +58,32 @@ int& counter_of(ErrorType kind) {
     }
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// A stream buffer that takes every character and keeps none.
+class DiscardBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+} // namespace
+
+std::ostream& engine_log() {
+    if (_AOS_ != nullptr) {
+        return *_AOS_;
+    }
+    static DiscardBuffer discard;
+    static std::ostream nowhere(&discard);
+    nowhere.clear();
+    return nowhere;
+}
 
 void report_container_allocation_failure(const char* place) {
     E.error(MEMORY, place, 0);
-    throw MEMORY_EXHAUSTED;  // not reached: a MEMORY report always throws
+    throw MEMORY_EXHAUSTED; // not reached: a MEMORY report always throws
 }
 
 Errors::Errors() : messages(210, 10) {
@@ -86,6 +112,18 @@ my_string Errors::message(int code) const {
 }
 
 void Errors::error(ErrorType kind, my_string place, int code) {
+    write_report(kind, place.c_str(), code, nullptr);
+}
+
+void Errors::report(ErrorType kind, const char* place, MessageCode code) {
+    write_report(kind, place, static_cast<int>(code), nullptr);
+}
+
+void Errors::report(ErrorType kind, const char* place, MessageCode code, const my_string& detail) {
+    write_report(kind, place, static_cast<int>(code), detail.is_null() ? nullptr : detail.c_str());
+}
+
+void Errors::write_report(ErrorType kind, const char* place, int code, const char* detail) {
     if (log_open == 0) {
         if (kind == MEMORY) {
             // No log to hold the report: say it on the console, then end the
@@ -111,6 +149,9 @@ void Errors::error(ErrorType kind, my_string place, int code) {
             log << "from function \"" << place << "\" : " << message(code);
         }
         log << std::endl;
+        if (detail != nullptr) {
+            log << "\t" << detail << std::endl;
+        }
     }
     ++mess_count;
     ++counter;

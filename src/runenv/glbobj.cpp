@@ -54,9 +54,6 @@ std::ofstream* ofs_amova_res = nullptr;
 std::ofstream* ofs_selection_res = nullptr;
 std::ofstream* ofs_allele_freqs = nullptr;
 
-// Constructed in this order at start-up, after E.
-my_string UsedHaplListDefault("NONE");
-my_string RecessiveAlleleDefault("null");
 TSumStat SumStat;
 
 my_string VarnexExeDirectory;
@@ -449,11 +446,8 @@ void report_unopened_batch_files() {
         if (f.reported) {
             continue;
         }
-        E.error(WARNING,
-                my_string(
-                    ("initialize_varnex_global_objects(): cannot open batch summary file " + f.path)
-                        .c_str()),
-                59);
+        E.report(WARNING, "initialize_varnex_global_objects()", MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string(("cannot open batch summary file " + f.path).c_str()));
         f.reported = true;
     }
 }

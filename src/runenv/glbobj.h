@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
 #include "runenv/sumstat.h"
 
@@ -61,9 +62,8 @@ extern std::ofstream* ofs_amova_res;
 extern std::ofstream* ofs_selection_res;
 extern std::ofstream* ofs_allele_freqs;
 
-// Defaults of the profile's used haplotype list and recessive allele.
-extern my_string UsedHaplListDefault;
-extern my_string RecessiveAlleleDefault;
+// The profile default texts UsedHaplListDefault and RecessiveAlleleDefault
+// are declared with the data type in datamodel/datatype.h.
 // The engine directory of the run (from the run list's first line).
 extern my_string VarnexExeDirectory;
 

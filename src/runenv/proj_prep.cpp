@@ -3,9 +3,11 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -17,21 +19,17 @@ constexpr const char* kSeparatorLine = "LocusSeparator=WHITESPACE";
 std::string upper_copy(const std::string& s) {
     std::string u = s;
     for (char& c : u) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = char_upper(c);
     }
     return u;
 }
 
 void report_uncreated_copy(const char* place, const my_string& path) {
-    my_string where(place);
-    where += ": cannot create the cleaned copy ";
-    where += path;
-    E.error(ERROR, where, 59);
+    E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("cannot create the cleaned copy ") + path);
 }
 
-}  // namespace
+} // namespace
 
 my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name) {
     std::string name;
@@ -59,7 +57,7 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
         for (size_t i = 0; i < name.size(); ++i) {
             dots += "%2E";
         }
-        name = "%" + dots;  // never the folder itself or its parent
+        name = "%" + dots; // never the folder itself or its parent
     }
     my_string path(result_dir);
     path += name.c_str();
@@ -135,19 +133,11 @@ int cleaner::clean_proj_file(const int& index) {
     } else {
         cleaned_names_[index] = copy;
     }
-    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        report_uncreated_copy("cleaner::clean_proj_file()", copy);
+    std::ofstream out;
+    if (!open_copy(index, copy, "cleaner::clean_proj_file()", out)) {
         return 1;
     }
-    created_[index] = 1;
-    while (in.good()) {
-        std::getline(in, line_);
-        clean_curr_line();
-        line_has_external();
-        line_locus_sep();
-        out << line_ << '\n';
-    }
+    copy_cleaned_lines(in, out, true);
     out << '\n';
     return 1;
 }
@@ -156,21 +146,36 @@ int cleaner::clean_haplo_file(const int& index) {
     const my_string source = external_source_path(project_dir_, source_names_[index]);
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
-        return 0;  // the reader of the section reports the missing file
+        return 0; // the reader of the section reports the missing file
     }
-    const my_string& copy = cleaned_names_[index];
-    std::ofstream out(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
-        report_uncreated_copy("cleaner::clean_haplo_file()", copy);
+    std::ofstream out;
+    if (!open_copy(index, cleaned_names_[index], "cleaner::clean_haplo_file()", out)) {
         return 0;
     }
+    copy_cleaned_lines(in, out, false);
+    return 1;
+}
+
+bool cleaner::open_copy(int index, const my_string& copy, const char* place, std::ofstream& out) {
+    out.open(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out.is_open()) {
+        report_uncreated_copy(place, copy);
+        return false;
+    }
     created_[index] = 1;
+    return true;
+}
+
+void cleaner::copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines) {
     while (in.good()) {
         std::getline(in, line_);
         clean_curr_line();
+        if (project_lines) {
+            line_has_external();
+            line_locus_sep();
+        }
         out << line_ << '\n';
     }
-    return 1;
 }
 
 // Carriage returns, tabs and the locus separator become blanks, a comment
@@ -204,12 +209,13 @@ int cleaner::line_has_external() {
     std::string name;
     if (open != std::string::npos) {
         const size_t close = line_.find('"', open + 1);
-        name = line_.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        name = line_.substr(open + 1,
+                            close == std::string::npos ? std::string::npos : close - open - 1);
     }
     const my_string extern_name(name.c_str());
     const my_string copy = clean_copy_path(result_dir_, extern_name);
     if (cleaned_names_.Find(copy) != NOT_FOUND_INDEX) {
-        return 1;  // the same file is already copied once
+        return 1; // the same file is already copied once
     }
     source_names_.Add(extern_name);
     cleaned_names_.Add(copy);
@@ -225,4 +231,12 @@ int cleaner::line_locus_sep() {
         line_ = kSeparatorLine;
     }
     return 1;
+}
+
+PathResolver cleaned_copy_resolver(const settings& run) {
+    return [&run](const my_string& name) { return clean_copy_path(run.get_project_dir(), name); };
+}
+
+PathResolver external_source_resolver(const my_string& project_dir) {
+    return [project_dir](const my_string& name) { return external_source_path(project_dir, name); };
 }

@@ -7,10 +7,16 @@
 // to the run and are deleted by rm_clean_files.
 #pragma once
 
+#include <fstream>
+#include <istream>
+#include <ostream>
 #include <string>
 
+#include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
+
+class settings;
 
 // The path of the cleaned copy of an external file named `extern_name` in a
 // project whose result folder is `result_dir` (ending with a separator). The
@@ -23,8 +29,15 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
 // absolute name as given, a relative one from the project's folder.
 my_string external_source_path(const my_string& project_dir, const my_string& extern_name);
 
+// The resolver of a run: names are read from their cleaned copies in the
+// folder the run's settings hold as project folder (read at each call, so
+// one resolver serves every project of a run list).
+PathResolver cleaned_copy_resolver(const settings& run);
+// The resolver outside a run: names are read from the project's folder.
+PathResolver external_source_resolver(const my_string& project_dir);
+
 class cleaner {
-public:
+  public:
     enum FileKind { PROJECT_FILE = 0, EXTERNAL_FILE = 1, MATRIX_FILE = 2, POPULATION_FILE = 3 };
 
     cleaner();
@@ -42,8 +55,8 @@ public:
     // Deletes the copies that this cleaner wrote; the result folder stays.
     void rm_clean_files();
 
-    int clean_proj_file(const int& index);
-    int clean_haplo_file(const int& index);
+    [[nodiscard]] int clean_proj_file(const int& index);
+    [[nodiscard]] int clean_haplo_file(const int& index);
     int clean_matrix_file(const int&) { return 0; }
     int clean_pop_file(const int&) { return 0; }
 
@@ -58,13 +71,21 @@ public:
     int nb_files() const { return source_names_.GetItemsInContainer(); }
     const my_string& cleaned_name(int index) const { return cleaned_names_[index]; }
 
-private:
+  private:
+    // Opens the copy of file `index` for writing and marks it as written by
+    // this cleaner; false after the report of a copy that cannot be created.
+    bool open_copy(int index, const my_string& copy, const char* place, std::ofstream& out);
+    // Copies every line of `in` to `out`, cleaned, one line for one; the
+    // project's own lines are also searched for external files and for its
+    // locus separator.
+    void copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines);
+
     my_string project_path_;
     std::string line_;
     MY_TArrayAsVector<my_string> source_names_;
     MY_TArrayAsVector<my_string> cleaned_names_;
     MY_TArrayAsVector<long> kinds_;
-    MY_TArrayAsVector<long> created_;  // 1 when this cleaner wrote the copy
+    MY_TArrayAsVector<long> created_; // 1 when this cleaner wrote the copy
     char separator_ = 0;
     my_string project_dir_;
     my_string result_dir_;

@@ -68,8 +68,8 @@ constexpr Citation CITATIONS[] = {
     {"pairwise_diff_theta_pi_1983",
      "Mean number of pairwise differences and theta(pi) in a finite population. Genetics 105: "
      "437-460 (1983)."},
-    {"theta_hom_1979",
-     "Estimation of theta from the expected homozygosity, theta(Hom). Genetics 92: 623-646 (1979)."},
+    {"theta_hom_1979", "Estimation of theta from the expected homozygosity, theta(Hom). Genetics "
+                       "92: 623-646 (1979)."},
     {"theta_S_1975",
      "Estimation of theta from the number of segregating sites, theta(S). Theoretical "
      "Population Biology 7: 256-276 (1975)."},

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
@@ -252,10 +253,6 @@ void copy_member(settings& to, const settings& from, const KeyEntry& k) {
     }
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 } // namespace
 
 settings::settings() {
@@ -384,8 +381,8 @@ void settings::print_message() {
 }
 
 void settings::print_info(const char* text) {
-    if (_AOS_ != nullptr && text != nullptr) {
-        *_AOS_ << text << "\n";
+    if (text != nullptr) {
+        engine_log() << text << "\n";
     }
 }
 
@@ -411,7 +408,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             line.pop_back();
         }
         size_t first = 0;
-        while (first < line.size() && is_blank(line[first])) {
+        while (first < line.size() && char_is_blank(line[first])) {
             ++first;
         }
         if (first < line.size() && line[first] == '#') {
@@ -422,7 +419,7 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
             continue;
         }
         size_t last = eq;
-        while (last > first && is_blank(line[last - 1])) {
+        while (last > first && char_is_blank(line[last - 1])) {
             --last;
         }
         if (line.compare(first, last - first, wanted) != 0 || last - first != wanted.size()) {

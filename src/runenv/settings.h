@@ -11,8 +11,8 @@
 #include <ostream>
 #include <vector>
 
+#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
-#include "project/profile.h"
 
 class Samples;
 class Structure;
@@ -342,6 +342,9 @@ class settings {
     my_string spare_name2;
 
     // ---- Shared by the whole process ----
+    // These statics belong to the run-list loop and the project run; an
+    // analysis never names them (it is handed the settings object, paths
+    // and counts as parameters; tools/check_layers.sh enforces it).
     static double global_work_to_do;
     static double global_work_done;
     static my_string message;
@@ -363,7 +366,8 @@ class settings {
 // after the '=', ending before line position `size`; a line ending in CR LF
 // is read without its CR. 1 when a line supplied a non-empty value; 0 (and an
 // empty value) otherwise, or when the file cannot be opened.
-int GetPrivateProfileString(const char* key, my_string& value, const int& size, const char* file);
+[[nodiscard]] int GetPrivateProfileString(const char* key, my_string& value, const int& size,
+                                          const char* file);
 // The same into a caller's buffer of at least `size` characters; the section
 // and default arguments take no part.
 int GetPrivateProfileString(const char* section, const char* key, const char* default_text,

@@ -452,18 +452,18 @@ int aWritePrivateProfileString(const char* key, const char* value, std::ostream&
 }
 
 int settings::print_settings(my_string& file) const {
+    static constexpr const char* place = "settings::print_settings()";
     std::ofstream out(file.c_str(), std::ios::out | std::ios::trunc);
     if (!out) {
-        E.error(ERROR,
-                my_string("settings::print_settings(): unable to create settings file ") + file,
-                59);
+        E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("unable to create settings file ") + file);
         return 0;
     }
     write_settings_file(*this, out);
     out.close();
     if (out.fail()) {
-        E.error(ERROR,
-                my_string("settings::print_settings(): unable to write settings file ") + file, 59);
+        E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("unable to write settings file ") + file);
         return 0;
     }
     return 1;
@@ -472,6 +472,291 @@ int settings::print_settings(my_string& file) const {
 // ---------------------------------------------------------------------------
 // The settings block of the result document
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// The blocks of the "Settings used for Calculations" section, one per task,
+// in the order of the section. A block is printed when its row is active.
+struct PrettyTask {
+    bool (*active)(const settings& s);
+    void (*print)(const settings& s, std::ostream& out, bool unphased);
+};
+
+template <int bit> bool task_bit(const settings& s) {
+    return (s.TaskNumber & bit) != 0;
+}
+bool amova_active(const settings& s) {
+    return (s.TaskNumber & TASK_AMOVA) != 0 && (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0);
+}
+// The distance matrix serves the AMOVA and the pairwise distances alike.
+bool distance_matrix_active(const settings& s) {
+    return amova_active(s) || task_bit<TASK_PAIRWISE_FST>(s);
+}
+
+void print_standard_indices(const settings& /*s*/, std::ostream& out, bool /*unphased*/) {
+    out << "    Standard indices:\n"
+        << "    -----------------\n"
+        << "\n";
+}
+
+void print_molecular_diversity(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "    Molecular Diversity:\n"
+        << "    --------------------\n"
+        << "        Molecular Distance :";
+    s.print_distance_method(out, s.DistanceMethod);
+    out << "        GammaA Value       = " << s.GammaAValue << "\n"
+        << "        Theta estimators   : \n";
+    if ((s.ComputeTheta & 1) != 0) {
+        out << "            Theta(Hom)\n";
+    }
+    if ((s.ComputeTheta & 2) != 0) {
+        out << "            Theta(S)\n";
+    }
+    if ((s.ComputeTheta & 4) != 0) {
+        out << "            Theta(k)\n";
+    }
+    if ((s.ComputeTheta & 8) != 0) {
+        out << "            Theta(Pi)\n";
+    }
+    out << "\n";
+    if (s.PrintMinSpannNetworkPop != 0) {
+        out << "        Compute minimum spanning network between haplotypes\n";
+    }
+    if (s.PrintHaplDistMat != 0) {
+        out << "        Print out inter-haplotypic distance matrix\n";
+    }
+}
+
+void print_mismatch(const settings& s, std::ostream& out, bool unphased) {
+    out << "    Mismatch Distribution:\n"
+        << "    ----------------------\n";
+    if (!unphased) {
+        out << "        Molecular Distance             : ";
+        s.print_distance_method(out, s.MismatchDistanceMethod);
+        out << "        GammaA Value                   = " << s.MismatchGammaAValue << "\n"
+            << "        Number of bootstrap replicates : " << s.NumBootExpDem << "\n";
+    }
+    out << "\n";
+}
+
+void print_haplotype_frequencies(const settings& s, std::ostream& out, bool unphased) {
+    out << "    Haplotypic Frequency estimation:\n"
+        << "    --------------------------------\n"
+        << "        Make estimations at the:\n";
+    if (unphased) {
+        if (s.ComputeAllHaplotypesEM != 0) {
+            out << "            Haplotypic level\n";
+        }
+        if (s.ComputeAllSubHaplotypesEM != 0) {
+            out << "            Pairs of loci\n";
+        }
+        if (s.ComputeAllAllelesEM != 0) {
+            out << "            Locus level\n";
+        }
+        if (s.ComputeAllAllelesEM == 0 && s.ComputeAllHaplotypesEM == 0) {
+            out << "            no Estimation selected\n";
+        }
+        out << "        Initial Conditions               = " << s.InitialConditionsEM << "\n"
+            << "        Maximum No. Of Iterations        = " << s.MaximumNumOfIterationsEM << "\n"
+            << "        Bootstrap Replicates             = " << s.NumBootstrapReplicatesEM << "\n"
+            << "        Initial Conditions for Bootstrap = " << s.NumInitCondBootstrapEM << "\n"
+            << (s.RecessiveAllelesEM != 0 ? "        Recessive Data\n"
+                                          : "        No recessive Data\n")
+            << (s.CompactHaplotypeDataBaseEM != 0 ? "        Compact Haplotypes\n"
+                                                  : "        Do not Compact Haplotypes\n");
+    } else {
+        out << "            Haplotypic level\n";
+        if (s.ComputeAllAllelesEM != 0) {
+            out << "            Locus level\n";
+        }
+    }
+    out << "\n";
+}
+
+void print_linkage_disequilibrium(const settings& s, std::ostream& out, bool unphased) {
+    out << "    Linkage disequilibrium test:\n"
+        << "    ----------------------------\n";
+    if (unphased) {
+        out << "        No. of permutations          = " << s.MarkovChainStepsLD << "\n"
+            << "        No. of Initial conditions    = " << s.InitialCondEMLD << "\n";
+    } else {
+        out << "        No. of steps in Markov chain      = " << s.MarkovChainStepsLD << "\n"
+            << "        No. of Dememorisation Steps       = " << s.MarkovChainDememorisationStepsLD
+            << "\n"
+            << "        Required precision on Probability = " << s.PrecisionOnPValueLD << "\n"
+            << (s.ComputeDvalues != 0
+                    ? "        D and D' coefficients for all pairs of alleles : Yes\n"
+                    : "        D and D' coefficients for all pairs of alleles : No\n");
+    }
+    if (s.PrintFlagHistogramLD != 0) {
+        out << "        Print Histogram and table : Yes\n"
+            << "        Significance level        = " << s.SignificanceLevelLD << "\n";
+    } else {
+        out << "        Print Histogram and table : No\n";
+    }
+    out << "\n";
+}
+
+void print_hardy_weinberg(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "    Hardy-Weinberg equilibrium test:\n"
+        << "    --------------------------------\n";
+    if (s.genotypic_data != 0) {
+        out << "        No. of steps in Markov chain      = " << s.MarkovChainStepsHW << "\n"
+            << "        No. of Dememorisation Steps       = " << s.MarkovChainDememorisationStepsHW
+            << "\n"
+            << "        Required precision on Probability = " << s.PrecisionOnPValueHW << "\n";
+        switch (s.TypeOfTestHW) {
+        case 0:
+            out << "        Test association at the Locus level\n";
+            break;
+        case 1:
+            out << "        Test association at the Haplotype level\n";
+            break;
+        case 2:
+            out << "        Test association at the Locus and Haplotype levels\n";
+            break;
+        default:
+            break;
+        }
+    }
+    out << "\n";
+}
+
+void print_tajima(const settings& /*s*/, std::ostream& out, bool /*unphased*/) {
+    out << "    Tajima's selective neutrality test\n"
+        << "    -----------------------------------\n"
+        << "\n";
+}
+
+void print_ewens_watterson(const settings& s, std::ostream& out, bool unphased) {
+    out << "    Ewens-Watterson neutrality test\n"
+        << "    --------------------------------\n";
+    if (!unphased) {
+        out << "        No. of Simultated Samples = " << s.NumIterationsNeutralityTests << "\n";
+    }
+    out << "\n";
+}
+
+void print_chakraborty(const settings& /*s*/, std::ostream& out, bool /*unphased*/) {
+    out << "    Chakraborty's amalgammation test\n"
+        << "    --------------------------------\n"
+        << "\n";
+}
+
+void print_fu_fs(const settings& s, std::ostream& out, bool unphased) {
+    out << "    Fu's Neutraliy test:\n"
+        << "    --------------------\n";
+    if (!unphased) {
+        out << "        No. of Simultated Samples = " << s.NumSimulFuTest << "\n";
+    }
+    out << "\n";
+}
+
+void print_amova(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "    Analysis of Molecular Variance:\n"
+        << "    -------------------------------\n"
+        << "        No. of Permutations = " << s.NumPermutationsAMOVA << "\n";
+    if (s.genotypic_data != 0 && s.gametic_phase != 0 && s.IncludeIndividualLevel != 0) {
+        out << "        Include Individual level\n";
+    }
+    if (s.PrintMinSpannNetworkGlob != 0) {
+        out << "        Compute minimum spanning network between all haplotypes in the "
+               "sample\n";
+    }
+    if (s.PrintDistanceMatrix != 0) {
+        out << "        Print out inter-haplotypic distance matrix\n";
+    }
+    out << "\n";
+}
+
+void print_pairwise_fst(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "    Population pairwise Fst values:\n"
+        << "    -------------------------------\n";
+    if (s.PrintMissIntermatchs != 0) {
+        out << "        Compute pairwise differences\n";
+    }
+    if (s.UnequalPopSizeDiv != 0) {
+        out << "        Compute relative population sizes\n";
+    }
+    if (s.PrintConcestryCoeff != 0) {
+        out << "        Compute coancestry coefficients\n";
+    }
+    if (s.PrintSlatkinsDist != 0) {
+        out << "        Compute Slatkin's distances\n";
+    }
+    out << "        No. of permutations for significance = " << s.NumPermutationsFST << "\n"
+        << "        No. of permutations for Mantel test  = " << s.NumPermMantel << "\n"
+        << "\n";
+}
+
+void print_distance_matrix(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "       Distance matrix:\n";
+    if (s.ComputeConventionalFST != 0) {
+        out << "            Compute F-statistics on haplotype frequencies only\n";
+    } else if (s.ComputeDistanceMatrixAMOVA != 0) {
+        out << "            Compute distance matrix\n"
+            << "            Molecular distance : ";
+        s.print_distance_method(out, s.DistanceMethodAMOVA);
+        out << "            Gamma a value      = " << s.GammaAValueAMOVA << "\n";
+    } else {
+        out << "            Use pre-defined distance matrix\n";
+    }
+    out << "\n";
+}
+
+void print_exact_differentiation(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "    Exact test of population differentiation:\n"
+        << "    -----------------------------------------\n"
+        << "        No. of steps in Markov chain      = " << s.NumPermutPopDiff << "\n"
+        << "        No. of Dememorisation Steps       = " << s.NumDememoPopDiff << "\n"
+        << "        Required precision on Probability = " << s.PrecProbPopDiff << "\n"
+        << (s.PrintHistoPopDiff != 0 ? "        Print Histogram and table : Yes\n"
+                                     : "        Print Histogram and table : No\n")
+        << "        Significance level        = " << s.SignLevelPopDiff << "\n"
+        << "\n";
+}
+
+void print_assignment(const settings& /*s*/, std::ostream& out, bool unphased) {
+    out << "\n"
+        << "    Assignement of individual genotypes to populations\n"
+        << "    --------------------------------------------------\n"
+        << "\n";
+    if (!unphased) {
+        out << "\n"
+            << "      Test is only possible for genotypic data with unknown gametic phase, "
+               "skipping task...\n"
+            << "\n";
+    }
+}
+
+void print_mantel(const settings& s, std::ostream& out, bool /*unphased*/) {
+    out << "\n"
+        << "    Correlation between distance matrices.\n"
+        << "    --------------------------------------------------------\n"
+        << "\n"
+        << "        No. of Permutations for significance = " << s.NumPermMantel << "\n";
+}
+
+const PrettyTask kPrettyTasks[] = {
+    {task_bit<TASK_STANDARD_INDICES>, print_standard_indices},
+    {task_bit<TASK_MOLECULAR_DIVERSITY>, print_molecular_diversity},
+    {task_bit<TASK_MISMATCH>, print_mismatch},
+    {task_bit<TASK_HAPLOTYPE_FREQUENCIES>, print_haplotype_frequencies},
+    {task_bit<TASK_LINKAGE_DISEQUILIBRIUM>, print_linkage_disequilibrium},
+    {task_bit<TASK_HARDY_WEINBERG>, print_hardy_weinberg},
+    {task_bit<TASK_TAJIMA>, print_tajima},
+    {task_bit<TASK_EWENS_WATTERSON>, print_ewens_watterson},
+    {task_bit<TASK_CHAKRABORTY>, print_chakraborty},
+    {task_bit<TASK_FU_FS>, print_fu_fs},
+    {amova_active, print_amova},
+    {task_bit<TASK_PAIRWISE_FST>, print_pairwise_fst},
+    {distance_matrix_active, print_distance_matrix},
+    {task_bit<TASK_EXACT_DIFFERENTIATION>, print_exact_differentiation},
+    {task_bit<TASK_ASSIGNMENT>, print_assignment},
+    {task_bit<TASK_MANTEL>, print_mantel},
+};
+
+} // namespace
 
 void settings::print_pretty_settings(std::ostream& out) const {
     const bool unphased = genotypic_data != 0 && gametic_phase == 0;
@@ -512,250 +797,10 @@ void settings::print_pretty_settings(std::ostream& out) const {
         << " -------------\n"
         << "\n";
 
-    if ((TaskNumber & TASK_STANDARD_INDICES) != 0) {
-        out << "    Standard indices:\n"
-            << "    -----------------\n"
-            << "\n";
-    }
-
-    if ((TaskNumber & TASK_MOLECULAR_DIVERSITY) != 0) {
-        out << "    Molecular Diversity:\n"
-            << "    --------------------\n"
-            << "        Molecular Distance :";
-        print_distance_method(out, DistanceMethod);
-        out << "        GammaA Value       = " << GammaAValue << "\n"
-            << "        Theta estimators   : \n";
-        if ((ComputeTheta & 1) != 0) {
-            out << "            Theta(Hom)\n";
+    for (const PrettyTask& task : kPrettyTasks) {
+        if (task.active(*this)) {
+            task.print(*this, out, unphased);
         }
-        if ((ComputeTheta & 2) != 0) {
-            out << "            Theta(S)\n";
-        }
-        if ((ComputeTheta & 4) != 0) {
-            out << "            Theta(k)\n";
-        }
-        if ((ComputeTheta & 8) != 0) {
-            out << "            Theta(Pi)\n";
-        }
-        out << "\n";
-        if (PrintMinSpannNetworkPop != 0) {
-            out << "        Compute minimum spanning network between haplotypes\n";
-        }
-        if (PrintHaplDistMat != 0) {
-            out << "        Print out inter-haplotypic distance matrix\n";
-        }
-    }
-
-    if ((TaskNumber & TASK_MISMATCH) != 0) {
-        out << "    Mismatch Distribution:\n"
-            << "    ----------------------\n";
-        if (!unphased) {
-            out << "        Molecular Distance             : ";
-            print_distance_method(out, MismatchDistanceMethod);
-            out << "        GammaA Value                   = " << MismatchGammaAValue << "\n"
-                << "        Number of bootstrap replicates : " << NumBootExpDem << "\n";
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_HAPLOTYPE_FREQUENCIES) != 0) {
-        out << "    Haplotypic Frequency estimation:\n"
-            << "    --------------------------------\n"
-            << "        Make estimations at the:\n";
-        if (unphased) {
-            if (ComputeAllHaplotypesEM != 0) {
-                out << "            Haplotypic level\n";
-            }
-            if (ComputeAllSubHaplotypesEM != 0) {
-                out << "            Pairs of loci\n";
-            }
-            if (ComputeAllAllelesEM != 0) {
-                out << "            Locus level\n";
-            }
-            if (ComputeAllAllelesEM == 0 && ComputeAllHaplotypesEM == 0) {
-                out << "            no Estimation selected\n";
-            }
-            out << "        Initial Conditions               = " << InitialConditionsEM << "\n"
-                << "        Maximum No. Of Iterations        = " << MaximumNumOfIterationsEM << "\n"
-                << "        Bootstrap Replicates             = " << NumBootstrapReplicatesEM << "\n"
-                << "        Initial Conditions for Bootstrap = " << NumInitCondBootstrapEM << "\n"
-                << (RecessiveAllelesEM != 0 ? "        Recessive Data\n"
-                                            : "        No recessive Data\n")
-                << (CompactHaplotypeDataBaseEM != 0 ? "        Compact Haplotypes\n"
-                                                    : "        Do not Compact Haplotypes\n");
-        } else {
-            out << "            Haplotypic level\n";
-            if (ComputeAllAllelesEM != 0) {
-                out << "            Locus level\n";
-            }
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_LINKAGE_DISEQUILIBRIUM) != 0) {
-        out << "    Linkage disequilibrium test:\n"
-            << "    ----------------------------\n";
-        if (unphased) {
-            out << "        No. of permutations          = " << MarkovChainStepsLD << "\n"
-                << "        No. of Initial conditions    = " << InitialCondEMLD << "\n";
-        } else {
-            out << "        No. of steps in Markov chain      = " << MarkovChainStepsLD << "\n"
-                << "        No. of Dememorisation Steps       = "
-                << MarkovChainDememorisationStepsLD << "\n"
-                << "        Required precision on Probability = " << PrecisionOnPValueLD << "\n"
-                << (ComputeDvalues != 0
-                        ? "        D and D' coefficients for all pairs of alleles : Yes\n"
-                        : "        D and D' coefficients for all pairs of alleles : No\n");
-        }
-        if (PrintFlagHistogramLD != 0) {
-            out << "        Print Histogram and table : Yes\n"
-                << "        Significance level        = " << SignificanceLevelLD << "\n";
-        } else {
-            out << "        Print Histogram and table : No\n";
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_HARDY_WEINBERG) != 0) {
-        out << "    Hardy-Weinberg equilibrium test:\n"
-            << "    --------------------------------\n";
-        if (genotypic_data != 0) {
-            out << "        No. of steps in Markov chain      = " << MarkovChainStepsHW << "\n"
-                << "        No. of Dememorisation Steps       = "
-                << MarkovChainDememorisationStepsHW << "\n"
-                << "        Required precision on Probability = " << PrecisionOnPValueHW << "\n";
-            switch (TypeOfTestHW) {
-            case 0:
-                out << "        Test association at the Locus level\n";
-                break;
-            case 1:
-                out << "        Test association at the Haplotype level\n";
-                break;
-            case 2:
-                out << "        Test association at the Locus and Haplotype levels\n";
-                break;
-            default:
-                break;
-            }
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_TAJIMA) != 0) {
-        out << "    Tajima's selective neutrality test\n"
-            << "    -----------------------------------\n"
-            << "\n";
-    }
-
-    if ((TaskNumber & TASK_EWENS_WATTERSON) != 0) {
-        out << "    Ewens-Watterson neutrality test\n"
-            << "    --------------------------------\n";
-        if (!unphased) {
-            out << "        No. of Simultated Samples = " << NumIterationsNeutralityTests << "\n";
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_CHAKRABORTY) != 0) {
-        out << "    Chakraborty's amalgammation test\n"
-            << "    --------------------------------\n"
-            << "\n";
-    }
-
-    if ((TaskNumber & TASK_FU_FS) != 0) {
-        out << "    Fu's Neutraliy test:\n"
-            << "    --------------------\n";
-        if (!unphased) {
-            out << "        No. of Simultated Samples = " << NumSimulFuTest << "\n";
-        }
-        out << "\n";
-    }
-
-    const bool amova = (TaskNumber & TASK_AMOVA) != 0 && (HaplAMOVA != 0 || LocByLocAMOVA != 0);
-    if (amova) {
-        out << "    Analysis of Molecular Variance:\n"
-            << "    -------------------------------\n"
-            << "        No. of Permutations = " << NumPermutationsAMOVA << "\n";
-        if (genotypic_data != 0 && gametic_phase != 0 && IncludeIndividualLevel != 0) {
-            out << "        Include Individual level\n";
-        }
-        if (PrintMinSpannNetworkGlob != 0) {
-            out << "        Compute minimum spanning network between all haplotypes in the "
-                   "sample\n";
-        }
-        if (PrintDistanceMatrix != 0) {
-            out << "        Print out inter-haplotypic distance matrix\n";
-        }
-        out << "\n";
-    }
-
-    const bool pairwise = (TaskNumber & TASK_PAIRWISE_FST) != 0;
-    if (pairwise) {
-        out << "    Population pairwise Fst values:\n"
-            << "    -------------------------------\n";
-        if (PrintMissIntermatchs != 0) {
-            out << "        Compute pairwise differences\n";
-        }
-        if (UnequalPopSizeDiv != 0) {
-            out << "        Compute relative population sizes\n";
-        }
-        if (PrintConcestryCoeff != 0) {
-            out << "        Compute coancestry coefficients\n";
-        }
-        if (PrintSlatkinsDist != 0) {
-            out << "        Compute Slatkin's distances\n";
-        }
-        out << "        No. of permutations for significance = " << NumPermutationsFST << "\n"
-            << "        No. of permutations for Mantel test  = " << NumPermMantel << "\n"
-            << "\n";
-    }
-
-    if (amova || pairwise) {
-        out << "       Distance matrix:\n";
-        if (ComputeConventionalFST != 0) {
-            out << "            Compute F-statistics on haplotype frequencies only\n";
-        } else if (ComputeDistanceMatrixAMOVA != 0) {
-            out << "            Compute distance matrix\n"
-                << "            Molecular distance : ";
-            print_distance_method(out, DistanceMethodAMOVA);
-            out << "            Gamma a value      = " << GammaAValueAMOVA << "\n";
-        } else {
-            out << "            Use pre-defined distance matrix\n";
-        }
-        out << "\n";
-    }
-
-    if ((TaskNumber & TASK_EXACT_DIFFERENTIATION) != 0) {
-        out << "    Exact test of population differentiation:\n"
-            << "    -----------------------------------------\n"
-            << "        No. of steps in Markov chain      = " << NumPermutPopDiff << "\n"
-            << "        No. of Dememorisation Steps       = " << NumDememoPopDiff << "\n"
-            << "        Required precision on Probability = " << PrecProbPopDiff << "\n"
-            << (PrintHistoPopDiff != 0 ? "        Print Histogram and table : Yes\n"
-                                       : "        Print Histogram and table : No\n")
-            << "        Significance level        = " << SignLevelPopDiff << "\n"
-            << "\n";
-    }
-
-    if ((TaskNumber & TASK_ASSIGNMENT) != 0) {
-        out << "\n"
-            << "    Assignement of individual genotypes to populations\n"
-            << "    --------------------------------------------------\n"
-            << "\n";
-        if (!unphased) {
-            out << "\n"
-                << "      Test is only possible for genotypic data with unknown gametic phase, "
-                   "skipping task...\n"
-                << "\n";
-        }
-    }
-
-    if ((TaskNumber & TASK_MANTEL) != 0) {
-        out << "\n"
-            << "    Correlation between distance matrices.\n"
-            << "    --------------------------------------------------------\n"
-            << "\n"
-            << "        No. of Permutations for significance = " << NumPermMantel << "\n";
     }
 }
 

@@ -8,11 +8,9 @@
 
 namespace {
 void say_not_built(const char* what, const char* name) {
-    if (_AOS_ != nullptr) {
-        *_AOS_ << "\t" << what << " " << name
-               << ": translation between data formats is not built yet, nothing was translated"
-               << std::endl;
-    }
+    engine_log() << "\t" << what << " " << name
+                 << ": translation between data formats is not built yet, nothing was translated"
+                 << std::endl;
 }
 
 struct FormatLabel {

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // A database of the given loci, each a list of (name, frequency).
-TAlleleDB make_db(const std::vector<std::vector<std::pair<const char*, double>>>& loci) {
-    TAlleleDB db;
-    for (int i = 0; i < static_cast<int>(loci.size()); ++i) {
-        for (const auto& [name, f] : loci[i]) {
-            (void)db.InsertAllPos(i, my_string(name), f);
-        }
-    }
-    return db;
+TAlleleDB make_db(const AlleleFrequencies& loci) {
+    return allele_db(loci);
 }
 
 TEST(AlleleDB, RepeatedInsertionAddsFrequencies) {
@@ -59,8 +54,8 @@ TEST(AlleleDB, InsertionBeyondTheLastLocusAppendsOne) {
 TEST(AlleleDB, LookupsGiveNullOutsideTheDatabase) {
     const TAlleleDB db = make_db({{{"A", 0.5}, {"G", 0.5}}, {{"1", 1.0}}});
     EXPECT_TRUE(db(0, 1)->name() == "G");
-    EXPECT_EQ(db(2, 0), nullptr);   // locus index equal to nb_loci()
-    EXPECT_EQ(db(0, 2), nullptr);   // allele index equal to nb_alleles()
+    EXPECT_EQ(db(2, 0), nullptr); // locus index equal to nb_loci()
+    EXPECT_EQ(db(0, 2), nullptr); // allele index equal to nb_alleles()
     EXPECT_EQ(db(-1, 0), nullptr);
     EXPECT_EQ(db(my_string("Locus 1"), my_string("1")), db(1, 0));
     EXPECT_EQ(db(my_string("Locus 1"), my_string("2")), nullptr);
@@ -75,7 +70,7 @@ TEST(AlleleDB, LookupsGiveNullOutsideTheDatabase) {
 TEST(AlleleDB, AlleleIndexIsByIdentity) {
     const TAlleleDB db = make_db({{{"A", 0.5}, {"G", 0.5}}, {{"G", 1.0}}});
     EXPECT_EQ(db[0]->get_allele_index(db(0, 1)), 1);
-    EXPECT_EQ(db[0]->get_allele_index(db(1, 0)), -1);  // same name, other locus
+    EXPECT_EQ(db[0]->get_allele_index(db(1, 0)), -1); // same name, other locus
 }
 
 TEST(AlleleDB, PolymorphismTest) {
@@ -83,11 +78,9 @@ TEST(AlleleDB, PolymorphismTest) {
         std::vector<const char*> alleles;
         bool polymorphic;
     } cases[] = {
-        {{"A"}, false},
-        {{"A", "G"}, false},
-        {{"A", "G", "?"}, false},  // the third allele is the missing-data symbol
-        {{"A", "G", "T"}, true},
-        {{"A", "G", "?", "T"}, true},
+        {{"A"}, false},           {{"A", "G"}, false},
+        {{"A", "G", "?"}, false}, // the third allele is the missing-data symbol
+        {{"A", "G", "T"}, true},  {{"A", "G", "?", "T"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alleles.size());
@@ -145,15 +138,15 @@ TEST(AlleleDB, AlleleCopyOwnsItsVectors) {
     EXPECT_EQ(copy.pop_freq(0), 0.1);
     EXPECT_EQ(copy.pop_freq(2), 0.3);
     EXPECT_EQ(copy.group_freq(1), 0.7);
-    EXPECT_EQ(copy.temp_locus_position(), 0);  // not copied
+    EXPECT_EQ(copy.temp_locus_position(), 0); // not copied
 
     db.flush_pop_freq_vector();
     EXPECT_EQ(source->pop_freqs(), nullptr);
     EXPECT_EQ(copy.pop_freq(2), 0.3);
-    EXPECT_EQ(TAllele::numPop, 3);  // the class-wide count stays
+    EXPECT_EQ(TAllele::numPop, 3); // the class-wide count stays
 
     TAllele none;
-    copy = none;  // the source has no vectors: neither has the copy
+    copy = none; // the source has no vectors: neither has the copy
     EXPECT_EQ(copy.pop_freqs(), nullptr);
     EXPECT_EQ(copy.group_freqs(), nullptr);
     EXPECT_TRUE(copy.name() == "UNDEF");
@@ -212,7 +205,7 @@ TEST(AlleleDB, DestroyAndResizeEmptyTheDatabase) {
     EXPECT_EQ(db.blanks_made, 0);
     EXPECT_EQ(TAllele::numPop, 4);
     (void)db.InsertAllPos(0, my_string("C"), 1.0);
-    EXPECT_EQ(db(0, 0)->pop_freqs(), nullptr);  // made after the vectors: none
+    EXPECT_EQ(db(0, 0)->pop_freqs(), nullptr); // made after the vectors: none
 
     db.resize(20);
     EXPECT_EQ(db.nb_loci(), 0);
@@ -238,11 +231,10 @@ TEST(AlleleDB, AlleleTable) {
     TAlleleDB db = make_db({{{"A", 0.25}, {"GG", 0.75}}, {{"1", 1.0}}});
     std::ostringstream out;
     out << db;
-    EXPECT_EQ(out.str(),
-              "  A  25%|"
-              " 1 100%|\n"
-              " GG  75%|"
-              "       |\n");
+    EXPECT_EQ(out.str(), "  A  25%|"
+                         " 1 100%|\n"
+                         " GG  75%|"
+                         "       |\n");
     EXPECT_EQ(db[0]->print_width(), 3);
     EXPECT_EQ(db[1]->print_width(), 2);
 
@@ -251,4 +243,4 @@ TEST(AlleleDB, AlleleTable) {
     EXPECT_EQ(single.str(), "GG");
 }
 
-}  // namespace
+} // namespace

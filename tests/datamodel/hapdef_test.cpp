@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "project/profile.h"
+#include "datamodel/profile.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 
 namespace {
-
-ProfileSettings profile_of(TDataType type, char separator, char missing = '?') {
-    ProfileSettings p;
-    p.DataType = type;
-    p.LocusSeparator = separator;
-    p.MissingData = missing;
-    return p;
-}
 
 constexpr char NONE = LOCUS_SEPARATOR_NONE;
 const char* const kPlace = "HaploDef::read_data()";

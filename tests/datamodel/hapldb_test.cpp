@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "datamodel/dmat.h"
 #include "foundation/keyvalue.h"
-#include "project/dmat.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
 
@@ -21,10 +22,7 @@ const char* const kNewRead = "Haplo_DB::NewReadHaplotypeList()";
 const char* const kNewOpen = "Project::newOpen()";
 
 ProfileSettings dna_profile() {
-    ProfileSettings p;
-    p.DataType = DNA;
-    p.LocusSeparator = LOCUS_SEPARATOR_NONE;
-    return p;
+    return profile_of(DNA, LOCUS_SEPARATOR_NONE);
 }
 
 // What a project reader made of a text: the result of the last handled
@@ -308,6 +306,7 @@ TEST(HaploList, ExternalListReadsTheSameFromTheCleanedCopy) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     project.set_run_settings(&run);
+    project.set_path_resolver(cleaned_copy_resolver(run));
     Haplo_DB list;
     std::ifstream in(copies.get_clean_proj());
     HaplListKeywordsSeen seen;
@@ -329,13 +328,12 @@ TEST(HaploList, ExternalListOutsideARunIsFoundFromTheProjectFolder) {
     std::filesystem::create_directories(dir.path() / "sub");
     write_file(dir.file("sub/hl.txt"), kBody + "}\n");
     write_file(dir.file("abs.txt"), kBody);
-    const my_string previous = settings::get_input_file();
-    settings::set_input_file(dir.file("proj.vxp").c_str());
     const std::vector<std::string> names = {"sub/hl.txt", dir.file("abs.txt")};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         CapturedLog log;
         ProfileSettings project = dna_profile(); // no run settings
+        project.set_path_resolver(external_source_resolver(dir.prefix().c_str()));
         Haplo_DB list;
         const Reading r = read_project(
             list, "[Data]\n[[HaplotypeDefinition]]\nHaplList=EXTERN \"" + name + "\"\n", project);
@@ -343,7 +341,6 @@ TEST(HaploList, ExternalListOutsideARunIsFoundFromTheProjectFolder) {
         expect_three(list);
         EXPECT_TRUE(has_line(log, "Pointer to project dir is not initialized. ERROR"));
     }
-    settings::set_input_file(previous);
 }
 
 TEST(HaploList, ExternalListFailures) {
@@ -355,6 +352,7 @@ TEST(HaploList, ExternalListFailures) {
         CapturedLog log;
         ProfileSettings project = dna_profile();
         project.set_run_settings(&run);
+        project.set_path_resolver(cleaned_copy_resolver(run));
         Haplo_DB list;
         const Reading r = read_project(
             list, "[Data]\n[[HaplotypeDefinition]]\nHaplList=EXTERN \"nofile.txt\"\n", project);
@@ -368,6 +366,7 @@ TEST(HaploList, ExternalListFailures) {
         CapturedLog log;
         ProfileSettings project = dna_profile();
         project.set_run_settings(&run);
+        project.set_path_resolver(cleaned_copy_resolver(run));
         Haplo_DB list;
         const Reading r =
             read_project(list, "[Data]\n[[HaplotypeDefinition]]\nHaplList=EXTERN\n", project);
@@ -382,16 +381,15 @@ TEST(HaploList, BuildExtNameIsRelativeToTheProjectFolder) {
     run.set_project_dir("/data/p.res/");
     Haplo_DB list;
     list.set_run_settings(&run);
+    list.set_path_resolver(cleaned_copy_resolver(run));
     // In a run: the cleaned copy inside the result folder.
     EXPECT_EQ(list.build_ext_name("hl.txt"), "/data/p.res/hl.txt");
     EXPECT_EQ(list.build_ext_name("sub/hl.txt"), clean_copy_path("/data/p.res/", "sub/hl.txt"));
 
-    const my_string previous = settings::get_input_file();
-    settings::set_input_file("/data/p.vxp");
     Haplo_DB outside;
+    outside.set_path_resolver(external_source_resolver("/data/"));
     EXPECT_EQ(outside.build_ext_name("sub/hl.txt"), "/data/sub/hl.txt");
     EXPECT_EQ(outside.build_ext_name("/lists/hl.txt"), "/lists/hl.txt");
-    settings::set_input_file(previous);
 }
 
 TEST(HaploList, AssociateWithMatrixLabels) {
@@ -554,6 +552,7 @@ TEST(HaploList, OlderReaderFailures) {
         CapturedLog log;
         ProfileSettings project = dna_profile();
         project.set_run_settings(&run);
+        project.set_path_resolver(cleaned_copy_resolver(run));
         Haplo_DB list;
         std::istringstream in(c.text);
         EXPECT_EQ(list.open(in, project), 0);
@@ -570,6 +569,7 @@ TEST(HaploList, OlderReaderExternalList) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     project.set_run_settings(&run);
+    project.set_path_resolver(cleaned_copy_resolver(run));
     Haplo_DB list;
     std::istringstream in("HaplList = EXTERN \"old.txt\"\n[[Samples]]\n");
     EXPECT_EQ(list.open(in, project), 1);

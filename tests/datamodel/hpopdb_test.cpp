@@ -9,36 +9,26 @@
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // Builds a haplotype from allele names, one per locus of db (index order).
 TPopHaplotype hapl(const TAlleleDB& db, std::initializer_list<const char*> names,
                    const char* label = "UNKNOWN", double f = 0.0) {
-    TPopHaplotype h;
-    int locus = 0;
-    for (const char* n : names) {
-        h.add_allele(db(locus++, my_string(n)));
-    }
+    TPopHaplotype h = haplotype_of(db, std::vector<const char*>(names));
     h.set_name(my_string(label));
     h.set_freq(f);
     return h;
 }
 
 TAlleleDB two_loci() {
-    TAlleleDB db;
-    for (const char* a : {"A", "C"}) {
-        (void)db.InsertAllPos(0, my_string(a), 0.0);
-    }
-    for (const char* a : {"G", "T"}) {
-        (void)db.InsertAllPos(1, my_string(a), 0.0);
-    }
-    return db;
+    return allele_db(AlleleNames{{"A", "C"}, {"G", "T"}});
 }
 
 TEST(HaploDB, InsertMergesByAllelePointers) {
     const TAlleleDB alleles = two_loci();
-    const TAlleleDB other = two_loci();  // same names, other alleles
+    const TAlleleDB other = two_loci(); // same names, other alleles
     TPopHaploDB db;
     TPopHaplotype* first = db.insert(hapl(alleles, {"A", "G"}), 1.0);
     EXPECT_EQ(db.insert(hapl(alleles, {"A", "G"}), 1.0), first);
@@ -58,7 +48,7 @@ TEST(HaploDB, OrderByAlleleNames) {
     const TPopHaplotype cg = hapl(alleles, {"C", "G"});
     EXPECT_TRUE(ag < at);
     EXPECT_FALSE(at < ag);
-    EXPECT_TRUE(at < cg);  // the first locus decides
+    EXPECT_TRUE(at < cg); // the first locus decides
     const TPopHaplotype same_names = hapl(other, {"A", "G"});
     EXPECT_FALSE(ag < same_names);
     EXPECT_FALSE(same_names < ag);
@@ -73,8 +63,8 @@ TEST(HaploDB, ConvergenceComparesSummedChangeWithEps) {
         double eps;
         int converged;
     } cases[] = {
-        {0.0004, 0.0005, 0.001, 1},  // 0.0009 < 0.001
-        {0.25, 0.25, 0.5, 0},        // equal to eps: not converged
+        {0.0004, 0.0005, 0.001, 1}, // 0.0009 < 0.001
+        {0.25, 0.25, 0.5, 0},       // equal to eps: not converged
         {0.5, 0.25, 0.5, 0},
     };
     for (const auto& c : cases) {
@@ -98,7 +88,7 @@ TEST(HaploDB, SelectHaplotypeByCumulativeFrequency) {
     db.insert(hapl(alleles, {"C", "G"}), 0.5);
     const struct {
         double u;
-        int index;  // -1: none
+        int index; // -1: none
     } cases[] = {{0.0, 0}, {0.19, 0}, {0.2, 1}, {0.49, 1}, {0.99, 2}, {1.0, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.u);
@@ -157,7 +147,7 @@ TEST(HaploDB, BootstrapStandardDeviation) {
     const TAlleleDB alleles = two_loci();
     TPopHaploDB db;
     db.insert(hapl(alleles, {"A", "G"}), 0.3);
-    db.insert(hapl(alleles, {"C", "T"}), 0.001);  // at or below x: not accumulated
+    db.insert(hapl(alleles, {"C", "T"}), 0.001); // at or below x: not accumulated
     for (double f : {0.2, 0.4}) {
         TPopHaploDB replicate;
         replicate.insert(hapl(alleles, {"C", "T"}), 0.5);
@@ -167,7 +157,7 @@ TEST(HaploDB, BootstrapStandardDeviation) {
     EXPECT_NEAR(db[0]->sum_freq(), 0.6, 1e-15);
     EXPECT_EQ(db[1]->sum_freq(), 0.0);
     db.calc_sd(1);
-    EXPECT_NEAR(db[0]->sd(), 0.2, 1e-15);  // unchanged: still the sum of squares
+    EXPECT_NEAR(db[0]->sd(), 0.2, 1e-15); // unchanged: still the sum of squares
     db.calc_sd(2);
     // v = ((0.04 + 0.16) - 0.36 / 2) / 1 = 0.02
     EXPECT_NEAR(db[0]->sd(), std::sqrt(0.02), 1e-12);
@@ -184,10 +174,10 @@ TEST(HaploDB, InbreedingSumAndLinkageEquilibrium) {
     db.reset_homo_count();
     EXPECT_EQ(db.sum_homoz_inbreeding(0.1), 0.0);
 
-    alleles(0, 0)->set_exp_freq(0.6);  // A
-    alleles(0, 1)->set_exp_freq(0.4);  // C
-    alleles(1, 0)->set_exp_freq(0.7);  // G
-    alleles(1, 1)->set_exp_freq(0.3);  // T
+    alleles(0, 0)->set_exp_freq(0.6); // A
+    alleles(0, 1)->set_exp_freq(0.4); // C
+    alleles(1, 0)->set_exp_freq(0.7); // G
+    alleles(1, 1)->set_exp_freq(0.3); // T
     db.comp_link_equil_hapl_freq();
     EXPECT_NEAR(db[0]->freq(), 0.42, 1e-15);
     EXPECT_NEAR(db[1]->freq(), 0.12, 1e-15);
@@ -222,7 +212,7 @@ TEST(HaploDB, RedundancyExplosionPermutationAndLikelihood) {
     EXPECT_EQ(log.count("\"TPopHaploDB::explode_base()\" : haplotype frequencies are not "
                         "absolute frequencies"),
               1);
-    ASSERT_EQ(db.nb_haplotypes(), 5 + 4 + 1);  // 1.5 + 0.1 truncates to 1: kept as is
+    ASSERT_EQ(db.nb_haplotypes(), 5 + 4 + 1); // 1.5 + 0.1 truncates to 1: kept as is
     EXPECT_EQ(db[0]->freq(), 1.0);
     EXPECT_EQ(db[2]->freq(), 1.5);
 
@@ -236,8 +226,8 @@ TEST(HaploDB, RedundancyExplosionPermutationAndLikelihood) {
         a_count += (*db[k])[0] == alleles(0, 0) ? 1 : 0;
         g_count += (*db[k])[1] == alleles(1, 0) ? 1 : 0;
     }
-    EXPECT_EQ(a_count, 5);  // the five A-G copies
-    EXPECT_EQ(g_count, 6);  // the five A-G copies and the C-G
+    EXPECT_EQ(a_count, 5); // the five A-G copies
+    EXPECT_EQ(g_count, 6); // the five A-G copies and the C-G
 }
 
 TEST(HaploDB, RestrictedAndSubHaplotypes) {
@@ -309,7 +299,7 @@ TEST(HaploDB, ReferenceHaplotypeSkipsTheBlankSymbol) {
     db.insert(h, 1.0);
     db.build_reference_haplotype(&alleles, '?');
     ASSERT_NE(db.reference_haplotype(), nullptr);
-    EXPECT_EQ((*db.reference_haplotype())[0], alleles(0, 1));  // A, not the blank
+    EXPECT_EQ((*db.reference_haplotype())[0], alleles(0, 1)); // A, not the blank
     EXPECT_EQ((*db.reference_haplotype())[1], alleles(1, 0));
     EXPECT_EQ(db.pol_flag(0), 1);
     EXPECT_EQ(db.pol_flag(1), 0);
@@ -333,20 +323,19 @@ TEST(HaploDB, FrequencyTable) {
     db.print(out, 0, 0.05);
     // The rows follow the order of the allele names: A-G, A-T, C-G; A-G is
     // not above the threshold and is not listed.
-    const std::string expected =
-        "\n------------------------------------------\n"
-        "Maximum-likelihood haplotype frequencies :\n"
-        "------------------------------------------\n\n"
-        "Total number of possible haplotypes      :              3\n"
-        "Minimum frequency to reach for output    :         0.0500\n\n"
-        "---------------------------------------\n"
-        "    #   Haplotype     Freq.      s.d.\n"
-        "---------------------------------------\n\n"
-        "    1        hap1  0.600000    0.010000\tA T \n"
-        "    2        hap2  0.350000    0.020000\tC G \n"
-        "---------------------------------------\n\n"
-        "Sum of all 3 haplotype frequencies : 1.000000\n\n"
-        "Sum of 2 listed frequencies : 0.950000\n\n";
+    const std::string expected = "\n------------------------------------------\n"
+                                 "Maximum-likelihood haplotype frequencies :\n"
+                                 "------------------------------------------\n\n"
+                                 "Total number of possible haplotypes      :              3\n"
+                                 "Minimum frequency to reach for output    :         0.0500\n\n"
+                                 "---------------------------------------\n"
+                                 "    #   Haplotype     Freq.      s.d.\n"
+                                 "---------------------------------------\n\n"
+                                 "    1        hap1  0.600000    0.010000\tA T \n"
+                                 "    2        hap2  0.350000    0.020000\tC G \n"
+                                 "---------------------------------------\n\n"
+                                 "Sum of all 3 haplotype frequencies : 1.000000\n\n"
+                                 "Sum of 2 listed frequencies : 0.950000\n\n";
     EXPECT_EQ(out.str(), expected);
     EXPECT_EQ(db[1]->ID(), 1);
     EXPECT_EQ(db[0]->ID(), 2);
@@ -366,24 +355,23 @@ TEST(HaploDB, FrequencyTableOfCompactedHaplotypes) {
     db.insert(hapl(alleles, {"C", "X", "T"}, "hapC"), 0.3);
     db.insert(hapl(alleles, {"A", "X", "G"}, "hapA"), 0.7);
     db.compact(&alleles, '?');
-    ASSERT_EQ(db[0]->nb_loci(), 2);  // the monomorphic locus is dropped
+    ASSERT_EQ(db[0]->nb_loci(), 2); // the monomorphic locus is dropped
     std::ostringstream out;
     db.print(out, 1, 0.00001);
-    const std::string expected =
-        "\n------------------------------------------\n"
-        "Maximum-likelihood haplotype frequencies :\n"
-        "------------------------------------------\n\n"
-        "Total number of possible haplotypes      :              2\n"
-        "Minimum frequency to reach for output    :       1.00e-05\n\n"
-        "---------------------------------------\n"
-        "    #   Haplotype     Freq.      s.d.\n"
-        "---------------------------------------\n\n"
-        "    1        hapA\t  0.700000  0.000000\tA X G \n"
-        "    2        hapC\t  0.300000  0.000000\tC X T \n"
-        "---------------------------------------\n\n"
-        "Sum of all 2 haplotype frequencies : 1.000000\n\n"
-        "Sum of 2 listed frequencies : 1.000000\n\n";
+    const std::string expected = "\n------------------------------------------\n"
+                                 "Maximum-likelihood haplotype frequencies :\n"
+                                 "------------------------------------------\n\n"
+                                 "Total number of possible haplotypes      :              2\n"
+                                 "Minimum frequency to reach for output    :       1.00e-05\n\n"
+                                 "---------------------------------------\n"
+                                 "    #   Haplotype     Freq.      s.d.\n"
+                                 "---------------------------------------\n\n"
+                                 "    1        hapA\t  0.700000  0.000000\tA X G \n"
+                                 "    2        hapC\t  0.300000  0.000000\tC X T \n"
+                                 "---------------------------------------\n\n"
+                                 "Sum of all 2 haplotype frequencies : 1.000000\n\n"
+                                 "Sum of 2 listed frequencies : 1.000000\n\n";
     EXPECT_EQ(out.str(), expected);
 }
 
-}  // namespace
+} // namespace

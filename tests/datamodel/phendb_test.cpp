@@ -10,10 +10,12 @@
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
+#include "support/reports.h"
 
 namespace {
 
-using Loci = std::vector<std::vector<const char*>>;
+using Loci = AlleleNames;
 
 struct Sample {
     TAlleleDB alleles;
@@ -21,23 +23,11 @@ struct Sample {
 
     // One locus per entry of names; with_blank puts the blank allele "0"
     // first at every locus.
-    explicit Sample(const Loci& names, bool with_blank = false) {
-        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-            if (with_blank) {
-                (void)alleles.InsertAllPos(i, my_string("0"), 0.0);
-            }
-            for (const char* n : names[i]) {
-                (void)alleles.InsertAllPos(i, my_string(n), 0.0);
-            }
-        }
-    }
+    explicit Sample(const Loci& names, bool with_blank = false)
+        : alleles(allele_db(names, with_blank)) {}
 
     TPopHaplotype hapl(const std::vector<const char*>& names) const {
-        TPopHaplotype h;
-        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-            h.add_allele(alleles(i, my_string(names[i])));
-        }
-        return h;
+        return haplotype_of(alleles, names);
     }
 
     TPhenotype* add(const std::vector<const char*>& first, const std::vector<const char*>& second,
@@ -109,7 +99,7 @@ TEST(PhenDB, CountsAndRelativeFrequencies) {
     s.add({"A", "B"}, {"a", "b"}, 2.7);
     s.add({"A", "B"}, {"A", "B"}, 1.0);
     s.add({"a", "b"}, {"a", "b"}, 1.3);
-    EXPECT_EQ(s.phenotypes.nb_individuals(), 4);  // 2 + 1 + 1
+    EXPECT_EQ(s.phenotypes.nb_individuals(), 4); // 2 + 1 + 1
     EXPECT_EQ(s.phenotypes.num_loci(), 2);
     s.phenotypes.convert_freq_to_real();
     EXPECT_NEAR(s.phenotypes[0]->rel_freq(), 2.7 / 5.0, 1e-15);
@@ -166,12 +156,12 @@ TEST(PhenDB, OnePhenotypePerIndividual) {
 TEST(PhenDB, FractionalCountsAreRoundedToWholeIndividuals) {
     const struct {
         std::vector<double> counts;
-        std::vector<const char*> names;  // after the expansion
+        std::vector<const char*> names; // after the expansion
         int reports;
     } cases[] = {
-        {{2.6, 1.0}, {"p0", "p1", "p0", "p0"}, 1},  // 2.6 stands for 3 individuals
-        {{0.4, 2.0}, {"p1", "p1"}, 1},              // below half an individual: dropped
-        {{1.99995, 0.00005}, {"p0", "p0"}, 1},      // whole within 0.0001; an empty one dropped
+        {{2.6, 1.0}, {"p0", "p1", "p0", "p0"}, 1}, // 2.6 stands for 3 individuals
+        {{0.4, 2.0}, {"p1", "p1"}, 1},             // below half an individual: dropped
+        {{1.99995, 0.00005}, {"p0", "p0"}, 1},     // whole within 0.0001; an empty one dropped
         {{2.00004, 1.0}, {"p0", "p1", "p0"}, 0},
     };
     for (const auto& c : cases) {
@@ -196,7 +186,7 @@ TEST(PhenDB, RestrictionToLoci) {
     Sample s(Loci{{"A", "a"}, {"B", "b"}, {"C", "c"}});
     s.add({"A", "B", "C"}, {"a", "b", "C"}, 2.0, "x");
     s.add({"a", "B", "c"}, {"a", "b", "C"}, 1.0, "y");
-    (void)s.phenotypes.calc_ln_likelihood();  // probabilities 0: the impossible value
+    (void)s.phenotypes.calc_ln_likelihood(); // probabilities 0: the impossible value
     const int pair[] = {2, 2, 0};
     TPhenDB restricted;
     restricted.create_temp_PhenDB(pair, s.phenotypes);
@@ -290,8 +280,12 @@ TEST(PhenDB, HardyWeinbergLikelihoodRatio) {
          1},
         // nine genotypes of three alleles in exact proportions (each allele 1/3)
         {"three alleles",
-         {{{"A", "A"}, 1}, {{"a", "a"}, 1}, {{"x", "x"}, 1},
-          {{"A", "a"}, 2}, {{"A", "x"}, 2}, {{"a", "x"}, 2}},
+         {{{"A", "A"}, 1},
+          {{"a", "a"}, 1},
+          {{"x", "x"}, 1},
+          {{"A", "a"}, 2},
+          {{"A", "x"}, 2},
+          {{"a", "x"}, 2}},
          0.0,
          3},
         {"one allele", {{{"A", "A"}, 10}}, 0.0, 0},
@@ -320,7 +314,7 @@ TEST(PhenDB, DegreesOfFreedomOfTheTwoLocusTest) {
     Sample s(Loci{{"A", "a", "x"}, {"B", "b"}});
     s.add({"A", "B"}, {"a", "B"}, 1.0);
     s.add({"x", "b"}, {"A", "b"}, 1.0);
-    EXPECT_EQ(s.phenotypes.get_num_of_deg_freed(), 2);  // (3 - 1)(2 - 1)
+    EXPECT_EQ(s.phenotypes.get_num_of_deg_freed(), 2); // (3 - 1)(2 - 1)
 
     Sample one(Loci{{"A", "a"}});
     one.add({"A"}, {"a"}, 1.0);
@@ -348,12 +342,19 @@ TEST(PhenDB, RandomSampleFromHaplotypeFrequencies) {
 TEST(PhenDB, RandomSampleThatCannotBeDrawnIsReported) {
     Sample s(Loci{{"A"}});
     TPopHaploDB db;
-    db.insert(s.hapl({"A"}), 0.0);  // no frequency to draw from
+    db.insert(s.hapl({"A"}), 0.0); // no frequency to draw from
     CapturedLog log;
     const TPhenDB sample(3, db);
     EXPECT_EQ(sample.GetItemsInContainer(), 0);
-    EXPECT_EQ(log.count("\"TPhenDB::create_random_list()\" : unable to find specified allele"), 101);
-    EXPECT_EQ(log.count("TPhenDB::create_random_list(): more than 100 failed draws"), 1);
+    EXPECT_EQ(log.count("\"TPhenDB::create_random_list()\" : unable to find specified allele"),
+              101);
+    // The last report says why the list is short, in its detail line.
+    const std::vector<std::string> reports = report_lines(log);
+    ASSERT_EQ(reports.size(), 102u);
+    const ExpectedReport short_list{"ERROR", "TPhenDB::create_random_list()", 111,
+                                    "more than 100 failed draws, fewer phenotypes than asked for"};
+    EXPECT_TRUE(is_report(reports.back(), short_list)) << reports.back();
+    EXPECT_EQ(lines_after_reports(log).back(), "\t" + short_list.detail);
 }
 
 TEST(PhenDB, ResampledRecessiveSample) {
@@ -416,7 +417,7 @@ TEST(PhenDB, ResamplingNeedsFrequenciesSummingToOne) {
         db1.insert(h0, 0.5);
         TPopHaplotype h1;
         h1.add_allele(s.alleles(0, 1));
-        db1.insert(h1, c.second);  // sums 0.9985 or 0.9995
+        db1.insert(h1, c.second); // sums 0.9985 or 0.9995
         TPopHaplotype g;
         g.add_allele(s.alleles(1, 1));
         db2.insert(g, 1.0);
@@ -476,25 +477,22 @@ TEST(PhenDB, PrintedTables) {
     s.add({"A"}, {"A"}, 1.0, "solo");
     std::ostringstream out;
     s.phenotypes.printGenotypeFrequencies(out, 0.0);
-    EXPECT_EQ(out.str(),
-              "\n\n-------------------------------------------"
-              "\nMaximum-likelihood frequencies of genotypes"
-              "\n-------------------------------------------\n\n"
-              "(Haplotypes that are not listed above have a negative id)\n\n"
-              "\nGenotypes are undefined for this phenotype...\n");
+    EXPECT_EQ(out.str(), "\n\n-------------------------------------------"
+                         "\nMaximum-likelihood frequencies of genotypes"
+                         "\n-------------------------------------------\n\n"
+                         "(Haplotypes that are not listed above have a negative id)\n\n"
+                         "\nGenotypes are undefined for this phenotype...\n");
 
     std::ostringstream all;
     s.phenotypes.print_all_genotypes(all);
-    EXPECT_EQ(all.str(),
-              "\n\nList of detailed genotypes\n==========================\n\n"
-              "           solo        1.000 A \n"
-              "                             A \n");
+    EXPECT_EQ(all.str(), "\n\nList of detailed genotypes\n==========================\n\n"
+                         "           solo        1.000 A \n"
+                         "                             A \n");
 
     std::ostringstream listed;
     listed << s.phenotypes;
-    EXPECT_EQ(listed.str(),
-              "           solo        1.000 A \n"
-              "                             A \n\n");
+    EXPECT_EQ(listed.str(), "           solo        1.000 A \n"
+                            "                             A \n\n");
 }
 
 TEST(PhenDB, CopyIsDeep) {
@@ -511,4 +509,4 @@ TEST(PhenDB, CopyIsDeep) {
     EXPECT_TRUE(copy[0]->name() == "one");
 }
 
-}  // namespace
+} // namespace

@@ -7,22 +7,15 @@
 #include <vector>
 
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 
 namespace {
 
 // An allele database whose loci hold the given names in order; with
 // with_blank the blank allele "0" stands first at every locus, as the sample
 // code puts it.
-TAlleleDB make_alleles(const std::vector<std::vector<const char*>>& loci, bool with_blank) {
-    TAlleleDB db;
-    for (int i = 0; i < static_cast<int>(loci.size()); ++i) {
-        if (with_blank) {
-            (void)db.InsertAllPos(i, my_string("0"), 0.0);
-        }
-        for (const char* name : loci[i]) {
-            (void)db.InsertAllPos(i, my_string(name), 0.0);
-        }
-    }
+TAlleleDB make_alleles(const AlleleNames& loci, bool with_blank) {
+    TAlleleDB db = allele_db(loci, with_blank);
     if (with_blank) {
         db.blanks_made = 1;
     }
@@ -31,20 +24,13 @@ TAlleleDB make_alleles(const std::vector<std::vector<const char*>>& loci, bool w
 
 // A pseudo-haplotype: the allele of the given name at each locus.
 TPopHaplotype copy_of(const TAlleleDB& db, const std::vector<const char*>& names) {
-    TPopHaplotype h;
-    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-        h.add_allele(db(i, my_string(names[i])));
-    }
-    return h;
+    return haplotype_of(db, names);
 }
 
 TPhenotype phenotype(const TAlleleDB& db, const std::vector<const char*>& first,
                      const std::vector<const char*>& second, const char* name = "ind",
                      double count = 1.0) {
-    TPhenotype p(my_string(name), count);
-    p.set_pseudo_hapl(copy_of(db, first), 0);
-    p.set_pseudo_hapl(copy_of(db, second), 1);
-    return p;
+    return phenotype_of(db, first, second, name, count);
 }
 
 std::string text_of(const TPopHaplotype* h) {
@@ -71,7 +57,7 @@ TEST(Phenotype, HomozygoteHasOneGenotypeOfOneEntry) {
     EXPECT_EQ(p.is_homozygote(), 1);
     EXPECT_EQ(p.getIterator()->first(), p.getIterator()->second());
     ASSERT_EQ(db.nb_haplotypes(), 1);
-    EXPECT_EQ(db[0]->freq(), 2.0);  // both gene copies counted
+    EXPECT_EQ(db[0]->freq(), 2.0); // both gene copies counted
 
     db[0]->set_freq(0.3);
     p.update_gen_prob();
@@ -115,8 +101,8 @@ TEST(Phenotype, PhasesOfThreeHeterozygousLoci) {
     TPopHaploDB db;
     p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     // The first locus keeps its phase; the second heterozygous locus varies fastest.
-    const std::vector<std::string> expected = {"A B C /a b c ", "A b C /a B c ",
-                                               "A B c /a b C ", "A b c /a B C "};
+    const std::vector<std::string> expected = {"A B C /a b c ", "A b C /a B c ", "A B c /a b C ",
+                                               "A b c /a B C "};
     EXPECT_EQ(genotype_texts(p), expected);
     EXPECT_EQ(p.no_polym_loci(), 3);
     EXPECT_EQ(db.nb_haplotypes(), 8);
@@ -214,7 +200,7 @@ TEST(Phenotype, BinaryCounter) {
         int out[4];
     } cases[] = {
         {{1, 1, 0, 0}, {0, 0, 1, 0}},
-        {{1, 1, 1, 0}, {0, 0, 0, 1}},  // carry into the extra flag
+        {{1, 1, 1, 0}, {0, 0, 0, 1}}, // carry into the extra flag
         {{0, 0, 0, 0}, {1, 0, 0, 0}},
         {{0, 1, 0, 0}, {1, 1, 0, 0}},
     };
@@ -254,7 +240,7 @@ TEST(Phenotype, ProbabilityUpdatesAndMaximisationShare) {
     het.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     db.reset_freq();
     het.getIterator()->set_weight(0.7);
-    het.update_gen_prob();  // all frequencies 0: the weights stay
+    het.update_gen_prob(); // all frequencies 0: the weights stay
     EXPECT_EQ(het.phen_proba(), 0.0);
     EXPECT_EQ(het.getIterator()->weight(), 0.7);
 
@@ -262,8 +248,8 @@ TEST(Phenotype, ProbabilityUpdatesAndMaximisationShare) {
     hom.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     hom.getIterator()->set_weight(1.0);
     db.reset_freq();
-    hom.update_hapl_freq_in_genotypes();  // a homozygote adds 2 x 2 to A
-    het.update_hapl_freq_in_genotypes();  // 3 x 0.7 to A and to a
+    hom.update_hapl_freq_in_genotypes(); // a homozygote adds 2 x 2 to A
+    het.update_hapl_freq_in_genotypes(); // 3 x 0.7 to A and to a
     EXPECT_NEAR(db.find(copy_of(alleles, {"A"}))->freq(), 4.0 + 2.1, 1e-12);
     EXPECT_NEAR(db.find(copy_of(alleles, {"a"}))->freq(), 2.1, 1e-12);
 }
@@ -296,7 +282,7 @@ TEST(Phenotype, RestrictionToSomeLoci) {
     EXPECT_TRUE(restricted.name() == "src");
     EXPECT_EQ(restricted.obs_count(), 4.0);
     EXPECT_EQ(restricted.rel_freq(), 0.25);
-    EXPECT_EQ(restricted.no_polym_loci(), 2);  // copied, not counted again
+    EXPECT_EQ(restricted.no_polym_loci(), 2); // copied, not counted again
     EXPECT_EQ(restricted.genot_real_count(), 0);
     EXPECT_EQ(restricted.is_redundant(), 0);
     EXPECT_TRUE(restricted.allele_string() == "A B C");
@@ -341,8 +327,10 @@ struct TwoLocusFixture {
             std::vector<const char*> names;
             double freq;
             int id;
-        } haplotypes[] = {{{"A", "B"}, 0.4, 1}, {{"a", "b"}, 0.3, 2},
-                          {{"A", "b"}, 0.2, 3}, {{"a", "B"}, 0.1, -1}};
+        } haplotypes[] = {{{"A", "B"}, 0.4, 1},
+                          {{"a", "b"}, 0.3, 2},
+                          {{"A", "b"}, 0.2, 3},
+                          {{"a", "B"}, 0.1, -1}};
         for (const auto& h : haplotypes) {
             TPopHaplotype* entry = db.find(copy_of(alleles, h.names));
             entry->set_freq(h.freq);
@@ -357,19 +345,18 @@ TEST(Phenotype, GenotypeTableWithIdentityByDescent) {
     std::ostringstream out;
     f.p.printGenotypeFreqs(out, 0, 0.0);
     // (1 - 0.5) · 2 · 0.3 · 0.4 = 0.12 and 2 · 0.1 · 0.2 = 0.04; total 0.16.
-    const std::string expected =
-        "\n================\n"
-        "Phenotype #    1\n"
-        "================\n"
-        "  Name\t  Abs. Freq.\t Rel. Freq.\n"
-        "  ind1\t      2\t          0.160000\n\n"
-        "List of genotypes (    2)\n"
-        "-------------------------\n"
-        "Gen. #\t  Rel. Freq.\t  Exp. Freq.\t   Hapl. IDs\tHaplotypes\n"
-        "    1\t    0.750000\t    0.120000\t           1\tA B \n"
-        "     \t            \t            \t           2\ta b \n"
-        "    2\t    0.250000\t    0.040000\t           3\tA b \n"
-        "     \t            \t            \t          -1\ta B \n";
+    const std::string expected = "\n================\n"
+                                 "Phenotype #    1\n"
+                                 "================\n"
+                                 "  Name\t  Abs. Freq.\t Rel. Freq.\n"
+                                 "  ind1\t      2\t          0.160000\n\n"
+                                 "List of genotypes (    2)\n"
+                                 "-------------------------\n"
+                                 "Gen. #\t  Rel. Freq.\t  Exp. Freq.\t   Hapl. IDs\tHaplotypes\n"
+                                 "    1\t    0.750000\t    0.120000\t           1\tA B \n"
+                                 "     \t            \t            \t           2\ta b \n"
+                                 "    2\t    0.250000\t    0.040000\t           3\tA b \n"
+                                 "     \t            \t            \t          -1\ta B \n";
     EXPECT_EQ(out.str(), expected);
     EXPECT_NEAR(f.p.phen_proba(), 0.16, 1e-15);
 
@@ -409,19 +396,17 @@ TEST(Phenotype, PrintedPhenotypeAndGenotypes) {
     TwoLocusFixture f;
     std::ostringstream plain;
     plain << f.p;
-    EXPECT_EQ(plain.str(),
-              "           ind1        2.000 A B \n"
-              "                             a b \n");
+    EXPECT_EQ(plain.str(), "           ind1        2.000 A B \n"
+                           "                             a b \n");
 
     f.p.genotype(0)->set_freq(0.12);
     f.p.genotype(1)->set_freq(0.0);
     f.p.set_phen_proba(0.16);
     std::ostringstream detailed;
     f.p.print_detailed_genotypes(detailed);
-    EXPECT_EQ(detailed.str(),
-              "ind1          2.000\n"
-              "      0.75000 A B \n"
-              "              a b \n");
+    EXPECT_EQ(detailed.str(), "ind1          2.000\n"
+                              "      0.75000 A B \n"
+                              "              a b \n");
 
     TPhenotype bare = phenotype(f.alleles, {"A", "B"}, {"a", "b"}, "ind1", 2.0);
     std::ostringstream no_genotypes;
@@ -447,11 +432,12 @@ TEST(Phenotype, ReadingOneTokenOfData) {
         int type;
         const char* input;
         int result;
-        const char* rest;    // what the stream still holds
-        const char* report;  // expected report place and message, or ""
+        const char* rest;   // what the stream still holds
+        const char* report; // expected report place and message, or ""
     } cases[] = {
         {1, "  01-1;0 next", 1, " next", ""},
-        {1, "  } 01", 0, "} 01", "\"TPhenotype::read_data(\" : invalid character while reading phenotype"},
+        {1, "  } 01", 0, "} 01",
+         "\"TPhenotype::read_data(\" : invalid character while reading phenotype"},
         {1, "", 0, "", "\"TPhenotype::read_data(\" : invalid character while reading phenotype"},
         {3, "x0110-1", 1, "-1", ""},
         {3, "}", 0, "}", "\"TPhenotype::read_data()\" : invalid character while reading phenotype"},
@@ -478,4 +464,4 @@ TEST(Phenotype, ReadingOneTokenOfData) {
     }
 }
 
-}  // namespace
+} // namespace

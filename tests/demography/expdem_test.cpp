@@ -386,9 +386,10 @@ TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
         EXPECT_EQ(std::stod(line.substr(0, 13)), r - 1);
         const double observed = r <= c ? counts[r - 1] : 0.0;
         EXPECT_NEAR(std::stod(line.substr(13, 13)), observed, 0.05) << line;
-        const double model =
-            pairs * sudden(fit.get_theta0(), fit.get_theta(), fit.get_tau(), r - 1);
-        EXPECT_NEAR(std::stod(line.substr(26, 13)), model, 0.05 + 1e-9 * pairs) << line;
+        const double model = static_cast<double>(pairs) *
+                             sudden(fit.get_theta0(), fit.get_theta(), fit.get_tau(), r - 1);
+        EXPECT_NEAR(std::stod(line.substr(26, 13)), model, 0.05 + 1e-9 * static_cast<double>(pairs))
+            << line;
     }
     EXPECT_EQ(lines.back(), lines[4]);
 

@@ -371,14 +371,15 @@ TEST(Mutations, TransitionShareOfTheDnaModel) {
                 }
             }
         }
-        const double share = static_cast<double>(transitions) / mutations;
-        EXPECT_NEAR(share, p, 4.0 * std::sqrt(p * (1.0 - p) / mutations));
-        const long transversions = mutations - transitions;
+        const double n_mut = static_cast<double>(mutations);
+        const double share = static_cast<double>(transitions) / n_mut;
+        EXPECT_NEAR(share, p, 4.0 * std::sqrt(p * (1.0 - p) / n_mut));
+        const double transversions = static_cast<double>(mutations - transitions);
         EXPECT_NEAR(static_cast<double>(first_transversion) / transversions, 0.5,
                     4.0 * std::sqrt(0.25 / transversions));
-        const double all = static_cast<double>(sites) * reps;
+        const double all = static_cast<double>(sites) * static_cast<double>(reps);
         for (long c : root_states) {
-            EXPECT_NEAR(c / all, 0.25, 4.0 * std::sqrt(0.1875 / all));
+            EXPECT_NEAR(static_cast<double>(c) / all, 0.25, 4.0 * std::sqrt(0.1875 / all));
         }
     }
 }

@@ -129,7 +129,7 @@ TEST(SpatialExpansionSearch, StartsAreDrawnAroundTheObservedScale) {
         const int n = fill_rows(c.freq, x, y);
         double mean = 0.0;
         for (size_t k = 0; k < c.freq.size(); ++k) {
-            mean += k * c.freq[k];
+            mean += static_cast<double>(k) * c.freq[k];
         }
         for (int variant = 3; variant <= 4; ++variant) {
             mismatchSpatialExpansion fit(nullptr, nullptr, nullptr);
@@ -322,7 +322,7 @@ void expect_fit_table(const std::vector<std::string>& lines, size_t first,
     for (size_t r = 1; r <= counts.size() + 1; ++r) {
         const std::string& line = lines[first + 2 + r];
         ASSERT_EQ(line.size(), 39u) << line;
-        EXPECT_EQ(std::stod(line.substr(0, 13)), r - 1.0);
+        EXPECT_EQ(std::stod(line.substr(0, 13)), static_cast<double>(r) - 1.0);
         const double observed = r <= counts.size() ? counts[r - 1] : 0.0;
         EXPECT_NEAR(std::stod(line.substr(13, 13)), observed, 0.05) << line;
         const double model =

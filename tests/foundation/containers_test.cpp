@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/cstring.h"
@@ -29,8 +31,7 @@ struct Keyed {
     int operator<(const Keyed& o) const { return key < o.key ? 1 : 0; }
 };
 
-template <class V>
-std::vector<int> ids_of(V& v) {
+template <class V> std::vector<int> ids_of(V& v) {
     std::vector<int> out;
     for (int k = 0; k < v.GetItemsInContainer(); ++k) {
         out.push_back(v[k]->id);
@@ -38,7 +39,7 @@ std::vector<int> ids_of(V& v) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ValueVector, GrowsByItsFixedStep) {
     MY_TArrayAsVector<int> v(0, 10);
@@ -123,7 +124,7 @@ TEST(ValueVector, SortOrdersAndEqualKeys) {
     // The order of equal keys follows the minimum-then-heapsort steps.
     struct Case {
         std::vector<int> keys;
-        std::vector<int> order;  // former slots, in their new order
+        std::vector<int> order; // former slots, in their new order
     };
     const Case cases[] = {
         {{7, 7, 7}, {0, 2, 1}},
@@ -192,7 +193,7 @@ TEST(PointerVector, GrowthFindDetachDestroy) {
         EXPECT_EQ(v.Destroy(4), 1);
         EXPECT_EQ(ids_of(v), (std::vector<int>{1, 2, 3, 4}));
     }
-    EXPECT_EQ(Item::deleted, 6 + 2);  // two probes + six elements
+    EXPECT_EQ(Item::deleted, 6 + 2); // two probes + six elements
 }
 
 TEST(PointerVector, NonOwningLeavesElementsAlone) {
@@ -215,10 +216,10 @@ TEST(PointerVector, NonOwningLeavesElementsAlone) {
 TEST(PointerVector, IndexingPastCountAndSpareSlot) {
     MY_TIArrayAsVector<Item> v(3, 5);
     v.Add(new Item(0, 0));
-    EXPECT_EQ(v[1], nullptr);  // reading slot 1 raises the count; the slot is empty
+    EXPECT_EQ(v[1], nullptr); // reading slot 1 raises the count; the slot is empty
     EXPECT_EQ(v.GetItemsInContainer(), 2);
     Item spare(9, 9);
-    v[4] = &spare;  // at the capacity: the spare slot, count unchanged
+    v[4] = &spare; // at the capacity: the spare slot, count unchanged
     EXPECT_EQ(v.GetItemsInContainer(), 2);
     const MY_TIArrayAsVector<Item>& cv = v;
     EXPECT_EQ(cv[7], &spare);
@@ -234,7 +235,7 @@ TEST(PointerVector, FlushedSlotsNeverComeBackAsStalePointers) {
         v.Add(new Item(2, 2));
         v.Flush();
         EXPECT_EQ(Item::deleted, 2);
-        EXPECT_EQ(v[1], nullptr);  // re-exposed slot holds null, not a deleted element
+        EXPECT_EQ(v[1], nullptr); // re-exposed slot holds null, not a deleted element
 
         MY_TIArrayAsVector<Item> w(5, 5);
         Item x(1, 1), y(2, 2);
@@ -243,9 +244,9 @@ TEST(PointerVector, FlushedSlotsNeverComeBackAsStalePointers) {
         w.Add(&y);
         w.Flush();
         w.owns(1);
-        EXPECT_EQ(w[1], nullptr);  // an owning vector never deletes a borrowed leftover
+        EXPECT_EQ(w[1], nullptr); // an owning vector never deletes a borrowed leftover
     }
-    EXPECT_EQ(Item::deleted, 2 + 2);  // x and y at the end of their scope
+    EXPECT_EQ(Item::deleted, 2 + 2); // x and y at the end of their scope
 }
 
 TEST(PointerVector, ReallocateKeepsElementsAlive) {
@@ -325,6 +326,86 @@ TEST(SortedPointerVector, EqualKeysStayInInsertionOrder) {
     EXPECT_EQ(ids_of(v), (std::vector<int>{1, 3, 2, 0}));
     EXPECT_GT(v.capacity(), 2);
     v.Flush();
-    EXPECT_EQ(v.capacity(), 2);  // back to the initial capacity
+    EXPECT_EQ(v.capacity(), 2); // back to the initial capacity
     EXPECT_EQ(v.IsEmpty(), 1);
+}
+
+TEST(PointerVector, FullWalkStopsAtTheCount) {
+    // Two slots, two elements: the walk must not read past the slot array.
+    MY_TIArrayAsVector<Item> full(1, 1);
+    full.Add(new Item(0, 0));
+    full.Add(new Item(1, 1));
+    ASSERT_EQ(full.capacity(), 2);
+    Item* p = full.getIterator();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 0);
+    p = ++full;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 1);
+    EXPECT_EQ(++full, nullptr);
+    EXPECT_EQ(++full, nullptr); // stays at the end
+
+    MY_TIArrayAsVector<Item> empty(0, 1);
+    EXPECT_EQ(empty.getIterator(), nullptr);
+    EXPECT_EQ(++empty, nullptr);
+
+    // A walk written as a loop sees every element once.
+    std::vector<int> seen;
+    for (Item* q = full.getIterator(); q != nullptr; q = ++full) {
+        seen.push_back(q->id);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+}
+
+TEST(PointerVector, NestedWalksAreIndependent) {
+    MY_TIArrayAsVector<Item> v(2, 2); // three slots, filled to the last one
+    for (int k = 0; k < 3; ++k) {
+        v.Add(new Item(k, k));
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (Item* outer : v) {
+        for (Item* inner : v) {
+            pairs.emplace_back(outer->id, inner->id);
+        }
+    }
+    ASSERT_EQ(pairs.size(), 9u);
+    EXPECT_EQ(pairs.front(), std::make_pair(0, 0));
+    EXPECT_EQ(pairs[5], std::make_pair(1, 2));
+    EXPECT_EQ(pairs.back(), std::make_pair(2, 2));
+
+    // The object's own walk inside a range loop is not disturbed by it.
+    std::vector<int> walked;
+    int outer_count = 0;
+    for (Item* outer : v) {
+        (void)outer;
+        ++outer_count;
+        for (Item* q = v.getIterator(); q != nullptr; q = ++v) {
+            walked.push_back(q->id);
+        }
+    }
+    EXPECT_EQ(outer_count, 3);
+    EXPECT_EQ(walked, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+
+    const MY_TIArrayAsVector<Item>& cv = v;
+    int sum = 0;
+    for (const Item* q : cv) {
+        sum += q->key;
+    }
+    EXPECT_EQ(sum, 3);
+}
+
+TEST(ValueVector, CopiesAreIndependentAndRangeLoopsSeeTheElements) {
+    MY_TArrayAsVector<my_string> a(1, 2);
+    a.Add("x");
+    a.Add("y");
+    MY_TArrayAsVector<my_string> b(a);
+    b[0] = "z";
+    b.Add("w");
+    EXPECT_EQ(a.GetItemsInContainer(), 2);
+    EXPECT_EQ(a[0], "x");
+    std::vector<std::string> seen;
+    for (const my_string& s : b) {
+        seen.push_back(s.c_str());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"z", "y", "w"}));
 }

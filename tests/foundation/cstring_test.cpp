@@ -10,9 +10,11 @@
 
 namespace {
 
-std::string str(const my_string& s) { return std::string(s.c_str(), static_cast<size_t>(s.length())); }
+std::string str(const my_string& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.length()));
+}
 
-}  // namespace
+} // namespace
 
 TEST(MyString, LengthLimitOnConstruction) {
     const std::string ok(149999, 'a');
@@ -33,7 +35,7 @@ TEST(MyString, LengthLimitOnAssignmentAppendAndConcatenation) {
     t = t150001.c_str();
     EXPECT_EQ(str(t), "previous");
 
-    s += 'x';  // 150000 + 1 refused
+    s += 'x'; // 150000 + 1 refused
     EXPECT_EQ(s.length(), 150000);
 
     const std::string t149999(149999, 'd');
@@ -54,14 +56,14 @@ TEST(MyString, CapacityRules) {
     EXPECT_EQ(s.capacity(), 10);
     my_string t("abcdef");
     EXPECT_EQ(t.capacity(), 8);
-    t = "abcdefghijkl";  // 12 characters need 14
+    t = "abcdefghijkl"; // 12 characters need 14
     EXPECT_EQ(t.capacity(), 14);
-    t = "ab";  // enough room already
+    t = "ab"; // enough room already
     EXPECT_EQ(t.capacity(), 14);
     my_string one;
-    one = std::string(8, 'a').c_str();  // capacity 10 holds 8 + 2
+    one = std::string(8, 'a').c_str(); // capacity 10 holds 8 + 2
     EXPECT_EQ(one.capacity(), 10);
-    one += 'b';  // 9 characters need 11: grows to 9 + 100
+    one += 'b'; // 9 characters need 11: grows to 9 + 100
     EXPECT_EQ(one.capacity(), 109);
     my_string room(40);
     EXPECT_EQ(room.capacity(), 42);
@@ -77,10 +79,10 @@ TEST(MyString, CapacityRules) {
 TEST(MyString, SearchesReturnTheirDocumentedSentinels) {
     const my_string s("abcde");
     EXPECT_EQ(s.find_first_of('z'), -1);
-    EXPECT_EQ(s.find_last_of('z'), 5);  // the length, not -1
+    EXPECT_EQ(s.find_last_of('z'), 5); // the length, not -1
     EXPECT_EQ(s.find_last_of('c'), 2);
     EXPECT_EQ(s.find_first_of('c'), 2);
-    EXPECT_EQ(my_string("abab").rfind(my_string("ab")), 0);  // leftmost match
+    EXPECT_EQ(my_string("abab").rfind(my_string("ab")), 0); // leftmost match
     EXPECT_EQ(s.rfind(my_string("")), -1);
     EXPECT_EQ(s.rfind(my_string("abcdef")), -1);
     EXPECT_EQ(s.contains(""), 0);
@@ -97,7 +99,7 @@ TEST(MyString, ComparisonIsByteWise) {
     EXPECT_EQ(my_string("x") != "x", 0);
     EXPECT_LT(my_string("a") != "b", 0);
     const char high[] = {static_cast<char>(0xE9), 0};
-    EXPECT_EQ(my_string("z") < my_string(high), 1);  // bytes compare unsigned
+    EXPECT_EQ(my_string("z") < my_string(high), 1); // bytes compare unsigned
 }
 
 TEST(MyString, EditingOperations) {
@@ -105,8 +107,8 @@ TEST(MyString, EditingOperations) {
         int pos, count;
         const char* expected;
     };
-    const Case cases[] = {{2, 10, "ab"}, {1, 2, "adef"}, {-1, 2, "abcdef"}, {1, 0, "abcdef"},
-                          {6, 1, "abcdef"}, {0, 6, ""}};
+    const Case cases[] = {{2, 10, "ab"},    {1, 2, "adef"},   {-1, 2, "abcdef"},
+                          {1, 0, "abcdef"}, {6, 1, "abcdef"}, {0, 6, ""}};
     for (const Case& c : cases) {
         my_string s("abcdef");
         s.remove(c.pos, c.count);
@@ -170,7 +172,7 @@ TEST(MyString, PathHelpers) {
     const std::string long_path = std::string(600, 'd') + "/" + std::string(600, 'f') + ".vxp";
     my_string lp(long_path.c_str());
     lp.remove_extension();
-    EXPECT_EQ(lp.length(), 1201);  // no fixed buffer limits the name
+    EXPECT_EQ(lp.length(), 1201); // no fixed buffer limits the name
 
     my_string u("C:\\x/y");
     u.convert_to_underline();
@@ -191,7 +193,7 @@ TEST(MyString, WordReaderStopsAtLineEnd) {
     EXPECT_EQ(str(w), "d");
     in >> w;
     EXPECT_EQ(str(w), "");
-    EXPECT_EQ(in.peek(), '\n');  // the line end stays for the caller
+    EXPECT_EQ(in.peek(), '\n'); // the line end stays for the caller
 }
 
 TEST(MyString, TokenAndDelimitedReadersKeepCarriageReturn) {
@@ -211,7 +213,7 @@ TEST(MyString, TokenAndDelimitedReadersKeepCarriageReturn) {
     std::istringstream long_token(std::string(250, 't') + " rest");
     t.read_token(long_token);
     EXPECT_EQ(t.length(), 250);
-    EXPECT_EQ(t.capacity(), 310);  // grows by 100 from 10
+    EXPECT_EQ(t.capacity(), 310); // grows by 100 from 10
 }
 
 TEST(MyString, QuotedTextReader) {
@@ -227,7 +229,7 @@ TEST(MyString, QuotedTextReader) {
     my_string r;
     EXPECT_EQ(r.GetNextQuota(b), 0);
     std::getline(b, rest);
-    EXPECT_EQ(rest, "next");  // the whole first line, LF included, is consumed
+    EXPECT_EQ(rest, "next"); // the whole first line, LF included, is consumed
 
     std::istringstream c("\"\"");
     my_string e;
@@ -260,7 +262,7 @@ TEST(MyString, ReadLineReportsACutLine) {
     line.read_line(in);
     E.CloseLog_file();
     EXPECT_EQ(line.length(), 149999);
-    EXPECT_TRUE(in.fail());  // as before, the rest of the line is left unread
+    EXPECT_TRUE(in.fail()); // as before, the rest of the line is left unread
     const std::string text = read_file(log);
     EXPECT_NE(text.find("#[ERROR # "), std::string::npos);
     EXPECT_NE(text.find("line of 150000 characters or more"), std::string::npos);
@@ -278,7 +280,7 @@ TEST(MyString, FreeCharArrayFunctions) {
     EXPECT_STREQ(buf, "proj.vxp");
     my_strcat(buf, ".res");
     EXPECT_STREQ(buf, "proj.vxp.res");
-    my_strtok_right(buf, '#');  // absent: unchanged
+    my_strtok_right(buf, '#'); // absent: unchanged
     EXPECT_STREQ(buf, "proj.vxp.res");
 }
 

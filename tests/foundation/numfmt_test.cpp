@@ -7,7 +7,7 @@
 #include "runenv/errors.h"
 
 TEST(NumberFormat, FixedAndScientificTogetherGiveGeneralNotation) {
-    (void)E;  // the reporter installs the formatting at start-up
+    (void)E; // the reporter installs the formatting at start-up
     std::ostringstream out;
     out.setf(std::ios::fixed | std::ios::scientific);
     out.precision(5);

@@ -19,7 +19,7 @@ std::vector<double> draws(long seed, int n) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(RandomStream, SameNegativeSeedRepeatsTheStream) {
     const std::vector<double> a = draws(-12345, 200);
@@ -45,19 +45,22 @@ TEST(RandomStream, FirstDrawsMatchTheSubtractiveGeneratorWorkedByHand) {
         const int ii = (21 * i) % 55;
         ma[ii] = mk;
         mk = mj - mk;
-        if (mk < 0) mk += 1000000000;
+        if (mk < 0)
+            mk += 1000000000;
         mj = ma[ii];
     }
     for (int k = 0; k < 4; ++k) {
         for (int i = 1; i <= 55; ++i) {
             ma[i] -= ma[1 + (i + 30) % 55];
-            if (ma[i] < 0) ma[i] += 1000000000;
+            if (ma[i] < 0)
+                ma[i] += 1000000000;
         }
     }
     long first = ma[1] - ma[32];
-    if (first < 0) first += 1000000000;
+    if (first < 0)
+        first += 1000000000;
     long cell = -1;
-    EXPECT_DOUBLE_EQ(ran3(&cell), first * 1.0e-9);
+    EXPECT_DOUBLE_EQ(ran3(&cell), static_cast<double>(first) * 1.0e-9);
 }
 
 TEST(RandomStream, NonNegativeCellNeverReseeds) {
@@ -88,7 +91,7 @@ TEST(RandomStream, IntegerDraws) {
         ++seen[static_cast<size_t>(r)];
     }
     for (int c : seen) {
-        EXPECT_GT(c, 100);  // every value comes up
+        EXPECT_GT(c, 100); // every value comes up
     }
     int index[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     bootstrap_index(index, 0);

@@ -112,7 +112,7 @@ TEST(RectMat, StatisticsOnWrongShapesWriteToTheLog) {
     const std::string path = dir.file("m.bin");
     write_file(path, binary_matrix(3, 2, {1, 2, 3, 4, 5, 6}));
     CapturedLog log;
-    m.read_from_file(path.c_str());
+    EXPECT_EQ(m.read_from_file(path.c_str()), 1);
     ASSERT_EQ(m.nb_columns(), 2);
     EXPECT_EQ(m.compute_SSX(), 0.0);
     EXPECT_EQ(m.mean(), 2.0); // kept from the last square computation
@@ -123,7 +123,7 @@ TEST(RectMat, StatisticsOnWrongShapesWriteToTheLog) {
 
     RectMat a(4, 4);
     RectMat b(5, 5);
-    a.create_index();
+    EXPECT_EQ(a.create_index(), 1);
     EXPECT_EQ(a.sum_of_products(b), 0.0);
 
     RectMat no_index(3, 3);
@@ -161,7 +161,7 @@ TEST(RectMat, PermutationUsesOneDrawPerRowAndPermutesRowsWithColumns) {
     ASSERT_EQ(m.create_index(), 1);
     long seed = -2024;
     ran3(&seed);
-    m.permute_index();
+    EXPECT_EQ(m.permute_index(), 1);
     const double after = ran3(&seed);
     long replay = -2024;
     ran3(&replay);
@@ -177,10 +177,10 @@ TEST(RectMat, PermutationUsesOneDrawPerRowAndPermutesRowsWithColumns) {
     a(0, 1) = 10.0;
     RectMat b(2, 2);
     b(1, 0) = 1.0;
-    a.create_index();
+    EXPECT_EQ(a.create_index(), 1);
     std::set<double> seen;
     for (int t = 0; t < 40; ++t) {
-        a.permute_index();
+        EXPECT_EQ(a.permute_index(), 1);
         const double z = a.computeZ(b);
         EXPECT_TRUE(z == 1.0 || z == 10.0) << z;
         seen.insert(z);
@@ -211,16 +211,16 @@ TEST(RectMat, AssignmentMakesAnIndependentCopy) {
         RectMat b(3, 3);
         fill_lower(b, 3, {1.0, 2.0, 3.0});
         b.compute_SSX();
-        b.create_index();
+        EXPECT_EQ(b.create_index(), 1);
         long seed = -7;
         ran3(&seed);
-        b.permute_index();
+        EXPECT_EQ(b.permute_index(), 1);
         z_before = b.computeZ(id);
         a = b;
         const RectMat c(b);
         EXPECT_EQ(c(2, 1), 3.0);
         b(2, 1) = -100.0;
-        b.permute_index();
+        EXPECT_EQ(b.permute_index(), 1);
     }
     EXPECT_EQ(a.nb_rows(), 3);
     EXPECT_EQ(a(2, 1), 3.0);
@@ -319,5 +319,5 @@ TEST(RectMat, IndexOfAnotherSizeIsNotUsedAfterReReading) {
     EXPECT_NE(log.text().find("index matrix not available"), std::string::npos);
     ASSERT_EQ(m.create_index(), 1);
     fill_lower(other, 4, {1, 1, 1, 1, 1, 1});
-    EXPECT_EQ(m.computeZ(other), 6.0);  // six lower-triangle products of 1 x 1
+    EXPECT_EQ(m.computeZ(other), 6.0); // six lower-triangle products of 1 x 1
 }

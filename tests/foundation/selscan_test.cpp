@@ -20,15 +20,15 @@ MY_TArrayAsVector<double> values(std::initializer_list<double> list) {
     return v;
 }
 
-const double kHF = 0.025;  // FST bandwidth of the scan
-const double kHH = 0.04;   // heterozygosity bandwidth of the scan
+const double kHF = 0.025; // FST bandwidth of the scan
+const double kHH = 0.04;  // heterozygosity bandwidth of the scan
 
 TEST(SelScan, PValueIsTheSmallerTail) {
     // One simulated locus at F = 0.5: the lower tail of F0 = 0.49 is G(-0.4).
     const auto H = values({0.5});
     const auto F = values({0.5});
     double F0 = 0.49;
-    const double g = 0.5 + 0.75 * (-0.4 + 0.064 / 3.0);  // 0.216
+    const double g = 0.5 + 0.75 * (-0.4 + 0.064 / 3.0); // 0.216
     EXPECT_NEAR(calcFSTpvalue(F0, H, F, kHF, 0.5, kHH, 2000), g, 1e-4);
     EXPECT_EQ(F0, 0.49);
     double above = 0.51;
@@ -38,7 +38,7 @@ TEST(SelScan, PValueIsTheSmallerTail) {
 TEST(SelScan, LociAreWeightedByHeterozygosityDistance) {
     // Locus at distance 0 has weight 18.75, locus at distance 0.02 (half the
     // bandwidth) 14.0625: the mass above F0 = 0.5 is 14.0625 / 32.8125 = 3/7.
-    const auto H = values({0.5, 0.52, 0.9});  // the third is outside the bandwidth
+    const auto H = values({0.5, 0.52, 0.9}); // the third is outside the bandwidth
     const auto F = values({0.2, 0.8, 0.5});
     double F0 = 0.5;
     EXPECT_NEAR(calcFSTpvalue(F0, H, F, kHF, 0.5, kHH, 1000), 3.0 / 7.0, 1e-4);
@@ -48,7 +48,7 @@ TEST(SelScan, LocusThatCannotBeTestedGetsNoPValue) {
     // Nothing within the bandwidth, or a locus exactly at the bandwidth
     // (weight 0): no conditional distribution, so no P-value.
     const auto far_H = values({0.9});
-    const auto edge_H = values({0.75});  // |0.75 - 0.5| = 0.25 exactly
+    const auto edge_H = values({0.75}); // |0.75 - 0.5| = 0.25 exactly
     const auto F = values({0.3});
     double F0 = 0.3;
     EXPECT_EQ(calcFSTpvalue(F0, far_H, F, kHF, 0.5, kHH, 200), CANNOT_BE_COMPUTED);
@@ -81,14 +81,14 @@ TEST(SelScan, QuantileCurves) {
     const auto F = values({0.5});
     auto levels = values({0.25, 0.2500001, 1.5});
     MY_TArrayAsVector<double> limits(10, 10);
-    limits.Add(-7.0);  // the limits are appended after what is there
+    limits.Add(-7.0); // the limits are appended after what is there
     EXPECT_EQ(calcCILimits(H, F, kHF, 0.5, kHH, 1000, levels, limits), 1);
     ASSERT_EQ(limits.GetItemsInContainer(), 4);
     EXPECT_EQ(limits[0], -7.0);
     EXPECT_NEAR(limits[1], 0.4913, 0.0015);
     // The second level is passed in the same cell: it is placed one cell on.
     EXPECT_NEAR(limits[2], limits[1] + 0.001, 1e-12);
-    EXPECT_EQ(limits[3], 2.0);  // above 1: never reached
+    EXPECT_EQ(limits[3], 2.0); // above 1: never reached
 }
 
 TEST(SelScan, QuantilesWithoutNeighboursAreZero) {
@@ -123,4 +123,4 @@ TEST(SelScan, DensityOnAGridWithBothEnds) {
     EXPECT_EQ(density[1], 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -27,18 +27,18 @@ double next_draw() {
 
 struct GammaCase {
     double x;
-    double ln_gamma;  // from the gamma function's closed forms
+    double ln_gamma; // from the gamma function's closed forms
 };
 
 TEST(SpecFunc, LogGammaMatchesClosedForms) {
     const GammaCase cases[] = {
-        {0.5, std::log(std::sqrt(kPi))},        // Γ(1/2) = √π
-        {1.0, 0.0},                             // Γ(1) = 1
-        {1.5, std::log(std::sqrt(kPi) / 2.0)},  // Γ(3/2) = √π / 2
-        {2.0, 0.0},                             // Γ(2) = 1
-        {5.0, std::log(24.0)},                  // Γ(5) = 4!
-        {10.0, std::log(362880.0)},             // Γ(10) = 9!
-        {0.25, std::log(3.6256099082219083)},   // tabulated Γ(1/4)
+        {0.5, std::log(std::sqrt(kPi))},       // Γ(1/2) = √π
+        {1.0, 0.0},                            // Γ(1) = 1
+        {1.5, std::log(std::sqrt(kPi) / 2.0)}, // Γ(3/2) = √π / 2
+        {2.0, 0.0},                            // Γ(2) = 1
+        {5.0, std::log(24.0)},                 // Γ(5) = 4!
+        {10.0, std::log(362880.0)},            // Γ(10) = 9!
+        {0.25, std::log(3.6256099082219083)},  // tabulated Γ(1/4)
     };
     for (const GammaCase& c : cases) {
         SCOPED_TRACE(c.x);
@@ -48,12 +48,13 @@ TEST(SpecFunc, LogGammaMatchesClosedForms) {
 }
 
 TEST(SpecFunc, LogFactorials) {
-    const double ln100 = 363.73937555556347;  // ln(100!)
+    const double ln100 = 363.73937555556347; // ln(100!)
     const struct {
         int n;
         double expected;
-    } cases[] = {{0, 0.0}, {1, 0.0}, {2, std::log(2.0)}, {5, std::log(120.0)},
-                 {100, ln100}, {101, ln100 + std::log(101.0)}};
+    } cases[] = {{0, 0.0},           {1, 0.0},
+                 {2, std::log(2.0)}, {5, std::log(120.0)},
+                 {100, ln100},       {101, ln100 + std::log(101.0)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         EXPECT_NEAR(factln(c.n), c.expected, 1e-9 * (1.0 + c.expected));
@@ -62,7 +63,7 @@ TEST(SpecFunc, LogFactorials) {
         EXPECT_NEAR(static_cast<double>(factlnl(c.n)), c.expected, 1e-9 * (1.0 + c.expected));
     }
     EXPECT_NEAR(factorial(5.0f), std::log(120.0), 1e-12);
-    EXPECT_NEAR(factorial(4.95f), std::log(120.0), 1e-12);  // 4.95 + 0.1 truncates to 5
+    EXPECT_NEAR(factorial(4.95f), std::log(120.0), 1e-12); // 4.95 + 0.1 truncates to 5
     EXPECT_EQ(factorial(1.0f), 0.0);
 }
 
@@ -74,7 +75,7 @@ TEST(SpecFunc, NegativeFactorialIsReported) {
               1);
     EXPECT_EQ(static_cast<double>(factlnl(-3)), 0.0);
     EXPECT_EQ(log.count("factlnl(int n) negative factorial: setting it to zero\n"), 1);
-    EXPECT_EQ(log.count("#[ERROR"), 1);  // the extended version only writes a line
+    EXPECT_EQ(log.count("#[ERROR"), 1); // the extended version only writes a line
 }
 
 TEST(SpecFunc, ChiSquareUpperTail) {
@@ -84,10 +85,10 @@ TEST(SpecFunc, ChiSquareUpperTail) {
         double expected;
         double tolerance;
     } cases[] = {
-        {1.0f, 3.841f, 0.05, 2e-4},    // tabulated 5% points
+        {1.0f, 3.841f, 0.05, 2e-4}, // tabulated 5% points
         {2.0f, 5.991f, 0.05, 2e-4},
         {10.0f, 18.307f, 0.05, 2e-4},
-        {2.0f, 2.0f, std::exp(-1.0), 1e-5},  // 2 df: exp(-x/2)
+        {2.0f, 2.0f, std::exp(-1.0), 1e-5}, // 2 df: exp(-x/2)
         // 10 df, x = 4: exp(-2)(1 + 2 + 2 + 4/3 + 2/3), the series side
         {10.0f, 4.0f, 7.0 * std::exp(-2.0), 1e-5},
         {2.0f, 0.0f, 1.0, 1e-7},
@@ -101,7 +102,7 @@ TEST(SpecFunc, ChiSquareUpperTail) {
 TEST(SpecFunc, ChiSquareInvalidArguments) {
     CapturedLog log;
     EXPECT_EQ(Prob_of_chi_sq(0.0f, 5.0f), -1.0f);
-    EXPECT_EQ(log.count("#[ERROR"), 0);  // no degrees of freedom: no report
+    EXPECT_EQ(log.count("#[ERROR"), 0); // no degrees of freedom: no report
     EXPECT_EQ(Prob_of_chi_sq(3.0f, -1.0f), -1.0f);
     EXPECT_EQ(log.count("\"Prob_of_chi_sq()  invalid arguments\" : numerical error"), 1);
 }
@@ -156,7 +157,7 @@ TEST(SpecFunc, DeviatesWithoutShapeDrawNothing) {
         SCOPED_TRACE(c.what);
         seed_stream(-4242);
         EXPECT_EQ(c.call(), 0.0);
-        EXPECT_EQ(next_draw(), reference);  // the stream did not move
+        EXPECT_EQ(next_draw(), reference); // the stream did not move
     }
 }
 
@@ -168,7 +169,7 @@ TEST(SpecFunc, IntegerShapeGammaIsMinusLogOfUniformProduct) {
     const double after = next_draw();
     seed_stream(-777);
     EXPECT_DOUBLE_EQ(gamma_dev(3.0), -std::log(u1 * u2 * u3));
-    EXPECT_EQ(next_draw(), after);  // three draws, no fractional step
+    EXPECT_EQ(next_draw(), after); // three draws, no fractional step
 }
 
 long poisson_cell = 1;
@@ -225,12 +226,11 @@ TEST(SpecFunc, EpanechnikovKernelByHand) {
         double x;
         double expected;
     } cases[] = {
-        {2.0, 0.0, 0.375},           // 0.75 / 2
-        {1.0, 1.0, 0.0},             // edge of the support
-        {1.0, -1.0, 0.0},
-        {1.0, 0.5, 0.5625},          // 0.75 (1 - 1/4)
-        {0.5, -0.25, 1.125},         // 0.75 (1 - 1/4) / 0.5
-        {1.0, 2.0, 0.0},             // outside
+        {2.0, 0.0, 0.375},                       // 0.75 / 2
+        {1.0, 1.0, 0.0},                         // edge of the support
+        {1.0, -1.0, 0.0},    {1.0, 0.5, 0.5625}, // 0.75 (1 - 1/4)
+        {0.5, -0.25, 1.125},                     // 0.75 (1 - 1/4) / 0.5
+        {1.0, 2.0, 0.0},                         // outside
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.x));
@@ -258,8 +258,12 @@ TEST(SpecFunc, MaxAndMinTieRules) {
     EXPECT_EQ(std::min(3, 4), min(3, 4));
 }
 
-float square_minus_two(float x) { return x * x - 2.0f; }
-float always_positive(float x) { return x * x + 1.0f; }
+float square_minus_two(float x) {
+    return x * x - 2.0f;
+}
+float always_positive(float x) {
+    return x * x + 1.0f;
+}
 
 TEST(SpecFunc, BrentRootFinder) {
     EXPECT_NEAR(zbrent(square_minus_two, 0.0f, 2.0f, 1e-6f), std::sqrt(2.0), 1e-5);
@@ -300,11 +304,11 @@ TEST(SpecFunc, GammaRatesWithRateClasses) {
 
     double* before = &rates[0];
     EXPECT_EQ(rates.get_new_rates(10, 0.0, 0.25, 0.25), 10);
-    EXPECT_EQ(&rates[0], before);  // same array, redrawn in place
+    EXPECT_EQ(&rates[0], before); // same array, redrawn in place
     EXPECT_DOUBLE_EQ(rates[0], 0.25 / 7.75);
-    EXPECT_DOUBLE_EQ(rates.first_class_rate(), 0.5);  // the stored rate is not changed
+    EXPECT_DOUBLE_EQ(rates.first_class_rate(), 0.5); // the stored rate is not changed
 
-    EXPECT_EQ(rates.get_new_rates(4, 0.0, 0.5, 0.5), 4);  // 3 sites at 0.5, one at 1
+    EXPECT_EQ(rates.get_new_rates(4, 0.0, 0.5, 0.5), 4); // 3 sites at 0.5, one at 1
     EXPECT_DOUBLE_EQ(rates[3], 1.0 / 2.5);
     EXPECT_EQ(rates.get_new_rates(0, 0.0, 0.5, 0.5), 0);
     EXPECT_EQ(rates.size(), 0);
@@ -325,4 +329,4 @@ TEST(SpecFunc, GammaRatesFromGammaShapeSumToOne) {
     EXPECT_EQ(empty.size(), 0);
 }
 
-}  // namespace
+} // namespace

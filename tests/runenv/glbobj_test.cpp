@@ -195,11 +195,13 @@ TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
     report_unopened_batch_files();
     E.CloseLog_file();
     const std::string text = read(log);
-    const std::string place =
-        "initialize_varnex_global_objects(): cannot open batch summary file " + dir_ +
-        "no-such-folder/theta.sum";
-    const size_t first = text.find(place);
+    // The place names the function; the file is the report's detail line.
+    const std::string report =
+        "] from function \"initialize_varnex_global_objects()\" : invalid data or "
+        "output\n\tcannot open batch summary file " +
+        dir_ + "no-such-folder/theta.sum\n";
+    const size_t first = text.find(report);
     ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_NE(text.find("WARNING"), std::string::npos);
-    EXPECT_EQ(text.find(place, first + 1), std::string::npos) << "reported once";
+    EXPECT_NE(text.find("#[WARNING # "), std::string::npos);
+    EXPECT_EQ(text.find(report, first + 1), std::string::npos) << "reported once";
 }

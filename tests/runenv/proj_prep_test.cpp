@@ -19,7 +19,7 @@ std::string cleaned(const std::string& line, char separator) {
     c.line_locus_sep();
     return c.current_line();
 }
-}  // namespace
+} // namespace
 
 TEST(Cleaner, LineRules) {
     struct Case {
@@ -83,7 +83,8 @@ TEST(Cleaner, ExternalNamesNeverLeadOutOfTheResultFolder) {
     TempDir dir;
     fs::create_directories(dir.path() / "data");
     const std::string project = dir.file("data/proj.vxp");
-    const std::string user_text = "[Data]\nHaplList= EXTERN \"../proj.vxp\"\nx EXTERN \"sub/x.txt\"\n";
+    const std::string user_text =
+        "[Data]\nHaplList= EXTERN \"../proj.vxp\"\nx EXTERN \"sub/x.txt\"\n";
     write_file(project, user_text);
     write_file(dir.file("proj.vxp"), "the user's own file\n");
     fs::create_directories(dir.path() / "data/sub");
@@ -118,8 +119,10 @@ TEST(Cleaner, CopyPathMapping) {
         EXPECT_EQ(std::string(clean_copy_path(my_string("R/"), my_string(c.name)).c_str()), c.copy)
             << c.name;
     }
-    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("x.txt")).c_str()), "d/x.txt");
-    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("/x.txt")).c_str()), "/x.txt");
+    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("x.txt")).c_str()),
+              "d/x.txt");
+    EXPECT_EQ(std::string(external_source_path(my_string("d/"), my_string("/x.txt")).c_str()),
+              "/x.txt");
 }
 
 TEST(Cleaner, MissingProjectAndMissingExternalFile) {
@@ -153,13 +156,18 @@ TEST(Cleaner, UncreatableCopyIsReported) {
     TempDir dir;
     const std::string project = dir.file("p.vxp");
     write_file(project, "x\n");
-    fs::create_directories(dir.path() / "p.res" / "p.vxp");  // a folder stands where the copy goes
+    fs::create_directories(dir.path() / "p.res" / "p.vxp"); // a folder stands where the copy goes
     const std::string log = dir.file("log.txt");
     E.init_log_file(log.c_str(), false);
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
     E.CloseLog_file();
-    EXPECT_NE(read_file(log).find("cannot create the cleaned copy"), std::string::npos);
+    EXPECT_NE(read_file(log).find("#[ERROR # "), std::string::npos);
+    EXPECT_NE(
+        read_file(log).find("] from function \"cleaner::clean_proj_file()\" : invalid data or "
+                            "output\n\tcannot create the cleaned copy "),
+        std::string::npos)
+        << read_file(log);
     c.rm_clean_files();
-    EXPECT_TRUE(fs::is_directory(dir.path() / "p.res" / "p.vxp"));  // not ours: not deleted
+    EXPECT_TRUE(fs::is_directory(dir.path() / "p.res" / "p.vxp")); // not ours: not deleted
 }

@@ -11,6 +11,7 @@
 #include "runenv/settings.h"
 #include "runenv/xml.h"
 #include "support/captured_log.h"
+#include "support/reports.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -787,8 +788,9 @@ TEST(SettingsWriter, UnwritableFileIsReportedAndNothingWritten) {
     my_string name(path.c_str());
     EXPECT_EQ(s.print_settings(name), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(log.count("settings::print_settings(): unable to create settings file " + path), 1);
-    EXPECT_EQ(log.count("invalid data or output"), 1);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "settings::print_settings()", 59,
+                                     "unable to create settings file " + path}}),
+              "");
 }
 
 TEST(SettingsWriter, FailedWriteIsReported) {
@@ -799,7 +801,9 @@ TEST(SettingsWriter, FailedWriteIsReported) {
     settings s;
     my_string name("/dev/full");
     EXPECT_EQ(s.print_settings(name), 0);
-    EXPECT_EQ(log.count("settings::print_settings(): unable to write settings file /dev/full"), 1);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "settings::print_settings()", 59,
+                                     "unable to write settings file /dev/full"}}),
+              "");
 }
 
 // ---------------------------------------------------------------------------

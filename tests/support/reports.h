@@ -13,6 +13,8 @@ struct ExpectedReport {
     const char* kind; // "WARNING", "ERROR", "INFO" or "MEMORY"
     std::string place;
     int code;
+    // When not empty: the detail line that follows the report ("\t" + detail).
+    std::string detail = {};
 };
 
 // The report lines of the log, in order.
@@ -37,11 +39,24 @@ inline bool is_report(const std::string& line, const ExpectedReport& r) {
     return line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The line after each report line of the log ("" after the last line).
+inline std::vector<std::string> lines_after_reports(const CapturedLog& log) {
+    std::vector<std::string> out;
+    const std::vector<std::string> all = log.lines();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].find(" #[") != std::string::npos) {
+            out.push_back(i + 1 < all.size() ? all[i + 1] : std::string());
+        }
+    }
+    return out;
+}
+
 // Empty when the log's reports are exactly `expected`, in order; otherwise a
 // description of the difference.
 inline std::string compare_reports(const CapturedLog& log,
                                    const std::vector<ExpectedReport>& expected) {
     const std::vector<std::string> got = report_lines(log);
+    const std::vector<std::string> after = lines_after_reports(log);
     std::string diff;
     if (got.size() != expected.size()) {
         diff = "expected " + std::to_string(expected.size()) + " reports, got " +
@@ -56,6 +71,9 @@ inline std::string compare_reports(const CapturedLog& log,
             diff += "report " + std::to_string(i) + " is \"" + got[i] + "\", expected " +
                     expected[i].kind + " " + std::to_string(expected[i].code) + " from " +
                     expected[i].place + "\n";
+        } else if (!expected[i].detail.empty() && after[i] != "\t" + expected[i].detail) {
+            diff += "report " + std::to_string(i) + " is followed by \"" + after[i] +
+                    "\", expected the detail \"" + expected[i].detail + "\"\n";
         }
     }
     return diff;

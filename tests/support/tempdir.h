@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 class TempDir {
-public:
+  public:
     TempDir() {
         static std::atomic<int> serial{0};
         std::ostringstream name;
@@ -30,7 +30,7 @@ public:
     std::string prefix() const { return path_.string() + "/"; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -21,7 +21,9 @@ struct RunResult {
     std::string out;
 };
 
-std::string program(const std::string& name) { return std::string(VARNEX_BINARY_DIR) + "/" + name; }
+std::string program(const std::string& name) {
+    return std::string(VARNEX_BINARY_DIR) + "/" + name;
+}
 
 // Runs a program in `dir` with the given arguments; standard output is kept.
 RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
@@ -47,7 +49,7 @@ void make_project(const TempDir& dir) {
     write_file(dir.file("conf/a.vxs"), kSettings);
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     TempDir dir;
@@ -65,7 +67,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(run_list[4], "0");
     EXPECT_EQ(run_list[5], "end");
 
-    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);  // byte for byte, CRs kept
+    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings); // byte for byte, CRs kept
     const std::vector<std::string> ini = split_lines(read_file(dir.file("varnex.ini")));
     ASSERT_EQ(ini.size(), 23u);
     EXPECT_EQ(ini[0], "false");
@@ -76,7 +78,8 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(ini[21], "false");
     EXPECT_EQ(ini[22], "");
 
-    const std::vector<std::string> log = split_lines(read_file(dir.file("data/proj.res/Varnex_log.txt")));
+    const std::vector<std::string> log =
+        split_lines(read_file(dir.file("data/proj.res/Varnex_log.txt")));
     ASSERT_GE(log.size(), 8u);
     EXPECT_EQ(log[0], "Log file path: data/proj.res/Varnex_log.txt");
     EXPECT_EQ(log[1], "Core Routine Directory: " + dir.path().string() + "/");
@@ -87,7 +90,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(log[6], "data/proj.vxp");
     EXPECT_EQ(log.back(), "Successful run of data/proj.vxp");
     EXPECT_EQ(read_file(dir.file("compfinished")), "true\n");
-    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/proj.vxp")));  // the cleaned copy is gone
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/proj.vxp"))); // the cleaned copy is gone
 }
 
 TEST(EngineCommandLine, EachBuildWritesItsOwnMarker) {
@@ -125,27 +128,32 @@ TEST(EngineCommandLine, HelpPrintsTheUsageAndWritesNothing) {
 
 TEST(EngineCommandLine, EarlyExitsAreFailuresWithoutMarker) {
     {
-        TempDir dir;  // no arguments, no run list
+        TempDir dir; // no arguments, no run list
         const RunResult r = run_in(dir, "varncore35_first", "");
         EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out.rfind("The necessary file 'vxl_run.txt' does not exist, aborting varncore\n\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind(
+                      "The necessary file 'vxl_run.txt' does not exist, aborting varncore\n\n", 0),
+                  0u);
         EXPECT_FALSE(fs::exists(dir.file("compfinished")));
     }
     {
-        TempDir dir;  // a project that does not exist
+        TempDir dir; // a project that does not exist
         const RunResult r = run_in(dir, "varncore35_first", "missing.vxp");
         EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out.rfind("Project file 'missing.vxp' does not exist, aborting varncore\n\n", 0), 0u);
-        EXPECT_TRUE(fs::exists(dir.file("vxl_run.txt")));  // written before the check
+        EXPECT_EQ(
+            r.out.rfind("Project file 'missing.vxp' does not exist, aborting varncore\n\n", 0), 0u);
+        EXPECT_TRUE(fs::exists(dir.file("vxl_run.txt"))); // written before the check
         EXPECT_FALSE(fs::exists(dir.file("varnex.ini")));
         EXPECT_FALSE(fs::exists(dir.file("compfinished")));
     }
     {
-        TempDir dir;  // a settings file that does not exist
+        TempDir dir; // a settings file that does not exist
         make_project(dir);
         const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/none.vxs");
         EXPECT_NE(r.status, 0);
-        EXPECT_EQ(r.out.rfind("The setting file 'conf/none.vxs' does not exist, aborting varncore\n\n", 0), 0u);
+        EXPECT_EQ(r.out.rfind(
+                      "The setting file 'conf/none.vxs' does not exist, aborting varncore\n\n", 0),
+                  0u);
         EXPECT_FALSE(fs::exists(dir.file("compfinished")));
     }
 }
@@ -176,7 +184,8 @@ TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
     TempDir dir;
     make_project(dir);
     const std::string project =
-        std::string(kProject) + "  HaplList= EXTERN \"../proj.vxp\"\n  SampleData= EXTERN \"proj.vxp\"\n";
+        std::string(kProject) +
+        "  HaplList= EXTERN \"../proj.vxp\"\n  SampleData= EXTERN \"proj.vxp\"\n";
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("proj.vxp"), "the user's other project\n");
     EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
@@ -189,18 +198,21 @@ TEST(RunList, UnreadableProjectEndsTheBatchAsAFailure) {
     make_project(dir);
     write_file(dir.file("vxl_run.vxs"), kSettings);
     write_file(dir.file("glbstreams.txt"), dir.prefix() + "\n_HARDY_WEINBERG_\n");
-    write_file(dir.file("vxl_run.txt"), dir.prefix() + "\ndefault\ndata/proj.vxp\n0\n0\nEnd\ndata/proj.vxp\n0\n0\nend\n");
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "\ndefault\ndata/proj.vxp\n0\n0\nEnd\ndata/proj.vxp\n0\n0\nend\n");
     const RunResult r = run_in(dir, "varncore35_first", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
     EXPECT_EQ(read_file(dir.file("compfinished")), "true\n");
     // The batch files were closed, so their header reached the disk.
-    EXPECT_NE(read_file(dir.file("hw.sum")).find("Hardy-Weinberg equilibrium indices"), std::string::npos);
+    EXPECT_NE(read_file(dir.file("hw.sum")).find("Hardy-Weinberg equilibrium indices"),
+              std::string::npos);
 }
 
 TEST(RunList, LongLinesAreReadWhole) {
     TempDir dir;
-    const std::string folder = std::string(120, 'f') + "/" + std::string(120, 'g') + "/" + std::string(120, 'h');
+    const std::string folder =
+        std::string(120, 'f') + "/" + std::string(120, 'g') + "/" + std::string(120, 'h');
     fs::create_directories(dir.path() / folder);
     const std::string project = folder + "/proj.vxp";
     write_file(dir.file(project), kProject);
@@ -215,16 +227,18 @@ TEST(RunList, AssociatedSettingsAreCheckedPerProject) {
     TempDir dir;
     make_project(dir);
     write_file(dir.file("data/proj.vxs"), kSettings);
-    write_file(dir.file("data/other.vxp"), kProject);  // no associated settings file
+    write_file(dir.file("data/other.vxp"), kProject); // no associated settings file
     write_file(dir.file("vxl_run.txt"),
                "\nuse_ass_settings\ndata/proj.vxp\n0\n0\ndata/other.vxp\n0\n0\nend\n");
     const RunResult r = run_in(dir, "varncore35_first", "");
-    EXPECT_EQ(r.status, 2);  // the second project has no settings
-    EXPECT_NE(read_file(dir.file("data/proj.res/Varnex_log.txt")).find("Successful run of data/proj.vxp"),
-              std::string::npos);
-    EXPECT_NE(read_file(dir.file("data/other.res/Varnex_log.txt"))
-                  .find("The Core Routine did not find the associated settings:\n    data/other.vxs"),
-              std::string::npos);
+    EXPECT_EQ(r.status, 2); // the second project has no settings
+    EXPECT_NE(
+        read_file(dir.file("data/proj.res/Varnex_log.txt")).find("Successful run of data/proj.vxp"),
+        std::string::npos);
+    EXPECT_NE(
+        read_file(dir.file("data/other.res/Varnex_log.txt"))
+            .find("The Core Routine did not find the associated settings:\n    data/other.vxs"),
+        std::string::npos);
 }
 
 TEST(RunList, ModesAndMissingIntegerLines) {
@@ -233,19 +247,20 @@ TEST(RunList, ModesAndMissingIntegerLines) {
     write_file(dir.file("spe.vxs"), kSettings);
     write_file(dir.file("vxl_run.txt"), "\nuse_spe_settings\nspe.vxs\ndata/proj.vxp");
     EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
-    EXPECT_NE(read_file(dir.file("data/proj.res/Varnex_log.txt")).find("Successful run of data/proj.vxp"),
-              std::string::npos);
+    EXPECT_NE(
+        read_file(dir.file("data/proj.res/Varnex_log.txt")).find("Successful run of data/proj.vxp"),
+        std::string::npos);
 
     write_file(dir.file("vxl_run.txt"), "\nexplore\ndata/proj.vxp\n0\n0\nEND\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);  // exploring is not built yet
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2); // exploring is not built yet
     EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
 }
 
 TEST(RunList, TranslateModeSaysTranslationIsNotBuilt) {
     TempDir dir;
     write_file(dir.file("in.gen"), "x\n");
-    write_file(dir.file("vxl_run.txt"), "\ntranslate\nGenepop\nPhylip\n" + dir.file("in.gen") + "\n" +
-                                             dir.file("out.phy") + "\n1\n");
+    write_file(dir.file("vxl_run.txt"), "\ntranslate\nGenepop\nPhylip\n" + dir.file("in.gen") +
+                                            "\n" + dir.file("out.phy") + "\n1\n");
     EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
     const std::string log = read_file(dir.file("Varnex_log.txt"));
     EXPECT_NE(log.find("not built yet"), std::string::npos) << log;

@@ -6,11 +6,23 @@
 
 #include "foundation/cstring.h"
 
+class Project;
+
+// The one project object of the process: created by the run-list loop,
+// deleted by the engine's entry at exit. Only the driver names it; every
+// other part of the engine is handed what it needs as parameters.
+extern Project* PPP;
+// The run list's current project line, the settings file of the current
+// project and the run list's own path.
+extern my_string proj_file;
+extern my_string set_file;
+extern my_string run_file;
+
 // How a batch ended, for the process exit status.
 struct BatchOutcome {
     int projects_run = 0;
-    int projects_failed = 0;     // a run that returned 0, or a failed exploration
-    bool stopped_early = false;  // a project or settings file could not be opened
+    int projects_failed = 0;    // a run that returned 0, or a failed exploration
+    bool stopped_early = false; // a project or settings file could not be opened
     bool failed() const { return projects_failed > 0 || stopped_early; }
 };
 
@@ -21,4 +33,5 @@ int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
 // Prepares the result folder of one project: 1 when the project file can be
 // opened (folder = project path without extension + ".res/"), 0 otherwise
 // (the word "error" is then written into directory + "vxl_pro.txt").
-int create_log_dir(const char* directory, const char* project_file, my_string& folder);
+[[nodiscard]] int create_log_dir(const char* directory, const char* project_file,
+                                 my_string& folder);

@@ -1,4 +1,4 @@
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(Profile, AssignmentCopiesThresholdsAndInitializeKeepsTheExternalFile) {
     q.initialize();
     EXPECT_EQ(q.ExtHaplFile, "ext.txt");
     EXPECT_EQ(q.NbLoci, 0);
-    EXPECT_EQ(q.LociLabels, nullptr);
+    EXPECT_TRUE(q.LociLabels.empty());
     EXPECT_EQ(q.EpsilonValue, 1e-7);
     EXPECT_EQ(q.FrequencyThreshold, 1e-5);
     EXPECT_EQ(q.GivenDistMat, 1);
@@ -255,7 +255,7 @@ TEST(Profile, KeywordFormValues) {
          1,
          {},
          [](auto& p) {
-             ASSERT_NE(p.LociLabels, nullptr);
+             ASSERT_EQ(p.LociLabels.size(), 2u); // NbLoci of the fixture
              EXPECT_EQ(p.LociLabels[0], "a");
              EXPECT_EQ(p.LociLabels[1], "\"b\"");
          }},
@@ -434,9 +434,9 @@ TEST(Profile, ChangingTheLocusCountDropsLabelsOfTheOldCount) {
     std::istringstream in("[Profile]\nnbloci=2\nlocilabels={ a b }\nnbloci=5\n");
     ASSERT_EQ(p.get_profile_settings(in), 1);
     EXPECT_EQ(p.NbLoci, 5);
-    EXPECT_EQ(p.LociLabels, nullptr);
+    EXPECT_TRUE(p.LociLabels.empty());
     ProfileSettings copy(p); // would read five labels from an array of two
-    EXPECT_EQ(copy.LociLabels, nullptr);
+    EXPECT_TRUE(copy.LociLabels.empty());
 }
 
 TEST(Profile, DistanceMatrixWord) {

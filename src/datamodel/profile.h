@@ -5,49 +5,34 @@
 // the section and reads its keyword form; the line-by-line reader is the project's.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <vector>
 
+#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
+#include "foundation/limits.h"
+#include "runenv/errors.h"
 
 class settings;
 
-// The data type of a project, as the [Profile] section names it.
-enum TDataType { DNA = 0, RFLP = 1, MICROSAT = 2, STANDARD = 3, FREQUENCY = 4 };
-
-// Defaults of the profile fields (the values a fresh profile starts from).
-inline constexpr TDataType _DataTypeDefault = STANDARD;
-inline constexpr int _GenotypicDataDefault = 0;
-inline constexpr int _GameticPhaseDefault = 1;
-inline constexpr char _LocusSeparatorDefault = ' ';
-inline constexpr int _LocusListingDefault = 0;
-inline constexpr int _InterleaveDefault = 0;
-inline constexpr char _MissingDataDefault = '?';
-inline constexpr int _IndividualLevelDefault = 0;
-inline constexpr int _NbLociDefault = 0;
-inline constexpr int _FrequencyDefault = 0;
-// UsedHaplList and RecessiveAllele default to the global texts
-// UsedHaplListDefault ("NONE") and RecessiveAlleleDefault ("null").
-inline constexpr double _EpsilonValueDefault = 1e-7;
-inline constexpr double _FrequencyThresholdDefault = 1e-5;
-// NbGroups of the keyword form lies between these bounds.
-inline constexpr int MIN_NB_GROUPS = 1;
-inline constexpr int MAX_NB_GROUPS = 1000;
-// At most this many locus labels (NbLoci of the keyword form).
-inline constexpr int MAX_NB_LOCI = 10;
-
-// Locus separator values: a blank stands for WHITESPACE, a tab for TAB and
-// the NUL character for NONE; any other character separates loci itself.
-inline constexpr char LOCUS_SEPARATOR_WHITESPACE = ' ';
-inline constexpr char LOCUS_SEPARATOR_TAB = '\t';
-inline constexpr char LOCUS_SEPARATOR_NONE = '\0';
+// Turns the name of an external file given in a project into the path it is
+// read from. The run's resolver reads the cleaned copy in the result folder
+// (runenv/proj_prep.h, cleaned_copy_resolver); outside a run a caller may
+// resolve names from the project's folder (external_source_resolver). The
+// data model never reads a path from the run settings itself.
+using PathResolver = std::function<my_string(const my_string& name)>;
 
 class ProfileSettings {
   public:
     ProfileSettings();
-    ProfileSettings(const ProfileSettings& other);
-    ProfileSettings& operator=(const ProfileSettings& other);
-    ~ProfileSettings();
+    // Copies are member-wise: every field, the locus labels, the reference to
+    // the run settings and the path resolver.
+    ProfileSettings(const ProfileSettings& other) = default;
+    ProfileSettings& operator=(const ProfileSettings& other) = default;
+    ~ProfileSettings() = default;
 
     // Sets every field to its default, except ExtHaplFile; drops the labels.
     ProfileSettings* initialize();
@@ -61,25 +46,25 @@ class ProfileSettings {
     [[nodiscard]] int read_profile_id_content(std::istream& is, my_string id);
 
     // The readers of single keywords (1: reading may go on, 0: it may not).
-    int read_GenotypicData(std::istream& is);
-    int read_DataType(std::istream& is);
-    int read_LociLabels(std::istream& is);
-    int read_UsedHaplList(std::istream& is);
-    int read_MissingData(std::istream& is);
-    int read_LocusListing(std::istream& is);
-    int read_NbLoci(std::istream& is);
-    int read_LocusSeparator(std::istream& is);
-    int read_IndividualLevel(std::istream& is);
-    int read_Interleave(std::istream& is);
-    int read_Frequency(std::istream& is);
-    int read_GameticPhase(std::istream& is);
-    int read_RecessiveData(std::istream& is);
-    int read_RecessiveAllele(std::istream& is);
-    int read_freq_threshold(std::istream& is);
-    int read_eps_val(std::istream& is);
+    [[nodiscard]] int read_GenotypicData(std::istream& is);
+    [[nodiscard]] int read_DataType(std::istream& is);
+    [[nodiscard]] int read_LociLabels(std::istream& is);
+    [[nodiscard]] int read_UsedHaplList(std::istream& is);
+    [[nodiscard]] int read_MissingData(std::istream& is);
+    [[nodiscard]] int read_LocusListing(std::istream& is);
+    [[nodiscard]] int read_NbLoci(std::istream& is);
+    [[nodiscard]] int read_LocusSeparator(std::istream& is);
+    [[nodiscard]] int read_IndividualLevel(std::istream& is);
+    [[nodiscard]] int read_Interleave(std::istream& is);
+    [[nodiscard]] int read_Frequency(std::istream& is);
+    [[nodiscard]] int read_GameticPhase(std::istream& is);
+    [[nodiscard]] int read_RecessiveData(std::istream& is);
+    [[nodiscard]] int read_RecessiveAllele(std::istream& is);
+    [[nodiscard]] int read_freq_threshold(std::istream& is);
+    [[nodiscard]] int read_eps_val(std::istream& is);
     // A yes/no word: "1", "yes" or "y" (any case) set GivenDistMat to 0,
     // anything else to 1. Always 1.
-    int read_dist_mat(std::istream& is);
+    [[nodiscard]] int read_dist_mat(std::istream& is);
 
     // Writes the [Profile] section as generated project files carry it, up
     // to the "[Data]" line. Leaves the stream in fixed notation.
@@ -106,12 +91,19 @@ class ProfileSettings {
     int nb_loci() const { return NbLoci; }
     // Label of locus i (0-based); null when the profile has no labels.
     const my_string* locus_label(int i) const {
-        return LociLabels != nullptr && i >= 0 && i < NbLoci ? &LociLabels[i] : nullptr;
+        return i >= 0 && i < static_cast<int>(LociLabels.size())
+                   ? &LociLabels[static_cast<std::size_t>(i)]
+                   : nullptr;
     }
     // Replaces the labels by n copies of `labels` (n = 0 or null: none).
     void set_loci_labels(int n, const my_string* labels);
     settings* run_settings() const { return run_settings_ptr; }
     void set_run_settings(settings* s) { run_settings_ptr = s; }
+    // Where the external files the project names are read from; copied with
+    // the profile, as the run-settings reference is. Empty: names are taken
+    // as given.
+    const PathResolver& path_resolver() const { return resolve_path; }
+    void set_path_resolver(PathResolver r) { resolve_path = std::move(r); }
 
     // The fields, named after the keywords of the section that set them.
     my_string Title;
@@ -122,7 +114,7 @@ class ProfileSettings {
     TDataType DataType = _DataTypeDefault;
     int LocusListing = _LocusListingDefault;
     int NbLoci = _NbLociDefault;
-    my_string* LociLabels = nullptr; // owned: NbLoci labels, or null
+    std::vector<my_string> LociLabels; // NbLoci labels, or empty when there are none
     char LocusSeparator = _LocusSeparatorDefault;
     char MissingData = _MissingDataDefault;
     my_string DistMatLabel;
@@ -137,8 +129,23 @@ class ProfileSettings {
     double EpsilonValue = _EpsilonValueDefault;
     double FrequencyThreshold = _FrequencyThresholdDefault;
     settings* run_settings_ptr = nullptr; // not owned: the settings of the current run
+    PathResolver resolve_path;            // see set_path_resolver
 
   private:
+    // The title and the announced counts of samples and groups (reported
+    // from read_profile_id_content, whose part they are).
+    [[nodiscard]] int read_title(std::istream& is);
+    [[nodiscard]] int read_nb_samples(std::istream& is);
+    [[nodiscard]] int read_nb_groups(std::istream& is);
+    [[nodiscard]] int read_count(std::istream& is, int& target, int low, int high,
+                                 MessageCode missing, MessageCode invalid);
+    // The rule of the 0/1 flags (GenotypicData, IndividualLevel, Interleave,
+    // GameticPhase); see the source.
+    [[nodiscard]] int read_flag(std::istream& is, int& target, int fallback, const char* place,
+                                ErrorType missing_kind, MessageCode missing,
+                                bool reset_when_missing, MessageCode invalid);
+    [[nodiscard]] int read_fraction(std::istream& is, double& target, double low, double fallback,
+                                    const char* place, MessageCode invalid);
     void release_labels();
     // Sets NbLoci; labels of another count are dropped, so that the labels
     // never number other than NbLoci.

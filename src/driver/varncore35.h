@@ -9,8 +9,8 @@
 
 // What distinguishes the three engine builds.
 struct EngineBuild {
-    const char* marker_file;      // written with "true" when the run list has been run
-    bool writes_distance_sums;    // the first-pass build writes the distance-sum files
+    const char* marker_file;   // written with "true" when the run list has been run
+    bool writes_distance_sums; // the first-pass build writes the distance-sum files
 };
 
 // The build of the running program; set by varncore_main.
@@ -18,8 +18,8 @@ extern EngineBuild CurrentEngineBuild;
 
 // Process exit statuses of the engine.
 inline constexpr int EXIT_RUN_COMPLETE = 0;
-inline constexpr int EXIT_NOTHING_RUN = 1;    // missing run list, project or settings file
-inline constexpr int EXIT_BATCH_FAILED = 2;   // a project could not be opened or run
+inline constexpr int EXIT_NOTHING_RUN = 1;  // missing run list, project or settings file
+inline constexpr int EXIT_BATCH_FAILED = 2; // a project could not be opened or run
 inline constexpr int EXIT_OUT_OF_MEMORY = 3;
 
 int varncore_main(int argc, char** argv, const EngineBuild& build);

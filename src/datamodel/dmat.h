@@ -1,8 +1,10 @@
 // DistMat: a symmetric matrix of distances between haplotypes with the labels
 // of its rows. Reduced here to what the haplotype list reads of it: the number
-// of haplotypes it relates, their labels (owned; absent when the matrix has
-// none) and, through its TriMat base, the conventional-FST mode.
+// of haplotypes it relates, their labels (a std::vector; absent when the
+// matrix has none) and, through its TriMat base, the conventional-FST mode.
 #pragma once
+
+#include <vector>
 
 #include "foundation/cstring.h"
 #include "foundation/trimat.h"
@@ -12,7 +14,7 @@ class DistMat : public TriMat {
     DistMat() = default;
     DistMat(const DistMat&) = delete;
     DistMat& operator=(const DistMat&) = delete;
-    ~DistMat();
+    ~DistMat() = default;
 
     // n haplotypes: a zero-filled matrix of dimension n and n empty labels.
     void initializeMatrixAndArrays(int const& n);
@@ -20,15 +22,12 @@ class DistMat : public TriMat {
     void reset();
 
     // The number of haplotypes that the matrix relates (its label count).
-    int get_nb_labels() const { return nb_labels; }
+    int get_nb_labels() const { return static_cast<int>(labels.size()); }
     // The labels, one per row; null when the matrix has none.
-    const my_string* get_labels() const { return labels; }
+    const my_string* get_labels() const { return labels.empty() ? nullptr : labels.data(); }
     // Sets label i (0 <= i < get_nb_labels()); ignored when there are none.
     void set_label(int i, const my_string& text);
 
   private:
-    void release_labels();
-
-    int nb_labels = 0;
-    my_string* labels = nullptr; // owned: nb_labels labels, or null
+    std::vector<my_string> labels; // one per row; empty when the matrix has none
 };

@@ -1,22 +1,22 @@
-#include "runenv/varncore35.h"
+#include "driver/varncore35.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <system_error>
 
+#include "driver/varnstart.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
-#include "runenv/varnstart.h"
 
 EngineBuild CurrentEngineBuild{"compfinished", true};
 
 namespace {
 
 const char* const kUsage[] = {
-#include "runenv/usage.inc"
+#include "driver/usage.inc"
 };
 
 constexpr const char* kRunList = "vxl_run.txt";
@@ -134,7 +134,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     return outcome.failed() ? EXIT_BATCH_FAILED : EXIT_RUN_COMPLETE;
 }
 
-}  // namespace
+} // namespace
 
 my_string current_directory() {
     std::error_code ec;

@@ -1,4 +1,4 @@
-#include "project/profile.h"
+#include "datamodel/profile.h"
 
 #include <iomanip>
 #include <limits>
@@ -8,7 +8,9 @@
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
-#include "runenv/glbobj.h"
+
+my_string UsedHaplListDefault("NONE");
+my_string RecessiveAlleleDefault("null");
 
 namespace {
 
@@ -38,18 +40,8 @@ ProfileSettings::ProfileSettings() {
     initialize();
 }
 
-ProfileSettings::ProfileSettings(const ProfileSettings& other) {
-    initialize();
-    *this = other;
-}
-
-ProfileSettings::~ProfileSettings() {
-    release_labels();
-}
-
 void ProfileSettings::release_labels() {
-    delete[] LociLabels;
-    LociLabels = nullptr;
+    std::vector<my_string>().swap(LociLabels);
 }
 
 ProfileSettings* ProfileSettings::initialize() {
@@ -75,6 +67,7 @@ ProfileSettings* ProfileSettings::initialize() {
     EpsilonValue = _EpsilonValueDefault;
     FrequencyThreshold = _FrequencyThresholdDefault;
     run_settings_ptr = nullptr;
+    resolve_path = nullptr;
     return this;
 }
 
@@ -84,54 +77,12 @@ void ProfileSettings::set_loci_labels(int n, const my_string* labels) {
     if (NbLoci == 0 || labels == nullptr) {
         return;
     }
-    LociLabels = new (std::nothrow) my_string[NbLoci];
-    if (LociLabels == nullptr) {
-        E.error(MEMORY, "ProfileSettings::set_loci_labels()", 0);
-        return;
+    try {
+        LociLabels.assign(labels, labels + NbLoci);
+    } catch (const std::bad_alloc&) {
+        release_labels();
+        E.report(MEMORY, "ProfileSettings::set_loci_labels()", MessageCode::NOT_ENOUGH_MEMORY);
     }
-    for (int i = 0; i < NbLoci; ++i) {
-        LociLabels[i] = labels[i];
-    }
-}
-
-ProfileSettings& ProfileSettings::operator=(const ProfileSettings& other) {
-    if (this == &other) {
-        return *this;
-    }
-    Title = other.Title;
-    NbSamples = other.NbSamples;
-    NbGroups = other.NbGroups;
-    GenotypicData = other.GenotypicData;
-    GameticPhase = other.GameticPhase;
-    DataType = other.DataType;
-    LocusListing = other.LocusListing;
-    LocusSeparator = other.LocusSeparator;
-    MissingData = other.MissingData;
-    DistMatLabel = other.DistMatLabel;
-    UsedHaplList = other.UsedHaplList;
-    ExtHaplFile = other.ExtHaplFile;
-    Interleave = other.Interleave;
-    IndividualLevel = other.IndividualLevel;
-    Frequency = other.Frequency;
-    RecessiveData = other.RecessiveData;
-    RecessiveAllele = other.RecessiveAllele;
-    GivenDistMat = other.GivenDistMat;
-    EpsilonValue = other.EpsilonValue;
-    FrequencyThreshold = other.FrequencyThreshold;
-    run_settings_ptr = other.run_settings_ptr;
-    release_labels();
-    NbLoci = other.NbLoci;
-    if (NbLoci != 0 && other.LociLabels != nullptr) {
-        LociLabels = new (std::nothrow) my_string[NbLoci];
-        if (LociLabels == nullptr) {
-            E.error(MEMORY, "ProfileSettings::operator=()", 0);
-            return *this;
-        }
-        for (int i = 0; i < NbLoci; ++i) {
-            LociLabels[i] = other.LociLabels[i];
-        }
-    }
-    return *this;
 }
 
 void ProfileSettings::set_nb_loci_keeping_labels_consistent(int n) {
@@ -157,10 +108,10 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
     os << "\t\tRecessiveAllele=\"" << p.RecessiveAllele << "\"\n";
     os << "\t\tMissingData=\"" << p.MissingData << "\"\n";
     os << std::endl;
-    if (p.NbLoci != 0 && p.LociLabels != nullptr) {
+    if (p.NbLoci != 0 && !p.LociLabels.empty()) {
         os << "\t\tLociLabels = {";
         for (int i = 0; i < p.NbLoci; ++i) {
-            os << "\n\t\t\t\"" << p.LociLabels[i] << "\"";
+            os << "\n\t\t\t\"" << *p.locus_label(i) << "\"";
         }
         os << "\n\t\t}\n";
     }
@@ -208,141 +159,142 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
 // ------------------------------------------------------ keyword-form reader
 
 int ProfileSettings::get_profile_settings(std::istream& is) {
+    // The place is documented without its closing parenthesis.
     static const char* const place = "ProfileSettings::get_profile_settings(ifstream& ifs";
-    skip_comments(is);
+    (void)skip_comments(is);
     if (!position_after(is, "Profile", "", "")) {
         return 0;
     }
-    skip_comments(is);
-    for (;;) {
-        my_string id;
-        if (!get_next_ident(is, id)) {
-            return 1;
-        }
-        if (!is_identifier(id)) {
-            E.error(ERROR, place, 98);
-            return 0;
-        }
-        if (!read_profile_id_content(is, id)) {
-            E.error(ERROR, place, 98);
-            return 0;
-        }
+    (void)skip_comments(is);
+    const KeywordLoopEnd end = read_keyword_items(
+        is, [&](const my_string& id) { return read_profile_id_content(is, id); });
+    if (end == KeywordLoopEnd::SECTION_ENDED) {
+        return 1;
     }
+    E.report(ERROR, place, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
+    return 0;
 }
 
+namespace {
+
+// The place of the reports on the title and the announced counts.
+constexpr const char* kIdContentPlace = "ProfileSettings::read_profile_id_content()";
+
+// The keywords of the section and their readers, in the order of the section.
+struct ProfileKeyword {
+    const char* id; // lower case, as get_next_ident gives it
+    int (ProfileSettings::*read)(std::istream&);
+};
+
+} // namespace
+
 int ProfileSettings::read_profile_id_content(std::istream& is, my_string id) {
-    static const char* const place = "ProfileSettings::read_profile_id_content()";
-    if (id == "title") {
-        if (!get_qstring(is, Title)) {
-            E.error(ERROR, place, 93);
-            return 0;
+    static const ProfileKeyword kKeywords[] = {
+        {"title", &ProfileSettings::read_title},
+        {"nbsamples", &ProfileSettings::read_nb_samples},
+        {"nbgroups", &ProfileSettings::read_nb_groups},
+        {"nbloci", &ProfileSettings::read_NbLoci},
+        {"genotypicdata", &ProfileSettings::read_GenotypicData},
+        {"datatype", &ProfileSettings::read_DataType},
+        {"locusseparator", &ProfileSettings::read_LocusSeparator},
+        {"locilabels", &ProfileSettings::read_LociLabels},
+        {"usedhapllist", &ProfileSettings::read_UsedHaplList},
+        {"missingdata", &ProfileSettings::read_MissingData},
+        {"locuslisting", &ProfileSettings::read_LocusListing},
+        {"individuallevel", &ProfileSettings::read_IndividualLevel},
+        {"interleave", &ProfileSettings::read_Interleave},
+        {"frequency", &ProfileSettings::read_Frequency},
+        {"gameticphase", &ProfileSettings::read_GameticPhase},
+        {"recessivedata", &ProfileSettings::read_RecessiveData},
+        {"recessiveallele", &ProfileSettings::read_RecessiveAllele},
+        {"frequencythreshold", &ProfileSettings::read_freq_threshold},
+        {"epsilonvalue", &ProfileSettings::read_eps_val},
+    };
+    for (const ProfileKeyword& k : kKeywords) {
+        if (id == k.id) {
+            return (this->*k.read)(is);
         }
-        return 1;
     }
-    if (id == "nbsamples") {
-        int n = 0;
-        if (!extract_int(is, n)) {
-            E.error(ERROR, place, 94);
-            return 0;
-        }
-        if (n < 0) {
-            E.error(ERROR, place, 95);
-            return 0;
-        }
-        NbSamples = n;
-        return 1;
-    }
-    if (id == "nbgroups") {
-        int n = 0;
-        if (!extract_int(is, n)) {
-            E.error(ERROR, place, 96);
-            return 0;
-        }
-        if (n < MIN_NB_GROUPS || n > MAX_NB_GROUPS) {
-            E.error(ERROR, place, 97);
-            return 0;
-        }
-        NbGroups = n;
-        return 1;
-    }
-    if (id == "nbloci") {
-        return read_NbLoci(is);
-    }
-    if (id == "genotypicdata") {
-        return read_GenotypicData(is);
-    }
-    if (id == "datatype") {
-        return read_DataType(is);
-    }
-    if (id == "locusseparator") {
-        return read_LocusSeparator(is);
-    }
-    if (id == "locilabels") {
-        return read_LociLabels(is);
-    }
-    if (id == "usedhapllist") {
-        return read_UsedHaplList(is);
-    }
-    if (id == "missingdata") {
-        return read_MissingData(is);
-    }
-    if (id == "locuslisting") {
-        return read_LocusListing(is);
-    }
-    if (id == "individuallevel") {
-        return read_IndividualLevel(is);
-    }
-    if (id == "interleave") {
-        return read_Interleave(is);
-    }
-    if (id == "frequency") {
-        return read_Frequency(is);
-    }
-    if (id == "gameticphase") {
-        return read_GameticPhase(is);
-    }
-    if (id == "recessivedata") {
-        return read_RecessiveData(is);
-    }
-    if (id == "recessiveallele") {
-        return read_RecessiveAllele(is);
-    }
-    if (id == "frequencythreshold") {
-        return read_freq_threshold(is);
-    }
-    if (id == "epsilonvalue") {
-        return read_eps_val(is);
-    }
-    E.error(ERROR, place, 98);
+    E.report(ERROR, kIdContentPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_PROFILE);
     return 0;
+}
+
+int ProfileSettings::read_title(std::istream& is) {
+    if (!get_qstring(is, Title)) {
+        E.report(ERROR, kIdContentPlace, MessageCode::UNABLE_TO_READ_PROJECT_TITLE);
+        return 0;
+    }
+    return 1;
+}
+
+int ProfileSettings::read_count(std::istream& is, int& target, int low, int high,
+                                MessageCode missing, MessageCode invalid) {
+    int n = 0;
+    if (!extract_int(is, n)) {
+        E.report(ERROR, kIdContentPlace, missing);
+        return 0;
+    }
+    if (n < low || n > high) {
+        E.report(ERROR, kIdContentPlace, invalid);
+        return 0;
+    }
+    target = n;
+    return 1;
+}
+
+int ProfileSettings::read_nb_samples(std::istream& is) {
+    return read_count(is, NbSamples, 0, std::numeric_limits<int>::max(),
+                      MessageCode::MISSING_VALUE_FOR_NBSAMPLES,
+                      MessageCode::INVALID_VALUE_FOR_NBSAMPLES);
+}
+
+int ProfileSettings::read_nb_groups(std::istream& is) {
+    return read_count(is, NbGroups, MIN_GROUPS, MAX_GROUPS, MessageCode::MISSING_VALUE_FOR_NBGROUPS,
+                      MessageCode::INVALID_VALUE_FOR_NBGROUPS);
 }
 
 // ------------------------------------------------------ per-keyword readers
 
 int ProfileSettings::read_NbLoci(std::istream& is) {
     int n = 0;
-    if (!get_int(is, n) || n < 0 || n > MAX_NB_LOCI) {
+    if (!get_int(is, n) || n < 0 || n > MAX_LOCI) {
         set_nb_loci_keeping_labels_consistent(_NbLociDefault);
-        E.error(WARNING, "ProfileSettings::read_NbLoci()", 81);
+        E.report(WARNING, "ProfileSettings::read_NbLoci()", MessageCode::INVALID_VALUE_FOR_NBLOCI);
         return 1;
     }
     set_nb_loci_keeping_labels_consistent(n);
     return 1;
 }
 
-int ProfileSettings::read_GenotypicData(std::istream& is) {
+// The rule of the 0/1 flags: no integer to read is reported with the
+// flag's missing-value code (and the flag falls back to its default where
+// the flag says so) and stops the reading; a value other than 0 or 1 sets
+// the default with a WARNING of the invalid-value code, and reading goes on.
+int ProfileSettings::read_flag(std::istream& is, int& target, int fallback, const char* place,
+                               ErrorType missing_kind, MessageCode missing, bool reset_when_missing,
+                               MessageCode invalid) {
     int v = 0;
     if (!extract_int(is, v)) {
-        E.error(WARNING, "ProfileSettings::read_GenotypicData()", 73);
+        if (reset_when_missing) {
+            target = fallback;
+        }
+        E.report(missing_kind, place, missing);
         return 0;
     }
     if (v != 0 && v != 1) {
-        GenotypicData = _GenotypicDataDefault;
-        E.error(WARNING, "ProfileSettings::read_GenotypicData()", 74);
+        target = fallback;
+        E.report(WARNING, place, invalid);
         return 1;
     }
-    GenotypicData = v;
+    target = v;
     return 1;
+}
+
+int ProfileSettings::read_GenotypicData(std::istream& is) {
+    return read_flag(is, GenotypicData, _GenotypicDataDefault,
+                     "ProfileSettings::read_GenotypicData()", WARNING,
+                     MessageCode::MISSING_VALUE_FOR_GENOTYPICDATA, false,
+                     MessageCode::INVALID_VALUE_ASSIGNED_TO_GENOTYPICDATA);
 }
 
 int ProfileSettings::read_DataType(std::istream& is) {
@@ -357,7 +309,8 @@ int ProfileSettings::read_DataType(std::istream& is) {
         }
     }
     DataType = _DataTypeDefault;
-    E.error(WARNING, "ProfileSettings::read_DataType()", 75);
+    E.report(WARNING, "ProfileSettings::read_DataType()",
+             MessageCode::INVALID_VALUE_ASSIGNED_TO_DATATYPE);
     return 1;
 }
 
@@ -392,28 +345,31 @@ int ProfileSettings::read_LocusSeparator(std::istream& is) {
         }
     }
     LocusSeparator = _LocusSeparatorDefault;
-    E.error(WARNING, "ProfileSettings::read_LocusSeparator()", 82);
+    E.report(WARNING, "ProfileSettings::read_LocusSeparator()",
+             MessageCode::INVALID_VALUE_FOR_LOCUSSEPARATOR);
     return 1;
 }
 
 int ProfileSettings::read_LociLabels(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_LociLabels()";
     release_labels();
     is.ignore(std::numeric_limits<std::streamsize>::max(), '{');
     if (NbLoci == 0) {
         return 1;
     }
-    LociLabels = new (std::nothrow) my_string[NbLoci];
-    if (LociLabels == nullptr) {
-        E.error(MEMORY, "ProfileSettings::read_LociLabels()", 0);
+    try {
+        LociLabels.resize(static_cast<std::size_t>(NbLoci));
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
-    for (int i = 0; i < NbLoci; ++i) {
-        LociLabels[i].read_token(is);
-        const int brace = LociLabels[i].find_first_of('}');
+    for (my_string& label : LociLabels) {
+        label.read_token(is);
+        const int brace = label.find_first_of('}');
         if (brace >= 0) {
             // Fewer labels than loci, or a label joined to the closing brace.
-            LociLabels[i].remove(brace, LociLabels[i].length() - brace);
-            E.error(ERROR, "ProfileSettings::read_LociLabels()", 76);
+            label.remove(brace, label.length() - brace);
+            E.report(ERROR, place, MessageCode::MISSING_LOCI_LABELS);
             return 0;
         }
     }
@@ -424,7 +380,9 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
 int ProfileSettings::read_UsedHaplList(std::istream& is) {
     if (!get_qstring(is, UsedHaplList)) {
         UsedHaplList = UsedHaplListDefault;
-        E.error(WARNING, "    ProfileSettings::read_UsedHaplList()", 77);
+        // The place is documented with four leading blanks.
+        E.report(WARNING, "    ProfileSettings::read_UsedHaplList()",
+                 MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
         return 0;
     }
     return 1;
@@ -434,7 +392,8 @@ int ProfileSettings::read_MissingData(std::istream& is) {
     char c = 0;
     if (!get_qchar(is, c)) {
         MissingData = _MissingDataDefault;
-        E.error(WARNING, "ProfileSettings::read_MissingData()", 78);
+        E.report(WARNING, "ProfileSettings::read_MissingData()",
+                 MessageCode::MISSING_VALUE_FOR_MISSINGDATA);
         return 1;
     }
     MissingData = c;
@@ -442,10 +401,11 @@ int ProfileSettings::read_MissingData(std::istream& is) {
 }
 
 int ProfileSettings::read_LocusListing(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_LocusListing()";
     my_string word;
     if (!get_word(is, word)) {
         LocusListing = _LocusListingDefault;
-        E.error(WARNING, "ProfileSettings::read_LocusListing()", 79);
+        E.report(WARNING, place, MessageCode::MISSING_VALUE_FOR_LOCUSLISTING);
         return 1;
     }
     word.to_upper();
@@ -455,47 +415,30 @@ int ProfileSettings::read_LocusListing(std::istream& is) {
         LocusListing = 1;
     } else {
         LocusListing = _LocusListingDefault;
-        E.error(WARNING, "ProfileSettings::read_LocusListing()", 80);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_LOCUSLISTING);
     }
     return 1;
 }
 
 int ProfileSettings::read_IndividualLevel(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        E.error(ERROR, "ProfileSettings::read_IndividualLevel()", 83);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        IndividualLevel = _IndividualLevelDefault;
-        E.error(WARNING, "ProfileSettings::read_IndividualLevel()", 84);
-        return 1;
-    }
-    IndividualLevel = v;
-    return 1;
+    return read_flag(is, IndividualLevel, _IndividualLevelDefault,
+                     "ProfileSettings::read_IndividualLevel()", ERROR,
+                     MessageCode::MISSING_VALUE_FOR_INDIVIDUALLEVEL, false,
+                     MessageCode::INVALID_VALUE_FOR_INDIVIDUALLEVEL);
 }
 
 int ProfileSettings::read_Interleave(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        Interleave = _InterleaveDefault;
-        E.error(WARNING, "ProfileSettings::read_Interleave()", 85);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        Interleave = _InterleaveDefault;
-        E.error(WARNING, "ProfileSettings::read_Interleave()", 86);
-        return 1;
-    }
-    Interleave = v;
-    return 1;
+    return read_flag(is, Interleave, _InterleaveDefault, "ProfileSettings::read_Interleave()",
+                     WARNING, MessageCode::MISSING_VALUE_FOR_INTERLEAVE, true,
+                     MessageCode::INVALID_VALUE_FOR_INTERLEAVE);
 }
 
 int ProfileSettings::read_Frequency(std::istream& is) {
+    static constexpr const char* place = "ProfileSettings::read_Frequency()";
     my_string word;
     if (!get_word(is, word)) {
         Frequency = 0;
-        E.error(WARNING, "ProfileSettings::read_Frequency()", 87);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_FREQUENCY);
         return 0;
     }
     word.to_upper();
@@ -505,25 +448,15 @@ int ProfileSettings::read_Frequency(std::istream& is) {
         Frequency = 1;
     } else {
         Frequency = 0;
-        E.error(WARNING, "ProfileSettings::read_Frequency()", 87);
+        E.report(WARNING, place, MessageCode::INVALID_VALUE_FOR_FREQUENCY);
     }
     return 1;
 }
 
 int ProfileSettings::read_GameticPhase(std::istream& is) {
-    int v = 0;
-    if (!extract_int(is, v)) {
-        GameticPhase = _GameticPhaseDefault;
-        E.error(WARNING, "ProfileSettings::read_GameticPhase()", 88);
-        return 0;
-    }
-    if (v != 0 && v != 1) {
-        GameticPhase = _GameticPhaseDefault;
-        E.error(WARNING, "ProfileSettings::read_GameticPhase()", 89);
-        return 1;
-    }
-    GameticPhase = v;
-    return 1;
+    return read_flag(is, GameticPhase, _GameticPhaseDefault, "ProfileSettings::read_GameticPhase()",
+                     WARNING, MessageCode::MISSING_VALUE_FOR_GAMETICPHASE, true,
+                     MessageCode::INVALID_VALUE_FOR_GAMETICPHASE);
 }
 
 int ProfileSettings::read_RecessiveData(std::istream& is) {
@@ -538,34 +471,37 @@ int ProfileSettings::read_RecessiveAllele(std::istream& is) {
     if (RecessiveAllele.contains(' ')) {
         RecessiveAllele = RecessiveAlleleDefault;
         RecessiveData = 0;
-        E.error(WARNING, "ProfileSettings::read_RecessiveAllele()", 90);
+        E.report(WARNING, "ProfileSettings::read_RecessiveAllele()",
+                 MessageCode::INVALID_RECESSIVE_ALLELE);
     }
     return 1;
 }
 
 int ProfileSettings::read_freq_threshold(std::istream& is) {
-    my_string token;
-    token.read_token(is);
-    const double v = my_atof(token.c_str());
-    if (v > 1e-16 && v < 1.0) {
-        FrequencyThreshold = v;
-        return 1;
-    }
-    FrequencyThreshold = _FrequencyThresholdDefault;
-    E.error(WARNING, "ProfileSettings::read_freq_threshold()", 91);
-    return 0;
+    return read_fraction(is, FrequencyThreshold, 1e-16, _FrequencyThresholdDefault,
+                         "ProfileSettings::read_freq_threshold()",
+                         MessageCode::INVALID_FREQUENCY_THRESHOLD_VALUE);
 }
 
 int ProfileSettings::read_eps_val(std::istream& is) {
+    // The place is documented without its parentheses.
+    return read_fraction(is, EpsilonValue, 0.0, _EpsilonValueDefault,
+                         "ProfileSettings::read_eps_val", MessageCode::INVALID_EPSILON_VALUE);
+}
+
+// The rule of the small positive reals: a value strictly between `low` and 1
+// is taken; any other sets the default with a WARNING and stops the reading.
+int ProfileSettings::read_fraction(std::istream& is, double& target, double low, double fallback,
+                                   const char* place, MessageCode invalid) {
     my_string token;
     token.read_token(is);
     const double v = my_atof(token.c_str());
-    if (v > 0.0 && v < 1.0) {
-        EpsilonValue = v;
+    if (v > low && v < 1.0) {
+        target = v;
         return 1;
     }
-    EpsilonValue = _EpsilonValueDefault;
-    E.error(WARNING, "ProfileSettings::read_eps_val", 92);
+    target = fallback;
+    E.report(WARNING, place, invalid);
     return 0;
 }
 

@@ -1,0 +1,281 @@
+#include "driver/varnstart.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "foundation/public.h"
+#include "foundation/random.h"
+#include "popgen/popgen.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "runenv/glbobj.h"
+#include "runenv/settings.h"
+#include "translate/imp_exp.h"
+
+Project* PPP = nullptr;
+my_string proj_file;
+my_string set_file;
+my_string run_file;
+
+namespace {
+
+struct FormatCode {
+    const char* name;
+    int code;
+};
+constexpr FormatCode kFormats[] = {{"Genepop", 1}, {"Phylip", 2}, {"Mega", 3},
+                                   {"Biosys", 4},  {"Dravik", 5}, {"Varnex", 7}};
+constexpr int kUnknownFormat = 0;
+
+int format_code(const my_string& name) {
+    for (const FormatCode& f : kFormats) {
+        if (name == f.name) {
+            return f.code;
+        }
+    }
+    return kUnknownFormat;
+}
+
+// Reads one run-list line whole (no length limit).
+my_string next_line(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    return my_string(line.c_str());
+}
+
+void start_log(const my_string& path) {
+    E.init_log_file(path, false);
+    report_unopened_batch_files();
+    engine_log() << "Log file path: " << path << "\n";
+    engine_log() << "Core Routine Directory: " << VarnexExeDirectory << "\n";
+}
+
+bool can_open(const my_string& path) {
+    std::ifstream in(path.c_str());
+    return in.is_open();
+}
+
+void translate(std::istream& run_list) {
+    imp_exp translator;
+    translator.set_project(PPP);
+    const my_string source = next_line(run_list);
+    const my_string target = next_line(run_list);
+    const my_string input = next_line(run_list);
+    const my_string output = next_line(run_list);
+
+    my_string log_path(input);
+    log_path.extract_path();
+    log_path += "Varnex_log.txt";
+    start_log(log_path);
+    initialize_ran3(1);
+
+    if (source == "Genepop") {
+        translator.set_genotypic_data(my_atoi(next_line(run_list).c_str()));
+    } else if (source == "Dravik") {
+        const my_string first = next_line(run_list);
+        const my_string second = next_line(run_list);
+        translator.set_auxiliary_files(first, second);
+    }
+    translator.set_export_dir(VarnexExeDirectory.c_str());
+    const int from = format_code(source);
+    const int to = format_code(target);
+    if (from == to) {
+        return;
+    }
+    if (from == kUnknownFormat || to == kUnknownFormat) {
+        engine_log() << "Unknown translation format: \""
+                     << (from == kUnknownFormat ? source : target) << "\"" << std::endl;
+        E.CloseLog_file();
+        return;
+    }
+    const my_string temporary = VarnexExeDirectory + "dum_vxl.vxp";
+    {
+        std::ofstream tmp(temporary.c_str(), std::ios::out | std::ios::trunc);
+        (void)translator.import_data(from, input.c_str(), temporary.c_str(), &tmp);
+    }
+    {
+        std::ofstream out(output.c_str(), std::ios::out | std::ios::trunc);
+        (void)translator.export_data(to, temporary.c_str(), output.c_str(), &out);
+    }
+    E.CloseLog_file();
+}
+
+} // namespace
+
+int create_log_dir(const char* directory, const char* project_file, my_string& folder) {
+    std::ifstream in(project_file);
+    if (!in.is_open()) {
+        const my_string pro = my_string(directory) + "vxl_pro.txt";
+        std::ofstream out(pro.c_str(), std::ios::out | std::ios::trunc);
+        out << "error" << std::endl;
+        return 0;
+    }
+    in.close();
+    folder = project_file;
+    folder.remove_extension();
+    folder += ".res/";
+    (void)MY_CreateDirectory(folder.c_str());
+    return 1;
+}
+
+namespace {
+
+// The run list's mode (line 2) and what it selects.
+struct RunMode {
+    bool explore = false;
+    bool associated = false; // "use_ass_settings": each project has its own settings file
+};
+
+// Steps 1 to 5 of a run list: the project object, the allele database over
+// all samples, the engine directory and the batch summary streams.
+Project& start_run_list(const char* directory) {
+    if (PPP == nullptr) {
+        PPP = new Project();
+    }
+    PopGenetics::globalAllelicDB.destroy();
+    VarnexExeDirectory = directory;
+    read_global_flags(directory);
+    initialize_varnex_global_objects();
+    run_file = VarnexExeDirectory + "vxl_run.txt";
+    return *PPP;
+}
+
+// Line 1 of the run list: the engine directory, with a final separator.
+void read_engine_directory(std::istream& run_list) {
+    VarnexExeDirectory = next_line(run_list);
+    const int n = VarnexExeDirectory.length();
+    if (n > 0 && VarnexExeDirectory[n - 1] != '/' && VarnexExeDirectory[n - 1] != '\\') {
+        VarnexExeDirectory += "/";
+    }
+}
+
+// The settings file of every project, for the modes other than "translate".
+void choose_settings_file(const my_string& mode, std::istream& run_list, settings& S) {
+    if (mode == "use_spe_settings") {
+        set_file = next_line(run_list);
+    } else {
+        set_file = VarnexExeDirectory + "vxl_run.vxs";
+    }
+    S.set_settings_file(set_file);
+}
+
+// The result folder, the log and the settings test of one project; false
+// when the batch must end here.
+bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result) {
+    my_string folder;
+    if (create_log_dir(VarnexExeDirectory.c_str(), proj_file.c_str(), folder) == 0) {
+        result.stopped_early = true;
+        return false;
+    }
+    start_log(folder + "Varnex_log.txt");
+    if (mode.associated) {
+        // The settings that belong to this project, not the previous one's.
+        set_file = proj_file;
+        set_file.remove_extension();
+        set_file += ".vxs";
+        S.set_settings_file(set_file);
+    }
+    if (!can_open(set_file) && !mode.explore) {
+        if (mode.associated) {
+            engine_log() << "The Core Routine did not find the associated settings:\n    "
+                         << set_file << std::endl;
+        } else {
+            engine_log() << "Core Routine did not find its settings in:\n    " << set_file
+                         << std::endl;
+        }
+        E.CloseLog_file();
+        result.stopped_early = true;
+        return false;
+    }
+    initialize_ran3(1);
+    engine_log() << "Reading project profile section..." << std::endl;
+    { std::ifstream project(proj_file.c_str()); }
+    engine_log() << "done !" << std::endl;
+    return true;
+}
+
+// The settings file and the project's two integer lines of the run list.
+void read_project_settings(std::istream& run_list, settings& S) {
+    S.read_settings(set_file);
+    if (!run_list.fail()) {
+        S.append_results = my_atoi(next_line(run_list).c_str());
+        if (!run_list.fail()) {
+            S.KeepNullDistrib = my_atoi(next_line(run_list).c_str());
+        }
+    }
+}
+
+// Runs or explores the project and counts the outcome.
+void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result) {
+    if (mode.explore) {
+        engine_log() << "Exploring  " << proj_file << " ..." << std::endl;
+        if (project.explore(VarnexExeDirectory.c_str()) == 0) {
+            project.print_error_message();
+            ++result.projects_failed;
+        }
+        engine_log() << "done!" << std::endl;
+        return;
+    }
+    project.runnable = 1;
+    engine_log() << "Opening next project..." << std::endl << proj_file << std::endl;
+    if (project.run() != 0) {
+        engine_log() << "Successful run of " << proj_file << std::endl;
+        ++result.projects_run;
+    } else {
+        engine_log() << "Error during run of " << proj_file << std::endl;
+        ++result.projects_failed;
+    }
+}
+
+// The project lines of the run list, one project after the other.
+void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
+                  BatchOutcome& result) {
+    settings& S = project.run_settings;
+    proj_file = next_line(run_list);
+    while (!(proj_file == "end") && !(proj_file == "END") && !run_list.fail()) {
+        settings::set_input_file(proj_file);
+        project.build_res_bac_names();
+        if (!set_up_project(mode, S, result)) {
+            return;
+        }
+        read_project_settings(run_list, S);
+        settings::set_input_file(proj_file);
+        project.build_res_bac_names();
+        run_or_explore(mode, project, result);
+        proj_file = next_line(run_list);
+        E.CloseLog_file();
+        if (S.is_stop() != 0) {
+            proj_file = "end";
+        }
+        ++settings::num_proj_done;
+    }
+}
+
+} // namespace
+
+int varnstart(const char* directory, BatchOutcome* outcome) {
+    BatchOutcome local;
+    BatchOutcome& result = outcome != nullptr ? *outcome : local;
+    Project& project = start_run_list(directory);
+    settings& S = project.run_settings;
+    std::ifstream run_list(run_file.c_str());
+    if (run_list.is_open()) {
+        read_engine_directory(run_list);
+        settings::num_proj_done = 0;
+        const my_string mode = next_line(run_list);
+        if (mode == "translate") {
+            translate(run_list);
+        } else {
+            RunMode m;
+            m.explore = mode == "explore";
+            m.associated = mode == "use_ass_settings";
+            choose_settings_file(mode, run_list, S);
+            run_projects(m, run_list, project, result);
+        }
+    }
+    // Also after an early end, so nothing written to the batch files is lost.
+    close_all_global_streams();
+    return S.get_data_type();
+}

@@ -1,4 +1,0 @@
-// Entry of the varncore35_final_nogeo engine program.
-#include "runenv/varncore35.h"
-
-int main(int argc, char** argv) { return varncore_main(argc, argv, EngineBuild{"compfinished_final_nogeo", false}); }

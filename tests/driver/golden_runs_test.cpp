@@ -1,0 +1,56 @@
+// Whole engine runs compared with expected excerpts of their log and result
+// document (times and dates stripped). To add a run: put its project and
+// settings files under tests/data/golden/ (or name an example project) and
+// add one row to kGoldenRuns with the excerpts the run must produce, worked
+// out from the data by hand, never pasted from the engine's own output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/golden_run.h"
+#include "support/tempdir.h"
+
+namespace {
+
+const GoldenRun kGoldenRuns[] = {
+    {"bundled example project",
+     "examples/dna_groups/demo.vxp",
+     "examples/dna_groups/demo.vxs",
+     0,
+     {"Log file path: demo.res/Varnex_log.txt",
+      "Random number generator initialized with lidum=SEED", "Reading project profile section...",
+      "done !", "Opening next project...", "demo.vxp",
+      "The project file was cleaned and opened; reading its sections and running analyses are "
+      "not available in this build of the engine: no analysis was run.",
+      "Successful run of demo.vxp"}},
+    {"project with its own haplotype list",
+     "tests/data/golden/external_list.vxp",
+     "tests/data/golden/minimal.vxs",
+     0,
+     {"Reading project profile section...", "Opening next project...", "external_list.vxp",
+      "no analysis was run.", "Successful run of external_list.vxp"}},
+};
+
+} // namespace
+
+TEST(GoldenRuns, EveryRowProducesItsExcerpts) {
+    for (const GoldenRun& row : kGoldenRuns) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const GoldenResult r = run_golden(dir, row);
+        EXPECT_EQ(r.status, row.exit_status);
+        EXPECT_EQ(missing_excerpt(r.log, row.log), "") << "log excerpt missing";
+        EXPECT_EQ(missing_excerpt(r.document, row.document_lines), "")
+            << "document excerpt missing";
+    }
+}
+
+TEST(GoldenRuns, TimesAndDatesAreStripped) {
+    EXPECT_EQ(strip_times("Run of 13/12/24 at 10:17:03, took (25 ms)"),
+              "Run of dd/mm/yy at hh:mm:ss, took (N ms)");
+    EXPECT_EQ(strip_times("anchor 13_12_24at10_17_03_main"), "anchor RUN_ID_main");
+    EXPECT_EQ(strip_times("initialized with lidum=-12345"), "initialized with lidum=SEED");
+    EXPECT_EQ(missing_excerpt({"a", "b c", "d"}, {"a", "c"}), "");
+    EXPECT_EQ(missing_excerpt({"a", "b c", "d"}, {"c", "a"}), "a");
+}
