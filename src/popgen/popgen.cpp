@@ -6,8 +6,7 @@ TAlleleDB PopGenetics::globalAllelicDB(0);
 
 namespace {
 
-// Message code: the shared hit counts hold another number of sites.
-constexpr int HITS_VECTOR_BAD_SIZE = 177;
+constexpr const char* SPRINKLE_PLACE = "PopGenetics::sprinkle_mutations()";
 
 } // namespace
 
@@ -64,7 +63,7 @@ int PopGenetics::place_mutations(const double& rate, const int& sites, const Mut
             TNode::hits.Add(0);
         }
     } else if (TNode::hits.GetItemsInContainer() != sites) {
-        E.error(WARNING, "PopGenetics::sprinkle_mutations()", HITS_VECTOR_BAD_SIZE);
+        E.report(WARNING, SPRINKLE_PLACE, MessageCode::HITS_VECTOR_HAS_A_BAD_SIZE);
         return 0;
     } else {
         for (int s = 0; s < sites; ++s) {
