@@ -188,8 +188,8 @@ class ann_missmatch {
     // texts of its section.
     struct BootstrapPlan {
         const char* place;                 // names the bootstrap in the log
-        const char* fit_rule;              // the fit table written without replicates
-        const char* fit_header;            //
+        const char* fit_rule;              // rule and header of the fit table, written
+        const char* fit_header;            // when no replicate is asked for or accepted
         const char* mean_heading;          // underline of "Mismatch distributions:"
         const char* mean_tag;              // XML tag of the mean distributions
         const char* region_heading;        // heading of each confidence region
@@ -203,6 +203,7 @@ class ann_missmatch {
         std::function<int(double*, double*, int&)> simulate; // 1 when simulated
         std::function<int(double*, double*, int)> refit;     // 1 when converged
     };
+    // The bootstrap of either fit, as make_bootstrap describes it.
     void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
                        long total, const BootstrapPlan& plan);
     // Percentile bounds of an ascending vector at level alpha (positions from
