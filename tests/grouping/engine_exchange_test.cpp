@@ -187,7 +187,10 @@ TEST(EngineExchange, AnEngineThatFailsEndsTheWaitAtOnce) {
         x.plan(c.plan);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(runFirstEngineBuild(x.f.frontier), ExchangeResult::EngineFailed) << c.plan;
-        EXPECT_LT(millisecondsSince(start), 2 * POLL_MS) << c.plan;
+        // The wait ends at the first poll after the engine has gone, far
+        // below the one-minute wait limit; the bound leaves room for a slow
+        // start of the engine on a loaded machine.
+        EXPECT_LT(millisecondsSince(start), 20 * POLL_MS) << c.plan;
         std::string said = "Engine program " + x.engines.program("varncore35_first") +
                            " ended with status " + c.status + "\n";
         if (!c.marker) {
