@@ -213,7 +213,9 @@ TEST_F(SettingsFile, FileIsOpenedOncePerReading) {
                                              "XMLOutput=0\nNumBootExpDem=7\n");
     const int watch = ::inotify_init1(IN_NONBLOCK);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+    // Closings are watched too: the kernel merges repeated events that
+    // follow each other unread, but never an opening with a closing.
+    ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
     settings s;
     my_string name(file);
     s.read_settings(name);
