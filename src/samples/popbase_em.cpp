@@ -43,6 +43,13 @@ void Population::calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, 
         estimates.sums_hapl_frequencies(work, kBootstrapEpsilon);
     }
     estimates.calc_sd(replicates);
+    if (replicates < 2) {
+        // No deviation is computed; the field that held the running sum of
+        // squares must not be read as one.
+        for (TPopHaplotype* h : estimates) {
+            h->set_sd(0.0);
+        }
+    }
     empty_list(work);
 }
 
