@@ -1,6 +1,7 @@
 #include "samples/two_locus_sample.h"
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/random.h"
@@ -60,16 +61,7 @@ void TwoLocusSample::KeyIndex::reset(std::int64_t key_space, std::size_t expecte
     mask_ = capacity - 1;
 }
 
-int TwoLocusSample::KeyIndex::find_or_add(std::int64_t key, int value) {
-    if (!hashed_) {
-        int& slot = dense_[static_cast<std::size_t>(key)];
-        if (slot >= 0) {
-            return slot;
-        }
-        slot = value;
-        used_.push_back(static_cast<std::size_t>(key));
-        return -1;
-    }
+int TwoLocusSample::KeyIndex::find_or_add_hashed(std::int64_t key, int value) {
     std::size_t i =
         static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 16) &
         mask_;
@@ -108,6 +100,7 @@ void TwoLocusSample::assign(const TPhenDB& pair_list) {
         b0_[k] = allele_number(alleles_b, freq_b_, p->pseudo_hapl0(1));
         b1_[k] = allele_number(alleles_b, freq_b_, p->pseudo_hapl1(1));
     }
+    classes_built_ = false;
     assigned_a_.resize(2 * static_cast<std::size_t>(n));
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
         assigned_a_[2 * k] = a0_[k];
@@ -134,6 +127,7 @@ void TwoLocusSample::permute_first_locus() {
         a0_[k] = pool_[2 * k];
         a1_[k] = pool_[2 * k + 1];
     }
+    classes_built_ = false;
 }
 
 int TwoLocusSample::haplotype_position(int a, int b) {
@@ -143,6 +137,10 @@ int TwoLocusSample::haplotype_position(int a, int b) {
 }
 
 void TwoLocusSample::build_haplotypes_and_classes() {
+    if (classes_built_) {
+        return;
+    }
+    classes_built_ = true;
     const auto ka = static_cast<std::int64_t>(freq_a_.size());
     const auto kb = static_cast<std::int64_t>(freq_b_.size());
     const std::size_t n = count_.size();
@@ -155,10 +153,21 @@ void TwoLocusSample::build_haplotypes_and_classes() {
         const int a1 = a1_[e];
         const int b0 = b0_[e];
         const int b1 = b1_[e];
-        const bool double_het = a0 != a1 && b0 != b1;
+        const int alo = a0 < a1 ? a0 : a1;
+        const int ahi = a0 < a1 ? a1 : a0;
+        const int blo = b0 < b1 ? b0 : b1;
+        const int bhi = b0 < b1 ? b1 : b0;
+        const std::int64_t key = ((alo * ka + ahi) * kb + blo) * kb + bhi;
+        const int known = class_index_.find_or_add(key, static_cast<int>(classes_.size()));
+        if (known >= 0) {
+            // An earlier individual of the class has entered all its haplotypes.
+            classes_[static_cast<std::size_t>(known)].count += count_[e];
+            continue;
+        }
         // The genotype builder inserts the second haplotype of each genotype
         // before the first: (a1, b1), (a0, b0), then for the other phase
         // (a1, b0), (a0, b1).
+        const bool double_het = a0 != a1 && b0 != b1;
         const int y = haplotype_position(a1, b1);
         const int x = haplotype_position(a0, b0);
         int y2 = -1;
@@ -167,21 +176,14 @@ void TwoLocusSample::build_haplotypes_and_classes() {
             y2 = haplotype_position(a1, b0);
             x2 = haplotype_position(a0, b1);
         }
-        const int alo = a0 < a1 ? a0 : a1;
-        const int ahi = a0 < a1 ? a1 : a0;
-        const int blo = b0 < b1 ? b0 : b1;
-        const int bhi = b0 < b1 ? b1 : b0;
-        const std::int64_t key = ((alo * ka + ahi) * kb + blo) * kb + bhi;
-        const int known = class_index_.find_or_add(key, static_cast<int>(classes_.size()));
-        if (known >= 0) {
-            classes_[static_cast<std::size_t>(known)].count += count_[e];
-        } else {
-            classes_.push_back(Class{count_[e], x, y, x2, y2, a0, a1, b0, b1, double_het});
-        }
+        classes_.push_back(Class{count_[e], x, y, x2, y2, a0, a1, b0, b1, double_het});
     }
     fixed_counts_.assign(static_cast<std::size_t>(nb_haplotypes_), 0.0);
+    double_hets_.clear();
     for (const Class& c : classes_) {
-        if (!c.double_het) {
+        if (c.double_het) {
+            double_hets_.push_back(c);
+        } else {
             fixed_counts_[static_cast<std::size_t>(c.x)] += c.count;
             fixed_counts_[static_cast<std::size_t>(c.y)] += c.count;
         }
@@ -230,12 +232,13 @@ double TwoLocusSample::ln_likelihood_em(settings& run, int starts, int max_itera
     build_haplotypes_and_classes();
     const auto h = static_cast<std::size_t>(nb_haplotypes_);
     freq_.resize(h);
-    old_freq_.resize(h);
+    next_freq_.resize(h);
     double copies = 0.0;
     for (double c : count_) {
         copies += c;
     }
     copies *= 2.0;
+    const double per_copy = copies > 0.0 ? 1.0 / copies : 1.0;
 
     double best = IMPOSSIBLE_LN_LIKELIHOOD;
     for (int start = 0; start < starts; ++start) {
@@ -247,23 +250,23 @@ double TwoLocusSample::ln_likelihood_em(settings& run, int starts, int max_itera
         }
         for (std::size_t k = 0; k < h; ++k) {
             freq_[k] = freq_[k] / total;
-            old_freq_[k] = freq_[k];
         }
-        entering_freq_ = freq_;
+        // freq_ holds the frequencies entering an iteration, next_freq_
+        // receives the new ones; they trade places after each iteration, so
+        // that after the last one next_freq_ holds those that entered it.
+        bool iterated = false;
         for (int iteration = 1; iteration <= max_iterations; ++iteration) {
-            entering_freq_ = freq_;
-            next_freq_ = fixed_counts_;
-            for (const Class& c : classes_) {
-                if (!c.double_het) {
-                    continue;
-                }
+            iterated = true;
+            std::copy(fixed_counts_.begin(), fixed_counts_.end(), next_freq_.begin());
+            for (const Class& c : double_hets_) {
                 const double px = freq_[static_cast<std::size_t>(c.x)];
                 const double px2 = freq_[static_cast<std::size_t>(c.x2)];
                 const double p1 = (px + px) * freq_[static_cast<std::size_t>(c.y)];
                 const double p2 = (px2 + px2) * freq_[static_cast<std::size_t>(c.y2)];
                 const double p = p1 + p2;
-                const double w1 = p != 0.0 ? c.count * (p1 / p) : 0.5 * c.count;
-                const double w2 = p != 0.0 ? c.count * (p2 / p) : 0.5 * c.count;
+                const double share = p != 0.0 ? c.count / p : 0.0;
+                const double w1 = p != 0.0 ? p1 * share : 0.5 * c.count;
+                const double w2 = p != 0.0 ? p2 * share : 0.5 * c.count;
                 next_freq_[static_cast<std::size_t>(c.y)] += w1;
                 next_freq_[static_cast<std::size_t>(c.x)] += w1;
                 next_freq_[static_cast<std::size_t>(c.y2)] += w2;
@@ -271,17 +274,18 @@ double TwoLocusSample::ln_likelihood_em(settings& run, int starts, int max_itera
             }
             double change = 0.0;
             for (std::size_t k = 0; k < h; ++k) {
-                freq_[k] = copies > 0.0 ? next_freq_[k] / copies : next_freq_[k];
-                change += std::fabs(freq_[k] - old_freq_[k]);
-                old_freq_[k] = freq_[k];
+                next_freq_[k] = next_freq_[k] * per_copy;
+                change += std::fabs(next_freq_[k] - freq_[k]);
             }
+            freq_.swap(next_freq_);
             if (epsilon > change) {
                 break;
             }
         }
+        const std::vector<double>& entering = iterated ? next_freq_ : freq_;
         double ln_l = 0.0;
         for (const Class& c : classes_) {
-            const double p = class_probability(c, entering_freq_);
+            const double p = class_probability(c, entering);
             if (!(p > 0.0)) {
                 ln_l = IMPOSSIBLE_LN_LIKELIHOOD;
                 break;

@@ -4,11 +4,11 @@
 // numbers (alleles numbered per locus by first appearance), so that a
 // permutation replicate costs no allocation and its EM works on classes of
 // identical individuals. The EM is the plain estimator without inbreeding,
-// reference or compaction, step for step: the haplotypes enter its list in
-// the order in which the genotype builder inserts them, they start from the
-// same random draws (1 + 1000 u in list order), and the same E and M steps,
-// stopping rule, log-likelihood and choice of the best start follow. The
-// data are taken as codominant. It owns only its arrays; it keeps pointers
+// reference or compaction, step for step (up to rounding): the haplotypes
+// enter its list in the order in which the genotype builder inserts them,
+// they start from the same random draws (1 + 1000 u in list order), and the
+// same E and M steps, stopping rule, log-likelihood and choice of the best
+// start follow. The data are taken as codominant. It owns only its arrays; it keeps pointers
 // neither to the phenotypes nor to their alleles.
 #pragma once
 
@@ -73,9 +73,22 @@ class TwoLocusSample {
       public:
         void reset(std::int64_t key_space, std::size_t expected);
         // The value stored for key, or -1 after storing `value` for it.
-        int find_or_add(std::int64_t key, int value);
+        int find_or_add(std::int64_t key, int value) {
+            if (hashed_) {
+                return find_or_add_hashed(key, value);
+            }
+            int& slot = dense_[static_cast<std::size_t>(key)];
+            if (slot >= 0) {
+                return slot;
+            }
+            slot = value;
+            used_.push_back(static_cast<std::size_t>(key));
+            return -1;
+        }
 
       private:
+        int find_or_add_hashed(std::int64_t key, int value);
+
         std::vector<int> dense_;
         std::vector<std::int64_t> keys_;
         std::vector<int> values_;
@@ -87,9 +100,11 @@ class TwoLocusSample {
     // Working storage of one estimation, reused from call to call.
     KeyIndex haplotype_index_; // by a * kb + b
     KeyIndex class_index_;     // by the unordered alleles at both loci
+    bool classes_built_ = false; // for the entries as they stand
     int nb_haplotypes_ = 0;
     std::vector<Class> classes_;
+    std::vector<Class> double_hets_;   // the classes of two genotypes
     std::vector<double> fixed_counts_; // M-step share of the classes of one genotype
-    std::vector<double> freq_, old_freq_, entering_freq_, next_freq_;
+    std::vector<double> freq_, next_freq_;
     std::vector<int> pool_;
 };
