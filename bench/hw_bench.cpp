@@ -14,9 +14,9 @@
 #include <random>
 #include <vector>
 
+#include "foundation/random.h"
 #include "genotype_bench_support.h"
 #include "heap_accounting.h"
-#include "foundation/random.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -26,8 +26,7 @@ const std::vector<double> kFrequencies = {0.3, 0.2, 0.1, 0.1, 0.08, 0.07, 0.06, 
 GenotypeBenchSample one_locus_sample(int individuals) {
     std::mt19937 gen(20240612);
     std::discrete_distribution<int> allele(kFrequencies.begin(), kFrequencies.end());
-    return GenotypeBenchSample(individuals, {10},
-                               [&]() { return std::vector<int>{allele(gen)}; });
+    return GenotypeBenchSample(individuals, {10}, [&]() { return std::vector<int>{allele(gen)}; });
 }
 
 // One test from a fixed seed; the chain steps run, dememorisation included.

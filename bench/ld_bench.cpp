@@ -83,6 +83,12 @@ static void BM_LinkageMemory(benchmark::State& state) {
         peak = heap_accounting::peak.load() - base;
     }
     state.counters["peak_heap_bytes"] = static_cast<double>(peak);
-    state.counters["bytes_per_individual"] = static_cast<double>(peak) / static_cast<double>(state.range(0));
+    state.counters["bytes_per_individual"] =
+        static_cast<double>(peak) / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_LinkageMemory)->Arg(50)->Arg(200)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkageMemory)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -145,8 +145,8 @@ class Population {
     // inbreeding switch, inbreeding coefficient, reference list and its loci
     // (null: all compatible genotypes), compaction switch, starts, maximum
     // iterations, convergence threshold. Returns the best log-likelihood.
-    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes,
-                                       settings& run, int& nb_maxima, int const& inbreeding,
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding,
                                        double& inbreeding_coeff, TPopHaploDB* reference,
                                        int* reference_loci, int const& compact, int const& starts,
                                        int const& max_iterations, double const& epsilon);

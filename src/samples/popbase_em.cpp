@@ -53,18 +53,17 @@ void Population::calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, 
     empty_list(work);
 }
 
-void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci,
-                                       TPhenDB const& phenotypes, settings& run,
-                                       int const& starts, int const& replicates,
+void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenDB const& phenotypes,
+                                       settings& run, int const& starts, int const& replicates,
                                        int const& max_iterations, double const& epsilon) {
     TPhenDB subset;
     subset.create_temp_PhenDB(loci, phenotypes);
     TPopHaploDB estimates;
     int nb_maxima = 0;
     double no_inbreeding = 0.0;
-    const double ln_l = calc_ML_hapl_freq_hill95_LD(subset, estimates, run, nb_maxima, 0,
-                                                    no_inbreeding, nullptr, nullptr, 0, starts,
-                                                    max_iterations, epsilon);
+    const double ln_l =
+        calc_ML_hapl_freq_hill95_LD(subset, estimates, run, nb_maxima, 0, no_inbreeding, nullptr,
+                                    nullptr, 0, starts, max_iterations, epsilon);
     calc_sd_hapl_freq(subset, estimates, run, starts, replicates, max_iterations,
                       kBootstrapEpsilon);
 
@@ -103,8 +102,8 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci,
 }
 
 void Population::calc_all_pairs(std::ostream& os, TPhenDB const& phenotypes, settings& run,
-                                int const& starts, int const& replicates,
-                                int const& max_iterations, double const& epsilon) {
+                                int const& starts, int const& replicates, int const& max_iterations,
+                                double const& epsilon) {
     const int nb_loci = phenotypes.num_loci();
     for (int i = 0; i < nb_loci; ++i) {
         for (int j = 0; j < i; ++j) {
@@ -116,8 +115,8 @@ void Population::calc_all_pairs(std::ostream& os, TPhenDB const& phenotypes, set
 }
 
 void Population::calc_all_sites(std::ostream& os, TPhenDB const& phenotypes, settings& run,
-                                int const& starts, int const& replicates,
-                                int const& max_iterations, double const& epsilon) {
+                                int const& starts, int const& replicates, int const& max_iterations,
+                                double const& epsilon) {
     const int nb_loci = phenotypes.num_loci();
     for (int i = 0; i < nb_loci; ++i) {
         const int locus[2] = {1, i};

@@ -378,8 +378,8 @@ double Population::make_hw_test3(long const& chain_length, double& unused, setti
     return p;
 }
 
-void Population::compute_locus_heterozygosity(int const& locus, double& observed,
-                                              double& expected, int& individuals) {
+void Population::compute_locus_heterozygosity(int const& locus, double& observed, double& expected,
+                                              int& individuals) {
     const my_string missing(sample_profile.MissingData);
     AlleleTally alleles(&same_allele);
     int heterozygotes = 0;
@@ -440,8 +440,8 @@ double Population::make_hw_test1(TPhenDB const& phenotypes, double& statistic, s
     return 0.0;
 }
 
-void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes,
-                             long const& chain_length, settings& run) {
+void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long const& chain_length,
+                             settings& run) {
     if (phenotypes.IsEmpty() != 0) {
         E.report(ERROR, kReportPlace, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
         return;

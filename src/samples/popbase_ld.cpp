@@ -157,7 +157,8 @@ double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, sett
             return STOPPED_ESTIMATION;
         }
         sample.permute_first_locus();
-        const double ld = sample.ln_likelihood_em(run, run.InitialCondEMLD, max_iterations, epsilon);
+        const double ld =
+            sample.ln_likelihood_em(run, run.InitialCondEMLD, max_iterations, epsilon);
         const double le = sample.ln_likelihood_equilibrium();
         counter.add(-2.0 * (ld - le), false);
     }
@@ -306,10 +307,10 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
             run.ld_pvalue_slot = 1.0;
             const double result =
                 run.RecessiveAllelesEM != 0
-                    ? calc_link_dis_recess(pair, phenotypes, run, done, statistic, ln_l_ld,
-                                           ln_l_le, starts, asked, max_iterations, epsilon)
-                    : calc_link_dis_prob(pair, phenotypes, run, done, statistic, ln_l_ld,
-                                         ln_l_le, starts, asked, max_iterations, epsilon);
+                    ? calc_link_dis_recess(pair, phenotypes, run, done, statistic, ln_l_ld, ln_l_le,
+                                           starts, asked, max_iterations, epsilon)
+                    : calc_link_dis_prob(pair, phenotypes, run, done, statistic, ln_l_ld, ln_l_le,
+                                         starts, asked, max_iterations, epsilon);
             const bool not_done = result == CANNOT_BE_COMPUTED;
             const double p = not_done ? 1.0 : run.ld_pvalue_slot;
             const double sd = run.PrecisionOnPValueLD;
@@ -330,8 +331,8 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
             }
             const float chi_p =
                 Prob_of_chi_sq(static_cast<float>(ld_dof), static_cast<float>(statistic));
-            os << "  Chi-square test value=" << std::setw(8) << statistic << " (P = "
-               << std::setw(8) << chi_p << ",  " << ld_dof << " d.f."
+            os << "  Chi-square test value=" << std::setw(8) << statistic
+               << " (P = " << std::setw(8) << chi_p << ",  " << ld_dof << " d.f."
                << ")\n";
             if (!not_done && p < run.SignificanceLevelLD) {
                 ++linked[static_cast<std::size_t>(a)];
@@ -359,8 +360,8 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
         make_xl_file(run.get_ld_histogram_file().c_str(), nb_loci, linked.data());
     }
     if (run.ofs() != nullptr) {
-        run.PrintFlagHistogramLD = histogram_flag == kEmptyCellTable ? kEmptyCellTable
-                                                                     : kPlusMinusTable;
+        run.PrintFlagHistogramLD =
+            histogram_flag == kEmptyCellTable ? kEmptyCellTable : kPlusMinusTable;
         (void)run.print_diseq_table(p_values, nb_loci, labels.data());
         run.PrintFlagHistogramLD = histogram_flag;
     }

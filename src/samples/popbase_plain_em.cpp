@@ -14,11 +14,12 @@
 #include "samples/plain_em.h"
 #include "samples/popbase.h"
 
-double Population::calc_ML_hapl_freq_hill95_LD(
-    TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run, int& nb_maxima,
-    int const& inbreeding, double& /*inbreeding_coeff*/, TPopHaploDB* reference,
-    int* /*reference_loci*/, int const& compact, int const& starts, int const& max_iterations,
-    double const& epsilon) {
+double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes,
+                                               settings& run, int& nb_maxima, int const& inbreeding,
+                                               double& /*inbreeding_coeff*/, TPopHaploDB* reference,
+                                               int* /*reference_loci*/, int const& compact,
+                                               int const& starts, int const& max_iterations,
+                                               double const& epsilon) {
     assert(inbreeding == 0 && reference == nullptr &&
            "the plain EM estimates neither inbreeding nor against a reference");
     (void)inbreeding;

@@ -1,7 +1,7 @@
 #include "samples/two_locus_sample.h"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "foundation/random.h"
@@ -131,7 +131,8 @@ void TwoLocusSample::permute_first_locus() {
 }
 
 int TwoLocusSample::haplotype_position(int a, int b) {
-    const std::int64_t key = static_cast<std::int64_t>(a) * static_cast<std::int64_t>(freq_b_.size()) + b;
+    const std::int64_t key =
+        static_cast<std::int64_t>(a) * static_cast<std::int64_t>(freq_b_.size()) + b;
     const int known = haplotype_index_.find_or_add(key, nb_haplotypes_);
     return known >= 0 ? known : nb_haplotypes_++;
 }
@@ -208,7 +209,8 @@ double TwoLocusSample::ln_likelihood_equilibrium() {
     build_haplotypes_and_classes();
     double sum = 0.0;
     for (const Class& c : classes_) {
-        double p = freq_a_[static_cast<std::size_t>(c.a0)] * freq_a_[static_cast<std::size_t>(c.a1)];
+        double p =
+            freq_a_[static_cast<std::size_t>(c.a0)] * freq_a_[static_cast<std::size_t>(c.a1)];
         if (c.a0 != c.a1) {
             p = 2.0 * p;
         }

@@ -98,8 +98,8 @@ class TwoLocusSample {
     };
 
     // Working storage of one estimation, reused from call to call.
-    KeyIndex haplotype_index_; // by a * kb + b
-    KeyIndex class_index_;     // by the unordered alleles at both loci
+    KeyIndex haplotype_index_;   // by a * kb + b
+    KeyIndex class_index_;       // by the unordered alleles at both loci
     bool classes_built_ = false; // for the entries as they stand
     int nb_haplotypes_ = 0;
     std::vector<Class> classes_;

@@ -146,8 +146,8 @@ TEST(HardyWeinbergTable, CountsGenotypesByFirstAppearanceOfAlleles) {
     EXPECT_EQ(selector[0], 3);
     // Alleles B = 0, A = 1, C = 2; the individual with a missing allele is
     // left out; counts are truncated.
-    const Table expected = {{0, 2, 3, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0},
-                            {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    const Table expected = {
+        {0, 2, 3, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
     EXPECT_EQ(s.sample.hw_table, expected);
     EXPECT_EQ(s.sample.monomorphic, 0);
     s.sample.clear_table(selector);
@@ -283,9 +283,8 @@ TEST(HardyWeinbergChainStep, RatiosAreTheProbabilityRatiosOfTheTables) {
                 return std::exp(ln_hw_probability(after_swap(observed, p)) -
                                 ln_hw_probability(observed));
             };
-            const long seed = seed_for(4, [&](const Proposal& p) {
-                return c.shape(p) && (p.u < ratio(p)) == accepted;
-            });
+            const long seed = seed_for(
+                4, [&](const Proposal& p) { return c.shape(p) && (p.u < ratio(p)) == accepted; });
             const Proposal p = proposal_of(record_draws(seed, 40), 4);
             GenotypeSample s(rows_of(observed));
             int selector[2] = {1, 0};
@@ -323,9 +322,9 @@ TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
     // reports leaves out the chain's own correlation; the comparison uses
     // the spread of independent chains (different seeds) instead.
     const std::vector<Table> tables = {
-        {{1, 8}, {0, 1}},                                         // two alleles, excess of heterozygotes
-        {{4, 1}, {0, 3}},                                         // two alleles, deficit
-        {{2, 1, 3}, {0, 0, 4}, {0, 0, 1}},                        // three alleles
+        {{1, 8}, {0, 1}},                  // two alleles, excess of heterozygotes
+        {{4, 1}, {0, 3}},                  // two alleles, deficit
+        {{2, 1, 3}, {0, 0, 4}, {0, 0, 1}}, // three alleles
         {{3, 1, 0, 2}, {0, 1, 2, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}}, // four alleles
     };
     constexpr int kChains = 8;
@@ -340,7 +339,8 @@ TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
             int selector[2] = {1, 0};
             long steps = 0;
             double unused = 7.0;
-            p[static_cast<size_t>(c)] = s.sample.make_hw_test2(100000, unused, run, steps, selector);
+            p[static_cast<size_t>(c)] =
+                s.sample.make_hw_test2(100000, unused, run, steps, selector);
             EXPECT_EQ(run.hw_pvalue_slot, p[static_cast<size_t>(c)]);
             EXPECT_EQ(steps, 316L * 317L) << t;
             EXPECT_EQ(unused, 0.0);
@@ -466,17 +466,16 @@ HwReport hw_report(GenotypeSample& s, settings& run, long chain) {
 }
 
 const std::string kDashes(72, '-');
-const std::string kColumns = "Locus  #Genot       Obs.Het.     Exp.Het.   P-value     s.d.  Steps done";
+const std::string kColumns =
+    "Locus  #Genot       Obs.Het.     Exp.Het.   P-value     s.d.  Steps done";
 
 } // namespace
 
 TEST(HardyWeinbergReport, TableOfLociWithMonomorphicAndUntypedLoci) {
     // Locus 1: AA 2, AB 3, BC 1 and one individual with a missing allele;
     // locus 2 shows one allele; locus 3 is missing everywhere.
-    GenotypeSample s({{2, "A/A X/X ?/?"},
-                      {3, "A/B X/X ?/?"},
-                      {1, "B/C X/X ?/?"},
-                      {1, "?/A X/X ?/?"}});
+    GenotypeSample s(
+        {{2, "A/A X/X ?/?"}, {3, "A/B X/X ?/?"}, {1, "B/C X/X ?/?"}, {1, "?/A X/X ?/?"}});
     settings run;
     prepare(run);
     run.MarkovChainStepsHW = 10000;
@@ -608,7 +607,10 @@ TEST(Heterozygosity, OfALocus) {
     };
     const std::vector<Case> cases = {
         // n = 6: Ho = 4 / 6; copies A 7, B 4, C 1: He = 12 (1 - 66 / 144) / 11.
-        {{{2, "A/A"}, {3, "A/B"}, {1, "B/C"}, {1, "?/A"}}, 6, 4.0 / 6.0, 12.0 * 78.0 / 144.0 / 11.0},
+        {{{2, "A/A"}, {3, "A/B"}, {1, "B/C"}, {1, "?/A"}},
+         6,
+         4.0 / 6.0,
+         12.0 * 78.0 / 144.0 / 11.0},
         // One individual: He = 2 (1 - Σp²) with the denominator 2n - 1 = 1.
         {{{1, "A/B"}}, 1, 1.0, 1.0},
         {{{1, "A/A"}}, 1, 0.0, 0.0},

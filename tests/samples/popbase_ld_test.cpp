@@ -135,9 +135,9 @@ TEST(TwoLocusSample, EstimatesAsThePlainEstimatorOnTheSameDraws) {
         TPopHaploDB haplotypes;
         int nb_maxima = 0;
         double no_inbreeding = 0.0;
-        const double plain = s.sample.calc_ML_hapl_freq_hill95_LD(
-            objects, haplotypes, run, nb_maxima, 0, no_inbreeding, nullptr, nullptr, 0, 3, 1000,
-            1e-7);
+        const double plain =
+            s.sample.calc_ML_hapl_freq_hill95_LD(objects, haplotypes, run, nb_maxima, 0,
+                                                 no_inbreeding, nullptr, nullptr, 0, 3, 1000, 1e-7);
         EXPECT_EQ(next_draw(), fast_next) << "the same draws of the random stream";
         EXPECT_NEAR(fast, plain, 1e-9) << permuted;
         EXPECT_NEAR(compact.ln_likelihood_equilibrium(), objects.link_equil_ln_likelihood(), 1e-9)
@@ -243,8 +243,8 @@ TEST(LinkagePermutationTest, RefusalsOfASingleTest) {
     EXPECT_EQ(s.sample.calc_link_dis_prob(three, s.sample.sample_genotypes, run, done, statistic,
                                           ld, le, 50, 100, 100, 1e-7),
               0.0);
-    EXPECT_EQ(s.sample.calc_link_dis_recess(three, s.sample.sample_genotypes, run, done,
-                                            statistic, ld, le, 50, 100, 100, 1e-7),
+    EXPECT_EQ(s.sample.calc_link_dis_recess(three, s.sample.sample_genotypes, run, done, statistic,
+                                            ld, le, 50, 100, 100, 1e-7),
               0.0);
     EXPECT_EQ(ld, 0.0);
     EXPECT_EQ(le, 0.0);
@@ -254,8 +254,8 @@ TEST(LinkagePermutationTest, RefusalsOfASingleTest) {
               CANNOT_BE_COMPUTED);
     {
         FailingBatchAllocation failing;
-        EXPECT_EQ(s.sample.calc_link_dis_prob(pair, s.sample.sample_genotypes, run, done,
-                                              statistic, ld, le, 50, 100, 100, 1e-7),
+        EXPECT_EQ(s.sample.calc_link_dis_prob(pair, s.sample.sample_genotypes, run, done, statistic,
+                                              ld, le, 50, 100, 100, 1e-7),
                   CANNOT_BE_COMPUTED);
         EXPECT_EQ(run.ld_pvalue_slot, CANNOT_BE_COMPUTED);
         EXPECT_EQ(done, 0);
@@ -315,8 +315,8 @@ const std::string kHeader = "\n\nTest of linkage disequilibrium for all pairs of
 
 std::string histogram(const std::string& loci, const std::string& counts) {
     const std::string dashes(69, '-');
-    return "\n\nHistogram of the number of linked loci per locus\n\n" + dashes + "\nLocus: " + loci +
-           "\n" + dashes + "\n       " + counts + "\n" + dashes + "\n\n";
+    return "\n\nHistogram of the number of linked loci per locus\n\n" + dashes +
+           "\nLocus: " + loci + "\n" + dashes + "\n       " + counts + "\n" + dashes + "\n\n";
 }
 
 const std::string kTable = "\nTable of significant linkage disequilibrium (significance "
@@ -479,8 +479,9 @@ TEST(LinkageResamplingTest, SamplesInEquilibriumMakeStrongDisequilibriumSignific
     double le = 0.0;
     GenotypeSample codominant(rows, false, true);
     seed_stream(-5);
-    const double p = codominant.sample.calc_link_dis_recess(
-        pair, codominant.sample.sample_genotypes, run, done, statistic, ld, le, 50, 100, 1000, 1e-7);
+    const double p =
+        codominant.sample.calc_link_dis_recess(pair, codominant.sample.sample_genotypes, run, done,
+                                               statistic, ld, le, 50, 100, 1000, 1e-7);
     EXPECT_EQ(done, 10 * 11);
     EXPECT_LT(p, 0.01);
     EXPECT_EQ(run.ld_pvalue_slot, p);
