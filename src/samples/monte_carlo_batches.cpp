@@ -1,6 +1,18 @@
 #include "samples/monte_carlo_batches.h"
 
 #include <new>
+#include <ostream>
+
+#include "runenv/errors.h"
+
+long at_least_one(long requested, const char* test, const char* units) {
+    if (requested >= 1) {
+        return requested;
+    }
+    engine_log() << "\t" << test << ": " << requested << " " << units << " asked for, 1 is done"
+                 << std::endl;
+    return 1;
+}
 
 bool allocate_batch_estimates(std::vector<double>& estimates, std::size_t n) {
     try {

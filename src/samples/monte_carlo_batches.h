@@ -16,8 +16,12 @@ struct MonteCarloBatches {
     long total() const { return count * size; }
 };
 
-// The plan for n replicates; n below 1 is taken as 1 (the caller says so in
-// the log), so there is always at least one batch.
+// The number of replicates or steps to run: a request below 1 is raised to
+// 1, and the log says so ("\t<test>: <n> <units> asked for, 1 is done").
+long at_least_one(long requested, const char* test, const char* units);
+
+// The plan for n replicates; n below 1 is taken as 1 (see at_least_one), so
+// there is always at least one batch.
 inline MonteCarloBatches monte_carlo_batches(long n) {
     MonteCarloBatches plan;
     plan.requested = n < 1 ? 1 : n;

@@ -10,6 +10,8 @@ namespace {
 // The spread of the random starting frequencies: each haplotype starts
 // with weight 1 + 1000 u.
 constexpr int kStartSpread = 1000;
+// cleanDB deletes the haplotypes below its threshold: with 2.0, all of them.
+constexpr double kDeleteAll = 2.0;
 // Past this many iterations a start may be given up (see PlainEmPlan).
 constexpr int kIterationsBeforeGivingUp = 200;
 
@@ -60,10 +62,20 @@ void prepare_plain_em(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& ru
     }
 }
 
+void delete_haplotypes(TPopHaploDB& list) {
+    double all = kDeleteAll;
+    list.cleanDB(all);
+    list.empty();
+}
+
 double plain_em_multi_start(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                             const PlainEmPlan& plan, int& nb_maxima) {
     const double copies = gene_copies(phenotypes);
     const int nb_haplotypes = haplotypes.nb_haplotypes();
+    const double work_per_start =
+        !plan.work_by_loci
+            ? plan.work_per_start
+            : std::exp(static_cast<double>(nb_haplotypes > 0 ? haplotypes[0]->nb_loci() : 0));
     std::vector<double> best_freq(static_cast<size_t>(nb_haplotypes) + 2, 0.0);
     std::vector<double> best_old_freq(best_freq.size(), 0.0);
     std::vector<double> maxima;
@@ -91,7 +103,7 @@ double plain_em_multi_start(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settin
         if (!known) {
             maxima.push_back(ln_l);
         }
-        run.set_work_done(run.work_done() + plan.work_per_start);
+        run.set_work_done(run.work_done() + work_per_start);
         run.print_message();
         if (run.is_stop() != 0) {
             nb_maxima = static_cast<int>(maxima.size());
@@ -107,4 +119,14 @@ double plain_em_multi_start(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settin
         }
     }
     return best;
+}
+
+double plain_em_estimate(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                         TAlleleDB* alleles, int recessive, int compact, char missing,
+                         const PlainEmPlan& plan, int& nb_maxima) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    prepare_plain_em(phenotypes, haplotypes, run, alleles, recessive, compact, missing);
+    return plain_em_multi_start(phenotypes, haplotypes, run, plan, nb_maxima);
 }

@@ -19,7 +19,8 @@ struct PlainEmPlan {
     int max_iterations = 1000;
     double epsilon = 1e-7;
     double maxima_tolerance = 1e-6; // maxima closer than this count once
-    double work_per_start = 100.0;  // added to the work done after each start
+    double work_per_start = 100.0;  // added to the work done after each start ...
+    bool work_by_loci = false;      // ... or e to the power of the first haplotype's loci
     // A start that has run more than 200 iterations ends once its current
     // log-likelihood is below the best of the earlier starts.
     bool give_up_after_200 = false;
@@ -37,6 +38,9 @@ inline constexpr double STOPPED_ESTIMATION = -1000.0;
 void prepare_plain_em(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                       TAlleleDB* alleles, int recessive, int compact, char missing);
 
+// Deletes every haplotype of the list, its flags and its reference.
+void delete_haplotypes(TPopHaploDB& list);
+
 // The starts of the plan on the prepared lists. The frequencies of the best
 // start are left in `haplotypes` (its current and previous frequencies); the
 // result is its log-likelihood, or STOPPED_ESTIMATION when the stop flag is
@@ -44,3 +48,9 @@ void prepare_plain_em(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& ru
 // `nb_maxima` receives the number of distinct maxima.
 double plain_em_multi_start(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                             const PlainEmPlan& plan, int& nb_maxima);
+
+// The whole estimation: STOPPED_ESTIMATION at once when the stop flag is set,
+// else prepare_plain_em, then plain_em_multi_start.
+double plain_em_estimate(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                         TAlleleDB* alleles, int recessive, int compact, char missing,
+                         const PlainEmPlan& plan, int& nb_maxima);

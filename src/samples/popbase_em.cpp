@@ -1,6 +1,5 @@
 // EM haplotype frequencies of subsets of loci with bootstrap standard
 // deviations, their report blocks, and the plain multi-start EM of the sample.
-#include <cmath>
 #include <ostream>
 
 #include "runenv/settings.h"
@@ -12,16 +11,8 @@ namespace {
 // The convergence threshold of every bootstrap estimation, and the frequency
 // above which an estimated haplotype collects bootstrap sums.
 constexpr double kBootstrapEpsilon = 1e-7;
-// cleanDB deletes the haplotypes below its threshold: with 2.0, all of them.
-constexpr double kDeleteAll = 2.0;
 // calc_ML_hapl_freq counts two maxima as one when they lie this close.
 constexpr double kMaximaTolerance = 0.001;
-
-void empty_list(TPopHaploDB& list) {
-    double all = kDeleteAll;
-    list.cleanDB(all);
-    list.empty();
-}
 
 } // namespace
 
@@ -32,8 +23,7 @@ void Population::calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, 
     const int individuals = phenotypes.nb_individuals();
     for (int r = 0; r < replicates; ++r) {
         TPhenDB replicate(individuals, estimates);
-        double all = kDeleteAll;
-        work.cleanDB(all);
+        work.flush_haplotypes();
         replicate.convert_freq_to_real();
         int nb_maxima = 0;
         double no_inbreeding = 0.0;
@@ -50,7 +40,7 @@ void Population::calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, 
             h->set_sd(0.0);
         }
     }
-    empty_list(work);
+    delete_haplotypes(work);
 }
 
 void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenDB const& phenotypes,
@@ -98,7 +88,7 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
     os << "\n\n";
 
     subset.destroy();
-    empty_list(estimates);
+    delete_haplotypes(estimates);
 }
 
 void Population::calc_all_pairs(std::ostream& os, TPhenDB const& phenotypes, settings& run,
@@ -128,18 +118,13 @@ void Population::calc_all_sites(std::ostream& os, TPhenDB const& phenotypes, set
 double Population::calc_ML_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                                      int& nb_maxima, int const& compact, int const& starts,
                                      int const& max_iterations, double const& /*epsilon*/) {
-    if (run.is_stop() != 0) {
-        return STOPPED_ESTIMATION;
-    }
-    prepare_plain_em(phenotypes, haplotypes, run, sample_alleles, recessive, compact,
-                     sample_profile.MissingData);
     PlainEmPlan plan;
     plan.starts = starts;
     plan.max_iterations = max_iterations;
     plan.epsilon = run.EpsilonValue;
     plan.maxima_tolerance = kMaximaTolerance;
-    const int nb_loci = haplotypes.nb_haplotypes() > 0 ? haplotypes[0]->nb_loci() : 0;
-    plan.work_per_start = std::exp(static_cast<double>(nb_loci));
+    plan.work_by_loci = true;
     plan.give_up_after_200 = true;
-    return plain_em_multi_start(phenotypes, haplotypes, run, plan, nb_maxima);
+    return plain_em_estimate(phenotypes, haplotypes, run, sample_alleles, recessive, compact,
+                             sample_profile.MissingData, plan, nb_maxima);
 }

@@ -37,14 +37,32 @@ constexpr long kIndependentBatchesAbove = 200000;
 // Per thousand steps, one unit of work.
 constexpr double kStepsPerWorkUnit = 1000.0;
 
-// The chain length to run: a length below 1 is raised to 1, and the log says so.
 long steps_to_do(long requested) {
-    if (requested >= 1) {
-        return requested;
+    return at_least_one(requested, "Hardy-Weinberg test", "chain steps");
+}
+
+// Runs `steps` steps of the chain on the sample's table, adding the ln of
+// each step's ratio to `ln_ratio` (the ln of the current table's probability
+// relative to the observed one), and hands `after_step` whether the table is
+// at least as extreme as the observed one; false from it ends the run early
+// (the result is then false).
+template <class AfterStep>
+bool run_chain(Population& sample, int* selector, long& seed, long double& ln_ratio, long steps,
+               AfterStep&& after_step) {
+    for (long s = 0; s < steps; ++s) {
+        const double r = sample.swap_in_table2(selector, seed);
+        if (r != 1.0) {
+            ln_ratio += std::log(r);
+        }
+        if (!after_step(ln_ratio <= kExtremeTolerance)) {
+            return false;
+        }
     }
-    engine_log() << "\tHardy-Weinberg test: chain of " << requested
-                 << " steps asked for, 1 step is done" << std::endl;
-    return 1;
+    return true;
+}
+
+bool any_step(bool) {
+    return true;
 }
 
 // The distinct items met, numbered by first appearance, with their counts.
@@ -256,36 +274,30 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
 
     long seed = 1;
     long double ln_ratio = 0.0L;
-    for (int d = 0; d < run.MarkovChainDememorisationStepsHW; ++d) {
-        const double r = swap_in_table2(selector, seed);
-        if (r != 1.0) {
-            ln_ratio += std::log(r);
-        }
-    }
+    (void)run_chain(*this, selector, seed, ln_ratio, run.MarkovChainDememorisationStepsHW,
+                    &any_step);
     long extreme = 0;
     long position = 1;
-    const long total = plan.total();
-    for (long s = 0; s < total; ++s) {
-        const double r = swap_in_table2(selector, seed);
-        if (r != 1.0) {
-            ln_ratio += std::log(r);
-        }
-        ++steps;
-        if (ln_ratio <= kExtremeTolerance) {
-            ++extreme;
-            counters[static_cast<std::size_t>(position)] += 1.0;
-        }
-        if (++position > plan.count) {
-            position = 1;
-            run.set_work_done(run.work_done() +
-                              static_cast<double>(plan.count) / kStepsPerWorkUnit);
-            run.print_message();
-            if (run.is_stop() != 0) {
-                clear_table(selector);
-                steps = 0;
-                return STOPPED_ESTIMATION;
+    const bool finished =
+        run_chain(*this, selector, seed, ln_ratio, plan.total(), [&](bool at_least_as_extreme) {
+            ++steps;
+            if (at_least_as_extreme) {
+                ++extreme;
+                counters[static_cast<std::size_t>(position)] += 1.0;
             }
-        }
+            if (++position > plan.count) {
+                position = 1;
+                run.set_work_done(run.work_done() +
+                                  static_cast<double>(plan.count) / kStepsPerWorkUnit);
+                run.print_message();
+                return run.is_stop() == 0;
+            }
+            return true;
+        });
+    if (!finished) {
+        clear_table(selector);
+        steps = 0;
+        return STOPPED_ESTIMATION;
     }
     clear_table(selector);
 
@@ -333,24 +345,17 @@ double Population::make_hw_test3(long const& chain_length, double& unused, setti
             return 1.0;
         }
         long double ln_ratio = 0.0L;
-        for (int d = 0; d < run.MarkovChainDememorisationStepsHW; ++d) {
-            const double r = swap_in_table2(selector, seed);
-            if (r != 1.0) {
-                ln_ratio += std::log(r);
-            }
-        }
+        (void)run_chain(*this, selector, seed, ln_ratio, run.MarkovChainDememorisationStepsHW,
+                        &any_step);
         long batch_extreme = 0;
-        for (long s = 0; s < plan.size; ++s) {
-            const double r = swap_in_table2(selector, seed);
-            if (r != 1.0) {
-                ln_ratio += std::log(r);
-            }
+        (void)run_chain(*this, selector, seed, ln_ratio, plan.size, [&](bool at_least_as_extreme) {
             ++total_steps;
-            if (ln_ratio <= kExtremeTolerance) {
+            if (at_least_as_extreme) {
                 ++total_extreme;
                 ++batch_extreme;
             }
-        }
+            return true;
+        });
         estimates[static_cast<std::size_t>(m)] =
             static_cast<double>(batch_extreme) / static_cast<double>(plan.size);
         p = static_cast<double>(total_extreme) / static_cast<double>(total_steps);

@@ -31,28 +31,13 @@ constexpr double kTieTolerance = 1e-10;
 // A log-likelihood of this magnitude or more stands for an impossible
 // configuration.
 constexpr double kImpossibleMagnitude = 3.4028234663852886e38;
-// cleanDB deletes the haplotypes below its threshold: with 2.0, all of them.
-constexpr double kDeleteAll = 2.0;
 // The table of significant pairs prints "+" and "-" in this mode of
 // PrintFlagHistogramLD, and leaves its cells empty in the other.
 constexpr int kPlusMinusTable = 2;
 constexpr int kEmptyCellTable = 3;
 
-void empty_list(TPopHaploDB& list) {
-    double all = kDeleteAll;
-    list.cleanDB(all);
-    list.empty();
-}
-
-// The number of replicates to do: a request below 1 is raised to 1, and the
-// log says so.
 long replicates_to_do(long requested) {
-    if (requested >= 1) {
-        return requested;
-    }
-    engine_log() << "\tLinkage disequilibrium test: " << requested
-                 << " replicates asked for, 1 is done" << std::endl;
-    return 1;
+    return at_least_one(requested, "Linkage disequilibrium test", "replicates");
 }
 
 // Counts the replicates at least as extreme as the observed statistic, batch
@@ -97,12 +82,41 @@ class ExtremeCounter {
     long done_ = 0;
 };
 
-// The out-values of a pair that is not tested.
-void clear_pair_results(long& done, double& statistic, double& ln_l_ld, double& ln_l_le) {
+// The checks that open both single-pair tests: the selector must name two
+// loci (ERROR 118, result 0) and the list must hold individuals (ERROR 152,
+// result -1). The out-values start cleared. True to go on; otherwise
+// `result` is the test's result.
+bool pair_accepted(const char* place, const int* pair, const TPhenDB& phenotypes, long& done,
+                   double& statistic, double& ln_l_ld, double& ln_l_le, double& result) {
     done = 0;
     statistic = 0.0;
     ln_l_ld = 0.0;
     ln_l_le = 0.0;
+    if (pair[0] != 2) {
+        E.report(ERROR, place, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
+        result = 0.0;
+        return false;
+    }
+    if (phenotypes.IsEmpty() != 0) {
+        E.report(ERROR, place, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
+        result = CANNOT_BE_COMPUTED;
+        return false;
+    }
+    return true;
+}
+
+// The batch plan of the replicates and room for its estimates; false when
+// they cannot be allocated (ERROR 0, the P-value slot then says the test
+// cannot be done).
+bool batches_ready(const char* place, settings& run, long replicates, MonteCarloBatches& plan,
+                   std::vector<double>& estimates) {
+    plan = monte_carlo_batches(replicates_to_do(replicates));
+    if (!batch_estimates_allocator(estimates, static_cast<std::size_t>(plan.count) + 2)) {
+        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY);
+        run.ld_pvalue_slot = CANNOT_BE_COMPUTED;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -112,25 +126,19 @@ double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, sett
                                       double& ln_l_le, int const& /*starts*/,
                                       long const& replicates, int const& max_iterations,
                                       double const& epsilon) {
-    if (pair[0] != 2) {
-        E.report(ERROR, kPermutationPlace, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
-        return 0.0;
-    }
-    clear_pair_results(done, statistic, ln_l_ld, ln_l_le);
-    if (phenotypes.IsEmpty() != 0) {
-        E.report(ERROR, kPermutationPlace, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
-        return CANNOT_BE_COMPUTED;
+    double refused = 0.0;
+    if (!pair_accepted(kPermutationPlace, pair, phenotypes, done, statistic, ln_l_ld, ln_l_le,
+                       refused)) {
+        return refused;
     }
     if (polymSite(pair[1]) == 0 || polymSite(pair[2]) == 0) {
         run.ld_pvalue_slot = 1.0;
         run.PrecisionOnPValueLD = 0.0;
         return 1.0;
     }
-    const MonteCarloBatches plan = monte_carlo_batches(replicates_to_do(replicates));
+    MonteCarloBatches plan;
     std::vector<double> estimates;
-    if (!batch_estimates_allocator(estimates, static_cast<std::size_t>(plan.count) + 2)) {
-        E.report(ERROR, kPermutationPlace, MessageCode::NOT_ENOUGH_MEMORY);
-        run.ld_pvalue_slot = CANNOT_BE_COMPUTED;
+    if (!batches_ready(kPermutationPlace, run, replicates, plan, estimates)) {
         return CANNOT_BE_COMPUTED;
     }
 
@@ -174,26 +182,18 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
                                         double& ln_l_le, int const& /*starts*/,
                                         long const& replicates, int const& max_iterations,
                                         double const& epsilon) {
-    if (pair[0] != 2) {
-        E.report(ERROR, kResamplingPlace, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
-        ln_l_ld = 0.0;
-        ln_l_le = 0.0;
-        return 0.0;
-    }
-    clear_pair_results(done, statistic, ln_l_ld, ln_l_le);
-    if (phenotypes.IsEmpty() != 0) {
-        E.report(ERROR, kResamplingPlace, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
-        return CANNOT_BE_COMPUTED;
+    double refused = 0.0;
+    if (!pair_accepted(kResamplingPlace, pair, phenotypes, done, statistic, ln_l_ld, ln_l_le,
+                       refused)) {
+        return refused;
     }
     if (polymSite(pair[1]) == 0 && polymSite(pair[2]) == 0) {
         run.PrecisionOnPValueLD = 0.0;
         return 1.0;
     }
-    const MonteCarloBatches plan = monte_carlo_batches(replicates_to_do(replicates));
+    MonteCarloBatches plan;
     std::vector<double> estimates;
-    if (!batch_estimates_allocator(estimates, static_cast<std::size_t>(plan.count) + 2)) {
-        E.report(ERROR, kResamplingPlace, MessageCode::NOT_ENOUGH_MEMORY);
-        run.ld_pvalue_slot = CANNOT_BE_COMPUTED;
+    if (!batches_ready(kResamplingPlace, run, replicates, plan, estimates)) {
         return CANNOT_BE_COMPUTED;
     }
 
@@ -218,7 +218,7 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
     ld_dof = pair_list.get_num_of_deg_freed();
     const int individuals = pair_list.nb_individuals();
     pair_list.destroy();
-    empty_list(work);
+    delete_haplotypes(work);
 
     // The single-locus estimates the replicates are drawn from.
     TPopHaploDB first_locus;
@@ -248,10 +248,10 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
             std::fabs(ld) >= kImpossibleMagnitude || std::fabs(le) >= kImpossibleMagnitude;
         counter.add(-2.0 * (ld - le), impossible);
         pair_list.destroy();
-        empty_list(work);
+        delete_haplotypes(work);
     }
-    empty_list(first_locus);
-    empty_list(second_locus);
+    delete_haplotypes(first_locus);
+    delete_haplotypes(second_locus);
     done = counter.done();
     const double p = counter.p_value();
     run.ld_pvalue_slot = p;

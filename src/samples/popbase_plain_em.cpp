@@ -24,14 +24,10 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB&
            "the plain EM estimates neither inbreeding nor against a reference");
     (void)inbreeding;
     (void)reference;
-    if (run.is_stop() != 0) {
-        return STOPPED_ESTIMATION;
-    }
-    prepare_plain_em(phenotypes, haplotypes, run, sample_alleles, recessive, compact,
-                     sample_profile.MissingData);
     PlainEmPlan plan;
     plan.starts = starts;
     plan.max_iterations = max_iterations;
     plan.epsilon = epsilon;
-    return plain_em_multi_start(phenotypes, haplotypes, run, plan, nb_maxima);
+    return plain_em_estimate(phenotypes, haplotypes, run, sample_alleles, recessive, compact,
+                             sample_profile.MissingData, plan, nb_maxima);
 }

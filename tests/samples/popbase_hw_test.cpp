@@ -408,7 +408,7 @@ TEST(HardyWeinbergExactTest, ChainShorterThanOneStepRunsOneReplicateAndSaysSo) {
     EXPECT_EQ(steps, 2); // one batch of 0 / 1 + 1 steps
     EXPECT_GE(p, 0.0);
     EXPECT_EQ(run.PrecisionOnPValueHW, 0.0);
-    EXPECT_NE(log.text().find("Hardy-Weinberg test: chain of 0 steps asked for, 1 step is done"),
+    EXPECT_NE(log.text().find("Hardy-Weinberg test: 0 chain steps asked for, 1 is done"),
               std::string::npos);
 }
 
@@ -584,7 +584,8 @@ TEST(HardyWeinbergReport, ChainShorterThanOneStepIsRaisedAndSaid) {
     ASSERT_GE(r.lines.size(), 9u);
     const std::string& row = r.lines[8];
     EXPECT_EQ(row.substr(row.size() - 12), "           2");
-    EXPECT_NE(log.text().find("chain of -3 steps asked for, 1 step is done"), std::string::npos);
+    EXPECT_NE(log.text().find("Hardy-Weinberg test: -3 chain steps asked for, 1 is done"),
+              std::string::npos);
 }
 
 TEST(HardyWeinbergReport, TestWithoutBatchCountersIsShownAsNotDone) {

@@ -98,6 +98,16 @@ PairResult permutation_test(Population& sample, settings& run, int a, int b, lon
     return r;
 }
 
+// The resampling test of loci 0 and 1 with the default EM settings.
+PairResult resampling_test(Population& sample, settings& run, long replicates) {
+    int pair[3] = {2, 0, 1};
+    PairResult r{};
+    r.p = sample.calc_link_dis_recess(pair, sample.sample_genotypes, run, r.done, r.statistic,
+                                      r.ln_l_ld, r.ln_l_le, 50, replicates,
+                                      run.MaximumNumOfIterationsEM, run.EpsilonValue);
+    return r;
+}
+
 } // namespace
 
 TEST(TwoLocusSample, EstimatesAsThePlainEstimatorOnTheSameDraws) {
@@ -471,56 +481,39 @@ TEST(LinkageResamplingTest, SamplesInEquilibriumMakeStrongDisequilibriumSignific
         {8, "A/A B/B"}, {8, "a/a b/b"}, {4, "A/a B/b"}, {1, "a/a B/b"}};
     settings run;
     run.RecessiveAllelesEM = 1;
-    run.InitialCondEMLD = 2;
-    int pair[3] = {2, 0, 1};
-    long done = 0;
-    double statistic = 0.0;
-    double ld = 0.0;
-    double le = 0.0;
     GenotypeSample codominant(rows, false, true);
     seed_stream(-5);
-    const double p =
-        codominant.sample.calc_link_dis_recess(pair, codominant.sample.sample_genotypes, run, done,
-                                               statistic, ld, le, 50, 100, 1000, 1e-7);
-    EXPECT_EQ(done, 10 * 11);
-    EXPECT_LT(p, 0.01);
-    EXPECT_EQ(run.ld_pvalue_slot, p);
-    EXPECT_GT(statistic, 0.0);
-    EXPECT_GT(ld, le);
+    const PairResult r = resampling_test(codominant.sample, run, 100);
+    EXPECT_EQ(r.done, 10 * 11);
+    EXPECT_LT(r.p, 0.01);
+    EXPECT_EQ(run.ld_pvalue_slot, r.p);
+    EXPECT_GT(r.statistic, 0.0);
+    EXPECT_GT(r.ln_l_ld, r.ln_l_le);
 
     // Read as recessive data, the genotypes may hide the recessive allele.
     GenotypeSample recessive(rows, false, true);
     recessive.sample.set_recessive_loci(1);
     seed_stream(-5);
-    const double q = recessive.sample.calc_link_dis_recess(
-        pair, recessive.sample.sample_genotypes, run, done, statistic, ld, le, 50, 100, 1000, 1e-7);
-    EXPECT_EQ(done, 10 * 11);
-    EXPECT_GE(q, 0.0);
-    EXPECT_LE(q, 1.0);
+    const PairResult q = resampling_test(recessive.sample, run, 100);
+    EXPECT_EQ(q.done, 10 * 11);
+    EXPECT_GE(q.p, 0.0);
+    EXPECT_LE(q.p, 1.0);
     EXPECT_EQ(recessive.sample.ld_dof, 1);
 }
 
 TEST(LinkageResamplingTest, RunsUnlessBothLociAreMonomorphic) {
     settings run;
     run.RecessiveAllelesEM = 1;
-    int pair[3] = {2, 0, 1};
-    long done = 0;
-    double statistic = 0.0;
-    double ld = 0.0;
-    double le = 0.0;
     GenotypeSample one({{3, "A/a B/B"}, {2, "A/A B/B"}}, false, true);
     one.sample.set_recessive_loci(1);
     seed_stream(-6);
-    (void)one.sample.calc_link_dis_recess(pair, one.sample.sample_genotypes, run, done, statistic,
-                                          ld, le, 50, 16, 1000, 1e-7);
-    EXPECT_EQ(done, 4 * 5);
+    EXPECT_EQ(resampling_test(one.sample, run, 16).done, 4 * 5);
 
     GenotypeSample none({{3, "A/A B/B"}}, false, true);
     none.sample.set_recessive_loci(1);
     run.ld_pvalue_slot = 0.5;
-    EXPECT_EQ(none.sample.calc_link_dis_recess(pair, none.sample.sample_genotypes, run, done,
-                                               statistic, ld, le, 50, 16, 1000, 1e-7),
-              1.0);
-    EXPECT_EQ(done, 0);
+    const PairResult r = resampling_test(none.sample, run, 16);
+    EXPECT_EQ(r.p, 1.0);
+    EXPECT_EQ(r.done, 0);
     EXPECT_EQ(run.ld_pvalue_slot, 0.5);
 }
