@@ -3,6 +3,7 @@
 #include "runenv/errors.h"
 
 TAlleleDB PopGenetics::globalAllelicDB(0);
+MY_TArrayAsVector<bool> PopGenetics::globalSubstPolymSites(0, 100);
 
 namespace {
 

@@ -1,28 +1,46 @@
-// PopGenetics: the statistics layer shared by every sample. This build holds
-// its process-wide allele database over all samples, the simulation of
-// samples of the sample's size on its own gene tree (coalescent genealogy and
-// mutations), and, as a stand-in until the sample statistics are built, only
-// the results of the mismatch computation that the expansion fits read and
-// the sample size; the statistics themselves are not built yet (see README).
-// It owns its gene tree; the per-site hit counts it fills are shared by every
-// tree of the process.
+// PopGenetics: the statistics layer shared by every sample, between the
+// sample (Population) and the sample classes of each data type. This build
+// holds its process-wide allele database and flags of polymorphic sites over
+// all samples, the virtual operations the data-type classes override (here
+// doing nothing), the simulation of samples of the sample's size on its own
+// gene tree (coalescent genealogy and mutations), and, as a stand-in until
+// the sample statistics are built, only the results of the mismatch
+// computation that the expansion fits read; the statistics themselves are
+// not built yet (see README). It owns its gene tree; the per-site hit counts
+// it fills are shared by every tree of the process.
 #pragma once
 
+#include <fstream>
 #include <vector>
 
 #include "datamodel/alldb.h"
 #include "demography/genealgy.h"
+#include "foundation/containers.h"
+#include "samples/popbase.h"
 
-class PopGenetics {
+class settings;
+
+class PopGenetics : public Population {
   public:
     PopGenetics() = default;
     PopGenetics(const PopGenetics&) = delete;
     PopGenetics& operator=(const PopGenetics&) = delete;
     // Empties the shared per-site hit counts when the gene tree has leaves.
-    virtual ~PopGenetics();
+    ~PopGenetics() override;
+
+    // The operations each data-type class overrides; in this layer they do
+    // nothing and return 0.
+    virtual int check_data() { return 0; }
+    virtual int compute_distance_matrix(std::fstream* /*out*/, settings* /*run*/, int /*mode*/) {
+        return 0;
+    }
+    virtual int evaluate_polymorphism(settings const& /*run*/) { return 0; }
 
     // The alleles of all samples of a run; emptied at the start of a run list.
     static TAlleleDB globalAllelicDB;
+    // One flag per site: a polymorphic substitution site in at least one
+    // sample of the project; emptied by each project run.
+    static MY_TArrayAsVector<bool> globalSubstPolymSites;
 
     // Largest number of pairwise differences observed in the sample.
     int max_mismatch() const { return _maxMismatch; }
@@ -85,9 +103,6 @@ class PopGenetics {
     int _maxMismatch = 0;
     int _expMaxMismatch = 0;
     std::vector<int> _obsMismatch;
-    // Stand-in: the sample size in gene copies, held by the population layer
-    // once it is built.
-    double sample_size = 0.0;
 
   private:
     // The tree builders' common frame around `draw`.

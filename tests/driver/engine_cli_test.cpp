@@ -55,7 +55,8 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 const char* kProject =
-    "[Profile]\n  Title=\"T\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n[Data]\n"
+    "[Profile]\n  Title=\"T\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+    "  LocusSeparator=NONE\n[Data]\n"
     "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=2\n    SampleData= {\n"
     "      h1 2 ACGT\n    }\n";
 const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput=0\r\n";
@@ -202,9 +203,10 @@ TEST(EngineCommandLine, ArgumentsAreMatchedByContainmentWithoutCase) {
 TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
     TempDir dir;
     make_project(dir);
+    // Lines that name external files for the cleaner to copy; the reader
+    // takes them for no keyword, so the project still reads.
     const std::string project =
-        std::string(kProject) +
-        "  HaplList= EXTERN \"../proj.vxp\"\n  SampleData= EXTERN \"proj.vxp\"\n";
+        std::string(kProject) + "  x= EXTERN \"../proj.vxp\"\n  y= EXTERN \"proj.vxp\"\n";
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("proj.vxp"), "the user's other project\n");
     EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
@@ -495,8 +497,8 @@ TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
     // log, and the files of the user's stay as they were.
     TempDir dir;
     make_project(dir);
-    const std::string project = std::string(kProject) + "  SampleData= EXTERN \"Varnex_log.txt\"\n"
-                                                        "  HaplList= EXTERN \"proj.htm\"\n";
+    const std::string project = std::string(kProject) + "  x= EXTERN \"Varnex_log.txt\"\n"
+                                                        "  y= EXTERN \"proj.htm\"\n";
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("data/Varnex_log.txt"), "data named like the log\n");
     write_file(dir.file("data/proj.htm"), "data named like the result document\n");
