@@ -31,9 +31,18 @@ void expect_near(const std::vector<double>& got, const std::vector<double>& expe
     }
 }
 
-// The run's settings for the data type.
+// The database over all samples starts and ends each test empty.
+class LocusTables : public ::testing::Test {
+  protected:
+    void SetUp() override { PopGenetics::globalAllelicDB.destroy(); }
+    void TearDown() override { PopGenetics::globalAllelicDB.destroy(); }
+};
+
+// Settings of a run on data of the sample's type.
 struct TableRun {
-    explicit TableRun(TDataType type) { run.set_data_type(type); }
+    explicit TableRun(const PopGeneticsFixture& f) {
+        run.set_data_type(f.sample.sample_profile.DataType);
+    }
     settings run;
 };
 
@@ -49,6 +58,15 @@ void prepare(PopGeneticsFixture& f) {
     }
 }
 
+// The haploid form, switches on, on the prepared sample; returns its table.
+std::string haploid_table(PopGeneticsFixture& f) {
+    prepare(f);
+    TableRun t(f);
+    std::ostringstream os;
+    f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
+    return os.str();
+}
+
 // Four microsatellite loci of four gene copies; loci 1 and 4 polymorphic.
 // Locus 1: 98 x2, 100, 104: He = 4 (1 - 6/16) / 3 = 5/6, range 6, G-W 3/7,
 // mean size 100. Locus 3: one copy missing. Locus 4: 20 x3, 21: He = 1/2,
@@ -60,11 +78,10 @@ void haploid_microsat(PopGeneticsFixture& f) {
     prepare(f);
 }
 
-TEST(LocusTables, HaploidMicrosatelliteTable) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, HaploidMicrosatelliteTable) {
     PopGeneticsFixture f(MICROSAT, ';');
     haploid_microsat(f);
-    TableRun t(MICROSAT);
+    TableRun t(f);
     std::ostringstream os;
     f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, false, false, false);
     EXPECT_EQ(os.str(), "\n\nResults are only shown for polymorphic loci\n" + rule(69) +
@@ -114,7 +131,6 @@ TEST(LocusTables, HaploidMicrosatelliteTable) {
     ASSERT_NE(all(2, my_string("?")), nullptr);
     EXPECT_EQ(all(2, my_string("?"))->freq(), 0.0);
     EXPECT_EQ(all(2, my_string("7"))->freq(), 3.0);
-    PopGenetics::globalAllelicDB.destroy();
 }
 
 // Two microsatellite loci of diploid individuals, each with one missing copy
@@ -129,11 +145,10 @@ void diploid_microsat(PopGeneticsFixture& f) {
     prepare(f);
 }
 
-TEST(LocusTables, DiploidMicrosatelliteTable) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, DiploidMicrosatelliteTable) {
     PopGeneticsFixture f(MICROSAT, ';');
     diploid_microsat(f);
-    TableRun t(MICROSAT);
+    TableRun t(f);
     std::ostringstream os;
     f.sample.OutputAllelelNumberAndHetPerLocusDipl(f.sample.sample_genotypes, os, t.run, true,
                                                    false, true);
@@ -171,15 +186,13 @@ TEST(LocusTables, DiploidMicrosatelliteTable) {
         }
     }
     EXPECT_DOUBLE_EQ(f.db(1, my_string("11"))->pop_freq(0), 1.0 / 7.0);
-    PopGenetics::globalAllelicDB.destroy();
 }
 
-TEST(LocusTables, DiploidSwitchesOffComputeWithoutRangesOrTable) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, DiploidSwitchesOffComputeWithoutRangesOrTable) {
     PopGeneticsFixture f(MICROSAT, ';');
     diploid_microsat(f);
     f.sample._meanAllelicRange = 42.0;
-    TableRun t(MICROSAT);
+    TableRun t(f);
     std::ostringstream os;
     f.sample.OutputAllelelNumberAndHetPerLocusDipl(f.sample.sample_genotypes, os, t.run, false,
                                                    false, false);
@@ -188,7 +201,6 @@ TEST(LocusTables, DiploidSwitchesOffComputeWithoutRangesOrTable) {
     EXPECT_EQ(f.sample._locusAllelicRange.GetItemsInContainer(), 0);
     EXPECT_EQ(f.sample._meanAllelicRange, 42.0);
     EXPECT_NEAR(f.sample._meanExpHet, 24.0 / 42.0, 1e-12);
-    PopGenetics::globalAllelicDB.destroy();
 }
 
 // One locus of haploid entries (name, count) for the counting cases.
@@ -201,7 +213,7 @@ struct CountCase {
     double expected_het;
 };
 
-TEST(LocusTables, CountingCases) {
+TEST_F(LocusTables, CountingCases) {
     const std::vector<CountCase> cases = {
         {"DNA: an ambiguity code counts as missing",
          DNA,
@@ -221,31 +233,25 @@ TEST(LocusTables, CountingCases) {
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PopGenetics::globalAllelicDB.destroy();
         PopGeneticsFixture f(c.type, LOCUS_SEPARATOR_NONE);
         int n = 0;
         for (const auto& [text, count] : c.entries) {
             f.add(("h" + std::to_string(n++)).c_str(), text, count);
         }
-        prepare(f);
-        TableRun t(c.type);
-        std::ostringstream os;
-        f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
+        (void)haploid_table(f);
         expect_near(values(f.sample._locusGeneCopies), {static_cast<double>(c.copies)}, "copies");
         expect_near(values(f.sample._locusNumAlleles), {static_cast<double>(c.alleles)}, "alleles");
         expect_near(values(f.sample._locusExpHet), {c.expected_het}, "expected het");
     }
-    PopGenetics::globalAllelicDB.destroy();
 }
 
-TEST(LocusTables, AnIndividualWithOneMissingCopyAddsACopyButNoObservedHeterozygosity) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, AnIndividualWithOneMissingCopyAddsACopyButNoObservedHeterozygosity) {
     PopGeneticsFixture f(STANDARD, ';');
     f.add_individual({"A"}, {"?"});
     f.add_individual({"A"}, {"B"});
     f.sample.num_loci() = 1;
     prepare(f);
-    TableRun t(STANDARD);
+    TableRun t(f);
     std::ostringstream os;
     f.sample.OutputAllelelNumberAndHetPerLocusDipl(f.sample.sample_genotypes, os, t.run, true, true,
                                                    true);
@@ -256,45 +262,64 @@ TEST(LocusTables, AnIndividualWithOneMissingCopyAddsACopyButNoObservedHeterozygo
     // Standard data: 49-dash rules, no range columns.
     EXPECT_NE(os.str().find("\n" + rule(49) + "           Num.\n"), std::string::npos) << os.str();
     EXPECT_EQ(os.str().find("Allelic"), std::string::npos);
-    PopGenetics::globalAllelicDB.destroy();
 }
 
-TEST(LocusTables, AlleleSizesAreTheRoundedLeadingNumber) {
-    PopGenetics::globalAllelicDB.destroy();
-    PopGeneticsFixture f(MICROSAT, ';');
-    f.add("a", "101.6;x", 1);
-    f.add("b", "98;x", 1);
-    prepare(f);
-    TableRun t(MICROSAT);
-    std::ostringstream os;
-    f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
-    // 101.6 is size 102; a name without a leading number is size 0.
-    expect_near(values(f.sample._locusMinAlleleSize), {98, 0}, "smallest");
-    expect_near(values(f.sample._locusMaxAlleleSize), {102, 0}, "largest");
-    expect_near(values(f.sample._locusAllelicRange), {4, 0}, "range");
-    expect_near(values(f.sample._locusGarzaWilliamson), {2.0 / 5.0, 1.0}, "G-W");
-    expect_near(values(f.sample._locusMeanAlleleSize), {100, 0}, "mean size");
-    PopGenetics::globalAllelicDB.destroy();
+// Microsatellite sizes of the loci of a sample of one copy per allele text.
+struct SizeCase {
+    const char* name;
+    std::vector<const char*> texts;
+    std::vector<double> smallest, largest, mean, range, gw;
+};
+
+TEST_F(LocusTables, MicrosatelliteSizes) {
+    const std::vector<SizeCase> cases = {
+        {"101.6 is size 102; a name without a leading number is size 0",
+         {"101.6;x", "98;x"},
+         {98, 0},
+         {102, 0},
+         {100, 0},
+         {4, 0},
+         {2.0 / 5.0, 1.0}},
+        // Formerly such a locus took its range from the starting sizes, which
+        // overflows an int.
+        {"a locus without a valid copy has sizes, range and statistic 0",
+         {"98;?", "100;?"},
+         {98, 0},
+         {100, 0},
+         {99, 0},
+         {2, 0},
+         {2.0 / 3.0, 0}},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopGeneticsFixture f(MICROSAT, ';');
+        int n = 0;
+        for (const char* text : c.texts) {
+            f.add(("h" + std::to_string(n++)).c_str(), text, 1);
+        }
+        (void)haploid_table(f);
+        expect_near(values(f.sample._locusMinAlleleSize), c.smallest, "smallest");
+        expect_near(values(f.sample._locusMaxAlleleSize), c.largest, "largest");
+        expect_near(values(f.sample._locusMeanAlleleSize), c.mean, "mean size");
+        expect_near(values(f.sample._locusAllelicRange), c.range, "range");
+        expect_near(values(f.sample._locusGarzaWilliamson), c.gw, "G-W");
+    }
 }
 
 // Formerly the stored means became sums (and the first locus's number of
 // alleles) when fewer than two loci were polymorphic.
-TEST(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
     PopGeneticsFixture f(MICROSAT, ';');
     // Locus 1: 10, 12 (He 1, range 2, G-W 2/3); locus 2: 5, 5; locus 3: one copy missing.
     f.add("a", "10;5;?", 1);
     f.add("b", "12;5;8", 1);
-    prepare(f);
-    TableRun t(MICROSAT);
-    std::ostringstream os;
-    f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
-    EXPECT_EQ(os.str().find("Mean"), std::string::npos);
-    EXPECT_EQ(os.str().find("s.d."), std::string::npos);
-    EXPECT_NE(os.str().find("     1         2         2   1.00000         2     0.66667\n" +
-                            rule(69) + "\n"),
+    const std::string table = haploid_table(f);
+    EXPECT_EQ(table.find("Mean"), std::string::npos);
+    EXPECT_EQ(table.find("s.d."), std::string::npos);
+    EXPECT_NE(table.find("     1         2         2   1.00000         2     0.66667\n" + rule(69) +
+                         "\n"),
               std::string::npos)
-        << os.str();
+        << table;
     const double third = std::sqrt(1.0 / 3.0); // s.d. of (2, 2, 1), (2, 1, 1) and (1, 0, 0)
     EXPECT_NEAR(f.sample._meanExpHet, 1.0 / 3.0, 1e-12); // He of the locus / L
     EXPECT_NEAR(f.sample._sdExpHet, third, 1e-12);
@@ -311,43 +336,20 @@ TEST(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
     PopGeneticsFixture one(STANDARD, ';');
     one.add("a", "A", 1);
     one.add("b", "B", 1);
-    prepare(one);
-    TableRun s(STANDARD);
-    one.sample.OutputAllelelNumberAndHetPerLocusHapl(os, s.run, true, true, true);
+    (void)haploid_table(one);
     EXPECT_EQ(one.sample._meanExpHet, 1.0);
     EXPECT_EQ(one.sample._sdExpHet, 0.0);
     EXPECT_EQ(one.sample._meanGeneCopies, 2.0);
-    PopGenetics::globalAllelicDB.destroy();
 }
 
-// Formerly such a locus took its range from the starting sizes, which
-// overflows an int.
-TEST(LocusTables, ALocusWithoutAValidCopyHasZeroSizes) {
-    PopGenetics::globalAllelicDB.destroy();
-    PopGeneticsFixture f(MICROSAT, ';');
-    f.add("a", "98;?", 1);
-    f.add("b", "100;?", 1);
-    prepare(f);
-    TableRun t(MICROSAT);
-    std::ostringstream os;
-    f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
-    expect_near(values(f.sample._locusMinAlleleSize), {98, 0}, "smallest");
-    expect_near(values(f.sample._locusMaxAlleleSize), {100, 0}, "largest");
-    expect_near(values(f.sample._locusMeanAlleleSize), {99, 0}, "mean size");
-    expect_near(values(f.sample._locusAllelicRange), {2, 0}, "range");
-    expect_near(values(f.sample._locusGarzaWilliamson), {2.0 / 3.0, 0}, "G-W");
-    PopGenetics::globalAllelicDB.destroy();
-}
-
-TEST(LocusTables, FrequencyDataChangeNothing) {
-    PopGenetics::globalAllelicDB.destroy();
+TEST_F(LocusTables, FrequencyDataChangeNothing) {
     PopGeneticsFixture f(FREQUENCY, ';');
     f.add("a", "1;2", 1);
     f.add("b", "3;2", 1);
     prepare(f);
     f.sample._locusExpHet.Add(0.7);
     f.sample._meanExpHet = 0.7;
-    TableRun t(FREQUENCY);
+    TableRun t(f);
     std::ostringstream os;
     f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
     f.sample.OutputAllelelNumberAndHetPerLocusDipl(f.sample.sample_genotypes, os, t.run, true, true,
@@ -358,7 +360,7 @@ TEST(LocusTables, FrequencyDataChangeNothing) {
     EXPECT_EQ(PopGenetics::globalAllelicDB.nb_loci(), 0);
 }
 
-TEST(LocusTables, MeanAlleleSizes) {
+TEST_F(LocusTables, MeanAlleleSizes) {
     // Haplotype entries: missing copies and entries of count 0 left out:
     // (2 x 98 + 102) / 3.
     PopGeneticsFixture haploid(MICROSAT, ';');

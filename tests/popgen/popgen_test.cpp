@@ -213,54 +213,59 @@ TEST(AHaplFreq, ClassesAreKeptMostFrequentFirstEqualOnesInInsertionOrder) {
     EXPECT_DOUBLE_EQ(middle->sq_frequency(), 0.25);
 }
 
+// The sums of a class's copy numbers over replicates, as the tests
+// accumulate them.
+AHaplFreq replicate_sums(const std::vector<int>& copies) {
+    AHaplFreq sum;
+    for (int c : copies) {
+        sum += AHaplFreq(c);
+    }
+    return sum;
+}
+
+// A class's copy numbers over replicates and what calc_mean_freq makes of
+// them, worked by hand.
+struct ReplicateCase {
+    const char* name;
+    std::vector<int> copies;
+    int replicates;
+    int sample_size;
+    double frequency, sq_frequency, mean, sd;
+};
+
 TEST(AHaplFreq, MeansOverReplicatesAgainstHandSums) {
-    // Copy numbers 2, 4 and 6 over three replicates of a sample of 10:
-    // sum 12, sum of squares 56, mean 4, s.d. sqrt((56 - 144 / 3) / 2) = 2.
-    AHaplFreq sum(2);
-    sum += AHaplFreq(4);
-    sum += AHaplFreq(6);
+    const std::vector<ReplicateCase> cases = {
+        // Sum 12, squares 56: mean 4, s.d. sqrt((56 - 144 / 3) / 2) = 2.
+        {"three replicates", {2, 4, 6}, 3, 10, 0.4, 0.2, 4.0, 2.0},
+        {"one replicate: s.d. 0", {5}, 1, 20, 0.25, 0.0, 5.0, 0.0},
+        {"equal copy numbers: s.d. exactly 0", {3, 3, 3}, 3, 9, 1.0 / 3.0, 0.0, 3.0, 0.0},
+        {"sample size 0: four zeros", {7, 1}, 2, 0, 0.0, 0.0, 0.0, 0.0},
+    };
+    for (const ReplicateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AHaplFreq sum = replicate_sums(c.copies);
+        sum.calc_mean_freq(c.replicates, c.sample_size);
+        EXPECT_DOUBLE_EQ(sum.frequency(), c.frequency);
+        EXPECT_DOUBLE_EQ(sum.sq_frequency(), c.sq_frequency);
+        EXPECT_DOUBLE_EQ(sum.mean(), c.mean);
+        EXPECT_DOUBLE_EQ(sum.sd(), c.sd);
+    }
+}
+
+TEST(AHaplFreq, AddingSumsFrequenciesAndSquaresOnly) {
+    AHaplFreq sum = replicate_sums({2, 4, 6});
     EXPECT_EQ(sum.frequency(), 12.0);
     EXPECT_EQ(sum.sq_frequency(), 56.0);
     sum.calc_mean_freq(3, 10);
-    EXPECT_DOUBLE_EQ(sum.mean(), 4.0);
-    EXPECT_DOUBLE_EQ(sum.sd(), 2.0);
-    EXPECT_DOUBLE_EQ(sum.frequency(), 0.4);
-    EXPECT_DOUBLE_EQ(sum.sq_frequency(), 0.2);
-
-    // Adding leaves the mean and s.d. alone.
     sum += AHaplFreq(1);
+    EXPECT_DOUBLE_EQ(sum.frequency(), 1.4);
+    EXPECT_DOUBLE_EQ(sum.sq_frequency(), 1.2);
     EXPECT_DOUBLE_EQ(sum.mean(), 4.0);
     EXPECT_DOUBLE_EQ(sum.sd(), 2.0);
-    EXPECT_DOUBLE_EQ(sum.frequency(), 1.4);
-
-    // One replicate: s.d. 0.
-    AHaplFreq once(5);
-    once.calc_mean_freq(1, 20);
-    EXPECT_DOUBLE_EQ(once.mean(), 5.0);
-    EXPECT_EQ(once.sd(), 0.0);
-    EXPECT_DOUBLE_EQ(once.frequency(), 0.25);
-    EXPECT_EQ(once.sq_frequency(), 0.0);
-
-    // Equal copy numbers in every replicate: s.d. exactly 0.
-    AHaplFreq equal(3);
-    equal += AHaplFreq(3);
-    equal += AHaplFreq(3);
-    equal.calc_mean_freq(3, 9);
-    EXPECT_EQ(equal.sd(), 0.0);
-
-    // Sample size 0: four zeros.
-    AHaplFreq none(7);
-    none.calc_mean_freq(2, 0);
-    EXPECT_EQ(none.frequency(), 0.0);
-    EXPECT_EQ(none.sq_frequency(), 0.0);
-    EXPECT_EQ(none.mean(), 0.0);
-    EXPECT_EQ(none.sd(), 0.0);
 }
 
 TEST(AHaplFreq, PrintsOneFixedLine) {
-    AHaplFreq sum(2);
-    sum += AHaplFreq(4);
-    sum += AHaplFreq(6);
+    AHaplFreq sum = replicate_sums({2, 4, 6});
     sum.calc_mean_freq(3, 10);
     std::ostringstream os;
     os << std::scientific << std::left << sum << AHaplFreq(1);
