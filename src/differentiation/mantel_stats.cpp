@@ -151,6 +151,83 @@ std::string value_text(double v) {
     return text.str();
 }
 
+
+// The sums Z(Yπ, X_m) of the permutation loop, the hot spot of the test. Rows
+// are taken four at a time so that each read of the index serves four rows;
+// with one X matrix each row keeps two partial sums, so that no addition
+// waits for the one before. The order of the additions depends on the matrix
+// size only, never on the index.
+template <int NX> void z_kernel(const RectMat& y, const RectMat* const* xs, double* z) {
+    constexpr int R = 4;               // rows per block
+    constexpr int U = NX == 1 ? 2 : 1; // partial sums per row and X
+    const int s = y.nb_rows();
+    const int* perm = y.permutation().data();
+    double total[NX] = {};
+    int i = 1;
+    for (; i + R - 1 < s; i += R) {
+        const double* yr[R];
+        const double* xr[NX][R];
+        for (int r = 0; r < R; ++r) {
+            yr[r] = y.row(perm[i + r]);
+            for (int m = 0; m < NX; ++m) {
+                xr[m][r] = xs[m]->row(i + r);
+            }
+        }
+        double acc[NX][R][U] = {};
+        int j = 0;
+        for (; j + U <= i; j += U) {
+            for (int u = 0; u < U; ++u) {
+                const int p = perm[j + u];
+                for (int r = 0; r < R; ++r) {
+                    const double v = yr[r][p];
+                    for (int m = 0; m < NX; ++m) {
+                        acc[m][r][u] += v * xr[m][r][j + u];
+                    }
+                }
+            }
+        }
+        for (; j < i; ++j) {
+            const int p = perm[j];
+            for (int r = 0; r < R; ++r) {
+                const double v = yr[r][p];
+                for (int m = 0; m < NX; ++m) {
+                    acc[m][r][0] += v * xr[m][r][j];
+                }
+            }
+        }
+        // Row i + r also has the columns i to i + r - 1.
+        for (int r = 1; r < R; ++r) {
+            for (int c = i; c < i + r; ++c) {
+                const double v = yr[r][perm[c]];
+                for (int m = 0; m < NX; ++m) {
+                    acc[m][r][0] += v * xr[m][r][c];
+                }
+            }
+        }
+        for (int m = 0; m < NX; ++m) {
+            for (int r = 0; r < R; ++r) {
+                for (int u = 0; u < U; ++u) {
+                    total[m] += acc[m][r][u];
+                }
+            }
+        }
+    }
+    for (; i < s; ++i) {
+        const double* yr = y.row(perm[i]);
+        for (int m = 0; m < NX; ++m) {
+            const double* xr = xs[m]->row(i);
+            double acc = 0.0;
+            for (int j = 0; j < i; ++j) {
+                acc += yr[perm[j]] * xr[j];
+            }
+            total[m] += acc;
+        }
+    }
+    for (int m = 0; m < NX; ++m) {
+        z[m] = total[m];
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ the test
@@ -340,58 +417,22 @@ double Mantel::FstMatr_funct(int i, int j, TriMat& fst) {
 // The one routine of Z, for the observed (identity index) and every permuted
 // arrangement alike, so that the identity reproduces the observed value to
 // the last bit. Z(A, B) = sum over i > j of A(π(i), π(j)) · B(i, j), π being
-// A's index; with x2 it also gives Z(A, X2) from the same reads of A. Four
-// partial sums per row keep the additions independent.
+// A's index; with x2 it also gives Z(A, X2) from the same reads of A.
 void Mantel::z_values(const RectMat& y, const RectMat& x1, const RectMat* x2, double& z1,
                       double& z2) {
-    const int s = y.nb_rows();
-    const int* perm = y.permutation().data();
-    double t1 = 0.0;
-    double t2 = 0.0;
-    for (int i = 1; i < s; ++i) {
-        const double* yr = y.row(perm[i]);
-        const double* a = x1.row(i);
-        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-        int j = 0;
-        if (x2 == nullptr) {
-            for (; j + 4 <= i; j += 4) {
-                a0 += yr[perm[j]] * a[j];
-                a1 += yr[perm[j + 1]] * a[j + 1];
-                a2 += yr[perm[j + 2]] * a[j + 2];
-                a3 += yr[perm[j + 3]] * a[j + 3];
-            }
-            for (; j < i; ++j) {
-                a0 += yr[perm[j]] * a[j];
-            }
-            t1 += (a0 + a1) + (a2 + a3);
-            continue;
-        }
-        const double* b = x2->row(i);
-        double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
-        for (; j + 4 <= i; j += 4) {
-            const double v0 = yr[perm[j]];
-            const double v1 = yr[perm[j + 1]];
-            const double v2 = yr[perm[j + 2]];
-            const double v3 = yr[perm[j + 3]];
-            a0 += v0 * a[j];
-            a1 += v1 * a[j + 1];
-            a2 += v2 * a[j + 2];
-            a3 += v3 * a[j + 3];
-            b0 += v0 * b[j];
-            b1 += v1 * b[j + 1];
-            b2 += v2 * b[j + 2];
-            b3 += v3 * b[j + 3];
-        }
-        for (; j < i; ++j) {
-            const double v = yr[perm[j]];
-            a0 += v * a[j];
-            b0 += v * b[j];
-        }
-        t1 += (a0 + a1) + (a2 + a3);
-        t2 += (b0 + b1) + (b2 + b3);
+    if (x2 == nullptr) {
+        const RectMat* xs[1] = {&x1};
+        double z[1] = {0.0};
+        z_kernel<1>(y, xs, z);
+        z1 = z[0];
+        z2 = 0.0;
+        return;
     }
-    z1 = t1;
-    z2 = t2;
+    const RectMat* xs[2] = {&x1, x2};
+    double z[2] = {0.0, 0.0};
+    z_kernel<2>(y, xs, z);
+    z1 = z[0];
+    z2 = z[1];
 }
 
 void Mantel::compute_correlation(RectMat& y, RectMat& x1) {
