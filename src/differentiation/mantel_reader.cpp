@@ -59,7 +59,8 @@ my_string text_after_brace(const my_string& line) {
 // Hands each label of `text` (label-token rule) to add; false as soon as
 // add refuses one.
 template <class Add> bool scan_labels(const my_string& text, Add add) {
-    std::istringstream words(text.c_str());
+    // The text keeps its line end, which ends a bare label as in the file.
+    std::istringstream words(std::string(text.c_str()) + "\n");
     my_string label;
     while (get_qstring(words, label)) {
         if (!add(label)) {
