@@ -146,7 +146,11 @@ int Mantel::read_id_content(std::istream& in, my_string keyword) {
             }
         }
         // Only blanks or a comment may follow the labels on their line.
-        for (int c = in.get(); c != '\n' && c != '#' && c != kEof; c = in.get()) {
+        for (int c = in.get(); c != '\n' && c != kEof; c = in.get()) {
+            if (c == '#') {
+                in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+                break;
+            }
             if (char_is_alnum(c) || c == '}') {
                 E.report(ERROR, kMatrixDataPlace,
                          MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
