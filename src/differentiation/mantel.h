@@ -157,7 +157,7 @@ class Mantel {
     my_string y_matrix_type; // one of YTypes
     std::vector<my_string> YTypes;
     std::int32_t nb_YTypes = 6;
-    std::int32_t matrix_size = 0;          // rows of every matrix of the section
+    std::int32_t matrix_size = 0;           // rows of every matrix of the section
     std::vector<my_string> y_matrix_labels; // matrix_size labels, or none
 
   private:

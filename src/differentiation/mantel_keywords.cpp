@@ -70,7 +70,8 @@ int Mantel::get_settings(std::istream& in) {
         return 0;
     }
     if (end == KeywordLoopEnd::CONTENT_FAILED) {
-        E.report(ERROR, kGetSettingsPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_SECTION);
+        E.report(ERROR, kGetSettingsPlace,
+                 MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_SECTION);
         return 0;
     }
     if (matrix_number == 0) {

@@ -296,8 +296,7 @@ int Mantel::read_matrix_size_line(LineState& st) {
     if (!(value < MANTEL_MAX_SIZE + 1.0)) {
         log << "\tInvalid value assigned to MatrixSize on line " << st.line_no
             << ". Value of MatrixSize cannot exceed " << MANTEL_MAX_SIZE
-            << " (a matrix row is one line of the project). Aborting reading project."
-            << std::endl;
+            << " (a matrix row is one line of the project). Aborting reading project." << std::endl;
         E.report(ERROR, kReaderPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
         return 0;
     }
@@ -486,8 +485,7 @@ int Mantel::read_used_labels_line(LineState& st) {
         const auto add = [&](const my_string& label) {
             if (used_y_matrix_labels.GetItemsInContainer() == matrix_size) {
                 log << "\tToo many labels found on line " << st.line_no
-                    << ". Check UsedYMatrixLabels definition. Abort reading project."
-                    << std::endl;
+                    << ". Check UsedYMatrixLabels definition. Abort reading project." << std::endl;
                 E.report(ERROR, kReaderPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
                 return 0;
             }

@@ -126,8 +126,8 @@ void warn_not_computed(const std::vector<std::string>& constant,
         detail += constant.size() == 1 ? " is constant" : " are constant";
     }
     for (size_t k = 0; k < correlated_pairs.size(); ++k) {
-        detail += (k == 0 && constant.empty() ? "matrices " : "; matrices ") +
-                  correlated_pairs[k] + " are perfectly correlated";
+        detail += (k == 0 && constant.empty() ? "matrices " : "; matrices ") + correlated_pairs[k] +
+                  " are perfectly correlated";
     }
     detail += " over the used labels: the statistics that divide by their variation are not "
               "computed";
@@ -150,7 +150,6 @@ std::string value_text(double v) {
     text << std::fixed << std::setprecision(6) << v;
     return text.str();
 }
-
 
 // The sums Z(Yπ, X_m) of the permutation loop, the hot spot of the test. Rows
 // are taken four at a time so that each read of the index serves four rows;
@@ -507,9 +506,8 @@ void Mantel::compute_correlation(RectMat& y, RectMat& x1, RectMat& x2) {
     }
 
     std::vector<std::string> constant;
-    for (const auto& [name, m] : {std::pair<const char*, const Moments*>{"Y", &my},
-                                  {"X1", &m1},
-                                  {"X2", &m2}}) {
+    for (const auto& [name, m] :
+         {std::pair<const char*, const Moments*>{"Y", &my}, {"X1", &m1}, {"X2", &m2}}) {
         if (m->constant) {
             constant.push_back(name);
         }
@@ -549,8 +547,9 @@ void Mantel::test_correlation(RectMat& y, RectMat& x1, int const& n) {
     } else {
         p_values[0] = kNotComputed;
     }
-    engine_log() << "\ndone in " << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))
-                 << "ms" << std::flush;
+    engine_log() << "\ndone in "
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << "ms"
+                 << std::flush;
 }
 
 void Mantel::test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& n) {
@@ -598,12 +597,13 @@ void Mantel::test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& n
         }
     }
     for (int t = 0; t < 4; ++t) {
-        p_values[static_cast<size_t>(t)] =
-            runs[static_cast<size_t>(t)] ? upper_tail(rand_counts[static_cast<size_t>(t)], n)
-                                         : kNotComputed;
+        p_values[static_cast<size_t>(t)] = runs[static_cast<size_t>(t)]
+                                               ? upper_tail(rand_counts[static_cast<size_t>(t)], n)
+                                               : kNotComputed;
     }
-    engine_log() << "\ndone in " << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))
-                 << "ms" << std::flush;
+    engine_log() << "\ndone in "
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << "ms"
+                 << std::flush;
 }
 
 // ------------------------------------------------------------ output
@@ -647,8 +647,8 @@ void Mantel::print_correlations(std::ostream& os) {
     put(os, "\nCorrelation coefficient (r12)     : ", corr_12);
     put(os, "\nPartial correlation  (rY1_2)      : ", pcorr_y1_2);
     put(os, "\nPartial correlation  (rY2_1)      : ", pcorr_y2_1);
-    put(os, "\n\nDetermination of Y by X1(%)       : ",
-        beta_1 * beta_1 + beta_1 * beta_2 * corr_12);
+    put(os,
+        "\n\nDetermination of Y by X1(%)       : ", beta_1 * beta_1 + beta_1 * beta_2 * corr_12);
     put(os, "\nDetermination of Y by X2(%)       : ", beta_2 * beta_2 + beta_1 * beta_2 * corr_12);
     put(os, "\nTotal determination of Y (%)      : ", r_square);
     put(os, "\nUnexplained variance of Y (%)     : ", unexplained);

@@ -358,7 +358,8 @@ TEST(MantelSection, Failures) {
 }
 
 TEST(MantelSection, ANonNumericSizeOrNumberClosesTheProject) {
-    for (const char* line : {"MatrixSize=four\nMatrixNumber=2\n", "MatrixNumber=x\nMatrixSize=4\n"}) {
+    for (const char* line :
+         {"MatrixSize=four\nMatrixNumber=2\n", "MatrixNumber=x\nMatrixSize=4\n"}) {
         SCOPED_TRACE(line);
         CapturedLog log;
         Project project;
@@ -386,10 +387,8 @@ TEST(MantelSection, LabelListsOverSeveralLines) {
                                 "p2 \"pop 1\"\n"
                                 "p4 }\n";
     ASSERT_EQ(read_section(m, section, project.profile).result, 1);
-    EXPECT_EQ(m.y_matrix_labels,
-              (std::vector<my_string>{"pop 1", "p2", "p3", "p4"}));
-    EXPECT_EQ(labels_of(m.used_y_matrix_labels),
-              (std::vector<std::string>{"p2", "pop 1", "p4"}));
+    EXPECT_EQ(m.y_matrix_labels, (std::vector<my_string>{"pop 1", "p2", "p3", "p4"}));
+    EXPECT_EQ(labels_of(m.used_y_matrix_labels), (std::vector<std::string>{"p2", "pop 1", "p4"}));
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 

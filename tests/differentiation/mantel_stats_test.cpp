@@ -250,8 +250,7 @@ TEST(MantelStatistics, PartialStatisticsAreThoseOfATwoVariableLeastSquaresFit) {
     const double b2 = (s2y * s11 - s1y * s12) / det;
     double ss_residual = 0.0;
     for (size_t k = 0; k < y.size(); ++k) {
-        const double e =
-            (y[k] - mean(y)) - b1 * (x1[k] - mean(x1)) - b2 * (x2[k] - mean(x2));
+        const double e = (y[k] - mean(y)) - b1 * (x1[k] - mean(x1)) - b2 * (x2[k] - mean(x2));
         ss_residual += e * e;
     }
     const double r2 = 1.0 - ss_residual / syy;
@@ -280,8 +279,7 @@ TEST(MantelStatistics, PartialStatisticsAreThoseOfATwoVariableLeastSquaresFit) {
     std::ostringstream out;
     m.print_correlations(out);
     std::ostringstream shares;
-    shares << std::fixed << std::setprecision(6)
-           << "\nTotal determination of Y (%)      : " << r2;
+    shares << std::fixed << std::setprecision(6) << "\nTotal determination of Y (%)      : " << r2;
     EXPECT_TRUE(contains(out.str(), shares.str())) << out.str();
     EXPECT_EQ(compare_reports(log, {}), "");
 }
@@ -356,10 +354,10 @@ TEST(MantelStatistics, PermutationPValuesMatchTheExactPermutationDistribution) {
         const auto stats = [&](const Cells& yp) {
             const double r1 = pearson(yp, x1);
             const double r2 = pearson(yp, x2);
-            return std::vector<double>{
-                dot(yp, x1), dot(yp, x2),
-                (r1 - r2 * r12) / std::sqrt((1 - r2 * r2) * (1 - r12 * r12)),
-                (r2 - r1 * r12) / std::sqrt((1 - r1 * r1) * (1 - r12 * r12))};
+            return std::vector<double>{dot(yp, x1), dot(yp, x2),
+                                       (r1 - r2 * r12) / std::sqrt((1 - r2 * r2) * (1 - r12 * r12)),
+                                       (r2 - r1 * r12) /
+                                           std::sqrt((1 - r1 * r1) * (1 - r12 * r12))};
         };
         std::vector<int> p(static_cast<size_t>(s));
         std::iota(p.begin(), p.end(), 0);
@@ -473,9 +471,8 @@ TEST(MantelStatistics, ConstantMatrixLeavesItsStatisticsNotComputed) {
         EXPECT_TRUE(contains(text, "\n\nDetermination of Y by X1(%)      : not computed"));
         EXPECT_TRUE(contains(text, "\n\nP(rY1 rand >= rY1 obs)            : not computed\n"));
         EXPECT_FALSE(contains(text, "No. of smaller"));
-        EXPECT_EQ(compare_reports(log, {{"WARNING", "Mantel::compute_correlation()", 59,
-                                           c.detail}}),
-                  "");
+        EXPECT_EQ(
+            compare_reports(log, {{"WARNING", "Mantel::compute_correlation()", 59, c.detail}}), "");
     }
     // With X1 constant the slope is not computed either; with Y constant it is 0.
     Mantel m;
@@ -538,8 +535,7 @@ TEST(MantelTest, WholeSectionOfASimpleTest) {
     FourSamples set_up;
     set_up.use({"B", "A", "D", "C"});
     seed_stream(-2024);
-    (void)set_up.m.do_mantel_test(set_up.fst, set_up.names, false, result.doc(), result.run,
-                                  1000);
+    (void)set_up.m.do_mantel_test(set_up.fst, set_up.names, false, result.doc(), result.run, 1000);
     const std::string doc = result.document();
     const std::string expected_start =
         "===============================================================================\n"
@@ -616,21 +612,27 @@ TEST(MantelTest, SectionsThatStopEarly) {
         const char* name;
         int matrix_number;
         std::vector<const char*> used;
-        std::string doc_part;   // "" : nothing at all is written
+        std::string doc_part; // "" : nothing at all is written
         bool tree_entries;
     };
     const Case cases[] = {
         {"no used labels", 2, {}, "", false},
-        {"a label that is no sample", 2, {"A", "Q", "C"},
+        {"a label that is no sample",
+         2,
+         {"A", "Q", "C"},
          "  Error while checking matrices, Label(s) not found\n"
          "  check the labels defined in the\n"
          "  DistMatMantel and UsedYMatrixLabels sections\n",
          false},
-        {"simple test of two", 2, {"A", "B"},
+        {"simple test of two",
+         2,
+         {"A", "B"},
          "   \"B\"\nThe minimum size of matrices is 3 in order to perform a Mantel test\n"
          "Computations were not performed...\n",
          true},
-        {"partial test of three", 3, {"A", "B", "C"},
+        {"partial test of three",
+         3,
+         {"A", "B", "C"},
          "   \"C\"\nThe minimum size of matrices is 4 in order to perform a Mantel test\n"
          "Computations were not performed...\n",
          true},
