@@ -107,6 +107,21 @@ std::vector<std::string> line_tokens(const my_string& line) {
     return tokens;
 }
 
+// The number after the '=' of a MatrixSize or MatrixNumber line; when there
+// is none, the project stream is closed (no further line is read) and the
+// failure written and reported with `code`.
+bool number_after_equal_sign(std::istream& in, const my_string& line, const char* keyword,
+                             int line_no, MessageCode code, double& value) {
+    if (getValue(line, value, keyword, line_no)) {
+        return true;
+    }
+    in.setstate(std::ios::failbit);
+    engine_log() << "Bad value (\"" << value << "\") assigned to " << keyword << " on line "
+                 << line_no << ". Aborting reading project." << std::endl;
+    E.report(ERROR, kReaderPlace, code);
+    return false;
+}
+
 // An integer text of a real number, truncated towards zero.
 std::string truncated_text(double v) {
     std::ostringstream text;
@@ -279,11 +294,8 @@ int Mantel::read_matrix_size_line(LineState& st) {
         return 0;
     }
     double value = 0.0;
-    if (!getValue(st.line, value, "MatrixSize", st.line_no)) {
-        st.in.setstate(std::ios::failbit); // no further line of the project is read
-        log << "Bad value (\"" << value << "\") assigned to MatrixSize on line " << st.line_no
-            << ". Aborting reading project." << std::endl;
-        E.report(ERROR, kReaderPlace, MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXSIZE);
+    if (!number_after_equal_sign(st.in, st.line, "MatrixSize", st.line_no,
+                                 MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXSIZE, value)) {
         return 0;
     }
     if (!(value >= 3.0)) {
@@ -324,11 +336,8 @@ int Mantel::read_matrix_number_line(LineState& st) {
         return 0;
     }
     double value = 0.0;
-    if (!getValue(st.line, value, "MatrixNumber", st.line_no)) {
-        st.in.setstate(std::ios::failbit); // no further line of the project is read
-        log << "Bad value (\"" << value << "\") assigned to MatrixNumber on line " << st.line_no
-            << ". Aborting reading project." << std::endl;
-        E.report(ERROR, kReaderPlace, MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXNUMBER);
+    if (!number_after_equal_sign(st.in, st.line, "MatrixNumber", st.line_no,
+                                 MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXNUMBER, value)) {
         return 0;
     }
     if (!(value >= 2.0 && value <= 3.0)) {

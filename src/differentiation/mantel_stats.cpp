@@ -110,6 +110,23 @@ double upper_tail(const std::array<std::int32_t, 3>& counts, int n) {
     return 1.0 - static_cast<double>(counts[Mantel::SMALLER]) / n;
 }
 
+// The frame of a permutation test: none for n <= 0 (and no significance
+// block then), else the log lines around the permutations that `run` makes.
+template <class Permutations>
+void permutation_test(int n, std::int32_t& nb_permutations, Permutations run) {
+    if (n <= 0) {
+        nb_permutations = 0;
+        return;
+    }
+    nb_permutations = n;
+    engine_log() << "\nStarting " << n << " permutations ...\n" << std::flush;
+    const std::clock_t start = get_sys_clock();
+    run();
+    engine_log() << "\ndone in "
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << "ms"
+                 << std::flush;
+}
+
 // One WARNING naming the constant matrices and perfectly correlated pairs
 // that left statistics not computed.
 void warn_not_computed(const std::vector<std::string>& constant,
@@ -524,15 +541,12 @@ void Mantel::compute_correlation(RectMat& y, RectMat& x1, RectMat& x2) {
 }
 
 void Mantel::test_correlation(RectMat& y, RectMat& x1, int const& n) {
-    if (n <= 0) {
-        nb_permutations = 0;
-        return;
-    }
-    nb_permutations = n;
-    engine_log() << "\nStarting " << n << " permutations ...\n" << std::flush;
-    const std::clock_t start = get_sys_clock();
-    rand_counts[0] = {0, 0, 0};
-    if (computed(corr_y1)) {
+    permutation_test(n, nb_permutations, [&] {
+        rand_counts[0] = {0, 0, 0};
+        if (!computed(corr_y1)) {
+            p_values[0] = kNotComputed;
+            return;
+        }
         (void)y.create_index();
         double z0 = 0.0;
         double unused = 0.0;
@@ -544,66 +558,51 @@ void Mantel::test_correlation(RectMat& y, RectMat& x1, int const& n) {
             tally(z, z0, rand_counts[0]);
         }
         p_values[0] = upper_tail(rand_counts[0], n);
-    } else {
-        p_values[0] = kNotComputed;
-    }
-    engine_log() << "\ndone in "
-                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << "ms"
-                 << std::flush;
+    });
 }
 
 void Mantel::test_correlation(RectMat& y, RectMat& x1, RectMat& x2, int const& n) {
-    if (n <= 0) {
-        nb_permutations = 0;
-        return;
-    }
-    nb_permutations = n;
-    engine_log() << "\nStarting " << n << " permutations ...\n" << std::flush;
-    const std::clock_t start = get_sys_clock();
-    for (auto& counts : rand_counts) {
-        counts = {0, 0, 0};
-    }
-    const std::array<double, 4> observed = {z_y1, z_y2, pcorr_y1_2, pcorr_y2_1};
-    // A test runs only when its statistic (as a correlation) was computed.
-    const std::array<bool, 4> runs = {computed(corr_y1), computed(corr_y2), computed(pcorr_y1_2),
-                                      computed(pcorr_y2_1)};
-    if (runs[0] || runs[1] || runs[2] || runs[3]) {
-        (void)y.create_index();
-        const int pairs = pairs_of(y);
-        for (int k = 0; k < n; ++k) {
-            (void)y.permute_index();
-            double z1 = 0.0;
-            double z2 = 0.0;
-            z_values(y, x1, &x2, z1, z2);
-            if (runs[0]) {
-                tally(z1, observed[0], rand_counts[0]);
-            }
-            if (runs[1]) {
-                tally(z2, observed[1], rand_counts[1]);
-            }
-            if (runs[2] || runs[3]) {
-                // The sums of squares do not change under a permutation.
-                const double r1 =
-                    correlation(sum_of_products(z1, pairs, mean_y, mean_x1), ss_y, ss_x1);
-                const double r2 =
-                    correlation(sum_of_products(z2, pairs, mean_y, mean_x2), ss_y, ss_x2);
-                if (runs[2]) {
-                    tally(partial_correlation(r1, r2, corr_12), observed[2], rand_counts[2]);
+    permutation_test(n, nb_permutations, [&] {
+        for (auto& counts : rand_counts) {
+            counts = {0, 0, 0};
+        }
+        const std::array<double, 4> observed = {z_y1, z_y2, pcorr_y1_2, pcorr_y2_1};
+        // A test runs only when its statistic (as a correlation) was computed.
+        const std::array<bool, 4> runs = {computed(corr_y1), computed(corr_y2),
+                                          computed(pcorr_y1_2), computed(pcorr_y2_1)};
+        if (runs[0] || runs[1] || runs[2] || runs[3]) {
+            (void)y.create_index();
+            const int pairs = pairs_of(y);
+            for (int k = 0; k < n; ++k) {
+                (void)y.permute_index();
+                double z1 = 0.0;
+                double z2 = 0.0;
+                z_values(y, x1, &x2, z1, z2);
+                if (runs[0]) {
+                    tally(z1, observed[0], rand_counts[0]);
                 }
-                if (runs[3]) {
-                    tally(partial_correlation(r2, r1, corr_12), observed[3], rand_counts[3]);
+                if (runs[1]) {
+                    tally(z2, observed[1], rand_counts[1]);
+                }
+                if (runs[2] || runs[3]) {
+                    // The sums of squares do not change under a permutation.
+                    const double r1 =
+                        correlation(sum_of_products(z1, pairs, mean_y, mean_x1), ss_y, ss_x1);
+                    const double r2 =
+                        correlation(sum_of_products(z2, pairs, mean_y, mean_x2), ss_y, ss_x2);
+                    if (runs[2]) {
+                        tally(partial_correlation(r1, r2, corr_12), observed[2], rand_counts[2]);
+                    }
+                    if (runs[3]) {
+                        tally(partial_correlation(r2, r1, corr_12), observed[3], rand_counts[3]);
+                    }
                 }
             }
         }
-    }
-    for (int t = 0; t < 4; ++t) {
-        p_values[static_cast<size_t>(t)] = runs[static_cast<size_t>(t)]
-                                               ? upper_tail(rand_counts[static_cast<size_t>(t)], n)
-                                               : kNotComputed;
-    }
-    engine_log() << "\ndone in "
-                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << "ms"
-                 << std::flush;
+        for (size_t t = 0; t < 4; ++t) {
+            p_values[t] = runs[t] ? upper_tail(rand_counts[t], n) : kNotComputed;
+        }
+    });
 }
 
 // ------------------------------------------------------------ output
