@@ -1,8 +1,9 @@
 # Drives CMake. `make` builds a Release tree; `make test` checks the floors of
 # the source tree and its formatting, builds a Debug tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
-# `make demo` runs the engine on the bundled example project; `make format`
-# formats the tree with the repository's .clang-format.
+# `make demo` runs the engine on the bundled example project, then the
+# grouping driver on its example; `make format` formats the tree with the
+# repository's .clang-format.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/debug-asan
@@ -27,6 +28,7 @@ test: check
 
 demo: release
 	./examples/run_demo.sh $(RELEASE_DIR)
+	./examples/run_grouping_demo.sh $(RELEASE_DIR)
 
 bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_TESTS=OFF -DVARNEX_BUILD_BENCH=ON

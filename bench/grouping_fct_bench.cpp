@@ -17,6 +17,7 @@
 
 #include "grouping/amova.h"
 #include "grouping/frontier.h"
+#include "grouping_bench_support.h"
 
 namespace {
 
@@ -51,36 +52,16 @@ using namespace grouping;
 constexpr int P = 200;
 constexpr int K = 10;
 
-// Populations of 10 to 59 gene copies with sums of the size a DNA fragment
-// of a few hundred sites gives, groups dealt out in turn.
-struct Setup {
-    Sample populations;
-    RunParameters params;
-    std::ostringstream sink;
-    std::istringstream none;
-    DriverStreams io{sink, sink, sink, none};
-    TFrontier frontier{populations, params, io};
-
+// Populations with random sums, groups dealt out in turn.
+struct Setup : GroupingBench {
     explicit Setup(int individual_level) {
         std::mt19937 gen(7);
-        std::uniform_int_distribution<int> copies(5, 29);
-        std::uniform_real_distribution<float> sum(100.0f, 5000.0f);
-        params.NUM_GROUPS = K;
-        TAmova& amova = frontier.amova();
-        amova.set_dimensions(P, K);
-        if (!amova.ssdp().create(P)) {
-            std::abort();
-        }
         for (int i = 0; i < P; ++i) {
             populations.add(new TPopulation("\"pop\"", 0.0, 0.0, i));
-            populations[i].set_gene_copies(2 * copies(gen));
             populations[i].set_group(nullptr, i % K);
-            for (int j = 0; j <= i; ++j) {
-                amova.ssdp()(i, j) = sum(gen);
-            }
-            populations[i].set_ssdwp(amova.ssdp()(i, i));
         }
-        amova.set_ssdwi(1000.0);
+        setRandomSums(gen, K);
+        frontier.amova().set_ssdwi(1000.0);
         frontier.set_individual_level(individual_level);
     }
 };

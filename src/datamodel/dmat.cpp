@@ -1,12 +1,47 @@
 #include "datamodel/dmat.h"
 
 #include <new>
+#include <sstream>
 
+#include "foundation/tokenizer.h"
 #include "runenv/errors.h"
+
+namespace {
+
+constexpr const char* kReadPlace = "DistMat::ReadDistanceMatrix()";
+
+// The section headers that may not come before the closing brace of
+// matrix data in the project file.
+const char* const kSectionWords[] = {"[SAMPLES]", "[STRUCTURE]", "[MANTEL]"};
+
+// Writes the reader's context line to the log, then makes the report.
+void log_and_report(ErrorType kind, MessageCode code, const std::ostringstream& text) {
+    engine_log() << text.str() << std::endl;
+    E.report(kind, kReadPlace, code);
+}
+
+} // namespace
+
+DistMat::DistMat(int const& dimension) : TriMat(dimension) {}
+
+DistMat& DistMat::operator=(const DistMat& other) {
+    if (this == &other) {
+        return *this;
+    }
+    ProfileSettings::operator=(other);
+    matrix_name = other.matrix_name;
+    nb_labels = other.nb_labels;
+    label_position = other.label_position;
+    labels = other.labels;
+    TriMat::operator=(other);
+    set_conventional_fst(0);
+    return *this;
+}
 
 void DistMat::initializeMatrixAndArrays(int const& n) {
     std::vector<my_string>().swap(labels);
     const int count = n > 0 ? n : 0;
+    nb_labels = count;
     create(count);
     try {
         labels.resize(static_cast<std::size_t>(count));
@@ -16,13 +51,175 @@ void DistMat::initializeMatrixAndArrays(int const& n) {
 }
 
 void DistMat::reset() {
+    nb_labels = 0;
+    matrix_name = "";
+    // A later project sets its own label position; it never inherits one.
+    label_position = LABELS_ON_LINE;
     std::vector<my_string>().swap(labels);
-    initialize();
+    TriMat::initialize();
     set_conventional_fst(0);
 }
 
 void DistMat::set_label(int i, const my_string& text) {
-    if (i >= 0 && i < get_nb_labels()) {
+    if (i >= 0 && i < static_cast<int>(labels.size())) {
         labels[static_cast<std::size_t>(i)] = text;
     }
+}
+
+// ------------------------------------------------------------------ reader
+
+int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
+    while (is.peek() == ' ' || is.peek() == '\t') {
+        is.get();
+    }
+    if (label_position == LABELS_ON_LINE && !read_label_line(is, line_no)) {
+        return 0;
+    }
+    const int n = dimension();
+    int rows = 0;
+    bool brace = false;
+    for (int i = 0; i < n; ++i) {
+        my_string line;
+        if (read_counted_line(is, line, line_no) == LineRead::END_OF_INPUT) {
+            break;
+        }
+        ++rows;
+        (void)cut_at_first(line, '#');
+        if (cut_at_first(line, '}')) {
+            brace = true;
+        }
+        if (!read_row(line, i, line_no)) {
+            return 0;
+        }
+    }
+    if (rows < n) {
+        std::ostringstream text;
+        text << "\tInvalid dimension for distance matrix: " << n << " rows were expected, but only "
+             << rows << " were found. Aborting reading project.";
+        log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
+        return 0;
+    }
+    if (!external && !brace) {
+        return find_closing_brace(is, line_no);
+    }
+    return 1;
+}
+
+int DistMat::read_label_line(std::istream& is, int& line_no) {
+    const int n = dimension();
+    // Empty and comment-only lines before the labels are passed over: the
+    // section as this program writes it has an empty line there.
+    my_string line;
+    bool ended = false;
+    do {
+        ended = read_counted_line(is, line, line_no) == LineRead::END_OF_INPUT;
+        (void)cut_at_first(line, '#');
+    } while (!ended && is_blank_line(line) && !is.fail());
+    if (line.contains('}')) {
+        std::ostringstream text;
+        text << "\tUnexpected closing brace found on line " << line_no
+             << ". Aborting reading distance matrix.";
+        log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
+        return 0;
+    }
+    std::istringstream words(line.c_str());
+    my_string last;
+    for (int k = 0; k < n; ++k) {
+        const my_string label = next_token(words);
+        if (label.is_null()) {
+            std::ostringstream text;
+            text << "\tMissing labels on line " << line_no << ". Only " << k
+                 << " labels were found while " << n
+                 << " were expected. Last correctly read label was \"" << last
+                 << "\". Aborting reading Distance Matrix";
+            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
+            return 0;
+        }
+        set_label(k, label);
+        last = label;
+    }
+    if (!next_token(words).is_null()) {
+        std::ostringstream text;
+        text << "\tWarning: More labels than anticipated (" << nb_labels
+             << ") are declared on line " << line_no;
+        log_and_report(WARNING, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE, text);
+    }
+    return 1;
+}
+
+int DistMat::read_row(const my_string& line, int i, int line_no) {
+    std::istringstream words(line.c_str());
+    if (label_position == LABELS_IN_COLUMN) {
+        const my_string label = next_token(words);
+        if (label.is_null()) {
+            std::ostringstream text;
+            text << "\tUnable to read label #" << i + 1 << " on line " << line_no
+                 << ". Aborting reading Distance Matrix";
+            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
+            return 0;
+        }
+        set_label(i, label);
+    }
+    for (int j = 0; j <= i; ++j) {
+        // A row holds i + 1 distances: a short row is refused, never padded.
+        const my_string token = next_token(words);
+        if (token.is_null()) {
+            std::ostringstream text;
+            text << "\tUnable to read distance #" << j + 1 << " on line " << line_no
+                 << ". Aborting reading distance matrix.";
+            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
+            return 0;
+        }
+        double value = 0.0;
+        if (!token_is_number(token, value)) {
+            std::ostringstream text;
+            text << "\tBad value (\"" << token << "\") for distance #" << j + 1 << " on line "
+                 << line_no << ". Aborting reading distance matrix.";
+            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
+            return 0;
+        }
+        if (value < 0.0) {
+            // Taken as it stands, but a distance is not expected below 0.
+            std::ostringstream text;
+            text << "\tWarning: Negative distance (\"" << token << "\") for distance #" << j + 1
+                 << " on line " << line_no;
+            log_and_report(WARNING, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
+        }
+        set_data(value, i, j);
+    }
+    int surplus = 0;
+    while (!next_token(words).is_null()) {
+        ++surplus;
+    }
+    if (surplus > 0) {
+        std::ostringstream text;
+        text << "\tWarning:  Too many distances are defined on line " << line_no << "("
+             << i + 1 + surplus << " instead of " << i + 1 << ")";
+        log_and_report(WARNING, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE, text);
+    }
+    return 1;
+}
+
+int DistMat::find_closing_brace(std::istream& is, int& line_no) {
+    my_string line;
+    while (read_counted_line(is, line, line_no) != LineRead::END_OF_INPUT) {
+        (void)cut_at_first(line, '#');
+        if (line.contains('}')) {
+            return 1;
+        }
+        my_string upper(line);
+        upper.to_upper();
+        bool section = false;
+        for (const char* word : kSectionWords) {
+            section = section || upper.contains(word) != 0;
+        }
+        if (section || is.fail()) {
+            break;
+        }
+    }
+    std::ostringstream text;
+    text << "\tNo closing brace in Matrix Data \"" << matrix_name << "\"definition."
+         << " Aborting reading project.";
+    log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_DATA, text);
+    return 0;
 }

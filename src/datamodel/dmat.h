@@ -1,33 +1,72 @@
-// DistMat: a symmetric matrix of distances between haplotypes with the labels
-// of its rows. Reduced here to what the haplotype list reads of it: the number
-// of haplotypes it relates, their labels (a std::vector; absent when the
-// matrix has none) and, through its TriMat base, the conventional-FST mode.
+// DistMat: a symmetric matrix of distances between haplotypes (its TriMat
+// base) with the labels of its rows, the matrix name and the position of the
+// labels in the project file, and its own copy of the project's profile. It
+// owns its elements, labels and name. It reads the matrix data of a
+// [[DistanceMatrix]] section; the section text for the result document is
+// written by the project floor (project/dmat_section.h), which knows the
+// result markup.
 #pragma once
 
+#include <istream>
 #include <vector>
 
+#include "datamodel/profile.h"
 #include "foundation/cstring.h"
 #include "foundation/trimat.h"
 
-class DistMat : public TriMat {
+// Where the labels of the matrix data stand (LabelPosition).
+enum DistMatLabelPosition : int {
+    LABELS_ON_LINE = 0,   // LINE: one line of labels before the rows
+    LABELS_IN_COLUMN = 1, // COLUMN: each row begins with its label
+};
+
+class DistMat : public TriMat, public ProfileSettings {
   public:
     DistMat() = default;
+    // A zero-filled matrix of the given dimension, still without labels.
+    explicit DistMat(int const& dimension);
     DistMat(const DistMat&) = delete;
-    DistMat& operator=(const DistMat&) = delete;
+    // The other's profile, name, label count and position, copies of its
+    // labels, and its elements as its access operator answers them: a
+    // conventional-FST matrix is copied as explicit 0 and 1 values, and the
+    // copy's conventional-FST mode is off.
+    DistMat& operator=(const DistMat& other);
     ~DistMat() = default;
 
     // n haplotypes: a zero-filled matrix of dimension n and n empty labels.
     void initializeMatrixAndArrays(int const& n);
-    // No labels, elements 0 (dimension kept), conventional-FST mode off.
+    // No labels and no name, label position LINE, elements 0 (dimension
+    // kept), conventional-FST mode off.
     void reset();
 
-    // The number of haplotypes that the matrix relates (its label count).
-    int get_nb_labels() const { return static_cast<int>(labels.size()); }
+    // Reads the matrix data that follow the MatrixData line: in LINE
+    // position a line of labels, then row i with (COLUMN: its label and)
+    // the distances to the haplotypes 0 to i; in the project file (not
+    // `external`) a closing brace on the last row or a later line. Raises
+    // `line_no` for every line read. 1 on success, 0 after a report.
+    [[nodiscard]] int ReadDistanceMatrix(std::istream& is, bool external, int& line_no);
+
+    // The number of haplotypes that the matrix relates. It equals the
+    // dimension except in conventional-FST mode, where the matrix keeps
+    // dimension 2 for any number of haplotypes.
+    int get_nb_labels() const { return nb_labels; }
+    void set_nb_labels(int n) { nb_labels = n; }
     // The labels, one per row; null when the matrix has none.
     const my_string* get_labels() const { return labels.empty() ? nullptr : labels.data(); }
-    // Sets label i (0 <= i < get_nb_labels()); ignored when there are none.
+    // The number of labels held (0 when there are none).
+    int nb_labels_held() const { return static_cast<int>(labels.size()); }
+    // Sets label i (0 <= i < the number of labels held); ignored otherwise.
     void set_label(int i, const my_string& text);
 
+    int label_position = LABELS_ON_LINE;
+    my_string matrix_name; // MatrixName; the file of an external keyword-form matrix
+    int nb_labels = 0;
+
   private:
+    // The steps of ReadDistanceMatrix.
+    [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
+    [[nodiscard]] int read_row(const my_string& line, int i, int line_no);
+    [[nodiscard]] int find_closing_brace(std::istream& is, int& line_no);
+
     std::vector<my_string> labels; // one per row; empty when the matrix has none
 };

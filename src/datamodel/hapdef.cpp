@@ -220,6 +220,26 @@ std::ostream& operator<<(std::ostream& os, HaploDef& def) {
     return os;
 }
 
+int allele_text_of_words(std::istream& words, char separator, my_string& text) {
+    text = "";
+    int nb_words = 0;
+    while (words.good()) {
+        my_string word;
+        word.read_to_delim(words);
+        if (word.is_null() && words.eof()) {
+            break; // the line's end, not a word
+        }
+        if (!word.is_null()) {
+            ++nb_words;
+        }
+        if (nb_words > 0 && separator != LOCUS_SEPARATOR_NONE) {
+            text += separator;
+        }
+        text += word;
+    }
+    return separator != LOCUS_SEPARATOR_NONE ? nb_words : text.length();
+}
+
 // ----------------------------------------------------------------- PHaploDef
 
 my_string PHaploDef::name() const {

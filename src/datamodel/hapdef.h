@@ -87,6 +87,16 @@ class HaploDef : public MY_TIArrayAsVector<TAllele> {
     int total_count_ = 0;
 };
 
+// The allele text of the words that remain in a line stream (words end at
+// blanks and tabs, so two of them in a row give an empty word): each
+// non-empty word counts as one locus, and once a locus has been counted the
+// locus separator is put before every word, empty ones included (nothing is
+// put when the separator is NUL). So with a separator the text begins with
+// it. Returns the number of loci: the non-empty words, or with no separator
+// the length of the text. The haplotype list and the sample data blocks
+// build their texts alike, so that the same words give the same text.
+int allele_text_of_words(std::istream& words, char separator, my_string& text);
+
 class PHaploDef {
   public:
     PHaploDef(int const& count, HaploDef* def) : def_(def), count_(count) {}

@@ -28,22 +28,6 @@ long elapsed_ms(std::chrono::steady_clock::time_point start) {
                                  .count());
 }
 
-void cut_at_pound(my_string& line) {
-    const int pos = line.find_first_of('#');
-    if (pos >= 0) {
-        line.remove(pos, line.length() - pos);
-    }
-}
-
-bool only_blanks(const my_string& line) {
-    for (int i = 0; i < line.length(); ++i) {
-        if (!char_is_blank(line[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The place of the older reader's reports on one definition: the prescribed
 // place text itself carries the quoted name ("Haplo_DB::read_haplotype()
 // (\"h1\")"), so it is built here rather than passed as a detail.
@@ -104,7 +88,7 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         ++line_no;
         my_string line;
         (void)line.read_line(is);
-        cut_at_pound(line);
+        (void)cut_at_first(line, '#');
 
         my_string upper(line);
         upper.to_upper();
@@ -124,7 +108,7 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         if (line.contains('}')) {
             closed = true; // after this line, which is still a definition
         }
-        if (only_blanks(line)) {
+        if (is_blank_line(line)) {
             continue;
         }
 
@@ -140,25 +124,8 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
             return 0;
         }
 
-        // The allele text: every word after the name, each preceded by the
-        // locus separator once a locus has been counted.
         my_string text;
-        int nb_words = 0;
-        while (words.good()) {
-            my_string word;
-            word.read_to_delim(words);
-            if (word.is_null() && words.eof()) {
-                break; // the line's end, not a word
-            }
-            if (!word.is_null()) {
-                ++nb_words;
-            }
-            if (nb_words > 0 && separator != LOCUS_SEPARATOR_NONE) {
-                text += separator;
-            }
-            text += word;
-        }
-        const int nb_loci = separator != LOCUS_SEPARATOR_NONE ? nb_words : text.length();
+        const int nb_loci = allele_text_of_words(words, separator, text);
         if (expected_loci < 0) {
             expected_loci = nb_loci;
         } else if (nb_loci != expected_loci) {

@@ -504,11 +504,3 @@ int ProfileSettings::read_fraction(std::istream& is, double& target, double low,
     E.report(WARNING, place, invalid);
     return 0;
 }
-
-int ProfileSettings::read_dist_mat(std::istream& is) {
-    my_string word;
-    (void)get_word(is, word);
-    word.to_lower();
-    GivenDistMat = (word == "1" || word == "yes" || word == "y") ? 0 : 1;
-    return 1;
-}

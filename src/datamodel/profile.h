@@ -62,9 +62,6 @@ class ProfileSettings {
     [[nodiscard]] int read_RecessiveAllele(std::istream& is);
     [[nodiscard]] int read_freq_threshold(std::istream& is);
     [[nodiscard]] int read_eps_val(std::istream& is);
-    // A yes/no word: "1", "yes" or "y" (any case) set GivenDistMat to 0,
-    // anything else to 1. Always 1.
-    [[nodiscard]] int read_dist_mat(std::istream& is);
 
     // Writes the [Profile] section as generated project files carry it, up
     // to the "[Data]" line. Leaves the stream in fixed notation.

@@ -28,6 +28,9 @@ constexpr double SMALLEST_PARAMETER = 1e-7;
 // Largest theta1 reported.
 constexpr double LARGEST_THETA1 = 99999.0;
 
+constexpr const char* FIT_TABLE_RULE = "-----------------------------------------\n";
+constexpr const char* FIT_TABLE_HEADER = "        #Diff     Observed    Model Freq.\n";
+
 } // namespace
 
 ann_missmatch::ann_missmatch(PopGenetics* pop_, settings* run_settings_, std::ostream* log)
@@ -276,14 +279,15 @@ void ann_missmatch::write_estimate(std::ostream& out, const char* label, double 
         << std::setw(12) << value;
 }
 
-void ann_missmatch::write_fit_table(std::ostream& out, const Rows& rows, int n, long total,
-                                    const char* rule, const char* header) {
+void ann_missmatch::write_fit_table(std::ostream& out, const double* x, const double* y,
+                                    const double* e, int n, long total, const char* rule,
+                                    const char* header) {
     const double t = static_cast<double>(total);
     out << std::fixed << std::showpoint << std::right << rule << header << rule
         << std::setprecision(1);
     for (int r = 1; r <= n; ++r) {
-        out << std::setw(13) << rows.x[r] << std::setw(13) << t * rows.y[r] << std::setw(13)
-            << t * rows.e[r] << "\n";
+        out << std::setw(13) << x[r] << std::setw(13) << t * y[r] << std::setw(13) << t * e[r]
+            << "\n";
     }
     out << rule;
 }
@@ -293,13 +297,6 @@ void ann_missmatch::log_no_convergence(int iterations, double measure) {
         *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
     }
     not_converged = 1;
-}
-
-void ann_missmatch::log_bootstrap_not_built() const {
-    if (std::ostream* log = usable_log()) {
-        *log << "\t\tParametric bootstrap of the expansion fit of sample " << name
-             << " not run: not available in this version\n";
-    }
 }
 
 void ann_missmatch::solve_least_square_rh(std::ostream& out) {
@@ -323,11 +320,10 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
             << "\n";
     }
     record_observed_fit(rows, n, [this](int i) { return f_i_exp(i); });
-    if (num_boot != 0) {
-        // Stand-in until the parametric bootstrap is built: the section shows
-        // the fit table as without replicates.
-        log_bootstrap_not_built();
+    if (num_boot == 0) {
+        write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
+                        FIT_TABLE_HEADER);
+    } else {
+        make_bootstrap(rows.x.data(), rows.y.data(), rows.e.data(), n, max_classes, out, total);
     }
-    write_fit_table(out, rows, n, total, "-----------------------------------------\n",
-                    "        #Diff     Observed    Model Freq.\n");
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -76,6 +77,31 @@ class ann_missmatch {
     // Mean number of differences of rows 1 to n - 1.
     double calc_mean_mssm(double* x, double* y, const int& n) const;
 
+    // The parametric bootstrap of the fit, run by solve_least_square_rh when
+    // replicates are asked for: samples of the sample's size simulated under
+    // the fitted model are refitted; it writes the goodness-of-fit tests, the
+    // mean simulated distribution and the percentile intervals (alpha 0.01,
+    // 0.05, 0.10) to `out` and fills boot_results. Attempts whose simulation
+    // fails or whose refit does not converge are discarded, at most 10 B + 100
+    // attempts are made, and num_boot becomes the number accepted. The fitted
+    // values are restored on every way out, a stop of the run included. `e`
+    // holds the fitted model's frequencies of rows 1 to n; the row arrays hold
+    // size + 10 doubles.
+    void make_bootstrap(double* x, double* y, double* e, int& n, const int& size, std::ostream& out,
+                        long total);
+    // One sample simulated under the current parameters (the fitted theta0,
+    // theta1 and tau scaled to a population of pop_size gene copies,
+    // num_sim_sites sites under infinite alleles), its mismatch distribution
+    // in rows 1 to max_classes - 1. 1 on success; 0 when theta1 <= 0 or the
+    // sample could not be simulated. n is not changed.
+    int simulate_miss(double* x, double* y, int& n);
+    // The mismatch distribution of the genealogy in the sample's gene tree:
+    // relative frequencies in rows 1 to size - 1 (pairs of size - 1 or more
+    // differences are counted among the pairs but in no row) and the number
+    // of polymorphic sites in sim_polym_sites. When the tree does not have
+    // sample_size leaves the log says so and x and y are left as they were.
+    void calc_mismatch(double* x, double* y, int sample_size, int size);
+
     // Settable by the sample analysis.
     my_string name;          // sample name, the value of the XML attribute pop
     int fit_mode = 0;        // set by the sample analyses; no fit reads it
@@ -102,6 +128,13 @@ class ann_missmatch {
     std::array<double, 16> boot_results{};
 
   protected:
+    // Site-rate arguments of the bootstrap simulations (equal rates at every
+    // site) and the transition probability that infinite alleles do not read.
+    static constexpr double EQUAL_RATES_SHAPE = -1.0;
+    static constexpr double EQUAL_RATES_VALUE = 1.0;
+    static constexpr double EQUAL_RATES_SHARE = 1.0;
+    static constexpr double UNUSED_TRANSITION = 0.33;
+
     // The row arrays of one fit.
     struct Rows {
         std::vector<double> x, y, e;
@@ -114,8 +147,9 @@ class ann_missmatch {
     // right-aligned in 12; the format flags stay set on the stream.
     static void write_estimate(std::ostream& out, const char* label, double value);
     // The table of observed and expected counts, rows 1 to n, between rules.
-    static void write_fit_table(std::ostream& out, const Rows& rows, int n, long total,
-                                const char* rule, const char* header);
+    static void write_fit_table(std::ostream& out, const double* x, const double* y,
+                                const double* e, int n, long total, const char* rule,
+                                const char* header);
     // Expected frequencies of classes 0 to last under the sudden expansion
     // model at the current parameters (with the clamps of f_i_exp), into
     // classes_.
@@ -149,9 +183,43 @@ class ann_missmatch {
             rows.e[r] = expected(static_cast<int>(rows.x[r]));
         }
     }
-    // Until the parametric bootstrap is built: says in the log that it was not
-    // run for this sample.
-    void log_bootstrap_not_built() const;
+    // What tells the parametric bootstraps of the expansion fits apart: the
+    // model's three tabulated parameters, its simulation and refit, and the
+    // texts of its section.
+    struct BootstrapPlan {
+        const char* place;                 // names the bootstrap in the log
+        const char* fit_rule;              // rule and header of the fit table, written
+        const char* fit_header;            // when no replicate is asked for or accepted
+        const char* mean_heading;          // underline of "Mismatch distributions:"
+        const char* mean_tag;              // XML tag of the mean distributions
+        const char* region_heading;        // heading of each confidence region
+        const char* region_tag;            // XML tag of the regions, before "_<alpha>"
+        std::array<const char*, 3> labels; // rows of the interval tables
+        // Index in boot_results of each parameter's 2.5 % bound (then 5, 95
+        // and 97.5 %), or -1 when its bounds are not stored.
+        std::array<int, 3> stored_at;
+        std::function<std::array<double, 3>()> parameters; // current, in label order
+        std::function<void(const std::array<double, 3>&)> set_parameters;
+        std::function<int(double*, double*, int&)> simulate; // 1 when simulated
+        std::function<int(double*, double*, int)> refit;     // 1 when converged
+    };
+    // The bootstrap of either fit, as make_bootstrap describes it.
+    void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
+                       long total, const BootstrapPlan& plan);
+    // Percentile bounds of an ascending vector at level alpha (positions from
+    // 0): the lower at trunc(count alpha / 2), the upper at trunc(count (1 -
+    // alpha / 2)), one lower when that is past the last value; count is the
+    // vector's own size. Both 0 for an empty vector.
+    struct Bounds {
+        double lower;
+        double upper;
+    };
+    static Bounds percentile_bounds(const std::vector<double>& sorted, double alpha);
+    // The frame of both simulations: 0 at theta1 <= 0 or without a sample;
+    // else `simulate` draws the sample on the gene tree and, when it did, its
+    // mismatch distribution goes to rows 1 to max_classes - 1. The shared hit
+    // counts are emptied after each simulation.
+    int simulate_with(double* x, double* y, const std::function<int()>& simulate);
     // The log stream when it is usable, else null.
     std::ostream* usable_log() const;
 

@@ -8,6 +8,7 @@
 
 #include "demography/pattern_move.h"
 #include "foundation/random.h"
+#include "popgen/popgen.h"
 
 namespace {
 
@@ -292,12 +293,13 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     out << "\n";
 
     record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_3p(i); });
-    if (num_boot != 0 && !failed) {
-        // Stand-in until the parametric bootstrap is built: the section shows
-        // the fit table as without replicates.
-        log_bootstrap_not_built();
+    if (num_boot == 0 || failed) {
+        write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
+                        FIT_TABLE_HEADER);
+    } else {
+        make_bootstrap_spatial_exp(rows.x.data(), rows.y.data(), rows.e.data(), n, max_classes, out,
+                                   total);
     }
-    write_fit_table(out, rows, n, total, FIT_TABLE_RULE, FIT_TABLE_HEADER);
     failed = 0;
 }
 
@@ -329,6 +331,47 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
     }
 
     record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_4p(i); });
-    write_fit_table(out, rows, n, total, FIT_TABLE_RULE, FIT_TABLE_HEADER);
+    write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
+                    FIT_TABLE_HEADER);
     failed = 0;
+}
+
+int mismatchSpatialExpansion::simulate_spatial_exp(double* x, double* y, int& /*n*/) {
+    return simulate_with(x, y, [this] {
+        const double mu = 0.5 * theta1 / static_cast<double>(pop_size);
+        return pop->simulate_range_exp(mu, num_sim_sites, MUT_INFINITE_ALLELES, EQUAL_RATES_SHAPE,
+                                       EQUAL_RATES_VALUE, EQUAL_RATES_SHARE, UNUSED_TRANSITION,
+                                       tau / theta1, M / 2.0, pop_size);
+    });
+}
+
+void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* y, double* e, int& n,
+                                                          const int& size, std::ostream& out,
+                                                          long total) {
+    BootstrapPlan plan;
+    plan.place = "mismatchSpatialExpansion::make_bootstrap";
+    plan.fit_rule = FIT_TABLE_RULE;
+    plan.fit_header = FIT_TABLE_HEADER;
+    plan.mean_heading = "\n---------------------\n\n";
+    plan.mean_tag = "mismatchSpatialExp";
+    plan.region_heading = "\nConfidence region for the observed mismatch:\n";
+    plan.region_tag = "mismatchSpatialExpCI";
+    plan.labels = {"Tau:", "M:", "Theta:"};
+    plan.stored_at = {4, -1, 8};
+    plan.parameters = [this] { return std::array<double, 3>{tau, M, theta1}; };
+    // theta0 follows theta in the constant deme size model.
+    plan.set_parameters = [this](const std::array<double, 3>& p) {
+        tau = p[0];
+        M = p[1];
+        theta1 = p[2];
+        theta0 = p[2];
+    };
+    plan.simulate = [this](double* sx, double* sy, int& sn) {
+        return simulate_spatial_exp(sx, sy, sn);
+    };
+    // The refit draws its own starting points.
+    plan.refit = [this](double* sx, double* sy, int sn) {
+        return hook_jeeves_spatial_exp_3_par(sx, sy, sn, max_steps, tolerance);
+    };
+    run_bootstrap(x, y, e, n, size, out, total, plan);
 }

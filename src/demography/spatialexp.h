@@ -45,6 +45,20 @@ class mismatchSpatialExpansion : public ann_missmatch {
                                                     const int& max_steps_,
                                                     const double& tolerance_);
 
+    // The parametric bootstrap of the constant deme size fit, run by its fit
+    // when replicates are asked for; as the sudden expansion fit's bootstrap
+    // (make_bootstrap), with replicates simulated from one deme of a range
+    // expansion and refitted by the three-parameter search, and intervals for
+    // tau, M and theta. theta0 takes the fitted theta; the bounds of M are
+    // not stored.
+    void make_bootstrap_spatial_exp(double* x, double* y, double* e, int& n, const int& size,
+                                    std::ostream& out, long total);
+    // One sample simulated from a deme of a range expansion at the current
+    // theta1, M and tau (lineages leave the deme at M / 2 each until
+    // tau / theta1), its mismatch distribution in rows 1 to max_classes - 1.
+    // 1 on success; 0 when theta1 <= 0 or the sample could not be simulated.
+    int simulate_spatial_exp(double* x, double* y, int& n);
+
   protected:
     // Expected frequencies of classes 0 to last at the current parameters,
     // with the clamps of the per-class functions, into classes_.

@@ -2,5 +2,5 @@
 #include "driver/varncore35.h"
 
 int main(int argc, char** argv) {
-    return varncore_main(argc, argv, EngineBuild{"compfinished_final", false});
+    return varncore_main(argc, argv, EngineBuild{"compfinished_final", false, "varncore35_final"});
 }

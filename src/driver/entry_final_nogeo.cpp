@@ -2,5 +2,6 @@
 #include "driver/varncore35.h"
 
 int main(int argc, char** argv) {
-    return varncore_main(argc, argv, EngineBuild{"compfinished_final_nogeo", false});
+    return varncore_main(argc, argv,
+                         EngineBuild{"compfinished_final_nogeo", false, "varncore35_final_nogeo"});
 }

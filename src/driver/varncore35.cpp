@@ -3,15 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 #include "driver/varnstart.h"
+#include "foundation/public.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 
-EngineBuild CurrentEngineBuild{"compfinished", true};
+EngineBuild CurrentEngineBuild{"compfinished", true, "varncore35_first"};
 
 namespace {
 
@@ -28,15 +31,36 @@ bool same_file(const my_string& a, const char* b) {
     return std::filesystem::equivalent(a.c_str(), b, ec) && !ec;
 }
 
-// Copies the settings file byte for byte; a failure is said on the console.
-void install_settings(const my_string& name) {
-    std::ifstream in(name.c_str(), std::ios::binary);
-    std::ofstream out(kDefaultSettings, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    if (!out) {
-        std::cout << "Unable to copy the setting file '" << name << "' to '" << kDefaultSettings
-                  << "'" << std::endl;
+// Says on standard error that a file could not be written.
+void say_not_written(const char* what, const char* name) {
+    std::cerr << "Unable to write " << what << " '" << name << "' in the working folder"
+              << std::endl;
+}
+
+// Copies the settings file byte for byte into "vxl_run.vxs": the whole file
+// is read first and replaces the old copy only once it is complete. False
+// after the failure has been said on standard error (the old copy is then
+// left as it was).
+bool install_settings(const my_string& name) {
+    std::string bytes;
+    if (MY_ReadFile(name.c_str(), bytes) == 0) {
+        std::cerr << "The setting file '" << name << "' cannot be read, aborting varncore"
+                  << std::endl;
+        return false;
     }
+    if (MY_ReplaceFile(kDefaultSettings, bytes) == 0) {
+        say_not_written("the copy of the setting file", kDefaultSettings);
+        return false;
+    }
+    return true;
+}
+
+// The exit status of a run list that was handed to the batch loop.
+int batch_status(const BatchOutcome& outcome) {
+    if (outcome.end == BatchEnd::settings_missing && outcome.nothing_run()) {
+        return EXIT_NOTHING_RUN;
+    }
+    return outcome.failed() ? EXIT_BATCH_FAILED : EXIT_RUN_COMPLETE;
 }
 
 int usage_and(int status) {
@@ -67,7 +91,11 @@ int run(int argc, char** argv, const EngineBuild& build) {
         return EXIT_RUN_COMPLETE;
     }
     if (project.length() > 0) {
-        make_vxl_run_txt(project);
+        if (make_vxl_run_txt(project) == 0) {
+            // Never fall back on an older run list: it names other projects.
+            say_not_written("the run list", kRunList);
+            return EXIT_NOTHING_RUN;
+        }
     } else {
         std::ifstream probe(kRunList);
         if (!probe.is_open()) {
@@ -79,18 +107,16 @@ int run(int argc, char** argv, const EngineBuild& build) {
     }
     {
         std::ifstream run_list(kRunList);
-        my_string line;
         while (!run_list.fail()) {
-            line.read_line(run_list);
+            const my_string line = read_run_list_line(run_list);
             if (run_list.fail() && line.length() == 0) {
                 break;
             }
             if (line.contains(".vxp") == 0) {
                 continue;
             }
-            my_string path(line);
-            path.remove_extension();
-            path += ".vxp";
+            // The file the batch will open, named as the user gave it.
+            const my_string& path = line;
             std::ifstream p(path.c_str());
             if (p.is_open()) {
                 break;
@@ -114,24 +140,31 @@ int run(int argc, char** argv, const EngineBuild& build) {
         probe.close();
         // A settings file that is "vxl_run.vxs" itself, by whatever path, is
         // never copied onto itself.
-        if (!(settings_name == kDefaultSettings) && !same_file(settings_name, kDefaultSettings)) {
-            install_settings(settings_name);
+        if (!(settings_name == kDefaultSettings) && !same_file(settings_name, kDefaultSettings) &&
+            !install_settings(settings_name)) {
+            return EXIT_NOTHING_RUN;
         }
     }
     my_string exe_path(argv[0]);
     exe_path.convert_to_html_slash();
-    make_varnex_ini(exe_path);
+    if (make_varnex_ini(exe_path) == 0) {
+        say_not_written("the ini file", "varnex.ini");
+        return EXIT_NOTHING_RUN;
+    }
 
     BatchOutcome outcome;
     (void)varnstart("", &outcome);
 
     std::cout << "Varncore terminated gracefully" << std::endl;
-    std::ofstream marker(build.marker_file, std::ios::out | std::ios::trunc);
-    marker << "true" << std::endl;
+    // The marker appears whole, with its content, or not at all.
+    const int marked = MY_ReplaceFile(build.marker_file, "true\n");
     delete PPP;
     PPP = nullptr;
-    marker.close();
-    return outcome.failed() ? EXIT_BATCH_FAILED : EXIT_RUN_COMPLETE;
+    if (marked == 0) {
+        say_not_written("the completion marker", build.marker_file);
+        return EXIT_MARKER_NOT_WRITTEN;
+    }
+    return batch_status(outcome);
 }
 
 } // namespace
@@ -145,22 +178,23 @@ my_string current_directory() {
     return my_string(here.string().c_str());
 }
 
-void make_vxl_run_txt(const my_string& project) {
+int make_vxl_run_txt(const my_string& project) {
     my_string dir = current_directory();
     dir.convert_to_slash();
-    std::ofstream out(kRunList, std::ios::out | std::ios::trunc);
+    std::ostringstream out;
     out << dir << "\n"
         << "use_interf_settings\n"
         << project << "\n"
         << "0\n"
         << "0\n"
         << "end\n";
+    return MY_ReplaceFile(kRunList, out.str());
 }
 
-void make_varnex_ini(const my_string& exe_path) {
+int make_varnex_ini(const my_string& exe_path) {
     my_string dir = current_directory();
     dir.convert_to_slash();
-    std::ofstream out("varnex.ini", std::ios::out | std::ios::trunc);
+    std::ostringstream out;
     out << "false\ntrue\nfalse\nfalse\nWeb browser\nText editor\n"
         << exe_path << "\nRcmd\n"
         << dir << "\n";
@@ -168,11 +202,23 @@ void make_varnex_ini(const my_string& exe_path) {
         out << "false\n";
     }
     out << "\n";
+    return MY_ReplaceFile("varnex.ini", out.str());
 }
 
 void showHelp() {
+    const std::string program = CurrentEngineBuild.program_name;
+    const std::string pad(program.size() + 4, ' ');
+    auto fill = [](std::string& text, const std::string& mark, const std::string& value) {
+        const size_t at = text.find(mark);
+        if (at != std::string::npos) {
+            text.replace(at, mark.size(), value);
+        }
+    };
     for (const char* line : kUsage) {
-        std::cout << line << std::endl;
+        std::string text(line);
+        fill(text, "{program}", program);
+        fill(text, "{pad}", pad);
+        std::cout << text << std::endl;
     }
 }
 

@@ -11,6 +11,7 @@
 struct EngineBuild {
     const char* marker_file;   // written with "true" when the run list has been run
     bool writes_distance_sums; // the first-pass build writes the distance-sum files
+    const char* program_name;  // the program as installed, named by the usage text
 };
 
 // The build of the running program; set by varncore_main.
@@ -18,13 +19,25 @@ extern EngineBuild CurrentEngineBuild;
 
 // Process exit statuses of the engine.
 inline constexpr int EXIT_RUN_COMPLETE = 0;
-inline constexpr int EXIT_NOTHING_RUN = 1;  // missing run list, project or settings file
-inline constexpr int EXIT_BATCH_FAILED = 2; // a project could not be opened or run
+// Nothing was run: a missing run list, project or settings file, a settings
+// file that cannot be read, or a file of the working folder (run list,
+// settings copy, ini file) that cannot be written.
+inline constexpr int EXIT_NOTHING_RUN = 1;
+// A project could not be opened or run, its result folder could not be
+// created, or a translation failed.
+inline constexpr int EXIT_BATCH_FAILED = 2;
 inline constexpr int EXIT_OUT_OF_MEMORY = 3;
+// The run list was run but the completion marker could not be written.
+inline constexpr int EXIT_MARKER_NOT_WRITTEN = 4;
 
 int varncore_main(int argc, char** argv, const EngineBuild& build);
 
 my_string current_directory();
-void make_vxl_run_txt(const my_string& project);
-void make_varnex_ini(const my_string& exe_path);
+// Write the one-project run list "vxl_run.txt" and "varnex.ini" in the
+// working folder: 1, or 0 when the file cannot be written (an old file is
+// then left as it was).
+[[nodiscard]] int make_vxl_run_txt(const my_string& project);
+[[nodiscard]] int make_varnex_ini(const my_string& exe_path);
+// Prints the usage text, with the running program's installed name in its
+// command lines.
 void showHelp();

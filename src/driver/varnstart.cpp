@@ -38,11 +38,8 @@ int format_code(const my_string& name) {
     return kUnknownFormat;
 }
 
-// Reads one run-list line whole (no length limit).
 my_string next_line(std::istream& in) {
-    std::string line;
-    std::getline(in, line);
-    return my_string(line.c_str());
+    return read_run_list_line(in);
 }
 
 void start_log(const my_string& path) {
@@ -57,7 +54,48 @@ bool can_open(const my_string& path) {
     return in.is_open();
 }
 
-void translate(std::istream& run_list) {
+// Says in the log that a translation failed and what was left as it was.
+void say_translation_failed(const my_string& input, const my_string& output) {
+    engine_log() << "Translation of \"" << input << "\" into \"" << output
+                 << "\" failed: nothing was translated, and \"" << output
+                 << "\" was left as it was." << std::endl;
+    std::cerr << "Translation of '" << input << "' into '" << output
+              << "' failed (see the log file); '" << output << "' was left as it was" << std::endl;
+}
+
+// Reads the foreign file into the temporary project and writes the output
+// file from it. The output file is replaced only by a complete translation:
+// it is written under a temporary name beside it and renamed at the end.
+// False when either half fails; the temporary project is then removed.
+bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
+                     const my_string& output) {
+    const my_string temporary = VarnexExeDirectory + "dum_vxl.vxp";
+    bool ok = false;
+    {
+        std::ofstream tmp;
+        if (open_new_file(tmp, temporary.c_str())) {
+            ok = translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
+            tmp.close();
+            ok = ok && !tmp.fail();
+        } else {
+            engine_log() << "Unable to create the temporary project \"" << temporary << "\""
+                         << std::endl;
+        }
+    }
+    if (ok) {
+        ReplacingFile out(output.c_str());
+        ok = out.is_open() &&
+             translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0 &&
+             out.commit();
+    }
+    if (!ok) {
+        (void)MY_DeleteFile(temporary.c_str());
+    }
+    return ok;
+}
+
+// Translate mode; false when the translation failed.
+bool translate(std::istream& run_list) {
     imp_exp translator;
     translator.set_project(PPP);
     const my_string source = next_line(run_list);
@@ -81,43 +119,65 @@ void translate(std::istream& run_list) {
     translator.set_export_dir(VarnexExeDirectory.c_str());
     const int from = format_code(source);
     const int to = format_code(target);
-    if (from == to) {
-        return;
+    if (from == to && from != kUnknownFormat) {
+        return true; // nothing to translate
     }
+    bool ok = false;
     if (from == kUnknownFormat || to == kUnknownFormat) {
         engine_log() << "Unknown translation format: \""
                      << (from == kUnknownFormat ? source : target) << "\"" << std::endl;
-        E.CloseLog_file();
-        return;
+    } else {
+        ok = translate_files(translator, from, to, input, output);
     }
-    const my_string temporary = VarnexExeDirectory + "dum_vxl.vxp";
-    {
-        std::ofstream tmp(temporary.c_str(), std::ios::out | std::ios::trunc);
-        (void)translator.import_data(from, input.c_str(), temporary.c_str(), &tmp);
-    }
-    {
-        std::ofstream out(output.c_str(), std::ios::out | std::ios::trunc);
-        (void)translator.export_data(to, temporary.c_str(), output.c_str(), &out);
+    if (!ok) {
+        say_translation_failed(input, output);
     }
     E.CloseLog_file();
+    return ok;
+}
+
+} // namespace
+
+namespace {
+
+// What preparing a project's result folder found.
+enum class ResultFolder { ready, project_unreadable, folder_uncreatable };
+
+ResultFolder prepare_result_folder(const char* directory, const char* project_file,
+                                   my_string& folder) {
+    ResultFolder found = ResultFolder::ready;
+    std::ifstream in(project_file);
+    if (!in.is_open()) {
+        found = ResultFolder::project_unreadable;
+    } else {
+        in.close();
+        folder = project_file;
+        folder.remove_extension();
+        folder += ".res/";
+        if (MY_CreateDirectory(folder.c_str()) == 0) {
+            found = ResultFolder::folder_uncreatable;
+        }
+    }
+    if (found != ResultFolder::ready) {
+        const my_string pro = my_string(directory) + "vxl_pro.txt";
+        (void)MY_ReplaceFile(pro.c_str(), "error\n");
+    }
+    return found;
 }
 
 } // namespace
 
 int create_log_dir(const char* directory, const char* project_file, my_string& folder) {
-    std::ifstream in(project_file);
-    if (!in.is_open()) {
-        const my_string pro = my_string(directory) + "vxl_pro.txt";
-        std::ofstream out(pro.c_str(), std::ios::out | std::ios::trunc);
-        out << "error" << std::endl;
-        return 0;
+    return prepare_result_folder(directory, project_file, folder) == ResultFolder::ready ? 1 : 0;
+}
+
+my_string read_run_list_line(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back(); // run lists written on other systems end their lines with CR LF
     }
-    in.close();
-    folder = project_file;
-    folder.remove_extension();
-    folder += ".res/";
-    (void)MY_CreateDirectory(folder.c_str());
-    return 1;
+    return my_string(line.c_str());
 }
 
 namespace {
@@ -161,15 +221,40 @@ void choose_settings_file(const my_string& mode, std::istream& run_list, setting
     S.set_settings_file(set_file);
 }
 
+// Says on standard error, and in the log of the project run before it, why
+// the batch ends at the current project: the later projects are not run.
+void say_batch_ends(const my_string& why, const my_string& last_log) {
+    const my_string text =
+        why + "; the batch ends here: the projects listed after it in the run list were not run";
+    std::cerr << text << std::endl;
+    if (last_log.length() > 0) {
+        E.init_log_file(last_log, true);
+        engine_log() << text << std::endl;
+        E.CloseLog_file();
+    }
+}
+
 // The result folder, the log and the settings test of one project; false
-// when the batch must end here.
-bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result) {
+// when the batch must end here. `last_log` is the log of the project run
+// before this one (empty for the first); on success it becomes this one's.
+bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_string& last_log) {
     my_string folder;
-    if (create_log_dir(VarnexExeDirectory.c_str(), proj_file.c_str(), folder) == 0) {
-        result.stopped_early = true;
+    switch (prepare_result_folder(VarnexExeDirectory.c_str(), proj_file.c_str(), folder)) {
+    case ResultFolder::ready:
+        break;
+    case ResultFolder::project_unreadable:
+        result.end = BatchEnd::project_unreadable;
+        say_batch_ends(my_string("Project file '") + proj_file + "' could not be opened", last_log);
+        return false;
+    case ResultFolder::folder_uncreatable:
+        result.end = BatchEnd::folder_uncreatable;
+        say_batch_ends(my_string("The result folder '") + folder + "' of project '" + proj_file +
+                           "' could not be created",
+                       last_log);
         return false;
     }
-    start_log(folder + "Varnex_log.txt");
+    const my_string log_path = folder + "Varnex_log.txt";
+    start_log(log_path);
     if (mode.associated) {
         // The settings that belong to this project, not the previous one's.
         set_file = proj_file;
@@ -186,9 +271,17 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result) {
                          << std::endl;
         }
         E.CloseLog_file();
-        result.stopped_early = true;
+        result.end = BatchEnd::settings_missing;
+        std::cerr << "The setting file '" << set_file << "' of project '" << proj_file
+                  << "' does not exist"
+                  << (result.nothing_run()
+                          ? ": no project was run"
+                          : "; the batch ends here: this project and the ones listed after it "
+                            "in the run list were not run")
+                  << std::endl;
         return false;
     }
+    last_log = log_path;
     initialize_ran3(1);
     engine_log() << "Reading project profile section..." << std::endl;
     { std::ifstream project(proj_file.c_str()); }
@@ -233,11 +326,12 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
 void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                   BatchOutcome& result) {
     settings& S = project.run_settings;
+    my_string last_log;
     proj_file = next_line(run_list);
     while (!(proj_file == "end") && !(proj_file == "END") && !run_list.fail()) {
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
-        if (!set_up_project(mode, S, result)) {
+        if (!set_up_project(mode, S, result, last_log)) {
             return;
         }
         read_project_settings(run_list, S);
@@ -266,7 +360,9 @@ int varnstart(const char* directory, BatchOutcome* outcome) {
         settings::num_proj_done = 0;
         const my_string mode = next_line(run_list);
         if (mode == "translate") {
-            translate(run_list);
+            if (!translate(run_list)) {
+                result.end = BatchEnd::translation_failed;
+            }
         } else {
             RunMode m;
             m.explore = mode == "explore";

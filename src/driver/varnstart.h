@@ -4,6 +4,8 @@
 // explores the project.
 #pragma once
 
+#include <istream>
+
 #include "foundation/cstring.h"
 
 class Project;
@@ -18,20 +20,34 @@ extern my_string proj_file;
 extern my_string set_file;
 extern my_string run_file;
 
+// Where a batch ended, when it did not work through its whole run list.
+enum class BatchEnd {
+    completed,          // every line of the run list was handled
+    project_unreadable, // a project file could not be opened
+    folder_uncreatable, // a project's result folder could not be created
+    settings_missing,   // the settings file of a project could not be opened
+    translation_failed, // translate mode: nothing was translated
+};
+
 // How a batch ended, for the process exit status.
 struct BatchOutcome {
     int projects_run = 0;
-    int projects_failed = 0;    // a run that returned 0, or a failed exploration
-    bool stopped_early = false; // a project or settings file could not be opened
-    bool failed() const { return projects_failed > 0 || stopped_early; }
+    int projects_failed = 0; // a run that returned 0, or a failed exploration
+    BatchEnd end = BatchEnd::completed;
+    bool nothing_run() const { return projects_run == 0 && projects_failed == 0; }
+    bool failed() const { return projects_failed > 0 || end != BatchEnd::completed; }
 };
+
+// One line of a run list, without its line end (LF or CR LF).
+my_string read_run_list_line(std::istream& in);
 
 // Runs the run list found in `directory` (empty: the working directory).
 // Returns the data type of the project's settings on every exit.
 int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
 
 // Prepares the result folder of one project: 1 when the project file can be
-// opened (folder = project path without extension + ".res/"), 0 otherwise
-// (the word "error" is then written into directory + "vxl_pro.txt").
+// opened and its result folder exists (folder = project path without
+// extension + ".res/"), 0 otherwise (the word "error" is then written into
+// directory + "vxl_pro.txt").
 [[nodiscard]] int create_log_dir(const char* directory, const char* project_file,
                                  my_string& folder);

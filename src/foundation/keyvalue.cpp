@@ -78,7 +78,9 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
         log_line(line_number, "No open quote after keyword '", keyword, "'");
         return 0;
     }
-    result = line.extract_after(quote);
+    // The value opens at the first quote after the '=', not at a quote that
+    // stands in the keyword before it.
+    result = result.extract_after(quote);
     const int close = result.find_first_of(quote);
     if (close >= 0) {
         result.remove(close, result.length() - close);

@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <locale>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -54,4 +56,24 @@ void install_engine_number_format() {
     std::cout.imbue(engine_locale());
     std::cerr.imbue(engine_locale());
     std::clog.imbue(engine_locale());
+}
+
+std::string fixed_text(double value, int decimals, const std::locale& loc) {
+    std::ostringstream text;
+    text.imbue(loc);
+    text.setf(std::ios::fixed, std::ios::floatfield);
+    text.precision(decimals);
+    text << value;
+    return text.str();
+}
+
+void write_separated_fixed(std::ostream& os, double value, int width, int decimals) {
+    const std::string number = fixed_text(value, decimals, os.getloc());
+    const std::size_t field = width > 0 ? static_cast<std::size_t>(width) : 0;
+    os.width(0);
+    if (number.size() >= field) {
+        os << ' ' << number;
+    } else {
+        os << std::string(field - number.size(), ' ') << number;
+    }
 }

@@ -1,6 +1,8 @@
 #include "foundation/public.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -160,6 +162,10 @@ int MY_DeleteFile(const char* path) {
 }
 
 int MY_CopyFile(const char* source, const char* destination) {
+    std::error_code ec;
+    if (source == nullptr || std::filesystem::is_directory(source, ec)) {
+        return 0; // a folder opens like a file but holds no lines
+    }
     std::ifstream in(source);
     if (!in) {
         return 0;
@@ -178,6 +184,102 @@ int MY_CopyFile(const char* source, const char* destination) {
     }
     out.flush();
     return out ? 1 : 0;
+}
+
+int MY_ReadFile(const char* path, std::string& bytes) {
+    bytes.clear();
+    if (path == nullptr) {
+        return 0;
+    }
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) {
+        return 0;
+    }
+    char buffer[8192];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes.append(buffer, got);
+    }
+    // A read error (a folder, a device that fails) is not the end of a file.
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        bytes.clear();
+        return 0;
+    }
+    return 1;
+}
+
+int MY_ReplaceFile(const char* path, const std::string& bytes) {
+    if (path == nullptr || path[0] == '\0') {
+        return 0;
+    }
+    ReplacingFile file(path);
+    if (!file.is_open()) {
+        return 0;
+    }
+    file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file.commit() ? 1 : 0;
+}
+
+bool open_new_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        std::filesystem::remove(path, ec); // a link goes, its target is never touched
+        if (ec) {
+            return false;
+        }
+    }
+    out.open(path, mode | std::ios::out | std::ios::trunc);
+    return out.is_open();
+}
+
+ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
+    // A name beside the final one that no file has yet: created here, so
+    // nothing that stood under it before can be written through.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string candidate =
+            final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary_path_ = candidate;
+            out_.open(candidate, std::ios::out | std::ios::trunc | std::ios::binary);
+            return;
+        }
+        if (errno != EEXIST) {
+            return; // the folder cannot take a new file
+        }
+    }
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (!temporary_path_.empty()) {
+        out_.close();
+        std::error_code ec;
+        std::filesystem::remove(temporary_path_, ec);
+    }
+}
+
+bool ReplacingFile::commit() {
+    if (temporary_path_.empty() || !out_.is_open()) {
+        return false;
+    }
+    out_.flush();
+    const bool written = static_cast<bool>(out_);
+    out_.close();
+    if (!written || out_.fail() || std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::remove(temporary_path_, ec);
+        temporary_path_.clear();
+        return false;
+    }
+    temporary_path_.clear();
+    return true;
 }
 
 int convert_to_slash(char* text) {

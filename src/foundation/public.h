@@ -5,7 +5,9 @@
 #pragma once
 
 #include <ctime>
+#include <fstream>
 #include <ostream>
+#include <string>
 
 #include "foundation/cstring.h"
 
@@ -33,8 +35,51 @@ void my_strrev(char* text);
 // Copies the source text file line by line to the destination (created or
 // truncated), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be
-// opened (nothing is written) or the copy cannot be written; 1 otherwise.
+// opened or is a folder (nothing is written) or the copy cannot be written;
+// 1 otherwise.
 [[nodiscard]] int MY_CopyFile(const char* source, const char* destination);
+// Reads the whole file byte for byte into `bytes`: 1, or 0 when it cannot be
+// opened or read (a folder is never read as an empty file).
+[[nodiscard]] int MY_ReadFile(const char* path, std::string& bytes);
+// Writes `bytes` as the whole content of `path` through a temporary file
+// beside it, which replaces the old file only once it is complete (a link
+// under the name is replaced, never followed): 1, or 0 when the file cannot
+// be written, in which case an old file is left as it was and no temporary
+// file remains.
+[[nodiscard]] int MY_ReplaceFile(const char* path, const std::string& bytes);
+// Opens `path` as a new file of this run: a file or link already under the
+// name is removed first (a link is replaced, never followed), so nothing
+// outside the name is ever written; a folder under the name is left alone
+// and the open fails. False when the file cannot be created.
+[[nodiscard]] bool open_new_file(std::ofstream& out, const char* path,
+                                 std::ios::openmode mode = std::ios::out);
+
+// A file written under a temporary name beside its final name and put in
+// place only when complete. The temporary file is created anew under a
+// name no other file has; commit() closes it and renames it over the final
+// name (a file or link there is replaced, never followed). A file that was
+// never committed is removed when the object ends, so a failed write leaves
+// the final name as it was.
+class ReplacingFile {
+  public:
+    explicit ReplacingFile(const char* final_path);
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    // False when no temporary file could be created beside the final name.
+    bool is_open() const { return out_.is_open(); }
+    std::ofstream& stream() { return out_; }
+    // True when everything was written and the file now stands under its
+    // final name; false after any failure (the temporary file is removed).
+    [[nodiscard]] bool commit();
+
+  private:
+    std::string final_path_;
+    std::string temporary_path_; // empty when none was created or after commit
+    std::ofstream out_;
+};
+
 // Turns every backslash into '/' in place; returns the length of the text.
 int convert_to_slash(char* text);
 // True when the name starts with '/' (an absolute path).

@@ -1,6 +1,7 @@
 // Kernel-smoothed FST distribution of simulated loci near a heterozygosity.
 #include "foundation/selscan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,22 @@ struct Neighbourhood {
     std::vector<int> index;
     std::vector<double> weight;
     double total_weight = 0.0;
+
+    // The smallest and the largest FST of the loci in the neighbourhood.
+    double lowest_F(const MY_TArrayAsVector<double>& F) const {
+        double v = F[index.front()];
+        for (int j : index) {
+            v = std::min(v, F[j]);
+        }
+        return v;
+    }
+    double highest_F(const MY_TArrayAsVector<double>& F) const {
+        double v = F[index.front()];
+        for (int j : index) {
+            v = std::max(v, F[j]);
+        }
+        return v;
+    }
 };
 
 Neighbourhood build_neighbourhood(const MY_TArrayAsVector<double>& H, const double& H0,
@@ -74,10 +91,12 @@ double calcFSTpvalue(double& F0, const MY_TArrayAsVector<double>& H,
         // No simulated locus near this heterozygosity: no null distribution.
         return CANNOT_BE_COMPUTED;
     }
-    // At or beyond an edge of the FST range the outer tail is the density's
-    // mass beyond F0, reached by integrating 0.1 further than F0.
-    const double lower = F0 <= 0.0 ? F0 - 0.1 : 0.0;
-    const double upper = F0 >= 1.0 ? F0 + 0.1 : 1.0;
+    // The tails hold all the density's mass on their side of F0, also the
+    // kernel mass that spills beyond 0 and 1, and for every F0 alike: the
+    // integrals run to the ends of the kernels' support, so the two tails
+    // add up to 1 and the P-value never rises as F0 leaves the bulk.
+    const double lower = std::min(F0, nb.lowest_F(F) - h_F);
+    const double upper = std::max(F0, nb.highest_F(F) + h_F);
     const double p_low = integrate_density(nb, F, h_F, lower, F0, m);
     const double p_high = integrate_density(nb, F, h_F, F0, upper, m);
     return p_low < p_high ? p_low : p_high;

@@ -8,8 +8,10 @@
 
 // The smaller tail probability of F0 under the density of FST near H0.
 // CANNOT_BE_COMPUTED when no simulated locus lies within h_H of H0 (the locus
-// cannot be tested). At the edges of the range (F0 <= 0, F0 >= 1) the tail
-// beyond the edge is integrated over the density's mass outside [0, 1].
+// cannot be tested). Each tail holds all the density's mass on its side of
+// F0, the kernel mass beyond 0 and 1 included, so the P-value falls
+// steadily as F0 moves away from the bulk of the simulated values, also at
+// and beyond the edges of the range.
 double calcFSTpvalue(double& F0, const MY_TArrayAsVector<double>& H,
                      const MY_TArrayAsVector<double>& F, const double& h_F, const double& H0,
                      const double& h_H, const int& m);

@@ -1,5 +1,7 @@
 #include "foundation/tokenizer.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -45,13 +47,6 @@ void discard_line(std::istream& is) {
     is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     if (is.gcount() == 0) {
         is.setstate(std::ios::failbit);
-    }
-}
-
-void cut_at_first(my_string& s, char c) {
-    const int pos = s.find_first_of(c);
-    if (pos >= 0 && pos < s.length()) {
-        s.remove(pos, s.length() - pos);
     }
 }
 
@@ -513,4 +508,57 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
     const int value = c == '\'' ? ifs.get() : kEof;
     result = value == kEof || value == '\n' ? default_value : static_cast<char>(value);
     return 0;
+}
+
+// ------------------------------------------------------------ line helpers
+
+LineRead read_counted_line(std::istream& is, my_string& line, int& line_no) {
+    if (is.fail()) {
+        line = "";
+        return LineRead::END_OF_INPUT;
+    }
+    (void)line.read_line(is);
+    if (is.fail() && is.eof()) {
+        // getline extracted nothing: the input had ended.
+        return LineRead::END_OF_INPUT;
+    }
+    ++line_no;
+    return is.fail() ? LineRead::CUT : LineRead::LINE;
+}
+
+bool cut_at_first(my_string& line, char c) {
+    const int pos = line.find_first_of(c);
+    if (pos < 0) {
+        return false;
+    }
+    line.remove(pos, line.length() - pos);
+    return true;
+}
+
+bool is_blank_line(const my_string& line) {
+    for (int i = 0; i < line.length(); ++i) {
+        if (!char_is_blank(line[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+my_string next_token(std::istream& words) {
+    my_string token;
+    token.read_token(words);
+    return token;
+}
+
+bool token_is_number(const my_string& token, double& value) {
+    if (token.is_null()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end == token.c_str() || *end != '\0' || !std::isfinite(v)) {
+        return false;
+    }
+    value = v;
+    return true;
 }

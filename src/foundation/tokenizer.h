@@ -60,6 +60,33 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
 int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
                          my_string key, char default_value);
 
+// The line helpers of the line-by-line readers of the project file.
+
+// How read_counted_line ended.
+enum class LineRead {
+    LINE,         // a line was read and counted
+    END_OF_INPUT, // the input had ended: nothing was read or counted
+    CUT,          // a line of 150000 characters or more was read in part,
+                  // counted and reported (my_string::read_line); the stream
+                  // is left failed
+};
+// Reads the next line into `line` (my_string::read_line) and raises
+// `line_no` when a line was read.
+LineRead read_counted_line(std::istream& is, my_string& line, int& line_no);
+// Removes the first `c` of the line and everything after it; true when the
+// line held a `c`.
+bool cut_at_first(my_string& line, char c);
+// True when the line holds only blanks and tabs (or nothing).
+bool is_blank_line(const my_string& line);
+// The next token of a line stream: blanks and tabs are skipped, then the
+// characters up to the next blank, tab or line end are taken (the delimiter
+// is consumed). Empty when the line holds no further token.
+my_string next_token(std::istream& words);
+// True when the whole token is a finite number as strtod reads it (an
+// exponent is allowed; "1,5" or "2x" are not numbers); the number is stored
+// in `value`.
+[[nodiscard]] bool token_is_number(const my_string& token, double& value);
+
 // How the keyword loop of a section reader ended.
 enum class KeywordLoopEnd {
     SECTION_ENDED,   // no further identifier: the next section or the end

@@ -4,6 +4,7 @@
 #include <ios>
 #include <new>
 
+#include "foundation/numfmt.h"
 #include "runenv/errors.h"
 
 TriMat::TriMat() = default;
@@ -87,12 +88,12 @@ void TriMat::print_data(std::ostream& os) {
         }
         const double* r = row(i);
         for (int j = 0; j <= i; ++j) {
+            // The stream keeps these settings for what follows the table.
             os.setf(std::ios::showpoint);
             os.setf(std::ios::fixed, std::ios::floatfield);
             os.setf(std::ios::right, std::ios::adjustfield);
-            os.width(10);
             os.precision(5);
-            os << r[j];
+            write_separated_fixed(os, r[j], 10, 5);
         }
     }
 }

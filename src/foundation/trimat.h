@@ -43,7 +43,8 @@ class TriMat {
     int conventional_fst() const { return conv_fst; }
 
     // The stored lower triangle, one row per line, each value in 10 columns
-    // with 5 decimals; no line end after the last row.
+    // with 5 decimals (a value of 10 characters or more after one blank);
+    // no line end after the last row.
     void print_data(std::ostream& os);
 
     // Takes the other matrix's dimension and elements as read through its

@@ -24,6 +24,7 @@ enum class RunOutcome {
     BatchFileRefused,
     InputRefused,
     SearchFailed,
+    SearchIncomplete,
     EngineRunFailed,
     OutOfMemory
 };
@@ -43,6 +44,10 @@ constexpr RunEnd RUN_ENDS[] = {
     {RunOutcome::SearchFailed,
      EXIT_INPUTS_REFUSED,
      {"Problem encountered when checking input files", "TARSEL2 can not run properly"}},
+    {RunOutcome::SearchIncomplete,
+     EXIT_INPUTS_REFUSED,
+     {"Problem encountered during the search: some results are missing",
+      "See TARSEL2.log for what is missing"}},
     {RunOutcome::EngineRunFailed,
      EXIT_ENGINE_RUN_FAILED,
      {"Problem encountered when running the analysis engine", "TARSEL2 can not run properly"}},
@@ -83,6 +88,8 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
     case SearchOutcome::EngineRunFailed:
         removeWorkFiles(frontier);
         return RunOutcome::EngineRunFailed;
+    case SearchOutcome::Incomplete:
+        return RunOutcome::SearchIncomplete;
     case SearchOutcome::Failed:
         break;
     }

@@ -1,5 +1,10 @@
-// The grouping search of the driver: checks the input files and then, once
-// built, searches the grouping of the populations that maximises F_CT.
+// The grouping search of the driver, from the seeding of its random
+// generator to the final files: the Voronoi adjacency of the populations
+// (refused unless it joins them all), the check of the input files, the
+// first engine run with its distance sums, the constrained search (its
+// annealing processes, its final report, final project, final run and map
+// page) and, when NO_GEO_STRUCTURE asks for it, the unconstrained search on
+// the same sums. The work files are removed after each search.
 #pragma once
 
 #include "grouping/frontier.h"
@@ -10,10 +15,16 @@ namespace grouping {
 // the console.
 enum class SearchOutcome {
     Ran,             // the search ran to its end
-    Failed,          // the input files or the distance sums were refused
+    Failed,          // the adjacency, the input files or the distance sums were refused
     EngineRunFailed, // an engine run failed; the work files are still to be removed
+    Incomplete,      // a search found no best grouping, or a final file could not be made
 };
 
+// Seeds the random generator with the time of day in seconds modulo 1000,
+// says so on the long log, and runs the search.
 [[nodiscard]] SearchOutcome seedAndRunSearch(TFrontier& frontier);
+
+// The search with the random generator as it is.
+[[nodiscard]] SearchOutcome runGroupSearch(TFrontier& frontier);
 
 } // namespace grouping

@@ -61,6 +61,9 @@ int Project::run_cleaned(cleaner& copies, const my_string& project_path, std::os
         return fail_to_open(project_path, log);
     }
     run_settings.set_result_folder(my_string(copies.get_proj_dir()));
+    // The readers of the project's sections read external files from their
+    // cleaned copies, which lie in the cleaner's folder of copies.
+    run_settings.set_project_dir(my_string(copies.get_copies_dir()));
     const my_string cleaned_path(copies.get_clean_proj());
     std::ifstream project(cleaned_path.c_str());
     if (!project.is_open()) {

@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "foundation/numfmt.h"
+#include "foundation/public.h"
 
 Errors E;
 std::ostream* _AOS_ = nullptr;
@@ -172,8 +173,14 @@ void Errors::init_log_file(const my_string& name, bool append) {
         delete log_stream;
         log_stream = nullptr;
     }
-    log_stream = new std::ofstream(name.c_str(), append ? std::ios::out | std::ios::app
-                                                        : std::ios::out | std::ios::trunc);
+    if (append) {
+        log_stream = new std::ofstream(name.c_str(), std::ios::out | std::ios::app);
+    } else {
+        // A fresh log is a new file: a link under its name is replaced, never
+        // followed, so no file outside the result folder is written.
+        log_stream = new std::ofstream();
+        (void)open_new_file(*log_stream, name.c_str());
+    }
     imbue_engine_number_format(*log_stream);
     log_open = log_stream->is_open() ? 1 : 0;
     log_file_name = name;

@@ -1,7 +1,9 @@
 #include "runenv/proj_prep.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
@@ -24,6 +26,11 @@ std::string upper_copy(const std::string& s) {
     return u;
 }
 
+// The folder of copies inside the result folder; a number is added when
+// the name is taken.
+constexpr const char* kCopiesFolder = "cleaned";
+constexpr int kMaxCopiesFolders = 1000;
+
 void report_uncreated_copy(const char* place, const my_string& path) {
     E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
              my_string("cannot create the cleaned copy ") + path);
@@ -31,7 +38,7 @@ void report_uncreated_copy(const char* place, const my_string& path) {
 
 } // namespace
 
-my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name) {
+my_string clean_copy_path(const my_string& copies_dir, const my_string& extern_name) {
     std::string name;
     for (int i = 0; i < extern_name.length(); ++i) {
         const char c = extern_name[i];
@@ -59,7 +66,7 @@ my_string clean_copy_path(const my_string& result_dir, const my_string& extern_n
         }
         name = "%" + dots; // never the folder itself or its parent
     }
-    my_string path(result_dir);
+    my_string path(copies_dir);
     path += name.c_str();
     return path;
 }
@@ -108,6 +115,35 @@ void cleaner::rm_clean_files() {
             created_[i] = 0;
         }
     }
+    if (copies_dir_created_) {
+        std::error_code ec;
+        std::filesystem::remove(copies_dir_.c_str(), ec); // only when empty
+        copies_dir_created_ = false;
+    }
+}
+
+bool cleaner::make_copies_dir(const char* place) {
+    for (int n = 1; n <= kMaxCopiesFolders; ++n) {
+        my_string folder = result_dir_ + kCopiesFolder;
+        if (n > 1) {
+            folder += "_";
+            folder += std::to_string(n).c_str();
+        }
+        std::error_code ec;
+        // True only when this call made the folder: a folder, file or link
+        // already under the name is never used.
+        if (std::filesystem::create_directory(folder.c_str(), ec) && !ec) {
+            copies_dir_ = folder + "/";
+            copies_dir_created_ = true;
+            return true;
+        }
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder.c_str(), ec))) {
+            break; // not taken, yet it cannot be created
+        }
+    }
+    copies_dir_ = result_dir_ + kCopiesFolder + "/";
+    report_uncreated_copy(place, copies_dir_);
+    return false;
 }
 
 int cleaner::clean_proj_file(const int& index) {
@@ -123,10 +159,12 @@ int cleaner::clean_proj_file(const int& index) {
     project_dir_ = base;
     project_dir_.extract_path();
     (void)MY_CreateDirectory(result_dir_.c_str());
+    constexpr const char* kPlace = "cleaner::clean_proj_file()";
+    const bool have_folder = copies_dir_created_ || make_copies_dir(kPlace);
 
     my_string file_name(source);
     file_name.rm_path();
-    const my_string copy = result_dir_ + file_name;
+    const my_string copy = copies_dir_ + file_name;
     if (cleaned_names_.GetItemsInContainer() <= index) {
         cleaned_names_.Add(copy);
         created_.Add(0);
@@ -134,7 +172,7 @@ int cleaner::clean_proj_file(const int& index) {
         cleaned_names_[index] = copy;
     }
     std::ofstream out;
-    if (!open_copy(index, copy, "cleaner::clean_proj_file()", out)) {
+    if (!have_folder || !open_copy(index, copy, kPlace, out)) {
         return 1;
     }
     copy_cleaned_lines(in, out, true);
@@ -157,8 +195,7 @@ int cleaner::clean_haplo_file(const int& index) {
 }
 
 bool cleaner::open_copy(int index, const my_string& copy, const char* place, std::ofstream& out) {
-    out.open(copy.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) {
+    if (!open_new_file(out, copy.c_str(), std::ios::binary)) {
         report_uncreated_copy(place, copy);
         return false;
     }
@@ -213,7 +250,7 @@ int cleaner::line_has_external() {
                             close == std::string::npos ? std::string::npos : close - open - 1);
     }
     const my_string extern_name(name.c_str());
-    const my_string copy = clean_copy_path(result_dir_, extern_name);
+    const my_string copy = clean_copy_path(copies_dir_, extern_name);
     if (cleaned_names_.Find(copy) != NOT_FOUND_INDEX) {
         return 1; // the same file is already copied once
     }

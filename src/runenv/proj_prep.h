@@ -1,10 +1,18 @@
 // cleaner: writes a cleaned copy of a project file, and of every external
-// data file it names after EXTERN, into the project's result folder, one line
-// of copy for each line of source (so reader messages keep the user's line
-// numbers), and removes the copies again after the run. A cleaner serves one
-// project: construct it on the stack, call execute, read the copies, then
-// rm_clean_files. It owns only its lists of names; the files it writes belong
-// to the run and are deleted by rm_clean_files.
+// data file it names after EXTERN, into a folder of copies inside the
+// project's result folder, one line of copy for each line of source (so
+// reader messages keep the user's line numbers), and removes the copies again
+// after the run. A cleaner serves one project: construct it on the stack,
+// call execute, read the copies, then rm_clean_files. It owns only its lists
+// of names; the files it writes belong to the run and are deleted by
+// rm_clean_files.
+//
+// The folder of copies ("cleaned" in the result folder, or "cleaned_2",
+// "cleaned_3" ... when that name is taken) is created new by each cleaner,
+// so a copy never shares a name with a file the run writes in the result
+// folder (log, result document, tree-menu script, frame pages) nor with a
+// file or link that stood there before; the cleaner deletes only the copies
+// it wrote, and then the folder when it is empty.
 #pragma once
 
 #include <fstream>
@@ -18,20 +26,21 @@
 
 class settings;
 
-// The path of the cleaned copy of an external file named `extern_name` in a
-// project whose result folder is `result_dir` (ending with a separator). The
-// copy always lies inside the result folder: separators and the characters
-// that could lead out of it are encoded, so names without them keep their
-// text ("s1.txt" gives result_dir + "s1.txt"). Every reader of copies uses it.
-my_string clean_copy_path(const my_string& result_dir, const my_string& extern_name);
+// The path of the cleaned copy of an external file named `extern_name` in the
+// folder of copies `copies_dir` (ending with a separator). The copy always
+// lies inside that folder: separators and the characters that could lead out
+// of it are encoded, so names without them keep their text ("s1.txt" gives
+// copies_dir + "s1.txt"). Every reader of copies uses it.
+my_string clean_copy_path(const my_string& copies_dir, const my_string& extern_name);
 
 // The path from which an external file named in a project is read: an
 // absolute name as given, a relative one from the project's folder.
 my_string external_source_path(const my_string& project_dir, const my_string& extern_name);
 
 // The resolver of a run: names are read from their cleaned copies in the
-// folder the run's settings hold as project folder (read at each call, so
-// one resolver serves every project of a run list).
+// folder the run's settings hold as project folder, which during a run is
+// the folder of copies (read at each call, so one resolver serves every
+// project of a run list).
 PathResolver cleaned_copy_resolver(const settings& run);
 // The resolver outside a run: names are read from the project's folder.
 PathResolver external_source_resolver(const my_string& project_dir);
@@ -52,7 +61,10 @@ class cleaner {
     const char* get_clean_proj() const;
     const char* get_orig_proj() const;
     const char* get_proj_dir() const { return result_dir_.c_str(); }
-    // Deletes the copies that this cleaner wrote; the result folder stays.
+    // The folder of copies, ending with a separator (empty before execute).
+    const char* get_copies_dir() const { return copies_dir_.c_str(); }
+    // Deletes the copies that this cleaner wrote and then its folder of
+    // copies when it is empty; the result folder stays.
     void rm_clean_files();
 
     [[nodiscard]] int clean_proj_file(const int& index);
@@ -72,6 +84,9 @@ class cleaner {
     const my_string& cleaned_name(int index) const { return cleaned_names_[index]; }
 
   private:
+    // Creates a new folder of copies in the result folder; false after the
+    // report of a folder that cannot be created.
+    bool make_copies_dir(const char* place);
     // Opens the copy of file `index` for writing and marks it as written by
     // this cleaner; false after the report of a copy that cannot be created.
     bool open_copy(int index, const my_string& copy, const char* place, std::ofstream& out);
@@ -89,4 +104,6 @@ class cleaner {
     char separator_ = 0;
     my_string project_dir_;
     my_string result_dir_;
+    my_string copies_dir_;
+    bool copies_dir_created_ = false; // this cleaner made copies_dir_
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "foundation/charclass.h"
 #include "foundation/limits.h"
@@ -296,10 +298,12 @@ void settings::reset_initial_values() {
 }
 
 void settings::read_settings(my_string& file) {
+    // The file is read once; every key is then looked up in its lines.
+    const std::vector<std::string> lines = read_settings_lines(file.c_str());
     my_string value;
     for (const KeyEntry& k : kKeys) {
         const int size = k.kind == Kind::Text ? MAX_FILE_NAME : SETTINGS_VALUE_LIMIT;
-        const int found = GetPrivateProfileString(k.key, value, size, file.c_str());
+        const int found = find_settings_value(lines, k.key, value, size);
         if (found == 0 && !k.always_assigned) {
             continue;
         }
@@ -395,18 +399,27 @@ void settings::make_phase_outputs(int count) {
     }
 }
 
-int GetPrivateProfileString(const char* key, my_string& value, const int& size, const char* file) {
-    value = "";
+std::vector<std::string> read_settings_lines(const char* file) {
+    std::vector<std::string> lines;
     std::ifstream in(file != nullptr ? file : "");
-    if (!in || key == nullptr) {
-        return 0;
-    }
-    const std::string wanted(key);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int find_settings_value(const std::vector<std::string>& lines, const char* key, my_string& value,
+                        const int& size) {
+    value = "";
+    if (key == nullptr) {
+        return 0;
+    }
+    const std::string wanted(key);
+    for (const std::string& line : lines) {
         size_t first = 0;
         while (first < line.size() && char_is_blank(line[first])) {
             ++first;
@@ -434,6 +447,10 @@ int GetPrivateProfileString(const char* key, my_string& value, const int& size, 
         return 1;
     }
     return 0;
+}
+
+int GetPrivateProfileString(const char* key, my_string& value, const int& size, const char* file) {
+    return find_settings_value(read_settings_lines(file), key, value, size);
 }
 
 int GetPrivateProfileString(const char* /*section*/, const char* key, const char* /*default_text*/,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "datamodel/datatype.h"
@@ -368,6 +369,11 @@ class settings {
 // empty value) otherwise, or when the file cannot be opened.
 [[nodiscard]] int GetPrivateProfileString(const char* key, my_string& value, const int& size,
                                           const char* file);
+// The two halves of that rule: the lines of a settings file, read once (a
+// file that cannot be opened has none), and the lookup of one key in them.
+std::vector<std::string> read_settings_lines(const char* file);
+[[nodiscard]] int find_settings_value(const std::vector<std::string>& lines, const char* key,
+                                      my_string& value, const int& size);
 // The same into a caller's buffer of at least `size` characters; the section
 // and default arguments take no part.
 int GetPrivateProfileString(const char* section, const char* key, const char* default_text,

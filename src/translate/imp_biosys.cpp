@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,13 +20,15 @@ namespace {
 constexpr std::size_t kHeaderWindow = 100; // NOTU and NLOC stand in the first 100 characters
 constexpr int kMaxFormatLines = 9;
 
-// A cursor over one line of a format with its blanks removed.
+// A cursor over one line of a format with its blanks removed; the line must
+// outlive the cursor.
 class FormatReader {
   public:
-    explicit FormatReader(std::string text) : text_(std::move(text)) {}
+    explicit FormatReader(std::string_view text) : text_(text) {}
     bool take(const char* expected) {
-        const std::string e(expected);
-        if (text_.compare(pos_, e.size(), e) != 0) {
+        const std::string_view e(expected);
+        const std::string_view rest = pos_ < text_.size() ? text_.substr(pos_) : std::string_view();
+        if (!rest.starts_with(e)) {
             return false;
         }
         pos_ += e.size();
@@ -38,7 +41,7 @@ class FormatReader {
             text_.find_first_not_of("0123456789", pos_) < end) {
             return false;
         }
-        value = my_atoi(text_.substr(pos_, end - pos_).c_str());
+        value = my_atoi(std::string(text_.substr(pos_, end - pos_)).c_str());
         pos_ = end + 1;
         return true;
     }
@@ -53,13 +56,13 @@ class FormatReader {
         if (end == std::string::npos || digits == pos_) {
             return false;
         }
-        value = my_atoi(text_.substr(pos_, digits - pos_).c_str());
+        value = my_atoi(std::string(text_.substr(pos_, digits - pos_)).c_str());
         pos_ = end + 1;
         return true;
     }
 
   private:
-    std::string text_;
+    std::string_view text_;
     std::size_t pos_ = 0;
 };
 
@@ -200,8 +203,8 @@ double frequency(const std::string& text) {
             c = '0';
         }
     }
-    digits.insert(1, ".");
-    return my_atof(digits.c_str());
+    const std::string with_point = digits.substr(0, 1) + "." + digits.substr(1);
+    return my_atof(with_point.c_str());
 }
 
 // The genotype items of one locus record; false when an allele holds

@@ -33,6 +33,9 @@ const char* format_label(int code) {
 }
 } // namespace
 
+// Stand-ins until the two halves of a whole translation are built: each says
+// in the log that nothing was translated and returns 0, so that the run list
+// treats the translation as failed and leaves the output file as it was.
 int imp_exp::import_data(int, const char* input, const char*, std::ofstream*) {
     say_not_built("Reading", input);
     return 0;

@@ -302,7 +302,7 @@ TEST(HaploList, ExternalListReadsTheSameFromTheCleanedCopy) {
     std::filesystem::remove(dir.file("sub/hl.txt"));
 
     settings run;
-    run.set_project_dir(copies.get_proj_dir()); // the result folder
+    run.set_project_dir(copies.get_copies_dir()); // as a run sets it
     CapturedLog log;
     ProfileSettings project = dna_profile();
     project.set_run_settings(&run);
@@ -378,13 +378,14 @@ TEST(HaploList, ExternalListFailures) {
 TEST(HaploList, BuildExtNameIsRelativeToTheProjectFolder) {
     CapturedLog log;
     settings run;
-    run.set_project_dir("/data/p.res/");
+    run.set_project_dir("/data/p.res/cleaned/");
     Haplo_DB list;
     list.set_run_settings(&run);
     list.set_path_resolver(cleaned_copy_resolver(run));
-    // In a run: the cleaned copy inside the result folder.
-    EXPECT_EQ(list.build_ext_name("hl.txt"), "/data/p.res/hl.txt");
-    EXPECT_EQ(list.build_ext_name("sub/hl.txt"), clean_copy_path("/data/p.res/", "sub/hl.txt"));
+    // In a run: the cleaned copy in the folder of copies.
+    EXPECT_EQ(list.build_ext_name("hl.txt"), "/data/p.res/cleaned/hl.txt");
+    EXPECT_EQ(list.build_ext_name("sub/hl.txt"),
+              clean_copy_path("/data/p.res/cleaned/", "sub/hl.txt"));
 
     Haplo_DB outside;
     outside.set_path_resolver(external_source_resolver("/data/"));

@@ -438,14 +438,3 @@ TEST(Profile, ChangingTheLocusCountDropsLabelsOfTheOldCount) {
     ProfileSettings copy(p); // would read five labels from an array of two
     EXPECT_TRUE(copy.LociLabels.empty());
 }
-
-TEST(Profile, DistanceMatrixWord) {
-    const std::vector<std::pair<const char*, int>> cases = {
-        {"yes", 0}, {"Y", 0}, {"1", 0}, {"no", 1}, {"0", 1}};
-    for (const auto& [word, given] : cases) {
-        ProfileSettings p;
-        std::istringstream in(word);
-        EXPECT_EQ(p.read_dist_mat(in), 1);
-        EXPECT_EQ(p.GivenDistMat, given) << word;
-    }
-}

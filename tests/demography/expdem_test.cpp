@@ -10,25 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/expansion_models.h"
 #include "support/mismatch_sample.h"
 #include "support/tempdir.h"
 
 namespace {
-
-// Equilibrium mismatch frequency of class i (geometric with ratio theta/(theta + 1)).
-double watt(double theta, int i) {
-    return std::pow(theta / (theta + 1.0), i) / (theta + 1.0);
-}
-
-// Rogers and Harpending's sudden expansion: F_i(theta1) + exp(-tau (theta1 + 1)/theta1)
-// * sum_j tau^j / j! (F_{i-j}(theta0) - F_{i-j}(theta1)).
-double sudden(double theta0, double theta1, double tau, int i) {
-    double s = 0.0;
-    for (int j = 0; j <= i; ++j) {
-        s += std::pow(tau, j) / std::tgamma(j + 1.0) * (watt(theta0, i - j) - watt(theta1, i - j));
-    }
-    return watt(theta1, i) + std::exp(-tau * (theta1 + 1.0) / theta1) * s;
-}
 
 // Rows of the equilibrium frequencies at theta, classes 0 to classes - 1.
 int equilibrium_rows(double theta, int classes, std::vector<double>& x, std::vector<double>& y) {
@@ -435,20 +421,6 @@ TEST(SuddenExpansionFit, SectionSaysWhenTheSearchDidNotConverge) {
               std::string::npos)
         << out.str();
     EXPECT_EQ(log.str().rfind("\t\tno convergence after 1 steps (#=", 0), 0u) << log.str();
-}
-
-TEST(SuddenExpansionFit, ReplicatesAskedForGiveTheFitTableUntilTheBootstrapExists) {
-    MismatchSample sample({40, 120, 200, 150, 60, 10}, 7);
-    std::ostringstream log;
-    ann_missmatch fit(&sample, nullptr, &log);
-    fit.name = "s1";
-    fit.init_data(0, 0, 0, 1.0);
-    fit.num_boot = 100;
-    std::ostringstream out;
-    fit.solve_least_square_rh(out);
-    EXPECT_NE(out.str().find("        #Diff     Observed    Model Freq.\n"), std::string::npos);
-    EXPECT_NE(log.str().find("Parametric bootstrap of the expansion fit of sample s1 not run"),
-              std::string::npos);
 }
 
 TEST(SuddenExpansionFit, UnusableResultStreamGetsNothing) {

@@ -8,31 +8,11 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "support/expansion_models.h"
 #include "support/mismatch_sample.h"
 #include "support/tempdir.h"
 
 namespace {
-
-// Expected mismatch frequency of class i in a deme after a range expansion
-// (theta after, theta_b before the expansion, M = 2Nm, tau), term by term:
-// A + B S1 - D S2.
-double spatial(double theta, double theta_b, double m, double tau, int i, bool three) {
-    const double a = theta + m + 1.0;
-    const double A = std::pow(theta, i) / std::pow(a, i + 1);
-    const double k = (m + 1.0) * tau / theta;
-    const double B =
-        std::exp(-tau) * (m + (k >= 300.0 ? 0.0 : std::exp(-k))) / ((1.0 + theta_b) * (1.0 + m));
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (int j = 0; j <= i; ++j) {
-        s1 += std::pow(tau, i - j) / std::tgamma(i - j + 1.0) *
-              std::pow(theta_b / (theta_b + 1.0), j);
-        s2 += std::pow(tau, j) / std::tgamma(j + 1.0) * std::pow(theta / a, i - j);
-    }
-    const double e = tau * a / theta;
-    const double D = three && e > 300.0 ? 0.0 : std::exp(-e) / a;
-    return A + B * s1 - D * s2;
-}
 
 // Exposes one restart of each search.
 class SpatialProbe : public mismatchSpatialExpansion {
@@ -460,20 +440,6 @@ TEST(SpatialExpansionFit, FourParameterFitOnAnUnusableStreamWritesNothing) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(fit.failed, 0);
     EXPECT_GT(fit.get_tau(), 0.0);
-}
-
-TEST(SpatialExpansionFit, ReplicatesAskedForGiveTheFitTableUntilTheBootstrapExists) {
-    MismatchSample sample({40, 120, 200, 150, 60, 10}, 7);
-    std::ostringstream log;
-    mismatchSpatialExpansion fit(&sample, nullptr, &log);
-    fit.name = "s2";
-    fit.init_data(0, 0, 0, 0, 1.0);
-    fit.num_boot = 100;
-    std::ostringstream out;
-    fit.solve_least_square_spatial_expansion_3_par(out);
-    EXPECT_NE(out.str().find("          #Diff     Observed    Model Freq.\n"), std::string::npos);
-    EXPECT_NE(log.str().find("Parametric bootstrap of the expansion fit of sample s2 not run"),
-              std::string::npos);
 }
 
 } // namespace

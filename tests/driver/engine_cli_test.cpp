@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -19,21 +20,38 @@ namespace {
 struct RunResult {
     int status;
     std::string out;
+    std::string err;
 };
 
 std::string program(const std::string& name) {
     return std::string(VARNEX_BINARY_DIR) + "/" + name;
 }
 
-// Runs a program in `dir` with the given arguments; standard output is kept.
+// Runs a program in `dir` with the given arguments; standard output and
+// standard error are kept (in files outside `dir`).
 RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
-    const std::string out_file = dir.file(".stdout");
+    const TempDir streams;
+    const std::string out_file = streams.file("stdout");
+    const std::string err_file = streams.file("stderr");
     const std::string command = "cd '" + dir.path().string() + "' && '" + program(prog) + "' " +
-                                args + " > '" + out_file + "' 2>/dev/null";
+                                args + " > '" + out_file + "' 2> '" + err_file + "'";
     const int raw = std::system(command.c_str());
-    RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_file)};
-    fs::remove(out_file);
-    return r;
+    return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_file),
+                     read_file(err_file)};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
 }
 
 const char* kProject =
@@ -90,7 +108,8 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(log[6], "data/proj.vxp");
     EXPECT_EQ(log.back(), "Successful run of data/proj.vxp");
     EXPECT_EQ(read_file(dir.file("compfinished")), "true\n");
-    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/proj.vxp"))); // the cleaned copy is gone
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), std::vector<std::string>{"Varnex_log.txt"})
+        << "the cleaned copies and their folder are gone";
 }
 
 TEST(EngineCommandLine, EachBuildWritesItsOwnMarker) {
@@ -256,12 +275,267 @@ TEST(RunList, ModesAndMissingIntegerLines) {
     EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
 }
 
-TEST(RunList, TranslateModeSaysTranslationIsNotBuilt) {
+TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
+    // Translation is not built yet, so every translation fails: the output
+    // file that was there stays as it was, no temporary file stays behind,
+    // the log says so and the engine ends with a failure.
     TempDir dir;
     write_file(dir.file("in.gen"), "x\n");
+    write_file(dir.file("out.phy"), "the user's earlier output\n");
     write_file(dir.file("vxl_run.txt"), "\ntranslate\nGenepop\nPhylip\n" + dir.file("in.gen") +
                                             "\n" + dir.file("out.phy") + "\n1\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
+    EXPECT_EQ(names_in(dir.file("")),
+              (std::vector<std::string>{"Varnex_log.txt", "compfinished", "in.gen", "out.phy",
+                                        "randseed.txt", "varnex.ini", "vxl_run.txt"}));
     const std::string log = read_file(dir.file("Varnex_log.txt"));
-    EXPECT_NE(log.find("not built yet"), std::string::npos) << log;
+    EXPECT_TRUE(contains(log, "not built yet")) << log;
+    EXPECT_TRUE(contains(log, "Translation of \"" + dir.file("in.gen") + "\" into \"" +
+                                  dir.file("out.phy") + "\" failed: nothing was translated"))
+        << log;
+    EXPECT_TRUE(contains(r.err, "Translation of '" + dir.file("in.gen") + "'")) << r.err;
+
+    // An unknown format name is a failed translation too; equal formats
+    // leave nothing to do.
+    write_file(dir.file("vxl_run.txt"), "\ntranslate\nGenepop\nArlequin\n" + dir.file("in.gen") +
+                                            "\n" + dir.file("out.phy") + "\n1\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
+    write_file(dir.file("vxl_run.txt"), "\ntranslate\nPhylip\nPhylip\n" + dir.file("in.gen") +
+                                            "\n" + dir.file("out.phy") + "\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
+}
+
+TEST(RunList, CrLfLineEndsAreRead) {
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    write_file(dir.file("vxl_run.txt"),
+               dir.path().string() +
+                   "\r\nuse_interf_settings\r\ndata/proj.vxp\r\n0\r\n0\r\nend\r\n");
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(read_file(dir.file("data/proj.res/Varnex_log.txt")),
+                         "Successful run of data/proj.vxp\n"));
+}
+
+TEST(RunList, MissingProjectIsNamedAndTheLaterOnesAreSaidNotRun) {
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("data/third.vxp"), kProject);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    write_file(dir.file("vxl_run.txt"), "\ndefault\ndata/proj.vxp\n0\n0\ndata/missing.vxp\n0\n0\n"
+                                        "data/third.vxp\n0\n0\nend\n");
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 2);
+    const std::string said = "Project file 'data/missing.vxp' could not be opened; the batch ends "
+                             "here: the projects listed after it in the run list were not run";
+    EXPECT_TRUE(contains(r.err, said)) << r.err;
+    const std::vector<std::string> last_log =
+        split_lines(read_file(dir.file("data/proj.res/Varnex_log.txt")));
+    ASSERT_FALSE(last_log.empty());
+    EXPECT_EQ(last_log.back(), said);
+    EXPECT_FALSE(fs::exists(dir.file("data/third.res")));
+    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+}
+
+TEST(RunList, ResultFolderThatCannotBeCreatedIsSaid) {
+    // A file of the user's stands where the result folder goes; no user,
+    // the superuser included, can make a folder there.
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("data/proj.res"), "the user's file\n");
+    const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "The result folder 'data/proj.res/' of project 'data/proj.vxp' "
+                                "could not be created"))
+        << r.err;
+    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+    EXPECT_EQ(read_file(dir.file("data/proj.res")), "the user's file\n");
+}
+
+TEST(RunList, MissingDefaultSettingsFileRunsNothing) {
+    TempDir dir;
+    make_project(dir); // and no vxl_run.vxs in the working folder
+    const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "The setting file '" + dir.prefix() +
+                                    "vxl_run.vxs' of project 'data/proj.vxp' does not exist: no "
+                                    "project was run"))
+        << r.err;
+    EXPECT_TRUE(contains(read_file(dir.file("data/proj.res/Varnex_log.txt")),
+                         "Core Routine did not find its settings in:\n    " + dir.prefix() +
+                             "vxl_run.vxs\n"));
+}
+
+TEST(EngineCommandLine, ProjectIsNamedAsTheUserGaveIt) {
+    TempDir dir;
+    make_project(dir);
+    const RunResult missing = run_in(dir, "varncore35_first", "demo.vxp.bak conf/a.vxs");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(
+        missing.out.rfind("Project file 'demo.vxp.bak' does not exist, aborting varncore\n\n", 0),
+        0u)
+        << missing.out;
+    // The same name, present, is the project that runs.
+    write_file(dir.file("demo.vxp.bak"), kProject);
+    const RunResult present = run_in(dir, "varncore35_first", "demo.vxp.bak conf/a.vxs");
+    EXPECT_EQ(present.status, 0) << present.out;
+    EXPECT_TRUE(contains(read_file(dir.file("demo.vxp.res/Varnex_log.txt")),
+                         "Successful run of demo.vxp.bak\n"));
+}
+
+TEST(EngineCommandLine, HelpNamesTheProgramsAsInstalled) {
+    for (const char* prog : {"varncore35_first", "varncore35_final", "varncore35_final_nogeo"}) {
+        TempDir dir;
+        const std::vector<std::string> usage = split_lines(run_in(dir, prog, "-help").out);
+        ASSERT_EQ(usage.size(), 37u) << prog;
+        const std::string name(prog);
+        EXPECT_EQ(usage[8], "  " + name + " <project file name (*.vxp)> | <settings file (*.vxs)>");
+        // The second line of the command stands under the first's arguments.
+        EXPECT_EQ(usage[9], std::string(name.size() + 4, ' ') + "| run_silent");
+        EXPECT_EQ(usage[29], "    " + name + " test.vxp test.vxs");
+        EXPECT_EQ(usage[33], "    " + name);
+    }
+}
+
+TEST(EngineCommandLine, FilesOfTheWorkingFolderThatCannotBeWritten) {
+    // A folder stands under the name of each file that the engine writes in
+    // the working folder in turn: no user, the superuser included, can
+    // write a file there. The failure is said on standard error, and the
+    // engine ends with a failure; before the run it runs nothing.
+    struct Case {
+        const char* blocked;
+        int status;
+        const char* said;
+        bool project_run;
+    };
+    const Case cases[] = {
+        {"vxl_run.txt", 1, "Unable to write the run list 'vxl_run.txt'", false},
+        {"vxl_run.vxs", 1, "Unable to write the copy of the setting file 'vxl_run.vxs'", false},
+        {"varnex.ini", 1, "Unable to write the ini file 'varnex.ini'", false},
+        {"compfinished", 4, "Unable to write the completion marker 'compfinished'", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        TempDir dir;
+        make_project(dir);
+        fs::create_directory(dir.file(c.blocked));
+        const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        EXPECT_EQ(fs::exists(dir.file("data/proj.res")), c.project_run);
+        EXPECT_TRUE(fs::is_directory(dir.file(c.blocked)));
+        if (std::string(c.blocked) != "compfinished") {
+            EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+        }
+    }
+}
+
+TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
+    // The engine may write no byte into any file (a file-size limit of 0,
+    // which binds the superuser too): the run list of the project named on
+    // the command line cannot be written. The old run list, which names
+    // another project, stays as it was and is not run.
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("old.vxp"), kProject);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    const std::string old_list = "\nuse_interf_settings\nold.vxp\n0\n0\nend\n";
+    write_file(dir.file("vxl_run.txt"), old_list);
+    // Standard error goes through a pipe, which the limit does not bind.
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && (ulimit -f 0; trap '' XFSZ; '" + program("varncore35_first") +
+                                "' data/proj.vxp 2>&1 >/dev/null)";
+    std::string err;
+    int raw = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            err.append(buffer, got);
+        }
+        raw = ::pclose(pipe);
+    }
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_TRUE(contains(err, "Unable to write the run list 'vxl_run.txt'")) << err;
+    EXPECT_EQ(read_file(dir.file("vxl_run.txt")), old_list);
+    EXPECT_FALSE(fs::exists(dir.file("old.res")));
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
+    EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+}
+
+TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    fs::create_directory(dir.file("dir.vxs")); // opens like a file, reads like none
+    const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp dir.vxs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "The setting file 'dir.vxs' cannot be read, aborting varncore"))
+        << r.err;
+    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
+    EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+
+    // An empty settings file is a settings file: copied, without a word.
+    write_file(dir.file("empty.vxs"), "");
+    const RunResult empty = run_in(dir, "varncore35_first", "data/proj.vxp empty.vxs");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.err, "");
+    EXPECT_FALSE(contains(empty.out, "Unable")) << empty.out;
+    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), "");
+}
+
+TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
+    // External files named like the run's log and its result document, and
+    // a result document already in the result folder: the run keeps its
+    // log, and the files of the user's stay as they were.
+    TempDir dir;
+    make_project(dir);
+    const std::string project = std::string(kProject) + "  SampleData= EXTERN \"Varnex_log.txt\"\n"
+                                                        "  HaplList= EXTERN \"proj.htm\"\n";
+    write_file(dir.file("data/proj.vxp"), project);
+    write_file(dir.file("data/Varnex_log.txt"), "data named like the log\n");
+    write_file(dir.file("data/proj.htm"), "data named like the result document\n");
+    fs::create_directories(dir.path() / "data/proj.res");
+    write_file(dir.file("data/proj.res/proj.htm"), "the result document\n");
+    const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
+    EXPECT_EQ(r.status, 0);
+    const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+    EXPECT_EQ(log.rfind("Log file path: data/proj.res/Varnex_log.txt\n", 0), 0u) << log;
+    EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp\n")) << log;
+    EXPECT_EQ(read_file(dir.file("data/proj.res/proj.htm")), "the result document\n");
+    EXPECT_EQ(read_file(dir.file("data/Varnex_log.txt")), "data named like the log\n");
+    EXPECT_EQ(read_file(dir.file("data/proj.htm")), "data named like the result document\n");
+    EXPECT_EQ(names_in(dir.file("data/proj.res")),
+              (std::vector<std::string>{"Varnex_log.txt", "proj.htm"}));
+}
+
+TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
+    // Links stand under the names of the log and of the cleaned copies, and
+    // a file of the user's under the name of the project's copy: no file
+    // outside the result folder is written, and nothing of the user's is
+    // deleted.
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("data/proj.vxp"), std::string(kProject) + "  x= EXTERN \"s1.txt\"\n");
+    write_file(dir.file("data/s1.txt"), "h1 1 ACGT\n");
+    write_file(dir.file("victim_log.txt"), "not a log\n");
+    write_file(dir.file("victim_s1.txt"), "not a copy\n");
+    fs::create_directories(dir.path() / "data/proj.res");
+    fs::create_symlink(dir.file("victim_log.txt"), dir.file("data/proj.res/Varnex_log.txt"));
+    fs::create_symlink(dir.file("victim_s1.txt"), dir.file("data/proj.res/s1.txt"));
+    write_file(dir.file("data/proj.res/proj.vxp"), "the user's copy\n");
+    const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.file("victim_log.txt")), "not a log\n");
+    EXPECT_EQ(read_file(dir.file("victim_s1.txt")), "not a copy\n");
+    EXPECT_FALSE(fs::is_symlink(dir.file("data/proj.res/Varnex_log.txt")));
+    EXPECT_TRUE(contains(read_file(dir.file("data/proj.res/Varnex_log.txt")),
+                         "Successful run of data/proj.vxp\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("data/proj.res/s1.txt")));
+    EXPECT_EQ(read_file(dir.file("data/proj.res/proj.vxp")), "the user's copy\n");
 }

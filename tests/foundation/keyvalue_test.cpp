@@ -60,6 +60,9 @@ TEST_F(KeyValueLog, QuotedValues) {
         {"Title=\"It's\"", 1, "It's", nullptr},
         {"Title=\"\"", 1, "", nullptr},
         {"Title='a \"b\" c'", 1, "b", nullptr},
+        // Quotes before the '=' belong to the keyword, not to the value.
+        {"Ti\"tle=\"abc\"", 1, "abc", nullptr},
+        {"Ti'tle='abc'", 1, "abc", nullptr},
         {"Title=My data", 0, "My data",
          "\tProject file, Line #7 : No open quote after keyword 'Title'\n"},
         {"Title=\"My data", 0, "My data",

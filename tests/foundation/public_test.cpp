@@ -238,6 +238,77 @@ TEST(Public, CopyFileFailures) {
     const std::string source = tmp.file("src.txt");
     write_file(source, "x\n");
     EXPECT_EQ(MY_CopyFile(source.c_str(), tmp.file("no/such/folder.txt").c_str()), 0);
+
+    // A folder opens like a file but is none: nothing is copied or written.
+    fs::create_directory(tmp.file("folder"));
+    EXPECT_EQ(MY_CopyFile(tmp.file("folder").c_str(), copy.c_str()), 0);
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST(Public, ReadFileTellsAFolderFromAnEmptyFile) {
+    TempDir tmp;
+    std::string bytes = "old";
+    write_file(tmp.file("empty.vxs"), "");
+    EXPECT_EQ(MY_ReadFile(tmp.file("empty.vxs").c_str(), bytes), 1);
+    EXPECT_EQ(bytes, "");
+    write_file(tmp.file("a.vxs"), "A=1\r\nB=2\r\n");
+    EXPECT_EQ(MY_ReadFile(tmp.file("a.vxs").c_str(), bytes), 1);
+    EXPECT_EQ(bytes, "A=1\r\nB=2\r\n"); // byte for byte
+    fs::create_directory(tmp.file("dir.vxs"));
+    EXPECT_EQ(MY_ReadFile(tmp.file("dir.vxs").c_str(), bytes), 0);
+    EXPECT_EQ(MY_ReadFile(tmp.file("missing.vxs").c_str(), bytes), 0);
+}
+
+TEST(Public, ReplaceFileKeepsTheOldFileWhenItCannotWrite) {
+    TempDir tmp;
+    const std::string file = tmp.file("vxl_run.txt");
+    write_file(file, "old\n");
+    EXPECT_EQ(MY_ReplaceFile(file.c_str(), "new\n"), 1);
+    EXPECT_EQ(read_file(file), "new\n");
+
+    // A link under the name is replaced; the file it pointed at is untouched.
+    write_file(tmp.file("target.txt"), "target\n");
+    fs::create_symlink(tmp.file("target.txt"), tmp.file("link.txt"));
+    EXPECT_EQ(MY_ReplaceFile(tmp.file("link.txt").c_str(), "mine\n"), 1);
+    EXPECT_FALSE(fs::is_symlink(tmp.file("link.txt")));
+    EXPECT_EQ(read_file(tmp.file("link.txt")), "mine\n");
+    EXPECT_EQ(read_file(tmp.file("target.txt")), "target\n");
+
+    // Failures that bind every user, the superuser too: a folder under the
+    // name, and a name whose folder is a plain file. No temporary file is
+    // left behind.
+    fs::create_directory(tmp.file("taken"));
+    EXPECT_EQ(MY_ReplaceFile(tmp.file("taken").c_str(), "x"), 0);
+    EXPECT_TRUE(fs::is_directory(tmp.file("taken")));
+    write_file(tmp.file("plain"), "p");
+    EXPECT_EQ(MY_ReplaceFile(tmp.file("plain/inner.txt").c_str(), "x"), 0);
+    EXPECT_EQ(read_file(tmp.file("plain")), "p");
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(tmp.file(""))) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5); // vxl_run.txt, target.txt, link.txt, taken, plain
+    EXPECT_EQ(MY_ReplaceFile("", "x"), 0);
+}
+
+TEST(Public, NewFileReplacesALinkInsteadOfFollowingIt) {
+    TempDir tmp;
+    write_file(tmp.file("outside.txt"), "the user's file\n");
+    fs::create_symlink(tmp.file("outside.txt"), tmp.file("log.txt"));
+    {
+        std::ofstream out;
+        ASSERT_TRUE(open_new_file(out, tmp.file("log.txt").c_str()));
+        out << "log\n";
+    }
+    EXPECT_FALSE(fs::is_symlink(tmp.file("log.txt")));
+    EXPECT_EQ(read_file(tmp.file("log.txt")), "log\n");
+    EXPECT_EQ(read_file(tmp.file("outside.txt")), "the user's file\n");
+
+    fs::create_directory(tmp.file("folder"));
+    std::ofstream out;
+    EXPECT_FALSE(open_new_file(out, tmp.file("folder").c_str()));
+    EXPECT_TRUE(fs::is_directory(tmp.file("folder")));
 }
 
 TEST(Public, ResultAndLogNamesFromProjectPath) {

@@ -74,6 +74,44 @@ TEST(SelScan, PValueAtTheEdgesOfTheRange) {
                 0.5 * (0.5 + 0.75 * (-0.4 + 0.064 / 3.0)), 1e-4);
 }
 
+TEST(SelScan, PValueFallsSteadilyTowardsAndBeyondTheEdges) {
+    // Three loci at H0, at F = 0, 0.5 and 1, each with a third of the mass.
+    // Every tail holds all the mass on its side of F0, the kernel halves
+    // beyond 0 and 1 included: at F0 = 0 the lower tail is the half kernel
+    // below 0, 1/6; just above 0 it grows by G(z) - 1/2 of that locus, and
+    // past 0.025 it is the whole third. With the scan's own grid of 200
+    // cells the P-value never rises as F0 moves from the bulk (0.5) to an
+    // edge and beyond it.
+    const auto H = values({0.5, 0.5, 0.5});
+    const auto F = values({0.0, 0.5, 1.0});
+    auto G = [](double z) { return 0.5 + 0.75 * (z - z * z * z / 3.0); };
+    struct Row {
+        double F0;
+        double p; // by hand
+    };
+    // From the bulk towards 0, then from the bulk towards 1.
+    const Row towards_zero[] = {{0.03, 1.0 / 3.0},
+                                {0.005, G(0.2) / 3.0},
+                                {0.001, G(0.04) / 3.0},
+                                {0.0, 1.0 / 6.0},
+                                {-0.01, G(-0.4) / 3.0}};
+    const Row towards_one[] = {{0.97, 1.0 / 3.0},
+                               {0.995, G(0.2) / 3.0},
+                               {0.999, G(0.04) / 3.0},
+                               {1.0, 1.0 / 6.0},
+                               {1.01, G(-0.4) / 3.0}};
+    for (const auto* rows : {towards_zero, towards_one}) {
+        double previous = 1.0;
+        for (int i = 0; i < 5; ++i) {
+            double F0 = rows[i].F0;
+            const double p = calcFSTpvalue(F0, H, F, kHF, 0.5, kHH, 200);
+            EXPECT_NEAR(p, rows[i].p, 2e-3) << "F0 = " << rows[i].F0;
+            EXPECT_LE(p, previous) << "F0 = " << rows[i].F0;
+            previous = p;
+        }
+    }
+}
+
 TEST(SelScan, QuantileCurves) {
     // One locus at F = 0.5: the 25 % point is 0.5 + 0.025 * 2 sin(asin(-0.5) / 3)
     // = 0.4913; with 1000 cells the first cell past it lies within 0.0015.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/captured_log.h"
 
@@ -444,4 +446,43 @@ TEST(Tokenizer, ProfileValuesFromAFile) {
         EXPECT_EQ(log.count(std::string("\"") + place + "\" : unable to open Varnex input file"), 1)
             << place;
     }
+}
+
+TEST(Tokenizer, WholeTokensAsNumbers) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"1", true},    {"-0.5", true}, {"1e1", true},    {"2.", true},
+        {"", false},    {"1,5", false}, {"2x", false},    {"x", false},
+        {"inf", false}, {"nan", false}, {"1e400", false}, {" 1", true},
+    };
+    for (const auto& [token, number] : cases) {
+        double v = -7.0;
+        EXPECT_EQ(token_is_number(my_string(token), v), number) << token;
+        if (!number) {
+            EXPECT_EQ(v, -7.0) << token; // left alone
+        }
+    }
+}
+
+TEST(Tokenizer, CountedLinesTellTheEndOfInput) {
+    std::istringstream in("a\n\nlast");
+    my_string line;
+    int n = 0;
+    EXPECT_EQ(read_counted_line(in, line, n), LineRead::LINE);
+    EXPECT_EQ(read_counted_line(in, line, n), LineRead::LINE);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(read_counted_line(in, line, n), LineRead::LINE);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(read_counted_line(in, line, n), LineRead::END_OF_INPUT);
+    EXPECT_EQ(n, 3);
+
+    my_string text("x y # note } z");
+    EXPECT_TRUE(cut_at_first(text, '#'));
+    EXPECT_FALSE(cut_at_first(text, '}'));
+    EXPECT_EQ(text, "x y ");
+    EXPECT_FALSE(is_blank_line(text));
+    EXPECT_TRUE(is_blank_line(my_string(" \t ")));
+    std::istringstream words("\t x  y");
+    EXPECT_EQ(next_token(words), "x");
+    EXPECT_EQ(next_token(words), "y");
+    EXPECT_EQ(next_token(words), "");
 }

@@ -118,6 +118,9 @@ TEST(TriMat, PrintDataTable) {
         {1, 0.0, "   0.00000"},
         {2, 1.5, "   0.00000\n   1.50000   0.00000"},
         {3, -12.25, "   0.00000\n -12.25000   0.00000\n   0.00000   0.00000   0.00000"},
+        // Values as wide as the field keep a blank before them.
+        {2, 1234.5, "   0.00000\n 1234.50000   0.00000"},
+        {2, -123.25, "   0.00000\n -123.25000   0.00000"},
     };
     for (const Case& c : cases) {
         TriMat m(c.dim);

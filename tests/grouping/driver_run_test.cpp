@@ -52,14 +52,24 @@ struct RunResult {
     std::string out;
 };
 
-// Runs the built program in the folder with the given console input.
-RunResult runProgram(const ScratchFolder& folder, const std::string& args,
-                     const std::string& input) {
+// Sums files of the populations A, B and C for the stand-in engine, in the
+// folder "sums" of the working folder: A and C alike, B apart.
+void writeSums(const ScratchFolder& folder) {
+    fs::create_directories(folder.dir().path() / "sums");
+    folder.write("sums/nbgenecopies_forTARSEL.txt", "\"A\"\t4\n\"B\"\t4\n\"C\"\t4\n");
+    folder.write("sums/SSDWP_forTARSEL.txt", "2\n3\n2\n");
+    folder.write("sums/SSDP_forTARSEL.txt", "2\n30 3\n9 28 2\n");
+    folder.write("fake_engine_plan.txt", "files sums\n");
+}
+
+// Runs a program (the built driver unless named) in the folder with the
+// given console input.
+RunResult runProgram(const ScratchFolder& folder, const std::string& args, const std::string& input,
+                     const std::string& program = GROUPING_PROGRAM) {
     const TempDir io;
     write_file(io.file("in"), input);
-    const std::string command = "cd '" + folder.dir().path().string() +
-                                "' && '" GROUPING_PROGRAM "' " + args + " < '" + io.file("in") +
-                                "' > '" + io.file("out") + "' 2>&1";
+    const std::string command = "cd '" + folder.dir().path().string() + "' && '" + program + "' " +
+                                args + " < '" + io.file("in") + "' > '" + io.file("out") + "' 2>&1";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(io.file("out"))};
 }
@@ -110,25 +120,79 @@ TEST(DriverProgram, NoBatchFileIsRefusedAndOnlyTheLogsAreWritten) {
     EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
 }
 
-TEST(DriverProgram, SimulationModeEndsWithoutWaiting) {
+TEST(DriverProgram, SimulationModeEndsWithoutWaitingWithOneRecordPerSearch) {
+    struct Case {
+        int no_geo;
+        std::vector<std::string> prefixes; // of the short-log records
+    };
+    const Case cases[] = {{0, {"Geo\t"}}, {1, {"Geo\t", "NOGeo\t"}}};
+    for (const Case& c : cases) {
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        writeSums(folder);
+        folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 4\n"
+                                  "SA_NUM_STEPS 50\nSIMULATIONS 1\nNO_GEO_STRUCTURE " +
+                                      std::to_string(c.no_geo) + "\n");
+        const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
+        EXPECT_EQ(r.status, EXIT_SEARCH_RAN) << r.out;
+        EXPECT_TRUE(inOrder(r.out, {CONSOLE_BANNER, "Comparing input files\n",
+                                    "-------- WITH GEO --------\n\n\nSA process: 0\n",
+                                    "SA process: 3\n", RULE + "TARSEL2 terminated gracefully\n"}))
+            << r.out;
+        EXPECT_EQ(r.out.find("Enter any character"), std::string::npos);
+        const std::vector<std::string> records = split_lines(folder.read("TARSEL2_short.log"));
+        ASSERT_EQ(records.size(), c.prefixes.size()) << c.no_geo;
+        for (size_t k = 0; k < records.size(); ++k) {
+            EXPECT_EQ(records[k].rfind(c.prefixes[k], 0), 0u) << records[k];
+        }
+        const std::string log = folder.read("TARSEL2.log");
+        EXPECT_TRUE(inOrder(log, {"\n\n---------------------------------\n\nRandom generator "
+                                  "initialized with : ",
+                                  "\n\n---------------------------------\nSearching the genetic "
+                                  "structure automatically\n"}))
+            << log;
+        const size_t seed_at = log.find("initialized with : ") + 19;
+        EXPECT_LT(std::stoi(log.substr(seed_at)), 1000); // seconds of the day modulo 1000
+        // The best F_CT after each process never falls within a search.
+        double last = -1e300;
+        for (const std::string& line : split_lines(log)) {
+            if (line.find("-------- NO GEO --------") != std::string::npos) {
+                last = -1e300;
+            }
+            const size_t at = line.find("bestFCT: ");
+            if (at != std::string::npos) {
+                const double best = std::stod(line.substr(at + 9));
+                EXPECT_GE(best, last) << line;
+                last = best;
+            }
+        }
+        EXPECT_GT(last, -1e300);
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+        EXPECT_FALSE(folder.has("TARSEL2_results_geo.htm")); // no final files in simulation mode
+        EXPECT_FALSE(folder.has("TARSEL2_finaltruct_geo.vxp"));
+    }
+}
+
+TEST(DriverProgram, PopulationsOnOneLineAreRefusedBeforeAnyEngineRun) {
+    const DriverBesideFakeEngines driver;
     ScratchFolder folder;
-    folder.write("demo.geo", GEO);
+    folder.write("demo.geo", "1\t\"A\"\t1\t1\t1\n2\t\"B\"\t2\t2\t1\n3\t\"C\"\t3\t3\t1\n");
     folder.write("demo.vxp", VXP);
-    folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
-                              "SIMULATIONS 1\n");
-    const RunResult r = runProgram(folder, "batch.txt", "");
+    folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\nSIMULATIONS 1\n");
+    const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
     EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED);
-    EXPECT_EQ(r.out, CONSOLE_BANNER +
-                         "\n\n---------------------------------\nComparing input files\n"
-                         "The grouping search is not built yet\n" +
-                         RULE +
-                         "Problem encountered when checking input files\n"
-                         "TARSEL2 can not run properly\n");
-    EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"),
-                        {LOG_BANNER, "Reading the geographic input file !\n", "\"C\"\t0.7\t0.6\n",
-                         "Comparing input files\n", "Number of samples matches : (3) and (3)\n",
-                         "The grouping search is not built yet\n"}));
-    EXPECT_EQ(folder.read("proj_AMO.vxp"), VXP);
+    EXPECT_TRUE(inOrder(r.out, {"No vertex found for a bisector... hit any key\n",
+                                "The Voronoi adjacency does not join all the populations\n",
+                                "Population 1 (\"B\") has no geographic path to population 0 "
+                                "(\"A\")\n",
+                                RULE + "Problem encountered when checking input files\n"}))
+        << r.out;
+    EXPECT_EQ(r.out.find("Enter any character"), std::string::npos);
+    EXPECT_FALSE(folder.has("fake_engine_calls.txt"));
+    EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+    EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
 }
 
 TEST(DriverProgram, PipedAnswersRunTheDnaAndRflpPrompts) {
@@ -147,7 +211,8 @@ TEST(DriverProgram, PipedAnswersRunTheDnaAndRflpPrompts) {
           "Enter number of groups to identify by TARSEL:  ",
           "Enter number of initial configuration of groups to try:  ",
           "without geographical constraint (0/1) ? ", "\nA constant = 0.915811421",
-          "The grouping search is not built yet\n", "Enter any character to end\n"},
+          "The values of the variance components exceed the type limits\n",
+          "Enter any character to end\n"},
          {"Proportion of difference"}},
         {"demo\n3\n0\n2\n1\n0\n0\nx\n",
          {"Enter name of input file: ", "4: STANDARD):  ",
@@ -156,14 +221,17 @@ TEST(DriverProgram, PipedAnswersRunTheDnaAndRflpPrompts) {
           "Enter number of initial configuration of groups to try:  ",
           "without geographical constraint (0/1) ? ",
           "simulated annealing processes \nNumber of steps in each process = 10000",
-          "The grouping search is not built yet\n", "Enter any character to end\n"},
+          "The values of the variance components exceed the type limits\n",
+          "Enter any character to end\n"},
          {"Gamma a value", "DNA sequences", "Tamura"}},
     };
     for (const Case& c : cases) {
+        const DriverBesideFakeEngines driver;
         ScratchFolder folder;
         folder.write("demo.geo", GEO);
         folder.write("demo.vxp", VXP);
-        const RunResult r = runProgram(folder, "", c.answers);
+        // The stand-in engine writes no distance sums: the search stops there.
+        const RunResult r = runProgram(folder, "", c.answers, driver.program());
         EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
         EXPECT_EQ(r.out.rfind(CONSOLE_BANNER, 0), 0u);
         EXPECT_TRUE(inOrder(r.out, c.prompts)) << r.out;
@@ -226,7 +294,6 @@ TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
                                 "Problem encountered when checking input files\n",
                                 "TARSEL2 can not run properly\n", "Enter any character to end\n"}))
         << r.out;
-    EXPECT_EQ(r.out.find("not built"), std::string::npos);
     EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"), lines));
 }
 
@@ -237,4 +304,35 @@ TEST(DriverBody, ASecondRunTruncatesBothLogs) {
     runBody({"batch.txt"}, "x");
     EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER);
     EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
+}
+
+TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
+    const fs::path example =
+        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    ScratchFolder folder;
+    for (const char* name : {"demo.vxp", "demo.geo"}) {
+        fs::copy_file(example / name, folder.dir().path() / name);
+    }
+    folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 2\n"
+                              "NO_GEO_STRUCTURE 1\nSA_NUM_STEPS 300\n");
+    const RunResult r = runProgram(folder, "batch.txt", "x\n");
+    if (folder.read("TARSEL2.log").find("nbgenecopies_forTARSEL.txt : cannot be opened") !=
+        std::string::npos) {
+        GTEST_SKIP() << "the first-pass engine of this build writes no distance-sum files "
+                        "(its analysis of molecular variance is not built yet)";
+    }
+    EXPECT_EQ(r.status, EXIT_SEARCH_RAN) << r.out;
+    const std::vector<std::string> records = split_lines(folder.read("TARSEL2_short.log"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].rfind("Geo\t", 0), 0u);
+    EXPECT_EQ(records[1].rfind("NOGeo\t", 0), 0u);
+    for (const char* name :
+         {"TARSEL2_finaltruct_geo.vxp", "TARSEL2_finaltruct_nogeo.vxp",
+          "TARSEL2_finaltruct_geo.res", "TARSEL2_finaltruct_nogeo.res", "TARSEL2_results_geo.htm",
+          "TARSEL2_results_nogeo.htm", "tarsel2_map.js"}) {
+        EXPECT_TRUE(folder.has(name)) << name;
+    }
+    for (const char* name : {"proj_AMO.vxp", "proj_AMO.res", "vxl_run.vxs"}) {
+        EXPECT_FALSE(folder.has(name)) << name;
+    }
 }

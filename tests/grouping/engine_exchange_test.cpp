@@ -25,30 +25,6 @@ using namespace grouping;
 
 namespace {
 
-const char* const ENGINE_NAMES[] = {"varncore35_first", "varncore35_final",
-                                    "varncore35_final_nogeo"};
-
-// A folder holding the stand-in engine under the three program names (or
-// none of them).
-class FakeEngines {
-  public:
-    explicit FakeEngines(const std::string& sub = "engines", bool with_programs = true)
-        : folder_(dir_.path() / sub) {
-        fs::create_directories(folder_);
-        for (const char* name : ENGINE_NAMES) {
-            if (with_programs) {
-                fs::copy_file(GROUPING_FAKE_ENGINE, folder_ / name);
-            }
-        }
-    }
-    std::string folder() const { return folder_.string(); }
-    std::string program(const char* name) const { return (folder_ / name).string(); }
-
-  private:
-    TempDir dir_;
-    fs::path folder_;
-};
-
 const char* const PROJECT = "[Profile]\n  GenotypicData=0\n[Data]\n  [[Samples]]\n"
                             "    SampleName=\"A\"\n    SampleName=\"B\"\n    SampleName=\"C\"\n";
 

@@ -1,7 +1,8 @@
 // Test support for the grouping driver: a scratch working folder that the
 // test enters and leaves again (the driver's files all lie in the working
-// directory), in-memory logs and console for the driver's streams, and an
-// analysis object over a population set of the test's choosing.
+// directory), in-memory logs and console for the driver's streams, an
+// analysis object over a population set of the test's choosing, and a folder
+// of stand-in engine programs.
 #pragma once
 
 #include <unistd.h>
@@ -14,6 +15,40 @@
 #include "grouping/driver_logs.h"
 #include "grouping/frontier.h"
 #include "support/tempdir.h"
+
+// A folder holding the stand-in engine under the three engine program names
+// (or none of them).
+class FakeEngines {
+  public:
+    explicit FakeEngines(const std::string& sub = "engines", bool with_programs = true)
+        : folder_(dir_.path() / sub) {
+        std::filesystem::create_directories(folder_);
+        for (const char* name :
+             {"varncore35_first", "varncore35_final", "varncore35_final_nogeo"}) {
+            if (with_programs) {
+                std::filesystem::copy_file(GROUPING_FAKE_ENGINE, folder_ / name);
+            }
+        }
+    }
+    std::string folder() const { return folder_.string(); }
+    std::string program(const char* name) const { return (folder_ / name).string(); }
+
+  private:
+    TempDir dir_;
+    std::filesystem::path folder_;
+};
+
+// A copy of the driver program beside the stand-in engines, so that the
+// program runs them (it takes the engine programs from its own folder).
+class DriverBesideFakeEngines {
+  public:
+    DriverBesideFakeEngines() {
+        std::filesystem::copy_file(GROUPING_PROGRAM, engines.folder() + "/tarsel2_console");
+    }
+    std::string program() const { return engines.program("tarsel2_console"); }
+
+    FakeEngines engines;
+};
 
 // Enters a fresh folder for the life of the object.
 class ScratchFolder {

@@ -68,13 +68,13 @@ TEST(Cleaner, CopiesProjectAndExternalFilesIntoTheResultFolder) {
     cleaner c;
     ASSERT_EQ(c.execute(' ', project.c_str()), 1);
     EXPECT_EQ(std::string(c.get_proj_dir()), dir.file("data/proj.res/"));
-    EXPECT_EQ(std::string(c.get_clean_proj()), dir.file("data/proj.res/proj.vxp"));
-    EXPECT_EQ(read_file(dir.file("data/proj.res/proj.vxp")),
+    EXPECT_EQ(std::string(c.get_copies_dir()), dir.file("data/proj.res/cleaned/"));
+    EXPECT_EQ(std::string(c.get_clean_proj()), dir.file("data/proj.res/cleaned/proj.vxp"));
+    EXPECT_EQ(read_file(dir.file("data/proj.res/cleaned/proj.vxp")),
               "[Profile]\n Title=\"T\"\n[Data]\n SampleData= EXTERN \"s1.txt\"\n\n\n");
-    EXPECT_EQ(read_file(dir.file("data/proj.res/s1.txt")), "h1 2 ACGT\nh2 1 ACGA\n\n");
+    EXPECT_EQ(read_file(dir.file("data/proj.res/cleaned/s1.txt")), "h1 2 ACGT\nh2 1 ACGA\n\n");
     c.rm_clean_files();
-    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/proj.vxp")));
-    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/s1.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("data/proj.res/cleaned")));
     EXPECT_TRUE(fs::is_directory(dir.file("data/proj.res")));
     EXPECT_TRUE(fs::exists(project));
 }
@@ -95,9 +95,9 @@ TEST(Cleaner, ExternalNamesNeverLeadOutOfTheResultFolder) {
         ASSERT_EQ(c.nb_files(), 3);
         for (int i = 0; i < c.nb_files(); ++i) {
             const fs::path copy(c.cleaned_name(i).c_str());
-            EXPECT_EQ(copy.parent_path(), fs::path(dir.file("data/proj.res"))) << copy;
+            EXPECT_EQ(copy.parent_path(), fs::path(dir.file("data/proj.res/cleaned"))) << copy;
         }
-        EXPECT_EQ(read_file(dir.file("data/proj.res/sub%2Fx.txt")), "x 1\n\n");
+        EXPECT_EQ(read_file(dir.file("data/proj.res/cleaned/sub%2Fx.txt")), "x 1\n\n");
         c.rm_clean_files();
     }
     EXPECT_EQ(read_file(dir.file("proj.vxp")), "the user's own file\n");
@@ -135,7 +135,7 @@ TEST(Cleaner, MissingProjectAndMissingExternalFile) {
     write_file(project, "SampleData= EXTERN \"absent.txt\"\n");
     cleaner c;
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
-    EXPECT_FALSE(fs::exists(dir.file("p.res/absent.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/absent.txt")));
     c.rm_clean_files();
 }
 
@@ -147,7 +147,7 @@ TEST(Cleaner, ProjectWithoutFolderReadsExternalFilesFromWorkingDirectory) {
     write_file("s.txt", "a  b\n");
     cleaner c;
     EXPECT_EQ(c.execute(' ', "proj.vxp"), 1);
-    EXPECT_EQ(read_file("proj.res/s.txt"), "a b\n\n");
+    EXPECT_EQ(read_file("proj.res/cleaned/s.txt"), "a b\n\n");
     c.rm_clean_files();
     fs::current_path(here);
 }
@@ -156,7 +156,7 @@ TEST(Cleaner, UncreatableCopyIsReported) {
     TempDir dir;
     const std::string project = dir.file("p.vxp");
     write_file(project, "x\n");
-    fs::create_directories(dir.path() / "p.res" / "p.vxp"); // a folder stands where the copy goes
+    write_file(dir.file("p.res"), "the user's file\n"); // a file stands where the folder goes
     const std::string log = dir.file("log.txt");
     E.init_log_file(log.c_str(), false);
     cleaner c;
@@ -169,5 +169,46 @@ TEST(Cleaner, UncreatableCopyIsReported) {
         std::string::npos)
         << read_file(log);
     c.rm_clean_files();
-    EXPECT_TRUE(fs::is_directory(dir.path() / "p.res" / "p.vxp")); // not ours: not deleted
+    EXPECT_EQ(read_file(dir.file("p.res")), "the user's file\n"); // not ours: untouched
+}
+
+TEST(Cleaner, CopiesNeverMeetTheRunsFilesNorWhatStoodInTheResultFolder) {
+    // The result folder already holds the run's log, a result document, a
+    // link and a file of the user's under the names of the copies, and the
+    // names of the folder of copies are taken by a file and by a link to a
+    // folder outside. The copies go to a new folder of their own; nothing
+    // that stood there is written, followed or deleted.
+    TempDir dir;
+    const std::string project = dir.file("proj.vxp");
+    write_file(project, "SampleData= EXTERN \"Varnex_log.txt\"\nHaplList= EXTERN \"proj.htm\"\n"
+                        "x= EXTERN \"s1.txt\"\n");
+    write_file(dir.file("Varnex_log.txt"), "data named like the log\n");
+    write_file(dir.file("proj.htm"), "data named like the result\n");
+    write_file(dir.file("s1.txt"), "s1 data\n");
+    fs::create_directories(dir.path() / "proj.res");
+    fs::create_directories(dir.path() / "elsewhere");
+    write_file(dir.file("outside.txt"), "outside\n");
+    write_file(dir.file("proj.res/Varnex_log.txt"), "the log\n");
+    write_file(dir.file("proj.res/proj.htm"), "the result document\n");
+    write_file(dir.file("proj.res/proj.vxp"), "the user's copy\n");
+    fs::create_symlink(dir.file("outside.txt"), dir.file("proj.res/s1.txt"));
+    write_file(dir.file("proj.res/cleaned"), "a file named like the folder\n");
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("proj.res/cleaned_2"));
+
+    cleaner c;
+    ASSERT_EQ(c.execute(' ', project.c_str()), 1);
+    EXPECT_EQ(std::string(c.get_copies_dir()), dir.file("proj.res/cleaned_3/"));
+    EXPECT_EQ(read_file(dir.file("proj.res/cleaned_3/Varnex_log.txt")),
+              "data named like the log\n\n");
+    EXPECT_EQ(read_file(dir.file("proj.res/cleaned_3/proj.htm")), "data named like the result\n\n");
+    c.rm_clean_files();
+    EXPECT_FALSE(fs::exists(dir.file("proj.res/cleaned_3")));
+    EXPECT_EQ(read_file(dir.file("proj.res/Varnex_log.txt")), "the log\n");
+    EXPECT_EQ(read_file(dir.file("proj.res/proj.htm")), "the result document\n");
+    EXPECT_EQ(read_file(dir.file("proj.res/proj.vxp")), "the user's copy\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("proj.res/s1.txt")));
+    EXPECT_EQ(read_file(dir.file("outside.txt")), "outside\n");
+    EXPECT_EQ(read_file(dir.file("proj.res/cleaned")), "a file named like the folder\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("proj.res/cleaned_2")));
+    EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
 }

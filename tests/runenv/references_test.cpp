@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runenv/output_switch.h"
+#include "support/output_mode.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -21,18 +22,6 @@ const char* const KNOWN_KEY = "D_test_1989";
 const std::string KNOWN_TEXT =
     "Neutrality test based on the number of segregating sites and the mean pairwise "
     "difference (D statistic). Genetics 123: 585-595 (1989).";
-
-// Sets the output switch for one test and puts the old value back after it.
-class OutputMode {
-  public:
-    explicit OutputMode(bool xml) : saved_(xmlOutput) { xmlOutput = xml; }
-    OutputMode(const OutputMode&) = delete;
-    OutputMode& operator=(const OutputMode&) = delete;
-    ~OutputMode() { xmlOutput = saved_; }
-
-  private:
-    bool saved_;
-};
 
 // Runs `write` on a result document opened for reading and writing, as the
 // analyses get it, and returns what ended up in the file.

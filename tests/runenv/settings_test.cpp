@@ -1,6 +1,7 @@
 #include "runenv/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -202,6 +203,36 @@ TEST_F(SettingsFile, BufferFormOfTheLineRule) {
     EXPECT_EQ(GetPrivateProfileString("Setting", "SimFileNameForFDist2", "", buffer, 400,
                                       (dir_ / "missing").string().c_str()),
               0);
+}
+
+TEST_F(SettingsFile, FileIsOpenedOncePerReading) {
+    // Every opening of the file is counted by the kernel's file watch: one
+    // reading of the settings opens the file once, whatever the number of
+    // keys (reading it once per key made a large file take seconds).
+    const my_string file = write("once.vxs", "[Setting for Calculations]\nTaskNumber=5\n"
+                                             "XMLOutput=0\nNumBootExpDem=7\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    // Closings are watched too: the kernel merges repeated events that
+    // follow each other unread, but never an opening with a closing.
+    ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+    settings s;
+    my_string name(file);
+    s.read_settings(name);
+    int openings = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            openings += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(openings, 1);
+    EXPECT_EQ(s.TaskNumber, 5);
+    EXPECT_EQ(s.XMLOutput, 0);
+    EXPECT_EQ(s.NumBootExpDem, 7);
 }
 
 TEST(Settings, DefaultsAfterReset) {

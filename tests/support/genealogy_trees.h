@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "demography/genealgy.h"
 #include "support/random_stream.h"
 
@@ -42,6 +44,17 @@ inline void build_by_hand(TTree& tree, int n, const std::vector<Join>& joins) {
         x->right->ancestor = x;
     }
 }
+
+// A test whose simulations start on a seeded stream with the shared hit counts empty, and
+// leave them empty.
+class FreshHitCounts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TNode::hits.Flush();
+        seed_stream(-2024);
+    }
+    void TearDown() override { TNode::hits.Flush(); }
+};
 
 // While alive, `successes` further sequence and work-list allocations succeed and the later
 // ones fail as if memory were exhausted.

@@ -1,6 +1,7 @@
 // Test support: a sample that holds only an observed mismatch histogram, as
-// the mismatch computation leaves it, for the expansion fits; and the counts
-// of a model's expected frequencies.
+// the mismatch computation leaves it, and its number of gene copies, for the
+// expansion fits and their bootstraps; and the counts of a model's expected
+// frequencies.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 class MismatchSample : public PopGenetics {
   public:
     // counts[k] pairs with k differences; the largest observed class is the
-    // highest non-empty one and the histogram covers twice that class.
-    MismatchSample(std::vector<int> counts, int exp_max) {
+    // highest non-empty one and the histogram covers twice that class. The
+    // simulations draw samples of `gene_copies`.
+    MismatchSample(std::vector<int> counts, int exp_max, double gene_copies = 0.0) {
+        sample_size = gene_copies;
         int highest = 0;
         for (int k = 0; k < static_cast<int>(counts.size()); ++k) {
             if (counts[k] != 0) {

@@ -1,0 +1,42 @@
+// Shared set-up of the grouping driver's benchmarks: an analysis object over
+// a population set, with its logs and console going nowhere, and random
+// distance sums of the size a DNA fragment of a few hundred sites gives.
+#pragma once
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "grouping/amova.h"
+#include "grouping/frontier.h"
+
+struct GroupingBench {
+    grouping::Sample populations;
+    grouping::RunParameters params;
+    std::ostringstream sink;
+    std::istringstream none;
+    grouping::DriverStreams io{sink, sink, sink, none};
+    grouping::TFrontier frontier{populations, params, io};
+
+    // Gives each population 10 to 58 gene copies and every entry of the
+    // sums matrix (sized to the populations, for K groups) a value of 100 to
+    // 5000, drawing row by row.
+    void setRandomSums(std::mt19937& gen, int K) {
+        std::uniform_int_distribution<int> copies(5, 29);
+        std::uniform_real_distribution<float> sum(100.0f, 5000.0f);
+        const int P = populations.size();
+        params.NUM_GROUPS = K;
+        grouping::TAmova& amova = frontier.amova();
+        amova.set_dimensions(P, K);
+        if (!amova.ssdp().create(P)) {
+            std::abort();
+        }
+        for (int i = 0; i < P; ++i) {
+            populations[i].set_gene_copies(2 * copies(gen));
+            for (int j = 0; j <= i; ++j) {
+                amova.ssdp()(i, j) = sum(gen);
+            }
+            populations[i].set_ssdwp(amova.ssdp()(i, i));
+        }
+    }
+};

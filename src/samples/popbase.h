@@ -1,0 +1,151 @@
+// Population: one sample of a project: its name and index, its own copy of
+// the project profile, its genetic data (haplotype entries pointing into the
+// project's haplotype list, or individuals with two allele strings each), its
+// sample size in gene copies, and the working fields that the within-sample
+// analyses, the AMOVA permutations and the assignment test keep per sample.
+// It owns its entry lists and their entries, its individuals, its EM
+// haplotypes, its flags, permutation vectors and contingency table; it never
+// owns the haplotype definitions (the project's Haplo_DB does) nor the allele
+// database. It is the base of the sample classes of every data type.
+//
+// Lifecycle: a samples reader creates it (name "noName", index -1, the
+// project profile), fills it with a data block reader, then copies it into
+// the class of its data type, whose test_methods runs the analyses.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "datamodel/hapdef.h"
+#include "datamodel/hapldb.h"
+#include "datamodel/hpopdb.h"
+#include "datamodel/phendb.h"
+#include "datamodel/profile.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+
+class settings;
+
+class Population {
+  public:
+    Population();
+    explicit Population(my_string const& name);
+    Population(my_string const& name, int const& index, ProfileSettings& profile);
+    // Builds the lists, then takes the other sample by assignment.
+    Population(Population const& other);
+    virtual ~Population();
+
+    // Runs the scheduled within-sample analyses; nothing in this class.
+    virtual void test_methods(settings& run);
+    // Called once after all samples have been analysed; nothing here.
+    virtual void clean_bnum();
+
+    // Name "", index -1, sample size 0, no entries, individuals, flags or
+    // permutation vectors, no allele database, not a group; then clean().
+    void initialize();
+    // Frees the permutation vectors, the individuals, both entry lists, the
+    // EM haplotypes and the polymorphism flags.
+    void clean();
+    // Frees perm_freqs and perm_index (perm_size keeps its value).
+    void DeletePermutationVectors();
+
+    // Takes the other sample's name, index, counts, sums of squares, EM
+    // haplotypes, individuals, profile, entries (same definitions, same
+    // counts), flags and location; not its gene-copy entries, allele
+    // database, assignment vector, permutation vectors or table.
+    Population& operator=(Population const& other);
+    // Pools the other sample into this one: its individuals, or its
+    // haplotype entries merged by allelic content; sizes are summed.
+    Population& operator+=(Population const& other);
+    // Samples are equal when their names are (case-sensitive).
+    bool operator==(Population const& other) const { return sample_name == other.sample_name; }
+
+    // A short label of the name: its first six characters, and for a name
+    // of more than 8 characters up to three non-blank characters taken from
+    // its end backwards (never from the first six).
+    my_string get_small_name() const;
+    // The count of the i-th haplotype present after a permutation.
+    double FrequencyOfHaplotype(int const& i) const;
+    // The polymorphism flag of a locus; 0 when the sample has no flags.
+    int polymSite(int locus) const;
+    int recessive_loci() const { return recessive; }
+    void set_recessive_loci(int const& r) { recessive = r; }
+    // Sets the latitude to a and the longitude to b.
+    void init_front_settings(double const& a, double const& b);
+
+    my_string& pop_name() { return sample_name; }
+    const my_string& pop_name() const { return sample_name; }
+    int& pop_index() { return sample_index; }
+    int pop_index() const { return sample_index; }
+    my_string& ethnie() { return description_label; }
+    int& numpop() { return location_number; }
+    int& app_ling() { return description_code; }
+    double& latitude() { return sample_latitude; }
+    double latitude() const { return sample_latitude; }
+    double& longitude() { return sample_longitude; }
+    double longitude() const { return sample_longitude; }
+
+    // The data block readers (popbase_read.cpp). The stream stands at the
+    // line after "SampleData={"; `external` set means that the end of the
+    // input may end the block; `line_no` counts the lines read and `current`
+    // receives each of them. 1 when the block was read to its end, 0 after
+    // a report (the caller then reports that the sample cannot be read).
+    [[nodiscard]] int New_read_genetic_data(std::istream& is, Haplo_DB& list, int external,
+                                            int& line_no, my_string& current);
+    [[nodiscard]] int New_read_gametic_data(std::istream& is, Haplo_DB& list, int external,
+                                            int& line_no, my_string& current);
+    [[nodiscard]] int New_read_genotypic_data(std::istream& is, int external, int& line_no,
+                                              my_string& current);
+    // The keyword-form readers, by the same choice.
+    [[nodiscard]] int read_genetic_data(std::istream& is, Haplo_DB& list, int external);
+    [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
+    [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
+
+    // Nothing to do: the block writer writes individuals directly.
+    void convertAlleleStringsToHaplotypes() {}
+
+    // Writes the sample as its SampleName, SampleSize and SampleData lines
+    // (popbase_write.cpp), in the form the block reader reads back.
+    friend std::ostream& operator<<(std::ostream& os, Population const& sample);
+
+    // The fields, in this order; the names are those of the sample classes.
+    std::vector<int> polym_flags; // one per locus; empty until computed
+    ProfileSettings sample_profile;
+    my_string sample_name;
+    int sample_index = -1;
+    MY_TIArrayAsVector<PHaploDef> haplo_entries{9, 100}; // owns its entries
+    // Owns its entries: one per gene copy, individual after individual.
+    MY_TIArrayAsVector<PHaploDef> gene_copy_entries{9, 100};
+    // Not owned: haplo_entries, or gene_copy_entries when AMOVA works on
+    // the gene copies of genotypic data.
+    MY_TIArrayAsVector<PHaploDef>* amova_entries = &haplo_entries;
+    TPhenDB sample_genotypes;
+    TAlleleDB* sample_alleles = nullptr; // not owned: the allele database of the analyses
+    TPopHaploDB em_haplotypes;
+    // Not owned here: the assignment test creates it for the sample and
+    // deletes it (back to null) at its end.
+    MY_TArrayAsVector<TPopHaplotype*>* assignment_haplotypes = nullptr;
+    double ssd_within_pop = 0.0;
+    double ssd_within_pop_per_copy = 0.0;
+    double ssd_within_ind = 0.0;
+    std::vector<double> perm_freqs; // per haplotype of the list: its count in the sample
+    std::vector<int> perm_index;    // positions in perm_freqs of the counts not 0
+    int nb_present_haplotypes = 0;
+    int perm_size = 0;
+    int nb_haplo_entries = 0;
+    int nb_haplotypes_before_merge = 0;
+    double sample_size = 0.0; // gene copies (twice the individuals of genotypic data)
+    double inv_sample_size = 0.0;
+    int ld_dof = 0;
+    int gametes_built = 0;
+    bool is_group = false;
+    int location_number = 0;
+    double sample_longitude = 0.0;
+    double sample_latitude = 0.0;
+    int description_code = 0;
+    my_string description_label;
+    std::vector<std::vector<int>> hw_table; // contingency table; empty when none
+    int recessive = 0;
+    int monomorphic = 0;
+};
