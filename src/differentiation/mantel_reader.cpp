@@ -31,22 +31,16 @@ constexpr const char* kMatrixReaderPlace = "Mantel::newReadmatrixData()";
 const char* const kTypeNames[] = {"fst", "log_fst", "slatkinlinearfst", "log_slatkinlinearfst",
                                   "nm",  "custom"};
 
-void cut_at_first(my_string& s, char c) {
-    const int pos = s.find_first_of(c);
-    if (pos >= 0) {
-        s.remove(pos, s.length() - pos);
-    }
-}
-
 // Reads the next line of the project into `line`, counts it, cuts its
-// comment and returns its upper-case copy.
-my_string read_section_line(std::istream& in, int& line_no, my_string& line) {
-    (void)line.read_line(in);
-    ++line_no;
+// comment and makes its upper-case copy; false when the input had ended.
+bool read_section_line(std::istream& in, int& line_no, my_string& line, my_string& upper) {
+    if (read_counted_line(in, line, line_no) == LineRead::END_OF_INPUT) {
+        return false;
+    }
     clearLineAfterPoundSign(line);
-    my_string upper(line);
+    upper = line;
     upper.to_upper();
-    return upper;
+    return true;
 }
 
 // The text of a label-list line from which labels are taken: what follows
@@ -69,42 +63,6 @@ template <class Add> bool scan_labels(const my_string& text, Add add) {
         label = "";
     }
     return true;
-}
-
-// A matrix value: a whole token in decimal notation whose value is finite.
-bool parse_distance(const std::string& token, double& value) {
-    if (token.empty()) {
-        return false;
-    }
-    for (char c : token) {
-        if (!char_is_digit(c) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
-            return false;
-        }
-    }
-    char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
-
-// The blank- or tab-separated tokens of a line.
-std::vector<std::string> line_tokens(const my_string& line) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (int i = 0; i < line.length(); ++i) {
-        const char c = line[i];
-        if (char_is_blank(c)) {
-            if (!token.empty()) {
-                tokens.push_back(token);
-                token.clear();
-            }
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty()) {
-        tokens.push_back(token);
-    }
-    return tokens;
 }
 
 // The number after the '=' of a MatrixSize or MatrixNumber line; when there
@@ -230,8 +188,7 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& project_profile, in
     };
     reset_for_new_project();
     LineState st{in, project_profile, line_no, line, seen, my_string(), false, false};
-    while (in.good()) {
-        st.upper = read_section_line(in, line_no, line);
+    while (read_section_line(in, line_no, line, st.upper)) {
         for (const Row& row : rows) {
             if (st.upper.contains(row.holds) &&
                 (row.excluded == nullptr || !st.upper.contains(row.excluded))) {
@@ -407,8 +364,7 @@ int Mantel::read_label_list(LineState& st, const char* keyword, bool stops_at_ke
     if (st.line.contains('}')) {
         return 1;
     }
-    while (st.in.good()) {
-        st.upper = read_section_line(st.in, st.line_no, st.line);
+    while (read_section_line(st.in, st.line_no, st.line, st.upper)) {
         const bool closes = st.line.contains('}') != 0;
         if (stops_at_keywords && !closes &&
             (st.upper.contains("DISTMATMANTEL") || st.upper.contains("USEDYMATRIXLABELS"))) {
@@ -553,29 +509,26 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
     bool closed = false;
     for (int i = 0; i < matrix_size && in.good(); ++i) {
         my_string row;
-        (void)row.read_line(in);
-        if (in.fail() && row.is_null()) {
-            break; // nothing was left to read
+        if (read_counted_line(in, row, line_no) == LineRead::END_OF_INPUT) {
+            break;
         }
-        ++line_no;
         ++rows_read;
-        cut_at_first(row, '#');
-        if (row.contains('}')) {
-            cut_at_first(row, '}');
+        (void)cut_at_first(row, '#');
+        if (cut_at_first(row, '}')) {
             closed = true;
         }
-        const std::vector<std::string> tokens = line_tokens(row);
+        std::istringstream words(row.c_str());
         for (int k = 1; k <= i + 1; ++k) {
-            if (k > static_cast<int>(tokens.size())) {
+            const my_string token = next_token(words);
+            if (token.is_null()) {
                 log << "\tUnable to read distance #" << k << " on line " << line_no
                     << ". Aborting reading distance matrix." << std::endl;
                 E.report(ERROR, kMatrixReaderPlace,
                          MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
                 return 0;
             }
-            const std::string& token = tokens[static_cast<size_t>(k - 1)];
             double value = 0.0;
-            if (!parse_distance(token, value)) {
+            if (!token_is_number(token, value)) {
                 log << "\tBad value (\"" << token << "\") for distance #" << k << " on line "
                     << line_no << ". Aborting reading distance matrix." << std::endl;
                 E.report(ERROR, kMatrixReaderPlace,
@@ -584,7 +537,10 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
             }
             m.set_data(value, i, k - 1);
         }
-        const int extra = static_cast<int>(tokens.size()) - (i + 1);
+        int extra = 0;
+        while (!next_token(words).is_null()) {
+            ++extra;
+        }
         if (extra > 0) {
             log << "\tWarning:  Too many distances are defined on line " << line_no << "("
                 << i + 1 + extra << " instead of " << i + 1 << ")" << std::endl;
@@ -599,18 +555,16 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
         E.report(ERROR, kMatrixReaderPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
         return 0;
     }
+    my_string rest;
     while (!closed && !external) {
-        my_string rest;
-        (void)rest.read_line(in);
-        if (in.fail() && rest.is_null()) {
+        if (read_counted_line(in, rest, line_no) == LineRead::END_OF_INPUT) {
             log << "\tNo closing brace in distance matrix definition up to line " << line_no
                 << ". Aborting reading project." << std::endl;
             E.report(ERROR, kMatrixReaderPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_DATA);
             return 0;
         }
-        ++line_no;
-        cut_at_first(rest, '#');
+        (void)cut_at_first(rest, '#');
         closed = rest.contains('}') != 0;
     }
     return 1;

@@ -101,8 +101,7 @@ TEST(MantelSection, SimpleSectionIsReadWhole) {
     EXPECT_TRUE(r.seen.size && r.seen.y_matrix && r.seen.number && r.seen.labels &&
                 r.seen.dist_mat && r.seen.used_labels);
     EXPECT_EQ(m.profile.run_settings(), &project.run);
-    // Eleven lines and the empty read at the end of the input.
-    EXPECT_EQ(r.line_no, 12);
+    EXPECT_EQ(r.line_no, 11);
     EXPECT_TRUE(has_line(log, "\t\tReading Mantel distance matrix ..."));
     EXPECT_EQ(compare_reports(log, {}), "");
 }
@@ -440,7 +439,7 @@ TEST(MantelSection, ExternalMatrices) {
         const Reading r = read_section(m, section, project.profile);
         ASSERT_EQ(r.result, 1);
         expect_rows4(m.x1_matrix);
-        EXPECT_EQ(r.line_no, 7); // the file's rows are not the project's lines
+        EXPECT_EQ(r.line_no, 6); // the file's rows are not the project's lines
         EXPECT_TRUE(has_line(log, "\tReading Distance Matrix in external file \"" + name + "\""));
         EXPECT_EQ(compare_reports(log, {{"WARNING", kReader, 17}}), "");
     }
@@ -457,7 +456,7 @@ TEST(MantelSection, ExternalMatrixOfARunIsReadFromItsCleanedCopy) {
 
     CapturedLog log;
     Project project;
-    project.run.set_project_dir(copies.get_proj_dir());
+    project.run.set_project_dir(copies.get_copies_dir()); // as a run sets it
     project.profile.set_path_resolver(cleaned_copy_resolver(project.run));
     Mantel m;
     const std::string section = "YMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
