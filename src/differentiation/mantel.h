@@ -170,8 +170,8 @@ class Mantel {
     // The path an external matrix named in a project of this profile is
     // read from.
     static my_string external_path(const ProfileSettings& p, const my_string& name);
-    // Shared by both readers: a MatrixSize met after the labels or matrices
-    // it would resize.
+    // Raised by both readers once labels or a matrix of the current size
+    // were read: a later MatrixSize, which would resize them, is refused.
     bool sized_parts_read_ = false;
     // The matrix reader of the keyword form, shared by the three slots.
     [[nodiscard]] int read_MatrixData(std::istream& in, TriMat& m);

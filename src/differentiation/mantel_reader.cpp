@@ -2,18 +2,16 @@
 // of a project file read line by line (keywords found anywhere in a line, in
 // any case; values after '='; inline or external matrices; label lists
 // between braces over one or several lines).
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "differentiation/mantel.h"
-#include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
