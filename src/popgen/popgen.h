@@ -192,8 +192,8 @@ class PopGenetics : public Population, public PopGeneticsFields {
     ~PopGenetics() override;
 
     // Population::initialize(), then every field of this layer to its
-    // starting value and no Hardy-Weinberg work table. Only on a freshly
-    // constructed object: owned blocks are dropped, not looked at.
+    // starting value and no Hardy-Weinberg work table. Meant for a freshly
+    // constructed object (the constructors call it); blocks it finds are freed.
     void initialize();
 
     // ---- Virtual slots ----
