@@ -25,7 +25,7 @@
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "datamodel/profile.h"
-#include "differentiation/mantel_standin.h"
+#include "differentiation/mantel.h"
 #include "runenv/settings.h"
 
 class cleaner;
