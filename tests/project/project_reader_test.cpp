@@ -50,15 +50,6 @@ int read_text(Project& project, const TempDir& dir, const std::string& text,
     return read_project(project, dir.file("proj.vxp"), dir);
 }
 
-bool has_line(const CapturedLog& log, const std::string& wanted) {
-    for (const std::string& l : log.lines()) {
-        if (l == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 const char* class_of(Population* p) {
     if (dynamic_cast<PopulDNA*>(p) != nullptr) {
         return "DNA";

@@ -22,14 +22,6 @@ namespace {
 
 const char* const kReader = "Samples::NewRead()";
 
-ProfileSettings profile_of(TDataType type, int nb_samples, char separator = LOCUS_SEPARATOR_NONE) {
-    ProfileSettings p;
-    p.DataType = type;
-    p.NbSamples = nb_samples;
-    p.LocusSeparator = separator;
-    return p;
-}
-
 struct Reading {
     int result = 0;
     int line_no = 0;
@@ -37,24 +29,31 @@ struct Reading {
     SampleKeywordsSeen seen;
 };
 
-Reading read_section(Samples& samples, ProfileSettings& profile, Haplo_DB& list,
-                     const std::string& text) {
-    std::istringstream in(text);
-    Reading r;
-    my_string current;
-    r.result = samples.NewReadSamples(in, profile, list, r.line_no, current, r.seen);
-    r.current = current.c_str();
-    return r;
-}
+// A samples section being read: its log, collection, haplotype list and the
+// project profile (NONE separator; absolute counts unless told otherwise).
+struct Section {
+    CapturedLog log;
+    Samples samples;
+    Haplo_DB list;
+    ProfileSettings profile;
 
-bool has_line(const CapturedLog& log, const std::string& wanted) {
-    for (const std::string& l : log.lines()) {
-        if (l == wanted) {
-            return true;
-        }
+    Section(TDataType type, int nb_samples, int frequency = 0) {
+        profile.DataType = type;
+        profile.NbSamples = nb_samples;
+        profile.LocusSeparator = LOCUS_SEPARATOR_NONE;
+        profile.Frequency = frequency;
     }
-    return false;
-}
+    Reading read(const std::string& text) { return read_into(samples, list, text); }
+    // Reads into another collection and list, with this profile.
+    Reading read_into(Samples& into, Haplo_DB& with, const std::string& text) {
+        std::istringstream in(text);
+        Reading r;
+        my_string current;
+        r.result = into.NewReadSamples(in, profile, with, r.line_no, current, r.seen);
+        r.current = current.c_str();
+        return r;
+    }
+};
 
 std::string sample_block(const std::string& name, const std::string& size,
                          const std::string& data) {
@@ -74,51 +73,41 @@ std::string five_samples() {
 } // namespace
 
 TEST(SamplesSection, CountDiffersFromNbSamplesAtAHeader) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 4);
-    const Reading r =
-        read_section(samples, profile, list, five_samples() + "[[Structure]]\nNbGroups=1\n");
+    Section sec(DNA, 4);
+    const Reading r = sec.read(five_samples() + "[[Structure]]\nNbGroups=1\n");
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(samples.NbPopulations(), 5);
-    EXPECT_EQ(samples.NbSamples, 4);
+    EXPECT_EQ(sec.samples.NbPopulations(), 5);
+    EXPECT_EQ(sec.samples.NbSamples, 4);
     EXPECT_EQ(r.current, "[[Structure]]");
     EXPECT_EQ(r.line_no, 26);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", kReader, 95}}), "");
-    EXPECT_TRUE(has_line(log, "Warning: 5 samples are actually listed in project file, while 4 "
-                              "are defined in the [[Profile]] section"));
+    EXPECT_EQ(compare_reports(sec.log, {{"WARNING", kReader, 95}}), "");
+    EXPECT_TRUE(has_line(sec.log, "Warning: 5 samples are actually listed in project file, while 4 "
+                                  "are defined in the [[Profile]] section"));
     EXPECT_TRUE(r.seen.name && r.seen.size && r.seen.data);
 }
 
 TEST(SamplesSection, CountDiffersFromNbSamplesAtTheEndOfTheFile) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 4);
-    const Reading r = read_section(samples, profile, list, five_samples());
+    Section sec(DNA, 4);
+    const Reading r = sec.read(five_samples());
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(samples.NbSamples, 5);
-    EXPECT_EQ(profile.NbSamples, 4);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", kReader, 95}}), "");
-    EXPECT_TRUE(has_line(log, "4 are defined in the [[Profile]] section. Adjusting no. of "
-                              "samples..."));
+    EXPECT_EQ(sec.samples.NbSamples, 5);
+    EXPECT_EQ(sec.profile.NbSamples, 4);
+    EXPECT_EQ(compare_reports(sec.log, {{"WARNING", kReader, 95}}), "");
+    EXPECT_TRUE(has_line(sec.log, "4 are defined in the [[Profile]] section. Adjusting no. of "
+                                  "samples..."));
     // Each sample's index is its position in the section.
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(samples[i]->sample_index, i);
+        EXPECT_EQ(sec.samples[i]->sample_index, i);
     }
 }
 
 TEST(SamplesSection, EmptySectionBeforeAHeader) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 0);
-    const Reading r = read_section(samples, profile, list, "\n[[Mantel]]\n");
+    Section sec(DNA, 0);
+    const Reading r = sec.read("\n[[Mantel]]\n");
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(samples.IsEmpty(), 1);
+    EXPECT_EQ(sec.samples.IsEmpty(), 1);
     EXPECT_EQ(r.current, "[[Mantel]]");
-    EXPECT_EQ(compare_reports(log, {}), "");
+    EXPECT_EQ(compare_reports(sec.log, {}), "");
     EXPECT_FALSE(r.seen.name || r.seen.size || r.seen.data);
 }
 
@@ -135,12 +124,9 @@ TEST(SamplesSection, EachDataTypeHasItsClass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        CapturedLog log;
-        Samples samples;
-        Haplo_DB list;
-        ProfileSettings profile = profile_of(static_cast<TDataType>(c.type), 1);
-        ASSERT_EQ(read_section(samples, profile, list, sample_block("p", "1", c.data)).result, 1);
-        Population* p = samples[0];
+        Section sec(static_cast<TDataType>(c.type), 1);
+        ASSERT_EQ(sec.read(sample_block("p", "1", c.data)).result, 1);
+        Population* p = sec.samples[0];
         const char* got = dynamic_cast<PopulDNA*>(p) != nullptr        ? "DNA"
                           : dynamic_cast<PopulRFLP*>(p) != nullptr     ? "RFLP"
                           : dynamic_cast<PopulMicrosat*>(p) != nullptr ? "MICROSAT"
@@ -149,110 +135,89 @@ TEST(SamplesSection, EachDataTypeHasItsClass) {
         EXPECT_STREQ(got, c.wanted);
         EXPECT_EQ(p->sample_name, "p");
         EXPECT_EQ(p->sample_size, 1.0);
-        EXPECT_EQ(compare_reports(log, {}), "");
+        EXPECT_EQ(compare_reports(sec.log, {}), "");
     }
 }
 
 // Relative frequencies are counted from the sample's own SampleSize, never
 // from the size given to an earlier sample.
 TEST(SamplesSection, RelativeFrequenciesUseTheSamplesOwnSize) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(FREQUENCY, 2);
-    profile.Frequency = 1;
+    Section sec(FREQUENCY, 2, 1);
     const std::string text =
         sample_block("a", "10", "x 0.6\ny 0.4") + sample_block("b", "4", "x 0.5\nz 0.5");
-    ASSERT_EQ(read_section(samples, profile, list, text).result, 1);
-    EXPECT_EQ(samples[0]->sample_size, 10.0);
-    EXPECT_EQ(samples[1]->sample_size, 4.0);
-    ASSERT_EQ(samples[1]->haplo_entries.GetItemsInContainer(), 2);
-    EXPECT_EQ(samples[1]->haplo_entries[0]->count(), 2);
-    EXPECT_EQ(compare_reports(log, {}), "");
+    ASSERT_EQ(sec.read(text).result, 1);
+    EXPECT_EQ(sec.samples[0]->sample_size, 10.0);
+    EXPECT_EQ(sec.samples[1]->sample_size, 4.0);
+    ASSERT_EQ(sec.samples[1]->haplo_entries.GetItemsInContainer(), 2);
+    EXPECT_EQ(sec.samples[1]->haplo_entries[0]->count(), 2);
+    EXPECT_EQ(compare_reports(sec.log, {}), "");
 }
 
 TEST(SamplesSection, RelativeFrequenciesWithoutTheSamplesOwnSizeAreRefused) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(FREQUENCY, 2);
-    profile.Frequency = 1;
+    Section sec(FREQUENCY, 2, 1);
     const std::string text =
         sample_block("a", "10", "x 0.6\ny 0.4") + sample_block("b", "", "x 0.5\nz 0.5");
-    EXPECT_EQ(read_section(samples, profile, list, text).result, 0);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", kReader, 66}}), "");
-    EXPECT_TRUE(has_line(log, "\tProject file, Line #8 : No \"SampleSize\" given for population "
-                              "\"b\", whose frequencies are relative. Aborting reading project"));
-    EXPECT_EQ(samples.NbPopulations(), 1);
+    EXPECT_EQ(sec.read(text).result, 0);
+    EXPECT_EQ(compare_reports(sec.log, {{"WARNING", kReader, 66}}), "");
+    EXPECT_TRUE(has_line(sec.log,
+                         "\tProject file, Line #8 : No \"SampleSize\" given for population "
+                         "\"b\", whose frequencies are relative. Aborting reading project"));
+    EXPECT_EQ(sec.samples.NbPopulations(), 1);
 }
 
 // A size given for an earlier sample is not taken by a sample of absolute
 // counts without its own: its size is the sum of its counts, with the
 // warning of a size that differs from the one given.
 TEST(SamplesSection, AbsoluteCountsWithoutTheSamplesOwnSize) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(FREQUENCY, 2);
+    Section sec(FREQUENCY, 2);
     const std::string text = sample_block("a", "10", "x 6\ny 4") + sample_block("b", "", "x 3");
-    ASSERT_EQ(read_section(samples, profile, list, text).result, 1);
-    EXPECT_EQ(samples[1]->sample_size, 3.0);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", "Population::New_read_gametic_data()", 141,
-                                     "(SampleSize=0; Sum. Freq.=3)"}}),
+    ASSERT_EQ(sec.read(text).result, 1);
+    EXPECT_EQ(sec.samples[1]->sample_size, 3.0);
+    EXPECT_EQ(compare_reports(sec.log, {{"WARNING", "Population::New_read_gametic_data()", 141,
+                                         "(SampleSize=0; Sum. Freq.=3)"}}),
               "");
 }
 
 TEST(SamplesSection, SizeIsTruncatedUntilTheBlockCountsIt) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(FREQUENCY, 1);
-    profile.Frequency = 1;
+    Section sec(FREQUENCY, 1, 1);
     // 12.7 gives 12 gene copies: 0.5 of them are 6.
-    ASSERT_EQ(
-        read_section(samples, profile, list, sample_block("a", "12.7", "x 0.5\ny 0.5")).result, 1);
-    EXPECT_EQ(samples[0]->haplo_entries[0]->count(), 6);
-    EXPECT_EQ(samples[0]->sample_size, 12.0);
+    ASSERT_EQ(sec.read(sample_block("a", "12.7", "x 0.5\ny 0.5")).result, 1);
+    EXPECT_EQ(sec.samples[0]->haplo_entries[0]->count(), 6);
+    EXPECT_EQ(sec.samples[0]->sample_size, 12.0);
 }
 
 TEST(SamplesSection, KeywordsAreNamesBeforeTheEqualSign) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 2);
+    Section sec(DNA, 2);
     // A name holding other keywords and a header is a name; "extern" in
     // lower case is not the word of an external file.
     const std::string text = sample_block("SampleSize=3 [[Structure]]", "1", "h1 1 ACGT") +
                              "SampleName=\"b\"\nSampleSize=1\nSampleData= extern \"b.dat\" {\n"
                              "h1 1\n}\n";
-    ASSERT_EQ(read_section(samples, profile, list, text).result, 1);
-    ASSERT_EQ(samples.NbPopulations(), 2);
-    EXPECT_EQ(samples[0]->sample_name, "SampleSize=3 [[Structure]]");
-    EXPECT_EQ(samples[0]->sample_size, 1.0);
-    EXPECT_EQ(samples[1]->sample_name, "b");
-    EXPECT_EQ(compare_reports(log, {}), "");
+    ASSERT_EQ(sec.read(text).result, 1);
+    ASSERT_EQ(sec.samples.NbPopulations(), 2);
+    EXPECT_EQ(sec.samples[0]->sample_name, "SampleSize=3 [[Structure]]");
+    EXPECT_EQ(sec.samples[0]->sample_size, 1.0);
+    EXPECT_EQ(sec.samples[1]->sample_name, "b");
+    EXPECT_EQ(compare_reports(sec.log, {}), "");
 }
 
 TEST(SamplesSection, ExternalDataByRelativeAndAbsoluteName) {
     TempDir dir;
     write_file(dir.file("a.dat"), "h1 2 ACGT\nh2 1 ACGA\n");
     write_file(dir.file("b.dat"), "h1 1\n");
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 2);
-    profile.set_path_resolver(external_source_resolver(my_string(dir.prefix().c_str())));
+    Section sec(DNA, 2);
+    sec.profile.set_path_resolver(external_source_resolver(my_string(dir.prefix().c_str())));
     const std::string text = "SampleName=\"a\"\nSampleSize=3\nSampleData= EXTERN \"a.dat\"\n"
                              "SampleName=\"b\"\nSampleSize=1\nSampleData= EXTERN \"" +
                              dir.file("b.dat") + "\"\n";
-    const Reading r = read_section(samples, profile, list, text);
+    const Reading r = sec.read(text);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(r.line_no, 6);
-    EXPECT_EQ(samples[0]->sample_size, 3.0);
-    EXPECT_EQ(samples[1]->sample_size, 1.0);
-    EXPECT_EQ(compare_reports(log, {{"INFO", kReader, 191}, {"INFO", kReader, 191}}), "");
-    EXPECT_TRUE(has_line(log, "\tReading sample data for population \"a\" in external "
-                              "file\"a.dat\""));
+    EXPECT_EQ(sec.samples[0]->sample_size, 3.0);
+    EXPECT_EQ(sec.samples[1]->sample_size, 1.0);
+    EXPECT_EQ(compare_reports(sec.log, {{"INFO", kReader, 191}, {"INFO", kReader, 191}}), "");
+    EXPECT_TRUE(has_line(sec.log, "\tReading sample data for population \"a\" in external "
+                                  "file\"a.dat\""));
 }
 
 TEST(SamplesSection, RefusedSections) {
@@ -310,42 +275,36 @@ TEST(SamplesSection, RefusedSections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        Samples samples;
-        Haplo_DB list;
-        ProfileSettings profile = profile_of(DNA, 2);
-        EXPECT_EQ(read_section(samples, profile, list, c.text).result, c.result);
-        EXPECT_EQ(compare_reports(log, c.reports), "");
-        EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
-        EXPECT_EQ(samples.NbPopulations(), c.samples_kept);
+        Section sec(DNA, 2);
+        EXPECT_EQ(sec.read(c.text).result, c.result);
+        EXPECT_EQ(compare_reports(sec.log, c.reports), "");
+        EXPECT_TRUE(has_line(sec.log, c.log_line)) << sec.log.text();
+        EXPECT_EQ(sec.samples.NbPopulations(), c.samples_kept);
     }
 }
 
 TEST(SamplesSection, WrittenSectionReadsBackTheSameSamples) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_of(DNA, 2);
-    ASSERT_EQ(read_section(samples, profile, list,
-                           sample_block("North", "3", "h1 2 ACGT\nh2 1 ACGA") +
-                               sample_block("South", "2", "h2 2"))
+    Section sec(DNA, 2);
+    ASSERT_EQ(sec.read(sample_block("North", "3", "h1 2 ACGT\nh2 1 ACGA") +
+                       sample_block("South", "2", "h2 2"))
                   .result,
               1);
     std::ostringstream written;
-    written << samples;
+    written << sec.samples;
     const std::string text = written.str();
     EXPECT_EQ(text.rfind("\n\t[[Samples]]\n\n", 0), 0u);
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
     Samples again;
     Haplo_DB fresh_list;
-    ASSERT_EQ(read_section(again, profile, fresh_list, text).result, 1);
+    ASSERT_EQ(sec.read_into(again, fresh_list, text).result, 1);
     ASSERT_EQ(again.NbPopulations(), 2);
     EXPECT_EQ(again[1]->sample_name, "South");
     EXPECT_EQ(again[0]->sample_size, 3.0);
     EXPECT_EQ(again[1]->sample_size, 2.0);
     // Each block carries the data of its haplotypes, so h2 comes twice.
-    EXPECT_EQ(compare_reports(log, {{"WARNING", "Population::New_read_gametic_data()", 146}}), "");
+    EXPECT_EQ(compare_reports(sec.log, {{"WARNING", "Population::New_read_gametic_data()", 146}}),
+              "");
 }
 
 TEST(SamplesCollection, CleanEmptiesTheSamplesAndTheHitCountsOfItsGenealogy) {

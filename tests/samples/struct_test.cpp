@@ -40,15 +40,6 @@ Reading read_section(Structure& s, Samples& samples, const std::string& text) {
     return r;
 }
 
-bool has_line(const CapturedLog& log, const std::string& wanted) {
-    for (const std::string& l : log.lines()) {
-        if (l == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The names of each group, "a b|c d".
 std::string groups_of(const Structure& s) {
     std::string out;
