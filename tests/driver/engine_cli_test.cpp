@@ -214,6 +214,35 @@ TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
     EXPECT_EQ(read_file(dir.file("data/proj.vxp")), project);
 }
 
+TEST(EngineCommandLine, ExternalSampleDataAreReadFromTheirCleanedCopies) {
+    // One sample's data beside the project (a relative name), the other's
+    // elsewhere (an absolute name); the run reads both and leaves them as
+    // they were.
+    TempDir dir;
+    make_project(dir);
+    fs::create_directories(dir.path() / "elsewhere");
+    write_file(dir.file("data/a.dat"), "h1\t2\tACGT # two copies\n");
+    write_file(dir.file("elsewhere/b.dat"), "h1 1\n");
+    const std::string project =
+        "[Profile]\n  Title=\"T\"\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n"
+        "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n  [[Samples]]\n"
+        "    SampleName=\"A\"\n    SampleSize=2\n    SampleData= EXTERN \"a.dat\"\n"
+        "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= EXTERN \"" +
+        dir.file("elsewhere/b.dat") + "\"\n";
+    write_file(dir.file("data/proj.vxp"), project);
+    EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
+    const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "\tReading sample data for population \"A\" in external "
+                              "file\"a.dat\"\n"))
+        << log;
+    EXPECT_TRUE(contains(log, "\tReading sample data for population \"B\" in external file\""))
+        << log;
+    EXPECT_FALSE(contains(log, "#[ERROR")) << log;
+    EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp\n")) << log;
+    EXPECT_EQ(read_file(dir.file("data/a.dat")), "h1\t2\tACGT # two copies\n");
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), std::vector<std::string>{"Varnex_log.txt"});
+}
+
 TEST(RunList, UnreadableProjectEndsTheBatchAsAFailure) {
     TempDir dir;
     make_project(dir);
