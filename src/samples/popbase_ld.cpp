@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kPermutationPlace = "Population::calc_link_dis_prob()";
 constexpr const char* kResamplingPlace = "Population::calc_link_dis_recess()";
 constexpr const char* kDriverPlace = "Population::calc_all_link_dis()";
+// The documented place of the driver's allocation failures, as spelt.
+constexpr const char* kDriverMemoryPlace = "Population::calc_all_link_des(";
 
 // A replicate statistic this close to the observed one counts towards P.
 constexpr double kTieTolerance = 1e-10;
@@ -275,8 +278,15 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
     const int histogram_flag = run.PrintFlagHistogramLD;
 
     TriMat p_values(nb_loci);
-    std::vector<int> linked(static_cast<std::size_t>(nb_loci) + 1, 0);
-    std::vector<int> labels(static_cast<std::size_t>(nb_loci) + 1, 0);
+    std::vector<int> linked;
+    std::vector<int> labels;
+    try {
+        linked.assign(static_cast<std::size_t>(nb_loci) + 1, 0);
+        labels.assign(static_cast<std::size_t>(nb_loci) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, kDriverMemoryPlace, MessageCode::NOT_ENOUGH_MEMORY);
+        return;
+    }
     for (int i = 0; i <= nb_loci; ++i) {
         labels[static_cast<std::size_t>(i)] = i;
     }
