@@ -155,6 +155,16 @@ void write_name_pair(std::ostream& os, my_string const& project, my_string const
     os << "\"" << project << "\"\t\"" << sample << "\"\t";
 }
 
+// The head of a class table: its XML tag (in XML output), then the title
+// between two rules; the columns that follow are right-aligned.
+void open_class_table(std::ostream& os, TXmlTag const& tag, const char* rule, const char* title) {
+    if (xmlOutput) {
+        os << tag.open() << std::endl;
+    }
+    os << "\n" << rule << "\n" << title << rule << std::endl;
+    os.setf(std::ios::right, std::ios::adjustfield);
+}
+
 void write_fixed(std::ostream& os, int decimals) {
     set_fixed_point(os);
     os << std::setprecision(decimals);
@@ -374,14 +384,7 @@ double PopGenetics::compute_rand_frequencies_and_F(MY_TISArrayAsVector<AHaplFreq
 void print_obs_hapl_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const& classes,
                          int const& n, my_string name) {
     const TXmlTag tag("obsHapFreq", "pop", name);
-    if (xmlOutput) {
-        os << tag.open() << std::endl;
-    }
-    os << "\n"
-       << RULE_45 << "\n"
-       << "Observed haplotype frequencies\n"
-       << RULE_45 << std::endl;
-    os.setf(std::ios::right, std::ios::adjustfield);
+    open_class_table(os, tag, RULE_45, "Observed haplotype frequencies\n");
     os << std::setw(10) << "All.#" << std::setw(12) << "Rel. freq." << std::setw(16) << "Abs. Freq."
        << "\n"
        << RULE_45 << "\n";
@@ -409,15 +412,9 @@ void print_obs_hapl_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const&
 void PopGenetics::print_exp_freq(std::ostream& os,
                                  MY_TISArrayAsVector<AHaplFreq> const& classes) const {
     const TXmlTag tag("expHapFreq", "pop", sample_name);
-    if (xmlOutput) {
-        os << tag.open() << std::endl;
-    }
-    os << "\n"
-       << RULE_62 << "\n"
-       << "Expected haplotype frequencies under the infinite-allele model\n"
-       << "(Ewens' sampling distribution, Ewens 1972)\n"
-       << RULE_62 << std::endl;
-    os.setf(std::ios::right, std::ios::adjustfield);
+    open_class_table(os, tag, RULE_62,
+                     "Expected haplotype frequencies under the infinite-allele model\n"
+                     "(Ewens' sampling distribution, Ewens 1972)\n");
     os << std::setw(10) << "All.#" << std::setw(12) << "Rel. freq." << std::setw(12) << "s.d."
        << std::setw(16) << "Abs. Freq." << std::setw(12) << "s.d."
        << "\n"

@@ -188,7 +188,14 @@ Chakraborty chakraborty(int n, int k, double hom) {
             1.0 - static_cast<double>(ewens_p_less(k, n, theta))};
 }
 
-// One sample of n copies whose classes after merging are `classes`.
+// The batch line of sample "pop1" of "proj.vxp": n, k, then the values.
+std::string chakraborty_line(int n, int k, Chakraborty const& v) {
+    return "\"proj.vxp\"\t\"pop1\"\t" + std::to_string(n) + "\t" + std::to_string(k) + "\t" +
+           fixed(v.hom, 0, 5) + "\t" + fixed(v.expected_k, 0, 5) + "\t" + fixed(v.p_exactly, 0, 5) +
+           "\t" + fixed(v.p_k_or_more, 0, 5) + "\n";
+}
+
+// The sample's count of haplotypes before they were merged.
 void set_original(PopGenetics& p, int original) {
     p.nb_haplotypes_before_merge = original;
 }
@@ -473,9 +480,7 @@ TEST(ChakrabortySection, HaplotypeListAgainstExactEwensProbabilities) {
         "P(exactly k alleles)         :" + fixed(v.p_exactly, 12, 5) + "\n" +
         "P(k or more alleles)         :" + fixed(v.p_k_or_more, 12, 5) + "\n\n";
     EXPECT_EQ(r.section.str(), expected);
-    EXPECT_EQ(r.chakra_batch(), "\"proj.vxp\"\t\"pop1\"\t10\t3\t" + fixed(v.hom, 0, 5) + "\t" +
-                                    fixed(v.expected_k, 0, 5) + "\t" + fixed(v.p_exactly, 0, 5) +
-                                    "\t" + fixed(v.p_k_or_more, 0, 5) + "\n");
+    EXPECT_EQ(r.chakra_batch(), chakraborty_line(10, 3, v));
     EXPECT_NEAR(s.sample().p_chakrab_test(), v.p_k_or_more, 1e-6);
     EXPECT_NEAR(s.sample()._pChakraborty, v.p_k_or_more, 1e-6);
 }
@@ -499,9 +504,7 @@ TEST(ChakrabortySection, MergedClassesAgainstExactEwensProbabilities) {
         "P(exactly k alleles)                      :" + fixed(v.p_exactly, 12, 5) + "\n" +
         "P(k or more alleles)                      :" + fixed(v.p_k_or_more, 12, 5) + "\n\n";
     EXPECT_EQ(r.section.str(), expected);
-    EXPECT_EQ(r.chakra_batch(), "\"proj.vxp\"\t\"pop1\"\t10\t3\t" + fixed(v.hom, 0, 5) + "\t" +
-                                    fixed(v.expected_k, 0, 5) + "\t" + fixed(v.p_exactly, 0, 5) +
-                                    "\t" + fixed(v.p_k_or_more, 0, 5) + "\n");
+    EXPECT_EQ(r.chakra_batch(), chakraborty_line(10, 3, v));
     EXPECT_NEAR(s.sample()._pChakraborty, v.p_k_or_more, 1e-6);
     EXPECT_EQ(s.sample().p_chakrab_test(), -1.0); // the class form stores only the latest P
 }
