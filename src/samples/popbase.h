@@ -102,13 +102,6 @@ class Population {
     [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
     [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
 
-    // Nothing to do: the block writer writes individuals directly.
-    void convertAlleleStringsToHaplotypes() {}
-
-    // Writes the sample as its SampleName, SampleSize and SampleData lines
-    // (popbase_write.cpp), in the form the block reader reads back.
-    friend std::ostream& operator<<(std::ostream& os, Population const& sample);
-
     // ---- Genotype and gamete conversions (popbase_convert.cpp) ----
     // Turns the individuals into gametes: each allele string (with runs of
     // the locus separator collapsed) becomes a definition of `list` (a new
@@ -141,6 +134,13 @@ class Population {
     // Cuts a keyword-form data line at its first '#' and drops the blanks
     // and tabs that end it (a line of blanks keeps its first character).
     void rm_blanks_at_end(char* line);
+
+    // Nothing to do: the block writer writes individuals directly.
+    void convertAlleleStringsToHaplotypes() {}
+
+    // Writes the sample as its SampleName, SampleSize and SampleData lines
+    // (popbase_write.cpp), in the form the block reader reads back.
+    friend std::ostream& operator<<(std::ostream& os, Population const& sample);
 
     // The fields, in this order; the names are those of the sample classes.
     std::vector<int> polym_flags; // one per locus; empty until computed
