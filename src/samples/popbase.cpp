@@ -192,6 +192,10 @@ double Population::FrequencyOfHaplotype(int const& i) const {
     return perm_freqs[static_cast<std::size_t>(position)];
 }
 
+void Population::clear_table(int* /*selector*/) {
+    std::vector<std::vector<int>>().swap(hw_table);
+}
+
 int Population::polymSite(int locus) const {
     if (polym_flags.empty()) {
         return 0;

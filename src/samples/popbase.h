@@ -73,6 +73,10 @@ class Population {
     void set_recessive_loci(int const& r) { recessive = r; }
     // Sets the latitude to a and the longitude to b.
     void init_front_settings(double const& a, double const& b);
+    // Frees the contingency table (hw_table) of the Hardy-Weinberg and
+    // gametic-disequilibrium tests; `selector` is the test's table
+    // descriptor. Nothing to do when there is no table.
+    void clear_table(int* selector);
 
     my_string& pop_name() { return sample_name; }
     const my_string& pop_name() const { return sample_name; }
