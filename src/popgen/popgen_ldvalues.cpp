@@ -194,22 +194,33 @@ int PopGenetics::calc_d_sd_values(int* pair, settings& s, double& dPrime, double
         return true;
     };
     const auto dprime_of = [](const CellValues& c, double& v) {
+        if (!(c.dmax > 0.0)) {
+            return false;
+        }
         v = c.d / c.dmax;
-        return c.dmax > 0.0;
+        return true;
     };
     const auto r2_of = [](const CellValues& c, double& v) {
+        if (!(c.variance > 0.0)) {
+            return false;
+        }
         v = c.d * c.d / c.variance;
-        return c.variance > 0.0;
+        return true;
     };
     const double total = t.total;
-    const auto chi2_of = [total](const CellValues& c, double& v) {
-        v = c.d * c.d * total / c.variance;
-        return c.variance > 0.0;
+    const auto chi2_of = [&r2_of, total](const CellValues& c, double& v) {
+        if (!r2_of(c, v)) {
+            return false;
+        }
+        v *= total;
+        return true;
     };
-    const auto p_of = [total](const CellValues& c, double& v) {
-        const float chi2 = static_cast<float>(c.d * c.d * total / c.variance);
-        v = Prob_of_chi_sq(1.0F, chi2);
-        return c.variance > 0.0;
+    const auto p_of = [&chi2_of](const CellValues& c, double& v) {
+        if (!chi2_of(c, v)) {
+            return false;
+        }
+        v = Prob_of_chi_sq(1.0F, static_cast<float>(v));
+        return true;
     };
 
     write_table("\n 3: Table of disequilibrium values (D=pab-pa*pb) for all two-locus "
@@ -243,12 +254,12 @@ int PopGenetics::calc_d_sd_values(int* pair, settings& s, double& dPrime, double
         E.report(ERROR, VALUES_PLACE, MessageCode::NUMERICAL_ERROR);
     }
     out << std::setprecision(PRECISION_AFTER);
-    clear_table(pair);
 
     // The pair's values are those of its last cell; where a measure is not
     // defined there, D stands for D' and r and r2 are 0 (D is 0 in such a
     // cell).
     const CellValues lastc = cell_values(t, counts, nr - 1, nc - 1);
+    clear_table(pair);
     const double d = lastc.d;
     const double dp = lastc.dmax > 0.0 ? lastc.d / lastc.dmax : lastc.d;
     const double r = lastc.variance > 0.0 ? lastc.d / std::sqrt(lastc.variance) : 0.0;
