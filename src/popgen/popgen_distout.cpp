@@ -53,8 +53,8 @@ my_string entry_name(const PHaploDef* entry) {
 // The minimum spanning tree between the haplotypes, its NEXUS form and the
 // alternative links that widen it into the minimum spanning network.
 void print_spanning_network(std::fstream& out, RectMat& dist,
-                            const MY_TIArrayAsVector<PHaploDef>& entries,
-                            const my_string& sample, int w) {
+                            const MY_TIArrayAsVector<PHaploDef>& entries, const my_string& sample,
+                            int w) {
     const int n = entries.GetItemsInContainer();
     TMinSpaNet net(&dist);
     (void)net.MakeNetwork();
@@ -121,13 +121,12 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
     // The drivers call this right after computing the matrix of the list:
     // its rows are the haplotypes, one by one (the network needs exactly one
     // row per haplotype to name every OTU).
-    assert((s.PrintHaplDistMat == 0 ||
-            (_distMat != nullptr &&
-             (_distMat->conventional_fst() != 0 || _distMat->dimension() >= n))) &&
+    assert((s.PrintHaplDistMat == 0 || (_distMat != nullptr && (_distMat->conventional_fst() != 0 ||
+                                                                _distMat->dimension() >= n))) &&
            "the distance matrix covers the haplotype list");
-    assert((s.PrintMinSpannNetworkPop == 0 ||
-            (_distMat != nullptr && _distMat->dimension() == n)) &&
-           "the distance matrix has one row per haplotype");
+    assert(
+        (s.PrintMinSpannNetworkPop == 0 || (_distMat != nullptr && _distMat->dimension() == n)) &&
+        "the distance matrix has one row per haplotype");
     std::fstream& os = *out;
     os.setf(std::ios::right, std::ios::adjustfield);
 
@@ -249,8 +248,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
         dist(i, i) = 0.0;
     }
     engine_log() << "\t\tdone ! ("
-                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))
-                 << " ms)\n";
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n";
 
     if (out.good()) {
         engine_log() << "\t\tWriting matrix to file ...\n";

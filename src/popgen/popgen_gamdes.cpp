@@ -200,8 +200,7 @@ double PopGenetics::swap_in_table(int* dims, long& seed) {
     return q;
 }
 
-double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s,
-                                       long& stepsDone) {
+double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s, long& stepsDone) {
     ChainFrame frame(*this, pair);
     const long length = chainLength;
     if (length < 1 || make_all_table(pair) == 0 || pair[0] < 2 || pair[1] < 2) {
@@ -246,8 +245,7 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
     return deliver(s, stepsDone, p, sd, total);
 }
 
-double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s,
-                                       long& stepsDone) {
+double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s, long& stepsDone) {
     // The user's precision, read before the chain writes its s.d. there.
     const double precision = s.PrecisionOnPValueLD;
     if (chainLength < LD_BATCH_STEPS) {
@@ -342,9 +340,9 @@ void PopGenetics::calc_all_gam_des(std::fstream& out, long chainLength, settings
             << "\nDememorization   :" << s.MarkovChainDememorisationStepsLD
             << "\nNote: The test is only performed for polymorphic pairs of loci"
             << "\n\n";
-        for (auto* list : {&SumStat.mean_all_Dprime_, &SumStat.mean_all_R2_,
-                           &SumStat.adj_Dprime_, &SumStat.adj_R2_, &SumStat.mean_adj_Dprime_,
-                           &SumStat.mean_adj_R2_, &SumStat.flank_Dprime_, &SumStat.flank_R2_}) {
+        for (auto* list : {&SumStat.mean_all_Dprime_, &SumStat.mean_all_R2_, &SumStat.adj_Dprime_,
+                           &SumStat.adj_R2_, &SumStat.mean_adj_Dprime_, &SumStat.mean_adj_R2_,
+                           &SumStat.flank_Dprime_, &SumStat.flank_R2_}) {
             list->Flush();
         }
         const double user_precision = s.PrecisionOnPValueLD;
@@ -365,8 +363,8 @@ void PopGenetics::calc_all_gam_des(std::fstream& out, long chainLength, settings
                     << s.PrecisionOnPValueLD << " (" << steps << " Steps done)" << std::endl;
                 if (link_pro != nullptr) {
                     write_name_pair(*link_pro, s, sample_name);
-                    *link_pro << a << "\t" << b << "\t" << steps << "\t" << s.ld_pvalue_slot
-                              << "\t" << s.PrecisionOnPValueLD << "\n";
+                    *link_pro << a << "\t" << b << "\t" << steps << "\t" << s.ld_pvalue_slot << "\t"
+                              << s.PrecisionOnPValueLD << "\n";
                 }
                 s.PrecisionOnPValueLD = user_precision;
             }

@@ -149,8 +149,9 @@ void PopGenetics::print_ld_histo(int n, int* loci, TriMat& pvalues, settings& s,
     const std::vector<int> locus_numbers(loci, loci + n);
     std::vector<int> minor(static_cast<std::size_t>(n), 0);
     init_all_min_allele(n, loci, minor.data());
-    const int top =
-        minor.empty() ? 0 : std::min(LD_HISTOGRAM_LEVELS, *std::max_element(minor.begin(), minor.end()));
+    const int top = minor.empty() ? 0
+                                  : std::min(LD_HISTOGRAM_LEVELS,
+                                             *std::max_element(minor.begin(), minor.end()));
     const double significance = s.SignificanceLevelLD;
 
     std::vector<HistogramLevel> levels;
@@ -180,8 +181,9 @@ void PopGenetics::print_ld_histo(int n, int* loci, TriMat& pvalues, settings& s,
         E.report(WARNING, HISTOGRAM_PLACE, MessageCode::INVALID_DATA_OR_OUTPUT, side_name);
     }
 
-    write_table(out, "\nNumber of linked loci per polymorphic locus (significance level=",
-                COUNT_COLUMN, locus_numbers, levels, significance, false);
+    write_table(out,
+                "\nNumber of linked loci per polymorphic locus (significance level=", COUNT_COLUMN,
+                locus_numbers, levels, significance, false);
     out << "\n\n" << std::endl;
     write_table(out, "\nPercentage of linked loci per locus (significance level=", PERCENT_COLUMN,
                 locus_numbers, levels, significance, true);

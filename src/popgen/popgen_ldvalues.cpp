@@ -60,7 +60,7 @@ void write_row_label(std::ostream& os, const TAllele* row) {
 // The measures of one cell.
 struct CellValues {
     double d = 0.0;
-    double dmax = 0.0;    // not positive: D' is not defined
+    double dmax = 0.0;     // not positive: D' is not defined
     double variance = 0.0; // pa (1 - pa) pb (1 - pb); not positive: r2 is not defined
     double weight = 0.0;   // pa pb
 };

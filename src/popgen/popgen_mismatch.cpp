@@ -137,7 +137,8 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& /*s*/) {
             add_pairs(_obsMismatch, 0, ci * (ci - 1) / 2);
             for (int j = 0; j < i; ++j) {
                 const long long cj = haplo_entries[j]->count();
-                add_pairs(_obsMismatch, distance_class(list_distance(dist, i, j), classes), ci * cj);
+                add_pairs(_obsMismatch, distance_class(list_distance(dist, i, j), classes),
+                          ci * cj);
             }
         }
     }
@@ -164,11 +165,9 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& /*s*/) {
     if (s0 > 0.0) {
         _mismatchMean = s1 / s0;
         _mismatchVariance = s0 > 1.0 ? (s2 - s1 * s1 / s0) / (s0 - 1.0) : 0.0;
-        _mismatchTheta0 = _mismatchVariance >= _mismatchMean
-                              ? std::sqrt(_mismatchVariance - _mismatchMean)
-                              : 0.0;
-        _mismatchTau =
-            _mismatchMean >= _mismatchTheta0 ? _mismatchMean - _mismatchTheta0 : 0.0;
+        _mismatchTheta0 =
+            _mismatchVariance >= _mismatchMean ? std::sqrt(_mismatchVariance - _mismatchMean) : 0.0;
+        _mismatchTau = _mismatchMean >= _mismatchTheta0 ? _mismatchMean - _mismatchTheta0 : 0.0;
     } else {
         _mismatchMean = 0.0;
         _mismatchVariance = 0.0;

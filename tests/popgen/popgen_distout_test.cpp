@@ -67,8 +67,7 @@ void square_sample(PopGeneticsFixture& f) {
     f.add("B", "AAAC", 1);
     f.add("C", "AACC", 2);
     f.add("D", "AACA", 1);
-    set_matrix(f.sample, {{}, {1}, {2, 1}, {1, 2, 1}},
-               {{}, {0.1}, {0.2, 0.4}, {0.3, 0.5, 0.6}});
+    set_matrix(f.sample, {{}, {1}, {2, 1}, {1, 2, 1}}, {{}, {0.1}, {0.2, 0.4}, {0.3, 0.5, 0.6}});
 }
 
 } // namespace
@@ -224,8 +223,7 @@ TEST(ConventionalFst, MicrosatelliteDistances) {
         std::vector<double> lower; // (1,0), (2,0), (2,1)
     };
     const std::vector<Row> rows = {
-        {{1, 1}, {0, 1, 1}},
-        {{0, 1}, {0, 0, 0}}, // the first locus unusable
+        {{1, 1}, {0, 1, 1}}, {{0, 1}, {0, 0, 0}}, // the first locus unusable
     };
     for (const Row& row : rows) {
         PopGeneticsFixture f(MICROSAT, ';');

@@ -157,8 +157,8 @@ TEST(GameticDisequilibrium, TableInOrderOfFirstAppearanceWithoutMissingData) {
     EXPECT_EQ(pair[0], 3); // x, y, z
     EXPECT_EQ(pair[1], 2); // q, p
     EXPECT_EQ(f.sample.monomorphic, 0);
-    EXPECT_EQ(f.sample.hw_table, (Table{{2, 4, 0, 0}, {0, 3, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0},
-                                        {0, 0, 0, 0}}));
+    EXPECT_EQ(f.sample.hw_table,
+              (Table{{2, 4, 0, 0}, {0, 3, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
     f.sample.clear_table(pair);
     EXPECT_TRUE(f.sample.hw_table.empty());
 
@@ -406,8 +406,8 @@ TEST(GameticDisequilibrium, ChainSwitchAtOneHundredThousand) {
         ASSERT_EQ(f.sample.compare_haplotypes(), 1);
         run.run.PrecisionOnPValueLD = 0.0;
         f.sample.calc_all_gam_des(run.out(), length, run.run);
-        const std::string steps = length == 100000 ? " (100172 Steps done)\n"
-                                                   : " (120000 Steps done)\n";
+        const std::string steps =
+            length == 100000 ? " (100172 Steps done)\n" : " (120000 Steps done)\n";
         EXPECT_NE(run.result().find(steps), std::string::npos) << length;
     }
 }

@@ -77,8 +77,8 @@ TEST(LinkedLociHistogram, TablesSideFileAndBatchLines) {
     const std::string rule5 = dashes(49);
     const std::string rule8 = dashes(61);
     const std::string expected =
-        "\nNumber of linked loci per polymorphic locus (significance level=0.05):\n" +
-        dashes(47) + "y\\Locus:     0    1    2    3   No. of Loci\n" + rule5 +
+        "\nNumber of linked loci per polymorphic locus (significance level=0.05):\n" + dashes(47) +
+        "y\\Locus:     0    1    2    3   No. of Loci\n" + rule5 +
         "     1       2    2    2    2            4\n" + rule5 +
         "     2       *    1    2    1            3\n" + rule5 +
         "     3       *    0    *    0            2\n" + rule5 +

@@ -200,8 +200,7 @@ TEST(LinkageMeasures, AlleleOfFrequencyZeroShowsStars) {
     EXPECT_NE(o.tables.find("              G|   0|   0|   0\n"), std::string::npos);
     EXPECT_NE(o.tables.find("              G|  0.0000|  0.0000|\n"), std::string::npos); // D
     size_t stars = 0;
-    for (size_t at = o.tables.find("              G|       *|       *|\n");
-         at != std::string::npos;
+    for (size_t at = o.tables.find("              G|       *|       *|\n"); at != std::string::npos;
          at = o.tables.find("              G|       *|       *|\n", at + 1)) {
         ++stars;
     }

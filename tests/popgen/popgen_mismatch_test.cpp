@@ -166,9 +166,7 @@ TEST(MismatchDistribution, SeveralClassesAgainstTheirFormulas) {
         // Expected 4.66 + 2.36 pooled; 1.19 + 0.60 + 0.30 dropped.
         {{6, 5, 4, 5}, {41, 50, 24, 20, 25, 30}, {{0}, {1}, {2}, {3}, {4}, {5}, {6, 7}}},
         // 2.61 + 1.27 + 0.62 dropped.
-        {{8, 8, 8, 8},
-         {112, 128, 64, 64, 64, 64},
-         {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}}},
+        {{8, 8, 8, 8}, {112, 128, 64, 64, 64, 64}, {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}}},
         // 2.82 + 1.37 + 0.67 + 0.33 reach 5 at the last class.
         {{10, 8, 6, 4},
          {94, 128, 60, 24, 32, 40},
@@ -296,8 +294,8 @@ TEST(MismatchDistribution, EdgeCasesAndReports) {
         MismatchCase c({2, 1}, {{}, {2}});
         c.f.sample.haplo_entries[0]->definition()->set_allele_text(my_string(""));
         ASSERT_EQ(c.run(), 1);
-        EXPECT_EQ(compare_reports(
-                      log, {{"ERROR", "PopGenetics::compute_mm_distr(ofstream ofs)", 122}}),
-                  "");
+        EXPECT_EQ(
+            compare_reports(log, {{"ERROR", "PopGenetics::compute_mm_distr(ofstream ofs)", 122}}),
+            "");
     }
 }
