@@ -59,6 +59,15 @@ std::string nexus_block(const std::string& name, const std::string& tree) {
            name + "_MST = [&amp;U] " + tree + "end;\n\n\n";
 }
 
+// The heading of the alternative links; `pad` holds w - 3 blanks.
+std::string network_heading(const std::string& pad) {
+    return "\n\n===================================================================\n"
+           "Alternative connections between OTUs\n"
+           "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n"
+           "===================================================================\n\n" +
+           pad + "OTU    List of alternative links\n" + pad + "===    =========================\n";
+}
+
 // Four DNA haplotypes on a square: A-B, B-C, C-D and D-A at 1, the
 // diagonals at 2; standard deviations 0.1 to 0.6 above the diagonal.
 void square_sample(PopGeneticsFixture& f) {
@@ -103,12 +112,7 @@ TEST(DistanceOutput, DnaMatrixTreeAndNetwork) {
         "       A         D             1.00000\n"
         "\n" +
         nexus_block("pop1", "((A:0, D:1.00000):0, (B:0, C:1.00000):1.00000);\n") +
-        "\n\n===================================================================\n"
-        "Alternative connections between OTUs\n"
-        "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n"
-        "===================================================================\n\n"
-        "     OTU    List of alternative links\n"
-        "     ===    =========================\n"
+        network_heading("     ") +
         "       C        D (1.00000) \n"
         "\n\n";
     EXPECT_EQ(printed(f.sample, 1, 1), expected);
@@ -147,13 +151,7 @@ TEST(DistanceOutput, MicrosatelliteLowerTriangleAndWideLabels) {
         "    long_name              b             4.00000\n"
         "\n" +
         nexus_block("micro", "((long_name:0, b:4.00000):0, c:1.00000);\n") +
-        "\n\n===================================================================\n"
-        "Alternative connections between OTUs\n"
-        "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n"
-        "===================================================================\n\n"
-        "          OTU    List of alternative links\n"
-        "          ===    =========================\n"
-        "\n\n";
+        network_heading("          ") + "\n\n";
     EXPECT_EQ(printed(f.sample, 1, 1), expected);
 }
 

@@ -120,8 +120,10 @@ struct ChainResult {
     long length = 0; // the chain length as the chain left it
 };
 
-// One chain on the pair of sites 0 and 1, the stream seeded first.
-ChainResult run_chain(const Table& t, long length, double precision = 0.0) {
+// One chain on the pair of sites 0 and 1, the stream seeded first: the
+// chain the driver would choose for the length, or the long one.
+ChainResult run_chain(const Table& t, long length, double precision = 0.0,
+                      bool long_chain = false) {
     PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
     table_sample(f, t);
     settings s;
@@ -131,7 +133,7 @@ ChainResult run_chain(const Table& t, long length, double precision = 0.0) {
     int pair[3] = {2, 0, 1};
     ChainResult r;
     r.length = length;
-    const double p = length > LD_SHORT_CHAIN_LIMIT
+    const double p = long_chain || length > LD_SHORT_CHAIN_LIMIT
                          ? f.sample.calc_gam_des_prob3(pair, r.length, s, r.steps)
                          : f.sample.calc_gam_des_prob2(pair, r.length, s, r.steps);
     EXPECT_EQ(p, s.ld_pvalue_slot);
@@ -224,8 +226,10 @@ TEST(GameticDisequilibrium, LongChainBatches) {
     const ChainResult early = run_chain(t, 1000000, 0.5);
     EXPECT_EQ(early.steps, 60000);
     EXPECT_LT(early.sd, 0.5);
-    // Shorter chains are raised to one batch, then one more.
-    EXPECT_EQ(run_chain(t, 100001 - 100000 + LD_SHORT_CHAIN_LIMIT, 0.0).steps, 120000);
+    // A shorter long chain is raised to one batch, then gains one more.
+    const ChainResult raised = run_chain(t, 5000, 0.0, true);
+    EXPECT_EQ(raised.steps, 40000);
+    EXPECT_EQ(raised.length, 40000);
 }
 
 // A pair whose table cannot be built: P 1, s.d. 0, no step; the long chain

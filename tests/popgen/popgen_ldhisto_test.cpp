@@ -31,6 +31,16 @@ void set_pvalues(TriMat& p) {
     p(3, 2) = 0.04;
 }
 
+// The histogram of the four loci with those P values.
+void four_loci_histogram(LdRun& run) {
+    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    four_loci(f);
+    TriMat p(4);
+    set_pvalues(p);
+    std::vector<int> loci = {0, 1, 2, 3};
+    f.sample.print_ld_histo(4, loci.data(), p, run.run, run.out());
+}
+
 std::string dashes(int n) {
     return std::string(static_cast<size_t>(n), '-') + "\n";
 }
@@ -66,12 +76,7 @@ TEST(LinkedLociHistogram, MinorAlleleCounts) {
 // qualifying locus the percentage divides by 1.
 TEST(LinkedLociHistogram, TablesSideFileAndBatchLines) {
     LdRun run;
-    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
-    four_loci(f);
-    TriMat p(4);
-    set_pvalues(p);
-    std::vector<int> loci = {0, 1, 2, 3};
-    f.sample.print_ld_histo(4, loci.data(), p, run.run, run.out());
+    four_loci_histogram(run);
 
     const std::string side = run.folder_file("ld_dis.xl");
     const std::string rule5 = dashes(49);
@@ -120,14 +125,8 @@ TEST(LinkedLociHistogram, TablesSideFileAndBatchLines) {
 // batch file both.
 TEST(LinkedLociHistogram, SideFileHoldsTheLastSample) {
     LdRun run;
+    four_loci_histogram(run);
     std::vector<int> loci = {0, 1, 2, 3};
-    {
-        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
-        four_loci(f);
-        TriMat p(4);
-        set_pvalues(p);
-        f.sample.print_ld_histo(4, loci.data(), p, run.run, run.out());
-    }
     PopGeneticsFixture g(DNA, LOCUS_SEPARATOR_NONE);
     g.add("a", "AAAA", 1);
     g.add("b", "CCCC", 1);
@@ -152,12 +151,7 @@ TEST(LinkedLociHistogram, UnopenableSideFileIsReported) {
     LdRun run(false);
     const std::string side = run.folder_file("no_such_folder/ld_dis.xl");
     run.run.set_ld_histogram_file(my_string(side.c_str()));
-    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
-    four_loci(f);
-    TriMat p(4);
-    set_pvalues(p);
-    std::vector<int> loci = {0, 1, 2, 3};
-    f.sample.print_ld_histo(4, loci.data(), p, run.run, run.out());
+    four_loci_histogram(run);
     EXPECT_EQ(compare_reports(log, {{"WARNING", "PopGenetics::print_ld_histo()", 59, side}}), "");
     const std::string text = run.result();
     EXPECT_NE(text.find("Number of linked loci"), std::string::npos);

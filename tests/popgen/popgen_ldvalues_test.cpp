@@ -53,6 +53,28 @@ PairOutput pair_tables(PopGeneticsFixture& f, int compute_d = 1) {
 
 const char* const kHeader2 = "  Locus0\\Locus1|       G|       T|\n";
 
+// Tables 1 and 2 of sites 0 (A, C) and 1 (G, T) from their row lines.
+std::string count_tables(const std::string& observed, const std::string& expected) {
+    return "\n  1: Observed contingency table\n\n"
+           "  Locus0\\Locus1|   G|   T|\n" +
+           observed + "\n  2: Expected table\n\n" + kHeader2 + expected;
+}
+
+// Tables 3 to 6 of those sites from the row lines of each.
+std::string value_tables(const std::vector<std::string>& rows) {
+    static const char* const titles[] = {
+        "\n 3: Table of disequilibrium values (D=pab-pa*pb) for all two-locus haplotypes\n\n",
+        "\n 4: Table of standardized disequilibrium values (D'=D/Dmax)\n\n",
+        "\n 4: Table of standardized disequilibrium values (r2)\n\n",
+        "\n 5: Table of Chi-square values ( Chi2=sqr(D)*n/(pa*(1-pa)*pb*(1-pb)) )\n\n",
+        "\n 6: Table of Chi-square P values (1 d.f.)\n\n"};
+    std::string out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        out += std::string(titles[k]) + kHeader2 + rows[k];
+    }
+    return out;
+}
+
 } // namespace
 
 // Counts 10, 0 / 0, 10: N = 20, every p 0.5, D = +-0.25, |D'| = 1, r2 = 1,
@@ -62,37 +84,22 @@ TEST(LinkageMeasures, CompleteDisequilibrium) {
     two_sites(f, {{"AG", 10}, {"CT", 10}});
     const PairOutput o = pair_tables(f);
     EXPECT_EQ(o.result, 1);
-    const std::string expected =
-        std::string("\n  1: Observed contingency table\n\n") +
-        "  Locus0\\Locus1|   G|   T|\n"
-        "              A|  10|   0|   10\n"
-        "              C|   0|  10|   10\n"
-        "               |  10|  10|\n"
-        "  Total number of gametes : 20\n"
-        "\n  2: Expected table\n\n" +
-        kHeader2 +
-        "              A|    5.00|    5.00|\n"
-        "              C|    5.00|    5.00|\n"
-        "\n 3: Table of disequilibrium values (D=pab-pa*pb) for all two-locus haplotypes\n\n" +
-        kHeader2 +
-        "              A|  0.2500| -0.2500|\n"
-        "              C| -0.2500|  0.2500|\n"
-        "\n 4: Table of standardized disequilibrium values (D'=D/Dmax)\n\n" +
-        kHeader2 +
-        "              A|  1.0000| -1.0000|\n"
-        "              C| -1.0000|  1.0000|\n"
-        "\n 4: Table of standardized disequilibrium values (r2)\n\n" +
-        kHeader2 +
-        "              A|  1.0000|  1.0000|\n"
-        "              C|  1.0000|  1.0000|\n"
-        "\n 5: Table of Chi-square values ( Chi2=sqr(D)*n/(pa*(1-pa)*pb*(1-pb)) )\n\n" +
-        kHeader2 +
-        "              A| 20.0000| 20.0000|\n"
-        "              C| 20.0000| 20.0000|\n"
-        "\n 6: Table of Chi-square P values (1 d.f.)\n\n" +
-        kHeader2 +
-        "              A|  0.0000|  0.0000|\n"
-        "              C|  0.0000|  0.0000|\n";
+    const std::string expected = count_tables("              A|  10|   0|   10\n"
+                                              "              C|   0|  10|   10\n"
+                                              "               |  10|  10|\n"
+                                              "  Total number of gametes : 20\n",
+                                              "              A|    5.00|    5.00|\n"
+                                              "              C|    5.00|    5.00|\n") +
+                                 value_tables({"              A|  0.2500| -0.2500|\n"
+                                               "              C| -0.2500|  0.2500|\n",
+                                               "              A|  1.0000| -1.0000|\n"
+                                               "              C| -1.0000|  1.0000|\n",
+                                               "              A|  1.0000|  1.0000|\n"
+                                               "              C|  1.0000|  1.0000|\n",
+                                               "              A| 20.0000| 20.0000|\n"
+                                               "              C| 20.0000| 20.0000|\n",
+                                               "              A|  0.0000|  0.0000|\n"
+                                               "              C|  0.0000|  0.0000|\n"});
     EXPECT_EQ(o.tables, expected);
     // P of a chi-square of 20 with 1 d.f.: erfc(sqrt(10)).
     EXPECT_NEAR(Prob_of_chi_sq(1.0F, 20.0F), std::erfc(std::sqrt(10.0)), 1e-7);
@@ -105,37 +112,17 @@ TEST(LinkageMeasures, NoDisequilibrium) {
     PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
     two_sites(f, {{"AG", 5}, {"AT", 5}, {"CG", 5}, {"CT", 5}});
     const PairOutput o = pair_tables(f);
-    const std::string expected =
-        std::string("\n  1: Observed contingency table\n\n") +
-        "  Locus0\\Locus1|   G|   T|\n"
-        "              A|   5|   5|   10\n"
-        "              C|   5|   5|   10\n"
-        "               |  10|  10|\n"
-        "  Total number of gametes : 20\n"
-        "\n  2: Expected table\n\n" +
-        kHeader2 +
-        "              A|    5.00|    5.00|\n"
-        "              C|    5.00|    5.00|\n"
-        "\n 3: Table of disequilibrium values (D=pab-pa*pb) for all two-locus haplotypes\n\n" +
-        kHeader2 +
-        "              A|  0.0000|  0.0000|\n"
-        "              C|  0.0000|  0.0000|\n"
-        "\n 4: Table of standardized disequilibrium values (D'=D/Dmax)\n\n" +
-        kHeader2 +
-        "              A|  0.0000|  0.0000|\n"
-        "              C|  0.0000|  0.0000|\n"
-        "\n 4: Table of standardized disequilibrium values (r2)\n\n" +
-        kHeader2 +
-        "              A|  0.0000|  0.0000|\n"
-        "              C|  0.0000|  0.0000|\n"
-        "\n 5: Table of Chi-square values ( Chi2=sqr(D)*n/(pa*(1-pa)*pb*(1-pb)) )\n\n" +
-        kHeader2 +
-        "              A|  0.0000|  0.0000|\n"
-        "              C|  0.0000|  0.0000|\n"
-        "\n 6: Table of Chi-square P values (1 d.f.)\n\n" +
-        kHeader2 +
-        "              A|  1.0000|  1.0000|\n"
-        "              C|  1.0000|  1.0000|\n";
+    const std::string zeros = "              A|  0.0000|  0.0000|\n"
+                              "              C|  0.0000|  0.0000|\n";
+    const std::string expected = count_tables("              A|   5|   5|   10\n"
+                                              "              C|   5|   5|   10\n"
+                                              "               |  10|  10|\n"
+                                              "  Total number of gametes : 20\n",
+                                              "              A|    5.00|    5.00|\n"
+                                              "              C|    5.00|    5.00|\n") +
+                                 value_tables({zeros, zeros, zeros, zeros,
+                                               "              A|  1.0000|  1.0000|\n"
+                                               "              C|  1.0000|  1.0000|\n"});
     EXPECT_EQ(o.tables, expected);
     EXPECT_EQ(o.batch, "head\t  0.000\t  0.000\t  0.000\t  0.000\t  0.000\t  0.000\n");
 }
