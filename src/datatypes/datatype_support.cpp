@@ -87,8 +87,7 @@ int evaluate_loci(PopGenetics& sample, settings const& run) {
     return 1;
 }
 
-const TAllele* present_allele(const PHaploDef& entry, std::size_t locus,
-                              const my_string& missing) {
+const TAllele* present_allele(const PHaploDef& entry, std::size_t locus, const my_string& missing) {
     const HaploDef* def = entry.definition();
     if (def == nullptr || static_cast<int>(locus) >= def->nb_loci()) {
         return nullptr;
@@ -142,8 +141,8 @@ void log_distances_begin() {
 }
 
 void log_distances_done(std::clock_t start) {
-    engine_log() << "\t\tdone ! (" << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))
-                 << " ms)\n"
+    engine_log() << "\t\tdone ! ("
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n"
                  << std::flush;
 }
 

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <new>
 #include <ctime>
+#include <new>
 #include <vector>
 
 #include "datamodel/hapdef.h"
@@ -50,8 +50,7 @@ std::vector<Sequence> sequences_of(const PopGenetics& sample);
 // the reference exists; 0 for an empty list, or after a MEMORY report from
 // `place`.
 template <class Keep, class Prefer>
-int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep,
-                              Prefer&& prefer);
+int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep, Prefer&& prefer);
 
 // The frame of the site comparison of DNA and RFLP samples: the usability,
 // missing-data and polymorphism arrays made anew for the reference's L
@@ -200,9 +199,9 @@ void log_distances_done(std::clock_t start);
 // The places and kinds of the reports of check_data.
 struct HaplotypeListCheck {
     const char* place;
-    const char* count_place;            // of the haplotype-count report (111)
-    ErrorType count_kind;               // WARNING, or ERROR for microsatellites
-    bool same_length;                   // DNA and RFLP: one sequence length
+    const char* count_place; // of the haplotype-count report (111)
+    ErrorType count_kind;    // WARNING, or ERROR for microsatellites
+    bool same_length;        // DNA and RFLP: one sequence length
     MessageCode length_code = MessageCode::DNA_SEQUENCES_HAVE_DIFFERENT_LENGTHS;
 };
 

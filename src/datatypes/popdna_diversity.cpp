@@ -10,8 +10,8 @@ constexpr const char* DIVERSITY_PLACE = "PopulDNA::compute_molecular_diversity()
 } // namespace
 
 int PopulDNA::compute_molecular_diversity(settings& run) {
-    const int ready = diversity_preconditions(
-        *this, {DIVERSITY_PLACE, DIVERSITY_PLACE, DIVERSITY_PLACE}, [&] {
+    const int ready =
+        diversity_preconditions(*this, {DIVERSITY_PLACE, DIVERSITY_PLACE, DIVERSITY_PLACE}, [&] {
             _transitionWeight = run.TransitionWeight;
             _transversionWeight = run.TranversionWeight;
             _deletionWeight = run.DeletionWeight;

@@ -47,7 +47,8 @@ int PopulStandard::compute_molecular_diversity(settings& run) {
     if (ready >= 0) {
         return ready;
     }
-    const DiversityIndices d = diversity_indices(weighted_pair_sum(*this), sample_size, _nbUsableLoci);
+    const DiversityIndices d =
+        diversity_indices(weighted_pair_sum(*this), sample_size, _nbUsableLoci);
     _meanPairwiseDiff = d.pi;
     _sdMeanPairwiseDiff = d.sd_pi;
     _geneDiversityOverLoci = d.per_locus;
