@@ -112,6 +112,27 @@ void release_statistics_blocks(PopGenetics& sample) {
     std::vector<int>().swap(sample.polym_flags);
 }
 
+bool has_haplotypes(const PopGenetics& sample, const char* place) {
+    if (sample.haplo_entries.IsEmpty()) {
+        E.report(ERROR, place, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
+        return false;
+    }
+    return true;
+}
+
+bool make_site_flags(std::size_t sites, const char* place,
+                     std::initializer_list<std::vector<int>*> flags) {
+    try {
+        for (std::vector<int>* f : flags) {
+            f->assign(sites, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
+}
+
 void new_distance_matrix(PopGenetics& sample, int n, const char* place) {
     sample.nb_haplo_entries = n;
     sample._distMat.reset();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -232,6 +233,20 @@ void grow_subst_polym_sites(int sites);
 // mismatch counts, the distance matrix and the polymorphism flags.
 void release_statistics_blocks(PopGenetics& sample);
 
+// True when the sample has haplotype entries; else ERROR 108 from `place`.
+bool has_haplotypes(const PopGenetics& sample, const char* place);
+
+// The factor of a DNA or RFLP matrix: the number of usable sites for a
+// distance per site when the caller asks for scaling, else 1.
+inline double matrix_scale(const PopGenetics& sample, int scaleByLoci, bool per_site) {
+    return scaleByLoci != 0 && per_site ? static_cast<double>(sample._nbUsableLoci) : 1.0;
+}
+
+// Makes the per-site flag arrays `sites` zeros each; false after a MEMORY
+// report from `place`.
+bool make_site_flags(std::size_t sites, const char* place,
+                     std::initializer_list<std::vector<int>*> flags);
+
 // Gives the sample a new zero n x n distance matrix and stores n as its
 // haplotype count; _maxMismatch starts at 0. A failed allocation is a
 // MEMORY report from `place` (which throws).
@@ -305,15 +320,26 @@ int fill_sequence_matrix(Sample& sample, settings* run, double scale, const char
 // haplotype's loci.
 int loci_of_distances(const PopGenetics& sample);
 
-// The matrix of microsatellite and standard samples, between the log lines
-// of the distance computation: for each row i, read(i, usable, row) fills
-// the values of haplotype i at the usable loci `usable` (row holds one Value
-// per locus; false after its own report ends the fill with 0); the distance of i > j is the
-// sum over the usable loci of locus(value_i, value_j). The upper triangle
-// stays 0; _maxMismatch is the largest distance, truncated. `loci` > 0.
+// The matrix of microsatellite and standard samples: ERROR 108 from
+// `place` (result 0) without haplotypes; else a new n x n matrix, and when
+// the first haplotype has loci, between the log lines of the distance
+// computation: for each row i, read(i, usable, row) fills the values of
+// haplotype i at the usable loci `usable` (row holds one Value per locus;
+// false after its own report ends the fill with 0); the distance of i > j
+// is the sum over the usable loci of locus(value_i, value_j). The upper
+// triangle stays 0; _maxMismatch is the largest distance, truncated.
 template <class Value, class Read, class Locus>
-int fill_locus_matrix(PopGenetics& sample, settings* run, int loci, Read&& read, Locus&& locus) {
+int locus_distance_matrix(PopGenetics& sample, settings* run, const char* place, Read&& read,
+                          Locus&& locus) {
+    if (!has_haplotypes(sample, place)) {
+        return 0;
+    }
     const int n = sample.haplo_entries.GetItemsInContainer();
+    new_distance_matrix(sample, n, place);
+    const int loci = loci_of_distances(sample);
+    if (loci == 0) {
+        return 1;
+    }
     std::vector<std::vector<Value>> values(static_cast<std::size_t>(n));
     std::vector<std::size_t> usable;
     for (int l = 0; l < loci; ++l) {
@@ -369,6 +395,27 @@ DiversityIndices diversity_indices(double sum, double n, int loci);
 // product) times the matrix's distance (i, j). The matrix must exist.
 double weighted_pair_sum(const PopGenetics& sample);
 
+// Stores the indices of the weighted sum into a sample's _pi, _sdPi,
+// _geneDiversityOverLoci and _sdGeneDiversityOverLoci (DNA, RFLP and
+// microsatellite samples).
+template <class Sample> void store_diversity(Sample& sample, double sum) {
+    const DiversityIndices d = diversity_indices(sum, sample.sample_size, sample._nbUsableLoci);
+    sample._pi = d.pi;
+    sample._sdPi = d.sd_pi;
+    sample._geneDiversityOverLoci = d.per_locus;
+    sample._sdGeneDiversityOverLoci = d.sd_per_locus;
+}
+
+// The indices of a DNA or RFLP sample: the weighted sum, times the usable
+// sites when the matrix holds distances per site.
+template <class Sample> void store_sequence_diversity(Sample& sample) {
+    double sum = weighted_pair_sum(sample);
+    if (is_per_site_distance(sample._distanceMethod)) {
+        sum *= sample._nbUsableLoci;
+    }
+    store_diversity(sample, sum);
+}
+
 // The frame of compute_molecular_diversity common to every class: computes
 // the matrix when there is none (`compute` sets what the class sets first
 // and computes it), then checks the list and the first haplotype's data.
@@ -384,8 +431,7 @@ int diversity_preconditions(PopGenetics& sample, DiversityPlaces const& places, 
         E.report(ERROR, places.failed, MessageCode::DISTANCE_MATRIX_COULD_NOT_BE_COMPUTED);
         return 0;
     }
-    if (sample.haplo_entries.IsEmpty()) {
-        E.report(ERROR, places.empty_list, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
+    if (!has_haplotypes(sample, places.empty_list)) {
         return 0;
     }
     if (sample.get_dist_mat() == nullptr) {

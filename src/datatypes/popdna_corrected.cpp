@@ -43,6 +43,14 @@ constexpr int T_ = 1;
 constexpr int A_ = 2;
 constexpr int G_ = 3;
 
+// A-G and C-T, in either order.
+bool is_purine_transition(int a, int b) {
+    return (a == A_ && b == G_) || (a == G_ && b == A_);
+}
+bool is_pyrimidine_transition(int a, int b) {
+    return (a == C_ && b == T_) || (a == T_ && b == C_);
+}
+
 // Which pairs of states other than substitutions are compared sites: for
 // Jukes-Cantor and Kimura 2P every pair but a missing state against a gap
 // on the other side; for Tamura only pairs of which neither state is
@@ -98,6 +106,61 @@ SiteCounts count_sites(const PopulDNA& dna, char const* s1, char const* s2, Othe
     return c;
 }
 
+// The counting of Tajima-Nei and Tamura-Nei: an identical site is compared
+// unless its state is missing or a gap; a pair of two different plain
+// nucleotides is compared and handed to on_pair(a, b) (indices C, T, A, G);
+// every other pair is ignored. Returns the compared sites.
+template <class OnPair>
+int count_plain_pairs(const PopulDNA& dna, char const* s1, char const* s2, OnPair&& on_pair) {
+    const char missing = dna.sample_profile.MissingData;
+    int sites = 0;
+    walk_usable_sites(s1, s2, dna._useSite, missing, [&](char a, char b) {
+        if (a == b) {
+            if (a != missing && a != '-') {
+                ++sites;
+            }
+            return;
+        }
+        if (!is_plain_nucleotide(a) || !is_plain_nucleotide(b)) {
+            return;
+        }
+        ++sites;
+        on_pair(nucleotide_index(a), nucleotide_index(b));
+    });
+    return sites;
+}
+
+// The counts of a pair, kept in the sample's work counts; `differences`
+// sums the counted kinds (unknown kinds only for Jukes-Cantor).
+SiteCounts counted_pair(PopulDNA& dna, char const* s1, char const* s2, OtherPairs rule,
+                        bool unknown_kind_differs) {
+    const SiteCounts c = count_sites(dna, s1, s2, rule);
+    dna._pairSites = c.sites;
+    dna._pairTransitions = c.transitions;
+    dna._pairTransversions = c.transversions;
+    dna._pairDifferences =
+        c.transitions + c.transversions + (unknown_kind_differs ? c.unknown_kind : 0);
+    return c;
+}
+
+// Kimura 2P and Tamura: the proportions P of transitions and Q of
+// transversions over the L compared sites, also kept in the work values.
+// False, with distance and variance 0, when no site is compared.
+bool transition_proportions(PopulDNA& dna, char const* s1, char const* s2, OtherPairs rule,
+                            double& L, double& P, double& Q) {
+    const SiteCounts c = counted_pair(dna, s1, s2, rule, false);
+    if (c.sites == 0) {
+        dna._pairDistance = dna._pairVariance = 0.0;
+        return false;
+    }
+    L = c.sites;
+    P = c.transitions / L;
+    Q = c.transversions / L;
+    dna._pairP = P;
+    dna._pairQ = Q;
+    return true;
+}
+
 // The variance c1^2 P + c3^2 Q - (c1 P + c3 Q)^2 over L of Kimura 2P and Tamura.
 double two_class_variance(double c1, double c3, double p, double q, double sites) {
     const double mean = c1 * p + c3 * q;
@@ -107,11 +170,7 @@ double two_class_variance(double c1, double c3, double p, double q, double sites
 } // namespace
 
 int PopulDNA::jk_dist(char const* s1, char const* s2) {
-    const SiteCounts c = count_sites(*this, s1, s2, OtherPairs::UNLESS_MISSING_AGAINST_GAP);
-    _pairSites = c.sites;
-    _pairTransitions = c.transitions;
-    _pairTransversions = c.transversions;
-    _pairDifferences = c.transitions + c.transversions + c.unknown_kind;
+    const SiteCounts c = counted_pair(*this, s1, s2, OtherPairs::UNLESS_MISSING_AGAINST_GAP, true);
     if (c.sites < 1) {
         _pairDistance = _pairVariance = 0.0;
         return 1;
@@ -137,20 +196,12 @@ int PopulDNA::jk_dist(char const* s1, char const* s2) {
 }
 
 int PopulDNA::kim2p_dist(char const* s1, char const* s2) {
-    const SiteCounts c = count_sites(*this, s1, s2, OtherPairs::UNLESS_MISSING_AGAINST_GAP);
-    _pairSites = c.sites;
-    _pairTransitions = c.transitions;
-    _pairTransversions = c.transversions;
-    _pairDifferences = c.transitions + c.transversions;
-    if (c.sites == 0) {
-        _pairDistance = _pairVariance = 0.0;
+    double L = 0.0;
+    double P = 0.0;
+    double Q = 0.0;
+    if (!transition_proportions(*this, s1, s2, OtherPairs::UNLESS_MISSING_AGAINST_GAP, L, P, Q)) {
         return 1;
     }
-    const double L = c.sites;
-    const double P = c.transitions / L;
-    const double Q = c.transversions / L;
-    _pairP = P;
-    _pairQ = Q;
     const double w1 = 1.0 - 2.0 * P - Q;
     const double w2 = 1.0 - 2.0 * Q;
     if (w1 <= 0.0 || w2 <= 0.0) {
@@ -175,30 +226,16 @@ int PopulDNA::kim2p_dist(char const* s1, char const* s2) {
 }
 
 int PopulDNA::tajnei_dist(char const* s1, char const* s2) {
-    const char missing = sample_profile.MissingData;
     const bool ts = _transitionWeight > 0.0;
     const bool tv = _transversionWeight > 0.0;
     _pairNuclFreq = {};
-    int sites = 0;
     int differences = 0;
-    walk_usable_sites(s1, s2, _useSite, missing, [&](char a, char b) {
-        if (a == b) {
-            if (a != missing && a != '-') {
-                ++sites;
-            }
-            return;
-        }
-        if (!is_plain_nucleotide(a) || !is_plain_nucleotide(b)) {
-            return;
-        }
-        ++sites;
-        const int ia = nucleotide_index(a);
-        const int ib = nucleotide_index(b);
+    const int sites = count_plain_pairs(*this, s1, s2, [&](int ia, int ib) {
         const auto row = static_cast<std::size_t>(ia > ib ? ia : ib);
         const auto col = static_cast<std::size_t>(ia > ib ? ib : ia);
         _pairNuclFreq[row][col] += 1.0;
-        const int kind = nucleotide_difference(a, b);
-        if ((kind == TRANSITION && ts) || (kind == TRANSVERSION && tv)) {
+        const bool transition = is_purine_transition(ia, ib) || is_pyrimidine_transition(ia, ib);
+        if ((transition && ts) || (!transition && tv)) {
             ++differences;
         }
     });
@@ -250,20 +287,12 @@ int PopulDNA::tajnei_dist(char const* s1, char const* s2) {
 }
 
 int PopulDNA::tamura_dist(char const* s1, char const* s2) {
-    const SiteCounts c = count_sites(*this, s1, s2, OtherPairs::NEITHER_MISSING_NOR_GAP);
-    _pairSites = c.sites;
-    _pairTransitions = c.transitions;
-    _pairTransversions = c.transversions;
-    _pairDifferences = c.transitions + c.transversions;
-    if (c.sites == 0) {
-        _pairDistance = _pairVariance = 0.0;
+    double L = 0.0;
+    double P = 0.0;
+    double Q = 0.0;
+    if (!transition_proportions(*this, s1, s2, OtherPairs::NEITHER_MISSING_NOR_GAP, L, P, Q)) {
         return 1;
     }
-    const double L = c.sites;
-    const double P = c.transitions / L;
-    const double Q = c.transversions / L;
-    _pairP = P;
-    _pairQ = Q;
     const double theta = _gcContent;
     const double gc = 2.0 * theta * (1.0 - theta);
     if (gc <= 0.0) {
@@ -287,29 +316,15 @@ int PopulDNA::tamura_dist(char const* s1, char const* s2) {
 }
 
 int PopulDNA::tamnei_dist(char const* s1, char const* s2) {
-    const char missing = sample_profile.MissingData;
     const bool ts = _transitionWeight > 0.0;
     const bool tv = _transversionWeight > 0.0;
-    int sites = 0;
     int purines = 0;     // A-G transitions
     int pyrimidines = 0; // C-T transitions
     int transversions = 0;
-    walk_usable_sites(s1, s2, _useSite, missing, [&](char a, char b) {
-        if (a == b) {
-            if (a != missing && a != '-') {
-                ++sites;
-            }
-            return;
-        }
-        if (!is_plain_nucleotide(a) || !is_plain_nucleotide(b)) {
-            return;
-        }
-        ++sites;
-        const int ia = nucleotide_index(a);
-        const int ib = nucleotide_index(b);
-        if ((ia == A_ && ib == G_) || (ia == G_ && ib == A_)) {
+    const int sites = count_plain_pairs(*this, s1, s2, [&](int ia, int ib) {
+        if (is_purine_transition(ia, ib)) {
             purines += ts ? 1 : 0;
-        } else if ((ia == C_ && ib == T_) || (ia == T_ && ib == C_)) {
+        } else if (is_pyrimidine_transition(ia, ib)) {
             pyrimidines += ts ? 1 : 0;
         } else {
             transversions += tv ? 1 : 0;
@@ -399,8 +414,7 @@ int PopulDNA::comp_nucl_freq() {
             return 1;
         }
     }
-    if (haplo_entries.IsEmpty()) {
-        E.report(ERROR, NUCL_FREQ_PLACE, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
+    if (!has_haplotypes(*this, NUCL_FREQ_PLACE)) {
         return 0;
     }
     _nuclFreq = {};

@@ -16,11 +16,8 @@ constexpr const char* MATRIX_PAIR_PLACE = "PopulDNA::compute_distance_matrix(ofs
 } // namespace
 
 int PopulDNA::compute_distance_matrix(std::fstream* /*out*/, settings* run, int scaleByLoci) {
-    const double scale = scaleByLoci != 0 && is_per_site_distance(_distanceMethod)
-                             ? static_cast<double>(_nbUsableLoci)
-                             : 1.0;
-    if (haplo_entries.IsEmpty()) {
-        E.report(ERROR, MATRIX_PLACE, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
+    const double scale = matrix_scale(*this, scaleByLoci, is_per_site_distance(_distanceMethod));
+    if (!has_haplotypes(*this, MATRIX_PLACE)) {
         return 0;
     }
     switch (_distanceMethod) {
@@ -59,119 +56,92 @@ int PopulDNA::compute_distance_matrix(std::fstream* /*out*/, settings* run, int 
     return fill_sequence_matrix(*this, run, scale, MATRIX_PAIR_PLACE, true);
 }
 
-int PopulDNA::diff_dist(char const* s1, char const* s2) {
-    const char missing = sample_profile.MissingData;
-    const double ts = _transitionWeight;
-    const double tv = _transversionWeight;
-    const double del = _deletionWeight;
-    double compared = 0.0;
-    double differences = 0.0;
-    // A kind of difference with a positive weight counts by its weight.
-    auto weigh = [&](double w) {
-        if (w > 0.0) {
-            compared += w;
-            differences += w;
-        } else {
-            compared += 1.0;
-        }
-    };
-    walk_usable_sites(s1, s2, _useSite, missing, [&](char a, char b) {
-        if (a == b) {
-            if (a != missing) {
-                compared += 1.0;
-            }
-            return;
-        }
-        switch (nucleotide_difference(a, b)) {
-        case TRANSITION:
-            weigh(ts);
-            break;
-        case TRANSVERSION:
-            weigh(tv);
-            break;
-        case INDEL:
-            weigh(del);
-            break;
-        case UNKNOWN_SUBSTITUTION:
-            if (ts > 0.0 && tv > 0.0) {
-                weigh(tv < ts ? tv : ts);
-            } else if (ts > 0.0) {
-                compared += ts;
-            } else if (tv > 0.0) {
-                compared += tv;
-            } else {
-                compared += 1.0;
-            }
-            break;
-        default:
-            compared += 1.0;
-            break;
-        }
-    });
-    _pairDistance = differences;
-    const double p = compared > 0.0 ? differences / compared : 0.0;
-    _pairVariance = p * (1.0 - p) * compared;
-    return 1;
-}
+namespace {
 
-int PopulDNA::p_dist(char const* s1, char const* s2) {
-    const char missing = sample_profile.MissingData;
-    const double ts = _transitionWeight;
-    const double tv = _transversionWeight;
-    const double del = _deletionWeight;
+// The weighted sums of the pairwise differences and of the proportion of
+// differences: each kind of difference counts by its weight when that is
+// above 0 (and is then a compared site of that weight), else it is a
+// compared site of weight 1 that does not differ.
+struct WeightedCounts {
     double transitions = 0.0;
     double transversions = 0.0;
     double deletions = 0.0;
     double compared = 0.0;
-    auto weigh = [&](double w, double& sum) {
+    double differences() const { return transitions + transversions + deletions; }
+};
+
+WeightedCounts weigh_sites(const PopulDNA& dna, char const* s1, char const* s2) {
+    const char missing = dna.sample_profile.MissingData;
+    const double ts = dna._transitionWeight;
+    const double tv = dna._transversionWeight;
+    const double del = dna._deletionWeight;
+    WeightedCounts c;
+    auto weigh = [&c](double w, double& sum) {
         if (w > 0.0) {
             sum += w;
-            compared += w;
+            c.compared += w;
         } else {
-            compared += 1.0;
+            c.compared += 1.0;
         }
     };
-    walk_usable_sites(s1, s2, _useSite, missing, [&](char a, char b) {
+    walk_usable_sites(s1, s2, dna._useSite, missing, [&](char a, char b) {
         if (a == b) {
+            // A pair of gaps is an identical compared site.
             if (a != missing) {
-                compared += 1.0;
+                c.compared += 1.0;
             }
             return;
         }
         switch (nucleotide_difference(a, b)) {
         case TRANSITION:
-            weigh(ts, transitions);
+            weigh(ts, c.transitions);
             break;
         case TRANSVERSION:
-            weigh(tv, transversions);
+            weigh(tv, c.transversions);
             break;
         case INDEL:
-            weigh(del, deletions);
+            weigh(del, c.deletions);
             break;
         case UNKNOWN_SUBSTITUTION:
+            // The smaller weight, the transition weight on a tie.
             if (ts > 0.0 && tv > 0.0) {
                 if (tv < ts) {
-                    weigh(tv, transversions);
+                    weigh(tv, c.transversions);
                 } else {
-                    weigh(ts, transitions);
+                    weigh(ts, c.transitions);
                 }
             } else if (ts > 0.0) {
-                compared += ts;
+                c.compared += ts;
             } else if (tv > 0.0) {
-                compared += tv;
+                c.compared += tv;
             } else {
-                compared += 1.0;
+                c.compared += 1.0;
             }
             break;
         default:
-            compared += 1.0;
+            c.compared += 1.0;
             break;
         }
     });
-    if (compared > 0.0) {
-        const double d = (transitions + transversions + deletions) / compared;
+    return c;
+}
+
+} // namespace
+
+int PopulDNA::diff_dist(char const* s1, char const* s2) {
+    const WeightedCounts c = weigh_sites(*this, s1, s2);
+    _pairDistance = c.differences();
+    const double p = c.compared > 0.0 ? c.differences() / c.compared : 0.0;
+    _pairVariance = p * (1.0 - p) * c.compared;
+    return 1;
+}
+
+int PopulDNA::p_dist(char const* s1, char const* s2) {
+    const WeightedCounts c = weigh_sites(*this, s1, s2);
+    if (c.compared > 0.0) {
+        const double d = c.differences() / c.compared;
         _pairDistance = d;
-        _pairVariance = d * (1.0 - d) / compared;
+        _pairVariance = d * (1.0 - d) / c.compared;
     } else {
         _pairDistance = _pairVariance = 0.0;
     }

@@ -20,14 +20,6 @@ int PopulDNA::compute_molecular_diversity(settings& run) {
     if (ready >= 0) {
         return ready;
     }
-    double sum = weighted_pair_sum(*this);
-    if (is_per_site_distance(_distanceMethod)) {
-        sum *= _nbUsableLoci;
-    }
-    const DiversityIndices d = diversity_indices(sum, sample_size, _nbUsableLoci);
-    _pi = d.pi;
-    _sdPi = d.sd_pi;
-    _geneDiversityOverLoci = d.per_locus;
-    _sdGeneDiversityOverLoci = d.sd_per_locus;
+    store_sequence_diversity(*this);
     return 1;
 }

@@ -35,16 +35,9 @@ int PopulDNA::compare_DNA_sequences() {
     const int compared = compare_with_reference(
         *this, _numSites, COMPARE_MEMORY_PLACE,
         [this](std::size_t sites) {
-            try {
-                _tsSiteFlags.assign(sites, 0);
-                _tvSiteFlags.assign(sites, 0);
-                _indelSiteFlags.assign(sites, 0);
-                _otherSubstSiteFlags.assign(sites, 0);
-            } catch (const std::bad_alloc&) {
-                E.report(MEMORY, COMPARE_MEMORY_PLACE, MessageCode::NOT_ENOUGH_MEMORY);
-                return false;
-            }
-            return true;
+            return make_site_flags(
+                sites, COMPARE_MEMORY_PLACE,
+                {&_tsSiteFlags, &_tvSiteFlags, &_indelSiteFlags, &_otherSubstSiteFlags});
         },
         [&](std::size_t i, char r, char c) {
             if (i != current_site) {

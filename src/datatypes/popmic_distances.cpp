@@ -16,19 +16,10 @@ constexpr const char* DIVERSITY_PLACE = "PopulMicrosat::compute_molecular_divers
 
 int PopulMicrosat::compute_distance_matrix(std::fstream* /*out*/, settings* run,
                                            int /*scaleByLoci*/) {
-    if (haplo_entries.IsEmpty()) {
-        E.report(ERROR, MATRIX_PLACE, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
-        return 0;
-    }
-    new_distance_matrix(*this, haplo_entries.GetItemsInContainer(), MATRIX_PLACE);
-    const int loci = loci_of_distances(*this);
-    if (loci == 0) {
-        return 1;
-    }
     const my_string missing(sample_profile.MissingData);
     const bool count_loci = _distanceMethod == 0;
-    return fill_locus_matrix<double>(
-        *this, run, loci,
+    return locus_distance_matrix<double>(
+        *this, run, MATRIX_PLACE,
         [&](int i, const std::vector<std::size_t>& usable, std::vector<double>& sizes) {
             const PHaploDef& entry = *haplo_entries[i];
             for (const std::size_t l : usable) {
@@ -68,10 +59,6 @@ int PopulMicrosat::compute_molecular_diversity(settings& run) {
     }
     // Only the count of loci with different sizes is a number of differences.
     const double sum = _distanceMethod == 0 ? weighted_pair_sum(*this) : 0.0;
-    const DiversityIndices d = diversity_indices(sum, sample_size, _nbUsableLoci);
-    _pi = d.pi;
-    _sdPi = d.sd_pi;
-    _geneDiversityOverLoci = d.per_locus;
-    _sdGeneDiversityOverLoci = d.sd_per_locus;
+    store_diversity(*this, sum);
     return 1;
 }

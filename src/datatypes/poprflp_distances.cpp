@@ -39,14 +39,28 @@ RflpCounts count_differences(const PopulRFLP& rflp, char const* s1, char const* 
 
 } // namespace
 
+namespace {
+
+// The counts of a pair into the sample's work counts; false (distance and
+// variance 0) when the sample has no usable site.
+bool count_pair(PopulRFLP& rflp, char const* s1, char const* s2, RflpCounts& c) {
+    if (rflp._nbUsableLoci == 0) {
+        rflp._pairDistance = rflp._pairVariance = 0.0;
+        return false;
+    }
+    c = count_differences(rflp, s1, s2);
+    rflp._pairSites = c.sites;
+    rflp._pairDifferences = c.differences;
+    return true;
+}
+
+} // namespace
+
 int PopulRFLP::diff_no_weight(char const* s1, char const* s2) {
-    if (_nbUsableLoci == 0) {
-        _pairDistance = _pairVariance = 0.0;
+    RflpCounts c;
+    if (!count_pair(*this, s1, s2, c)) {
         return 0;
     }
-    const RflpCounts c = count_differences(*this, s1, s2);
-    _pairSites = c.sites;
-    _pairDifferences = c.differences;
     const double L = c.sites;
     const double p = c.sites > 0 ? c.differences / L : 0.0;
     _pairDistance = c.differences;
@@ -55,13 +69,10 @@ int PopulRFLP::diff_no_weight(char const* s1, char const* s2) {
 }
 
 int PopulRFLP::p_diff(char const* s1, char const* s2) {
-    if (_nbUsableLoci == 0) {
-        _pairDistance = _pairVariance = 0.0;
+    RflpCounts c;
+    if (!count_pair(*this, s1, s2, c)) {
         return 0;
     }
-    const RflpCounts c = count_differences(*this, s1, s2);
-    _pairSites = c.sites;
-    _pairDifferences = c.differences;
     if (c.sites == 0) {
         _pairDistance = _pairVariance = 0.0;
         return 1;
@@ -74,11 +85,8 @@ int PopulRFLP::p_diff(char const* s1, char const* s2) {
 }
 
 int PopulRFLP::compute_distance_matrix(std::fstream* /*out*/, settings* run, int scaleByLoci) {
-    const double scale = scaleByLoci != 0 && is_per_site_distance(_distanceMethod)
-                             ? static_cast<double>(_nbUsableLoci)
-                             : 1.0;
-    if (haplo_entries.IsEmpty()) {
-        E.report(ERROR, MATRIX_PLACE, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
+    const double scale = matrix_scale(*this, scaleByLoci, is_per_site_distance(_distanceMethod));
+    if (!has_haplotypes(*this, MATRIX_PLACE)) {
         return 0;
     }
     _distanceFunction = _distanceMethod == RFLP_PROPORTION_OF_DIFFERENCES
@@ -107,14 +115,6 @@ int PopulRFLP::compute_molecular_diversity(settings& run) {
     if (ready >= 0) {
         return ready;
     }
-    double sum = weighted_pair_sum(*this);
-    if (is_per_site_distance(_distanceMethod)) {
-        sum *= _nbUsableLoci;
-    }
-    const DiversityIndices d = diversity_indices(sum, sample_size, _nbUsableLoci);
-    _pi = d.pi;
-    _sdPi = d.sd_pi;
-    _geneDiversityOverLoci = d.per_locus;
-    _sdGeneDiversityOverLoci = d.sd_per_locus;
+    store_sequence_diversity(*this);
     return 1;
 }

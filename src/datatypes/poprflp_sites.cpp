@@ -35,14 +35,7 @@ int PopulRFLP::compare_RFLP_haplotypes() {
     const int compared = compare_with_reference(
         *this, _numSites, COMPARE_MEMORY_PLACE,
         [this](std::size_t sites) {
-            try {
-                _substSiteFlags.assign(sites, 0);
-                _delSiteFlags.assign(sites, 0);
-            } catch (const std::bad_alloc&) {
-                E.report(MEMORY, COMPARE_MEMORY_PLACE, MessageCode::NOT_ENOUGH_MEMORY);
-                return false;
-            }
-            return true;
+            return make_site_flags(sites, COMPARE_MEMORY_PLACE, {&_substSiteFlags, &_delSiteFlags});
         },
         [&](std::size_t i, char r, char c) {
             switch (compare_sites(r, c)) {

@@ -16,18 +16,9 @@ constexpr const char* DIVERSITY_EMPTY_PLACE =
 
 int PopulStandard::compute_distance_matrix(std::fstream* /*out*/, settings* run,
                                            int /*scaleByLoci*/) {
-    if (haplo_entries.IsEmpty()) {
-        E.report(ERROR, MATRIX_PLACE, MessageCode::HAPLOTYPE_LIST_IS_EMPTY);
-        return 0;
-    }
-    new_distance_matrix(*this, haplo_entries.GetItemsInContainer(), MATRIX_PLACE);
-    const int loci = loci_of_distances(*this);
-    if (loci == 0) {
-        return 1;
-    }
     const my_string missing(sample_profile.MissingData);
-    return fill_locus_matrix<const TAllele*>(
-        *this, run, loci,
+    return locus_distance_matrix<const TAllele*>(
+        *this, run, MATRIX_PLACE,
         [&](int i, const std::vector<std::size_t>& usable, std::vector<const TAllele*>& alleles) {
             const PHaploDef& entry = *haplo_entries[i];
             for (const std::size_t l : usable) {
