@@ -7,47 +7,24 @@
 // allocations made per permutation (target: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "amova/amova.h"
 #include "amova/amova_results.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
+#include "datamodel/profile.h"
 #include "foundation/random.h"
 #include "runenv/engine_build.h"
 #include "runenv/settings.h"
 #include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-// Every allocation of the program is counted, so that the loop can show it
-// allocates nothing.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size > 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -76,9 +53,10 @@ struct AmovaProject {
         }
         samples.GenotypicData = 1;
         run.IncludeIndividualLevel = 1;
-        structure.nb_groups = kGroups;
+        ProfileSettings profile;
+        profile.NbGroups = kGroups;
+        structure.initialize(&profile);
         structure.group_sizes.assign(kGroups, kPopulationsPerGroup);
-        structure.groups.assign(kGroups, TGroup());
         structure.nb_grouped_samples = kGroups * kPopulationsPerGroup;
         std::uniform_int_distribution<int> haplotype(0, kHaplotypes - 1);
         for (int k = 0; k < kGroups * kPopulationsPerGroup; ++k) {
@@ -120,23 +98,32 @@ void seed_stream() {
     (void)ran3(&seed);
 }
 
-void run_gene_scheme(benchmark::State& state, void (Amova::*scheme)()) {
+// Times `permutation(amova, sum)` on a fresh project, from a seeded stream.
+template <class Permutation>
+void run_permutations(benchmark::State& state, Permutation permutation) {
     AmovaProject project;
-    Amova& a = *project.amova;
     seed_stream();
     double sum = 0.0;
-    const long before = allocations.load();
+    const long before = allocation_count.load();
     for (auto _ : state) {
-        (a.*scheme)();
-        (void)a.distribute_HaplotypeIndexVector();
-        for (Population* p : a.pops) {
-            sum += p->SSDWP_div_freq(project.dm);
-        }
+        permutation(*project.amova, sum);
         benchmark::DoNotOptimize(sum);
     }
     state.counters["allocs_per_perm"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(allocation_count.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["work_bytes"] = static_cast<double>(project.work_bytes());
+}
+
+// A scheme of gene copies or individuals, the recount of every population
+// and its within-population sum.
+void run_gene_scheme(benchmark::State& state, void (Amova::*scheme)()) {
+    run_permutations(state, [scheme](Amova& a, double& sum) {
+        (a.*scheme)();
+        (void)a.distribute_HaplotypeIndexVector();
+        for (Population* p : a.pops) {
+            sum += p->SSDWP_div_freq(*a.dist_mat);
+        }
+    });
 }
 
 void BM_PHAPAG(benchmark::State& state) {
@@ -155,13 +142,10 @@ void BM_PIAPAG(benchmark::State& state) {
     run_gene_scheme(state, &Amova::PIAPAG);
 }
 
+// Populations among groups: the regrouping and the sums of the populations
+// matrix within each group.
 void BM_PPAG(benchmark::State& state) {
-    AmovaProject project;
-    Amova& a = *project.amova;
-    seed_stream();
-    double sum = 0.0;
-    const long before = allocations.load();
-    for (auto _ : state) {
+    run_permutations(state, [](Amova& a, double& sum) {
         a.PPAG();
         a.distribute_populations();
         for (const std::vector<Population*>& group : a.group_pops) {
@@ -171,11 +155,7 @@ void BM_PPAG(benchmark::State& state) {
                 }
             }
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["allocs_per_perm"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
-    state.counters["work_bytes"] = static_cast<double>(project.work_bytes());
+    });
 }
 
 } // namespace

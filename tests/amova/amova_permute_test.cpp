@@ -10,20 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/random.h"
 #include "support/amova_fixture.h"
+#include "support/random_stream.h"
 
 namespace {
-
-void seed_stream(long seed) {
-    long s = seed;
-    (void)ran3(&s);
-}
-
-double next_draw() {
-    long s = 1;
-    return ran3(&s);
-}
 
 // Three groups of populations whose gene copies each carry a haplotype of
 // their own (haplotype number = position in the observed vector), so that
@@ -196,11 +186,7 @@ TEST(AmovaPermute, EachSchemeDrawsOncePerUnitAfterItsLeadingBlock) {
         {"PIAPAG", &Amova::PIAPAG, 19 - 3},
         {"PPAG", &Amova::PPAG, 9 - 3},
     };
-    std::vector<double> stream;
-    seed_stream(-2024);
-    for (int i = 0; i < 100; ++i) {
-        stream.push_back(next_draw());
-    }
+    const std::vector<double> stream = record_draws(-2024, 100);
     for (const Case& c : cases) {
         Tracked f(kSizes);
         Amova a = f.idle_amova();
