@@ -105,6 +105,40 @@ class Population {
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
 
+    // ---- EM haplotype frequencies (popbase_em.cpp) ----
+    // What the estimators return when the stop flag is found set.
+    static constexpr double EM_STOPPED = -1000.0;
+    // The lowest log-likelihood: a phenotype of probability 0, or no estimate.
+    static constexpr double EM_LOWEST_LN_LIKELIHOOD = -3.4028234663852886e38;
+
+    // Maximum-likelihood haplotype frequencies of unphased diploid phenotypes
+    // by EM from `nb_starts` random starts, with an inbreeding coefficient
+    // (inbreeding != 0): fixed at `coefficient`, or estimated when it is 0.0
+    // (the best start's estimate is written back). Builds every phenotype's
+    // compatible genotypes into `haplotypes` (all of them; with a reference
+    // database only those whose haplotypes on the flagged reference loci are
+    // in it), optionally drops monomorphic loci (compaction), and leaves the
+    // best start's frequencies in `haplotypes`, its F and log-likelihood in
+    // `phenotypes`, and the genotype probabilities of those frequencies and
+    // F in the phenotypes. A phenotype without a compatible genotype is left
+    // out (WARNING). `nb_maxima` receives the number of distinct maximal
+    // log-likelihoods over the starts (within 1e-6). Returns the best
+    // log-likelihood; EM_LOWEST_LN_LIKELIHOOD (frequencies 0, WARNING) when
+    // no start found an estimate; EM_STOPPED when stopped.
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
+                                       int const& max_iterations, double const& epsilon);
+    // The same under linkage equilibrium: allele frequencies by EM, haplotype
+    // frequencies their products. The coefficient is never written back, and
+    // the stop flag is read on entry only. No analysis of a run calls it.
+    double calc_ML_hapl_freq_hill95_LE(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
+                                       int const& max_iterations, double const& epsilon);
+
     // Writes the sample as its SampleName, SampleSize and SampleData lines
     // (popbase_write.cpp), in the form the block reader reads back.
     friend std::ostream& operator<<(std::ostream& os, Population const& sample);
