@@ -154,25 +154,6 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
-// Appends l to the distinct maxima unless one lies within kSameMaximum of it.
-void add_maximum(std::vector<double>& maxima, double l) {
-    for (const double m : maxima) {
-        if (std::fabs(m - l) < kSameMaximum) {
-            return;
-        }
-    }
-    maxima.push_back(l);
-}
-
-// Says that no start found an estimate, and why.
-void report_no_estimate(const char* place, const EmSample& s, int nb_starts) {
-    const char* why = s.phenotypes.empty() ? "no phenotype with a compatible genotype"
-                      : nb_starts <= 0     ? "no random start"
-                                           : "every start left a phenotype of probability 0";
-    E.report(WARNING, place, MessageCode::NUMERICAL_ERROR,
-             my_string("no estimate of the haplotype frequencies was found: ") + why);
-}
-
 // The iterations of the estimator on an EmSample: frequencies, previous
 // frequencies and identical-by-descent counts per haplotype in list order.
 class EmIterations {
@@ -305,6 +286,90 @@ class EmIterations {
     std::vector<double> ibd_;
 };
 
+// What both estimators prepare before their starts: the genotypes, the
+// working sample, and how F is taken.
+struct EmSetup {
+    EmSample sample;
+    bool with_inbreeding = false;
+    bool estimate_f = false;
+    double fixed_f = 0.0; // the coefficient passed with the switch on, else 0
+
+    // A start's F: u / 3 from one more draw when estimated, else the fixed one.
+    double start_f() const {
+        if (!estimate_f) {
+            return fixed_f;
+        }
+        long cell = 1;
+        return ran3(&cell) / kStartInbreedingDivisor;
+    }
+};
+
+EmSetup prepare(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, const settings& run,
+                TPopHaploDB* reference, int* reference_loci, const int& compaction,
+                const int& inbreeding, const double& coefficient, const char* place) {
+    build_all_candidates(pop, phen, haplo, run, reference, reference_loci, compaction);
+    EmSetup setup;
+    setup.sample = make_sample(pop, phen, haplo, place);
+    setup.with_inbreeding = inbreeding != 0;
+    setup.estimate_f = setup.with_inbreeding && coefficient == 0.0;
+    setup.fixed_f = setup.with_inbreeding ? coefficient : 0.0;
+    return setup;
+}
+
+// The best start so far (strictly greater log-likelihoods only, so equal
+// ones keep the earlier start) and the distinct maxima of all starts.
+class BestStart {
+  public:
+    explicit BestStart(double fixed_f) : f_(fixed_f) {}
+
+    // Records a start's log-likelihood and F; true when it is the new best.
+    bool record(double l, double F) {
+        add_maximum(l);
+        if (!(l > ln_l_)) {
+            return false;
+        }
+        ln_l_ = l;
+        f_ = F;
+        found_ = true;
+        return true;
+    }
+    double ln_likelihood() const { return ln_l_; }
+    double f() const { return f_; }
+    bool found() const { return found_; }
+    int nb_maxima() const { return static_cast<int>(maxima_.size()); }
+
+    // After the last start: without a best start a WARNING says why, and F is
+    // the fixed one (0 when it was to be estimated).
+    void finish(const EmSetup& setup, int nb_starts, const char* place) {
+        if (found_) {
+            return;
+        }
+        const char* why = setup.sample.phenotypes.empty()
+                              ? "no phenotype with a compatible genotype"
+                          : nb_starts <= 0 ? "no random start"
+                                           : "every start left a phenotype of probability 0";
+        E.report(WARNING, place, MessageCode::NUMERICAL_ERROR,
+                 my_string("no estimate of the haplotype frequencies was found: ") + why);
+        f_ = setup.fixed_f;
+    }
+
+  private:
+    // Appends l unless a maximum lies within kSameMaximum of it.
+    void add_maximum(double l) {
+        for (const double m : maxima_) {
+            if (std::fabs(m - l) < kSameMaximum) {
+                return;
+            }
+        }
+        maxima_.push_back(l);
+    }
+
+    double ln_l_ = Population::EM_LOWEST_LN_LIKELIHOOD;
+    double f_;
+    bool found_ = false;
+    std::vector<double> maxima_;
+};
+
 } // namespace
 
 double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
@@ -316,18 +381,12 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
     if (run.is_stop() != 0) {
         return EM_STOPPED;
     }
-    build_all_candidates(*this, phen, haplo, run, reference, reference_loci, compaction);
-    EmSample s = make_sample(*this, phen, haplo, kLdPlace);
-    const bool with_inbreeding = inbreeding != 0;
-    const bool estimate_f = with_inbreeding && coefficient == 0.0;
-    const double fixed_f = with_inbreeding ? coefficient : 0.0;
-
+    EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
+                            inbreeding, coefficient, kLdPlace);
+    EmSample& s = setup.sample;
+    EmIterations em(s, setup.with_inbreeding);
+    BestStart best(setup.fixed_f);
     std::vector<double> best_freq;
-    std::vector<double> maxima;
-    EmIterations em(s, with_inbreeding);
-    double best = EM_LOWEST_LN_LIKELIHOOD;
-    double best_f = fixed_f;
-    bool found = false;
     try {
         best_freq.assign(s.haplotypes.size(), 0.0);
         // Without a phenotype that takes part there is nothing to estimate
@@ -340,16 +399,12 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
         for (int start = 1; start <= starts; ++start) {
             (void)haplo.assign_rand_init_freq(kStartWeightFactor);
             em.take_start();
-            double F = fixed_f;
-            if (estimate_f) {
-                long cell = 1;
-                F = ran3(&cell) / kStartInbreedingDivisor;
-            }
+            double F = setup.start_f();
             double S = 0.0;
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
-                if (with_inbreeding) {
+                if (setup.with_inbreeding) {
                     S = em.ibd_step(F);
-                    if (estimate_f) {
+                    if (setup.estimate_f) {
                         F = S / s.individuals;
                     }
                 }
@@ -360,14 +415,10 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
             }
             const double L = ln_likelihood_of(s.phenotypes);
             phen.set_ln_likelihood(L);
-            if (L > best) {
-                best = L;
-                best_f = F;
+            if (best.record(L, F)) {
                 best_freq = em.freq();
-                found = true;
             }
-            add_maximum(maxima, L);
-            phen.set_inbreeding_coeff(best_f);
+            phen.set_inbreeding_coeff(best.f());
             settings::set_work_done(settings::work_done() + kWorkPerStart);
             settings::print_message();
             if (run.is_stop() != 0) {
@@ -379,26 +430,23 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
         E.report(MEMORY, kLdPlace, MessageCode::NOT_ENOUGH_MEMORY);
     }
 
-    nb_maxima = static_cast<int>(maxima.size());
-    if (!found) {
-        report_no_estimate(kLdPlace, s, nb_starts);
-        std::fill(best_freq.begin(), best_freq.end(), 0.0);
-        best_f = estimate_f ? 0.0 : fixed_f;
-    } else if (estimate_f) {
-        coefficient = best_f;
+    best.finish(setup, nb_starts, kLdPlace);
+    nb_maxima = best.nb_maxima();
+    if (best.found() && setup.estimate_f) {
+        coefficient = best.f();
     }
     // One more E-step, without a draw, so that the genotype probabilities
     // (and identical-by-descent counts) are those of the returned
-    // frequencies and F.
+    // frequencies (0 without an estimate) and F.
     em.set_frequencies(best_freq);
-    if (with_inbreeding) {
-        (void)em.ibd_step(best_f);
+    if (setup.with_inbreeding) {
+        (void)em.ibd_step(best.f());
     }
-    em.e_step(best_f);
+    em.e_step(best.f());
     em.write_back();
-    phen.set_ln_likelihood(best);
-    phen.set_inbreeding_coeff(best_f);
-    return best;
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
 }
 
 double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
@@ -410,11 +458,9 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
     if (run.is_stop() != 0) {
         return EM_STOPPED;
     }
-    build_all_candidates(*this, phen, haplo, run, reference, reference_loci, compaction);
-    EmSample s = make_sample(*this, phen, haplo, kLePlace);
-    const bool with_inbreeding = inbreeding != 0;
-    const bool estimate_f = with_inbreeding && coefficient == 0.0;
-    const double fixed_f = with_inbreeding ? coefficient : 0.0;
+    const EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
+                                  inbreeding, coefficient, kLePlace);
+    const EmSample& s = setup.sample;
     TAlleleDB& alleles = *sample_alleles;
 
     // Each allele's observed copies, from the two haplotypes of each
@@ -438,24 +484,18 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
         return p;
     };
 
+    std::vector<EmPhenotype> phenotypes = s.phenotypes;
     std::vector<double> best_freq(s.haplotypes.size(), 0.0);
-    std::vector<double> maxima;
-    double best = EM_LOWEST_LN_LIKELIHOOD;
-    double best_f = fixed_f;
-    bool found = false;
+    BestStart best(setup.fixed_f);
     const int starts = s.phenotypes.empty() ? 0 : nb_starts;
     for (int start = 1; start <= starts; ++start) {
         (void)alleles.assign_rand_exp_freq();
-        double F = fixed_f;
-        if (estimate_f) {
-            long cell = 1;
-            F = ran3(&cell) / kStartInbreedingDivisor;
-        }
+        double F = setup.start_f();
         for (int iteration = 0; iteration < max_iterations; ++iteration) {
             double S = 0.0;
-            if (with_inbreeding) {
+            if (setup.with_inbreeding) {
                 for (const std::size_t i : s.homozygotes) {
-                    const EmPhenotype& ph = s.phenotypes[i];
+                    const EmPhenotype& ph = phenotypes[i];
                     const TPopHaplotype* h =
                         s.haplotypes[static_cast<std::size_t>(s.genotypes[ph.first].first)];
                     const double d = ph.count * F / ((1.0 - F) * product(h) + F);
@@ -464,7 +504,7 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
                     }
                     S += d;
                 }
-                if (estimate_f) {
+                if (setup.estimate_f) {
                     F = S / s.individuals;
                 }
             }
@@ -473,7 +513,8 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
             }
         }
         haplo.comp_link_equil_hapl_freq();
-        for (EmPhenotype& ph : s.phenotypes) {
+        // A phenotype's probability from its first genotype only.
+        for (EmPhenotype& ph : phenotypes) {
             const EmGenotype& g0 = s.genotypes[ph.first];
             const TPopHaplotype* a = s.haplotypes[static_cast<std::size_t>(g0.first)];
             const TPopHaplotype* b = s.haplotypes[static_cast<std::size_t>(g0.second)];
@@ -492,28 +533,20 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
             }
             ph.source->set_phen_proba(ph.proba);
         }
-        const double L = ln_likelihood_of(s.phenotypes);
-        if (L > best) {
-            best = L;
-            best_f = F;
+        if (best.record(ln_likelihood_of(phenotypes), F)) {
             for (std::size_t k = 0; k < best_freq.size(); ++k) {
                 best_freq[k] = s.haplotypes[k]->freq();
             }
-            found = true;
         }
-        add_maximum(maxima, L);
     }
     alleles.flush_pop_freq_vector();
 
-    nb_maxima = static_cast<int>(maxima.size());
-    if (!found) {
-        report_no_estimate(kLePlace, s, nb_starts);
-        best_f = estimate_f ? 0.0 : fixed_f;
-    }
+    best.finish(setup, nb_starts, kLePlace);
+    nb_maxima = best.nb_maxima();
     for (std::size_t k = 0; k < best_freq.size(); ++k) {
         s.haplotypes[k]->set_freq(best_freq[k]);
     }
-    phen.set_ln_likelihood(best);
-    phen.set_inbreeding_coeff(best_f);
-    return best;
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
 }
