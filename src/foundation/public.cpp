@@ -354,6 +354,11 @@ std::clock_t get_sys_clock() {
     return std::clock();
 }
 
+int toMilliseconds(unsigned long ticks) {
+    const double ms = static_cast<double>(ticks) / static_cast<double>(CLOCKS_PER_SEC) * 1000.0;
+    return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
+
 int IniFile::read_ini() {
     return 0;
 }

@@ -96,6 +96,9 @@ const char* my_ftoa(float value, char* buffer, float base);
 std::ostream& real_8w_4p(std::ostream& os);
 std::ostream& time_date(std::ostream& os);
 std::clock_t get_sys_clock();
+// Elapsed ticks of the run-time clock (get_sys_clock, CLOCKS_PER_SEC ticks a
+// second) as whole milliseconds, truncated; capped at the largest int.
+int toMilliseconds(unsigned long ticks);
 
 // A small ini-file holder; the engine writes its own ini file at start-up and
 // never uses this one.

@@ -56,6 +56,9 @@ class RectMat {
     [[nodiscard]] int create_index();
     // Shuffles the index with one draw of the random stream per row.
     [[nodiscard]] int permute_index();
+    // The index itself (row i stands for row permutation()[i]), for inner
+    // loops; meaningful after create_index().
+    const std::vector<int>& permutation() const { return index; }
     // Sum over i > j of element (index[i], index[j]) times M(i, j).
     double computeZ(RectMat const& M);
     // computeZ(M) minus the number of pairs times the two stored means.

@@ -1,130 +1,149 @@
+// The statistics layer of a sample: construction, starting values, owned
+// blocks, accessors, the shared tables, frequency classes and the two small
+// free functions.
 #include "popgen/popgen.h"
 
-#include "runenv/errors.h"
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <iomanip>
+#include <ostream>
 
+#include "phase/gp_gibbs_sample.h"
+#include "popgen/popgen_support.h"
+
+BnumMat PopGenetics::BMat;
+int PopGenetics::_B_num_exist = 0;
 TAlleleDB PopGenetics::globalAllelicDB(0);
+MY_TArrayAsVector<char> PopGenetics::globalSubstPolymSites(0, 100);
 
-namespace {
+// ---------------------------------------------------------------- PopGenetics
 
-constexpr const char* SPRINKLE_PLACE = "PopGenetics::sprinkle_mutations()";
-
-} // namespace
+PopGenetics::PopGenetics() {
+    initialize();
+}
 
 PopGenetics::~PopGenetics() {
+    _distMat.reset();
+    _gibbsSampler.reset();
     if (_geneTree.sample_size() != 0) {
         TNode::hits.Flush();
     }
 }
 
-template <class Draw> int PopGenetics::build_on_gene_tree(Draw&& draw) {
-    const int n = static_cast<int>(sample_size);
-    // A build draws only on the nodes allocated for the sample size.
-    if (n <= 0 || _geneTree.sample_size() != n) {
+void PopGenetics::initialize() {
+    Population::initialize();
+    static_cast<PopGeneticsFields&>(*this) = PopGeneticsFields{};
+    _arbitraryHaplotype = HaploDef();
+    _distMat.reset();
+    _gibbsSampler.reset();
+    std::vector<std::vector<int>>().swap(hw_table);
+}
+
+void PopGenetics::test_methods(settings& /*run*/) {}
+
+void PopGenetics::clean_bnum() {
+    // The flag stays set: the users' own size checks grow the table again.
+    (void)BMat.re_allocate_matrix(BNUM_SHRUNK_SIZE, BNUM_SHRUNK_SIZE);
+}
+
+int PopGenetics::check_data() {
+    return 0;
+}
+
+int PopGenetics::compute_distance_matrix(std::fstream* /*out*/, settings* /*run*/, int /*method*/) {
+    return 0;
+}
+
+int PopGenetics::evaluate_polymorphism(settings const& /*run*/) {
+    return 0;
+}
+
+int PopGenetics::get_B_num_mat() {
+    if (_B_num_exist != 0) {
+        return 1;
+    }
+    _B_num_exist = BMat.re_allocate_matrix(BNUM_INITIAL_GENES, BNUM_INITIAL_ALLELES) != 0 ? 1 : 0;
+    return _B_num_exist;
+}
+
+double PopGenetics::missDataForLocus(int const& locus) const {
+    assert(locus >= 0 && locus < static_cast<int>(_missDataPerLocus.size()));
+    return _missDataPerLocus[static_cast<std::size_t>(locus)];
+}
+
+int PopGenetics::usableSite(int site) const {
+    if (_useSite.empty()) {
         return 0;
     }
-    TNode::reset_node_count();
-    _geneTree.set_sample_size(n);
-    draw();
-    return 1;
+    assert(site >= 0 && site < static_cast<int>(_useSite.size()));
+    return _useSite[static_cast<std::size_t>(site)] != 0 ? 1 : 0;
 }
 
-int PopGenetics::fast_build_tree() {
-    return build_on_gene_tree([this] {
-        _geneTree.build_tree();
-        TNode::reset_node_count();
-    });
-}
-
-int PopGenetics::build_tree_fast_one_pop(double time, double factor, const int& generations) {
-    return build_on_gene_tree([&] {
-        _geneTree.build_tree();
-        _geneTree.bottleneck(time, factor);
-        _geneTree.scale_to_num_generations(generations);
-    });
-}
-
-int PopGenetics::build_tree_fast_range_exp(double x, double y, const int& generations) {
-    return build_on_gene_tree([&] {
-        _geneTree.build_tree_range_exp(x, y);
-        _geneTree.scale_to_num_generations(generations);
-    });
-}
-
-int PopGenetics::place_mutations(const double& rate, const int& sites, const Mut_Type& model,
-                                 const double& gammaA, const double& gammaB, const double& gammaC,
-                                 const double& transition) {
-    _numMutations = 0;
-    const int n = _geneTree.sample_size();
-    if (n <= 0 || sites < 0) {
-        return 0;
+int& PopGenetics::num_loci() {
+    if (_numLoci == 0) {
+        const HaploDef* first = haplo_entries.IsEmpty() ? nullptr : haplo_entries[0]->definition();
+        _numLoci = first != nullptr ? first->nb_loci() : 0;
     }
-    if (TNode::hits.GetItemsInContainer() == 0) {
-        for (int s = 0; s < sites; ++s) {
-            TNode::hits.Add(0);
-        }
-    } else if (TNode::hits.GetItemsInContainer() != sites) {
-        E.report(WARNING, SPRINKLE_PLACE, MessageCode::HITS_VECTOR_HAS_A_BAD_SIZE);
-        return 0;
+    return _numLoci;
+}
+
+// ---------------------------------------------------------------- AHaplFreq
+
+AHaplFreq::AHaplFreq(int const& n) {
+    set_frequencies(static_cast<double>(n));
+}
+
+AHaplFreq& AHaplFreq::operator+=(AHaplFreq const& other) {
+    _frequency += other._frequency;
+    _sq_frequency += other._sq_frequency;
+    return *this;
+}
+
+void AHaplFreq::set_frequencies(double const& f) {
+    _frequency = f;
+    _sq_frequency = f * f;
+}
+
+void AHaplFreq::calc_mean_freq(int const& nRep, int const& sampleSize) {
+    if (sampleSize == 0) {
+        *this = AHaplFreq();
+        return;
+    }
+    assert(nRep >= 1);
+    const double reps = nRep;
+    _mean = _frequency / reps;
+    if (nRep >= 2) {
+        // Rounding can leave a sum of squared deviations just below 0.
+        const double ss = _sq_frequency - _frequency * _frequency / reps;
+        _sd = ss > 0.0 ? std::sqrt(ss / (reps - 1.0)) : 0.0;
     } else {
-        for (int s = 0; s < sites; ++s) {
-            TNode::hits[s] = 0;
+        _sd = 0.0;
+    }
+    _frequency = _mean / sampleSize;
+    _sq_frequency = _sd / sampleSize;
+}
+
+std::ostream& operator<<(std::ostream& os, AHaplFreq const& f) {
+    set_fixed_point(os);
+    os << std::setw(12) << std::setprecision(7) << f._frequency << std::setw(12) << f._sq_frequency
+       << std::setw(16) << std::setprecision(4) << f._mean << std::setw(12) << f._sd << "\n";
+    return os;
+}
+
+// ---------------------------------------------------------------- free functions
+
+double E_theta_Hom(double const& theta) {
+    return theta * (1.0 + 2.0 * (theta + 1.0) / ((theta + 2.0) * (theta + 3.0)));
+}
+
+int isAmbiguous(my_string const& text) {
+    static constexpr std::array<const char*, 11> codes = {"N", "R", "Y", "M", "K", "S",
+                                                          "W", "H", "B", "V", "D"};
+    for (const char* code : codes) {
+        if (text == code) {
+            return 1;
         }
     }
-    if (gammaA != 0.0) {
-        if (TNode::mut_rates.size() == 0) {
-            TNode::mut_rates.build(sites, gammaA, gammaB, gammaC);
-        } else {
-            TNode::mut_rates.get_new_rates(sites, gammaA, gammaB, gammaC);
-        }
-        // Without a rate for every site no site can be drawn (the table could
-        // not be allocated; the rate table said so in the log).
-        if (TNode::mut_rates.size() < sites) {
-            return 0;
-        }
-    }
-    long seed = 1;
-    const int placed =
-        _geneTree[2 * n - 2]->add_mutations(rate, &seed, 0, sites, model, gammaA, transition);
-    if (placed == MUTATION_PLACEMENT_FAILED) {
-        return 0;
-    }
-    _numMutations = placed;
-    return 1;
-}
-
-int PopGenetics::sprinkle_mutations(const double& rate, const int& sites, const Mut_Type& model,
-                                    const double& gammaA, const double& gammaB,
-                                    const double& gammaC, const double& transition) {
-    (void)place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition);
-    return _numMutations;
-}
-
-int PopGenetics::simulate_sample(const double& rate, const int& sites, const Mut_Type& model,
-                                 const double& gammaA, const double& gammaB, const double& gammaC,
-                                 const double& transition) {
-    return fast_build_tree() != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
-               ? 1
-               : 0;
-}
-
-int PopGenetics::simulate_sample_exp(const double& rate, const int& sites, const Mut_Type& model,
-                                     const double& gammaA, const double& gammaB,
-                                     const double& gammaC, const double& transition,
-                                     const double& time, const double& factor,
-                                     const int& generations) {
-    return build_tree_fast_one_pop(time, factor, generations) != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
-               ? 1
-               : 0;
-}
-
-int PopGenetics::simulate_range_exp(const double& rate, const int& sites, const Mut_Type& model,
-                                    const double& gammaA, const double& gammaB,
-                                    const double& gammaC, const double& transition, const double& x,
-                                    const double& y, const int& generations) {
-    return build_tree_fast_range_exp(x, y, generations) != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
-               ? 1
-               : 0;
+    return 0;
 }

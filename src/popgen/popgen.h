@@ -1,47 +1,310 @@
-// PopGenetics: the statistics layer shared by every sample. This build holds
-// its process-wide allele database over all samples, the simulation of
-// samples of the sample's size on its own gene tree (coalescent genealogy and
-// mutations), and, as a stand-in until the sample statistics are built, only
-// the results of the mismatch computation that the expansion fits read and
-// the sample size; the statistics themselves are not built yet (see README).
-// It owns its gene tree; the per-site hit counts it fills are shared by every
-// tree of the process.
+// PopGenetics: the statistics layer of one sample, between the generic sample
+// (Population) and the sample classes of each data type. It holds every
+// within-sample result with its not-computed value, the per-locus tables, the
+// polymorphism of loci under missing data, the haplotype frequencies of
+// haplotypic data and the simulation of samples on its own gene tree.
+// It owns its per-locus arrays, its mismatch counts, its distance matrix, its
+// Gibbs sampler and its gene tree; the statics (Ewens-number table, allele
+// database and polymorphic-site flags over all samples) are shared by every
+// sample of the process. Sample objects are never copied.
+//
+// Lifecycle: constructed (initialize() gives every field its starting value),
+// filled by the data-type class from the generic sample, then its analyses
+// overwrite the fields they compute; destroyed when the project is cleaned.
 #pragma once
 
+#include <array>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
 #include <vector>
 
 #include "datamodel/alldb.h"
+#include "datamodel/phendb.h"
 #include "demography/genealgy.h"
+#include "foundation/bnum.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+#include "foundation/recmat.h"
+#include "samples/popbase.h"
 
-class PopGenetics {
+class settings;
+class TGenotSample;
+
+// The value of a statistic (or P value) that has not been computed.
+inline constexpr double NOT_COMPUTED = -1.0;
+// Size of each expansion-fit result block: three estimates and sixteen
+// further values of the fit.
+inline constexpr int EXPANSION_FIT_VALUES = 19;
+// The Ewens-number table made on first demand: gene copies by alleles.
+inline constexpr int BNUM_INITIAL_GENES = 200;
+inline constexpr int BNUM_INITIAL_ALLELES = 80;
+// The table left after each pass over the samples.
+inline constexpr int BNUM_SHRUNK_SIZE = 5;
+
+// One frequency class of the Ewens-Watterson and Chakraborty tests and of the
+// merging of identical haplotypes: a frequency and its square (or sums of
+// them over replicates), and the mean and s.d. of the copy number over
+// replicates. Kept in MY_TISArrayAsVector<AHaplFreq>, most frequent first.
+class AHaplFreq {
   public:
-    PopGenetics() = default;
+    AHaplFreq() = default;
+    // A class of n copies: frequency n, square n squared.
+    explicit AHaplFreq(int const& n);
+    AHaplFreq(AHaplFreq const& other) = default;
+    AHaplFreq& operator=(AHaplFreq const& other) = default;
+    ~AHaplFreq() = default;
+
+    // Adds the other class's frequency and square; mean and s.d. stay.
+    AHaplFreq& operator+=(AHaplFreq const& other);
+    void set_frequencies(double const& f);
+
+    double frequency() const { return _frequency; }
+    double sq_frequency() const { return _sq_frequency; }
+    double mean() const { return _mean; }
+    double sd() const { return _sd; }
+
+    // The more frequent class sorts first; equal ones keep insertion order.
+    bool operator<(AHaplFreq const& other) const { return _frequency > other._frequency; }
+
+    // Turns the sum and sum of squares of a copy number over nRep replicates
+    // into the mean copy number and its s.d. (in _mean and _sd) and the mean
+    // relative frequency and relative s.d. (in _frequency and _sq_frequency).
+    // A sample size of 0 gives an all-zero class.
+    void calc_mean_freq(int const& nRep, int const& sampleSize);
+
+    // One line: frequency and square (12 wide, 7 decimals), mean (16 wide)
+    // and s.d. (12 wide), 4 decimals, fixed notation.
+    friend std::ostream& operator<<(std::ostream& os, AHaplFreq const& f);
+
+  private:
+    double _frequency = 0.0;
+    double _sq_frequency = 0.0;
+    double _mean = 0.0;
+    double _sd = 0.0;
+};
+
+// Expected homozygosity-based theta: theta (1 + 2 (theta + 1) / ((theta + 2)
+// (theta + 3))).
+double E_theta_Hom(double const& theta);
+// 1 when the whole text is one of the IUPAC ambiguity codes N R Y M K S W H B
+// V D (upper case), else 0.
+int isAmbiguous(my_string const& text);
+
+// The plain fields of the statistics layer with their starting values: the
+// results of the within-sample statistics (NOT_COMPUTED where a statistic has
+// not been computed), the per-locus arrays and tables and the mismatch
+// counts. PopGenetics::initialize() gives them back these values in one
+// assignment, so a field added here starts right without further code. The
+// arrays are empty until their analysis has run.
+struct PopGeneticsFields {
+    // Polymorphic loci (sites) of the last comparison: the usable ones after
+    // the haplotype and site comparisons, all of them after the genotype one.
+    int _numPolymSites = 0;
+    double _tajimaD = 0.0;
+    double _pTajimaD = NOT_COMPUTED;
+    double _fusFS = 0.0;
+    double _pFusFS = NOT_COMPUTED;
+    double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
+    double _thetaK = NOT_COMPUTED;
+    double _thetaKInf = NOT_COMPUTED;
+    double _thetaKSup = NOT_COMPUTED;
+    double _thetaS = NOT_COMPUTED;
+    double _sdThetaS = NOT_COMPUTED;
+    double _thetaH = NOT_COMPUTED;
+    double _sdThetaH = NOT_COMPUTED;
+    double _thetaPi = NOT_COMPUTED;
+    double _sdThetaPi = NOT_COMPUTED;
+    double _sampleHomozygosity = NOT_COMPUTED;
+    double _heterozygosity = NOT_COMPUTED; // gene diversity
+    double _sdHeterozygosity = 0.0;
+    double _pExactNeutrTest = NOT_COMPUTED; // Slatkin's exact test
+    double _obsF = NOT_COMPUTED;            // Ewens-Watterson observed homozygosity
+    double _expF = NOT_COMPUTED;            // ... and expected under neutrality
+    double _pHomozTest = NOT_COMPUTED;
+    double _pChakrabTest = NOT_COMPUTED;
+    double _exactTestStatistic = 0.0;
+    // Per locus: the fraction of gene copies with missing data.
+    std::vector<double> _missDataPerLocus;
+    // Largest missing-data fraction of a usable locus (from the settings).
+    double _maxMissingLevel = 0.0;
+    std::vector<int> _useSite; // per locus: 1 usable, 0 not
+    int _nbUsableLoci = 0;
+    int _numLoci = 0; // cached by num_loci(); 0: not yet taken
+    int _maxMismatch = 0;
+    int _expMaxMismatch = 0;
+    int _numMutations = 0; // mutations placed by the last simulation
+    double _pi = 0.0;      // mean number of pairwise differences
+    double _sdPi = 0.0;
+    // Mismatch distribution: moments, moment estimates, raggedness and the
+    // chi-square of observed against expected classes.
+    double _mismatchMean = 0.0;
+    double _mismatchVariance = 0.0;
+    double _mismatchTheta0 = 0.0;
+    double _mismatchTau = 0.0;
+    double _raggedness = 0.0;
+    double _mismatchChi2 = 0.0;
+    double _mismatchChi2P = NOT_COMPUTED;
+    int _mismatchChi2Df = 0;
+    std::vector<int> _obsMismatch;    // classes 0 to 2 x _maxMismatch
+    std::vector<double> _expMismatch; // classes 0 to 2 x _maxMismatch
+    // Per-locus tables, one value per locus in locus order; the last five
+    // for microsatellite data only.
+    MY_TArrayAsVector<int> _locusGeneCopies{0, 10};
+    MY_TArrayAsVector<int> _locusNumAlleles{0, 10};
+    MY_TArrayAsVector<double> _locusObsHet{0, 10};
+    MY_TArrayAsVector<double> _locusExpHet{0, 10};
+    MY_TArrayAsVector<int> _locusAllelicRange{0, 10};
+    MY_TArrayAsVector<double> _locusGarzaWilliamson{0, 10};
+    MY_TArrayAsVector<int> _locusMinAlleleSize{0, 10};
+    MY_TArrayAsVector<int> _locusMaxAlleleSize{0, 10};
+    MY_TArrayAsVector<double> _locusMeanAlleleSize{0, 10};
+    // Means and s.d. over loci: heterozygosity, alleles and gene copies over
+    // all loci; range and Garza-Williamson statistic over the polymorphic ones.
+    double _meanExpHet = 0.0;
+    double _sdExpHet = 0.0;
+    double _meanAllelicRange = 0.0;
+    double _sdAllelicRange = 0.0;
+    double _meanGarzaWilliamson = 0.0;
+    double _sdGarzaWilliamson = 0.0;
+    double _meanModGarzaWilliamson = 0.0; // filled by the summary tables
+    double _sdModGarzaWilliamson = 0.0;
+    double _meanNumAlleles = 0.0;
+    double _sdNumAlleles = 0.0;
+    double _meanGeneCopies = 0.0;
+    double _sdGeneCopies = 0.0;
+    double _expNumAlleles = 0.0;
+    double _pChakraborty = NOT_COMPUTED; // the latest Chakraborty test
+    // Expansion fits: tau, theta0, theta1 (or M), then the further values of
+    // the fit.
+    std::array<double, EXPANSION_FIT_VALUES> _suddenExpansionFit{};
+    std::array<double, EXPANSION_FIT_VALUES> _spatialExpansionFit{};
+    int _numPrivateSubstSites = 0; // filled by the summary tables
+};
+
+class PopGenetics : public Population, public PopGeneticsFields {
+  public:
+    PopGenetics();
     PopGenetics(const PopGenetics&) = delete;
     PopGenetics& operator=(const PopGenetics&) = delete;
-    // Empties the shared per-site hit counts when the gene tree has leaves.
-    virtual ~PopGenetics();
+    // Frees the owned blocks; empties the shared per-site hit counts when the
+    // gene tree has leaves.
+    ~PopGenetics() override;
 
-    // The alleles of all samples of a run; emptied at the start of a run list.
-    static TAlleleDB globalAllelicDB;
+    // Population::initialize(), then every field of this layer to its
+    // starting value and no Hardy-Weinberg work table. Meant for a freshly
+    // constructed object (the constructors call it); blocks it finds are freed.
+    void initialize();
 
-    // Largest number of pairwise differences observed in the sample.
+    // ---- Virtual slots ----
+    // The analyses of the sample's data type; nothing at this layer.
+    void test_methods(settings& run) override;
+    // Shrinks the shared Ewens-number table to 5 x 5 after a pass.
+    void clean_bnum() override;
+    // The data-type checks, distance matrix and polymorphism of loci; 0 at
+    // this layer (every data-type class gives its own).
+    virtual int check_data();
+    virtual int compute_distance_matrix(std::fstream* out, settings* run, int method);
+    virtual int evaluate_polymorphism(settings const& run);
+
+    // ---- Shared Ewens-number table ----
+    // Makes sure the table exists (200 gene copies by 80 alleles when first
+    // made). 1 when it does, 0 when it could not be made.
+    [[nodiscard]] static int get_B_num_mat();
+
+    // ---- Accessors ----
+    int numPolymSites() const { return _numPolymSites; }
+    double tajimaD() const { return _tajimaD; }
+    double pTajimaD() const { return _pTajimaD; }
+    double fusFS() const { return _fusFS; }
+    double pFusFS() const { return _pFusFS; }
+    double thetaK() const { return _thetaK; }
+    double thetaKInf() const { return _thetaKInf; }
+    double thetaKSup() const { return _thetaKSup; }
+    double thetaS() const { return _thetaS; }
+    double sdThetaS() const { return _sdThetaS; }
+    double thetaH() const { return _thetaH; }
+    double sdThetaH() const { return _sdThetaH; }
+    double& theta_hom() { return _thetaH; }
+    double thetaPi() const { return _thetaPi; }
+    double sdthetaPi() const { return _sdThetaPi; }
+    double heterozygosity() const { return _heterozygosity; }
+    double& sample_heterozygosity() { return _heterozygosity; }
+    double& sd_sample_heterozygosity() { return _sdHeterozygosity; }
+    double& sample_homozygosity() { return _sampleHomozygosity; }
+    double& p_exact_neutr_tst() { return _pExactNeutrTest; }
+    double& obs_F() { return _obsF; }
+    double& exp_F() { return _expF; }
+    double& p_homoz_test() { return _pHomozTest; }
+    double& p_chakrab_test() { return _pChakrabTest; }
+    double pi() const { return _pi; }
+    // The missing-data fraction of a locus; the fractions must have been
+    // computed and the locus must be one of them.
+    double missDataForLocus(int const& locus) const;
+    // The usability flags, one per locus; null before the first comparison.
+    int* use_site() { return _useSite.empty() ? nullptr : _useSite.data(); }
+    const int* use_site() const { return _useSite.empty() ? nullptr : _useSite.data(); }
+    // 1 when the flags exist and the site's flag is set, else 0.
+    int usableSite(int site) const;
+    int nb_usable_loci() const { return _nbUsableLoci; }
+    // The number of loci: the cached value, else that of the first haplotype
+    // entry's definition (0 without entries, taken again on the next call).
+    int& num_loci();
+    // The sample size in gene copies.
+    double& nb_genes() { return sample_size; }
+    const double& nb_genes() const { return sample_size; }
     int max_mismatch() const { return _maxMismatch; }
     // Largest mismatch class (up to twice max_mismatch()) whose expected
     // frequency under the sudden expansion model exceeds 1e-5; 0 when none.
     int exp_max_mismatch() const { return _expMaxMismatch; }
     // The observed mismatch histogram: the number of pairs of gene copies with
-    // 0, 1, 2 ... differences, classes 0 to twice max_mismatch().
+    // 0, 1, 2 ... differences, classes 0 to twice max_mismatch(); empty until
+    // the mismatch distribution is computed.
     const std::vector<int>& obs_mismatch() const { return _obsMismatch; }
-
-    // The sample size in gene copies; simulations use it truncated.
-    double& nb_genes() { return sample_size; }
-    const double& nb_genes() const { return sample_size; }
-
-    // ---- Simulated samples of the sample's size ----
+    RectMat* get_dist_mat() const { return _distMat.get(); }
     // The genealogy of the simulations; its caller allocates it for the
     // sample size (TTree::allocate_tree) before the first simulation.
     TTree& getGeneTree() { return _geneTree; }
 
+    // ---- Polymorphic loci and haplotype identity (popgen_polym.cpp) ----
+    // From the haplotype entries: per locus the missing-data fraction, the
+    // usability and polymorphism flags, and the counts of usable and of
+    // usable polymorphic loci. 1; 0 after ERROR 108 for an empty list.
+    [[nodiscard]] int compare_haplotypes();
+    // From the individuals (unknown phase): only the polymorphism flags and
+    // the number of polymorphic loci. 1.
+    [[nodiscard]] int compare_phenotypes();
+    // Merges the haplotype entries at distance 0 (in the lower triangle of
+    // `dist`, list order) into frequency classes added to `classes`. 1 when
+    // the classes hold the whole sample; 0 when the matrix is smaller than
+    // the list (nothing added) or after ERROR 169 (the classes stay added).
+    [[nodiscard]] int check_hapl_freqs(RectMat const& dist,
+                                       MY_TISArrayAsVector<AHaplFreq>& classes);
+
+    // ---- Haplotype frequencies of haplotypic data (popgen_hapfreq.cpp) ----
+    // Counts the distinct haplotypes and writes their frequencies and s.d.
+    // to the result stream, and with ComputeAllAllelesEM the allele
+    // frequencies of every locus, copied to the allele-frequency batch line
+    // (which the caller opened and this operation always ends).
+    void calc_hapl_dat_hapl_freq(settings& s);
+
+    // ---- Per-locus allele and heterozygosity tables (popgen_locus_tables.cpp) ----
+    // Per locus: valid gene copies, alleles, heterozygosities and, for
+    // microsatellites, sizes, range and Garza-Williamson statistic; their
+    // means and s.d.; the sample's allele frequencies in each allele; every
+    // allele registered in globalAllelicDB; the table of polymorphic loci.
+    // The diploid form counts `phen`; it computes ranges only when a range
+    // switch is on and writes only when `write` is set. The haploid form
+    // counts the haplotype entries, always with ranges and table. Frequency
+    // data: nothing.
+    void OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostream& os, settings const& s,
+                                               bool range_a, bool range_b, bool write);
+    void OutputAllelelNumberAndHetPerLocusHapl(std::ostream& os, settings const& s, bool range_a,
+                                               bool range_b, bool write);
+    // Only the mean allele size of every locus, into _locusMeanAlleleSize.
+    void computeMeanAlleleSizes();
+
+    // ---- Simulated samples of the sample's size (popgen_simulation.cpp) ----
     // Tree builders: reset the node and mutation counters and draw a genealogy
     // of the sample size: a constant-size coalescent; one whose node ages
     // beyond `time` are stretched by `factor`; or a range expansion (sampled
@@ -80,14 +343,21 @@ class PopGenetics {
                            const double& gammaA, const double& gammaB, const double& gammaC,
                            const double& transition);
 
-  protected:
-    // Stand-in fields, filled by the mismatch computation once it is built.
-    int _maxMismatch = 0;
-    int _expMaxMismatch = 0;
-    std::vector<int> _obsMismatch;
-    // Stand-in: the sample size in gene copies, held by the population layer
-    // once it is built.
-    double sample_size = 0.0;
+    // ---- Statics shared by every sample of the process ----
+    static BnumMat BMat;     // Ewens numbers B(n, k)
+    static int _B_num_exist; // 1 once BMat holds a usable table
+    // The alleles of all samples of a project; emptied for each project.
+    static TAlleleDB globalAllelicDB;
+    // One flag (0 or 1) per site: a polymorphic substitution site in at
+    // least one sample of the project; emptied for each project. Chars, as
+    // the container hands out element references.
+    static MY_TArrayAsVector<char> globalSubstPolymSites;
+
+    // The owned blocks and objects (the plain fields are in PopGeneticsFields).
+    HaploDef _arbitraryHaplotype;                // reference haplotype of DNA and RFLP samples
+    std::unique_ptr<RectMat> _distMat;           // owned; null until computed
+    TTree _geneTree;                             // owned: genealogy of the simulations
+    std::unique_ptr<TGenotSample> _gibbsSampler; // owned; null until a Gibbs estimation
 
   private:
     // The tree builders' common frame around `draw`.
@@ -97,7 +367,4 @@ class PopGenetics {
     int place_mutations(const double& rate, const int& sites, const Mut_Type& model,
                         const double& gammaA, const double& gammaB, const double& gammaC,
                         const double& transition);
-
-    TTree _geneTree;       // owned: genealogy of the simulations
-    int _numMutations = 0; // mutations placed by the last simulation
 };

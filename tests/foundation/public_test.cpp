@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -323,4 +324,13 @@ TEST(Public, FixedWidthRealFormat) {
     out << "|";
     real_8w_4p(out) << -2.0;
     EXPECT_EQ(out.str(), "    3.1416|   -2.0000");
+}
+
+TEST(PublicClock, ToMillisecondsTruncatesAndCaps) {
+    const unsigned long second = static_cast<unsigned long>(CLOCKS_PER_SEC);
+    EXPECT_EQ(toMilliseconds(0), 0);
+    EXPECT_EQ(toMilliseconds(second), 1000);
+    EXPECT_EQ(toMilliseconds(second * 19 / 10000), 1); // 1.9 ms
+    EXPECT_EQ(toMilliseconds(second * 3 / 2), 1500);
+    EXPECT_EQ(toMilliseconds(ULONG_MAX), INT_MAX);
 }

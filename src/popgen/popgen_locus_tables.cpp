@@ -1,0 +1,443 @@
+// Per-locus allele and heterozygosity tables: for every locus of a sample the
+// valid gene copies, the alleles, the observed and expected heterozygosity
+// and, for microsatellites, the allele sizes, allelic range and
+// Garza-Williamson statistic; their means over loci; the table of the
+// polymorphic loci; and the mean allele sizes alone.
+#include <climits>
+#include <cmath>
+#include <iomanip>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/public.h"
+#include "popgen/popgen.h"
+#include "popgen/popgen_support.h"
+#include "runenv/settings.h"
+
+namespace {
+
+// Dash rules of the table: without and with the microsatellite columns.
+constexpr int RULE_PLAIN = 49;
+constexpr int RULE_MICROSAT = 69;
+// Starting values of the smallest and largest allele size of a locus.
+constexpr int NO_SMALLEST_SIZE = INT_MAX;
+constexpr int NO_LARGEST_SIZE = -INT_MAX;
+
+// The size of a microsatellite allele: the integer part of its name's leading
+// decimal number plus 0.5 (0 without a number), kept within the int range.
+int allele_size(const TAllele& allele) {
+    const double value = my_atof(allele.name().c_str()) + 0.5;
+    if (!(value < static_cast<double>(INT_MAX))) {
+        return INT_MAX;
+    }
+    if (!(value > static_cast<double>(-INT_MAX))) {
+        return -INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+// Mean and s.d. of m values: s.d. = sqrt(m / (m - 1) (sum x^2 / m - mean^2)),
+// 0 for fewer than two values or a quantity that is not positive.
+struct MeanSd {
+    double mean = 0.0;
+    double sd = 0.0;
+};
+
+MeanSd mean_sd(const std::vector<double>& x) {
+    MeanSd r;
+    if (x.empty()) {
+        return r;
+    }
+    const double m = static_cast<double>(x.size());
+    double sum = 0.0;
+    double sum_sq = 0.0;
+    for (const double v : x) {
+        sum += v;
+        sum_sq += v * v;
+    }
+    r.mean = sum / m;
+    if (x.size() >= 2) {
+        const double q = m / (m - 1.0) * (sum_sq / m - r.mean * r.mean);
+        r.sd = q > 0.0 ? std::sqrt(q) : 0.0;
+    }
+    return r;
+}
+
+// The counts of one locus: valid gene copies, typed and heterozygous
+// individuals, and each allele (told apart as an object) with its copies,
+// in order of first appearance.
+struct LocusCount {
+    double copies = 0.0;
+    double typed = 0.0;
+    double heterozygous = 0.0;
+    std::vector<TAllele*> alleles;
+    std::vector<double> counts;
+
+    void add(TAllele* allele, double c) {
+        copies += c;
+        for (std::size_t a = 0; a < alleles.size(); ++a) {
+            if (alleles[a] == allele) {
+                counts[a] += c;
+                return;
+            }
+        }
+        alleles.push_back(allele);
+        counts.push_back(c);
+    }
+    int nb_alleles() const { return static_cast<int>(alleles.size()); }
+    double expected_heterozygosity() const {
+        if (copies < 2.0) {
+            return 0.0;
+        }
+        double sum_sq = 0.0;
+        for (const double c : counts) {
+            sum_sq += c * c;
+        }
+        return copies * (1.0 - sum_sq / (copies * copies)) / (copies - 1.0);
+    }
+};
+
+// The columns of the Mean and s.d. rows: gene copies, alleles, observed and
+// expected heterozygosity, range and Garza-Williamson statistic.
+enum Column { COPIES, ALLELES, OBS_HET, EXP_HET, RANGE, GW, NB_COLUMNS };
+
+// One counting and table run of either form.
+class LocusTables {
+  public:
+    LocusTables(PopGenetics& pop, const TPhenDB* individuals, TDataType type, bool ranges)
+        : pop_(pop), individuals_(individuals), microsat_(type == MICROSAT),
+          ambiguity_(type == DNA), ranges_(ranges), missing_(pop.sample_profile.MissingData) {}
+
+    void count();
+    void write_table(std::ostream& os) const;
+    void summarise(std::ostream* os);
+
+  private:
+    bool diploid() const { return individuals_ != nullptr; }
+    bool range_columns() const { return microsat_ && ranges_; }
+    bool valid(const TAllele* allele) const {
+        return !is_missing_copy(allele, missing_) && !(ambiguity_ && isAmbiguous(allele->name()));
+    }
+    // Registers the copy's allele over all samples (with count 0 when the
+    // copy is not valid); true when it is valid.
+    bool register_copy(int locus, const TAllele* allele, double c) const;
+    void count_locus(int locus, LocusCount& n) const;
+    void store_locus(const LocusCount& n);
+    void write_rule(std::ostream& os) const {
+        os << std::string(static_cast<std::size_t>(microsat_ ? RULE_MICROSAT : RULE_PLAIN), '-')
+           << "\n";
+    }
+    void write_mean_row(std::ostream& os, const char* label, const MeanSd (&v)[NB_COLUMNS],
+                        double MeanSd::*field) const;
+
+    PopGenetics& pop_;
+    const TPhenDB* individuals_; // not owned; null for the haploid form
+    bool microsat_;
+    bool ambiguity_;
+    bool ranges_;
+    my_string missing_;
+    int nb_loci_ = 0;
+};
+
+bool LocusTables::register_copy(int locus, const TAllele* allele, double c) const {
+    const bool ok = valid(allele);
+    if (allele != nullptr) {
+        (void)PopGenetics::globalAllelicDB.InsertAllPos(locus, allele->name(), ok ? c : 0.0);
+    }
+    return ok;
+}
+
+void LocusTables::count_locus(int locus, LocusCount& n) const {
+    if (diploid()) {
+        for (const TPhenotype* individual : *individuals_) {
+            const double c = std::trunc(individual->obs_count());
+            TAllele* a = allele_of_copy(individual->ps_hapl0(), locus);
+            TAllele* b = allele_of_copy(individual->ps_hapl1(), locus);
+            const bool a_ok = register_copy(locus, a, c);
+            const bool b_ok = register_copy(locus, b, c);
+            if (a_ok && b_ok) {
+                n.typed += c;
+                if (a != b) {
+                    n.heterozygous += c;
+                }
+            }
+            if (a_ok) {
+                n.add(a, c);
+            }
+            if (b_ok) {
+                n.add(b, c);
+            }
+        }
+        return;
+    }
+    for (const PHaploDef* entry : pop_.haplo_entries) {
+        TAllele* a = allele_of_entry(*entry, locus);
+        const double c = entry->count();
+        if (register_copy(locus, a, c)) {
+            n.add(a, c);
+        }
+    }
+}
+
+void LocusTables::store_locus(const LocusCount& n) {
+    const int index = pop_.pop_index();
+    if (n.copies != 0.0) {
+        for (std::size_t a = 0; a < n.alleles.size(); ++a) {
+            TAllele* allele = n.alleles[a];
+            if (index >= 0 && index < allele->pop_freqs_length()) {
+                allele->pop_freq(index) = n.counts[a] / n.copies;
+            }
+        }
+    }
+    (void)pop_._locusGeneCopies.Add(static_cast<int>(n.copies));
+    (void)pop_._locusNumAlleles.Add(n.nb_alleles());
+    if (diploid()) {
+        (void)pop_._locusObsHet.Add(n.typed > 0.0 ? n.heterozygous / n.typed : 0.0);
+    }
+    (void)pop_._locusExpHet.Add(n.expected_heterozygosity());
+    if (!range_columns()) {
+        return;
+    }
+    // A locus without a valid copy has no sizes: everything 0.
+    int smallest = n.alleles.empty() ? 0 : NO_SMALLEST_SIZE;
+    int largest = n.alleles.empty() ? 0 : NO_LARGEST_SIZE;
+    double mean_size = 0.0;
+    for (std::size_t a = 0; a < n.alleles.size(); ++a) {
+        const int size = allele_size(*n.alleles[a]);
+        smallest = size < smallest ? size : smallest;
+        largest = size > largest ? size : largest;
+        if (n.copies != 0.0) {
+            mean_size += size * (n.counts[a] / n.copies);
+        }
+    }
+    const long long range = static_cast<long long>(largest) - smallest;
+    const double statistic =
+        n.alleles.empty() ? 0.0 : n.nb_alleles() / (static_cast<double>(range) + 1.0);
+    (void)pop_._locusMinAlleleSize.Add(smallest);
+    (void)pop_._locusMaxAlleleSize.Add(largest);
+    (void)pop_._locusMeanAlleleSize.Add(mean_size);
+    (void)pop_._locusAllelicRange.Add(range < INT_MAX ? static_cast<int>(range) : INT_MAX);
+    (void)pop_._locusGarzaWilliamson.Add(statistic);
+}
+
+void LocusTables::count() {
+    nb_loci_ = pop_.num_loci();
+    pop_._locusGeneCopies.Flush();
+    pop_._locusNumAlleles.Flush();
+    pop_._locusObsHet.Flush();
+    pop_._locusExpHet.Flush();
+    if (microsat_) {
+        pop_._locusAllelicRange.Flush();
+        pop_._locusGarzaWilliamson.Flush();
+        pop_._locusMinAlleleSize.Flush();
+        pop_._locusMaxAlleleSize.Flush();
+        pop_._locusMeanAlleleSize.Flush();
+    }
+    if (PopGenetics::globalAllelicDB.nb_loci() == 0) {
+        PopGenetics::globalAllelicDB.resize(nb_loci_);
+    }
+    for (int l = 0; l < nb_loci_; ++l) {
+        LocusCount n;
+        count_locus(l, n);
+        store_locus(n);
+    }
+}
+
+void LocusTables::write_table(std::ostream& os) const {
+    os.setf(std::ios::right, std::ios::adjustfield);
+    os << "\n\nResults are only shown for polymorphic loci";
+    if (ranges_) {
+        os << "\n";
+        write_rule(os);
+    }
+    os << std::setw(16) << "Num.\n";
+    os << std::setw(15) << "gene" << std::setw(9) << "Num.";
+    if (diploid()) {
+        os << std::setw(12) << "Obs." << std::setw(10) << "Exp.";
+    } else {
+        os << std::setw(12) << "Exp.";
+    }
+    if (range_columns()) {
+        os << std::setw(10) << "Allelic" << std::setw(11) << "G-W";
+    }
+    os << "\n"
+       << std::setw(6) << "Locus#" << std::setw(10) << "copies" << std::setw(10) << "alleles";
+    if (diploid()) {
+        os << std::setw(10) << "Het." << std::setw(10) << "Het";
+    } else {
+        os << std::setw(10) << "Het";
+    }
+    if (range_columns()) {
+        os << std::setw(10) << "range" << std::setw(12) << "stat.";
+    }
+    if (ranges_) {
+        os << "\n";
+        write_rule(os);
+    }
+    set_fixed_point(os);
+    os << std::setprecision(5);
+    for (int l = 0; l < nb_loci_; ++l) {
+        if (pop_.polymSite(l) == 0) {
+            continue;
+        }
+        os << std::setw(6) << l + 1 << std::setw(10) << pop_._locusGeneCopies[l] << std::setw(10)
+           << pop_._locusNumAlleles[l];
+        if (diploid()) {
+            os << std::setw(10) << pop_._locusObsHet[l];
+        }
+        os << std::setw(10) << pop_._locusExpHet[l];
+        if (range_columns()) {
+            os << std::setw(10) << pop_._locusAllelicRange[l] << std::setw(12)
+               << pop_._locusGarzaWilliamson[l];
+        }
+        os << "\n";
+    }
+    if (ranges_) {
+        write_rule(os);
+    }
+}
+
+void LocusTables::write_mean_row(std::ostream& os, const char* label, const MeanSd (&v)[NB_COLUMNS],
+                                 double MeanSd::*field) const {
+    os << std::setw(6) << label << std::setprecision(3) << std::setw(10) << v[COPIES].*field
+       << std::setw(10) << v[ALLELES].*field << std::setprecision(5);
+    if (diploid()) {
+        os << std::setw(10) << v[OBS_HET].*field;
+    }
+    os << std::setw(10) << v[EXP_HET].*field;
+    if (range_columns()) {
+        os << std::setprecision(3) << std::setw(10) << v[RANGE].*field << std::setprecision(5)
+           << std::setw(12) << v[GW].*field;
+    }
+}
+
+void LocusTables::summarise(std::ostream* os) {
+    // Over all loci, monomorphic ones included.
+    std::vector<double> all[NB_COLUMNS];
+    // Over the polymorphic loci.
+    std::vector<double> poly[NB_COLUMNS];
+    for (int l = 0; l < nb_loci_; ++l) {
+        double value[NB_COLUMNS] = {
+            static_cast<double>(pop_._locusGeneCopies[l]),
+            static_cast<double>(pop_._locusNumAlleles[l]),
+            diploid() ? pop_._locusObsHet[l] : 0.0,
+            pop_._locusExpHet[l],
+            range_columns() ? static_cast<double>(pop_._locusAllelicRange[l]) : 0.0,
+            range_columns() ? pop_._locusGarzaWilliamson[l] : 0.0,
+        };
+        for (int c = 0; c < NB_COLUMNS; ++c) {
+            all[c].push_back(value[c]);
+            if (pop_.polymSite(l) != 0) {
+                poly[c].push_back(value[c]);
+            }
+        }
+    }
+    const MeanSd exp_het = mean_sd(all[EXP_HET]);
+    const MeanSd alleles = mean_sd(all[ALLELES]);
+    const MeanSd copies = mean_sd(all[COPIES]);
+    pop_._meanExpHet = exp_het.mean;
+    pop_._sdExpHet = exp_het.sd;
+    pop_._meanNumAlleles = alleles.mean;
+    pop_._sdNumAlleles = alleles.sd;
+    pop_._meanGeneCopies = copies.mean;
+    pop_._sdGeneCopies = copies.sd;
+
+    const std::size_t polymorphic = poly[COPIES].size();
+    if (polymorphic < 2 || nb_loci_ < 2) {
+        if (microsat_) {
+            double range_sum = 0.0;
+            double gw_sum = 0.0;
+            for (std::size_t k = 0; k < polymorphic; ++k) {
+                range_sum += poly[RANGE][k];
+                gw_sum += poly[GW][k];
+            }
+            pop_._meanAllelicRange = range_sum;
+            pop_._sdAllelicRange = 0.0;
+            pop_._meanGarzaWilliamson = gw_sum;
+            pop_._sdGarzaWilliamson = 0.0;
+        }
+    } else {
+        MeanSd v[NB_COLUMNS];
+        for (int c = 0; c < NB_COLUMNS; ++c) {
+            v[c] = mean_sd(poly[c]);
+        }
+        if (os != nullptr) {
+            write_mean_row(*os, "Mean", v, &MeanSd::mean);
+            *os << "\n";
+            write_mean_row(*os, "s.d.", v, &MeanSd::sd);
+            *os << "\n";
+        }
+        if (range_columns()) {
+            pop_._meanAllelicRange = v[RANGE].mean;
+            pop_._sdAllelicRange = v[RANGE].sd;
+            pop_._meanGarzaWilliamson = v[GW].mean;
+            pop_._sdGarzaWilliamson = v[GW].sd;
+        }
+        if (os != nullptr) {
+            write_rule(*os);
+        }
+    }
+    if (os != nullptr) {
+        *os << "\n";
+    }
+}
+
+} // namespace
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostream& os,
+                                                        settings const& s, bool range_a,
+                                                        bool range_b, bool write) {
+    if (s.get_data_type() == FREQUENCY) {
+        return;
+    }
+    LocusTables tables(*this, &phen, s.get_data_type(), range_a || range_b);
+    tables.count();
+    if (write) {
+        tables.write_table(os);
+    }
+    tables.summarise(write ? &os : nullptr);
+}
+
+void PopGenetics::OutputAllelelNumberAndHetPerLocusHapl(std::ostream& os, settings const& s,
+                                                        bool /*range_a*/, bool /*range_b*/,
+                                                        bool /*write*/) {
+    // The haploid form always computes the ranges and writes its table.
+    if (s.get_data_type() == FREQUENCY) {
+        return;
+    }
+    LocusTables tables(*this, nullptr, s.get_data_type(), true);
+    tables.count();
+    tables.write_table(os);
+    tables.summarise(&os);
+}
+
+void PopGenetics::computeMeanAlleleSizes() {
+    _locusMeanAlleleSize.Flush();
+    const int nb_loci = num_loci();
+    const my_string missing(sample_profile.MissingData);
+    const bool individuals = sample_genotypes.nb_individuals() != 0;
+    for (int l = 0; l < nb_loci; ++l) {
+        double total = 0.0;
+        double sum = 0.0;
+        const auto take = [&](const TAllele* allele, double weight) {
+            if (!is_missing_copy(allele, missing)) {
+                total += weight;
+                sum += allele_size(*allele) * weight;
+            }
+        };
+        if (individuals) {
+            for (const TPhenotype* individual : sample_genotypes) {
+                take(allele_of_copy(individual->ps_hapl0(), l), individual->obs_count());
+                take(allele_of_copy(individual->ps_hapl1(), l), individual->obs_count());
+            }
+        } else {
+            for (const PHaploDef* entry : haplo_entries) {
+                if (entry->count() != 0) {
+                    take(allele_of_entry(*entry, l), entry->count());
+                }
+            }
+        }
+        (void)_locusMeanAlleleSize.Add(total != 0.0 ? sum / total : 0.0);
+    }
+}
