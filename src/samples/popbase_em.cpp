@@ -394,7 +394,7 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
         int starts = nb_starts;
         if (s.phenotypes.empty()) {
             starts = 0;
-            settings::set_work_done(settings::work_done() + kWorkPerStart * std::max(nb_starts, 0));
+            run.set_work_done(run.work_done() + kWorkPerStart * std::max(nb_starts, 0));
         }
         for (int start = 1; start <= starts; ++start) {
             (void)haplo.assign_rand_init_freq(kStartWeightFactor);
@@ -419,8 +419,8 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
                 best_freq = em.freq();
             }
             phen.set_inbreeding_coeff(best.f());
-            settings::set_work_done(settings::work_done() + kWorkPerStart);
-            settings::print_message();
+            run.set_work_done(run.work_done() + kWorkPerStart);
+            run.print_message();
             if (run.is_stop() != 0) {
                 em.write_back();
                 return EM_STOPPED;
