@@ -124,7 +124,8 @@ class Population {
     // out (WARNING). `nb_maxima` receives the number of distinct maximal
     // log-likelihoods over the starts (within 1e-6). Returns the best
     // log-likelihood; EM_LOWEST_LN_LIKELIHOOD (frequencies 0, WARNING) when
-    // no start found an estimate; EM_STOPPED when stopped.
+    // no start found an estimate; EM_STOPPED when stopped. Genotypes that
+    // the phenotypes hold already are kept and must point into `haplotypes`.
     double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                                        int& nb_maxima, int const& inbreeding, double& coefficient,
                                        TPopHaploDB* reference, int* reference_loci,

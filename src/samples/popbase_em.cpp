@@ -162,7 +162,7 @@ class EmIterations {
         : s_(s), inbreeding_(inbreeding), freq_(s.haplotypes.size(), 0.0),
           old_(s.haplotypes.size(), 0.0), ibd_(s.haplotypes.size(), 0.0) {}
 
-    std::vector<double>& freq() { return freq_; }
+    const std::vector<double>& freq() const { return freq_; }
 
     // Takes the database's starting frequencies (previous := current).
     void take_start() {
