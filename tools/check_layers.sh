@@ -22,15 +22,18 @@ status=0
 find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
     xargs -r awk -v root="$root/" '
 # The floors, lowest first. runenv/errors is the ground floor of the engine
-# and shares the foundation floor.
+# and shares the foundation floor. The project object (src/project/project*)
+# owns and runs the analyses, so it stands above them; the other files of
+# src/project/ (section writers, generated project files) stand below them.
 function floor_of(p) {
     if (p == "runenv/errors.h" || p == "runenv/errors.cpp" || p == "runenv/messages.inc") return 1
     if (p ~ /^foundation\//) return 1
     if (p ~ /^datamodel\//) return 2
     if (p ~ /^runenv\//) return 3
+    if (p ~ /^project\/project/) return 6
     if (p ~ /^project\//) return 4
     if (p ~ /^(samples|popgen|datatypes|amova|summary|phase|differentiation|demography|translate)\//) return 5
-    if (p ~ /^driver\//) return 6
+    if (p ~ /^driver\//) return 7
     if (p ~ /^grouping\//) return 9
     return 0
 }
@@ -39,8 +42,8 @@ function fault(msg) {
     faults++
 }
 BEGIN {
-    name[1] = "foundation"; name[2] = "datamodel"; name[3] = "runenv"; name[4] = "project"
-    name[5] = "analyses"; name[6] = "driver"; name[9] = "grouping"
+    name[1] = "foundation"; name[2] = "datamodel"; name[3] = "runenv"; name[4] = "project files"
+    name[5] = "analyses"; name[6] = "project"; name[7] = "driver"; name[9] = "grouping"
     n = split("algorithm any array atomic barrier bit bitset charconv chrono codecvt compare " \
         "complex concepts condition_variable coroutine deque exception execution expected " \
         "filesystem format forward_list fstream functional future initializer_list iomanip ios " \

@@ -423,8 +423,7 @@ my_string Haplo_DB::build_ext_name(const my_string& name) const {
     if (run_settings_ptr == nullptr) {
         engine_log() << "Pointer to project dir is not initialized. ERROR" << std::endl;
     }
-    const PathResolver& resolve = path_resolver();
-    return resolve ? resolve(name) : name;
+    return external_file_path(name);
 }
 
 void Haplo_DB::rm_separators(char c) {

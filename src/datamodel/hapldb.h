@@ -65,9 +65,9 @@ class Haplo_DB : public ProfileSettings {
 
     // Handles one line of the project file as the project reader does for
     // the keywords HaplotypeDefinition, HaplListName and HaplList (tested in
-    // this order on `upper`, the upper-case copy of `line`; both without
-    // their '#' comment). A HaplList line reads the list, from the project
-    // stream `is` (raising `line_no`) or from the EXTERN file it names;
+    // this order on `upper`, the upper-case name part of `line` before its
+    // '=' (keyword_name); `line` is without its '#' comment). A HaplList line reads the list, from
+    // the project stream `is` (raising `line_no`) or from the EXTERN file it names;
     // `project_profile` is the project's profile, copied into the list at the
     // HaplotypeDefinition line and handed to the list reader.
     [[nodiscard]] HaplKeywordResult read_project_keyword_line(const my_string& line,

@@ -101,6 +101,11 @@ class ProfileSettings {
     // as given.
     const PathResolver& path_resolver() const { return resolve_path; }
     void set_path_resolver(PathResolver r) { resolve_path = std::move(r); }
+    // The path an external file named `name` is read from: through the
+    // resolver, or the name as given when the profile has none.
+    my_string external_file_path(const my_string& name) const {
+        return resolve_path ? resolve_path(name) : name;
+    }
 
     // The fields, named after the keywords of the section that set them.
     my_string Title;

@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
+#include "runenv/own_files.h"
 #include "runenv/settings.h"
 #include "translate/imp_exp.h"
 
@@ -74,6 +75,7 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
     {
         std::ofstream tmp;
         if (open_new_file(tmp, temporary.c_str())) {
+            note_own_temporary_file(temporary);
             ok = translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
             tmp.close();
             ok = ok && !tmp.fail();

@@ -22,6 +22,25 @@ void log_line(int line_number, const char* text_before, const char* keyword,
 
 } // namespace
 
+my_string keyword_name(const my_string& line) {
+    my_string name = line.extract_before('=');
+    name.to_upper();
+    return name;
+}
+
+bool is_header_line(const my_string& line, const char* upper_header) {
+    int i = 0;
+    while (i < line.length() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+    }
+    if (i == line.length() || line[i] != '[') {
+        return false;
+    }
+    my_string upper(line);
+    upper.to_upper();
+    return upper.contains(upper_header) != 0;
+}
+
 int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int line_number) {
     const int pos = line.find_first_of('=');
     if (pos < 0) {

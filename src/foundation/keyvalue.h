@@ -1,12 +1,23 @@
-// The key=value line parser of the project readers: tests for the equal sign,
-// cuts a trailing '#' comment and splits off the value after the first '=' as
-// a quoted text, as raw text or as a number. Failures are WARNING reports
-// followed by a log line citing the project-file line. Stateless.
+// The key=value line parser of the project readers: tells a line's keyword
+// and section header, tests for the equal sign, cuts a trailing '#' comment
+// and splits off the value after the first '=' as a quoted text, as raw text
+// or as a number. Failures are WARNING reports followed by a log line citing
+// the project-file line. Stateless.
 #pragma once
 
 #include <cstddef>
 
 #include "foundation/cstring.h"
+
+// The name part of a key=value line, in upper case: the text before its first
+// '=' (the whole line when it has none). The line readers look for their
+// keywords only there, so a value (a title, a file name) never passes for a
+// keyword.
+my_string keyword_name(const my_string& line);
+// True when the line is a section header (its first character other than a
+// blank or a tab is '[') whose upper-case text holds `upper_header` (such as
+// "[SAMPLES]").
+bool is_header_line(const my_string& line, const char* upper_header);
 
 // Position of the first '=' of the line; 0 after a report when there is none
 // (so a '=' in the first position counts as missing).

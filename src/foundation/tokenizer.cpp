@@ -526,6 +526,17 @@ LineRead read_counted_line(std::istream& is, my_string& line, int& line_no) {
     return is.fail() ? LineRead::CUT : LineRead::LINE;
 }
 
+bool read_project_line(std::istream& is, my_string& line, int& line_no) {
+    const LineRead read = read_counted_line(is, line, line_no);
+    if (read == LineRead::CUT) {
+        engine_log() << "\tProject file, Line #" << line_no
+                     << " : the line holds 150000 characters or more and cannot be read whole; "
+                        "reading stops there."
+                     << std::endl;
+    }
+    return read == LineRead::LINE;
+}
+
 bool cut_at_first(my_string& line, char c) {
     const int pos = line.find_first_of(c);
     if (pos < 0) {

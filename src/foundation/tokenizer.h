@@ -73,6 +73,11 @@ enum class LineRead {
 // Reads the next line into `line` (my_string::read_line) and raises
 // `line_no` when a line was read.
 LineRead read_counted_line(std::istream& is, my_string& line, int& line_no);
+// The line rule of the section readers of the project file: true when a line
+// was read and counted (read_counted_line). False at the end of the input,
+// and for a line too long to be read whole, which is said in the log with
+// its line number (the stream is then left failed, so the input ends there).
+bool read_project_line(std::istream& is, my_string& line, int& line_no);
 // Removes the first `c` of the line and everything after it; true when the
 // line held a `c`.
 bool cut_at_first(my_string& line, char c);

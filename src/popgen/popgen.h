@@ -343,6 +343,102 @@ class PopGenetics : public Population, public PopGeneticsFields {
                            const double& gammaA, const double& gammaB, const double& gammaC,
                            const double& transition);
 
+    // ---- Theta estimators and Tajima's D (popgen_theta.cpp) ----
+    // With n gene copies, a1 and a2 are the sums of 1/i and 1/i^2 over
+    // i = 1 .. n-1. Each operation stores its results in the fields named and
+    // returns the first of them; none prints anything.
+    // Tajima's D of a sample of n copies with mean pairwise difference pi and
+    // S segregating sites, into _tajimaD. D is 0 and _pTajimaD becomes -1
+    // without segregating sites, with a variance of 0 or below, or with
+    // n = 2; a difference pi - S/a1 below 1e-15 gives D = 0 and leaves
+    // _pTajimaD alone (unless n = 2).
+    double& tajimaD(int const& n, double const& pi, double const& S);
+    // The same for simulated samples: only S <= 0 and a variance <= 0 give
+    // D = 0 with _pTajimaD = -1.
+    double& fast_tajimaD(int const& n, double const& pi, double const& S);
+    // The expected number of alleles in n copies for theta, sum over
+    // i = 0 .. n-1 of theta / (theta + i) (1 for theta <= 0); into
+    // _expNumAlleles.
+    double k_est(double const& theta, int const& n);
+    // Theta from k alleles in n copies (E(K) = k, by bisection to 1e-7) into
+    // _thetaK, with the bounds of the 1 - alpha interval from the Ewens
+    // distribution into _thetaKInf and _thetaKSup (0 and 1e8 when n >= 5000,
+    // k >= 1000 or the Ewens-number table cannot cover the sample). All
+    // three are 0 for fewer than two alleles. May grow the shared table.
+    double& theta_k(int const& n, int const& k, double const& alpha);
+    // Watterson's theta S/a1 and its s.d. into _thetaS and _sdThetaS (both 0
+    // for n < 2).
+    double& theta_S(int const& n, int const& S);
+    // Theta from the mean pairwise difference and its s.d. for the sample's
+    // size, into _thetaPi and _sdThetaPi (both 0 for fewer than two copies).
+    double& theta_pi(double const& pi);
+
+    // ---- Neutrality tests under the infinite-allele model (popgen_neutrality.cpp) ----
+    // A count below 1 (in the haplotype list or in a frequency class) is
+    // taken as a relative frequency; 1 or more as a number of copies.
+    // Sum of the squared relative haplotype frequencies, into _sampleF.
+    double& calc_F();
+    // The same over frequency classes, into _obsF.
+    double calc_F(MY_TISArrayAsVector<AHaplFreq> const& classes);
+    // Nei's unbiased gene diversity into _heterozygosity and 1 minus it into
+    // _sampleHomozygosity (0 and 1 when all copies differ; 0 diversity for a
+    // sample of one copy).
+    double& calc_sample_homozygosity();
+    // The homozygosity of frequency classes, by the same rule; stores nothing.
+    double calc_sample_homozygosity(MY_TISArrayAsVector<AHaplFreq> const& classes) const;
+    // Nei's sampling s.d. of the gene diversity, into _sdHeterozygosity.
+    double& calc_sample_sd_heterozygosity();
+    // Theta from the homozygosity (E_theta_Hom(theta) = 1/Hom - 1, false
+    // position) and its s.d., into _thetaH and _sdThetaH. When all copies
+    // differ theta is the largest float and its s.d. is left alone.
+    double& calc_theta_Hom();
+    // The same from the homozygosity of frequency classes (the s.d. from the
+    // haplotype list); returns the largest float, storing nothing, when all
+    // copies differ.
+    double calc_theta_Hom(MY_TISArrayAsVector<AHaplFreq> const& classes);
+    // P(K < k) and P(K = k) for the number of alleles K in n copies under
+    // theta (Ewens' distribution); P(K <= k) is their sum. P(K = n) counts as
+    // 0, and every probability is 0 above theta = 10000. The shared table
+    // must cover n copies and k alleles.
+    double proba_less_than_k(int const& k, int const& n, double const& theta) const;
+    double proba_exactly_k(int const& k, int const& n, double const& theta) const;
+    double proba_less_or_k(int const& k, int const& n, double const& theta) const;
+    // Chakraborty's P(k or more alleles): for the recorded haplotype count
+    // under _thetaH, into _pChakrabTest; or for k alleles under theta,
+    // storing nothing.
+    double& calc_p_chakraborty_test();
+    double calc_p_chakraborty_test(int const& k, double const& theta) const;
+    // Draws the number of copies of the first class of a random Ewens
+    // configuration of n copies in exactly k classes; sets it into `first`
+    // and returns it.
+    int get_first_rand_freq(AHaplFreq& first, int const& k, int const& n);
+    // Draws one random configuration of the sample's copies in as many
+    // classes as `sums` holds and adds its classes, largest first, into
+    // `sums`. countF grows when its F is at most Fobs, countE when its
+    // exact-test statistic is at most _exactTestStatistic. `copies` is a work
+    // array of sample size + 1 zeroes, left zeroed. Returns its F.
+    double compute_rand_frequencies_and_F(MY_TISArrayAsVector<AHaplFreq>& sums, double const& Fobs,
+                                          double& countF, int*& copies, double& countE);
+    // The Ewens-Watterson homozygosity test and Slatkin's exact test of the
+    // classes, with NumIterationsNeutralityTests random configurations:
+    // results in the fields, the section on `os`, and its batch line.
+    void EW_neutrality_tests(settings& s, std::ostream& os,
+                             MY_TISArrayAsVector<AHaplFreq> const& classes);
+    // The expected class table of the Ewens-Watterson test.
+    void print_exp_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const& classes) const;
+    // Chakraborty's test on the haplotype list, or on the classes left after
+    // merging haplotypes at distance 0: the section on `os` and its batch
+    // line (named after the run's project file).
+    void Chakraborty_neutr_test(settings const& s, std::ostream& os);
+    void Chakraborty_neutr_test(settings const& s, std::ostream& os,
+                                MY_TISArrayAsVector<AHaplFreq> const& classes);
+    // Fu's Fs for theta and k haplotypes, ln(S'/(1 - S')) with S' = P(K >= k).
+    // 1 when Fs is finite; 0 when theta <= 0 (Fs the largest float, WARNING
+    // 187), when the table cannot cover the sample (Fs unchanged, WARNING
+    // 179), or when S' is 0 or 1 (Fs minus or plus the largest float).
+    // Reports only when `report` is set.
+    int Fu_Fs(double const& theta, int const& k, double& Fs, bool report);
+
     // ---- Statics shared by every sample of the process ----
     static BnumMat BMat;     // Ewens numbers B(n, k)
     static int _B_num_exist; // 1 once BMat holds a usable table
@@ -368,3 +464,8 @@ class PopGenetics : public Population, public PopGeneticsFields {
                         const double& gammaA, const double& gammaB, const double& gammaC,
                         const double& transition);
 };
+
+// The observed class table of the Ewens-Watterson test for a sample of n
+// copies named `name`.
+void print_obs_hapl_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const& classes,
+                         int const& n, my_string name);

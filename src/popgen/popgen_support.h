@@ -41,3 +41,10 @@ inline TAllele* allele_of_entry(const PHaploDef& entry, int locus) {
 inline TAllele* allele_of_copy(const TPopHaplotype* copy, int locus) {
     return copy != nullptr && locus < copy->nb_loci() ? (*copy)[locus] : nullptr;
 }
+
+// Makes the shared Ewens-number table cover a sample of `genes` copies and
+// `alleles` alleles: a table that is missing or holds no more than that is
+// rebuilt for 10 more of each. 1 when the table covers the sample; 0 when it
+// could not be rebuilt (beyond 5000 copies or 1000 alleles, or out of
+// memory), and then the table counts as missing until it is made again.
+[[nodiscard]] int cover_ewens_table(int genes, int alleles);

@@ -1,19 +1,44 @@
 #include "project/project.h"
 
 #include <fstream>
+#include <iostream>
+#include <new>
 #include <ostream>
+#include <string>
 
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
+#include "runenv/own_files.h"
 #include "runenv/proj_prep.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+namespace {
+
+constexpr const char* kAmovaStructurePlace = "Project::IsAmovaStructure()";
+
+} // namespace
 
 Project::Project() {
+    link_profile();
+    try {
+        samples = new Samples();
+        structure = new Structure();
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, "Project::Project()", MessageCode::NOT_ENOUGH_MEMORY);
+    }
+}
+
+Project::~Project() {
+    delete samples;
+    delete structure;
+}
+
+void Project::link_profile() {
     set_run_settings(&run_settings);
     set_path_resolver(cleaned_copy_resolver(run_settings));
 }
-
-Project::~Project() = default;
 
 void Project::build_res_bac_names() {
     my_string stem(settings::get_input_file());
@@ -27,14 +52,50 @@ void Project::build_res_bac_names() {
 }
 
 void Project::print_error_message() {
-    const my_string path = VarnexExeDirectory + "vxl_pro.txt";
-    std::ofstream out(path.c_str(), std::ios::out | std::ios::trunc);
+    const std::string path = std::string(VarnexExeDirectory.c_str()) + "vxl_pro.txt";
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
     out << "error" << std::endl;
+    if (!out) {
+        std::cerr << "Unable to write \"" << path
+                  << "\": the failed reading of the project is not recorded there." << std::endl;
+    }
 }
 
 void Project::clean() {
+    dist_mat.reset();
+    if (structure != nullptr) {
+        structure->reset();
+    }
+    if (samples != nullptr) {
+        samples->clean();
+    }
+    haplo_list.reset();
     allele_db.destroy();
     E.set_result_file(nullptr);
+    // Work files of the translation, in the working directory: deleted only
+    // when this process made them, never a user's file of the same name.
+    (void)delete_own_temporary_file("trans_out.txt");
+    (void)delete_own_temporary_file("dum_vxl.vxp");
+}
+
+int Project::IsAmovaStructure() {
+    const int nb_samples = structure != nullptr ? structure->nb_grouped_samples : 0;
+    const int nb_groups = structure != nullptr ? structure->nb_groups : 0;
+    int result = 1;
+    if (nb_samples == 0) {
+        E.report(WARNING, kAmovaStructurePlace, MessageCode::NO_SAMPLES_HAVE_BEEN_DEFINED);
+        result = 0;
+    }
+    if (nb_groups == 0) {
+        E.report(WARNING, kAmovaStructurePlace, MessageCode::NO_GROUP_S_HAVE_BEEN_DEFINED);
+        result = 0;
+    }
+    if (nb_samples == nb_groups && nb_samples != 1) {
+        E.report(WARNING, kAmovaStructurePlace,
+                 MessageCode::INVALID_STRUCTURE_ONLY_ONE_POPULATION_PER_GROUP);
+        result = 0;
+    }
+    return result;
 }
 
 int Project::run() {
@@ -65,18 +126,20 @@ int Project::run_cleaned(cleaner& copies, const my_string& project_path, std::os
     // cleaned copies, which lie in the cleaner's folder of copies.
     run_settings.set_project_dir(my_string(copies.get_copies_dir()));
     const my_string cleaned_path(copies.get_clean_proj());
-    std::ifstream project(cleaned_path.c_str());
-    if (!project.is_open()) {
+    ProfileSettings::initialize();
+    link_profile();
+    if (newOpen(cleaned_path) == 0) {
         return fail_to_open(project_path, log);
     }
-    log << "The project file was cleaned and opened; reading its sections and running "
-           "analyses are not available in this build of the engine: no analysis was run."
+    log << "The project file was read; running analyses is not available in this build of the "
+           "engine: no analysis was run."
         << std::endl;
     return 1;
 }
 
 int Project::fail_to_open(const my_string& project_path, std::ostream& log) {
     log << "Error opening project... " << project_path << std::endl;
+    clean();
     print_error_message();
     return 0;
 }

@@ -73,15 +73,6 @@ Reading read_project(Haplo_DB& list, const std::string& text, ProfileSettings& p
     return read_project(list, in, profile, seen);
 }
 
-bool has_line(const CapturedLog& log, const std::string& line) {
-    for (const std::string& l : log.lines()) {
-        if (l == line) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void expect_three(const Haplo_DB& list) {
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0]->name(), "h1");

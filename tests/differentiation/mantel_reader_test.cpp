@@ -44,15 +44,6 @@ Reading read_section(Mantel& m, const std::string& text, ProfileSettings& profil
     return r;
 }
 
-bool has_line(const CapturedLog& log, const std::string& wanted) {
-    for (const std::string& l : log.lines()) {
-        if (l == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<std::string> labels_of(const MY_TArrayAsVector<my_string>& list) {
     std::vector<std::string> out;
     for (const my_string& s : list) {

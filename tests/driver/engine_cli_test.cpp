@@ -55,7 +55,8 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 const char* kProject =
-    "[Profile]\n  Title=\"T\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n[Data]\n"
+    "[Profile]\n  Title=\"T\"\n  NbSamples=1\n  DataType=DNA\n  GenotypicData=0\n"
+    "  LocusSeparator=NONE\n[Data]\n"
     "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=2\n    SampleData= {\n"
     "      h1 2 ACGT\n    }\n";
 const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput=0\r\n";
@@ -202,14 +203,44 @@ TEST(EngineCommandLine, ArgumentsAreMatchedByContainmentWithoutCase) {
 TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
     TempDir dir;
     make_project(dir);
+    // Lines that name external files for the cleaner to copy; the reader
+    // takes them for no keyword, so the project still reads.
     const std::string project =
-        std::string(kProject) +
-        "  HaplList= EXTERN \"../proj.vxp\"\n  SampleData= EXTERN \"proj.vxp\"\n";
+        std::string(kProject) + "  x= EXTERN \"../proj.vxp\"\n  y= EXTERN \"proj.vxp\"\n";
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("proj.vxp"), "the user's other project\n");
     EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
     EXPECT_EQ(read_file(dir.file("proj.vxp")), "the user's other project\n");
     EXPECT_EQ(read_file(dir.file("data/proj.vxp")), project);
+}
+
+TEST(EngineCommandLine, ExternalSampleDataAreReadFromTheirCleanedCopies) {
+    // One sample's data beside the project (a relative name), the other's
+    // elsewhere (an absolute name); the run reads both and leaves them as
+    // they were.
+    TempDir dir;
+    make_project(dir);
+    fs::create_directories(dir.path() / "elsewhere");
+    write_file(dir.file("data/a.dat"), "h1\t2\tACGT # two copies\n");
+    write_file(dir.file("elsewhere/b.dat"), "h1 1\n");
+    const std::string project =
+        "[Profile]\n  Title=\"T\"\n  NbSamples=2\n  DataType=DNA\n  GenotypicData=0\n"
+        "  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n  [[Samples]]\n"
+        "    SampleName=\"A\"\n    SampleSize=2\n    SampleData= EXTERN \"a.dat\"\n"
+        "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= EXTERN \"" +
+        dir.file("elsewhere/b.dat") + "\"\n";
+    write_file(dir.file("data/proj.vxp"), project);
+    EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
+    const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "\tReading sample data for population \"A\" in external "
+                              "file\"a.dat\"\n"))
+        << log;
+    EXPECT_TRUE(contains(log, "\tReading sample data for population \"B\" in external file\""))
+        << log;
+    EXPECT_FALSE(contains(log, "#[ERROR")) << log;
+    EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp\n")) << log;
+    EXPECT_EQ(read_file(dir.file("data/a.dat")), "h1\t2\tACGT # two copies\n");
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), std::vector<std::string>{"Varnex_log.txt"});
 }
 
 TEST(RunList, UnreadableProjectEndsTheBatchAsAFailure) {
@@ -495,8 +526,8 @@ TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
     // log, and the files of the user's stay as they were.
     TempDir dir;
     make_project(dir);
-    const std::string project = std::string(kProject) + "  SampleData= EXTERN \"Varnex_log.txt\"\n"
-                                                        "  HaplList= EXTERN \"proj.htm\"\n";
+    const std::string project = std::string(kProject) + "  x= EXTERN \"Varnex_log.txt\"\n"
+                                                        "  y= EXTERN \"proj.htm\"\n";
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("data/Varnex_log.txt"), "data named like the log\n");
     write_file(dir.file("data/proj.htm"), "data named like the result document\n");

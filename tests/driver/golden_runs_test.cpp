@@ -20,15 +20,22 @@ const GoldenRun kGoldenRuns[] = {
      0,
      {"Log file path: demo.res/Varnex_log.txt",
       "Random number generator initialized with lidum=SEED", "Reading project profile section...",
-      "done !", "Opening next project...", "demo.vxp",
-      "The project file was cleaned and opened; reading its sections and running analyses are "
-      "not available in this build of the engine: no analysis was run.",
+      "done !", "Opening next project...", "demo.vxp", "Reading input file ...",
+      "\tReading Samples section ...", "\tReading North ... ", "\tReading Bay ... ",
+      "\tReading South ... ", "\tdone reading Samples section! (N ms)",
+      "\tReading genetic structure ...", "\tdone reading genetic structure! (N ms)",
+      "done ! (N ms)",
+      "The project file was read; running analyses is not available in this build of the "
+      "engine: no analysis was run.",
       "Successful run of demo.vxp"}},
     {"project with its own haplotype list",
      "tests/data/golden/external_list.vxp",
      "tests/data/golden/minimal.vxs",
      0,
      {"Reading project profile section...", "Opening next project...", "external_list.vxp",
+      "Reading Haplotype List ...", "\tReading A ... ", "\tReading B ... ",
+      "\tKeyword \"MissingData\" not found. Using default value (\"?\"). Check your project "
+      "file.",
       "no analysis was run.", "Successful run of external_list.vxp"}},
 };
 

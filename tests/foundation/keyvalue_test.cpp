@@ -165,3 +165,40 @@ TEST(KeyValue, UnquotedValueIsKeptWhole) {
     EXPECT_EQ(getUnQuotedString("NoEqual", value, "Key", 1), 1);
     EXPECT_EQ(value, "NoEqual");
 }
+
+TEST(KeyValue, KeywordIsTheNameBeforeTheEqualSign) {
+    struct Row {
+        const char* line;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"  nbSamples = 3", "  NBSAMPLES "},
+        {"Title=\"NbSamples=3 [Structure]\"", "TITLE"},
+        {"[[Samples]]", "[[SAMPLES]]"},
+        {"=3", ""},
+        {"", ""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(keyword_name(my_string(r.line)), r.name) << r.line;
+    }
+}
+
+TEST(KeyValue, HeaderIsALineThatOpensWithABracket) {
+    struct Row {
+        const char* line;
+        const char* header;
+        bool is_header;
+    };
+    const Row rows[] = {
+        {"[[Structure]]", "[STRUCTURE]", true},
+        {" \t[[mantel]] ", "[MANTEL]", true},
+        {"[Data]", "[DATA]", true},
+        {"Title=\"[Structure]\"", "[STRUCTURE]", false},
+        {"x [[Structure]]", "[STRUCTURE]", false},
+        {"[[Samples]]", "[STRUCTURE]", false},
+        {"", "[DATA]", false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(is_header_line(my_string(r.line), r.header), r.is_header) << r.line;
+    }
+}

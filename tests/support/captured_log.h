@@ -41,3 +41,13 @@ class CapturedLog {
     TempDir dir_;
     std::string path_;
 };
+
+// True when the log holds this whole line.
+inline bool has_line(const CapturedLog& log, const std::string& wanted) {
+    for (const std::string& l : log.lines()) {
+        if (l == wanted) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,220 @@
+#include "samples/sample.h"
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "datatypes/popdna.h"
+#include "datatypes/popmic.h"
+#include "datatypes/poprflp.h"
+#include "datatypes/popsta.h"
+#include "foundation/keyvalue.h"
+#include "foundation/public.h"
+#include "foundation/tokenizer.h"
+#include "runenv/errors.h"
+
+namespace {
+
+constexpr const char* kPlace = "Samples::NewRead()";
+// Renamings tried for one sample whose name is already taken.
+constexpr int kMaxRenamings = 100;
+// The Frequency value of relative frequencies.
+constexpr int kRelativeFrequencies = 1;
+
+// The sample of the data type's class, as a copy of the generic sample read
+// from the project (STANDARD, FREQUENCY and any other value: standard).
+std::unique_ptr<Population> typed_sample(TDataType type, const Population& read) {
+    switch (type) {
+    case DNA:
+        return std::make_unique<PopulDNA>(read);
+    case RFLP:
+        return std::make_unique<PopulRFLP>(read);
+    case MICROSAT:
+        return std::make_unique<PopulMicrosat>(read);
+    default:
+        return std::make_unique<PopulStandard>(read);
+    }
+}
+
+} // namespace
+
+Samples::Samples() = default;
+
+Samples::~Samples() {
+    clean();
+}
+
+void Samples::clean() {
+    sample_list.Flush();
+    if (genealogy.sample_size() != 0) {
+        TNode::hits.Flush();
+    }
+}
+
+int Samples::find_by_name(const my_string& sample_name) const {
+    for (int k = 0; k < sample_list.GetItemsInContainer(); ++k) {
+        const Population* p = sample_list[k];
+        if (p != nullptr && p->sample_name == sample_name) {
+            return k;
+        }
+    }
+    return NOT_FOUND_INDEX;
+}
+
+namespace {
+
+// What the reader of the samples section knows between its lines.
+struct SectionState {
+    int names_read = 0;      // SampleName lines accepted
+    bool name_given = false; // a name waits for its data
+    my_string sample_name;
+    bool size_given = false; // a SampleSize line was read for the sample to come
+    double size = 0.0;
+};
+
+} // namespace
+
+int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB& haplotypes,
+                            int& line_no, my_string& current, SampleKeywordsSeen& seen) {
+    std::ostream& log = engine_log();
+    clean();
+    ProfileSettings::operator=(profile);
+    SectionState st;
+    bool at_header = false;
+    while (in.good() && read_project_line(in, current, line_no)) {
+        my_string text(current);
+        clearLineAfterPoundSign(text);
+        if (is_header_line(text, "[STRUCTURE]") || is_header_line(text, "[MANTEL]")) {
+            at_header = true;
+            break;
+        }
+        const my_string keyword = keyword_name(text);
+        if (keyword.contains("SAMPLENAME")) {
+            seen.name = true;
+            if (!checkForPresenceOfEqualSign(text, "SampleName", line_no)) {
+                continue;
+            }
+            my_string value;
+            if (!getQuotedString(text, value, "SampleName", line_no)) {
+                in.setstate(std::ios::failbit); // the section ends as at the end of the file
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLENAME);
+                continue;
+            }
+            st.sample_name = value;
+            ++st.names_read;
+            st.name_given = true;
+        } else if (keyword.contains("SAMPLESIZE")) {
+            seen.size = true;
+            if (!checkForPresenceOfEqualSign(text, "SampleSize", line_no)) {
+                continue;
+            }
+            double value = 0.0;
+            if (!getValue(text, value, "SampleSize", line_no)) {
+                in.setstate(std::ios::failbit);
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE);
+                continue;
+            }
+            st.size = value;
+            st.size_given = true;
+        } else if (keyword.contains("SAMPLEDATA")) {
+            if (!st.name_given) {
+                E.report(WARNING, kPlace, MessageCode::SAMPLENAME_KEYWORD_NOT_FOUND);
+                log << "Warning: Keyword \"SampleName\" not found while data is defined for "
+                       "population #"
+                    << st.names_read + 1 << std::endl;
+                return 0;
+            }
+            seen.data = true;
+            // Relative frequencies are counted from the sample's own size: a
+            // sample without one cannot be read (a size given for an earlier
+            // sample is never taken).
+            if (!st.size_given && Frequency == kRelativeFrequencies) {
+                log << "\tProject file, Line #" << line_no << " : No \"SampleSize\" given for "
+                    << "population \"" << st.sample_name
+                    << "\", whose frequencies are relative. Aborting reading project" << std::endl;
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE);
+                return 0;
+            }
+            Population read(my_string("noName"), -1, *this);
+            read.sample_index = st.names_read - 1;
+            read.sample_size = st.size_given ? std::trunc(st.size) : 0.0;
+            read.sample_name = st.sample_name;
+
+            std::ifstream external;
+            const bool is_external = text.contains("EXTERN") != 0;
+            if (is_external) {
+                E.report(INFO, kPlace, MessageCode::READING_SAMPLE_DATA_IN_EXTERNAL_FILE);
+                my_string file_name;
+                if (!getQuotedString(text, file_name, "Extern sample data", line_no)) {
+                    log << "\tNo file name given after EXTERN for population \"" << st.sample_name
+                        << "\" on line " << line_no << ". Aborting reading project" << std::endl;
+                    E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+                    return 0;
+                }
+                external.open(external_file_path(file_name).c_str());
+                if (!external.is_open()) {
+                    log << "\tWarning: External file \"" << file_name << "\" listed on line "
+                        << line_no << " cannot be open. Check that it exists...\n"
+                        << std::endl;
+                    E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+                    return 0;
+                }
+                log << "\tReading sample data for population \"" << st.sample_name
+                    << "\" in external file\"" << file_name << "\"" << std::endl;
+            }
+            const std::clock_t start = get_sys_clock();
+            log << "\tReading " << st.sample_name << " ... " << std::endl;
+            int external_line_no = 0;
+            my_string external_line;
+            const int ok = is_external
+                               ? read.New_read_genetic_data(external, haplotypes, 1,
+                                                            external_line_no, external_line)
+                               : read.New_read_genetic_data(in, haplotypes, 0, line_no, current);
+            if (ok == 0) {
+                E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+                return 0;
+            }
+            log << "\tdone ! ("
+                << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n"
+                << std::endl;
+
+            for (int k = 0; k < kMaxRenamings && find_by_name(read.sample_name) != NOT_FOUND_INDEX;
+                 ++k) {
+                read.sample_name += std::to_string(k).c_str();
+                E.report(WARNING, kPlace,
+                         MessageCode::TWO_SAMPLES_HAVE_THE_SAME_NAME_RENAMING_SECOND_SAMPLE);
+            }
+            std::unique_ptr<Population> sample = typed_sample(DataType, read);
+            (void)sample_list.Add(sample.release());
+            st.name_given = false;
+            st.size_given = false;
+        }
+    }
+    if (st.names_read != NbSamples) {
+        E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_FOR_NBSAMPLES);
+        if (at_header) {
+            log << "Warning: " << st.names_read
+                << " samples are actually listed in project file, while " << NbSamples
+                << " are defined in the [[Profile]] section\n"
+                << std::endl;
+        } else {
+            log << "Warning: " << st.names_read
+                << " samples are actually listed in project file, while \n"
+                << NbSamples
+                << " are defined in the [[Profile]] section. Adjusting no. of samples...\n"
+                << std::endl;
+            NbSamples = st.names_read;
+        }
+    }
+    return 1;
+}
+
+std::ostream& operator<<(std::ostream& os, Samples& samples) {
+    os << "\n\t[[Samples]]\n\n";
+    for (const Population* sample : samples.sample_list) {
+        os << *sample;
+    }
+    os << "\n\n";
+    return os;
+}

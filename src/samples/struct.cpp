@@ -1,0 +1,315 @@
+#include "samples/struct.h"
+
+#include <algorithm>
+#include <new>
+#include <numeric>
+#include <sstream>
+
+#include "foundation/keyvalue.h"
+#include "foundation/limits.h"
+#include "foundation/tokenizer.h"
+#include "runenv/errors.h"
+#include "samples/sample.h"
+
+namespace {
+
+// The place of the reader's reports (the external-structure report has its
+// own, with the parentheses).
+constexpr const char* kPlace = "Structure::NewReadStructure";
+constexpr const char* kExternPlace = "Structure::NewReadStructure()";
+
+} // namespace
+
+void Structure::initialize(ProfileSettings* profile) {
+    if (profile != nullptr) {
+        ProfileSettings::operator=(*profile);
+    }
+    nb_grouped_samples = 0;
+    const int announced = profile != nullptr ? profile->NbGroups : 0;
+    int none = 0;
+    set_group_count(announced >= 0 && announced <= MAX_GROUPS ? announced : 0, none);
+    nb_grouped_samples = 0;
+}
+
+void Structure::reset() {
+    std::vector<TGroup>().swap(groups);
+    std::vector<int>().swap(group_sizes);
+    initialize(nullptr);
+}
+
+void Structure::set_group_count(int n, int& groups_read) {
+    groups.resize(static_cast<size_t>(n));
+    group_sizes.resize(static_cast<size_t>(n), 0);
+    nb_groups = n;
+    groups_read = std::min(groups_read, n);
+    // Groups beyond the new count are gone, and with them their samples.
+    nb_grouped_samples = std::accumulate(group_sizes.begin(), group_sizes.end(), 0);
+}
+
+int Structure::check_group_count(int groups_read) const {
+    if (groups_read == nb_groups) {
+        return 1;
+    }
+    engine_log() << "\tInvalid number of groups defined. " << nb_groups << "were expected, while "
+                 << groups_read << " have been found!\n"
+                 << "\tCheck your [[Structure]] section, for missing group or unquoted sample "
+                    "names\n"
+                 << "\tAborting reading project." << std::endl;
+    E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+    return 0;
+}
+
+int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samples& samples,
+                                int& line_no, my_string& current, StructureKeywordsSeen& seen) {
+    std::ostream& log = engine_log();
+    reset();
+    ProfileSettings::operator=(profile);
+    int groups_read = 0;
+    while (in.good() && read_project_line(in, current, line_no)) {
+        my_string text(current);
+        clearLineAfterPoundSign(text);
+        if (is_header_line(text, "[MANTEL]")) {
+            return check_group_count(groups_read);
+        }
+        const my_string keyword = keyword_name(text);
+        if (keyword.contains("STRUCTURENAME")) {
+            seen.name = true;
+            if (!checkForPresenceOfEqualSign(text, "StructureName", line_no)) {
+                continue;
+            }
+            if (text.contains("EXTERN")) {
+                E.report(ERROR, kExternPlace,
+                         MessageCode::EXTERNAL_GENETIC_STRUCTURE_NOT_SUPPORTED);
+                log << "\tWarning: External definition of the GENETIC STRUCTURE is not possible "
+                       "anymore.\n"
+                    << "\tPlease incorporate it into the project. Skipping reading of the Genetic "
+                       "structure."
+                    << std::endl;
+                break;
+            }
+            my_string value;
+            if (getQuotedString(text, value, "StructureName", line_no)) {
+                structure_name = value;
+            } else {
+                in.setstate(std::ios::failbit);
+                log << "\tWarning: Bad value assigned to StructureName on line " << line_no
+                    << std::endl;
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME);
+            }
+        } else if (keyword.contains("NBGROUPS")) {
+            seen.nb_groups = true;
+            if (!checkForPresenceOfEqualSign(text, "NbGroups", line_no)) {
+                continue;
+            }
+            double value = 0.0;
+            const int parsed = getValue(text, value, "NbGroups", line_no);
+            // A count no group arrays can be made for is refused before any.
+            if (!(value >= 0.0 && value < MAX_GROUPS + 1.0)) {
+                in.setstate(std::ios::failbit);
+                log << "\tProject file, Line #" << line_no << " : Invalid number of groups ("
+                    << value << ") assigned to keyword \"NbGroups\": it must be from 0 to "
+                    << MAX_GROUPS << ". Aborting reading project." << std::endl;
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+                return 0;
+            }
+            try {
+                set_group_count(static_cast<int>(value), groups_read);
+            } catch (const std::bad_alloc&) {
+                reset();
+                E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+                return 0;
+            }
+            if (!parsed) {
+                in.setstate(std::ios::failbit);
+                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+            }
+        } else if (keyword.contains("DISTMATLABEL")) {
+            log << "\tWarning: Keyword \"DistMatLabel\" is obsolete. Skipping keyword."
+                << std::endl;
+        } else if (keyword.contains("INDIVIDUALLEVEL")) {
+            seen.individual_level = true;
+            log << "\tWarning: Keyword \"IndividualLevel\" defined on line " << line_no
+                << " is obsolete. Activation of this option is now made through the interface."
+                << std::endl;
+        } else if (keyword.contains("GROUP")) {
+            seen.group = true;
+            switch (read_group(in, samples, line_no, current, text, groups_read)) {
+            case GroupRead::READ:
+                ++groups_read;
+                break;
+            case GroupRead::FAILED:
+                return 0;
+            case GroupRead::MANTEL_HEADER:
+                return check_group_count(groups_read);
+            case GroupRead::SURPLUS:
+                return 1;
+            }
+        }
+    }
+    return check_group_count(groups_read);
+}
+
+Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, int& line_no,
+                                           my_string& current, const my_string& first, int g) {
+    std::ostream& log = engine_log();
+    if (nb_groups == 0) {
+        log << "\tError: Unexpected \"Group\" section found on line " << line_no
+            << ". Expected number of group is zero. Check that \"NbGroups\" has "
+            << "been previously defined. Aborting reading project." << std::endl;
+        E.report(ERROR, kPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
+        return GroupRead::FAILED;
+    }
+    if (g >= nb_groups) {
+        return GroupRead::SURPLUS; // the line is left to the project reader
+    }
+    const auto slot = static_cast<size_t>(g);
+    group_sizes[slot] = 0;
+    // Without its '=' the group takes no name, and is refused as empty below.
+    if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
+        bool opened = false;
+        my_string names(first);
+        if (first.contains('{')) {
+            names = first.extract_after('{');
+            opened = true;
+        }
+        if (first.contains('"') && !take_names(names, samples, g, line_no)) {
+            return GroupRead::FAILED;
+        }
+        bool complete = first.contains('}') != 0;
+        while (!complete && in.good() && read_project_line(in, current, line_no)) {
+            my_string text(current);
+            clearLineAfterPoundSign(text);
+            if (is_header_line(text, "[MANTEL]")) {
+                return GroupRead::MANTEL_HEADER;
+            }
+            names = text;
+            if (text.contains('{')) {
+                names = text.extract_after('{');
+                opened = true;
+            }
+            if (text.contains('}')) {
+                complete = true;
+                if (!opened) {
+                    log << "\tError: Missing opening brace in Group #" << g + 1
+                        << ". Aborting reading project" << std::endl;
+                    E.report(ERROR, kPlace,
+                             MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION);
+                    return GroupRead::FAILED;
+                }
+            }
+            if (opened && text.contains('"') && !take_names(names, samples, g, line_no)) {
+                return GroupRead::FAILED;
+            }
+        }
+    }
+    if (groups[slot].IsEmpty()) {
+        log << "\t\tError while exploring structure of Group # " << g + 1
+            << ". It does not contain any population sample\n"
+            << "\t\t\tCheck your [[Structure]] section, for unquoted sample names\n"
+            << "\t\tAborting reading project." << std::endl;
+        E.report(ERROR, kPlace, MessageCode::GROUP_DOES_NOT_CONTAIN_ANY_POPULATION_SAMPLE);
+        return GroupRead::FAILED;
+    }
+    return GroupRead::READ;
+}
+
+bool Structure::take_names(const my_string& text, Samples& samples, int g, int line_no) {
+    std::ostream& log = engine_log();
+    std::istringstream words(text.c_str());
+    my_string name;
+    while (get_qstring(words, name)) {
+        const int k = samples.find_by_name(name);
+        if (k == NOT_FOUND_INDEX) {
+            log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1 << " on line "
+                << line_no << " has not been defined in the [Samples] section.\n"
+                << "\tAborting reading project." << std::endl;
+            E.report(ERROR, kPlace, MessageCode::UNKNOWN_SAMPLE_NAME);
+            return false;
+        }
+        Population* sample = samples[k];
+        for (int h = 0; h <= g; ++h) {
+            for (const Population* listed : groups[static_cast<size_t>(h)]) {
+                if (listed == sample) {
+                    log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1
+                        << " on line " << line_no << " has been alredy included in group #" << h + 1
+                        << ".\n"
+                        << "\tAborting reading project." << std::endl;
+                    E.report(ERROR, kPlace, MessageCode::SAMPLE_INCLUDED_TWICE_IN_A_GROUP);
+                    return false;
+                }
+            }
+        }
+        // A group that cannot grow ends the run with a MEMORY report (the
+        // container's), never with the words of an unknown name.
+        (void)groups[static_cast<size_t>(g)].Add(sample);
+        ++group_sizes[static_cast<size_t>(g)];
+        ++nb_grouped_samples;
+    }
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& os, Structure& structure) {
+    if (structure.nb_groups == 0) {
+        return os;
+    }
+    os << "\n\t[[Structure]]\n\n";
+    os << "\t\tStructureName = \"" << structure.structure_name << "\"\n";
+    os << "\t\tNbGroups = " << structure.nb_groups << "\n";
+    for (int g = 0; g < structure.nb_groups; ++g) {
+        os << "\t#Group" << g + 1 << "\n";
+        os << "\t\tGroup={\n\t\t";
+        for (const Population* sample : structure.groups[static_cast<size_t>(g)]) {
+            os << "\"" << sample->sample_name << "\"\n\t\t";
+        }
+        os << "}\n" << std::endl;
+    }
+    return os;
+}
+
+void Structure::print_structure(std::ostream& os) {
+    os << "\n=================================================================";
+    os << "\n  AMOVA ANALYSIS";
+    os << "\n=================================================================\n\n";
+    os << "\n---------------------------\n";
+    os << "Genetic structure to test :\n";
+    os << "---------------------------\n\n";
+    os << "No. of Groups = " << nb_groups << "\n\n";
+    os << *this;
+    os << "---------------------------\n" << std::endl;
+}
+
+int Structure::build_one_loci_str(Samples* samples, Structure* model) {
+    ProfileSettings::operator=(*model);
+    structure_name = model->structure_name;
+    int none = 0;
+    set_group_count(model->nb_groups, none);
+    group_sizes = model->group_sizes;
+    nb_grouped_samples = model->nb_grouped_samples;
+    for (int g = 0; g < nb_groups; ++g) {
+        for (const Population* wanted : model->groups[static_cast<size_t>(g)]) {
+            const int k = samples->find_by_name(wanted->sample_name);
+            if (k == NOT_FOUND_INDEX) {
+                engine_log() << "\tStructure::build_one_loci_str(): impossible to reproduce "
+                                "structure"
+                             << std::endl;
+                return 0;
+            }
+            (void)groups[static_cast<size_t>(g)].Add((*samples)[k]);
+        }
+    }
+    return 1;
+}
+
+int Structure::has_population(Population const* sample) const {
+    for (int g = 0; g < nb_groups; ++g) {
+        const TGroup& group = groups[static_cast<size_t>(g)];
+        const int listed =
+            std::min(group_sizes[static_cast<size_t>(g)], group.GetItemsInContainer());
+        for (int e = 0; e < listed; ++e) {
+            if (group[e] == sample) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+// Structure: the grouping of a project's samples into groups, as the
+// [[Structure]] section gives it: a name, the number of groups and, for each
+// group (a TGroup), the samples it lists, with its own copy of the project
+// profile (its base). It owns its groups and their sizes, never the samples:
+// a group points into a samples collection, which must outlive the use of
+// those pointers. Copies share the sample pointers.
+//
+// The groups and their sizes always number nb_groups (zeroed when the count
+// is given), so every user may walk nb_groups groups.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "datamodel/profile.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+#include "samples/popbase.h"
+
+class Samples;
+
+// One group: the samples it lists, in file order. Never owns them.
+class TGroup : public MY_TIArrayAsVector<Population> {
+  public:
+    TGroup() : MY_TIArrayAsVector<Population>(10, 10) { owns(0); }
+    // Copies share the sample pointers.
+    TGroup(const TGroup& other) : TGroup() { *this = other; }
+    TGroup& operator=(const TGroup& other) {
+        owns(0);
+        MY_TIArrayAsVector<Population>::operator=(other);
+        return *this;
+    }
+    ~TGroup() = default;
+};
+
+// The keywords of the structure section that the reader has met; the project
+// reader checks NbGroups and Group at the end of its input. The reader only
+// ever raises them.
+struct StructureKeywordsSeen {
+    bool name = false;             // StructureName
+    bool nb_groups = false;        // NbGroups
+    bool individual_level = false; // IndividualLevel
+    bool group = false;            // Group
+};
+
+class Structure : public ProfileSettings {
+  public:
+    // Default profile, empty name, no groups.
+    Structure() { initialize(nullptr); }
+    // The same, then initialize(&profile).
+    explicit Structure(ProfileSettings& profile) { initialize(&profile); }
+    // Copies share the sample pointers; destroying either deletes no sample.
+    Structure(const Structure& other) = default;
+    Structure& operator=(const Structure& other) = default;
+    ~Structure() = default;
+
+    // Copies the profile (when one is given) into the base part; no grouped
+    // samples; as many empty groups as the profile's NbGroups (none without a
+    // profile). The name stays.
+    void initialize(ProfileSettings* profile);
+    // Empties the groups (the samples stay), then initialize(nullptr); the
+    // name and the profile part stay.
+    void reset();
+
+    // Reads the structure section from the line after its header, up to a
+    // Mantel header or the end of the input. `samples` is the project's
+    // collection, already read; `line_no` the project file's line counter
+    // (raised for every line read); `current` receives every line read and
+    // holds the last one on return; `seen` records the keywords met. Every
+    // way out of the section checks that as many groups were read as
+    // NbGroups announced. 1 on success, 0 after a report.
+    [[nodiscard]] int NewReadStructure(std::istream& in, ProfileSettings& profile, Samples& samples,
+                                       int& line_no, my_string& current,
+                                       StructureKeywordsSeen& seen);
+
+    // Writes the section text; nothing for a structure of 0 groups.
+    friend std::ostream& operator<<(std::ostream& os, Structure& structure);
+    // Writes the AMOVA heading and the structure.
+    void print_structure(std::ostream& os);
+    // Fills this (reset) structure from `model`, with the samples of
+    // `samples` that bear the names of the model's samples. 1, or 0 after a
+    // log line when a model sample has no namesake.
+    [[nodiscard]] int build_one_loci_str(Samples* samples, Structure* model);
+    // 1 when this very sample (not a namesake) is listed in a group, else 0.
+    int has_population(Population const* sample) const;
+
+    my_string structure_name;
+    int nb_grouped_samples = 0;   // sample entries over all groups
+    int nb_groups = 0;            // groups announced by NbGroups
+    std::vector<int> group_sizes; // nb_groups entries: samples of each group
+    std::vector<TGroup> groups;   // nb_groups entries, in file order
+
+  private:
+    // Gives the structure n groups, keeping the first groups read (at most
+    // n of `groups_read`, which is lowered to n) and zeroing new ones.
+    void set_group_count(int n, int& groups_read);
+    // The end check of the section: as many groups read as announced.
+    [[nodiscard]] int check_group_count(int groups_read) const;
+    // What the reading of one group definition gave.
+    enum class GroupRead { READ, FAILED, MANTEL_HEADER, SURPLUS };
+    // Reads group `g` from its "Group" line `first` (without its comment).
+    GroupRead read_group(std::istream& in, Samples& samples, int& line_no, my_string& current,
+                         const my_string& first, int g);
+    // Takes the names of a text into group g; false after a report.
+    bool take_names(const my_string& text, Samples& samples, int g, int line_no);
+};

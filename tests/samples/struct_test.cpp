@@ -1,0 +1,321 @@
+// The group structure: its section read line by line with every refusal,
+// the group count checked on every way out, the section text, membership,
+// copies, and the structure rebuilt for one-locus samples.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "samples/sample.h"
+#include "samples/struct.h"
+#include "support/captured_log.h"
+#include "support/reports.h"
+
+namespace {
+
+const char* const kReader = "Structure::NewReadStructure";
+
+// A collection of samples named as given (no data).
+void fill(Samples& samples, const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        samples.sample_list.Add(new Population(my_string(name)));
+    }
+}
+
+struct Reading {
+    int result = 0;
+    int line_no = 0;
+    std::string current;
+    StructureKeywordsSeen seen;
+};
+
+Reading read_section(Structure& s, Samples& samples, const std::string& text) {
+    std::istringstream in(text);
+    ProfileSettings profile;
+    Reading r;
+    my_string current;
+    r.result = s.NewReadStructure(in, profile, samples, r.line_no, current, r.seen);
+    r.current = current.c_str();
+    return r;
+}
+
+// The names of each group, "a b|c d".
+std::string groups_of(const Structure& s) {
+    std::string out;
+    for (size_t g = 0; g < s.groups.size(); ++g) {
+        out += g == 0 ? "" : "|";
+        for (int e = 0; e < s.groups[g].GetItemsInContainer(); ++e) {
+            out += std::string(e == 0 ? "" : " ") + s.groups[g][e]->sample_name.c_str();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(StructureSection, GroupsOnOneLineAndOverSeveralLines) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b", "c", "d"});
+    Structure s;
+    const Reading r = read_section(s, samples,
+                                   "StructureName=\"two\"\n  nbgroups=2\n"
+                                   "Group={ \"a\" \"b\" }\n"
+                                   "Group=\n{\n\"c\"\n\"d\"\n}\n");
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.line_no, 8);
+    EXPECT_EQ(s.structure_name, "two");
+    EXPECT_EQ(groups_of(s), "a b|c d");
+    EXPECT_EQ(s.group_sizes, (std::vector<int>{2, 2}));
+    EXPECT_EQ(s.nb_grouped_samples, 4);
+    EXPECT_TRUE(r.seen.name && r.seen.nb_groups && r.seen.group && !r.seen.individual_level);
+    EXPECT_EQ(compare_reports(log, {}), "");
+    // The very samples of the collection are listed, not namesakes.
+    EXPECT_EQ(s.has_population(samples[2]), 1);
+    Population namesake(my_string("c"));
+    EXPECT_EQ(s.has_population(&namesake), 0);
+}
+
+TEST(StructureSection, ReadingCases) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        std::string groups; // the groups read
+        std::vector<ExpectedReport> reports;
+        std::string log_line = {};
+        std::string current = {}; // the line the reader stopped at
+    };
+    const Case cases[] = {
+        {"a count of 2.9 is 2", "NbGroups=2.9\nGroup={\"a\"}\nGroup={\"b\"}\n", 1, "a|b", {}},
+        {"characters after the count",
+         "NbGroups=2 \nGroup={\"a\"}\nGroup={\"b\"}\n",
+         0,
+         "|",
+         {{"WARNING", "readStringContent(...)", 190},
+          {"WARNING", kReader, 47},
+          {"ERROR", kReader, 47}},
+         "\tInvalid number of groups defined. 2were expected, while 0 have been found!"},
+        {"group before NbGroups",
+         "Group={\"a\"}\n",
+         0,
+         "",
+         {{"ERROR", kReader, 49}},
+         "\tError: Unexpected \"Group\" section found on line 1. Expected number of group is zero. "
+         "Check that \"NbGroups\" has been previously defined. Aborting reading project."},
+        // Without '{' on its first line the keyword itself is taken for a name.
+        {"quoted name on a first line without brace",
+         "NbGroups=1\nGroup= \"a\"\n",
+         0,
+         "",
+         {{"ERROR", kReader, 51}},
+         "\tError: Sample \"Group=\" defined in Group #1 on line 2 has not been defined in the "
+         "[Samples] section."},
+        {"unquoted names",
+         "NbGroups=1\nGroup={\na\n}\n",
+         0,
+         "",
+         {{"ERROR", kReader, 205}},
+         "\t\tError while exploring structure of Group # 1. It does not contain any population "
+         "sample"},
+        {"closing brace before the opening one",
+         "NbGroups=2\nGroup={\"a\"}\nGroup=\n\"b\"\n}\n",
+         0,
+         "a|",
+         {{"ERROR", kReader, 50}},
+         "\tError: Missing opening brace in Group #2. Aborting reading project"},
+        {"a sample twice in one group",
+         "NbGroups=1\nGroup={\"a\" \"a\"}\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 206}},
+         "\tError: Sample \"a\" defined in Group #1 on line 2 has been alredy included in group "
+         "#1."},
+        {"a sample in two groups",
+         "NbGroups=2\nGroup={\"a\" \"b\"}\nGroup={\"c\" \"b\"}\n",
+         0,
+         "a b|c",
+         {{"ERROR", kReader, 206}},
+         "\tError: Sample \"b\" defined in Group #2 on line 3 has been alredy included in group "
+         "#1."},
+        {"fewer groups than announced",
+         "NbGroups=3\nGroup={\"a\"}\nGroup={\"b\"}\n",
+         0,
+         "a|b|",
+         {{"ERROR", kReader, 47}},
+         "\tInvalid number of groups defined. 3were expected, while 2 have been found!"},
+        {"more groups than announced: the surplus is left to the project reader",
+         "NbGroups=1\nGroup={\"a\"}\nGroup={\"b\"}\nGroup={\"c\"}\n",
+         1,
+         "a",
+         {},
+         {},
+         "Group={\"b\"}"},
+        {"Mantel header after the groups",
+         "NbGroups=1\nGroup={\"a\"}\n[[Mantel]]\nMatrixSize=2\n",
+         1,
+         "a",
+         {},
+         {},
+         "[[Mantel]]"},
+        // The group count is checked on every way out of the section.
+        {"Mantel header inside an unfinished group",
+         "NbGroups=2\nGroup={\"a\"}\nGroup={\n\"b\"\n[[Mantel]]\n",
+         0,
+         "a|b",
+         {{"ERROR", kReader, 47}},
+         "\tInvalid number of groups defined. 2were expected, while 1 have been found!",
+         "[[Mantel]]"},
+        {"Mantel header before the announced groups",
+         "NbGroups=3\n[[Mantel]]\n",
+         0,
+         "||",
+         {{"ERROR", kReader, 47}},
+         "\tInvalid number of groups defined. 3were expected, while 0 have been found!"},
+        // A count no group arrays can be made for is refused first.
+        {"negative count",
+         "NbGroups=-2\nGroup={\"a\"}\n",
+         0,
+         "",
+         {{"WARNING", kReader, 47}},
+         "\tProject file, Line #1 : Invalid number of groups (-2) assigned to keyword "
+         "\"NbGroups\": it must be from 0 to 1000. Aborting reading project."},
+        {"absurd count", "NbGroups=1e12\n", 0, "", {{"WARNING", kReader, 47}}},
+        {"external structure",
+         "StructureName= EXTERN \"s.txt\"\nNbGroups=1\n",
+         1,
+         "",
+         {{"ERROR", "Structure::NewReadStructure()", 195}},
+         "\tPlease incorporate it into the project. Skipping reading of the Genetic structure."},
+        {"obsolete keywords",
+         "NbGroups=1\nDistMatLabel=\"x\"\nIndividualLevel=1\nGroup={\"a\"}\n",
+         1,
+         "a",
+         {},
+         "\tWarning: Keyword \"IndividualLevel\" defined on line 3 is obsolete. Activation of "
+         "this option is now made through the interface."},
+        {"bad structure name",
+         "StructureName=two\nNbGroups=1\n",
+         1,
+         "",
+         {{"WARNING", "readStringContent(...)", 190}, {"WARNING", kReader, 46}},
+         "\tWarning: Bad value assigned to StructureName on line 1"},
+        {"group without equal sign",
+         "NbGroups=1\nGroup {\"a\"}\n",
+         0,
+         "",
+         {{"WARNING", "checkForPresenceOfEqualSign(...)", 188}, {"ERROR", kReader, 205}}},
+        // A count given again keeps the groups read that it still holds.
+        {"count given again",
+         "NbGroups=1\nGroup={\"a\"}\nNbGroups=2\nGroup={\"b\"}\n",
+         1,
+         "a|b",
+         {}},
+        // Keywords are names before '=': a sample name is not a keyword.
+        {"sample named like a keyword",
+         "NbGroups=1\nGroup={\n\"StructureName=x\"\n}\n",
+         1,
+         "StructureName=x",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Samples samples;
+        fill(samples, {"a", "b", "c", "StructureName=x"});
+        Structure s;
+        const Reading r = read_section(s, samples, c.text);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(groups_of(s), c.groups);
+        EXPECT_EQ(s.group_sizes.size(), s.groups.size());
+        EXPECT_EQ(static_cast<int>(s.groups.size()), s.nb_groups);
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+        if (!c.log_line.empty()) {
+            EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
+        }
+        if (!c.current.empty()) {
+            EXPECT_EQ(r.current, c.current);
+        }
+    }
+}
+
+TEST(StructureSection, TextOfTheSection) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b", "c"});
+    Structure s;
+    ASSERT_EQ(read_section(s, samples,
+                           "StructureName=\"two\"\nNbGroups=2\nGroup={\"a\" \"b\"}\n"
+                           "Group={\"c\"}\n")
+                  .result,
+              1);
+    std::ostringstream os;
+    os << s;
+    EXPECT_EQ(os.str(), "\n\t[[Structure]]\n\n"
+                        "\t\tStructureName = \"two\"\n"
+                        "\t\tNbGroups = 2\n"
+                        "\t#Group1\n\t\tGroup={\n\t\t\"a\"\n\t\t\"b\"\n\t\t}\n\n"
+                        "\t#Group2\n\t\tGroup={\n\t\t\"c\"\n\t\t}\n\n");
+    // The text reads back as the same structure.
+    Structure again;
+    ASSERT_EQ(read_section(again, samples, os.str()).result, 1);
+    EXPECT_EQ(groups_of(again), "a b|c");
+
+    std::ostringstream heading;
+    s.print_structure(heading);
+    const std::string rule(65, '=');
+    EXPECT_EQ(heading.str().rfind("\n" + rule + "\n  AMOVA ANALYSIS\n" + rule + "\n\n", 0), 0u);
+    EXPECT_NE(heading.str().find("Genetic structure to test :\n---------------------------\n\n"
+                                 "No. of Groups = 2\n\n\n\t[[Structure]]"),
+              std::string::npos);
+
+    Structure empty;
+    std::ostringstream nothing;
+    nothing << empty;
+    EXPECT_EQ(nothing.str(), "");
+}
+
+TEST(StructureSection, CopiesShareTheSamples) {
+    Samples samples;
+    fill(samples, {"a", "b"});
+    Structure s;
+    ASSERT_EQ(read_section(s, samples, "NbGroups=1\nGroup={\"a\" \"b\"}\n").result, 1);
+    {
+        Structure copy(s);
+        EXPECT_EQ(copy.groups[0][1], samples[1]);
+        Structure assigned;
+        assigned = s;
+        EXPECT_EQ(assigned.nb_grouped_samples, 2);
+        EXPECT_EQ(assigned.has_population(samples[0]), 1);
+    }
+    // Destroying the copies deleted no sample.
+    EXPECT_EQ(samples[1]->sample_name, "b");
+    s.reset();
+    s.reset();
+    EXPECT_EQ(s.nb_groups, 0);
+    EXPECT_EQ(samples.NbPopulations(), 2);
+}
+
+TEST(StructureSection, RebuiltForOneLocusSamples) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b", "c"});
+    Structure model;
+    ASSERT_EQ(
+        read_section(model, samples, "NbGroups=2\nGroup={\"c\" \"a\"}\nGroup={\"b\"}\n").result, 1);
+    Samples one_locus;
+    fill(one_locus, {"b", "a", "c"});
+    Structure s;
+    ASSERT_EQ(s.build_one_loci_str(&one_locus, &model), 1);
+    EXPECT_EQ(groups_of(s), "c a|b");
+    EXPECT_EQ(s.groups[0][0], one_locus[2]);
+    EXPECT_EQ(s.nb_grouped_samples, 3);
+
+    Samples short_of_one;
+    fill(short_of_one, {"a", "b"});
+    Structure partial;
+    EXPECT_EQ(partial.build_one_loci_str(&short_of_one, &model), 0);
+    EXPECT_TRUE(has_line(log, "\tStructure::build_one_loci_str(): impossible to reproduce "
+                              "structure"));
+}
