@@ -73,7 +73,6 @@ class Population {
     void set_recessive_loci(int const& r) { recessive = r; }
     // Sets the latitude to a and the longitude to b.
     void init_front_settings(double const& a, double const& b);
-
     my_string& pop_name() { return sample_name; }
     const my_string& pop_name() const { return sample_name; }
     int& pop_index() { return sample_index; }
