@@ -199,17 +199,35 @@ class Population {
     double calc_ML_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                              int& nb_maxima, int const& compact, int const& starts,
                              int const& max_iterations, double const& epsilon);
-    // The EM estimator of haplotype frequencies shared with the phase
-    // estimation (popbase_plain_em.cpp holds a plain EM in its place until
-    // the estimator with inbreeding is built). Arguments: phenotypes, the
-    // list receiving the haplotypes, settings, out: distinct maxima,
-    // inbreeding switch, inbreeding coefficient, reference list and its loci
-    // (null: all compatible genotypes), compaction switch, starts, maximum
-    // iterations, convergence threshold. Returns the best log-likelihood.
+    // ---- EM haplotype frequencies with inbreeding (popbase_em_inbreeding.cpp) ----
+    // Maximum-likelihood haplotype frequencies of unphased diploid phenotypes
+    // by EM from `nb_starts` random starts, with an inbreeding coefficient
+    // (inbreeding != 0): fixed at `coefficient`, or estimated when it is 0.0
+    // (the best start's estimate is written back). Builds every phenotype's
+    // compatible genotypes into `haplotypes` (all of them; with a reference
+    // database only those whose haplotypes on the flagged reference loci are
+    // in it), optionally drops monomorphic loci (compaction), and leaves the
+    // best start's frequencies in `haplotypes`, its F and log-likelihood in
+    // `phenotypes`, and the genotype probabilities of those frequencies and
+    // F in the phenotypes. A phenotype without a compatible genotype is left
+    // out (WARNING). `nb_maxima` receives the number of distinct maximal
+    // log-likelihoods over the starts (within 1e-6). Returns the best
+    // log-likelihood; IMPOSSIBLE_LN_LIKELIHOOD (frequencies 0, WARNING) when
+    // no start found an estimate; STOPPED_ESTIMATION when stopped (both in
+    // plain_em.h). Genotypes that the phenotypes hold already are kept and
+    // must point into `haplotypes`.
     double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
-                                       int& nb_maxima, int const& inbreeding,
-                                       double& inbreeding_coeff, TPopHaploDB* reference,
-                                       int* reference_loci, int const& compact, int const& starts,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
+                                       int const& max_iterations, double const& epsilon);
+    // The same under linkage equilibrium: allele frequencies by EM, haplotype
+    // frequencies their products. The coefficient is never written back, and
+    // the stop flag is read on entry only. No analysis of a run calls it.
+    double calc_ML_hapl_freq_hill95_LE(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
                                        int const& max_iterations, double const& epsilon);
     // ---- Linkage disequilibrium between pairs of loci (popbase_ld.cpp) ----
     // Tests every pair of loci of genotypic data of unknown phase and writes
