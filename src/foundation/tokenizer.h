@@ -30,6 +30,10 @@ extern const my_string SubSections[NBSS];
 [[nodiscard]] int get_int(std::istream& is, int& value);
 // Reads the next word of the current line, in lower case.
 [[nodiscard]] int get_word(std::istream& is, my_string& s);
+// Passes over blanks, line ends and '#' comments (each to the end of its
+// line) and returns the next visible character, left unread; the end of the
+// input gives std::char_traits<char>::eof(). Reports nothing.
+int peek_visible(std::istream& is);
 // 1 when only blanks and perhaps a comment remain on the line (the line end
 // is consumed), 0 when a graphic character follows (left unread).
 int test_end_of_line(std::istream& is);
