@@ -12,12 +12,7 @@
 //    distinct phase configurations met, never through a copy per sample.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,68 +20,9 @@
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
 #include "foundation/random.h"
+#include "heap_accounting.h"
 #include "phase/gp_gibbs_sample.h"
 #include "runenv/settings.h"
-
-// ---- Heap accounting: bytes held now and the highest level since a reset ----
-
-namespace {
-
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
-
-void* counted_alloc(std::size_t n) {
-    void* p = std::malloc(n > 0 ? n : 1);
-    if (p != nullptr) {
-        const long long now = g_live += static_cast<long long>(malloc_usable_size(p));
-        long long peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-        }
-    }
-    return p;
-}
-
-void counted_free(void* p) {
-    if (p != nullptr) {
-        g_live -= static_cast<long long>(malloc_usable_size(p));
-        std::free(p);
-    }
-}
-
-void reset_peak() {
-    g_peak = g_live.load();
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    void* p = counted_alloc(n);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return counted_alloc(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return counted_alloc(n);
-}
-void operator delete(void* p) noexcept {
-    counted_free(p);
-}
-void operator delete[](void* p) noexcept {
-    counted_free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    counted_free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    counted_free(p);
-}
 
 // ---- The simulated sample ----
 
@@ -151,15 +87,14 @@ struct SimulatedSample {
 // One whole estimation from a fixed seed; returns the peak of the heap
 // memory it held, the sampler object included.
 long long estimate(SimulatedSample& data) {
-    reset_peak();
-    const long long base = g_live.load();
+    const long long base = heap_accounting::reset_peak();
     {
         TGenotSample sample(data.phenotypes, &data.alleles, data.sett, '?');
         long seed = -987654;
         (void)ran3(&seed);
         sample.performGibbs();
     }
-    return g_peak.load() - base;
+    return heap_accounting::peak.load() - base;
 }
 
 long long update_steps(const settings& s) {

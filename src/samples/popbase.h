@@ -73,7 +73,6 @@ class Population {
     void set_recessive_loci(int const& r) { recessive = r; }
     // Sets the latitude to a and the longitude to b.
     void init_front_settings(double const& a, double const& b);
-
     my_string& pop_name() { return sample_name; }
     const my_string& pop_name() const { return sample_name; }
     int& pop_index() { return sample_index; }
@@ -102,12 +101,140 @@ class Population {
     [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
     [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
 
+    // ---- Genotype and gamete conversions (popbase_convert.cpp) ----
+    // Turns the individuals into gametes: each allele string (with runs of
+    // the locus separator collapsed) becomes a definition of `list` (a new
+    // one is named "h" + a counter starting at the list's size, which is also
+    // its matrix index) and the haplotype entries are rebuilt with the counts
+    // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
+    // one gene-copy entry of count 1 per gene copy is appended. Sets
+    // gametes_built; a sample whose gametes are built is left as it is.
+    // `profile` is not used.
+    void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
+    // Turns the EM haplotypes into definitions of `list` and entries of
+    // `target` (null: the haplotype entries) with counts rounded from their
+    // frequencies times the sample size; the sample size becomes the sum of
+    // the target's counts. An EM haplotype without an allele at some locus
+    // stops the conversion (ERROR 160).
+    void h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target);
+    // One haplotype entry per definition of `list`, in list order, with the
+    // definition's total count (entries held before are dropped: WARNING 156).
+    void haplotype_transf(Haplo_DB& list);
+    // The allele frequencies of every locus of sample_alleles recomputed from
+    // the sample's own data (popbase_allele_freq.cpp).
+    void update_allele_freq();
+    // Relative frequencies of the individuals, then both pseudo-haplotypes
+    // of every individual, their alleles entered into sample_alleles with
+    // half the individual's relative frequency. Returns 1.
+    int build_allele_vectors(char const& separator);
+    // Puts the recessive allele first at every locus of sample_alleles, once
+    // per allele database (its blanks_made flag).
+    void make_all_blanks(char const& separator);
+    // Cuts a keyword-form data line at its first '#' and drops the blanks
+    // and tabs that end it (a line of blanks keeps its first character).
+    void rm_blanks_at_end(char* line);
+
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
 
     // Writes the sample as its SampleName, SampleSize and SampleData lines
     // (popbase_write.cpp), in the form the block reader reads back.
     friend std::ostream& operator<<(std::ostream& os, Population const& sample);
+
+    // ---- EM haplotype frequencies of subsets of loci (popbase_em.cpp) ----
+    // Bootstrap standard deviations of `estimates`, which were estimated from
+    // `phenotypes`: `replicates` samples of as many individuals drawn from the
+    // estimates, each estimated anew with NumInitCondBootstrapEM starts (the
+    // `starts` argument is not used); the running sums and the standard
+    // deviations are left in the estimates. Nothing below 2 replicates.
+    void calc_sd_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& estimates, settings& run,
+                           int const& starts, int const& replicates, int const& max_iterations,
+                           double const& epsilon);
+    // Estimates and reports the haplotype frequencies of the loci selected by
+    // {count, locus indices ...}, with bootstrap standard deviations.
+    void calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenDB const& phenotypes,
+                               settings& run, int const& starts, int const& replicates,
+                               int const& max_iterations, double const& epsilon);
+    // One subset report per pair of loci, (1,2), (1,3), (2,3), (1,4) ...
+    void calc_all_pairs(std::ostream& os, TPhenDB const& phenotypes, settings& run,
+                        int const& starts, int const& replicates, int const& max_iterations,
+                        double const& epsilon);
+    // One subset report per locus.
+    void calc_all_sites(std::ostream& os, TPhenDB const& phenotypes, settings& run,
+                        int const& starts, int const& replicates, int const& max_iterations,
+                        double const& epsilon);
+    // Multi-start EM without inbreeding over all compatible genotypes (the
+    // threshold argument is not used: EpsilonValue is); `nb_maxima` receives
+    // the number of distinct maxima. Returns the best log-likelihood, -1000
+    // when the stop flag is set.
+    double calc_ML_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                             int& nb_maxima, int const& compact, int const& starts,
+                             int const& max_iterations, double const& epsilon);
+    // The EM estimator of haplotype frequencies shared with the phase
+    // estimation (popbase_plain_em.cpp holds a plain EM in its place until
+    // the estimator with inbreeding is built). Arguments: phenotypes, the
+    // list receiving the haplotypes, settings, out: distinct maxima,
+    // inbreeding switch, inbreeding coefficient, reference list and its loci
+    // (null: all compatible genotypes), compaction switch, starts, maximum
+    // iterations, convergence threshold. Returns the best log-likelihood.
+    double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding,
+                                       double& inbreeding_coeff, TPopHaploDB* reference,
+                                       int* reference_loci, int const& compact, int const& starts,
+                                       int const& max_iterations, double const& epsilon);
+    // ---- Linkage disequilibrium between pairs of loci (popbase_ld.cpp) ----
+    // Tests every pair of loci of genotypic data of unknown phase and writes
+    // the pair lines, the histogram of linked loci and the table of
+    // significant pairs. The values are InitialConditionsEM (not used),
+    // MarkovChainStepsLD, MaximumNumOfIterationsEM and EpsilonValue.
+    void calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, settings& run,
+                           int const& starts, long const& replicates, int const& max_iterations,
+                           double const& epsilon);
+    // The permutation test of the pair {2, a, b}: P-value, or 1.0 for a pair
+    // with a monomorphic locus, -1000 on a stop request and -1 when the test
+    // cannot be done. Out: replicates done, |statistic|, lnL with and
+    // without disequilibrium.
+    double calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, settings& run, long& done,
+                              double& statistic, double& ln_l_ld, double& ln_l_le,
+                              int const& starts, long const& replicates, int const& max_iterations,
+                              double const& epsilon);
+    // The resampling test of the pair for recessive data; same results.
+    double calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, settings& run, long& done,
+                                double& statistic, double& ln_l_ld, double& ln_l_le,
+                                int const& starts, long const& replicates,
+                                int const& max_iterations, double const& epsilon);
+    // Appends the sample's histogram of linked loci to the named file.
+    void make_xl_file(const char* file_name, int nb_loci, const int* linked);
+
+    // ---- Hardy-Weinberg tests and heterozygosity (popbase_hw.cpp) ----
+    // The per-locus table of exact tests and, for known phase, the test over
+    // whole haplotypes; `phenotypes` gives the number of loci.
+    void make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long const& chain_length,
+                     settings& run);
+    // The exact test on one Markov chain with interleaved batches, and with
+    // independent batches. Selector {count, locus} (locus -1: whole
+    // haplotypes); `unused` is set to 0. P-value (1.0 when no test is
+    // possible, -1000 on a stop request, -1 when it cannot be done).
+    double make_hw_test2(long const& chain_length, double& unused, settings& run, long& steps,
+                         int* selector);
+    double make_hw_test3(long const& chain_length, double& unused, settings& run, long& steps,
+                         int* selector);
+    // Builds hw_table for the selector and puts the number of alleles in
+    // selector[0]; 1 on success, 0 when no test is possible.
+    [[nodiscard]] int make_hw_table(int* selector);
+    // One step of the chain on hw_table; the ratio of the new table's
+    // probability to the old one's, 1 when the table is unchanged.
+    double swap_in_table2(int* selector, long& seed);
+    void clear_table(int* selector);
+    void compute_locus_heterozygosity(int const& locus, double& observed, double& expected,
+                                      int& individuals);
+    // Writes the heterozygosity of whole phenotypes of sample_genotypes to the
+    // result stream of the settings; the list argument is not used.
+    void compute_phenotype_heterozygosity(settings& run, TPhenDB const& phenotypes);
+    // The chi-square statistic of Hardy-Weinberg equilibrium at the selected
+    // locus into `statistic` (its degrees of freedom into ld_dof); returns 0.
+    double make_hw_test1(TPhenDB const& phenotypes, double& statistic, settings& run,
+                         int* selector);
 
     // The fields, in this order; the names are those of the sample classes.
     std::vector<int> polym_flags; // one per locus; empty until computed
