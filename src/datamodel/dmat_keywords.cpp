@@ -60,19 +60,8 @@ int DistMat::open(std::istream& is, ProfileSettings const& profile) {
 }
 
 int DistMat::get_settings(std::istream& is) {
-    const KeywordLoopEnd end =
-        read_keyword_items(is, [&](const my_string& id) { return read_id_content(is, id); });
-    if (end == KeywordLoopEnd::UNKNOWN_KEYWORD) {
-        E.report(WARNING, kGetSettingsPlace,
-                 MessageCode::UNEXPECTED_KEYWORD_IN_DISTANCEMATRIX_SECTION);
-        return 0;
-    }
-    if (end == KeywordLoopEnd::CONTENT_FAILED) {
-        E.report(ERROR, kGetSettingsPlace,
-                 MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_SECTION);
-        return 0;
-    }
-    return 1;
+    return read_matrix_section_items(is, kGetSettingsPlace,
+                                     [&](const my_string& id) { return read_id_content(is, id); });
 }
 
 int DistMat::read_id_content(std::istream& is, my_string id) {

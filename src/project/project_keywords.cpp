@@ -55,6 +55,33 @@ void report_too_many(const char* place) {
              "a project holds at most five subsections, one of each kind");
 }
 
+// Hands each subsection of the [Data] section, by its number, to `handle`
+// (1: go on, 0: stop). 1 after at least one subsection; 0 after the
+// handler's failure, or after a report: no subsection at all, or a sixth.
+template <class Handle>
+int for_each_subsection(std::istream& in, const char* place, Handle handle) {
+    int count = 0;
+    for (;;) {
+        const int number = next_subsection(in);
+        if (number == 0) {
+            break;
+        }
+        if (count >= kMaxSubsections) {
+            report_too_many(place);
+            return 0;
+        }
+        if (!handle(number)) {
+            return 0;
+        }
+        ++count;
+    }
+    if (count == 0) {
+        E.report(ERROR, place, MessageCode::NO_SUBSECTIONS_FOUND);
+        return 0;
+    }
+    return 1;
+}
+
 const char* const kDataTypeWords[] = {"DNA", "RFLP", "MICROSAT", "STANDARD", "FREQUENCY"};
 
 } // namespace
@@ -91,23 +118,8 @@ int Project::read_keyword_form(std::istream& in) {
     start = get_sys_clock();
     log << "Reading data section in input file ..." << std::endl;
     (void)go_to_section(in, "data");
-    int count = 0;
-    for (;;) {
-        const int number = next_subsection(in);
-        if (number == 0) {
-            break;
-        }
-        if (count >= kMaxSubsections) {
-            report_too_many(kOpenPlace);
-            return 0;
-        }
-        if (!read_keyword_subsection(in, number)) {
-            return 0;
-        }
-        ++count;
-    }
-    if (count == 0) {
-        E.report(ERROR, kOpenPlace, MessageCode::NO_SUBSECTIONS_FOUND);
+    if (!for_each_subsection(in, kOpenPlace,
+                             [&](int number) { return read_keyword_subsection(in, number); })) {
         return 0;
     }
     log << "done ! (" << ms_since(start) << " ms)" << std::endl;
@@ -182,8 +194,10 @@ int Project::explore(const char* directory) {
         return 0;
     }
     // The summary shows this project's values only: what its file does not
-    // give takes the default, never the previous project's value.
+    // give takes the default, never the previous project's value (the
+    // external haplotype file included, which the reset itself keeps).
     ProfileSettings::initialize();
+    ExtHaplFile = "";
     link_profile();
     log << "Reading general settings in input file ...\n";
     if (!get_profile_settings(in)) {
@@ -201,46 +215,30 @@ int Project::explore(const char* directory) {
 
 int Project::explore_subsections(std::istream& in) {
     std::ostream& log = engine_log();
-    int count = 0;
-    for (;;) {
-        const int number = next_subsection(in);
-        if (number == 0) {
-            break;
-        }
-        if (count >= kMaxSubsections) {
-            report_too_many(kExplorePlace);
-            return 0;
-        }
+    return for_each_subsection(in, kExplorePlace, [&](int number) {
         switch (number) {
         case DISTANCE_MATRIX:
             log << "\tReading distance matrix ...\n";
             dist_mat.get_mat_name(in);
-            log << "\tdone ! \n";
             break;
         case SAMPLES:
             log << "\tExploring Samples...\n";
             if (!samples->explore(in, *this)) {
                 return 0;
             }
-            log << "\tdone ! \n";
             break;
         case STRUCTURE:
             log << "\tExploring genetic structure...\n";
             if (!structure->explore(in, kGroupsFile)) {
                 return 0;
             }
-            log << "\tdone ! \n";
             break;
         default:
-            break; // the haplotype list and the Mantel section are passed over
+            return 1; // the haplotype list and the Mantel section are passed over
         }
-        ++count;
-    }
-    if (count == 0) {
-        E.report(ERROR, kExplorePlace, MessageCode::NO_SUBSECTIONS_FOUND);
-        return 0;
-    }
-    return 1;
+        log << "\tdone ! \n";
+        return 1;
+    });
 }
 
 int Project::write_exploration_summary(const char* directory) {

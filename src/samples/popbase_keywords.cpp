@@ -101,15 +101,53 @@ bool read_allele_line(std::istream& is, my_string& line) {
     return true;
 }
 
-// The end of an external input (the data end there), or a stream that has
-// failed between entries.
-enum class InputState { GOOD, EXTERNAL_END, FAILED };
+// How the search for the next entry of the data ended.
+enum class EntryStart {
+    ENTRY,         // an entry begins at the next character
+    CLOSING_BRACE, // the data end at a '}', left unread for the caller
+    DATA_END,      // external data end with their input
+    FAILED,        // reported
+};
 
-InputState input_state(const std::istream& is, bool external) {
-    if (!is.fail()) {
-        return InputState::GOOD;
+// What one kind of entry reports when the data break off.
+struct EntryReports {
+    const char* place;
+    MessageCode failed;       // the input failed between entries
+    MessageCode unclosed;     // data in the project end without their brace
+    const char* unclosed_log; // the log line before that report, or null
+};
+
+const EntryReports kHaplotypeEntries = {
+    kGameticPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPIC_DATA,
+    MessageCode::INVALID_CHARACTER_IN_INPUT_FILE, "read gametic data1_l_172"};
+const EntryReports kIndividuals = {kGenotypicPlace, MessageCode::ERROR_WHILE_READING_GENOTYPIC_DATA,
+                                   MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLE_DEFINITION,
+                                   nullptr};
+
+// Passes over blanks, line ends and comments up to the next entry.
+EntryStart next_entry(std::istream& is, bool external, const EntryReports& reports) {
+    if (is.fail()) {
+        if (external && is.eof()) {
+            return EntryStart::DATA_END;
+        }
+        E.report(ERROR, reports.place, reports.failed);
+        return EntryStart::FAILED;
     }
-    return external && is.eof() ? InputState::EXTERNAL_END : InputState::FAILED;
+    const int first = peek_visible(is);
+    if (first == '}') {
+        return EntryStart::CLOSING_BRACE;
+    }
+    if (first != kEof) {
+        return EntryStart::ENTRY;
+    }
+    if (external) {
+        return EntryStart::DATA_END;
+    }
+    if (reports.unclosed_log != nullptr) {
+        log_unexpected(reports.unclosed_log, first);
+    }
+    E.report(ERROR, reports.place, reports.unclosed);
+    return EntryStart::FAILED;
 }
 
 } // namespace
@@ -124,29 +162,8 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
     double sum = 0.0;
     double sum_relative = 0.0;
     nb_haplo_entries = 0;
-    for (;;) {
-        switch (input_state(is, is_external)) {
-        case InputState::GOOD:
-            break;
-        case InputState::EXTERNAL_END:
-            return 1;
-        case InputState::FAILED:
-            E.report(ERROR, kGameticPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPIC_DATA);
-            return 0;
-        }
-        const int first = peek_visible(is);
-        if (first == '}') {
-            break;
-        }
-        if (first == kEof) {
-            if (is_external) {
-                return 1;
-            }
-            log_unexpected("read gametic data1_l_172", first);
-            E.report(ERROR, kGameticPlace, MessageCode::INVALID_CHARACTER_IN_INPUT_FILE);
-            return 0;
-        }
-
+    EntryStart start = EntryStart::ENTRY;
+    while ((start = next_entry(is, is_external, kHaplotypeEntries)) == EntryStart::ENTRY) {
         // The identifier ends at a blank, a tab or the line end.
         const my_string id = read_word(is);
         if (id.is_null()) {
@@ -221,6 +238,9 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
             ++nb_haplo_entries;
         }
     }
+    if (start != EntryStart::CLOSING_BRACE) {
+        return start == EntryStart::DATA_END ? 1 : 0;
+    }
     check_entry_sums(kGameticPlace, MessageCode::SUM_OF_HAPLOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE,
                      relative, given_size, sum, sum_relative);
     sample_size = sum;
@@ -238,29 +258,8 @@ int Population::read_genotypic_data(std::istream& is, int external) {
     double sum = 0.0;                      // integer parts of the counts
     double sum_relative = 0.0;
     int individuals = 0;
-    for (;;) {
-        switch (input_state(is, is_external)) {
-        case InputState::GOOD:
-            break;
-        case InputState::EXTERNAL_END:
-            return 1;
-        case InputState::FAILED:
-            E.report(ERROR, kGenotypicPlace, MessageCode::ERROR_WHILE_READING_GENOTYPIC_DATA);
-            return 0;
-        }
-        const int first = peek_visible(is);
-        if (first == '}') {
-            break;
-        }
-        if (first == kEof) {
-            if (is_external) {
-                return 1;
-            }
-            E.report(ERROR, kGenotypicPlace,
-                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLE_DEFINITION);
-            return 0;
-        }
-
+    EntryStart start = EntryStart::ENTRY;
+    while ((start = next_entry(is, is_external, kIndividuals)) == EntryStart::ENTRY) {
         my_string id;
         id.read_token(is);
         my_string token;
@@ -305,6 +304,9 @@ int Population::read_genotypic_data(std::istream& is, int external) {
         individual.allele_text(1) = copies[1];
         sample_genotypes.Add(new TPhenotype(individual));
         ++individuals;
+    }
+    if (start != EntryStart::CLOSING_BRACE) {
+        return start == EntryStart::DATA_END ? 1 : 0;
     }
     check_entry_sums(kGenotypicPlace,
                      MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, relative,

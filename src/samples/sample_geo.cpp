@@ -75,6 +75,18 @@ double grid_distance(const Population& a, const Population& b) {
     return dx < kTolerance && dy < kTolerance ? 0.0 : dx + dy;
 }
 
+// Re-creates the matrix with one row per sample and fills its lower
+// triangle, diagonal included, with the distances between the locations.
+void fill_distances(Samples& samples, double (*distance)(const Population&, const Population&)) {
+    const int n = samples.NbPopulations();
+    samples.geo_distances.create(n);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            samples.geo_distances.set_data(distance(*samples[i], *samples[j]), i, j);
+        }
+    }
+}
+
 } // namespace
 
 double Samples::normalize_data(double value, double low, double high) const {
@@ -107,24 +119,12 @@ int Samples::normalize_coord() {
 }
 
 void Samples::calc_geo_dist() {
-    const int n = NbPopulations();
-    geo_distances.create(n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            geo_distances.set_data(great_circle(*sample_list[i], *sample_list[j]), i, j);
-        }
-    }
+    fill_distances(*this, great_circle);
     write_geo_distances();
 }
 
 void Samples::calc_geo_dist_on_grid() {
-    const int n = NbPopulations();
-    geo_distances.create(n);
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j <= i; ++j) {
-            geo_distances.set_data(grid_distance(*sample_list[i], *sample_list[j]), i, j);
-        }
-    }
+    fill_distances(*this, grid_distance);
     write_geo_distances();
 }
 

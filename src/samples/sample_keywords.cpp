@@ -23,25 +23,21 @@ constexpr int kEof = std::char_traits<char>::eof();
 constexpr const char* kSamplesFile = "samples.txt";
 
 // The profile keywords that a sample may set for itself and the samples
-// after it, with their readers.
-struct SampleProfileKeyword {
-    const char* id;
-    int (ProfileSettings::*read)(std::istream&);
+// after it; the profile's own readers read them.
+const char* const kSampleProfileKeywords[] = {
+    "nbloci",          "genotypicdata", "datatype",    "locusseparator",
+    "locilabels",      "usedhapllist",  "missingdata", "locuslisting",
+    "individuallevel", "interleave",    "frequency",   "gameticphase",
 };
-const SampleProfileKeyword kProfileKeywords[] = {
-    {"nbloci", &ProfileSettings::read_NbLoci},
-    {"genotypicdata", &ProfileSettings::read_GenotypicData},
-    {"datatype", &ProfileSettings::read_DataType},
-    {"locusseparator", &ProfileSettings::read_LocusSeparator},
-    {"locilabels", &ProfileSettings::read_LociLabels},
-    {"usedhapllist", &ProfileSettings::read_UsedHaplList},
-    {"missingdata", &ProfileSettings::read_MissingData},
-    {"locuslisting", &ProfileSettings::read_LocusListing},
-    {"individuallevel", &ProfileSettings::read_IndividualLevel},
-    {"interleave", &ProfileSettings::read_Interleave},
-    {"frequency", &ProfileSettings::read_Frequency},
-    {"gameticphase", &ProfileSettings::read_GameticPhase},
-};
+
+bool is_sample_profile_keyword(const my_string& id) {
+    for (const char* k : kSampleProfileKeywords) {
+        if (id == k) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Passes over everything up to the next letter, digit, '}' or '[' and
 // returns that character, left unread (the end of the input when none).
@@ -160,18 +156,12 @@ int Samples::read_sample_entries(std::istream& in, Population& sample, Haplo_DB&
             sample.sample_latitude = latitude;
             continue;
         }
-        const SampleProfileKeyword* keyword = nullptr;
-        for (const SampleProfileKeyword& k : kProfileKeywords) {
-            if (id == k.id) {
-                keyword = &k;
-            }
-        }
-        if (keyword == nullptr) {
+        if (!is_sample_profile_keyword(id)) {
             E.report(ERROR, kPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_SAMPLES, id);
             return 0;
         }
-        if (!(this->*keyword->read)(in)) {
-            return 0;
+        if (!read_profile_id_content(in, id)) {
+            return 0; // reported by the keyword's reader
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
 
@@ -29,17 +30,6 @@ std::vector<std::string> labels_of(const DistMat& m) {
     std::vector<std::string> out;
     for (int i = 0; i < m.nb_labels_held(); ++i) {
         out.emplace_back(m.get_labels()[i].c_str());
-    }
-    return out;
-}
-
-// The lower triangle, row after row.
-std::vector<double> triangle(const DistMat& m) {
-    std::vector<double> out;
-    for (int i = 0; i < m.dimension(); ++i) {
-        for (int j = 0; j <= i; ++j) {
-            out.push_back(m(i, j));
-        }
     }
     return out;
 }
@@ -66,7 +56,7 @@ TEST(KeywordDistanceMatrix, LabelsOnALine) {
     EXPECT_EQ(m.get_nb_labels(), 3);
     EXPECT_EQ(labels_of(m), (std::vector<std::string>{"h1", "h2", "3h"}));
     // Values keep double precision: 0.1 is the double nearest to 0.1.
-    EXPECT_EQ(triangle(m), (std::vector<double>{0, 0.1, 0, 2.5, 1e-3, 0}));
+    EXPECT_EQ(lower_triangle(m), (std::vector<double>{0, 0.1, 0, 2.5, 1e-3, 0}));
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 
@@ -80,7 +70,7 @@ TEST(KeywordDistanceMatrix, LabelsInAColumnAndBlocksOfColumns) {
                              "h3 0\nh4 6 0\n}\n";
     ASSERT_EQ(open_section(m, text), 1);
     EXPECT_EQ(labels_of(m), (std::vector<std::string>{"h1", "h2", "h3", "h4"}));
-    EXPECT_EQ(triangle(m), (std::vector<double>{0, 1, 0, 2, 3, 0, 4, 5, 6, 0}));
+    EXPECT_EQ(lower_triangle(m), (std::vector<double>{0, 1, 0, 2, 3, 0, 4, 5, 6, 0}));
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 
@@ -161,7 +151,7 @@ TEST(KeywordDistanceMatrix, ExternalMatrices) {
     DistMat m;
     ASSERT_EQ(open_section(m, "MatrixSize=2\nMatrixData= EXTERN \"m.txt\"\n", profile), 1);
     EXPECT_EQ(m.matrix_name, dir.file("m.txt").c_str());
-    EXPECT_EQ(triangle(m), (std::vector<double>{0, 3, 0}));
+    EXPECT_EQ(lower_triangle(m), (std::vector<double>{0, 3, 0}));
 
     // A name with a separator is opened as given.
     DistMat given;

@@ -12,6 +12,7 @@
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
 
@@ -62,16 +63,6 @@ std::string dump(Project& p) {
     return os.str();
 }
 
-std::vector<double> triangle(const DistMat& m) {
-    std::vector<double> out;
-    for (int i = 0; i < m.dimension(); ++i) {
-        for (int j = 0; j <= i; ++j) {
-            out.push_back(m(i, j));
-        }
-    }
-    return out;
-}
-
 const std::string kProfile = "[Profile]\nTitle=\"t\" NbSamples=2 DataType=DNA\n"
                              "LocusSeparator=NONE\n[Data]\n";
 const std::string kSamples = "[[Samples]]\nSampleName=\"a\" SampleSize=1 SampleData={\n"
@@ -95,7 +86,7 @@ TEST(KeywordProject, TheKeywordTwinOfALineFormProjectReadsTheSame) {
               "p4:4:DNA[ h2x1 h3x3 ]; structure=two groups groups=2 [ p1 p2 | p3 p4 | ]; "
               "list=list1 [ h1=ACGTACGTx5 h2=ACGTTCGTx6 h3=ACCTACGTx5 ]");
     EXPECT_EQ(keyword_form.dist_mat.matrix_name, "hapdist");
-    EXPECT_EQ(triangle(keyword_form.dist_mat), triangle(line_form.dist_mat));
+    EXPECT_EQ(lower_triangle(keyword_form.dist_mat), lower_triangle(line_form.dist_mat));
     EXPECT_EQ(compare_reports(log, {}), "");
     EXPECT_TRUE(has_line(log, "\tReading genetic structure ..."));
 }
@@ -232,6 +223,7 @@ TEST(KeywordProject, EachExplorationShowsItsOwnProjectOnly) {
     EXPECT_EQ(summary[6], "WHITESPACE=LocusSeparator;");
     EXPECT_EQ(read_file(work.file("groups.txt")), "0\n");
 
+    p.ExtHaplFile = "list_of_an_earlier_run.txt";
     settings::set_input_file("second.vxp");
     ASSERT_EQ(p.explore(work.prefix().c_str()), 1);
     summary = split_lines(read_file(work.file("vxl_pro.txt")));
@@ -240,6 +232,7 @@ TEST(KeywordProject, EachExplorationShowsItsOwnProjectOnly) {
     EXPECT_EQ(summary[2], "0=NbGroups; ");
     EXPECT_EQ(summary[5], "STANDARD=DataType;");
     EXPECT_EQ(summary[7], "?=MissingData;");
+    EXPECT_EQ(summary[10], "=ExtHaplFile; ");
     // A project without a structure leaves the groups file with its 0.
     EXPECT_EQ(read_file(work.file("groups.txt")), "0\n");
     EXPECT_EQ(compare_reports(log, {}), "");

@@ -10,6 +10,7 @@
 #include "samples/struct.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
+#include "support/sample_fixtures.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -17,28 +18,10 @@ namespace {
 const char* const kOpen = "Structure::open()";
 const char* const kReadId = "Structure::read_id_content()";
 
-void fill(Samples& samples, const std::vector<const char*>& names) {
-    for (const char* name : names) {
-        samples.sample_list.Add(new Population(my_string(name)));
-    }
-}
-
 int open_section(Structure& s, Samples& samples, const std::string& text) {
     std::istringstream in(text);
     ProfileSettings profile;
     return s.open(in, profile, samples);
-}
-
-// The names of each group, "a b|c d".
-std::string groups_of(const Structure& s) {
-    std::string out;
-    for (size_t g = 0; g < s.groups.size(); ++g) {
-        out += g == 0 ? "" : "|";
-        for (int e = 0; e < s.groups[g].GetItemsInContainer(); ++e) {
-            out += std::string(e == 0 ? "" : " ") + s.groups[g][e]->sample_name.c_str();
-        }
-    }
-    return out;
 }
 
 const std::string kTwoGroups = "StructureName=\"two\" NbGroups = 2\n"
