@@ -34,7 +34,7 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// Runs in `dir` as the working directory while it lives, then goes back.
+// Runs in `dir` as the working directory while it lives, and back.
 class InFolder {
   public:
     explicit InFolder(const TempDir& dir) : here_(std::filesystem::current_path()) {
