@@ -143,14 +143,3 @@ int Project::fail_to_open(const my_string& project_path, std::ostream& log) {
     print_error_message();
     return 0;
 }
-
-int Project::explore(const char*) {
-    std::ifstream project(settings::get_input_file().c_str());
-    if (!project.is_open()) {
-        E.report(ERROR, "Project::explore()", MessageCode::UNABLE_TO_OPEN_PROJECT_FILE);
-        return 0;
-    }
-    engine_log() << "Exploring a project is not available in this build of the engine."
-                 << std::endl;
-    return 0;
-}

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <ctime>
+#include <istream>
 
 #include "amova/amova_results.h"
 #include "datamodel/alldb.h"
@@ -45,7 +46,12 @@ class Project : public ProfileSettings {
     // Runs every scheduled analysis on the project named by the settings'
     // input file; 1 after a complete run, 0 when it stops early.
     [[nodiscard]] int run();
-    // Explores the project without analysing it; 1 on success, 0 otherwise.
+    // Explores the project named by the settings' input file without
+    // analysing it (the explore mode of a run list): reads its profile in the
+    // keyword form, writes the summary "vxl_pro.txt" into `directory` (the
+    // engine directory, ending with a separator), the sample names into
+    // "samples.txt" and the groups into "groups.txt" in the working
+    // directory. 1 on success, 0 after a report.
     [[nodiscard]] int explore(const char* directory);
     // The result, back-up and project-folder names of the project named by
     // the settings' input file.
@@ -87,6 +93,25 @@ class Project : public ProfileSettings {
     // 1 when the check ran to its end.
     int eliminate_redond_haplodef();
 
+    // ---- The keyword form of the project file (project_keywords.cpp) ----
+    // Used by the export path of the translator: reads the project named by the
+    // settings' input file section by section into the profile and the
+    // sections (external files are read from the project's folder; a name
+    // with a separator as given). The profile is not reset first, so a caller
+    // may set GivenDistMat to 0 to skip the distance matrix. 1 on success, 0
+    // after a report (the sections may be partly filled: clean()).
+    [[nodiscard]] int open();
+    // Writes the whole project into the back-up file of the run settings
+    // when write_allowed is set; 1 also when there is nothing to do, 0 when
+    // the file cannot be written. DNA and RFLP data are written without
+    // locus separator (the project's profile keeps that change).
+    [[nodiscard]] int write();
+    // Creates the named file, or empties it.
+    static void create_vxp_example(const char* name);
+    // Writes the run settings as the project's associated settings file (the
+    // project file's name with ".vxs"), which becomes the settings file.
+    void save_associated_set();
+
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }
     Samples* p_sam() { return samples; }
@@ -122,4 +147,17 @@ class Project : public ProfileSettings {
     [[nodiscard]] int run_cleaned(cleaner& copies, const my_string& project_path,
                                   std::ostream& log);
     [[nodiscard]] int fail_to_open(const my_string& project_path, std::ostream& log);
+    // The steps of open() and explore(): the subsections of the [Data]
+    // section in the keyword form, one subsection (its number in the table
+    // of subsection names), and the exploration summary.
+    [[nodiscard]] int read_keyword_form(std::istream& in);
+    [[nodiscard]] int read_keyword_subsection(std::istream& in, int number);
+    [[nodiscard]] int explore_subsections(std::istream& in);
+    [[nodiscard]] int write_exploration_summary(const char* directory);
 };
+
+// Reads one blank-separated token, in lower case, into `token`; 1 when the
+// stream is still good afterwards, else 0.
+int read_directive_my_string(std::istream& is, my_string& token);
+// Reads one integer; -1 when none can be read.
+int read_directive_value(std::istream& is);

@@ -62,6 +62,43 @@ class Samples : public ProfileSettings {
                                      Haplo_DB& haplotypes, int& line_no, my_string& current,
                                      SampleKeywordsSeen& seen);
 
+    // The keyword form of the section (older project files, read by the
+    // keyword-form project reader), from the first entry after the header:
+    // NbSamples samples of the profile, each "SampleName=" followed by its
+    // SampleSize, SampleLocation and profile keywords and ended by its
+    // "SampleData=", whose data follow in braces or in an external file
+    // ("EXTERN" and its name). The collection's profile becomes a copy of
+    // `profile`. 1 when every sample was read, 0 after a report.
+    [[nodiscard]] int Read(std::istream& in, ProfileSettings& profile, Haplo_DB& haplotypes);
+    // Writes "samples.txt" in the working directory: the profile's NbSamples,
+    // then the names of that many samples as the section spells them (read
+    // from the lines of `in` that hold "SampleName"). 1, or 0 after a warning
+    // when the input ends before all names were found.
+    [[nodiscard]] int explore(std::istream& in, ProfileSettings& profile);
+    // The path from which an external sample file named `name` is read.
+    my_string build_ext_name(const my_string& name) const;
+
+    // The sampling locations of the samples (sample_geo.cpp). Nothing in a
+    // run calls these.
+    // Scales every sample's latitude and longitude into [0, 1] over the
+    // range of the samples' values and 0 (a range of 0 gives 0); returns the
+    // number of samples.
+    int normalize_coord();
+    // (value - low) / (high - low); 0 when high equals low.
+    double normalize_data(double value, double low, double high) const;
+    // Great-circle distances (km) between the locations, in degrees, into
+    // geo_distances and "dgeo.txt" in the working directory.
+    void calc_geo_dist();
+    // Grid distances |dx| + |dy| between the locations, likewise.
+    void calc_geo_dist_on_grid();
+    // Do nothing.
+    void read_geo_dist() {}
+    void read_gen_dist() {}
+    // 1 when the line through (x1, y1) and (x2, y2) meets the segment from
+    // (x3, y3) to (x4, y4), bounds included; else 0.
+    static int intersect(double x1, double y1, double x2, double y2, double x3, double y3,
+                         double x4, double y4);
+
     // Writes the [[Samples]] section: every sample's block in list order.
     friend std::ostream& operator<<(std::ostream& os, Samples& samples);
 
@@ -103,4 +140,17 @@ class Samples : public ProfileSettings {
     bool pooled_groups = false;       // the samples are pooled groups
     TTree genealogy;                  // the genealogy of the simulations
     std::int32_t nb_mutations = 0;    // mutations placed on the genealogy
+
+  private:
+    // The steps of Read: the entries of one sample up to its data, and its
+    // data after "SampleData=". 1, or 0 after a report.
+    [[nodiscard]] int read_sample_entries(std::istream& in, Population& sample,
+                                          Haplo_DB& haplotypes);
+    [[nodiscard]] int read_sample_data(std::istream& in, Population& sample, Haplo_DB& haplotypes);
+    // Appends the sample read, renamed while its name is taken (each
+    // renaming reported from `place`), as the sample class of the
+    // collection's data type.
+    void add_typed_sample(Population& read, const char* place);
+    // Writes the distances of geo_distances into "dgeo.txt".
+    void write_geo_distances() const;
 };

@@ -302,8 +302,40 @@ TEST(RunList, ModesAndMissingIntegerLines) {
         std::string::npos);
 
     write_file(dir.file("vxl_run.txt"), "\nexplore\ndata/proj.vxp\n0\n0\nEND\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2); // exploring is not built yet
-    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    EXPECT_EQ(split_lines(read_file(dir.file("vxl_pro.txt"))).front(), "T=Title;");
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "1\nA\n");
+}
+
+TEST(RunList, ExploreModeListsTheProjectForACallingProgram) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "engine");
+    fs::create_directories(dir.path() / "data");
+    write_file(dir.file("data/groups.vxp"),
+               std::string(kProject).replace(std::string(kProject).find("NbSamples=1"), 11,
+                                             "NbSamples=2") +
+                   "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= {\n"
+                   "      h1 1\n    }\n"
+                   "  [[Structure]]\n    StructureName=\"g\"\n    NbGroups=1\n"
+                   "    Group={ \"A\" \"B\" }\n");
+    write_file(dir.file("data/bad.vxp"), "no profile here\n");
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "engine/\nexplore\ndata/groups.vxp\n0\n0\nEND\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    const std::vector<std::string> summary = split_lines(read_file(dir.file("engine/vxl_pro.txt")));
+    ASSERT_EQ(summary.size(), 19u);
+    EXPECT_EQ(summary[5], "DNA=DataType;");
+    EXPECT_EQ(summary[6], "NONE=LocusSeparator;");
+    EXPECT_EQ(summary[17], "1e-07=EpsilonValue;");
+    EXPECT_EQ(summary[18], "1e-05=FrequencyThreshold;");
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "2\nA\nB\n");
+    EXPECT_EQ(read_file(dir.file("groups.txt")), "1\n{\nA\nB\n}\n");
+
+    // A project that cannot be explored leaves "error" in the summary.
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "engine/\nexplore\ndata/bad.vxp\n0\n0\nEND\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("engine/vxl_pro.txt")), "error\n");
 }
 
 TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
