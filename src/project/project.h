@@ -67,6 +67,26 @@ class Project : public ProfileSettings {
     // is missing, 0 otherwise (the sections may be partly filled: clean()).
     [[nodiscard]] int newOpen(const my_string& project_file);
 
+    // ---- Data preparation and the check of the scheduled tasks (project_tasks.cpp) ----
+    // Once per project after reading it: points the samples at the allele
+    // database, builds the allele and haplotype vectors, verifies the
+    // samples, turns genotypes of known phase into gametes, and checks the
+    // tasks of TaskNumber and related settings against the data: impossible
+    // tasks are dropped with a log line, missing prerequisites switched on,
+    // settings out of range corrected. 1 when the run may go on; 0 with no
+    // sample (ERROR 123), samples that fail their verification, or known
+    // phase with recessive data for the between-sample tasks (ERROR 138).
+    [[nodiscard]] int make_run_possible();
+    // Enters the alleles of every definition of haplo_list into `db` and
+    // rebuilds each definition's allele list; the number of definitions.
+    int build_all_vectors(TAlleleDB& db);
+    // Microsatellite data: says in the log that repeat lengths are not
+    // detected; allele sizes stay as they are. Nothing for other data.
+    void convertMicrosatToNumberOfRepeats();
+    // Merges haplotype definitions at distance zero (project_redundancy.cpp).
+    // 1 when the check ran to its end.
+    int eliminate_redond_haplodef();
+
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }
     Samples* p_sam() { return samples; }

@@ -73,7 +73,6 @@ class Population {
     void set_recessive_loci(int const& r) { recessive = r; }
     // Sets the latitude to a and the longitude to b.
     void init_front_settings(double const& a, double const& b);
-
     my_string& pop_name() { return sample_name; }
     const my_string& pop_name() const { return sample_name; }
     int& pop_index() { return sample_index; }
@@ -101,6 +100,39 @@ class Population {
     [[nodiscard]] int read_genetic_data(std::istream& is, Haplo_DB& list, int external);
     [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
     [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
+
+    // ---- Genotype and gamete conversions (popbase_convert.cpp) ----
+    // Turns the individuals into gametes: each allele string (with runs of
+    // the locus separator collapsed) becomes a definition of `list` (a new
+    // one is named "h" + a counter starting at the list's size, which is also
+    // its matrix index) and the haplotype entries are rebuilt with the counts
+    // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
+    // one gene-copy entry of count 1 per gene copy is appended. Sets
+    // gametes_built; a sample whose gametes are built is left as it is.
+    // `profile` is not used.
+    void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
+    // Turns the EM haplotypes into definitions of `list` and entries of
+    // `target` (null: the haplotype entries) with counts rounded from their
+    // frequencies times the sample size; the sample size becomes the sum of
+    // the target's counts. An EM haplotype without an allele at some locus
+    // stops the conversion (ERROR 160).
+    void h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target);
+    // One haplotype entry per definition of `list`, in list order, with the
+    // definition's total count (entries held before are dropped: WARNING 156).
+    void haplotype_transf(Haplo_DB& list);
+    // The allele frequencies of every locus of sample_alleles recomputed from
+    // the sample's own data (popbase_allele_freq.cpp).
+    void update_allele_freq();
+    // Relative frequencies of the individuals, then both pseudo-haplotypes
+    // of every individual, their alleles entered into sample_alleles with
+    // half the individual's relative frequency. Returns 1.
+    int build_allele_vectors(char const& separator);
+    // Puts the recessive allele first at every locus of sample_alleles, once
+    // per allele database (its blanks_made flag).
+    void make_all_blanks(char const& separator);
+    // Cuts a keyword-form data line at its first '#' and drops the blanks
+    // and tabs that end it (a line of blanks keeps its first character).
+    void rm_blanks_at_end(char* line);
 
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
@@ -150,10 +182,6 @@ class Population {
                                        double& inbreeding_coeff, TPopHaploDB* reference,
                                        int* reference_loci, int const& compact, int const& starts,
                                        int const& max_iterations, double const& epsilon);
-    // The allele frequencies of every locus of sample_alleles recomputed from
-    // the sample's own data (popbase_allele_freq.cpp).
-    void update_allele_freq();
-
     // ---- Linkage disequilibrium between pairs of loci (popbase_ld.cpp) ----
     // Tests every pair of loci of genotypic data of unknown phase and writes
     // the pair lines, the histogram of linked loci and the table of

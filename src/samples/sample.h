@@ -65,6 +65,36 @@ class Samples : public ProfileSettings {
     // Writes the [[Samples]] section: every sample's block in list order.
     friend std::ostream& operator<<(std::ostream& os, Samples& samples);
 
+    // ---- Sample checks and collection-wide conversions (sample_checks.cpp) ----
+    // Checks every sample in list order: it has data (ERROR 68), its
+    // individuals (69) or its haplotypes (70) have one number of loci; the
+    // individuals or entries made only of missing data are removed with the
+    // sizes adjusted (a sample left without data is ERROR 68); then all
+    // samples must have one number of loci (71). The individuals' loci are
+    // those of their pseudo-haplotypes, the haplotypes' those of their
+    // definitions' allele lists, so both must be built first. 1 when every
+    // check passed, 0 at the first failing one (the samples checked before
+    // keep their changes).
+    [[nodiscard]] int verify_data();
+    // DNA data: upper-cases every allele string of every sample (a sample
+    // without data: ERROR 68, and the later samples are left as they are).
+    void convert_dna_upper();
+    // DNA and RFLP data: for each sample with a locus separator, removes
+    // blanks and tabs from the allele strings of every sample (a sample
+    // without data: ERROR 68, and nothing further is done); then clears
+    // each sample's separator and the collection's.
+    void rm_separators();
+    // Population::phen_to_gam on every sample; returns the number of samples.
+    int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
+    // Population::h_pop_db_to_gam on every sample, into its own entries;
+    // returns the number of samples. Nothing in a run calls it.
+    int h_pop_db_to_gam(Haplo_DB& haplotypes);
+    // Points every sample at the allele database (not owned).
+    void init_all_pointers(TAlleleDB* alleles);
+    // Population::build_allele_vectors on every sample with the locus
+    // separator (NUL for none); returns the number of samples.
+    int build_all_vectors(char const& separator);
+
     MY_TIArrayAsVector<Population> sample_list{19, 20}; // owns the samples
     my_string name;                                     // nothing sets or reads it
     DistMat geo_distances;                              // distances between the sampling locations

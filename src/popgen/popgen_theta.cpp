@@ -1,0 +1,196 @@
+// Theta estimators and Tajima's D: theta from the number of alleles (with
+// its confidence bounds under Ewens' sampling distribution), from the
+// segregating sites and from the mean number of pairwise differences, the
+// expected number of alleles for a theta, and Tajima's D with its fast
+// variant for simulated samples. Pure computations into the sample's fields.
+#include <cmath>
+
+#include "popgen/popgen.h"
+#include "popgen/popgen_support.h"
+
+namespace {
+
+// Bisections of theta(k): width reached, step limit, and the brackets.
+constexpr double THETA_K_TOLERANCE = 1e-7;
+constexpr int THETA_K_MAX_STEPS = 10000;
+constexpr double THETA_K_LOW_START = 0.1;
+constexpr double THETA_K_HIGH_START = 10.0;
+constexpr double THETA_K_BRACKET_FACTOR = 10.0;
+constexpr double THETA_K_BOUND_FACTOR = 3.0;
+// The confidence bounds are computed for samples below these sizes.
+constexpr int THETA_K_BOUND_GENES = 5000;
+constexpr int THETA_K_BOUND_ALLELES = 1000;
+// The upper bound given when the bounds are not computed.
+constexpr double THETA_K_NO_UPPER_BOUND = 100000000.0;
+
+// a1 and a2: the sums of 1/i and 1/i^2 over i = 1 .. n-1.
+struct HarmonicSums {
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
+HarmonicSums harmonic_sums(int n) {
+    HarmonicSums h;
+    for (int i = 1; i < n; ++i) {
+        const double x = i;
+        h.a1 += 1.0 / x;
+        h.a2 += 1.0 / (x * x);
+    }
+    return h;
+}
+
+// The variance terms of Tajima's D for n copies: e1 and e2.
+struct TajimaConstants {
+    double a1 = 0.0;
+    double e1 = 0.0;
+    double e2 = 0.0;
+};
+
+TajimaConstants tajima_constants(int n) {
+    const HarmonicSums h = harmonic_sums(n);
+    const double nn = n;
+    const double b1 = (nn + 1.0) / (3.0 * (nn - 1.0));
+    const double b2 = 2.0 * (nn * nn + nn + 3.0) / (9.0 * nn * (nn - 1.0));
+    const double c1 = b1 - 1.0 / h.a1;
+    const double c2 = b2 - (nn + 2.0) / (h.a1 * nn) + h.a2 / (h.a1 * h.a1);
+    return {h.a1, c1 / h.a1, c2 / (h.a1 * h.a1 + h.a2)};
+}
+
+// The theta at which the decreasing probability `p(theta)` crosses `level`,
+// searched from `start`: brackets grown by a factor 3 (without limit: every
+// probability is 0 above theta = 10000), then bisection to 1e-7.
+template <class Probability> double crossing_of(Probability&& p, double level, double start) {
+    double lo = start;
+    while (p(lo) < level) {
+        lo /= THETA_K_BOUND_FACTOR;
+    }
+    double hi = start;
+    while (p(hi) > level) {
+        hi *= THETA_K_BOUND_FACTOR;
+    }
+    double m = start;
+    for (int step = 0; step < THETA_K_MAX_STEPS && std::fabs(hi - lo) > THETA_K_TOLERANCE; ++step) {
+        m = (lo + hi) / 2.0;
+        if (p(m) > level) {
+            lo = m;
+        } else {
+            hi = m;
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+double& PopGenetics::tajimaD(int const& n, double const& pi, double const& S) {
+    // A sample of fewer than two copies has no pairs: D is not defined.
+    if (S <= 0.0 || n < 2) {
+        _tajimaD = 0.0;
+        _pTajimaD = NOT_COMPUTED;
+        return _tajimaD;
+    }
+    const TajimaConstants t = tajima_constants(n);
+    const double d = pi - S / t.a1;
+    const double v = t.e1 * S + t.e2 * S * (S - 1.0);
+    if (std::fabs(d) < 1e-15) {
+        _tajimaD = 0.0;
+    } else if (v <= 0.0) {
+        _tajimaD = 0.0;
+        _pTajimaD = NOT_COMPUTED;
+        return _tajimaD;
+    } else {
+        _tajimaD = d / std::sqrt(v);
+    }
+    if (t.e2 <= 0.0) {
+        _tajimaD = 0.0;
+        _pTajimaD = NOT_COMPUTED;
+    }
+    return _tajimaD;
+}
+
+double& PopGenetics::fast_tajimaD(int const& n, double const& pi, double const& S) {
+    const TajimaConstants t = n >= 2 ? tajima_constants(n) : TajimaConstants{};
+    const double v = t.e1 * S + t.e2 * S * (S - 1.0);
+    if (S <= 0.0 || n < 2 || v <= 0.0) {
+        _tajimaD = 0.0;
+        _pTajimaD = NOT_COMPUTED;
+        return _tajimaD;
+    }
+    _tajimaD = (pi - S / t.a1) / std::sqrt(v);
+    return _tajimaD;
+}
+
+double PopGenetics::k_est(double const& theta, int const& n) {
+    double e = 1.0;
+    if (theta > 0.0) {
+        e = 0.0;
+        for (int i = 0; i < n; ++i) {
+            e += theta / (i + theta);
+        }
+    }
+    _expNumAlleles = e;
+    return e;
+}
+
+double& PopGenetics::theta_k(int const& n, int const& k, double const& alpha) {
+    if (k < 2) {
+        _thetaK = _thetaKInf = _thetaKSup = 0.0;
+        return _thetaK;
+    }
+    const double target = k;
+    double lo = THETA_K_LOW_START;
+    for (int step = 0; step < THETA_K_MAX_STEPS && k_est(lo, n) > target; ++step) {
+        lo /= THETA_K_BRACKET_FACTOR;
+    }
+    double hi = THETA_K_HIGH_START;
+    for (int step = 0; step < THETA_K_MAX_STEPS && k_est(hi, n) < target; ++step) {
+        hi *= THETA_K_BRACKET_FACTOR;
+    }
+    double m = lo;
+    for (int step = 0; step < THETA_K_MAX_STEPS && hi - lo > THETA_K_TOLERANCE; ++step) {
+        m = (lo + hi) / 2.0;
+        if (k_est(m, n) > target) {
+            hi = m;
+        } else {
+            lo = m;
+        }
+    }
+    _thetaK = m;
+
+    const int table = cover_ewens_table(n, k);
+    if (n >= THETA_K_BOUND_GENES || k >= THETA_K_BOUND_ALLELES || table == 0) {
+        _thetaKInf = 0.0;
+        _thetaKSup = THETA_K_NO_UPPER_BOUND;
+        return _thetaK;
+    }
+    const double half = alpha / 2.0;
+    _thetaKSup = crossing_of([&](double t) { return proba_less_than_k(k, n, t); }, half, _thetaK);
+    _thetaKInf =
+        crossing_of([&](double t) { return proba_less_or_k(k, n, t); }, 1.0 - half, _thetaK);
+    return _thetaK;
+}
+
+double& PopGenetics::theta_S(int const& n, int const& S) {
+    const HarmonicSums h = harmonic_sums(n);
+    if (h.a1 > 0.0) {
+        const double s = S;
+        const double a1sq = h.a1 * h.a1;
+        _thetaS = s / h.a1;
+        _sdThetaS = std::sqrt((s * a1sq + s * s * h.a2) / (a1sq * (a1sq + h.a2)));
+    } else {
+        _thetaS = _sdThetaS = 0.0;
+    }
+    return _thetaS;
+}
+
+double& PopGenetics::theta_pi(double const& pi) {
+    const double n = sample_size;
+    if (n < 2.0) {
+        _thetaPi = _sdThetaPi = 0.0;
+        return _thetaPi;
+    }
+    _thetaPi = pi;
+    _sdThetaPi = std::sqrt(pi * (n + 1.0) / (3.0 * (n - 1.0)) +
+                           pi * pi * 2.0 * (n * n + n + 3.0) / (9.0 * n * (n - 1.0)));
+    return _thetaPi;
+}

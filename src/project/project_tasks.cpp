@@ -1,0 +1,224 @@
+// The preparation of a project's data for its analyses and the check of the
+// scheduled tasks against those data, run once per project after reading it;
+// the allele vectors of the haplotype list; the microsatellite repeat note.
+#include <ctime>
+#include <fstream>
+#include <ostream>
+
+#include "foundation/public.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "samples/sample.h"
+
+namespace {
+
+constexpr const char* kTasksPlace = "Project::make_run_possible()";
+
+// Markov chains of the linkage and Hardy-Weinberg tests need at least this
+// many dememorisation steps; fewer are replaced by kDememorisationSteps.
+constexpr int kMinDememorisationSteps = 500;
+constexpr int kDememorisationSteps = 1000;
+
+bool has_task(const settings& run, TaskBit bit) {
+    return (run.TaskNumber & bit) != 0;
+}
+
+void drop_task(settings& run, TaskBit bit) {
+    run.TaskNumber &= ~static_cast<int>(bit);
+}
+
+// The milliseconds since `start`, for the timing lines of the log.
+int milliseconds_since(std::clock_t start) {
+    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
+}
+
+// Raises too few dememorisation steps of one test to the default, with the
+// log line naming the test and the value given.
+void check_dememorisation(int& steps, const char* test, std::ostream& log) {
+    if (steps < kMinDememorisationSteps) {
+        log << " Too few steps for dememorization (" << steps << " ) in " << test
+            << " test, setting it to " << kDememorisationSteps << "...\n";
+        steps = kDememorisationSteps;
+    }
+}
+
+} // namespace
+
+int Project::build_all_vectors(TAlleleDB& db) {
+    for (int i = 0; i < haplo_list.size(); ++i) {
+        haplo_list[i]->build_haplovect(&db, LocusSeparator, 0, 0.1);
+    }
+    return haplo_list.size();
+}
+
+void Project::convertMicrosatToNumberOfRepeats() {
+    if (DataType == MICROSAT) {
+        engine_log() << "\nSkipping microsat repeat length detection\n";
+    }
+}
+
+int Project::make_run_possible() {
+    std::ostream& log = engine_log();
+    settings& run = run_settings;
+    const bool genotypic = GenotypicData != 0;
+    const bool known_phase = GameticPhase != 0;
+    // Known gametic phase cannot be combined with recessive data in the
+    // analyses between samples.
+    const auto phase_with_recessive_data = [&] {
+        return samples->GenotypicData != 0 && RecessiveData != 0 && GameticPhase != 0;
+    };
+    const auto build_haplotype_vectors = [&] {
+        log << "\t\tBuilding vectors of alleles...";
+        const std::clock_t start = get_sys_clock();
+        (void)build_all_vectors(allele_db);
+        vectors_built = 1;
+        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+    };
+    const auto convert_phenotypes = [&] {
+        log << "\t\tProcessing phenotypes into pseudo-haplotypes...";
+        const std::clock_t start = get_sys_clock();
+        (void)samples->phen_to_gam(&haplo_list, this, &run);
+        phenotypes_converted = 1;
+        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+    };
+    const auto gametes_and_vectors = [&] {
+        if (phenotypes_converted == 0) {
+            convert_phenotypes();
+        }
+        if (vectors_built == 0) {
+            build_haplotype_vectors();
+        }
+    };
+
+    log << "  Checking all selected options..." << std::endl;
+    if (!genotypic && has_task(run, TASK_HARDY_WEINBERG)) {
+        log << "     !!!Hardy-Weinberg disequilibrium test is not possible on Haplotypic data,\n"
+            << "        this task will be skipped." << std::endl;
+        drop_task(run, TASK_HARDY_WEINBERG);
+    }
+    run.allele_db_ptr = &allele_db;
+    samples->init_all_pointers(&allele_db);
+    if (samples->NbPopulations() == 0) {
+        E.report(ERROR, kTasksPlace, MessageCode::NO_SAMPLES_HAVE_BEEN_DEFINED);
+        return 0;
+    }
+    (*samples)[0]->make_all_blanks(LocusSeparator);
+    if (samples->GenotypicData != 0) {
+        log << "\t\tBuilding vectors of alleles...";
+        const std::clock_t start = get_sys_clock();
+        (void)samples->build_all_vectors(LocusSeparator);
+        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+    }
+    if (!genotypic && vectors_built == 0) {
+        build_haplotype_vectors();
+    }
+    if (samples->verify_data() == 0) {
+        return 0;
+    }
+    if (genotypic && known_phase) {
+        gametes_and_vectors();
+    }
+    if (genotypic && !known_phase && run.RecessiveAllelesEM == 0 &&
+        (has_task(run, TASK_STANDARD_INDICES) || has_task(run, TASK_MOLECULAR_DIVERSITY) ||
+         run.DetectSelectedLoci != 0)) {
+        gametes_and_vectors();
+    }
+    if (has_task(run, TASK_EXACT_DIFFERENTIATION) && phase_with_recessive_data()) {
+        E.report(ERROR, kTasksPlace, MessageCode::KNOWN_GAMETIC_PHASE_WITH_RECESSIVE_DATA);
+        return 0;
+    }
+    if (has_task(run, TASK_ASSIGNMENT) && samples->GenotypicData == 0) {
+        log << "   !!!The computation of the likelihood of all individuals in each\n"
+            << "      population is only possible for Genotypic data \n"
+            << "      skipping the task...\n";
+        drop_task(run, TASK_ASSIGNMENT);
+    }
+
+    // The analyses between samples.
+    const bool no_matrix = dist_mat.get_nb_labels() == 0;
+    if (has_task(run, TASK_AMOVA) || has_task(run, TASK_PAIRWISE_FST) ||
+        (DataType == FREQUENCY && run.EliminateRedondHaplodefs != 0)) {
+        if (phase_with_recessive_data()) {
+            E.report(ERROR, kTasksPlace, MessageCode::KNOWN_GAMETIC_PHASE_WITH_RECESSIVE_DATA);
+            return 0;
+        }
+        if (run.ComputeConventionalFST != 0) {
+            run.ComputeDistanceMatrixAMOVA = 1;
+        }
+        if (run.ComputeDistanceMatrixAMOVA == 0 && no_matrix) {
+            log << "    !!!No matrix was specified in input file, Varnex will compute it from the "
+                   "data\n";
+            run.ComputeDistanceMatrixAMOVA = 1;
+        }
+        if (DataType == FREQUENCY && no_matrix && run.ComputeConventionalFST == 0) {
+            log << "   !!!No molecular information is available for testing genetic structure,\n"
+                << "      haplotype frequencies will be used, and conventional Fst will be "
+                   "computed\n";
+            run.ComputeDistanceMatrixAMOVA = 1;
+            run.ComputeConventionalFST = 1;
+        }
+        if (DataType == FREQUENCY && run.ComputeDistanceMatrixAMOVA != 0) {
+            run.ComputeConventionalFST = 1;
+        }
+        if (run.ComputeDistanceMatrixAMOVA == 1 && vectors_built == 0 && !genotypic &&
+            DataType != DNA && DataType != RFLP) {
+            (void)build_all_vectors(allele_db);
+            vectors_built = 1;
+        }
+    }
+    if (has_task(run, TASK_AMOVA) && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0) &&
+        IsAmovaStructure() == 0) {
+        drop_task(run, TASK_AMOVA);
+        static constexpr const char* kSkipped[] = {
+            "  An AMOVA analysis was selected and no Genetic structure\n",
+            "  is defined, AMOVA task is skipped."};
+        log << kSkipped[0] << kSkipped[1] << std::endl;
+        if (std::fstream* document = run.ofs(); document != nullptr) {
+            *document << kSkipped[0] << kSkipped[1] << std::endl;
+        }
+    }
+    log << "  done!" << std::endl;
+
+    log << "  check selected settings..." << std::endl;
+    check_dememorisation(run.MarkovChainDememorisationStepsLD, "linkage disequilibrium", log);
+    check_dememorisation(run.MarkovChainDememorisationStepsHW, "Hardy-Weinberg disequilibrium",
+                         log);
+    log << "  done!" << std::endl;
+
+    if (DataType == FREQUENCY) {
+        run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
+    }
+    if (has_task(run, TASK_HARDY_WEINBERG) && run.RecessiveAllelesEM != 0) {
+        log << "   !!!Hardy-Weinberg disequilibrium test is not possible with recessive data,\n"
+            << "      skipping task...\n";
+        drop_task(run, TASK_HARDY_WEINBERG);
+    }
+    if ((run.EliminateRedondHaplodefs != 0 ||
+         run.InferHaplotypeDefinitionFromDistanceMatrix != 0) &&
+        (!genotypic || known_phase)) {
+        (void)eliminate_redond_haplodef();
+        if (run.ComputeDistanceMatrixAMOVA != 0) {
+            dist_mat.reset();
+        }
+    }
+    if (DataType == MICROSAT) {
+        drop_task(run, TASK_EWENS_WATTERSON);
+        drop_task(run, TASK_CHAKRABORTY);
+    }
+    // The Mantel test relates the samples' pairwise FST unless its Y matrix
+    // is the user's own.
+    const bool custom_y = static_cast<int>(mantel.YTypes.size()) > Y_CUSTOM &&
+                          mantel.y_matrix_type == mantel.YTypes[Y_CUSTOM];
+    if (has_task(run, TASK_MANTEL) && !has_task(run, TASK_PAIRWISE_FST) && !custom_y) {
+        run.TaskNumber |= TASK_PAIRWISE_FST;
+    }
+    // Genotypes of unknown phase have no haplotypes to relate.
+    if (genotypic && !known_phase) {
+        run.PrintMinSpannNetworkPop = 0;
+        run.PrintMinSpannNetworkGlob = 0;
+        run.PrintDistanceMatrix = 0;
+        run.PrintPopDistMat = 0;
+        run.PrintHaplDistMat = 0;
+    }
+    return 1;
+}

@@ -1,0 +1,28 @@
+// The free helpers of the conversions between genotypes and gametes
+// (popbase_convert.cpp): the collapse of runs of a locus separator, and the
+// per-individual builders of pseudo-haplotypes that
+// Population::build_allele_vectors applies to every individual. They own
+// nothing; the alleles they enter belong to the allele database given.
+#pragma once
+
+#include <utility>
+
+#include "datamodel/alldb.h"
+#include "datamodel/pheno.h"
+#include "foundation/cstring.h"
+
+// `out` receives `in` with every run of consecutive `delim` characters
+// reduced to one `delim` (a run at either end included).
+void rm_mult_delim(my_string const& in, my_string& out, char delim);
+
+// What the pseudo-haplotype builders work with: the allele database the
+// alleles are entered into, and the locus separator.
+using PseudoHaplContext = std::pair<TAlleleDB*, char>;
+
+// Both pseudo-haplotypes of an individual, one allele per character of its
+// allele strings. `context` points to a PseudoHaplContext.
+void build_pseudo_hapl0(TPhenotype& phenotype, void* context);
+// Both pseudo-haplotypes of an individual, one allele per non-empty token of
+// its allele strings cut at the separator. `context` points to a
+// PseudoHaplContext.
+void build_pseudo_hapl1(TPhenotype& phenotype, void* context);

@@ -1,0 +1,241 @@
+// The checks and conversions the samples collection applies to all its
+// samples once a project has been read: verification with the removal of
+// missing data, upper-cased DNA, locus separators removed, genotypes into
+// gametes, and the links to the project's allele database.
+#include <cmath>
+
+#include "runenv/errors.h"
+#include "samples/sample.h"
+
+namespace {
+
+constexpr const char* kVerifyPlace = "Samples::verify_data()";
+// The place of the first check of genotypic data carries a trailing blank.
+constexpr const char* kVerifyIndividualsPlace = "Samples::verify_data() ";
+constexpr const char* kUpperPlace = "Samples::convert_dna_upper()";
+constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
+
+// An allele is missing when its name is the missing-data character alone.
+bool is_missing(const TAllele* allele, char missing) {
+    return allele != nullptr && allele->name().length() == 1 && allele->name()[0] == missing;
+}
+
+// An individual with at least one locus whose two alleles are missing at
+// every locus.
+bool only_missing(const TPhenotype& individual, char missing) {
+    if (individual.pheno_length() == 0) {
+        return false;
+    }
+    for (int k = 0; k < individual.pheno_length(); ++k) {
+        if (!is_missing(individual.pseudo_hapl0(k), missing) ||
+            !is_missing(individual.pseudo_hapl1(k), missing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A definition with at least one locus and only missing alleles.
+bool only_missing(const HaploDef& def, char missing) {
+    if (def.nb_loci() == 0) {
+        return false;
+    }
+    for (int k = 0; k < def.nb_loci(); ++k) {
+        if (!is_missing(def[k], missing)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int nb_loci_of(const PHaploDef& entry) {
+    return entry.definition() != nullptr ? entry.definition()->nb_loci() : 0;
+}
+
+bool has_data(const Population& sample, bool genotypic) {
+    return genotypic ? sample.sample_genotypes.IsEmpty() == 0 : sample.haplo_entries.IsEmpty() == 0;
+}
+
+// The number of loci of a sample that holds data: those of its first
+// individual, or of its first entry's definition.
+int nb_loci_of(const Population& sample, bool genotypic) {
+    return genotypic ? sample.sample_genotypes[0]->pheno_length()
+                     : nb_loci_of(*sample.haplo_entries[0]);
+}
+
+// Applies `change` to every allele string of the sample: both strings of
+// each individual, or the allele text of each entry's definition.
+template <class Change>
+void for_each_allele_string(Population& sample, bool genotypic, Change change) {
+    if (genotypic) {
+        for (TPhenotype* individual : sample.sample_genotypes) {
+            change(individual->allele_text(0));
+            change(individual->allele_text(1));
+        }
+        return;
+    }
+    for (PHaploDef* entry : sample.haplo_entries) {
+        if (entry->definition() != nullptr) {
+            change(entry->definition()->allele_text());
+        }
+    }
+}
+
+// A sample's size after `copies` gene copies were removed from it.
+void remove_gene_copies(Population& sample, double copies) {
+    sample.sample_size -= copies;
+    if (sample.sample_size > 0.0) {
+        sample.inv_sample_size = 1.0 / sample.sample_size;
+    }
+}
+
+// The checks of one sample of genotypic data; false after a report.
+bool verify_individuals(Population& sample, char missing) {
+    TPhenDB& individuals = sample.sample_genotypes;
+    if (individuals.IsEmpty() != 0) {
+        E.report(ERROR, kVerifyIndividualsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        return false;
+    }
+    const int nb_loci = individuals[0]->pheno_length();
+    for (const TPhenotype* individual : individuals) {
+        if (individual->pheno_length() != nb_loci) {
+            E.report(ERROR, kVerifyPlace, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+            return false;
+        }
+    }
+    for (int i = 0; i < individuals.GetItemsInContainer();) {
+        TPhenotype* individual = individuals[i];
+        if (!only_missing(*individual, missing)) {
+            ++i;
+            continue;
+        }
+        const int count = static_cast<int>(std::trunc(individual->obs_count()));
+        individual->delete_pheno();
+        (void)individuals.Destroy(i);
+        sample.nb_haplo_entries -= 2 * count;
+        remove_gene_copies(sample, 2.0 * count);
+    }
+    // A sample whose individuals were all missing data has none left.
+    if (individuals.IsEmpty() != 0) {
+        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        return false;
+    }
+    individuals.convert_freq_to_real();
+    return true;
+}
+
+// The checks of one sample of haplotype data; false after a report.
+bool verify_haplotypes(Population& sample, char missing) {
+    MY_TIArrayAsVector<PHaploDef>& entries = sample.haplo_entries;
+    if (entries.IsEmpty() != 0) {
+        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        return false;
+    }
+    const int nb_loci = nb_loci_of(*entries[0]);
+    for (const PHaploDef* entry : entries) {
+        if (nb_loci_of(*entry) != nb_loci) {
+            E.report(ERROR, kVerifyPlace, MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+            return false;
+        }
+    }
+    for (int i = 0; i < entries.GetItemsInContainer();) {
+        HaploDef* def = entries[i]->definition();
+        if (def == nullptr || !only_missing(*def, missing)) {
+            ++i;
+            continue;
+        }
+        def->set_total_count(0);
+        const int count = entries[i]->count();
+        (void)entries.Destroy(i);
+        sample.nb_haplo_entries -= 1;
+        remove_gene_copies(sample, count);
+    }
+    // A sample whose haplotypes were all missing data has none left.
+    if (entries.IsEmpty() != 0) {
+        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int Samples::verify_data() {
+    const bool genotypic = GenotypicData != 0;
+    for (Population* sample : sample_list) {
+        const bool passed = genotypic ? verify_individuals(*sample, MissingData)
+                                      : verify_haplotypes(*sample, MissingData);
+        if (!passed) {
+            return 0;
+        }
+    }
+    // Every sample holds data now.
+    for (const Population* sample : sample_list) {
+        if (nb_loci_of(*sample, genotypic) != nb_loci_of(*sample_list[0], genotypic)) {
+            E.report(ERROR, kVerifyPlace, MessageCode::SAMPLES_DO_NOT_HAVE_THE_SAME_NUMBER_OF_LOCI);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void Samples::convert_dna_upper() {
+    if (DataType != DNA) {
+        return;
+    }
+    const bool genotypic = GenotypicData != 0;
+    for (Population* sample : sample_list) {
+        if (!has_data(*sample, genotypic)) {
+            E.report(ERROR, kUpperPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+            return;
+        }
+        for_each_allele_string(*sample, genotypic, [](my_string& text) { text.to_upper(); });
+    }
+}
+
+void Samples::rm_separators() {
+    const bool genotypic = GenotypicData != 0;
+    const bool sequences = DataType == DNA || DataType == RFLP;
+    for (Population* sample : sample_list) {
+        if (sequences && sample->sample_profile.LocusSeparator != LOCUS_SEPARATOR_NONE) {
+            for (Population* other : sample_list) {
+                if (!has_data(*other, genotypic)) {
+                    E.report(ERROR, kSeparatorsPlace,
+                             MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+                    return;
+                }
+                for_each_allele_string(*other, genotypic,
+                                       [](my_string& text) { text.remove_blanks(); });
+            }
+        }
+        sample->sample_profile.LocusSeparator = LOCUS_SEPARATOR_NONE;
+    }
+    LocusSeparator = LOCUS_SEPARATOR_NONE;
+}
+
+int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run) {
+    for (Population* sample : sample_list) {
+        sample->phen_to_gam(haplotypes, profile, run);
+    }
+    return NbPopulations();
+}
+
+int Samples::h_pop_db_to_gam(Haplo_DB& haplotypes) {
+    for (Population* sample : sample_list) {
+        sample->h_pop_db_to_gam(&haplotypes, nullptr);
+    }
+    return NbPopulations();
+}
+
+void Samples::init_all_pointers(TAlleleDB* alleles) {
+    for (Population* sample : sample_list) {
+        sample->sample_alleles = alleles;
+    }
+}
+
+int Samples::build_all_vectors(char const& separator) {
+    for (Population* sample : sample_list) {
+        (void)sample->build_allele_vectors(separator);
+    }
+    return NbPopulations();
+}

@@ -1,0 +1,329 @@
+// The checks and conversions of the samples collection: verification with
+// the removal of missing data, upper-cased DNA and removed locus separators.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runenv/settings.h"
+#include "samples/sample.h"
+#include "support/captured_log.h"
+#include "support/reports.h"
+
+namespace {
+
+const char* const kVerify = "Samples::verify_data()";
+
+// One line of a sample: "count|first|second" for an individual, or
+// "count|text" for a haplotype.
+using SampleLines = std::vector<std::string>;
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '|');) {
+        out.push_back(field);
+    }
+    return out;
+}
+
+// A collection of samples made from lines, with the project's haplotype
+// list and allele database (declared first, so that they outlive it).
+struct Collection {
+    Collection(bool genotypic, char separator, TDataType type = DNA) {
+        samples.GenotypicData = genotypic ? 1 : 0;
+        samples.DataType = type;
+        samples.LocusSeparator = separator;
+        samples.MissingData = '?';
+    }
+
+    Population& add(const SampleLines& lines) {
+        auto* sample =
+            new Population(my_string(("s" + std::to_string(samples.NbPopulations())).c_str()));
+        sample->sample_profile = samples;
+        samples.sample_list.Add(sample);
+        for (const std::string& line : lines) {
+            const std::vector<std::string> f = fields_of(line);
+            const int count = std::stoi(f[0]);
+            if (samples.GenotypicData != 0) {
+                TPhenotype individual(my_string("ind"), count);
+                individual.allele_text(0) = f[1].c_str();
+                individual.allele_text(1) = f[2].c_str();
+                sample->sample_genotypes.Add(new TPhenotype(individual));
+                sample->sample_size += 2 * count;
+                sample->nb_haplo_entries += 2;
+                continue;
+            }
+            HaploDef* def = list.find(my_string(f[1].c_str()));
+            if (def == nullptr) {
+                def = new HaploDef(my_string(("d" + std::to_string(list.size())).c_str()));
+                def->set_allele_text(my_string(f[1].c_str()));
+                list.get_definitions().Add(def);
+            }
+            sample->haplo_entries.Add(new PHaploDef(count, def));
+            def->add_to_total_count(count);
+            sample->sample_size += count;
+            ++sample->nb_haplo_entries;
+        }
+        sample->inv_sample_size = sample->sample_size > 0.0 ? 1.0 / sample->sample_size : 0.0;
+        return *sample;
+    }
+
+    // The allele lists the checks read: pseudo-haplotypes of the
+    // individuals, or the definitions' alleles.
+    void build_vectors() {
+        samples.init_all_pointers(&alleles);
+        if (samples.GenotypicData != 0) {
+            (void)samples.build_all_vectors(samples.LocusSeparator);
+            return;
+        }
+        for (int i = 0; i < list.size(); ++i) {
+            list[i]->build_haplovect(&alleles, samples.LocusSeparator, 0, 0.1);
+        }
+    }
+
+    int data_of(int i) {
+        Population& s = *samples[i];
+        return samples.GenotypicData != 0 ? s.sample_genotypes.GetItemsInContainer()
+                                          : s.haplo_entries.GetItemsInContainer();
+    }
+
+    TAlleleDB alleles;
+    Haplo_DB list;
+    Samples samples;
+};
+
+} // namespace
+
+TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
+    struct Case {
+        const char* name;
+        bool genotypic;
+        char separator;
+        std::vector<SampleLines> samples;
+        int result;
+        std::vector<ExpectedReport> reports;
+        std::vector<int> data_left;     // individuals or entries of each sample
+        std::vector<double> sizes_left; // sample sizes
+        std::vector<int> entries_left;  // nb_haplo_entries
+    };
+    const std::vector<Case> cases = {
+        {"all-? individual removed, one with A kept",
+         true,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|???|???", "1|??A|??A"}},
+         1,
+         {},
+         {1},
+         {2.0},
+         {2}},
+        {"?? is an allele, not missing data",
+         true,
+         ' ',
+         {{"1| ?? ??| ?? ??", "1| ? ?| ? ?"}},
+         1,
+         {},
+         {1},
+         {2.0},
+         {2}},
+        {"individual of count 3 removes six gene copies",
+         true,
+         LOCUS_SEPARATOR_NONE,
+         {{"3|??|??", "2|AC|A?"}},
+         1,
+         {},
+         {1},
+         {4.0},
+         {-2}},
+        {"haplotype of count 3 made of missing data removed",
+         false,
+         LOCUS_SEPARATOR_NONE,
+         {{"2|ACG", "3|???"}},
+         1,
+         {},
+         {1},
+         {2.0},
+         {1}},
+        {"5 against 6 loci after both samples were cleaned",
+         false,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGTA", "1|?????"}, {"2|ACGTAC", "1|??????"}},
+         0,
+         {{"ERROR", kVerify, 71}},
+         {1, 1},
+         {1.0, 2.0},
+         {1, 1}},
+        {"genotypic sample of missing data only has no data left",
+         true,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|AC|AC"}, {"1|??|??", "2|??|??"}, {"1|ACG|ACG"}},
+         0,
+         {{"ERROR", kVerify, 68}},
+         {1, 0, 1},
+         {2.0, 0.0, 2.0},
+         {2, -2, 2}},
+        {"haplotype sample of missing data only has no data left",
+         false,
+         LOCUS_SEPARATOR_NONE,
+         {{"4|??"}, {"1|AC"}},
+         0,
+         {{"ERROR", kVerify, 68}},
+         {0, 1},
+         {0.0, 1.0},
+         {0, 1}},
+        {"genotypic sample without individuals",
+         true,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|AC|AC"}, {}},
+         0,
+         {{"ERROR", "Samples::verify_data() ", 68}},
+         {1, 0},
+         {2.0, 0.0},
+         {2, 0}},
+        {"haplotype sample without entries",
+         false,
+         LOCUS_SEPARATOR_NONE,
+         {{}},
+         0,
+         {{"ERROR", kVerify, 68}},
+         {0},
+         {0.0},
+         {0}},
+        {"individuals of different numbers of loci",
+         true,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|AC|AC", "1|ACG|ACG"}},
+         0,
+         {{"ERROR", kVerify, 69}},
+         {2},
+         {4.0},
+         {4}},
+        {"haplotypes of different numbers of loci",
+         false,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|AC", "1|ACG"}},
+         0,
+         {{"ERROR", kVerify, 70}},
+         {2},
+         {2.0},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Collection col(c.genotypic, c.separator);
+        for (const SampleLines& lines : c.samples) {
+            (void)col.add(lines);
+        }
+        col.build_vectors();
+        EXPECT_EQ(col.samples.verify_data(), c.result);
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+        for (int i = 0; i < col.samples.NbPopulations(); ++i) {
+            const auto k = static_cast<size_t>(i);
+            EXPECT_EQ(col.data_of(i), c.data_left[k]) << "sample " << i;
+            EXPECT_EQ(col.samples[i]->sample_size, c.sizes_left[k]) << "sample " << i;
+            EXPECT_EQ(col.samples[i]->nb_haplo_entries, c.entries_left[k]) << "sample " << i;
+        }
+    }
+}
+
+TEST(SampleChecks, RemovalUpdatesFrequenciesAndTheDefinitionsCount) {
+    Collection genotypes(true, LOCUS_SEPARATOR_NONE);
+    Population& individuals = genotypes.add({"1|AC|AG", "1|??|??", "3|AC|AC"});
+    genotypes.build_vectors();
+    ASSERT_EQ(genotypes.samples.verify_data(), 1);
+    EXPECT_EQ(individuals.inv_sample_size, 1.0 / 8.0);
+    EXPECT_EQ(individuals.sample_genotypes[0]->rel_freq(), 0.25);
+    EXPECT_EQ(individuals.sample_genotypes[1]->rel_freq(), 0.75);
+
+    Collection haplotypes(false, LOCUS_SEPARATOR_NONE);
+    Population& entries = haplotypes.add({"2|ACG", "3|???"});
+    haplotypes.build_vectors();
+    ASSERT_EQ(haplotypes.samples.verify_data(), 1);
+    EXPECT_EQ(entries.inv_sample_size, 0.5);
+    ASSERT_EQ(haplotypes.list.size(), 2); // the definition stays in the list
+    EXPECT_EQ(haplotypes.list[1]->total_count(), 0);
+    EXPECT_EQ(haplotypes.list[0]->total_count(), 2);
+    // A second check finds nothing more to remove.
+    EXPECT_EQ(haplotypes.samples.verify_data(), 1);
+    EXPECT_EQ(entries.sample_size, 2.0);
+}
+
+TEST(SampleChecks, DnaIsUpperCasedUntilASampleWithoutData) {
+    CapturedLog log;
+    Collection col(false, LOCUS_SEPARATOR_NONE);
+    (void)col.add({"1|acgt", "1|AcNn"});
+    (void)col.add({});
+    Population& after = col.add({"1|ttt"});
+    col.samples.convert_dna_upper();
+    EXPECT_EQ(col.list[0]->allele_text(), "ACGT");
+    EXPECT_EQ(col.list[1]->allele_text(), "ACNN");
+    EXPECT_EQ(after.haplo_entries[0]->definition()->allele_text(), "ttt");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::convert_dna_upper()", 68}}), "");
+
+    Collection genotypes(true, LOCUS_SEPARATOR_NONE);
+    Population& individuals = genotypes.add({"1|ac-g|a?tz"});
+    genotypes.samples.convert_dna_upper();
+    EXPECT_EQ(individuals.sample_genotypes[0]->allele_text(0), "AC-G");
+    EXPECT_EQ(individuals.sample_genotypes[0]->allele_text(1), "A?TZ");
+
+    Collection rflp(false, LOCUS_SEPARATOR_NONE, RFLP);
+    (void)rflp.add({"1|ab"});
+    rflp.samples.convert_dna_upper();
+    EXPECT_EQ(rflp.list[0]->allele_text(), "ab");
+}
+
+TEST(SampleChecks, SeparatorsOfOneSampleAreRemovedFromAll) {
+    Collection col(true, LOCUS_SEPARATOR_NONE, RFLP);
+    Population& first = col.add({"1|0 1 1|1\t0 1"});
+    Population& tabbed = col.add({"1|1\t1\t0|0 0:1"});
+    tabbed.sample_profile.LocusSeparator = '\t';
+    col.samples.rm_separators();
+    EXPECT_EQ(first.sample_genotypes[0]->allele_text(0), "011");
+    EXPECT_EQ(first.sample_genotypes[0]->allele_text(1), "101");
+    EXPECT_EQ(tabbed.sample_genotypes[0]->allele_text(0), "110");
+    EXPECT_EQ(tabbed.sample_genotypes[0]->allele_text(1), "00:1");
+    EXPECT_EQ(first.sample_profile.LocusSeparator, LOCUS_SEPARATOR_NONE);
+    EXPECT_EQ(tabbed.sample_profile.LocusSeparator, LOCUS_SEPARATOR_NONE);
+    EXPECT_EQ(col.samples.LocusSeparator, LOCUS_SEPARATOR_NONE);
+}
+
+TEST(SampleChecks, SeparatorsOfOtherDataTypesAreOnlyCleared) {
+    Collection col(false, ' ', STANDARD);
+    Population& sample = col.add({"1| A B"});
+    col.samples.rm_separators();
+    EXPECT_EQ(col.list[0]->allele_text(), " A B");
+    EXPECT_EQ(sample.sample_profile.LocusSeparator, LOCUS_SEPARATOR_NONE);
+    EXPECT_EQ(col.samples.LocusSeparator, LOCUS_SEPARATOR_NONE);
+}
+
+TEST(SampleChecks, SampleWithoutDataStopsTheRemovalOfSeparators) {
+    CapturedLog log;
+    Collection col(false, ' ', DNA);
+    Population& first = col.add({"1| A C"});
+    (void)col.add({});
+    col.samples.rm_separators();
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::rm_separators()", 68}}), "");
+    EXPECT_EQ(col.list[0]->allele_text(), "AC");
+    EXPECT_EQ(first.sample_profile.LocusSeparator, ' ');
+    EXPECT_EQ(col.samples.LocusSeparator, ' ');
+}
+
+TEST(SampleChecks, CollectionWideConversionsVisitEverySample) {
+    Collection col(true, LOCUS_SEPARATOR_NONE);
+    Population& a = col.add({"1|AC|AG"});
+    Population& b = col.add({"2|AC|AC"});
+    col.samples.init_all_pointers(&col.alleles);
+    EXPECT_EQ(a.sample_alleles, &col.alleles);
+    EXPECT_EQ(b.sample_alleles, &col.alleles);
+    EXPECT_EQ(col.samples.build_all_vectors(LOCUS_SEPARATOR_NONE), 2);
+    EXPECT_EQ(b.sample_genotypes[0]->pheno_length(), 2);
+    settings run;
+    run.TaskNumber = TASK_AMOVA;
+    EXPECT_EQ(col.samples.phen_to_gam(&col.list, &col.samples, &run), 2);
+    ASSERT_EQ(col.list.size(), 2);
+    EXPECT_EQ(col.list[0]->total_count(), 5); // AC: one copy in a, four in b
+    EXPECT_EQ(b.gene_copy_entries.GetItemsInContainer(), 4);
+    EXPECT_EQ(col.samples.h_pop_db_to_gam(col.list), 2);
+}
