@@ -45,6 +45,13 @@ Structure group(Samples& samples, const std::vector<std::vector<int>>& groups) {
     return s;
 }
 
+// Fills `samples` with samples of the given sizes and places them in `demes` demes of `t`.
+void place(TTree& t, Samples& samples, const std::vector<double>& sizes, int demes) {
+    fill(samples, sizes);
+    t.num_demes = demes;
+    t.createInitialNodes(samples);
+}
+
 // Draws read in order from a recorded stream.
 struct Draws {
     std::vector<double> u;
@@ -64,6 +71,15 @@ int index_of(const TTree& tree, const TNode* p) {
     return p == nullptr ? -1 : static_cast<int>(p - tree[0]);
 }
 
+// The node numbers of the lineages in a deme, in the deme's order.
+std::vector<int> lineages_of(const TTree& t, int deme) {
+    std::vector<int> out;
+    for (int k = 0; k < t.deme_lineages[static_cast<size_t>(deme)]; ++k) {
+        out.push_back(index_of(t, t.deme_lists[static_cast<size_t>(deme)][static_cast<size_t>(k)]));
+    }
+    return out;
+}
+
 // A plain model of the demes: the node numbers of each deme's lineages and the occupied order,
 // changed by the events as they are defined, from the same draws.
 struct DemeModel {
@@ -79,9 +95,7 @@ struct DemeModel {
             m.occupied.push_back(t.occupied[static_cast<size_t>(s)]);
         }
         for (size_t d = 0; d < t.occupied.size(); ++d) {
-            for (int k = 0; k < t.deme_lineages[d]; ++k) {
-                m.lists[d].push_back(index_of(t, t.deme_lists[d][static_cast<size_t>(k)]));
-            }
+            m.lists[d] = lineages_of(t, static_cast<int>(d));
         }
         return m;
     }
@@ -219,6 +233,21 @@ void expect_demes_empty(const TTree& t) {
         EXPECT_EQ(t.occupied[d], -1);
         EXPECT_EQ(t.deme_coal_rate[d], 0.0);
         EXPECT_TRUE(t.deme_lists[d].empty());
+    }
+}
+
+// A build gave `expected`: a refusal writes its log line and leaves no tree and empty demes; a
+// build leaves a whole tree of one lineage.
+void expect_build_outcome(const CapturedLog& log, const TTree& t, int result, int expected) {
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(has_line(log, kRefusal), result == 0);
+    EXPECT_EQ(t.deme_size, kN);
+    if (result == 0) {
+        EXPECT_EQ(t.sample_size(), 0);
+        expect_demes_empty(t);
+    } else {
+        expect_well_formed(t);
+        EXPECT_EQ(t.lineages_left(), 1);
     }
 }
 
@@ -412,11 +441,9 @@ TEST(StructuredDemes, GroupedDemesNumberedByGroup) {
 
 TEST_F(StructuredTree, EachSampleInItsOwnRandomDemeWithConsecutiveLeaves) {
     Samples samples;
-    fill(samples, {3, 1, 2.9});
     TTree t;
-    t.num_demes = 10;
     Draws d = upcoming(-77);
-    t.createInitialNodes(samples);
+    place(t, samples, {3, 1, 2.9}, 10);
     EXPECT_EQ(t.num_demes, 10.0);
     EXPECT_EQ(t.num_sampled, 3.0);
     EXPECT_EQ(t.mig_model, ISLAND_MODEL);
@@ -458,11 +485,7 @@ TEST_F(StructuredTree, StructureSamplesInDistinctDemesOfTheirGroup) {
             for (int other = 0; other < slot; ++other) {
                 EXPECT_NE(t.occupied[static_cast<size_t>(other)], deme);
             }
-            std::vector<int> got;
-            for (int k = 0; k < t.deme_lineages[static_cast<size_t>(deme)]; ++k) {
-                got.push_back(index_of(t, t.deme_lists[static_cast<size_t>(deme)][k]));
-            }
-            EXPECT_EQ(got, leaves[static_cast<size_t>(slot)]) << "slot " << slot;
+            EXPECT_EQ(lineages_of(t, deme), leaves[static_cast<size_t>(slot)]) << "slot " << slot;
         }
         EXPECT_EQ(t.coal_rate_total, 0.0 + 1.0 + 0.0 + 1.0 + 3.0);
     }
@@ -473,10 +496,8 @@ TEST_F(StructuredTree, StructureSamplesInDistinctDemesOfTheirGroup) {
 
 TEST_F(StructuredTree, TwoSingleCopiesInTwoDemesMeetByMigration) {
     Samples samples;
-    fill(samples, {1, 1});
     TTree t;
-    t.num_demes = 2;
-    t.createInitialNodes(samples);
+    place(t, samples, {1, 1}, 2);
     // No deme can coalesce: the first event is a migration whatever the draw.
     EXPECT_EQ(t.coal_rate_total, 0.0);
     t.sendMigrant();
@@ -490,10 +511,8 @@ TEST_F(StructuredTree, TwoSingleCopiesInTwoDemesMeetByMigration) {
 
 TEST_F(StructuredTree, MigrantsLeaveAndJoinTheDemesTheDrawsName) {
     Samples samples;
-    fill(samples, {3, 1, 2});
     TTree t;
-    t.num_demes = 5;
-    t.createInitialNodes(samples);
+    place(t, samples, {3, 1, 2}, 5);
     int emptied = 0;
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
@@ -547,10 +566,8 @@ TEST_F(StructuredTree, HierarchicalMigrantsStayInOrLeaveTheirGroup) {
 
 TEST_F(StructuredTree, CoalescenceFallsInTheDemeOfTheDrawnRate) {
     Samples samples;
-    fill(samples, {1, 3, 2}); // rates 0, 3, 1
     TTree t;
-    t.num_demes = 6;
-    t.createInitialNodes(samples);
+    place(t, samples, {1, 3, 2}, 6); // rates 0, 3, 1
     const int d1 = t.occupied[1];
     const int d2 = t.occupied[2];
     struct Row {
@@ -569,21 +586,17 @@ TEST_F(StructuredTree, CoalescenceFallsInTheDemeOfTheDrawnRate) {
         EXPECT_EQ(t.deme_for_coalescence(r.target), r.deme) << "target " << r.target;
     }
     Samples singles;
-    fill(singles, {1, 1});
     TTree lone;
-    lone.num_demes = 3;
-    lone.createInitialNodes(singles);
+    place(lone, singles, {1, 1}, 3);
     EXPECT_EQ(lone.deme_for_coalescence(0.0), -1);
 }
 
 TEST_F(StructuredTree, CoalescenceJoinsTwoLineagesOfTheDrawnDeme) {
     Samples samples;
-    fill(samples, {1, 3, 2});
     TTree t;
-    t.num_demes = 6;
     t.mig_rate = 0.004;
     t.deme_size = kN;
-    t.createInitialNodes(samples);
+    place(t, samples, {1, 3, 2}, 6);
     ExpectedTree e(6);
     DemeModel m = DemeModel::of(t);
     Draws d = upcoming(-31);
@@ -608,10 +621,8 @@ TEST_F(StructuredTree, CoalescenceJoinsTwoLineagesOfTheDrawnDeme) {
 
 TEST_F(StructuredTree, TargetAboveTheSummedRatesStillJoinsTwoLineages) {
     Samples samples;
-    fill(samples, {2, 1, 1}); // one deme of two lineages, rate 1
     TTree t;
-    t.num_demes = 5;
-    t.createInitialNodes(samples);
+    place(t, samples, {2, 1, 1}, 5); // one deme of two lineages, rate 1
     const int deme = t.occupied[0];
     // A total drifted far above the deme rates puts almost every target beyond them.
     t.coal_rate_total = 1000.0;
@@ -708,15 +719,8 @@ TEST_F(StructuredTree, IslandBuildsRefusedOrBuilt) {
         Samples samples;
         fill(samples, r.sizes);
         TTree t;
-        EXPECT_EQ(t.build_tree_struct_pop(samples, 1.0, r.fst, r.demes), r.result);
-        EXPECT_EQ(has_line(log, kRefusal), r.result == 0);
-        if (r.result == 0) {
-            EXPECT_EQ(t.sample_size(), 0);
-            expect_demes_empty(t);
-        } else {
-            expect_well_formed(t);
-            EXPECT_EQ(t.lineages_left(), 1);
-        }
+        const int result = t.build_tree_struct_pop(samples, 1.0, r.fst, r.demes);
+        expect_build_outcome(log, t, result, r.result);
     }
 }
 
@@ -762,17 +766,11 @@ TEST_F(StructuredTree, HierarchicalBuildsRefusedOrBuilt) {
         fill(samples, r.sizes);
         const Structure s = group(samples, r.groups);
         TTree t;
-        EXPECT_EQ(
-            t.build_tree_struct_pop(samples, s, 1.0, r.fst, r.fct, r.per_group, r.groups_simulated),
-            r.result);
-        EXPECT_EQ(has_line(log, kRefusal), r.result == 0);
-        if (r.result == 0) {
-            EXPECT_EQ(t.sample_size(), 0);
-            expect_demes_empty(t);
-        } else {
-            expect_well_formed(t);
+        const int result =
+            t.build_tree_struct_pop(samples, s, 1.0, r.fst, r.fct, r.per_group, r.groups_simulated);
+        expect_build_outcome(log, t, result, r.result);
+        if (result == 1) {
             EXPECT_EQ(t.num_groups, r.groups_simulated);
-            EXPECT_EQ(t.deme_size, kN);
         }
     }
 }
@@ -791,21 +789,15 @@ TEST_F(StructuredTree, HierarchicalRatesFromTheTargets) {
 
 TEST_F(StructuredTree, DemeArraysReusedForTheSameLayoutAndRemadeForAnother) {
     Samples samples;
-    fill(samples, {2, 1, 3});
     TTree t;
     // The same layout twice: the arrays stay, the leaves go to the samples in the same way.
-    t.num_demes = 8;
-    t.createInitialNodes(samples);
+    place(t, samples, {2, 1, 3}, 8);
     const int* arrays = t.deme_lineages.data();
     const std::vector<std::vector<int>> leaves = {{0, 1}, {2}, {3, 4, 5}};
     for (int round = 0; round < 2; ++round) {
         for (int slot = 0; slot < 3; ++slot) {
             const int deme = t.occupied[static_cast<size_t>(slot)];
-            std::vector<int> got;
-            for (int k = 0; k < t.deme_lineages[static_cast<size_t>(deme)]; ++k) {
-                got.push_back(index_of(t, t.deme_lists[static_cast<size_t>(deme)][k]));
-            }
-            EXPECT_EQ(got, leaves[static_cast<size_t>(slot)]);
+            EXPECT_EQ(lineages_of(t, deme), leaves[static_cast<size_t>(slot)]);
         }
         t.cleanDemes();
         expect_demes_empty(t);
