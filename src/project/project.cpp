@@ -98,52 +98,6 @@ int Project::IsAmovaStructure() {
     return result;
 }
 
-int Project::run() {
-    xmlOutput = run_settings.XMLOutput != 0;
-    if (runnable == 0) {
-        engine_log() << "\n No valid project is opened...." << std::endl;
-        return 0;
-    }
-    ++run_number;
-    // The project path is read once here and travels as a parameter from
-    // now on; the cleaned copy's path never replaces it in the settings.
-    const my_string project_path(settings::get_input_file());
-    std::ostream& log = engine_log();
-    cleaner copies;
-    const int result = run_cleaned(copies, project_path, log);
-    copies.rm_clean_files();
-    clean();
-    return result;
-}
-
-int Project::run_cleaned(cleaner& copies, const my_string& project_path, std::ostream& log) {
-    if (copies.execute(locus_separator(), project_path.c_str()) == 0) {
-        log << "\nAn error has occurred while cleaning-up the project...\n";
-        return fail_to_open(project_path, log);
-    }
-    run_settings.set_result_folder(my_string(copies.get_proj_dir()));
-    // The readers of the project's sections read external files from their
-    // cleaned copies, which lie in the cleaner's folder of copies.
-    run_settings.set_project_dir(my_string(copies.get_copies_dir()));
-    const my_string cleaned_path(copies.get_clean_proj());
-    ProfileSettings::initialize();
-    link_profile();
-    if (newOpen(cleaned_path) == 0) {
-        return fail_to_open(project_path, log);
-    }
-    log << "The project file was read; running analyses is not available in this build of the "
-           "engine: no analysis was run."
-        << std::endl;
-    return 1;
-}
-
-int Project::fail_to_open(const my_string& project_path, std::ostream& log) {
-    log << "Error opening project... " << project_path << std::endl;
-    clean();
-    print_error_message();
-    return 0;
-}
-
 int Project::explore(const char*) {
     std::ifstream project(settings::get_input_file().c_str());
     if (!project.is_open()) {

@@ -22,8 +22,8 @@ constexpr int kMaxRenamings = 100;
 // The Frequency value of relative frequencies.
 constexpr int kRelativeFrequencies = 1;
 
-// The sample of the data type's class, as a copy of the generic sample read
-// from the project (STANDARD, FREQUENCY and any other value: standard).
+} // namespace
+
 std::unique_ptr<Population> typed_sample(TDataType type, const Population& read) {
     switch (type) {
     case DNA:
@@ -36,8 +36,6 @@ std::unique_ptr<Population> typed_sample(TDataType type, const Population& read)
         return std::make_unique<PopulStandard>(read);
     }
 }
-
-} // namespace
 
 Samples::Samples() = default;
 
