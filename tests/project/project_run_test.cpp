@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
+#include "runenv/xml.h"
 #include "samples/sample.h"
 #include "support/captured_log.h"
 #include "support/engine_run.h"
@@ -229,15 +230,19 @@ TEST(ProjectRun, PhaseDistributionFolderInTheResultFolder) {
 namespace {
 
 // A project run in this process, on a project object that the test can
-// look at afterwards; the engine directory is the test's folder.
+// look at afterwards; the engine directory is the test's folder. The
+// process-wide values a run sets are put back afterwards.
 class InProcessRun {
   public:
-    InProcessRun() : saved_engine_dir_(VarnexExeDirectory) {
+    InProcessRun() : saved_engine_dir_(VarnexExeDirectory), saved_time_(TXmlTag::time) {
         VarnexExeDirectory = my_string(dir.prefix().c_str());
     }
     InProcessRun(const InProcessRun&) = delete;
     InProcessRun& operator=(const InProcessRun&) = delete;
-    ~InProcessRun() { VarnexExeDirectory = saved_engine_dir_; }
+    ~InProcessRun() {
+        VarnexExeDirectory = saved_engine_dir_;
+        TXmlTag::time = saved_time_;
+    }
 
     int run(const std::string& name, const std::string& project_text,
             const std::string& settings_text) {
@@ -262,6 +267,7 @@ class InProcessRun {
 
   private:
     my_string saved_engine_dir_;
+    my_string saved_time_;
 };
 
 } // namespace
