@@ -19,6 +19,7 @@
 #include "support/captured_log.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 
@@ -257,18 +258,6 @@ struct PhaseRun {
         return dir.file("PhaseDistribution/" + name);
     }
 };
-
-bool in_order(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& p : parts) {
-        at = text.find(p, at);
-        if (at == std::string::npos) {
-            return false;
-        }
-        at += p.size();
-    }
-    return true;
-}
 
 } // namespace
 
