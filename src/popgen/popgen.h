@@ -30,12 +30,23 @@
 
 class settings;
 class TGenotSample;
+class TriMat;
 
 // The value of a statistic (or P value) that has not been computed.
 inline constexpr double NOT_COMPUTED = -1.0;
 // Size of each expansion-fit result block: three estimates and sixteen
 // further values of the fit.
 inline constexpr int EXPANSION_FIT_VALUES = 19;
+// Gametic disequilibrium: chains longer than this run as independent
+// batches of LD_BATCH_STEPS counted steps; a chain step is as extreme as the
+// observed table when its log-probability ratio is at most LD_TIE_BOUND; a
+// chain ended by the stop flag yields LD_CHAIN_STOPPED as its P value; the
+// histogram of linked loci has at most LD_HISTOGRAM_LEVELS rows.
+inline constexpr long LD_SHORT_CHAIN_LIMIT = 100000;
+inline constexpr long LD_BATCH_STEPS = 20000;
+inline constexpr double LD_TIE_BOUND = 1e-6;
+inline constexpr double LD_CHAIN_STOPPED = -1000.0;
+inline constexpr int LD_HISTOGRAM_LEVELS = 5;
 // The Ewens-number table made on first demand: gene copies by alleles.
 inline constexpr int BNUM_INITIAL_GENES = 200;
 inline constexpr int BNUM_INITIAL_ALLELES = 80;
@@ -304,6 +315,78 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // Only the mean allele size of every locus, into _locusMeanAlleleSize.
     void computeMeanAlleleSizes();
 
+    // ---- Mismatch distribution (popgen_mismatch.cpp) ----
+    // From the distance matrix and the haplotype counts: the pairs of gene
+    // copies per class of differences (the distance truncated), classes 0 to
+    // twice max_mismatch(); their mean, variance and raggedness; the moment
+    // estimates theta0 and tau of a sudden expansion; the classes expected
+    // under it and the chi-square of the observed classes against them
+    // (classes pooled to at least 5 expected pairs; chi-square 0, d.f. 0 and
+    // P NOT_COMPUTED when fewer than one d.f. remain). With `listing` in a
+    // good state the pairs are taken gene copy by gene copy and each copy's
+    // distances to the earlier copies and itself are listed there. With
+    // max_mismatch() 0 only the moments (all 0). 1; 0 after ERROR 108 for
+    // an empty list. Writes nothing to the result document.
+    [[nodiscard]] int compute_mm_distr(std::fstream& listing, settings& s);
+
+    // ---- Distance matrix output (popgen_distout.cpp) ----
+    // The matrix between the haplotypes (with PrintHaplDistMat; both
+    // triangles except for microsatellite and standard data), the list of
+    // haplotypes (always) and, with PrintMinSpannNetworkPop, the minimum
+    // spanning tree, its NEXUS form and the alternative links of the
+    // network, into `out`; nothing when `out` is null. Sets nb_haplo_entries
+    // to the list's size; the matrix must hold one row per haplotype.
+    void print_out_dist_mat(std::fstream* out, settings& s);
+    // Replaces the matrix by the distance of conventional FST: 0 between
+    // identical haplotypes, else 1 (a 2 x 2 matrix in conventional-FST mode
+    // for frequency data; every DNA or RFLP pair 1; microsatellite and
+    // standard haplotypes identical unless a usable locus holds two known,
+    // different alleles). Writes it to `out` when that is in a good state.
+    // 1; 0 after ERROR 108 without haplotypes or when the run was stopped.
+    int compute_dist_mat_for_conventional_FST(std::ofstream& out, settings* s);
+
+    // ---- Gametic disequilibrium of haplotypic data (popgen_gamdes.cpp,
+    //      popgen_ldvalues.cpp, popgen_ldhisto.cpp) ----
+    // Every pair of polymorphic loci: with MakeExactTestLD and a chain
+    // length above 0 the exact test (P value per pair, table of significant
+    // pairs and, when PrintFlagHistogramLD is set, the histogram of linked
+    // loci), then for every pair its contingency and disequilibrium tables.
+    void calc_all_gam_des(std::fstream& out, long chainLength, settings& s);
+    // Builds the two-locus table (hw_table) of the loci pair[1] (rows) and
+    // pair[2] (columns), alleles in order of first appearance among the
+    // entries whose alleles at both loci are known; pair[0] and pair[1]
+    // become its row and column counts. 0 when a locus has fewer than two
+    // alleles (pair[0], pair[1] 0, `monomorphic` 1) or after ERROR 60 for a
+    // definition with too few loci.
+    [[nodiscard]] int make_all_table(int* pair);
+    // One step of the chain over tables with the margins of hw_table (dims:
+    // rows, columns): a random rectangle's counts shifted by one, accepted
+    // by the probability ratio. Returns the ratio of the new table's
+    // probability to the old one's; 1.0 when the table did not change.
+    double swap_in_table(int* dims, long& seed);
+    // The exact P value of the pair's table, into the settings' LD P-value
+    // slot, its s.d. over PrecisionOnPValueLD, the counted steps into
+    // stepsDone; also returned. The short chain (up to LD_SHORT_CHAIN_LIMIT
+    // steps) is one chain cut into interleaved batches; the long one runs
+    // independent batches of LD_BATCH_STEPS until the s.d. falls below the
+    // user's precision (chainLength is rounded up to whole batches). A table
+    // that cannot be built gives 1.0, s.d. 0 and no step.
+    double calc_gam_des_prob2(int* pair, long& chainLength, settings& s, long& stepsDone);
+    double calc_gam_des_prob3(int* pair, long& chainLength, settings& s, long& stepsDone);
+    // The pair's observed and expected tables and, with ComputeDvalues, its
+    // tables of D, D', r2, chi-square and P, into the result stream; the
+    // pair's summary values complete its line of "l_d_val.sum". dPrime and
+    // r2 receive |D'| and r2 for the collector's means; `first` and `last`
+    // are the locus numbers of the flanking pair. 1 (0 when a definition
+    // holds too few loci).
+    int calc_d_sd_values(int* pair, settings& s, double& dPrime, double& r2, int first, int last);
+    // minorCounts[k]: the second-largest allele count of locus loci[k].
+    void init_all_min_allele(int const& n, int* loci, int* minorCounts);
+    // The numbers of loci linked with each of the n loci at up to five
+    // minimum minor-allele counts, in counts and percentages, into `out`,
+    // the side file named by the settings and "link_dis.sum".
+    void print_ld_histo(int n, int* loci, TriMat& pvalues, settings& s, std::fstream& out);
+
     // ---- Simulated samples of the sample's size (popgen_simulation.cpp) ----
     // Tree builders: reset the node and mutation counters and draw a genealogy
     // of the sample size: a constant-size coalescent; one whose node ages
@@ -456,6 +539,11 @@ class PopGenetics : public Population, public PopGeneticsFields {
     std::unique_ptr<TGenotSample> _gibbsSampler; // owned; null until a Gibbs estimation
 
   private:
+    // The alleles of locus a (rows) and of locus b (columns) in the order
+    // of their first appearance among the entries whose alleles at both
+    // loci are known. 0 when a definition holds no more loci than a or b.
+    int pair_alleles(int a, int b, std::vector<const TAllele*>& rows,
+                     std::vector<const TAllele*>& columns) const;
     // The tree builders' common frame around `draw`.
     template <class Draw> int build_on_gene_tree(Draw&& draw);
     // sprinkle_mutations; 1 when the leaves hold the new mutations, 0 when

@@ -48,30 +48,6 @@ template <class Item> struct CountedItems {
     }
 };
 
-// The allele-frequency batch line of the sample, when its switch is on; the
-// driver opened the line before the call, and every way out of the
-// operation ends it.
-class AlleleFreqLine {
-  public:
-    AlleleFreqLine() : os_(_ALLELE_FREQS_ != 0 ? ofs_allele_freqs : nullptr) {}
-    AlleleFreqLine(const AlleleFreqLine&) = delete;
-    AlleleFreqLine& operator=(const AlleleFreqLine&) = delete;
-    ~AlleleFreqLine() {
-        if (os_ != nullptr) {
-            *os_ << "\n";
-        }
-    }
-    template <class T> AlleleFreqLine& operator<<(const T& value) {
-        if (os_ != nullptr) {
-            *os_ << value;
-        }
-        return *this;
-    }
-
-  private:
-    std::ofstream* os_; // not owned: the batch stream
-};
-
 // One row of a frequency table: number, frequency and s.d.
 void write_frequency_row(std::ostream& os, int number, double f, double d) {
     set_fixed_point(os);
@@ -82,7 +58,8 @@ void write_frequency_row(std::ostream& os, int number, double f, double d) {
 } // namespace
 
 void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
-    AlleleFreqLine batch;
+    // The allele-frequency batch line, which the driver opened.
+    BatchLine batch(_ALLELE_FREQS_ != 0 ? ofs_allele_freqs : nullptr);
     std::ofstream discard;
     std::ostream& out = s.ofs() != nullptr ? static_cast<std::ostream&>(*s.ofs()) : discard;
     const TDataType type = sample_profile.DataType;

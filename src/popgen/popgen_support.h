@@ -1,8 +1,9 @@
 // Small helpers shared by the operations of the statistics layer: the number
-// layout of its tables and the test of a missing gene copy. Not for use
-// outside src/popgen/.
+// layout of its tables, the test of a missing gene copy and the end of a
+// batch summary line. Not for use outside src/popgen/.
 #pragma once
 
+#include <fstream>
 #include <ios>
 
 #include "datamodel/alldb.h"
@@ -48,3 +49,29 @@ inline TAllele* allele_of_copy(const TPopHaplotype* copy, int locus) {
 // could not be rebuilt (beyond 5000 copies or 1000 alleles, or out of
 // memory), and then the table counts as missing until it is made again.
 [[nodiscard]] int cover_ewens_table(int genes, int alleles);
+
+// A batch summary line that an operation continues and must end: writes go
+// to the stream while it is given (the batch switch is on), and the line end
+// is written when the object goes, on every way out of the operation.
+class BatchLine {
+  public:
+    explicit BatchLine(std::ofstream* stream) : os_(stream) {}
+    BatchLine(const BatchLine&) = delete;
+    BatchLine& operator=(const BatchLine&) = delete;
+    ~BatchLine() {
+        if (os_ != nullptr) {
+            *os_ << "\n";
+        }
+    }
+    template <class T> BatchLine& operator<<(const T& value) {
+        if (os_ != nullptr) {
+            *os_ << value;
+        }
+        return *this;
+    }
+    // The stream, for its number format; null while the switch is off.
+    std::ofstream* stream() const { return os_; }
+
+  private:
+    std::ofstream* os_; // not owned: the batch stream
+};

@@ -25,6 +25,7 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
+class DistMat;
 class settings;
 
 class Population {
@@ -50,6 +51,34 @@ class Population {
     // Frees perm_freqs and perm_index (perm_size keeps its value).
     void DeletePermutationVectors();
 
+    // ---- The AMOVA's side of the sample (popbase_amova.cpp) ----
+    // The sample's gene copies are a slice of the AMOVA's haplotype index
+    // vector (one haplotype number, a row of the distance matrix, per copy);
+    // perm_freqs counts the copies of each haplotype and perm_index lists the
+    // haplotypes present, in increasing number.
+    //
+    // perm_size := h; fresh perm_freqs and perm_index of h zeros each. A
+    // failed allocation is reported as a MEMORY error (which throws).
+    void CreatePermutationVectors(int const& h);
+    // Lists in perm_index the haplotypes whose count is not 0, in order.
+    void SetUpVectorOfExistingHaplotypes();
+    // Recounts perm_freqs from the first trunc(sample_size) entries of
+    // `slice`, then lists the haplotypes present. An entry outside
+    // 0 .. perm_size - 1 is not counted; the first one of the slice is
+    // written to the log (with `nb_definitions`, the size of the project's
+    // haplotype list) and reported as an ERROR. Returns the number of such
+    // entries (0 when the slice was sound).
+    int SetUpVectorsAfterPermutation(const int* slice, int nb_definitions);
+    // ssd_within_pop := the sum of the distances over all unordered pairs of
+    // the sample's gene copies; ssd_within_pop_per_copy := that sum divided
+    // by the gene copies. Returns ssd_within_pop.
+    double& ComputeSSDWP(DistMat const& dm);
+    // ComputeSSDWP, then returns ssd_within_pop_per_copy.
+    double& SSDWP_div_freq(DistMat const& dm);
+    // The sum of the distances over all pairs of one gene copy of this
+    // sample and one of `other`; nothing is stored.
+    double ComputeSSDAP(Population const* other, DistMat const& dm) const;
+
     // Takes the other sample's name, index, counts, sums of squares, EM
     // haplotypes, individuals, profile, entries (same definitions, same
     // counts), flags and location; not its gene-copy entries, allele
@@ -73,7 +102,6 @@ class Population {
     void set_recessive_loci(int const& r) { recessive = r; }
     // Sets the latitude to a and the longitude to b.
     void init_front_settings(double const& a, double const& b);
-
     my_string& pop_name() { return sample_name; }
     const my_string& pop_name() const { return sample_name; }
     int& pop_index() { return sample_index; }

@@ -1,7 +1,7 @@
-// Test support: a sample of the statistics layer built from allele texts.
-// The fixture owns the allele database (alleles), the haplotype list
-// (definitions) and the sample, declared in that order so that the sample
-// goes first and the alleles last.
+// Test support: a sample of the statistics layer (or of a sample class
+// derived from it) built from allele texts. The fixture owns the allele database (alleles), the
+// haplotype list (definitions) and the sample, declared in that order so that the sample goes first
+// and the alleles last.
 #pragma once
 
 #include <vector>
@@ -10,15 +10,15 @@
 #include "popgen/popgen.h"
 #include "support/datamodel_fixtures.h"
 
-struct PopGeneticsFixture {
+template <class Sample> struct SampleFixtureOf {
     // A sample of the data type whose allele texts are split at `separator`
     // (one character per locus with LOCUS_SEPARATOR_NONE).
-    PopGeneticsFixture(TDataType type, char separator, char missing = '?') {
+    SampleFixtureOf(TDataType type, char separator, char missing = '?') {
         sample.sample_profile = profile_of(type, separator, missing);
         sample.sample_alleles = &db;
     }
-    PopGeneticsFixture(const PopGeneticsFixture&) = delete;
-    PopGeneticsFixture& operator=(const PopGeneticsFixture&) = delete;
+    SampleFixtureOf(const SampleFixtureOf&) = delete;
+    SampleFixtureOf& operator=(const SampleFixtureOf&) = delete;
 
     // A definition of the list whose alleles are entered into the database,
     // so that definitions of equal alleles point at the same objects.
@@ -55,5 +55,7 @@ struct PopGeneticsFixture {
 
     TAlleleDB db;
     Haplo_DB list;
-    PopGenetics sample;
+    Sample sample;
 };
+
+using PopGeneticsFixture = SampleFixtureOf<PopGenetics>;

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "popgen/popgen.h"
+#include "runenv/settings.h"
+#include "support/ld_run.h"
+#include "support/popgen_samples.h"
+#include "support/random_stream.h"
+#include "support/reports.h"
+
+namespace {
+
+using Table = std::vector<std::vector<int>>;
+
+constexpr const char* kDriverPlace = "PopGenetics::calc_all_gam_des()";
+
+// A DNA sample of two sites whose two-locus table is `t`: rows are the
+// states A, C, G, T of site 0, columns those of site 1; empty cells have no
+// entry.
+void table_sample(PopGeneticsFixture& f, const Table& t) {
+    static const char states[] = "ACGT";
+    for (size_t i = 0; i < t.size(); ++i) {
+        for (size_t j = 0; j < t[i].size(); ++j) {
+            if (t[i][j] > 0) {
+                const std::string seq{states[i], states[j]};
+                const std::string name = "h" + seq;
+                (void)f.add(name.c_str(), seq.c_str(), t[i][j]);
+            }
+        }
+    }
+    ASSERT_EQ(f.sample.compare_haplotypes(), 1);
+}
+
+// The exact P value of a table with both margins fixed: the total
+// probability of the tables with its margins that are no more probable,
+// each table's probability being prod r_i! prod c_j! / (N! prod n_ij!).
+double exact_p(const Table& observed) {
+    const size_t nr = observed.size();
+    const size_t nc = observed[0].size();
+    std::vector<int> rows(nr, 0), cols(nc, 0);
+    int total = 0;
+    for (size_t i = 0; i < nr; ++i) {
+        for (size_t j = 0; j < nc; ++j) {
+            rows[i] += observed[i][j];
+            cols[j] += observed[i][j];
+            total += observed[i][j];
+        }
+    }
+    double head = -std::lgamma(total + 1.0);
+    for (int r : rows) {
+        head += std::lgamma(r + 1.0);
+    }
+    for (int c : cols) {
+        head += std::lgamma(c + 1.0);
+    }
+    const auto prob = [&](const Table& t) {
+        double lp = head;
+        for (const auto& row : t) {
+            for (int n : row) {
+                lp -= std::lgamma(n + 1.0);
+            }
+        }
+        return std::exp(lp);
+    };
+    const double p_obs = prob(observed);
+    double p = 0.0;
+    double all = 0.0;
+    Table t(nr, std::vector<int>(nc, 0));
+    // Free cells: all but the last row and column; the rest follow.
+    const auto fill = [&](auto&& self, size_t cell) -> void {
+        const size_t free_cols = nc - 1;
+        if (cell == (nr - 1) * free_cols) {
+            std::vector<int> col_left = cols;
+            for (size_t i = 0; i + 1 < nr; ++i) {
+                int left = rows[i];
+                for (size_t j = 0; j < free_cols; ++j) {
+                    left -= t[i][j];
+                    col_left[j] -= t[i][j];
+                }
+                if (left < 0) {
+                    return;
+                }
+                t[i][nc - 1] = left;
+                col_left[nc - 1] -= left;
+            }
+            for (size_t j = 0; j < nc; ++j) {
+                if (col_left[j] < 0) {
+                    return;
+                }
+                t[nr - 1][j] = col_left[j];
+            }
+            const double q = prob(t);
+            all += q;
+            if (q <= p_obs * (1.0 + 1e-9)) {
+                p += q;
+            }
+            return;
+        }
+        const size_t i = cell / free_cols;
+        const size_t j = cell % free_cols;
+        for (int n = 0; n <= std::min(rows[i], cols[j]); ++n) {
+            t[i][j] = n;
+            self(self, cell + 1);
+        }
+        t[i][j] = 0;
+    };
+    fill(fill, 0);
+    EXPECT_NEAR(all, 1.0, 1e-9);
+    return p;
+}
+
+struct ChainResult {
+    double p = 0.0;
+    double sd = 0.0;
+    long steps = 0;
+    long length = 0; // the chain length as the chain left it
+};
+
+// One chain on the pair of sites 0 and 1, the stream seeded first: the
+// chain the driver would choose for the length, or the long one.
+ChainResult run_chain(const Table& t, long length, double precision = 0.0,
+                      bool long_chain = false) {
+    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    table_sample(f, t);
+    settings s;
+    s.MarkovChainDememorisationStepsLD = 1000;
+    s.PrecisionOnPValueLD = precision;
+    seed_stream(-4242);
+    int pair[3] = {2, 0, 1};
+    ChainResult r;
+    r.length = length;
+    const double p = long_chain || length > LD_SHORT_CHAIN_LIMIT
+                         ? f.sample.calc_gam_des_prob3(pair, r.length, s, r.steps)
+                         : f.sample.calc_gam_des_prob2(pair, r.length, s, r.steps);
+    EXPECT_EQ(p, s.ld_pvalue_slot);
+    r.p = s.ld_pvalue_slot;
+    r.sd = s.PrecisionOnPValueLD;
+    // The descriptor is back and the table freed.
+    EXPECT_EQ(std::vector<int>(pair, pair + 3), (std::vector<int>{2, 0, 1}));
+    EXPECT_TRUE(f.sample.hw_table.empty());
+    return r;
+}
+
+} // namespace
+
+TEST(GameticDisequilibrium, TableInOrderOfFirstAppearanceWithoutMissingData) {
+    PopGeneticsFixture f(STANDARD, ';');
+    f.add("a", "x;q;1", 2);
+    f.add("b", "y;p;1", 3);
+    f.add("c", "x;p;?", 4); // missing at locus 2 only
+    f.add("d", "?;q;2", 5); // missing at locus 0
+    f.add("e", "z;q;2", 1);
+    int pair[3] = {2, 0, 1};
+    ASSERT_EQ(f.sample.make_all_table(pair), 1);
+    EXPECT_EQ(pair[0], 3); // x, y, z
+    EXPECT_EQ(pair[1], 2); // q, p
+    EXPECT_EQ(f.sample.monomorphic, 0);
+    EXPECT_EQ(f.sample.hw_table,
+              (Table{{2, 4, 0, 0}, {0, 3, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    f.sample.clear_table(pair);
+    EXPECT_TRUE(f.sample.hw_table.empty());
+
+    // Locus 2 has two alleles, but with locus 0 known only "1" remains
+    // beside... no: "1" (a, b) and "2" (e): two columns.
+    int with_two[3] = {2, 0, 2};
+    ASSERT_EQ(f.sample.make_all_table(with_two), 1);
+    EXPECT_EQ(with_two[1], 2);
+
+    // One allele at locus 1 among the entries known at locus 2 and 1 too.
+    PopGeneticsFixture g(STANDARD, ';');
+    g.add("a", "x;q", 2);
+    g.add("b", "y;?", 3);
+    g.add("c", "y;q", 1);
+    int small[3] = {2, 0, 1};
+    EXPECT_EQ(g.sample.make_all_table(small), 0);
+    EXPECT_EQ(std::vector<int>(small, small + 3), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(g.sample.monomorphic, 1);
+}
+
+// Ties count as extreme: rows 1, 0 / 0, 1 has one other table of its
+// margins, as probable, so P is 1; rows 2, 0 / 0, 2 has P 1/3 (tables of
+// probability 1/6, 4/6, 1/6).
+TEST(GameticDisequilibrium, TwoByTwoTables) {
+    const ChainResult tie = run_chain({{1, 0}, {0, 1}}, 1000);
+    EXPECT_EQ(tie.p, 1.0);
+    EXPECT_EQ(tie.sd, 0.0);
+    const ChainResult third = run_chain({{2, 0}, {0, 2}}, 100000);
+    EXPECT_NEAR(third.p, 1.0 / 3.0, 0.01);
+    EXPECT_EQ(third.steps, 100172); // 316 batches of 317 steps
+    EXPECT_NEAR(exact_p({{2, 0}, {0, 2}}), 1.0 / 3.0, 1e-12);
+}
+
+// On 2 x 3 and 3 x 3 tables (several of them with ties among tables
+// reached by different paths) both chains agree with the enumeration.
+TEST(GameticDisequilibrium, ChainsAgreeWithEnumeration) {
+    const std::vector<Table> tables = {
+        {{3, 1, 0}, {1, 2, 3}},
+        {{4, 0, 2}, {1, 5, 1}},
+        {{2, 1, 0}, {0, 2, 1}, {1, 0, 2}},
+        {{5, 1, 1}, {0, 3, 2}, {1, 1, 4}},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const double exact = exact_p(t);
+        const ChainResult shortc = run_chain(t, 100000);
+        EXPECT_NEAR(shortc.p, exact, 0.01);
+        const ChainResult longc = run_chain(t, 1000000);
+        EXPECT_NEAR(longc.p, exact, 0.005);
+        EXPECT_EQ(longc.steps, 1020000); // 51 batches
+        EXPECT_EQ(longc.length, 1020000);
+    }
+}
+
+// Long chains: 100001 steps become 6 batches of 20000; with a precision
+// reached the chain stops at its third batch, never before.
+TEST(GameticDisequilibrium, LongChainBatches) {
+    const Table t = {{3, 1, 0}, {1, 2, 3}};
+    const ChainResult all = run_chain(t, 100001, 0.0);
+    EXPECT_EQ(all.steps, 120000);
+    EXPECT_EQ(all.length, 120000);
+    EXPECT_GT(all.sd, 0.0);
+    const ChainResult early = run_chain(t, 1000000, 0.5);
+    EXPECT_EQ(early.steps, 60000);
+    EXPECT_LT(early.sd, 0.5);
+    // A shorter long chain is raised to one batch, then gains one more.
+    const ChainResult raised = run_chain(t, 5000, 0.0, true);
+    EXPECT_EQ(raised.steps, 40000);
+    EXPECT_EQ(raised.length, 40000);
+}
+
+// A pair whose table cannot be built: P 1, s.d. 0, no step; the long chain
+// reports ERROR 155 unless a locus simply has one allele.
+TEST(GameticDisequilibrium, UnbuildableTables) {
+    settings s;
+    long steps = 7;
+    {
+        CapturedLog log;
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.add("a", "AC", 2);
+        f.add("b", "AG", 2);
+        int pair[3] = {2, 0, 1};
+        long length = 200000;
+        EXPECT_EQ(f.sample.calc_gam_des_prob3(pair, length, s, steps), 1.0);
+        EXPECT_EQ(s.PrecisionOnPValueLD, 0.0);
+        EXPECT_EQ(steps, 0);
+        length = 5000;
+        EXPECT_EQ(f.sample.calc_gam_des_prob2(pair, length, s, steps), 1.0);
+        EXPECT_EQ(std::vector<int>(pair, pair + 3), (std::vector<int>{2, 0, 1}));
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+    {
+        // The second definition holds too few loci for locus 2.
+        CapturedLog log;
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.add("a", "ACG", 2);
+        f.add("b", "TG", 2);
+        int pair[3] = {2, 0, 2};
+        long length = 200000;
+        EXPECT_EQ(f.sample.calc_gam_des_prob3(pair, length, s, steps), 1.0);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "PopGenetics::make_all_table()", 60},
+                                        {"ERROR", "PopGenetics::calc_gam_des_prob3()", 155}}),
+                  "");
+    }
+}
+
+namespace {
+
+// Three DNA sites, each pair perfectly linked (10 AAA, 10 CCC).
+void linked_sample(PopGeneticsFixture& f) {
+    f.sample.pop_name() = "S1";
+    f.add("h1", "AAA", 10);
+    f.add("h2", "CCC", 10);
+    ASSERT_EQ(f.sample.compare_haplotypes(), 1);
+}
+
+int count_of(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(GameticDisequilibrium, DriverTestsEveryPairInOrder) {
+    LdRun run;
+    LinkageCollector collector(false);
+    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    linked_sample(f);
+    run.run.PrintFlagHistogramLD = 1;
+    run.run.PrecisionOnPValueLD = 0.01;
+    seed_stream(-99);
+    f.sample.calc_all_gam_des(run.out(), 1000, run.run);
+    const std::string text = run.result();
+    EXPECT_EQ(text.rfind("Test of linkage disequilibrium for all pairs of loci:\n" +
+                             std::string(53, '-') +
+                             "\n\n\nExact test using a Markov chain :\nChain length     :1000"
+                             "\nDememorization   :100"
+                             "\nNote: The test is only performed for polymorphic pairs of loci\n\n",
+                         0),
+              0u);
+    // Pairs (0,1), (0,2), (1,2); 1000 steps are 31 batches of 33.
+    const size_t p01 = text.find("Pair (0, 1) Exact P=");
+    const size_t p02 = text.find("Pair (0, 2) Exact P=");
+    const size_t p12 = text.find("Pair (1, 2) Exact P=");
+    ASSERT_NE(p12, std::string::npos);
+    EXPECT_LT(p01, p02);
+    EXPECT_LT(p02, p12);
+    EXPECT_NE(text.find(" (1023 Steps done)\n", p01), std::string::npos);
+    EXPECT_NE(text.find("Table of significant linkage disequilibrium"), std::string::npos);
+    EXPECT_NE(text.find("Number of linked loci per polymorphic locus"), std::string::npos);
+    // The user's switches are back: the precision after each pair, the
+    // histogram switch after the table of significant pairs.
+    EXPECT_EQ(run.run.PrecisionOnPValueLD, 0.01);
+    EXPECT_EQ(run.run.PrintFlagHistogramLD, 1);
+    // Then every pair's tables.
+    const size_t l01 = text.find("\n--------------------\nLoci 0 and 1\n--------------------\n");
+    const size_t l12 = text.find("\n--------------------\nLoci 1 and 2\n--------------------\n");
+    EXPECT_LT(p12, l01);
+    EXPECT_LT(l01, l12);
+    EXPECT_EQ(count_of(text, "  1: Observed contingency table"), 3);
+
+    // One "l_d_pro.sum" line per tested pair; one "l_d_val.sum" line per pair.
+    const std::string pro = run.pro();
+    EXPECT_EQ(count_of(pro, "\n"), 3);
+    EXPECT_EQ(pro.rfind("\"proj.vxp\"\t\"S1\"\t0\t1\t1023\t", 0), 0u);
+    const std::string values = run.values();
+    EXPECT_EQ(count_of(values, "\n"), 3);
+    EXPECT_EQ(values.rfind("\"proj.vxp\"\t\"S1\"\t0\t1\t  0.250\t  1.000\t  1.000\t  1.000\t"
+                           "  1.000\t  1.000\n",
+                           0),
+              0u);
+}
+
+// A histogram switched off by the user stays off for the next sample.
+TEST(GameticDisequilibrium, HistogramSwitchStaysTheUsers) {
+    LdRun run(false);
+    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    linked_sample(f);
+    run.run.PrintFlagHistogramLD = 0;
+    f.sample.calc_all_gam_des(run.out(), 500, run.run);
+    EXPECT_EQ(run.run.PrintFlagHistogramLD, 0);
+    f.sample.calc_all_gam_des(run.out(), 500, run.run);
+    const std::string text = run.result();
+    EXPECT_EQ(count_of(text, "Table of significant linkage disequilibrium"), 2);
+    EXPECT_EQ(count_of(text, "Number of linked loci"), 0);
+}
+
+// No exact test (switched off, chain length 0 or negative): no test
+// section, table of significant pairs or histogram, but every pair's
+// header and tables.
+TEST(GameticDisequilibrium, NoExactTest) {
+    struct Row {
+        int make_test;
+        long length;
+    };
+    for (const Row row : {Row{0, 1000}, Row{1, 0}, Row{1, -5}}) {
+        LdRun run;
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        linked_sample(f);
+        run.run.MakeExactTestLD = row.make_test;
+        run.run.PrintFlagHistogramLD = 1;
+        f.sample.calc_all_gam_des(run.out(), row.length, run.run);
+        const std::string text = run.result();
+        EXPECT_EQ(text.find("Exact test"), std::string::npos) << row.length;
+        EXPECT_EQ(text.find("Table of significant"), std::string::npos);
+        EXPECT_EQ(text.find("Number of linked loci"), std::string::npos);
+        EXPECT_EQ(text.rfind("\n--------------------\nLoci 0 and 1\n", 0), 0u);
+        EXPECT_EQ(count_of(text, "Loci "), 3);
+        EXPECT_EQ(run.pro(), "");
+    }
+}
+
+TEST(GameticDisequilibrium, DriverReports) {
+    {
+        CapturedLog log;
+        LdRun run;
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.sample.calc_all_gam_des(run.out(), 1000, run.run);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", kDriverPlace, 108}}), "");
+    }
+    {
+        CapturedLog log;
+        LdRun run;
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.add("a", "AAG", 2);
+        f.add("b", "ACG", 2);
+        ASSERT_EQ(f.sample.compare_haplotypes(), 1);
+        f.sample.calc_all_gam_des(run.out(), 1000, run.run);
+        EXPECT_EQ(compare_reports(log, {{"WARNING", kDriverPlace, 167}}), "");
+        EXPECT_EQ(run.result(), "");
+    }
+}
+
+// The short chain at 100000 steps and the long one from 100001.
+TEST(GameticDisequilibrium, ChainSwitchAtOneHundredThousand) {
+    for (const long length : {100000L, 100001L}) {
+        LdRun run(false);
+        PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.add("a", "AA", 3);
+        f.add("b", "AC", 2);
+        f.add("c", "CC", 3);
+        f.add("d", "CA", 1);
+        ASSERT_EQ(f.sample.compare_haplotypes(), 1);
+        run.run.PrecisionOnPValueLD = 0.0;
+        f.sample.calc_all_gam_des(run.out(), length, run.run);
+        const std::string steps =
+            length == 100000 ? " (100172 Steps done)\n" : " (120000 Steps done)\n";
+        EXPECT_NE(run.result().find(steps), std::string::npos) << length;
+    }
+}
+
+// The collector: the mean |D'| and r2 over all pairs, the values of the
+// adjacent pairs (0,1) and (1,2) with their means, and the flanking pair
+// (0,2) of the first and last polymorphic loci.
+TEST(GameticDisequilibrium, CollectorValues) {
+    LdRun run(false);
+    LinkageCollector collector(true);
+    PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    linked_sample(f);
+    f.sample.calc_all_gam_des(run.out(), 200, run.run);
+    const auto values = [](const MY_TArrayAsVector<double>& v) {
+        return std::vector<double>(v.begin(), v.begin() + v.GetItemsInContainer());
+    };
+    EXPECT_EQ(values(SumStat.mean_all_Dprime_), (std::vector<double>{1.0}));
+    EXPECT_EQ(values(SumStat.mean_all_R2_), (std::vector<double>{1.0}));
+    EXPECT_EQ(values(SumStat.adj_Dprime_), (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(values(SumStat.adj_R2_), (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(values(SumStat.mean_adj_Dprime_), (std::vector<double>{1.0}));
+    EXPECT_EQ(values(SumStat.mean_adj_R2_), (std::vector<double>{1.0}));
+    EXPECT_EQ(values(SumStat.flank_Dprime_), (std::vector<double>{1.0}));
+    EXPECT_EQ(values(SumStat.flank_R2_), (std::vector<double>{1.0}));
+}
