@@ -170,6 +170,16 @@ class Population {
     // (popbase_write.cpp), in the form the block reader reads back.
     friend std::ostream& operator<<(std::ostream& os, Population const& sample);
 
+    // ---- Work estimate of the progress line (sample_driver.cpp) ----
+    // Adds this sample's amount of work under the scheduled tasks to the
+    // run's total; sets the sample's recessive flag from RecessiveAllelesEM.
+    void evaluate_work(settings* run);
+    // The number of loci as the work estimate counts it: the fields of the
+    // first individual's first allele string (its characters when there is
+    // no locus separator), or the loci of the first entry's definition; 0
+    // for a sample without data.
+    int evaluate_nb_loci() const;
+
     // ---- EM haplotype frequencies of subsets of loci (popbase_em.cpp) ----
     // Bootstrap standard deviations of `estimates`, which were estimated from
     // `phenotypes`: `replicates` samples of as many individuals drawn from the
@@ -323,3 +333,10 @@ class Population {
     int recessive = 0;
     int monomorphic = 0;
 };
+
+// Writers of one sample to an output stream given untyped (a std::ostream):
+// its name alone, or its SampleName, SampleSize and SampleData lines. Kept
+// for callers that hold streams as untyped pointers; nothing in a run calls
+// them.
+void PrintName(Population& sample, void* stream);
+void Print(Population& sample, void* stream);

@@ -21,8 +21,8 @@ constexpr const char* kPlace = "Samples::NewRead()";
 // Renamings tried for one sample whose name is already taken.
 constexpr int kMaxRenamings = 100;
 
-// The sample of the data type's class, as a copy of the generic sample read
-// from the project (STANDARD, FREQUENCY and any other value: standard).
+} // namespace
+
 std::unique_ptr<Population> typed_sample(TDataType type, const Population& read) {
     switch (type) {
     case DNA:
@@ -35,8 +35,6 @@ std::unique_ptr<Population> typed_sample(TDataType type, const Population& read)
         return std::make_unique<PopulStandard>(read);
     }
 }
-
-} // namespace
 
 Samples::Samples() = default;
 

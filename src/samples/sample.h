@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "datamodel/dmat.h"
@@ -21,6 +22,11 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 #include "samples/popbase.h"
+
+// The sample of the data type's class, as a copy of a generic sample: DNA,
+// RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
+// value the standard class.
+std::unique_ptr<Population> typed_sample(TDataType type, const Population& sample);
 
 // The keywords of the samples section that the reader has met; the project
 // reader checks them at the end of its input. The reader only ever raises
@@ -131,6 +137,23 @@ class Samples : public ProfileSettings {
     // Population::build_allele_vectors on every sample with the locus
     // separator (NUL for none); returns the number of samples.
     int build_all_vectors(char const& separator);
+
+    // ---- Per-sample analysis driver (sample_driver.cpp) ----
+    // Runs the scheduled within-sample analyses of every sample in list
+    // order (each sample's test_methods), with a log line per sample and
+    // the time it took; empties the linkage-disequilibrium histogram file
+    // when that test is scheduled; writes the phase-distribution files of
+    // the Gibbs sampler when asked (folder "PhaseDistribution" of the result
+    // folder); then the summary tables over all samples. A phase file that
+    // cannot be written is reported and its output lost; the run goes on.
+    // Returns 1.
+    int compute_stuff(settings& run);
+    // Sets the amount of work of the whole run for the progress line: the
+    // work of every sample, then that of the analyses between samples.
+    void evaluate_work(settings& run);
+    // The summary tables over all samples of the collection (built with the
+    // within-sample summary statistics).
+    void WriteSummaryStatistics(settings& run);
 
     MY_TIArrayAsVector<Population> sample_list{19, 20}; // owns the samples
     my_string name;                                     // nothing sets or reads it
