@@ -87,7 +87,8 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
             const int found = own != nullptr ? own->Find(a) : NOT_FOUND_INDEX;
             const TAllele* b = found != NOT_FOUND_INDEX ? (*own)[found] : nullptr;
             if (b == nullptr && lacking.length() == 0) {
-                lacking = my_string("Locus_") + std::to_string(q + 1).c_str() + " allele " + a->name();
+                lacking =
+                    my_string("Locus_") + std::to_string(q + 1).c_str() + " allele " + a->name();
             }
             for (int k = 0; k < n; ++k) {
                 const double f = b != nullptr && k < b->pop_freqs_length() ? b->pop_freq(k) : 0.0;

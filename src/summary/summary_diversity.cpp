@@ -206,7 +206,8 @@ void theta_h_table(SummaryCall& c, int L) {
         t.locus(l);
         std::vector<double> computed;
         for (int k = 0; k < c.n; ++k) {
-            const double theta = theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
+            const double theta =
+                theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
             if (theta == THETA_NOT_COMPUTABLE) {
                 t.not_available();
             } else {
@@ -261,8 +262,8 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
     std::vector<int> totals;
     for (int l = 0; l < L; ++l) {
         t.locus(l);
-        (void)t.counts(
-            per_sample_int(c, [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }));
+        (void)t.counts(per_sample_int(
+            c, [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }));
         totals.push_back(total_alleles(l, c.samples.missing_data()));
         c.os << std::setw(STAT_WIDTH) << totals.back() << "\n";
     }

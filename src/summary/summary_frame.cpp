@@ -43,7 +43,8 @@ MeanSd mean_sd(const std::vector<double>& values) {
         sum_sq += v * v;
     }
     r.mean = sum / k;
-    const double variance = values.size() >= 2 ? k / (k - 1.0) * (sum_sq / k - r.mean * r.mean) : 0.0;
+    const double variance =
+        values.size() >= 2 ? k / (k - 1.0) * (sum_sq / k - r.mean * r.mean) : 0.0;
     r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     return r;
 }
@@ -224,25 +225,18 @@ void Samples::printLine(std::ostream& os, int count) {
 void Samples::print_computation_anchor(int level, settings& s, my_string const& tag,
                                        my_string const& title) {
     assert(s.ofs() != nullptr && "the result document must be open");
-    std::ofstream js(s.get_js_file().c_str(), std::ios::app);
+    {
+        // The menu file is opened again for each line: one that cannot be
+        // opened loses its line, which is said once per line.
+        std::ofstream js(s.get_js_file().c_str(), std::ios::app);
+        if (!js.is_open()) {
+            E.report(WARNING, kAnchorPlace, MessageCode::INVALID_DATA_OR_OUTPUT, s.get_js_file());
+        }
+    }
     my_string suffix("_");
     suffix += pooled_groups ? "gr_comp_sum_" : "comp_sum_";
     suffix += tag;
-    const my_string anchor = build_anchor_name(s, suffix.c_str());
-    if (xmlOutput) {
-        *s.ofs() << xml_anchor(anchor);
-    } else {
-        *s.ofs() << html_anchor(anchor);
-    }
-    my_string link = s.get_result_file();
-    link.rm_path();
-    link += "#";
-    link += anchor;
-    if (!js.is_open()) {
-        E.report(WARNING, kAnchorPlace, MessageCode::INVALID_DATA_OR_OUTPUT, s.get_js_file());
-        return;
-    }
-    TJSOut(js).doc(level, title, link);
+    print_js_doc_entry(s, level, suffix.c_str(), title.c_str());
 }
 
 void Samples::WriteSummaryStatistics(settings& s) {
@@ -256,13 +250,12 @@ void Samples::WriteSummaryStatistics(settings& s) {
             TJSOut(js).aux(2, pooled_groups ? "Within-groups summary" : "Within-samples summary",
                            "");
         } else {
-            E.report(WARNING, kSummaryPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-                     s.get_js_file());
+            E.report(WARNING, kSummaryPlace, MessageCode::INVALID_DATA_OR_OUTPUT, s.get_js_file());
         }
     }
     std::ostream& os = *s.ofs();
-    summary::SummaryCall call{*this, s, os, SumStat, NbPopulations(),
-                              summary::sample_column_width(*this)};
+    summary::SummaryCall call{
+        *this, s, os, SumStat, NbPopulations(), summary::sample_column_width(*this)};
     const std::string banner(BANNER_WIDTH, '=');
     os << "\n\n"
        << banner << "\n"

@@ -42,8 +42,7 @@ using Fit = std::array<double, EXPANSION_FIT_VALUES>;
 class FitRows {
   public:
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
-        : c_(call), t_(table), spatial_(spatial),
-          boot_(call.run.NumBootExpDem != 0) {}
+        : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem != 0) {}
 
     void row(const char* label, int index, Notation notation = Notation::Plain) {
         const std::vector<double> values = per_sample(c_, [&](int k) {
@@ -74,7 +73,8 @@ class FitRows {
             return;
         }
         for (int q = 0; q < QUANTILES_PER_ESTIMATE; ++q) {
-            const std::string label = std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
+            const std::string label =
+                std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
             row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q);
         }
     }

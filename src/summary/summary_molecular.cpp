@@ -28,6 +28,14 @@ bool computed(double v) {
     return v >= 0.0;
 }
 
+// Site i is polymorphic and usable in the sample; a sample whose flags do
+// not reach that far has neither.
+bool polymorphic_and_usable(const PopGenetics& p, int i) {
+    const auto site = static_cast<size_t>(i);
+    return site < p.polym_flags.size() && site < p._useSite.size() && p.polymSite(i) != 0 &&
+           p.usableSite(i) != 0;
+}
+
 // The sites of all samples with at least three states: a site counts when
 // some sample has it polymorphic and usable, and when the alleles observed
 // there (those of the project's allele database after its blank entry)
@@ -48,7 +56,7 @@ int multi_state_sites(SummaryCall& c) {
     for (int i = 0; i < S; ++i) {
         bool flagged = false;
         for (int k = 0; k < c.n && !flagged; ++k) {
-            flagged = c.samples[k]->polymSite(i) != 0 && stats_of(c.samples, k).usableSite(i) != 0;
+            flagged = polymorphic_and_usable(stats_of(c.samples, k), i);
         }
         if (!flagged || i >= db->nb_loci()) {
             continue;
@@ -81,8 +89,7 @@ void count_row(SummaryTable& t, const char* label, const std::vector<int>& value
 void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
     auto dna = [&](int k) -> PopulDNA& { return sample_as<PopulDNA>(c.samples, k); };
     count_row(t, "No. of transitions", per_sample_int(c, [&](int k) { return dna(k).num_ts(); }));
-    count_row(t, "No. of transversions",
-              per_sample_int(c, [&](int k) { return dna(k).num_tv(); }));
+    count_row(t, "No. of transversions", per_sample_int(c, [&](int k) { return dna(k).num_tv(); }));
     count_row(t, "No. of substitutions",
               per_sample_int(c, [&](int k) { return dna(k).num_subst(); }));
     count_row(t, "No. of indels", per_sample_int(c, [&](int k) { return dna(k).num_del(); }));
@@ -100,7 +107,8 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
         per_sample_int(c, [&](int k) { return dna(k)._numPrivateSubstSites; });
     refill(c.collector.prS_, as_reals(private_sites));
     count_row(t, "No. private subst. sites", private_sites);
-    count_row(t, "No. of indel sites", per_sample_int(c, [&](int k) { return dna(k).num_del_s(); }));
+    count_row(t, "No. of indel sites",
+              per_sample_int(c, [&](int k) { return dna(k).num_del_s(); }));
 
     const std::vector<double> pi = per_sample(c, [&](int k) { return dna(k).pi(); });
     refill(c.collector.Pi_, pi);
@@ -125,7 +133,8 @@ void theta_rows(SummaryCall& c, SummaryTable& t) {
     const bool sites = type == DNA || type == RFLP;
     const bool haplotypes = s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
     auto row = [&](const char* label, double (PopGenetics::*value)() const) {
-        t.guarded_row(label, per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); }),
+        t.guarded_row(label,
+                      per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); }),
                       computed);
     };
     if ((s.ComputeTheta & THETA_K_BIT) != 0 && haplotypes) {

@@ -135,8 +135,7 @@ void write_neutrality_table(SummaryCall& c) {
     const int tests = TASK_TAJIMA | TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS;
     const bool genotypic = c.samples.genotypic_data() != 0;
     if (type == MICROSAT || (s.TaskNumber & tests) == 0 ||
-        (genotypic && c.samples.gametic_phase() == 0) ||
-        (genotypic && s.RecessiveAllelesEM != 0)) {
+        (genotypic && c.samples.gametic_phase() == 0) || (genotypic && s.RecessiveAllelesEM != 0)) {
         return;
     }
     SummaryTable t(c, STATISTICS_WIDTH, false);
@@ -173,7 +172,8 @@ void write_neutrality_table(SummaryCall& c) {
     if ((s.TaskNumber & TASK_TAJIMA) != 0) {
         subtitle(c.os, "Tajima's D test");
         rows.sample_size();
-        const std::vector<int> S = per_sample_int(c, [&](int k) { return segregating_sites(c, k); });
+        const std::vector<int> S =
+            per_sample_int(c, [&](int k) { return segregating_sites(c, k); });
         rows.count_row("S", S, as_reals(S));
         (void)rows.real("Pi", per_sample(c, [&](int k) { return stats_of(c.samples, k).pi(); }));
         const std::vector<double> D =

@@ -113,8 +113,7 @@ class SummaryTable {
     // values are written when every value was shown and the mean is 0 or
     // more, "N.A." twice otherwise. Precision 5 is set before each number.
     // Ends the line.
-    void guarded_row(const char* label, const std::vector<double>& values,
-                     bool (*shown)(double));
+    void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
     // The mean and s.d. of the values, precision 5 set before each.
     MeanSd real_stats(const std::vector<double>& values);
     // A row of reals with real_stats. Ends the line.
