@@ -111,8 +111,12 @@ void SummaryTable::header(const char* first_title, const char* total_title) {
     std::ostream& out = os();
     out.setf(std::ios::right);
     out << std::setw(first_width_) << first_title;
+    // The names are the user's text: markup characters become references,
+    // and the padding counts the characters as the reader sees them.
     for (int k = 0; k < call_.n; ++k) {
-        out << std::setw(call_.w) << call_.samples[k]->pop_name();
+        const my_string& name = call_.samples[k]->pop_name();
+        const int pad = call_.w - name.length();
+        out << std::string(static_cast<size_t>(pad > 0 ? pad : 0), ' ') << markup_escape(name);
     }
     out << std::setw(STAT_WIDTH) << "Mean" << std::setw(STAT_WIDTH) << "s.d.";
     if (total_column_ && total_title != nullptr) {
@@ -240,10 +244,11 @@ void Samples::print_computation_anchor(int level, settings& s, my_string const& 
 }
 
 void Samples::WriteSummaryStatistics(settings& s) {
-    if (s.check_intrap_pop_task() == 0 || NbPopulations() == 0) {
+    // Without a result document (a pass run for its side effects only)
+    // there is nothing to write the tables to.
+    if (s.check_intrap_pop_task() == 0 || NbPopulations() == 0 || s.ofs() == nullptr) {
         return;
     }
-    assert(s.ofs() != nullptr && "the result document must be open");
     {
         std::ofstream js(s.get_js_file().c_str(), std::ios::app);
         if (js.is_open()) {

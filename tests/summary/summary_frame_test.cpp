@@ -198,6 +198,32 @@ TEST(SummaryFrame, WideNamesAndOneSample) {
     EXPECT_NE(doc.find(dashes(6 + 17 + 24 + 12)), std::string::npos);
 }
 
+// Sample names are the user's text: in the column heads their markup
+// characters become references, padded by the characters a reader sees.
+TEST(SummaryFrame, SampleNamesAreMarkup) {
+    for (bool xml : {true, false}) {
+        SummaryRun r(STANDARD, xml);
+        r.run.TaskNumber = 1;
+        three_standard_samples(r);
+        r.samples[0]->pop_name() = "A & <a>";
+        const std::string doc = r.write();
+        EXPECT_NE(doc.find("          Statistics     A &amp; &lt;a&gt;        Beta"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("<a>"), std::string::npos);
+    }
+}
+
+// Without a result document nothing is written.
+TEST(SummaryFrame, NothingWithoutResultDocument) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    three_standard_samples(r);
+    r.run.set_ofs(nullptr);
+    r.samples.WriteSummaryStatistics(r.run);
+    EXPECT_EQ(r.menu(), "");
+}
+
 // A tree-menu file that cannot be opened loses its lines with a warning
 // naming it; the tables are written all the same.
 TEST(SummaryFrame, UnopenedMenuFileIsReported) {

@@ -154,7 +154,9 @@ foreach(kind xml html)
       --expect "Molecular diversity"
       --click "Molecular diversity"
       --in basefrm
-      --expect "_comp_sum_moldiv at top]"
+      # The table stands near the end of the document: its anchor is shown
+      # but cannot scroll to the top of the frame.
+      --expect "_comp_sum_moldiv at "
       --absent "gr_comp_sum_moldiv"
       --expect "Molecular diversity indexes"
       --click-prefix "Close folder: Run of "
