@@ -94,12 +94,7 @@ void basic_table(SummaryCall& c) {
     t.label("No. of polym. loci");
     const MeanSd s = t.counts(polym);
     c.os << "\n";
-    if (c.collector.MEAN_S) {
-        c.collector.mean_S = s.mean;
-    }
-    if (c.collector.SD_S) {
-        c.collector.sd_S = s.sd;
-    }
+    store(c.collector.MEAN_S, c.collector.mean_S, c.collector.SD_S, c.collector.sd_S, s);
     t.rule();
 }
 
@@ -130,11 +125,7 @@ void heterozygosity_table(SummaryCall& c, int L) {
         return L >= 1 ? p._meanExpHet : p.heterozygosity();
     });
     const MeanSd total = over_loci(totals);
-    t.label("Mean");
-    t.reals(v);
-    const MeanSd row = t.stats(v);
-    t.stat(total.mean);
-    c.os << "\n";
+    const MeanSd row = t.plain_row("Mean", v, total.mean);
 
     TSumStat& sum = c.collector;
     sum.Hsd_.Flush();
@@ -147,26 +138,13 @@ void heterozygosity_table(SummaryCall& c, int L) {
     } else {
         refill(sum.H_, v);
     }
-    if (sum.MEAN_H) {
-        sum.mean_H = stored.mean;
-    }
-    if (sum.SD_H) {
-        sum.sd_H = stored.sd;
-    }
-    if (sum.TOT_H) {
-        sum.tot_H = total.mean;
-    }
+    store(sum.MEAN_H, sum.mean_H, sum.SD_H, sum.sd_H, stored);
+    store(sum.TOT_H, sum.tot_H, total.mean);
     if (L >= 1) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdExpHet; });
-        for (double x : sd) {
-            (void)sum.Hsd_.Add(x);
-        }
-        t.label("s.d.");
-        t.reals(sd);
-        (void)t.stats(sd);
-        t.stat(total.sd);
-        c.os << "\n";
+        append(sum.Hsd_, sd);
+        (void)t.plain_row("s.d.", sd, total.sd);
     }
     t.rule();
     t.close_element();
@@ -273,11 +251,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
     const MeanSd total = over_loci(as_reals(totals));
     const std::vector<double> v =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanNumAlleles; });
-    t.label("Mean");
-    t.reals(v);
-    const MeanSd row = t.stats(v);
-    t.stat(total.mean);
-    c.os << "\n";
+    const MeanSd row = t.plain_row("Mean", v, total.mean);
 
     TSumStat& sum = c.collector;
     sum.Ksd_.Flush();
@@ -285,39 +259,18 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
         const std::vector<double> haplotypes =
             per_sample(c, [&](int k) { return c.samples[k]->nb_haplo_entries; });
         refill(sum.K_, haplotypes);
-        const MeanSd h = mean_sd(haplotypes);
-        if (sum.MEAN_K) {
-            sum.mean_K = h.mean;
-        }
-        if (sum.SD_K) {
-            sum.sd_K = h.sd;
-        }
-        if (sum.TOT_K) {
-            sum.tot_K = c.samples.nb_hapl_classes;
-        }
+        store(sum.MEAN_K, sum.mean_K, sum.SD_K, sum.sd_K, mean_sd(haplotypes));
+        store(sum.TOT_K, sum.tot_K, c.samples.nb_hapl_classes);
     } else {
         refill(sum.K_, v);
-        if (sum.MEAN_K) {
-            sum.mean_K = row.mean;
-        }
-        if (sum.SD_K) {
-            sum.sd_K = row.sd;
-        }
-        if (sum.TOT_K) {
-            sum.tot_K = total.mean;
-        }
+        store(sum.MEAN_K, sum.mean_K, sum.SD_K, sum.sd_K, row);
+        store(sum.TOT_K, sum.tot_K, total.mean);
     }
     if (L >= 1) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdNumAlleles; });
-        for (double x : sd) {
-            (void)sum.Ksd_.Add(x);
-        }
-        t.label("s.d.");
-        t.reals(sd);
-        (void)t.stats(sd);
-        t.stat(total.sd);
-        c.os << "\n";
+        append(sum.Ksd_, sd);
+        (void)t.plain_row("s.d.", sd, total.sd);
     }
     t.rule();
     t.close_element();
@@ -372,24 +325,15 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanAllelicRange; });
     sum.Rsd_.Flush();
     refill(sum.R_, mean);
-    t.label("Mean");
-    t.reals(mean);
-    const MeanSd row = t.stats(mean);
-    t.stat(total.mean);
-    c.os << "\n";
+    const MeanSd row = t.plain_row("Mean", mean, total.mean);
+    // Stored whatever the switches.
     sum.mean_R = row.mean;
     sum.sd_R = row.sd;
     sum.tot_R = total.mean;
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdAllelicRange; });
-    for (double x : sd) {
-        (void)sum.Rsd_.Add(x);
-    }
-    t.label("s.d.");
-    t.reals(sd);
-    (void)t.stats(sd);
-    t.stat(total.sd);
-    c.os << "\n";
+    append(sum.Rsd_, sd);
+    (void)t.plain_row("s.d.", sd, total.sd);
     t.rule();
     t.close_element();
     return ranges;
@@ -416,25 +360,11 @@ void garza_williamson_table(SummaryCall& c, int L) {
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanGarzaWilliamson; });
     sum.GWsd_.Flush();
     refill(sum.GW_, mean);
-    t.label("Mean");
-    t.reals(mean);
-    const MeanSd row = t.stats(mean);
-    c.os << "\n";
-    if (sum.MEAN_GW) {
-        sum.mean_GW = row.mean;
-    }
-    if (sum.SD_GW) {
-        sum.sd_GW = row.sd;
-    }
+    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW, t.plain_row("Mean", mean));
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdGarzaWilliamson; });
-    for (double x : sd) {
-        (void)sum.GWsd_.Add(x);
-    }
-    t.label("s.d.");
-    t.reals(sd);
-    (void)t.stats(sd);
-    c.os << "\n";
+    append(sum.GWsd_, sd);
+    (void)t.plain_row("s.d.", sd);
     t.rule();
     t.close_element();
 }
@@ -487,25 +417,11 @@ void modified_garza_williamson_table(SummaryCall& c, int L, const std::vector<in
     TSumStat& sum = c.collector;
     sum.NGWsd_.Flush();
     refill(sum.NGW_, mean);
-    t.label("Mean");
-    t.reals(mean);
-    const MeanSd row = t.stats(mean);
-    c.os << "\n";
-    if (sum.MEAN_NGW) {
-        sum.mean_NGW = row.mean;
-    }
-    if (sum.SD_NGW) {
-        sum.sd_NGW = row.sd;
-    }
+    store(sum.MEAN_NGW, sum.mean_NGW, sum.SD_NGW, sum.sd_NGW, t.plain_row("Mean", mean));
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdModGarzaWilliamson; });
-    for (double x : sd) {
-        (void)sum.NGWsd_.Add(x);
-    }
-    t.label("s.d.");
-    t.reals(sd);
-    (void)t.stats(sd);
-    c.os << "\n";
+    append(sum.NGWsd_, sd);
+    (void)t.plain_row("s.d.", sd);
     t.rule();
     t.close_element();
 }

@@ -30,25 +30,6 @@ constexpr int NAME_MARGIN = 2;
 
 namespace summary {
 
-MeanSd mean_sd(const std::vector<double>& values) {
-    MeanSd r;
-    if (values.empty()) {
-        return r;
-    }
-    const double k = static_cast<double>(values.size());
-    double sum = 0.0;
-    double sum_sq = 0.0;
-    for (double v : values) {
-        sum += v;
-        sum_sq += v * v;
-    }
-    r.mean = sum / k;
-    const double variance =
-        values.size() >= 2 ? k / (k - 1.0) * (sum_sq / k - r.mean * r.mean) : 0.0;
-    r.sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
-    return r;
-}
-
 PopGenetics& stats_of(Samples& samples, int k) {
     return sample_as<PopGenetics>(samples, k);
 }
@@ -206,6 +187,17 @@ MeanSd SummaryTable::real_stats(const std::vector<double>& values) {
     stat(r.mean);
     os().precision(REAL_DECIMALS);
     stat(r.sd);
+    return r;
+}
+
+MeanSd SummaryTable::plain_row(const char* text, const std::vector<double>& values, double total) {
+    label(text);
+    reals(values);
+    const MeanSd r = stats(values);
+    if (total_column_) {
+        stat(total);
+    }
+    os() << "\n";
     return r;
 }
 

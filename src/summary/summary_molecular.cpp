@@ -119,12 +119,7 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
     t.stat(r.mean);
     t.stat(r.sd);
     c.os << "\n\n";
-    if (c.collector.MEAN_PI) {
-        c.collector.mean_Pi = r.mean;
-    }
-    if (c.collector.SD_PI) {
-        c.collector.sd_Pi = r.sd;
-    }
+    store(c.collector.MEAN_PI, c.collector.mean_Pi, c.collector.SD_PI, c.collector.sd_Pi, r);
 }
 
 void theta_rows(SummaryCall& c, SummaryTable& t) {
@@ -170,9 +165,7 @@ void write_molecular_table(SummaryCall& c) {
     if (c.run.get_data_type() == DNA) {
         dna_rows(c, t, S, M);
     }
-    if (S > 0 && c.collector.TOT_S) {
-        c.collector.tot_S = M;
-    }
+    store(S > 0 && c.collector.TOT_S, c.collector.tot_S, M);
     theta_rows(c, t);
     t.close_element();
     t.rule();

@@ -92,34 +92,6 @@ class NeutralityRows {
     bool original_row_ = false;
 };
 
-double obs_f(PopGenetics& p) {
-    return p.obs_F();
-}
-double exp_f(PopGenetics& p) {
-    return p.exp_F();
-}
-double p_homozygosity(PopGenetics& p) {
-    return p.p_homoz_test();
-}
-double p_exact(PopGenetics& p) {
-    return p.p_exact_neutr_tst();
-}
-double homozygosity(PopGenetics& p) {
-    return p.sample_homozygosity();
-}
-double p_k_or_more(PopGenetics& p) {
-    return p._pChakraborty;
-}
-double p_tajima(PopGenetics& p) {
-    return p.pTajimaD();
-}
-double theta_pi(PopGenetics& p) {
-    return p.thetaPi();
-}
-double p_fu(PopGenetics& p) {
-    return p.pFusFS();
-}
-
 int segregating_sites(SummaryCall& c, int k) {
     if (c.run.get_data_type() == DNA) {
         return sample_as<PopulDNA>(c.samples, k).num_subst_s();
@@ -151,18 +123,25 @@ void write_neutrality_table(SummaryCall& c) {
         subtitle(c.os, "Ewens-Watterson test");
         rows.sample_size();
         rows.alleles();
-        rows.guarded("Observed F value", obs_f, computed);
-        rows.guarded("Expected F value", exp_f, computed);
-        rows.guarded("Watterson F p-value", p_homozygosity, computed);
-        rows.guarded("Slatkin's exact p-value", p_exact, computed);
+        rows.guarded(
+            "Observed F value", [](PopGenetics& p) { return p.obs_F(); }, computed);
+        rows.guarded(
+            "Expected F value", [](PopGenetics& p) { return p.exp_F(); }, computed);
+        rows.guarded(
+            "Watterson F p-value", [](PopGenetics& p) { return p.p_homoz_test(); }, computed);
+        rows.guarded(
+            "Slatkin's exact p-value", [](PopGenetics& p) { return p.p_exact_neutr_tst(); },
+            computed);
     }
     if ((s.TaskNumber & TASK_CHAKRABORTY) != 0) {
         subtitle(c.os, "Chakraborty's test");
         rows.sample_size();
         rows.alleles();
-        rows.guarded("Obs. homozygosity", homozygosity, computed);
+        rows.guarded(
+            "Obs. homozygosity", [](PopGenetics& p) { return p.sample_homozygosity(); }, computed);
         (void)rows.real("Exp. no. of alleles", expected_alleles());
-        rows.guarded("P(k or more alleles)", p_k_or_more, computed);
+        rows.guarded(
+            "P(k or more alleles)", [](PopGenetics& p) { return p._pChakraborty; }, computed);
     }
     if (type != DNA && type != RFLP) {
         t.rule();
@@ -180,32 +159,23 @@ void write_neutrality_table(SummaryCall& c) {
             per_sample(c, [&](int k) { return stats_of(c.samples, k).tajimaD(); });
         sum.Dsd_.Flush();
         refill(sum.D_, D);
-        const MeanSd d = rows.real("Tajima's D", D);
-        if (sum.MEAN_TAJIMAD) {
-            sum.mean_D = d.mean;
-        }
-        if (sum.SD_TAJIMAD) {
-            sum.sd_D = d.sd;
-        }
-        rows.guarded("Tajima's D p-value", p_tajima, computed);
+        store(sum.MEAN_TAJIMAD, sum.mean_D, sum.SD_TAJIMAD, sum.sd_D, rows.real("Tajima's D", D));
+        rows.guarded(
+            "Tajima's D p-value", [](PopGenetics& p) { return p.pTajimaD(); }, computed);
     }
     if ((s.TaskNumber & TASK_FU_FS) != 0) {
         subtitle(c.os, "Fu's FS test");
         rows.alleles();
-        rows.guarded("Theta_pi", theta_pi, computed);
+        rows.guarded(
+            "Theta_pi", [](PopGenetics& p) { return p.thetaPi(); }, computed);
         (void)rows.real("Exp. no. of alleles", expected_alleles());
         const std::vector<double> FS =
             per_sample(c, [&](int k) { return stats_of(c.samples, k).fusFS(); });
         sum.FSsd_.Flush();
         refill(sum.FS_, FS);
-        const MeanSd fs = rows.real("FS", FS);
-        if (sum.MEAN_FUFS) {
-            sum.mean_FS = fs.mean;
-        }
-        if (sum.SD_FUFS) {
-            sum.sd_FS = fs.sd;
-        }
-        rows.guarded("FS p-value", p_fu, fs_p_computed);
+        store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, rows.real("FS", FS));
+        rows.guarded(
+            "FS p-value", [](PopGenetics& p) { return p.pFusFS(); }, fs_p_computed);
     }
     t.rule();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/cstring.h"
+#include "foundation/meansd.h"
 #include "runenv/xml.h"
 #include "samples/sample.h"
 
@@ -36,15 +37,10 @@ inline constexpr const char* NOT_AVAILABLE = "N.A.";
 inline constexpr int REAL_DECIMALS = 5;
 inline constexpr int COUNT_DECIMALS = 3;
 
-// Mean and standard deviation of k values: mean = sum / k; variance =
-// k / (k - 1) (sum of squares / k - mean^2) for k >= 2, else 0; s.d. = the
-// root of a positive variance, else 0 (rounding can make it slightly
-// negative). Both are 0 without values.
-struct MeanSd {
-    double mean = 0.0;
-    double sd = 0.0;
-};
-MeanSd mean_sd(const std::vector<double>& values);
+// Mean and standard deviation of a row over the samples (or of a total
+// column over the loci).
+using ::mean_sd;
+using ::MeanSd;
 
 // Sample k of the collection as the class its data type gives it (every
 // sample of a project is one), or as its statistics layer.
@@ -118,6 +114,9 @@ class SummaryTable {
     MeanSd real_stats(const std::vector<double>& values);
     // A row of reals with real_stats. Ends the line.
     MeanSd real_row(const char* label, const std::vector<double>& values);
+    // A row of reals at the stream's precision with their mean and s.d.
+    // and, in a table with a total column, `total`. Ends the line.
+    MeanSd plain_row(const char* label, const std::vector<double>& values, double total = 0.0);
 
     int line_width() const;
     std::ostream& os() { return call_.os; }
@@ -154,12 +153,27 @@ template <class Value> std::vector<int> per_sample_int(SummaryCall& call, Value 
     }
     return out;
 }
-// Empties a per-sample array of the collector and fills it with the values.
-template <class Array> void refill(Array& array, const std::vector<double>& values) {
-    array.Flush();
+// Appends the values to a per-sample array of the collector.
+template <class Array> void append(Array& array, const std::vector<double>& values) {
     for (double v : values) {
         (void)array.Add(v);
     }
+}
+// Empties a per-sample array of the collector and fills it with the values.
+template <class Array> void refill(Array& array, const std::vector<double>& values) {
+    array.Flush();
+    append(array, values);
+}
+// A single number of the collector, stored only when its switch is set.
+inline void store(bool on, double& into, double value) {
+    if (on) {
+        into = value;
+    }
+}
+// A row's mean and s.d. into the collector, each under its switch.
+inline void store(bool mean_on, double& mean, bool sd_on, double& sd, const MeanSd& row) {
+    store(mean_on, mean, row.mean);
+    store(sd_on, sd, row.sd);
 }
 
 } // namespace summary
