@@ -2,6 +2,7 @@
 // with their short column names, one table per locus, and one long table of
 // all loci. The frequencies are those that the per-locus allele tables of
 // the standard indices left in the project's allele database.
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <ios>
@@ -33,6 +34,18 @@ void open_side_file(std::ofstream& out, const std::string& path, std::ios::openm
     }
 }
 
+// The folder of the project file: the result folder ("<project>.res/")
+// stands beside it. The run's own project folder names, while the project
+// runs, the folder of its cleaned copies, which the run removes.
+std::string project_folder(const std::string& result_folder) {
+    std::filesystem::path p(result_folder);
+    if (!p.has_filename()) {
+        p = p.parent_path();
+    }
+    const std::string parent = p.parent_path().string();
+    return parent.empty() || parent.back() == '/' ? parent : parent + "/";
+}
+
 std::string column_name(int k) {
     return "Pop_" + std::to_string(k + 1);
 }
@@ -56,8 +69,7 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
     names.close();
 
     std::ofstream long_table;
-    open_side_file(long_table, std::string(s.get_project_dir().c_str()) + "AllAlleleFreqs.txt",
-                   file_mode(s));
+    open_side_file(long_table, project_folder(dir) + "AllAlleleFreqs.txt", file_mode(s));
     // An allele (or a locus) of the samples that the project's database
     // lacks gets 0 in every sample; it is reported once per call.
     my_string lacking;

@@ -64,15 +64,17 @@ TEST(AlleleFreqFiles, ExampleWithAppendOffAndOn) {
         f.write();
         f.write();
         const int times = append != 0 ? 2 : 1;
-        EXPECT_EQ(f.file("PopNames.txt"), kNames) << append;
+        EXPECT_EQ(f.file("proj.res/PopNames.txt"), kNames) << append;
         std::string locus;
         std::string all;
         for (int t = 0; t < times; ++t) {
             locus += kLocus;
             all += kLong;
         }
-        EXPECT_EQ(f.file("AllFreqLocus_1.txt"), locus) << append;
+        EXPECT_EQ(f.file("proj.res/AllFreqLocus_1.txt"), locus) << append;
+        // Beside the result folder, in the project's own folder.
         EXPECT_EQ(f.file("AllAlleleFreqs.txt"), all) << append;
+        EXPECT_FALSE(std::filesystem::exists(f.r.dir.file("proj.res/cleaned")));
         // The sort of the database over all samples stays.
         EXPECT_EQ(PopGenetics::globalAllelicDB(0, 0)->name(), my_string("A"));
     }
@@ -87,7 +89,7 @@ TEST(AlleleFreqFiles, ByteOrderOfNames) {
     }
     f.project.create_pop_freq_vector(2);
     f.write();
-    const std::string locus = f.file("AllFreqLocus_1.txt");
+    const std::string locus = f.file("proj.res/AllFreqLocus_1.txt");
     const auto at = [&](const char* name) { return locus.find(std::string(name) + "     0."); };
     EXPECT_LT(at("100"), at("98"));
     EXPECT_LT(at("98"), at("A"));
@@ -102,9 +104,10 @@ TEST(AlleleFreqFiles, AlleleOrLocusLackingInProjectDatabase) {
     (void)PopGenetics::globalAllelicDB.InsertAllPos(0, my_string("C"), 1.0);
     (void)PopGenetics::globalAllelicDB.InsertAllPos(1, my_string("X"), 1.0);
     f.write();
-    EXPECT_EQ(f.file("AllFreqLocus_1.txt"), kLocus + "           C     0.00000     0.00000\n");
-    EXPECT_EQ(f.file("AllFreqLocus_2.txt"), "      Allele       Pop_1       Pop_2\n"
-                                            "           X     0.00000     0.00000\n");
+    EXPECT_EQ(f.file("proj.res/AllFreqLocus_1.txt"),
+              kLocus + "           C     0.00000     0.00000\n");
+    EXPECT_EQ(f.file("proj.res/AllFreqLocus_2.txt"), "      Allele       Pop_1       Pop_2\n"
+                                                     "           X     0.00000     0.00000\n");
     EXPECT_EQ(f.file("AllAlleleFreqs.txt"), kLong + "Locus_1\tC\t0\t0\t\nLocus_2\tX\t0\t0\t\n");
     EXPECT_EQ(compare_reports(log, {{"WARNING", "Samples::computeAndOutputAlleFreqPerPop()",
                                      static_cast<int>(MessageCode::UNABLE_TO_FIND_SPECIFIED_ALLELE),
@@ -117,14 +120,14 @@ TEST(AlleleFreqFiles, AlleleOrLocusLackingInProjectDatabase) {
 TEST(AlleleFreqFiles, FileThatCannotBeOpenedIsReported) {
     CapturedLog log;
     AlleleFiles f(0);
-    const std::string folder = f.r.dir.file("no/such/folder/");
-    f.r.run.set_project_dir(my_string(folder.c_str()));
+    const std::string blocked = f.r.dir.file("AllAlleleFreqs.txt");
+    std::filesystem::create_directory(blocked);
     f.write();
-    EXPECT_EQ(f.file("AllFreqLocus_1.txt"), kLocus);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", "Samples::computeAndOutputAlleFreqPerPop()",
-                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT),
-                                     folder + "AllAlleleFreqs.txt"}}),
-              "");
+    EXPECT_EQ(f.file("proj.res/AllFreqLocus_1.txt"), kLocus);
+    EXPECT_EQ(
+        compare_reports(log, {{"WARNING", "Samples::computeAndOutputAlleFreqPerPop()",
+                               static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), blocked}}),
+        "");
 }
 
 // Written by the summary with the standard indices and ComputeAllAlleleFreqs
@@ -136,11 +139,11 @@ TEST(AlleleFreqFiles, WrittenByTheSummaryWhenAsked) {
         r.run.ComputeAllAlleleFreqs = static_cast<char>(asked);
         (void)r.add<PopulStandard>("North");
         (void)r.write();
-        EXPECT_EQ(std::filesystem::exists(r.dir.file("PopNames.txt")), asked == 1);
+        EXPECT_EQ(std::filesystem::exists(r.dir.file("proj.res/PopNames.txt")), asked == 1);
         if (asked == 1) {
-            EXPECT_EQ(read_file(r.dir.file("PopNames.txt")), "Pop_1\tNorth\n");
+            EXPECT_EQ(read_file(r.dir.file("proj.res/PopNames.txt")), "Pop_1\tNorth\n");
             EXPECT_EQ(read_file(r.dir.file("AllAlleleFreqs.txt")), "");
-            EXPECT_FALSE(std::filesystem::exists(r.dir.file("AllFreqLocus_1.txt")));
+            EXPECT_FALSE(std::filesystem::exists(r.dir.file("proj.res/AllFreqLocus_1.txt")));
         }
     }
 }

@@ -147,7 +147,15 @@ TEST(SummaryFrame, StandardTablesInHtml) {
         "  Mean       1.500       1.500       2.000       1.667       0.289       1.500\n"
         "  s.d.       0.500       0.500       1.000       0.667       0.289       0.707\n" +
         dashes(78);
+    SumStat.MEAN_S = true;
     EXPECT_EQ(r.write(), expected);
+    // Polymorphic loci of every sample, in order, and their mean under its
+    // switch only.
+    ASSERT_EQ(SumStat.S_.GetItemsInContainer(), 3);
+    EXPECT_EQ(SumStat.S_[0], 1.0);
+    EXPECT_EQ(SumStat.S_[2], 3.0);
+    EXPECT_EQ(SumStat.mean_S, 2.0);
+    EXPECT_EQ(SumStat.sd_S, 0.0);
     EXPECT_EQ(
         r.menu(),
         "\t\taux2 = insFld(aux1, gFld(\"Within-samples summary\", \"\"))\n"

@@ -6,6 +6,7 @@
 // arrays are cleared before and after.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -45,9 +46,13 @@ class SummaryRun {
         PopGenetics::globalSubstPolymSites.Flush();
         run.set_data_type(type);
         samples.set_data_type(type);
-        run.set_result_file(my_string(dir.file(xml ? "proj.xml" : "proj.htm").c_str()));
+        // The result folder beside the project, as a run makes it.
+        std::filesystem::create_directory(dir.file("proj.res"));
+        run.set_result_file(
+            my_string(dir.file(xml ? "proj.res/proj.xml" : "proj.res/proj.htm").c_str()));
         run.set_js_file(my_string(dir.file("proj.js").c_str()));
-        run.set_project_dir(my_string(dir.prefix().c_str()));
+        // While a project runs, its folder is that of its cleaned copies.
+        run.set_project_dir(my_string(dir.file("proj.res/cleaned/").c_str()));
         run.set_run_id("run 1");
         doc_.open(dir.file("doc.txt"), std::ios::out | std::ios::trunc);
         imbue_engine_number_format(doc_);
