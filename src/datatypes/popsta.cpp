@@ -20,8 +20,6 @@ PopulStandard& PopulStandard::operator=(Population const& sample) {
     return *this;
 }
 
-void PopulStandard::test_methods(settings& /*run*/) {}
-
 int PopulStandard::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, WARNING, false});
 }
