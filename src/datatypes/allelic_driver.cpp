@@ -5,6 +5,7 @@
 // vectors, with their batch summary lines.
 #include "datatypes/allelic_driver.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <string>
 
@@ -266,8 +267,11 @@ void AllelicDriver::run() {
                         texts_.fu_refusal);
     }
     // The classes of identical haplotypes of the two neutrality tests: room
-    // for one more than the haplotypes; released on every way out.
-    MY_TISArrayAsVector<AHaplFreq> classes(sample_.nb_haplo_entries, 0);
+    // for one more than the haplotypes (never fewer than the entries of the
+    // list, which the classes may all take); released on every way out.
+    const int room =
+        std::max(sample_.nb_haplo_entries, sample_.haplo_entries.GetItemsInContainer());
+    MY_TISArrayAsVector<AHaplFreq> classes(room, 0);
     if (asked(TASK_EWENS_WATTERSON) && !ewens_watterson(classes)) {
         return;
     }

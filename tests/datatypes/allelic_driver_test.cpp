@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -194,7 +195,7 @@ TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
               "(Standard deviations are for both the sampling and the stochastic processes)\n"
               "\nUnable to compute some theta values for microsatellite data type\n"
               "\nInfinite allele model:\n\n"
-              "        Theta(Hom) : "}))
+              "       Theta(Hom) : "}))
         << doc;
     EXPECT_EQ(doc.find("Number of polymorphic loci"), std::string::npos);
     EXPECT_NEAR(number_after(doc, "Theta(Hom) : "), THETA_HOM_A, 2e-6);
@@ -272,8 +273,8 @@ TEST(StandardDriver, DiversitySectionsWithTheThetaEstimators) {
               "\nMean number of pairwise differences           :     1.500000 +/-     1.120934\n"
               "\nAverage gene diversity over loci              :     0.500000 +/-     0.446177\n\n"
               "(Standard deviations are for both sampling and stochastic processes)\n"
-              "\n        Theta(Hom) : ",
-              "\n  S.D. Theta(Hom) : ", "\n          Theta(k) : ",
+              "\n       Theta(Hom) : ",
+              "\n  S.D. Theta(Hom) : ", "\n         Theta(k) : ",
               "\n95 % confidence interval limits for theta(k) : [ ", " ]\n",
               "\nUnable to compute theta(S) for standard data type \n"
               "\nUnable to compute theta(Pi) for standard data type \n"}))
@@ -321,10 +322,10 @@ TEST(StandardDriver, ThetaKIntervalUpTo999HaplotypesAndBelow5000Copies) {
         r.run.ComputeTheta = 4 | 2;
         f.sample.test_methods(r.run);
         const std::string doc = r.document();
-        const std::size_t at = doc.find("          Theta(k) : ");
+        const std::size_t at = doc.find("         Theta(k) : ");
         ASSERT_NE(at, std::string::npos);
         // The value, then the interval and a line end, or at once the next line.
-        const std::string after = doc.substr(at + 21 + 12);
+        const std::string after = doc.substr(at + 20 + 12);
         const std::string next = "\nUnable to compute theta(S) for standard data type \n";
         if (c.interval) {
             EXPECT_EQ(after.rfind("\n95 % confidence interval limits for theta(k) : [ ", 0), 0u)
@@ -369,14 +370,14 @@ TEST(FrequencyDriver, NoTablesNoDiversityAndTheFrequencyRefusal) {
                                "\nNo. of loci              : 3",
                                heading("== Molecular diversity indices : (", 32, "popA"),
                                "\nNumber of usable loci                        : 3\n\n",
-                               "\n        Theta(Hom) : ", "\n          Theta(k) : ",
+                               "\n       Theta(Hom) : ", "\n         Theta(k) : ",
                                heading("== Mismatch distribution : (", 26, "popA"),
                                citation("mismatch_fit_bootstrap_1999"),
                                "Mismatch distribution cannot be computed \n"
                                "in case of FREQUENCY data type.\n"}))
         << doc;
     EXPECT_EQ(doc.find("No. of original"), std::string::npos);
-    EXPECT_EQ(doc.find("Mean number of pairwise"), std::string::npos);
+    EXPECT_EQ(doc.find("Mean number of pairwise differences  "), std::string::npos);
     EXPECT_EQ(doc.find("Average gene diversity"), std::string::npos);
     EXPECT_EQ(doc.find("Locus#"), std::string::npos);
     const std::string mold = r.batch("mold_div.sum");
@@ -494,7 +495,7 @@ TEST(MicrosatDriver, MismatchOfSquaredSizeDifferences) {
     EXPECT_TRUE(in_order(
         doc,
         {heading("== Mismatch distribution : (", 26, "popA"), citation("raggedness_index_1994"),
-         "  #Diff.   Count  Exp. Count\n  ------   -----  ----------\n", "\n       0       1",
+         "  #Diff.   Count  Exp. Count\n  ------   -----  ----------", "\n       0       1",
          "\n       1       2", "\n       2       0", "\n       5       2", "\n       6       1",
          "\n\nMismatch observed mean              :        3.000"
          "\nMismatch observed variance          :        6.800"

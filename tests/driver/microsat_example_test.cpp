@@ -1,6 +1,6 @@
 // The bundled microsatellite example run from end to end: every section of
-// the per-sample driver for each sample, and the four batch lines of each
-// sample when "glbstreams.txt" switches them on.
+// the per-sample driver that the run keeps for each sample, and the four
+// batch lines of each sample when "glbstreams.txt" switches them on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,9 +28,7 @@ std::vector<std::string> sections_of(const std::string& sample) {
             "== Tajima's test of selective neutrality : (" + sample + ")",
             " Tajima's test is not possible for Microsatellite data",
             "== Fu's Fs test of selective neutrality : (" + sample + ")",
-            " Fu's Fs test is not possible for Microsatellite data",
-            "== Ewens-Watterson tests of selective neutrality : (" + sample + ")",
-            "== Chakraborty's test of selective neutrality : (" + sample + ")"};
+            " Fu's Fs test is not possible for Microsatellite data"};
 }
 
 TEST(MicrosatExample, EverySectionOfEachSampleAndItsBatchLines) {
@@ -49,6 +47,10 @@ TEST(MicrosatExample, EverySectionOfEachSampleAndItsBatchLines) {
         parts.insert(parts.end(), s.begin(), s.end());
     }
     EXPECT_TRUE(in_order(doc, parts)) << doc;
+    // The check of the tasks against the data takes the two tests of the
+    // infinite-allele model away from microsatellite projects.
+    EXPECT_EQ(doc.find("== Ewens-Watterson tests"), std::string::npos);
+    EXPECT_EQ(doc.find("== Chakraborty's test"), std::string::npos);
 
     for (const char* file : {"gen_div.sum", "mold_div.sum", "theta.sum", "allele_freqs.sum"}) {
         SCOPED_TRACE(file);
