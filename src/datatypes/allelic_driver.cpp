@@ -129,8 +129,8 @@ int AllelicDriver::elapsed_ms(std::clock_t since) const {
 }
 
 void AllelicDriver::progress(const char* message) {
-    settings::set_message(message);
-    settings::print_message();
+    run_.set_message(message);
+    run_.print_message();
 }
 
 void AllelicDriver::end_line(std::ostream& os) const {
@@ -210,7 +210,7 @@ void AllelicDriver::unknown_phase(const char* first_line) {
 }
 
 void AllelicDriver::name_pair(std::ostream& os) const {
-    os << "\"" << settings::get_input_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
+    os << "\"" << run_.get_input_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
 }
 
 void AllelicDriver::run() {
@@ -539,7 +539,7 @@ bool AllelicDriver::haplotype_frequencies() {
         engine_log() << "\tComputing haplotype frequencies ...\n";
         if (std::ofstream* line = batch_stream(_ALLELE_FREQS_, ofs_allele_freqs)) {
             // The head of the line that the frequency operation continues and ends.
-            *line << "\"" << settings::get_input_file() << "\"\t";
+            *line << "\"" << run_.get_input_file() << "\"\t";
         }
         sample_.calc_hapl_dat_hapl_freq(run_);
         engine_log() << "\tdone!";

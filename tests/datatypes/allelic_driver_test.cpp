@@ -141,6 +141,20 @@ int occurrences(const std::string& text, const std::string& part) {
 using MicrosatFixture = SampleFixtureOf<PopulMicrosat>;
 using StandardFixture = SampleFixtureOf<PopulStandard>;
 
+// One driver call on a sample of the class: its log, its surroundings and
+// the sample; run() calls the driver with a task mask and gives the document.
+template <class Sample> struct DriverCall {
+    explicit DriverCall(TDataType type, char separator = ';') : f(type, separator) {}
+    std::string run(int mask) {
+        r.run.TaskNumber = mask;
+        f.sample.test_methods(r.run);
+        return r.document();
+    }
+    CapturedLog log;
+    AllelicRun r;
+    SampleFixtureOf<Sample> f;
+};
+
 // popA: 4 copies, 3 haplotypes of three loci.
 // Loci with different sizes: d(h1,h2) = 1, d(h1,h3) = 2, d(h2,h3) = 3;
 // pairs: (h1,h1) 1 x 0, (h1,h2) 2 x 1, (h1,h3) 2 x 2, (h2,h3) 1 x 3: pi = 9/6 = 1.5.
@@ -161,15 +175,11 @@ constexpr double THETA_HOM_A = 4.042026;
 constexpr double THETA_K_A = 3.766435;
 
 TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
-    CapturedLog log;
-    AllelicRun r;
-    MicrosatFixture f(MICROSAT, ';');
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
     fill_pop_a(f, true);
-    r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY;
     r.run.ComputeTheta = 1;
-    f.sample.test_methods(r.run);
-
-    const std::string doc = r.document();
+    const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
     EXPECT_TRUE(in_order(
         doc, {"<A NAME=\"RUN_samp0\"></A>", sample_heading("popA"),
               heading("== Standard diversity indices : (", 31, "popA"),
@@ -230,9 +240,8 @@ TEST(MicrosatDriver, ThetaBatchLineHoldsOnlyWhatThisCallComputed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        AllelicRun r;
-        MicrosatFixture f(MICROSAT, ';');
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
         if (c.all_different) {
             f.sample.pop_name() = my_string("popA");
             f.add("h1", "10;12", 1);
@@ -241,25 +250,20 @@ TEST(MicrosatDriver, ThetaBatchLineHoldsOnlyWhatThisCallComputed) {
             fill_pop_a(f, true);
         }
         f.sample._thetaH = 2.5; // from an earlier call on the sample
-        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
         r.run.ComputeTheta = c.compute_theta;
-        f.sample.test_methods(r.run);
+        const std::string doc = call.run(TASK_MOLECULAR_DIVERSITY);
         EXPECT_EQ(r.batch("theta.sum"),
                   std::string("\"proj.vxp\"\t\"popA\"\t") + c.line_value + "\t(Hom)\t\n");
-        EXPECT_NE(r.document().find(c.document_part), std::string::npos);
+        EXPECT_NE(doc.find(c.document_part), std::string::npos);
     }
 }
 
 TEST(StandardDriver, DiversitySectionsWithTheThetaEstimators) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(STANDARD, ';');
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
     fill_pop_a(f, false);
-    r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY;
     r.run.ComputeTheta = 15;
-    f.sample.test_methods(r.run);
-
-    const std::string doc = r.document();
+    const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
     EXPECT_TRUE(in_order(
         doc, {sample_heading("popA"), heading("== Standard diversity indices : (", 31, "popA"),
               citation("gene_diversity_1987"), "No. of gene copies       : 4",
@@ -314,14 +318,11 @@ TEST(StandardDriver, ThetaKIntervalUpTo999HaplotypesAndBelow5000Copies) {
     const std::vector<Case> cases = {{999, 4999, true}, {1000, 4999, false}, {999, 5000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("k = " + std::to_string(c.k) + ", n = " + std::to_string(c.n));
-        CapturedLog log;
-        AllelicRun r;
-        StandardFixture f(STANDARD, ';');
+        DriverCall<PopulStandard> call(STANDARD);
+        auto& [log, r, f] = call;
         fill_many(f, c.k, c.n);
-        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
         r.run.ComputeTheta = 4 | 2;
-        f.sample.test_methods(r.run);
-        const std::string doc = r.document();
+        const std::string doc = call.run(TASK_MOLECULAR_DIVERSITY);
         const std::size_t at = doc.find("         Theta(k) : ");
         ASSERT_NE(at, std::string::npos);
         // The value, then the interval and a line end, or at once the next line.
@@ -339,32 +340,28 @@ TEST(StandardDriver, ThetaKIntervalUpTo999HaplotypesAndBelow5000Copies) {
 }
 
 TEST(AllelicDrivers, AllCopiesDifferentRefuseThetaHom) {
-    CapturedLog log;
     {
-        AllelicRun r;
-        StandardFixture f(STANDARD, ';');
+        DriverCall<PopulStandard> call(STANDARD);
+        auto& [log, r, f] = call;
         f.sample.pop_name() = my_string("s");
         f.add("h1", "a;b", 1);
         f.add("h2", "c;b", 1);
-        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
         r.run.ComputeTheta = 0; // refused whatever the bits
-        f.sample.test_methods(r.run);
-        EXPECT_NE(r.document().find("\nUnable to compute theta(Hom) and theta(k) when all gene "
-                                    "copies are different\n"),
+        const std::string doc = call.run(TASK_MOLECULAR_DIVERSITY);
+        EXPECT_NE(doc.find("\nUnable to compute theta(Hom) and theta(k) when all gene "
+                           "copies are different\n"),
                   std::string::npos);
     }
 }
 
 TEST(FrequencyDriver, NoTablesNoDiversityAndTheFrequencyRefusal) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(FREQUENCY, ';');
+    DriverCall<PopulStandard> call(FREQUENCY);
+    auto& [log, r, f] = call;
     fill_pop_a(f, false);
-    r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_MISMATCH;
     r.run.ComputeTheta = 1 | 4;
     r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
-    f.sample.test_methods(r.run);
-    const std::string doc = r.document();
+    const std::string doc =
+        call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_MISMATCH);
     EXPECT_TRUE(in_order(doc, {heading("== Standard diversity indices : (", 31, "popA"),
                                "No. of gene copies       : 4\nNo. haplotypes           : 3"
                                "\nNo. of loci              : 3",
@@ -388,15 +385,12 @@ TEST(FrequencyDriver, NoTablesNoDiversityAndTheFrequencyRefusal) {
 }
 
 TEST(AllelicDrivers, RecessiveDataRefusals) {
-    CapturedLog log;
     {
-        AllelicRun r;
-        MicrosatFixture f(MICROSAT, ';');
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
         fill_pop_a(f, true);
-        r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY;
         r.run.RecessiveAllelesEM = 1;
-        f.sample.test_methods(r.run);
-        const std::string doc = r.document();
+        const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
         // No standard diversity section at all for recessive microsatellites.
         EXPECT_EQ(doc.find("Standard diversity"), std::string::npos);
         EXPECT_TRUE(in_order(doc, {sample_heading("popA"),
@@ -408,13 +402,11 @@ TEST(AllelicDrivers, RecessiveDataRefusals) {
         EXPECT_EQ(r.batch("mold_div.sum"), "");
     }
     {
-        AllelicRun r;
-        StandardFixture f(STANDARD, ';');
+        DriverCall<PopulStandard> call(STANDARD);
+        auto& [log, r, f] = call;
         fill_pop_a(f, false);
-        r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY;
         r.run.RecessiveAllelesEM = 1;
-        f.sample.test_methods(r.run);
-        const std::string doc = r.document();
+        const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
         EXPECT_TRUE(in_order(doc, {heading("== Standard diversity indices : (", 31, "popA"),
                                    citation("gene_diversity_1987"),
                                    "Most standard diversity indices cannot be computed \n"
@@ -437,17 +429,14 @@ void fill_unphased(MicrosatFixture& f) {
 }
 
 TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
-    CapturedLog log;
-    AllelicRun r;
-    MicrosatFixture f(MICROSAT, ';');
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
     fill_unphased(f);
     r.run.genotypic_data = 1;
     r.run.gametic_phase = 0;
     r.run.GibbsInferGamPhase = 1;
-    r.run.TaskNumber = TASK_MISMATCH | TASK_HAPLOTYPE_FREQUENCIES | TASK_TAJIMA |
-                       TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS;
-    f.sample.test_methods(r.run);
-    const std::string doc = r.document();
+    const std::string doc = call.run(TASK_MISMATCH | TASK_HAPLOTYPE_FREQUENCIES | TASK_TAJIMA |
+                                     TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS);
     const std::string phase = "in case of genotypic data with unknown gametic phase\n\n"
                               "We hope to change it in a future release...\n\n";
     EXPECT_TRUE(in_order(doc, {sample_heading("popG"),
@@ -469,29 +458,23 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
 }
 
 TEST(StandardDriver, TajimaAndFuRefusalsNameTheStandardDataType) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(STANDARD, ';');
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
     fill_pop_a(f, false);
-    r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
-    f.sample.test_methods(r.run);
-    EXPECT_TRUE(
-        in_order(r.document(), {"\n\nTajima's test is not possible for standard data type\n\n\n",
-                                "\n Fu's Fs test is not possible for standard data type\n\n\n"}));
+    const std::string doc = call.run(TASK_TAJIMA | TASK_FU_FS);
+    EXPECT_TRUE(in_order(doc, {"\n\nTajima's test is not possible for standard data type\n\n\n",
+                               "\n Fu's Fs test is not possible for standard data type\n\n\n"}));
 }
 
 TEST(MicrosatDriver, MismatchOfSquaredSizeDifferences) {
-    CapturedLog log;
-    AllelicRun r;
-    MicrosatFixture f(MICROSAT, ';');
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
     fill_pop_a(f, true);
-    r.run.TaskNumber = TASK_MISMATCH;
     r.run.MismatchDistanceMethod = 1;
-    f.sample.test_methods(r.run);
+    const std::string doc = call.run(TASK_MISMATCH);
     // Classes: 0: 1 pair (h1,h1); 1: 2 (h1,h2); 5: 2 (h1,h3); 6: 1 (h2,h3).
     // S0 = 6, S1 = 18, S2 = 88: mean 3, variance (88 - 54) / 5 = 6.8;
     // theta0 = sqrt(3.8) = 1.949, tau = 3 - 1.949 = 1.051.
-    const std::string doc = r.document();
     EXPECT_TRUE(in_order(
         doc,
         {heading("== Mismatch distribution : (", 26, "popA"), citation("raggedness_index_1994"),
@@ -513,9 +496,8 @@ TEST(MicrosatDriver, MismatchOfSquaredSizeDifferences) {
 }
 
 TEST(AllelicDrivers, MismatchGoodnessOfFitWithDegreesOfFreedom) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(STANDARD, LOCUS_SEPARATOR_NONE);
+    DriverCall<PopulStandard> call(STANDARD, LOCUS_SEPARATOR_NONE);
+    auto& [log, r, f] = call;
     f.sample.pop_name() = my_string("m");
     // One locus per character: 30 copies at 0 to 6 differences from the
     // first haplotype, 435 pairs over many classes.
@@ -524,9 +506,7 @@ TEST(AllelicDrivers, MismatchGoodnessOfFitWithDegreesOfFreedom) {
     for (int i = 0; i < 7; ++i) {
         f.add(("h" + std::to_string(i)).c_str(), texts[i], counts[i]);
     }
-    r.run.TaskNumber = TASK_MISMATCH;
-    f.sample.test_methods(r.run);
-    const std::string doc = r.document();
+    const std::string doc = call.run(TASK_MISMATCH);
     // The sample with six pairs above shows the lines of a test without a
     // degree of freedom.
     ASSERT_GE(f.sample._mismatchChi2Df, 1) << doc;
@@ -539,32 +519,26 @@ TEST(AllelicDrivers, MismatchGoodnessOfFitWithDegreesOfFreedom) {
 }
 
 TEST(AllelicDrivers, MismatchOfIdenticalCopies) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(STANDARD, ';');
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
     f.sample.pop_name() = my_string("same");
     f.add("h1", "a;b", 4);
-    r.run.TaskNumber = TASK_MISMATCH;
-    f.sample.test_methods(r.run);
-    EXPECT_TRUE(
-        in_order(r.document(), {"----------\n       0       6       0\n"
-                                "\n\nMismatch observed mean              :        0.000"
-                                "\nMismatch observed variance          :        0.000"
-                                "\n\nImposible to estimate the parameters of the sudden expansion "
-                                "model of ",
-                                "\nusing the current observed mismatch distribution\n\n"}))
-        << r.document();
+    const std::string doc = call.run(TASK_MISMATCH);
+    EXPECT_TRUE(in_order(doc, {"----------\n       0       6       0\n"
+                               "\n\nMismatch observed mean              :        0.000"
+                               "\nMismatch observed variance          :        0.000"
+                               "\n\nImposible to estimate the parameters of the sudden expansion "
+                               "model of ",
+                               "\nusing the current observed mismatch distribution\n\n"}))
+        << doc;
 }
 
 TEST(MicrosatDriver, OneHaplotypeSkipsEwensWattersonButNotChakraborty) {
-    CapturedLog log;
-    AllelicRun r;
-    MicrosatFixture f(MICROSAT, ';');
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
     f.sample.pop_name() = my_string("one");
     f.add("h1", "10;12", 5);
-    r.run.TaskNumber = TASK_EWENS_WATTERSON | TASK_CHAKRABORTY;
-    f.sample.test_methods(r.run);
-    const std::string doc = r.document();
+    const std::string doc = call.run(TASK_EWENS_WATTERSON | TASK_CHAKRABORTY);
     EXPECT_TRUE(in_order(
         doc, {heading("== Ewens-Watterson tests of selective neutrality : (", 50, "one"),
               citation("exact_neutrality_correction_1996"),
@@ -595,17 +569,15 @@ TEST(AllelicDrivers, ClassesFromTheDistanceMatrixAreInferredOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        AllelicRun r;
-        MicrosatFixture f(MICROSAT, ';');
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
         fill_pop_a(f, true);
         // h4 has the sizes of h1: one class of three copies after merging.
         f.add("h4", "10;12;14", 1);
         f.sample._distanceMethod = 1;
-        r.run.TaskNumber = c.mask;
         r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
         r.run.NumIterationsNeutralityTests = 100;
-        f.sample.test_methods(r.run);
+        const std::string doc = call.run(c.mask);
         const std::string text = log.text();
         EXPECT_EQ(occurrences(text, "Beginning distance computations"), 1) << text;
         EXPECT_EQ(f.sample._distanceMethod, 0);
@@ -629,15 +601,13 @@ TEST(AllelicDrivers, DistanceMatrixTaskAloneWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        AllelicRun r;
-        MicrosatFixture f(MICROSAT, ';');
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
         fill_pop_a(f, true);
-        r.run.TaskNumber = TASK_DISTANCE_MATRIX;
         r.run.DistanceMethodAMOVA = c.amova_method;
         r.run.ComputeConventionalFST = c.conventional;
-        f.sample.test_methods(r.run);
-        EXPECT_EQ(r.document(), "");
+        const std::string doc = call.run(TASK_DISTANCE_MATRIX);
+        EXPECT_EQ(doc, "");
         ASSERT_NE(f.sample.get_dist_mat(), nullptr);
         EXPECT_EQ((*f.sample.get_dist_mat())(2, 0), c.d20);
     }
@@ -657,32 +627,28 @@ TEST(AllelicDrivers, AlleleVectorsOnlyForTheMask4096Alone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        AllelicRun r;
-        MicrosatFixture f(MICROSAT, ';');
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
         fill_unphased(f);
         r.run.genotypic_data = 1;
-        r.run.TaskNumber = c.mask;
         r.run.RecessiveAllelesEM = c.recessive;
-        f.sample.test_methods(r.run);
+        const std::string doc = call.run(c.mask);
         // Building the vectors turns the counts into relative frequencies.
         EXPECT_EQ(f.sample.sample_genotypes[0]->rel_freq() > 0.0, c.built);
         EXPECT_EQ(f.db.blanks_made, c.built && c.recessive != 0 ? 1 : 0);
         if (c.built) {
-            EXPECT_EQ(r.document(), "");
+            EXPECT_EQ(doc, "");
         }
     }
 }
 
 TEST(AllelicDrivers, StopRequestEndsTheCallAtOnce) {
-    CapturedLog log;
-    AllelicRun r;
-    MicrosatFixture f(MICROSAT, ';');
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
     fill_pop_a(f, true);
-    r.run.TaskNumber = TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_EWENS_WATTERSON;
     r.run.is_stop() = 1;
-    f.sample.test_methods(r.run);
-    const std::string doc = r.document();
+    const std::string doc =
+        call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_EWENS_WATTERSON);
     EXPECT_NE(doc.find(sample_heading("popA")), std::string::npos);
     EXPECT_EQ(doc.find("Standard diversity"), std::string::npos);
     EXPECT_EQ(doc.find("Molecular diversity"), std::string::npos);
@@ -690,17 +656,14 @@ TEST(AllelicDrivers, StopRequestEndsTheCallAtOnce) {
 }
 
 TEST(AllelicDrivers, AlleleFrequencyBatchLineStartsWithTheProject) {
-    CapturedLog log;
-    AllelicRun r;
-    StandardFixture f(STANDARD, ';');
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
     fill_pop_a(f, false);
-    r.run.TaskNumber = TASK_HAPLOTYPE_FREQUENCIES;
-    f.sample.test_methods(r.run);
+    const std::string doc = call.run(TASK_HAPLOTYPE_FREQUENCIES);
     EXPECT_EQ(r.batch("allele_freqs.sum").rfind("\"proj.vxp\"\t", 0), 0u);
     EXPECT_TRUE(in_order(log.text(), {"\tComputing haplotype frequencies ...\n", "\tdone!\n"}));
-    EXPECT_TRUE(
-        in_order(r.document(), {heading("== Haplotypes frequency estimation : (", 36, "popA"),
-                                citation("EM_algorithm_1977")}));
+    EXPECT_TRUE(in_order(doc, {heading("== Haplotypes frequency estimation : (", 36, "popA"),
+                               citation("EM_algorithm_1977")}));
 }
 
 } // namespace
