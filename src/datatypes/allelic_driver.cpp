@@ -15,6 +15,7 @@
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
+#include "runenv/xml.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void AllelicDriver::end_line(std::ostream& os) const {
 void AllelicDriver::heading(const char* title, int length) {
     doc() << "\n"
           << rule(length) << "\n"
-          << title << sample_.pop_name() << ")\n"
+          << title << markup_escape(sample_.pop_name()) << ")\n"
           << rule(length) << "\n\n";
 }
 
@@ -226,7 +227,7 @@ void AllelicDriver::run() {
         }
         doc() << "\n"
               << rule(SAMPLE_RULE) << "\n"
-              << "== Sample : \t" << sample_.pop_name() << "\n"
+              << "== Sample : \t" << markup_escape(sample_.pop_name()) << "\n"
               << rule(SAMPLE_RULE) << "\n\n";
     }
     // Recessive microsatellite data get no standard diversity section at all.

@@ -642,6 +642,18 @@ TEST(AllelicDrivers, AlleleVectorsOnlyForTheMask4096Alone) {
     }
 }
 
+TEST(AllelicDrivers, SampleNamesAreWrittenAsMarkupText) {
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
+    fill_pop_a(f, false);
+    f.sample.pop_name() = my_string("North<South");
+    const std::string doc = call.run(TASK_TAJIMA);
+    EXPECT_TRUE(in_order(
+        doc, {sample_heading("North&lt;South"),
+              heading("== Tajima's test of selective neutrality : (", 42, "North&lt;South")}))
+        << doc;
+}
+
 TEST(AllelicDrivers, StopRequestEndsTheCallAtOnce) {
     DriverCall<PopulMicrosat> call(MICROSAT);
     auto& [log, r, f] = call;
