@@ -369,11 +369,14 @@ void AllelicDriver::molecular_diversity() {
     cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
           "theta_S_1975", "neutral_allele_sampling_1972"});
     prepare();
+    // A matrix that could not be computed (reported by its computation) is
+    // not printed.
+    bool matrix_ready = false;
     if (!frequency_data()) {
         engine_log() << "\tComputing molecular diversity...\n";
         restart_clock();
         set_distance_method(0);
-        (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+        matrix_ready = sample_.compute_distance_matrix(nullptr, &run_, 0) == 1;
         if (microsat_ != nullptr) {
             (void)microsat_->compute_molecular_diversity(run_);
         } else {
@@ -426,7 +429,7 @@ void AllelicDriver::molecular_diversity() {
     if (microsat_ != nullptr) {
         out << "\nDistance method                     : "
             << "No. of different alleles";
-        if (print_matrix) {
+        if (print_matrix && matrix_ready) {
             sample_.print_out_dist_mat(&out, run_);
         }
         diversity_lines(sample_._pi, sample_._sdPi, microsat_->_geneDiversityOverLoci,
@@ -444,8 +447,7 @@ void AllelicDriver::molecular_diversity() {
         diversity_lines(standard_->_meanPairwiseDiff, standard_->_sdMeanPairwiseDiff,
                         standard_->_geneDiversityOverLoci, standard_->_sdGeneDiversityOverLoci);
         batch_values(standard_->_meanPairwiseDiff, standard_->_geneDiversityOverLoci);
-        if (print_matrix) {
-            (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+        if (print_matrix && sample_.compute_distance_matrix(nullptr, &run_, 0) == 1) {
             sample_.print_out_dist_mat(&out, run_);
         }
     }

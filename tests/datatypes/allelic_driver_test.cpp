@@ -654,6 +654,33 @@ TEST(AllelicDrivers, SampleNamesAreWrittenAsMarkupText) {
         << doc;
 }
 
+TEST(MicrosatDriver, SizeThatIsNoNumberLeavesTheMatrixUnprinted) {
+    DriverCall<PopulMicrosat> call(MICROSAT);
+    auto& [log, r, f] = call;
+    f.sample.pop_name() = my_string("bad");
+    f.add("h1", "10;1e999", 1);
+    f.add("h2", "12;14", 1);
+    r.run.PrintHaplDistMat = 1;
+    r.run.PrintMinSpannNetworkPop = 1;
+    const std::string doc = call.run(TASK_MOLECULAR_DIVERSITY);
+    EXPECT_NE(doc.find("\nDistance method                     : No. of different alleles"),
+              std::string::npos);
+    EXPECT_EQ(doc.find("Inter-haplotypic distance matrix"), std::string::npos);
+    EXPECT_GE(log.count("microsatellite allele not coded as an integer value"), 1);
+}
+
+TEST(StandardDriver, EmptySampleLeavesTheMatrixUnprinted) {
+    DriverCall<PopulStandard> call(STANDARD);
+    auto& [log, r, f] = call;
+    f.sample.pop_name() = my_string("empty");
+    r.run.PrintHaplDistMat = 1;
+    const std::string doc = call.run(TASK_MOLECULAR_DIVERSITY);
+    EXPECT_NE(doc.find("(Standard deviations are for both sampling and stochastic processes)"),
+              std::string::npos);
+    EXPECT_EQ(doc.find("Inter-haplotypic distance matrix"), std::string::npos);
+    EXPECT_GE(log.count("haplotype list is empty"), 1);
+}
+
 TEST(AllelicDrivers, StopRequestEndsTheCallAtOnce) {
     DriverCall<PopulMicrosat> call(MICROSAT);
     auto& [log, r, f] = call;
