@@ -434,7 +434,7 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
     fill_unphased(f);
     r.run.genotypic_data = 1;
     r.run.gametic_phase = 0;
-    r.run.GibbsInferGamPhase = 1;
+    r.run.ComputeAllHaplotypesEM = 1;
     const std::string doc = call.run(TASK_MISMATCH | TASK_HAPLOTYPE_FREQUENCIES | TASK_TAJIMA |
                                      TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS);
     const std::string phase = "in case of genotypic data with unknown gametic phase\n\n"
@@ -442,7 +442,7 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
     EXPECT_TRUE(in_order(doc, {sample_heading("popG"),
                                "Mismatch distribution cannot be computed \n" + phase,
                                heading("== Haplotypes frequency estimation : (", 36, "popG"),
-                               citation("Zephon_phase_2003"), "(Gibbs sampler) is not built",
+                               citation("Zephon_phase_2003"), "(EM) is not built",
                                heading("== Tajima's test of selective neutrality : (", 42, "popG"),
                                citation("coalescent_simulation_1990"),
                                "\n\n Tajima's test is not possible for Microsatellite data\n\n\n",
@@ -452,8 +452,7 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
                                "Ewens-Watterson test cannot be computed \n" + phase,
                                "Chakraborty's test cannot be computed \n" + phase}))
         << doc;
-    // Neither estimator by EM was asked for; the frequency section logs nothing.
-    EXPECT_EQ(doc.find("(EM) is not built"), std::string::npos);
+    // The frequency section itself logs nothing for unphased data.
     EXPECT_EQ(log.text().find("Computing haplotype frequencies"), std::string::npos);
 }
 
