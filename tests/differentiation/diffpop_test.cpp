@@ -141,6 +141,7 @@ TEST(DiffInterPop, ExactPWithinThreeStandardErrors) {
         const double expected = exact_p(c.table);
         EXPECT_EQ(d.steps_done, 100000);
         EXPECT_GT(d.p_value_sd, 0.0);
+        EXPECT_LT(d.p_value_sd, 0.02);
         EXPECT_NEAR(d.p_value, expected, 3.0 * d.p_value_sd) << "exact " << expected;
         EXPECT_TRUE(d.table.empty());
     }
@@ -240,12 +241,18 @@ TEST(DiffInterPop, LargeCountsFormTheirProductsIn64Bits) {
     long seed = 1;
     int moved = 0;
     for (int k = 0; k < 20; ++k) {
+        const std::vector<std::vector<int>> before = d.table;
         const double r = d.swap_in_table(seed, 2);
-        if (r != 1.0) {
-            ++moved;
-            EXPECT_GT(r, 0.9999);
-            EXPECT_LT(r, 1.0);
+        if (d.table == before) {
+            continue;
         }
+        ++moved;
+        // Row 0 lost a copy in c1 and gained one in c2; row 1 the reverse.
+        const std::size_t c1 = d.table[0][0] < before[0][0] ? 0 : 1;
+        const std::size_t c2 = 1 - c1;
+        const double expected = static_cast<double>(before[0][c1]) * before[1][c2] /
+                                ((before[0][c2] + 1.0) * (before[1][c1] + 1.0));
+        EXPECT_DOUBLE_EQ(r, expected);
     }
     EXPECT_GT(moved, 0);
     EXPECT_EQ(d.table[0][0] + d.table[0][1], 100000);

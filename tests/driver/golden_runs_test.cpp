@@ -91,6 +91,16 @@ const GoldenRun kGoldenRuns[] = {
       "\tKeyword \"MissingData\" not found. Using default value (\"?\"). Check your project "
       "file.",
       "Successful run of external_list.vxp"}},
+    {"genotype assignment test of unphased genotypes",
+     "examples/unphased/unphased.vxp",
+     "tests/data/golden/assignment.vxs",
+     0,
+     {"Successful run of unphased.vxp"},
+     "unphased.res/unphased.htm",
+     {"RUN NUMBER 1 (", "== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==",
+      "List of labels for population samples used below:", "       1:\tUpland", "       3:\tDelta",
+      "Sample1", "        u1\t", "        u4\t", "Sample2", "        r3\t", "Sample3",
+      "        d3\t", "END OF RUN NUMBER 1 ("}},
 };
 
 } // namespace
