@@ -73,13 +73,15 @@ struct SamePhenotype {
     bool operator()(const TPhenotype* a, const TPhenotype* b) const { return *a == *b; }
 };
 
-// Builds `table` over the given rows' samples: haplotype entries counted by
-// the definition they refer to.
-int fill_haplotype_table(DiffInterPop& d, const std::vector<Population*>& rows) {
-    Columns<const HaploDef*, SameDefinition> cols;
-    for (const Population* p : rows) {
-        for (const PHaploDef* e : p->haplo_entries) {
-            cols.add(e->definition());
+// Builds `table` over the given rows' samples: each entry of a row's sample
+// (`entries_of`) counts `count_of` in the column of its key (`key_of`).
+template <class Key, class Same, class EntriesOf, class KeyOf, class CountOf>
+int fill_table(DiffInterPop& d, const std::vector<Population*>& rows, const char* place,
+               EntriesOf entries_of, KeyOf key_of, CountOf count_of) {
+    Columns<Key, Same> cols;
+    for (Population* p : rows) {
+        for (const auto* e : entries_of(*p)) {
+            cols.add(key_of(e));
         }
     }
     if (cols.keys.size() < 2) {
@@ -88,44 +90,33 @@ int fill_haplotype_table(DiffInterPop& d, const std::vector<Population*>& rows) 
     d.num_columns = static_cast<int>(cols.keys.size());
     d.table.assign(rows.size(), std::vector<int>(cols.keys.size() + 2, 0));
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (const PHaploDef* e : rows[r]->haplo_entries) {
-            const int c = cols.find(e->definition());
+        for (const auto* e : entries_of(*rows[r])) {
+            const int c = cols.find(key_of(e));
             if (c < 0) {
                 d.table.clear();
-                E.report(ERROR, kHaplotypeTable, MessageCode::INVALID_INDEX_IN_CONTINGENCY_TABLE);
+                E.report(ERROR, place, MessageCode::INVALID_INDEX_IN_CONTINGENCY_TABLE);
                 return 0;
             }
-            d.table[r][static_cast<std::size_t>(c)] += e->count();
+            d.table[r][static_cast<std::size_t>(c)] += count_of(e);
         }
     }
     return 1;
 }
 
-// The same over the phenotypes, counted by their truncated observed counts.
+// Haplotype entries, counted by the definition they refer to.
+int fill_haplotype_table(DiffInterPop& d, const std::vector<Population*>& rows) {
+    return fill_table<const HaploDef*, SameDefinition>(
+        d, rows, kHaplotypeTable, [](Population & p) -> auto& { return p.haplo_entries; },
+        [](const PHaploDef* e) { return static_cast<const HaploDef*>(e->definition()); },
+        [](const PHaploDef* e) { return e->count(); });
+}
+
+// Phenotypes, counted by their observed counts truncated to integers.
 int fill_genotype_table(DiffInterPop& d, const std::vector<Population*>& rows) {
-    Columns<const TPhenotype*, SamePhenotype> cols;
-    for (const Population* p : rows) {
-        for (const TPhenotype* ph : p->sample_genotypes) {
-            cols.add(ph);
-        }
-    }
-    if (cols.keys.size() < 2) {
-        return 0;
-    }
-    d.num_columns = static_cast<int>(cols.keys.size());
-    d.table.assign(rows.size(), std::vector<int>(cols.keys.size() + 2, 0));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (const TPhenotype* ph : rows[r]->sample_genotypes) {
-            const int c = cols.find(ph);
-            if (c < 0) {
-                d.table.clear();
-                E.report(ERROR, kGenotypeTable, MessageCode::INVALID_INDEX_IN_CONTINGENCY_TABLE);
-                return 0;
-            }
-            d.table[r][static_cast<std::size_t>(c)] += static_cast<int>(ph->obs_count());
-        }
-    }
-    return 1;
+    return fill_table<const TPhenotype*, SamePhenotype>(
+        d, rows, kGenotypeTable, [](Population & p) -> auto& { return p.sample_genotypes; },
+        [](const TPhenotype* e) { return e; },
+        [](const TPhenotype* e) { return static_cast<int>(e->obs_count()); });
 }
 
 std::vector<Population*> all_rows(Samples& samples) {
@@ -289,8 +280,8 @@ void DiffInterPop::run_chain(bool global) {
             se = std::sqrt(q / static_cast<double>((b - 1) * b));
         }
         const bool last = global ? sett->PrecProbPopDiff >= se : sett->PrecProbPopDiff > se;
-        settings::set_work_done(settings::work_done() + static_cast<double>(batch) * 0.001);
-        settings::print_message();
+        sett->set_work_done(sett->work_done() + static_cast<double>(batch) * 0.001);
+        sett->print_message();
         table.clear();
         if (last) {
             break;
@@ -323,7 +314,7 @@ void DiffInterPop::make_all_tests() {
         return;
     }
     std::fstream& os = *sett->ofs();
-    settings::set_message("Making population differentiation test...");
+    sett->set_message("Making population differentiation test...");
     os << "\n================================================================================";
     if (all.GameticPhase != 0) {
         os << "\n== Exact Test of Sample Differentiation Based on Haplotype Frequencies";
