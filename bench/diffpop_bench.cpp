@@ -1,6 +1,6 @@
 // Speed of the exact test of sample differentiation: 10 samples over 56
-// haplotypes (700 gene copies drawn from a seeded generator, with sample
-// frequencies that differ), chain length 100000, dememorisation 10000,
+// haplotypes (700 gene copies drawn from a seeded generator, from one
+// distribution), chain length 100000, dememorisation 10000,
 // precision 0. Targets on one core: the global test under 0.1 s, all 45
 // pair tests under 1.5 s. The table is rebuilt for every batch, as a run
 // does.
@@ -35,9 +35,10 @@ struct Collection {
         std::vector<std::vector<int>> counts(kSamples, std::vector<int>(kHaplotypes, 0));
         for (int copy = 0; copy < kGeneCopies; ++copy) {
             const int s = copy % kSamples;
-            // Each sample favours its own part of the haplotypes.
-            std::geometric_distribution<int> offset(0.15);
-            const int h = (s * 5 + offset(gen)) % kHaplotypes;
+            // Every sample draws from one spread of haplotypes (no
+            // differentiation), so the chains run their whole length.
+            std::geometric_distribution<int> offset(0.08);
+            const int h = offset(gen) % kHaplotypes;
             ++counts[static_cast<std::size_t>(s)][static_cast<std::size_t>(h)];
         }
         for (int s = 0; s < kSamples; ++s) {
@@ -67,7 +68,12 @@ void BM_ExactTestGlobal(benchmark::State& state) {
     for (auto _ : state) {
         DiffInterPop d(&c.run, &c.samples);
         d.make_sample_test();
-        benchmark::DoNotOptimize(d.p_value);
+        // Read through a const copy: the read-write form of DoNotOptimize
+        // may hand a double back through a general register.
+        const double p = d.p_value;
+        benchmark::DoNotOptimize(p);
+        state.counters["P"] = p;
+        state.counters["steps"] = d.steps_done;
     }
 }
 BENCHMARK(BM_ExactTestGlobal)->Unit(benchmark::kMillisecond);
@@ -81,7 +87,8 @@ void BM_ExactTestAllPairs(benchmark::State& state) {
                 d.first_pop = i;
                 d.second_pop = j;
                 d.make_diff_test();
-                benchmark::DoNotOptimize(d.p_value);
+                const double p = d.p_value;
+                benchmark::DoNotOptimize(p);
             }
         }
     }

@@ -379,3 +379,19 @@ TEST(DiffInterPop, SectionOfThreeSamples) {
     // The two citations stand between the title and the labels.
     EXPECT_GT(labels, title.size());
 }
+
+TEST(DiffInterPop, TwoSamplesWithoutHistogramEndAfterTheMatrix) {
+    HaplotypeSamples s({{1, 0}, {0, 1}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 10000;
+    out.run.PrintHistoPopDiff = 0;
+    DiffInterPop d(&out.run, &s.samples);
+    d.make_all_tests();
+    const std::string doc = out.document();
+    const std::string tail = "Non-differentiation exact P values :\n\n"
+                             "                1\n"
+                             "\n"
+                             "           2   1.00000+-0.0000\n";
+    ASSERT_GE(doc.size(), tail.size());
+    EXPECT_EQ(doc.substr(doc.size() - tail.size()), tail);
+}
