@@ -12,13 +12,18 @@
 // Sources: amova.cpp (set-up, choice of the design, head of the section),
 // amova_sums.cpp (sums of squared differences and the distance-sum files),
 // amova_permute.cpp (permutation schemes), amova_nullfiles.cpp
-// (null-distribution files), amova_cases.cpp (the designs).
+// (null-distribution files), amova_frame.cpp (what the designs share: tests,
+// histograms, printed pieces, batch line), amova_haplotypes.cpp (the designs
+// of gene copies in one group and in groups), amova_cases.cpp (the other
+// designs and the pairwise distances).
 #pragma once
 
+#include <array>
 #include <ctime>
 #include <ostream>
 #include <vector>
 
+#include "amova/amova_frame.h"
 #include "amova/amova_results.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
@@ -174,16 +179,73 @@ class Amova : public AmovaData {
     int write_null_distribution(int which, const double* values, int count,
                                 MY_TIArrayAsVector<FloatsAndPops>* groupings, long elapsed_ms);
 
-    // ---- The designs (amova_cases.cpp) ----
+    // ---- The frame of the designs (amova_frame.cpp) ----
+    // Writes the anchor "<run identifier>_amova_<tag>" of an AMOVA result
+    // section into the result stream and its entry `title` at `level` into
+    // the tree menu.
+    static void print_amova_anchor(int level, settings& s, const my_string& tag,
+                                   const my_string& title);
+    // The record's list of the permuted values of component `which` (0 Va,
+    // 1 Vb, 2 Vc, 3 Vd).
+    MY_TArrayAsVector<double>& null_values(int which) const;
+    // Room for `count` permuted values in the test's list and in the
+    // record's list of its component; false after the storage report.
+    [[nodiscard]] bool reserve_test_values(ComponentTest& t, int count);
+    // 1 when `plan` can run on this data; otherwise reports "too many
+    // elements to permute" at `place` (the permutation count, the gene
+    // copies or the haplotypes do not fit an int) and returns false.
+    [[nodiscard]] bool permutable(const char* place, const PermutationPlan& plan) const;
+    // Runs the num_permutations permutations of test t: `next()` permutes
+    // and returns the permuted value of permutation r, which is counted and
+    // kept (in the test's list and the record's). At permutations 0, 100,
+    // 200 ... the work done grows by `units` and the stop flag is read:
+    // false when a stop is requested. Allocates nothing.
+    template <class Next>
+    [[nodiscard]] bool run_permutations(ComponentTest& t, float units, Next next) {
+        MY_TArrayAsVector<double>& kept = null_values(t.which);
+        for (int r = 0; r < num_permutations; ++r) {
+            const double v = next();
+            t.tally.add(r, v);
+            t.values.push_back(v);
+            (void)kept.Add(v);
+            if (r % 100 == 0 && !permutation_checkpoint(units)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Ends test t begun at `start`: sorts its values; warns at text.place
+    // when the null-distribution file has no name, else writes the file when
+    // KeepNullDistrib is set (with `groupings` in place of the values for a
+    // test among groups); prints the significance lines when printing (with
+    // the heading for the `first` test); stores the P-value in the record.
+    void conclude_test(ComponentTest& t, const TestText& text, std::clock_t start, bool first,
+                       MY_TIArrayAsVector<FloatsAndPops>* groupings);
+    // The observed part of the line of "amovares.sum": four d.f., four
+    // components, four fixation indices (0 where the design has none).
+    void write_batch_observed(const std::array<int, 4>& dfs, const std::array<double, 4>& v,
+                              const std::array<double, 4>& f);
+    // The test part (the permutation count and four P-values), then the end
+    // of the line.
+    void end_batch_line_with_tests(const std::array<double, 4>& p);
+    // Hands FST (and with `groups` FSC and FCT) to the summary collector
+    // when it asks for the global fixation indices.
+    static void collect_fixation_indices(double fixation_st, double fixation_sc, double fixation_ct,
+                                         bool groups);
+
+    // ---- The designs of gene copies (amova_haplotypes.cpp) ----
     int AMOVA_1G_P_H();
-    int AMOVA_1G_P_I();
-    int AMOVA_G_P_H();
-    int AMOVA_G_P_I();
-    int AMOVA_G_P_IH();
-    int AMOVA_1G_1P_I();
     int AMOVA_1G_P_IH();
+    int AMOVA_G_P_H();
+    int AMOVA_G_P_IH();
+    // Recessive data: nothing is computed (the result code is still stored).
     int AMOVA_1G_P_RIH();
     int AMOVA_G_P_RIH();
+
+    // ---- The other designs and the pairwise distances (amova_cases.cpp) ----
+    int AMOVA_1G_P_I();
+    int AMOVA_G_P_I();
+    int AMOVA_1G_1P_I();
     int CalcPairDist();
 
     // ---- Fields ----
@@ -221,6 +283,29 @@ class Amova : public AmovaData {
     bool batch_line_open = false; // a line of "amovares.sum" is begun and not ended
 
   private:
+    // Adds `units` of work done (in single precision), prints the progress
+    // line; false when a stop is requested.
+    [[nodiscard]] bool permutation_checkpoint(float units) const;
+    // The design of one group of populations of gene copies, its tests
+    // permuting with `scheme`.
+    int one_group_of_gene_copies(const char* place, const char* histogram_place,
+                                 void (Amova::*scheme)());
+    // The design of groups of populations of gene copies: the first test
+    // permutes with `among_all`, the second with `within_groups`; the
+    // indices are printed FSC, FST, FCT or, with `fst_first`, FST, FSC, FCT.
+    int groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
+                              void (Amova::*within_groups)(), bool fst_first);
+    // The population-specific FST table of the one-group designs.
+    void print_population_fst(std::ostream& out) const;
+    // The sums of the current grouping of the populations (group_pops) read
+    // from SSDP: W = sum of S_g / N_g, R = sum of Q_g / N_g and the sum of
+    // N_g squared; with `per_group`, group g's S_g / N_g into group_SSD[g].
+    struct GroupingSums {
+        double within_groups = 0.0;
+        double r = 0.0;
+        double sum_group_copies2 = 0.0;
+    };
+    GroupingSums grouping_sums(bool per_group);
     // The number of haplotypes the matrix relates (H).
     int nb_haplotypes() const;
     // Points every sample's gene list at its gene copies (genotypic data) or
