@@ -213,9 +213,10 @@ void Amova::print_amova_anchor(int level, settings& s, const my_string& tag,
 }
 
 bool Amova::permutation_checkpoint(float units) const {
-    settings::set_work_done(static_cast<float>(settings::work_done()) + units);
-    settings::print_message();
-    return run_settings->is_stop() == 0;
+    settings& s = *run_settings;
+    s.set_work_done(static_cast<float>(s.work_done()) + units);
+    s.print_message();
+    return s.is_stop() == 0;
 }
 
 MY_TArrayAsVector<double>& Amova::null_values(int which) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runenv/glbobj.h"
+#include "runenv/output_switch.h"
 #include "support/amova_fixture.h"
 #include "support/amova_oracle.h"
 #include "support/captured_log.h"
@@ -442,5 +443,24 @@ TEST(AmovaHaplotypes, RecessiveCasesOnlyStoreTheirCode) {
         EXPECT_EQ(f.record.fst, 0.0); // the constructor's reset
         EXPECT_EQ(f.record.null_a.GetItemsInContainer(), 0);
         EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
+    }
+}
+
+TEST(AmovaHaplotypes, AnchorOfASectionCleansTheRunIdentifier) {
+    for (const bool xml : {false, true}) {
+        AmovaFixture f;
+        f.run.set_run_id("my run\t1:a/b\\c");
+        const bool saved = xmlOutput;
+        xmlOutput = xml;
+        Amova::print_amova_anchor(2, f.run, "POP_AMOVA_FIS", "FIS per pop");
+        xmlOutput = saved;
+        const std::string anchor = "myrun1_a_b_c_amova_POP_AMOVA_FIS";
+        const std::string doc = f.document();
+        EXPECT_NE(doc.find(anchor), std::string::npos) << doc;
+        // The XML form closes the data element around the anchor.
+        EXPECT_EQ(doc.rfind("<A NAME=\"" + anchor + "\"></A>", 0) == 0, !xml) << doc;
+        const std::string menu = read_file(f.dir.file("result.js"));
+        EXPECT_NE(menu.find("FIS per pop"), std::string::npos) << menu;
+        EXPECT_NE(menu.find("result.htm#" + anchor), std::string::npos) << menu;
     }
 }
