@@ -14,8 +14,9 @@
 // amova_permute.cpp (permutation schemes), amova_nullfiles.cpp
 // (null-distribution files), amova_frame.cpp (what the designs share: tests,
 // histograms, printed pieces, batch line), amova_haplotypes.cpp (the designs
-// of gene copies in one group and in groups), amova_cases.cpp (the other
-// designs and the pairwise distances).
+// of gene copies in one group and in groups), amova_individuals.cpp (the
+// designs with an individual level), amova_cases.cpp (the other designs and
+// the pairwise distances).
 #pragma once
 
 #include <array>
@@ -232,6 +233,9 @@ class Amova : public AmovaData {
     // when it asks for the global fixation indices.
     static void collect_fixation_indices(double fixation_st, double fixation_sc, double fixation_ct,
                                          bool groups);
+    // Hands FIS to the summary collector when it asks for the global
+    // fixation indices.
+    static void collect_fixation_index_fis(double fixation_is);
 
     // ---- The designs of gene copies (amova_haplotypes.cpp) ----
     int AMOVA_1G_P_H();
@@ -242,10 +246,12 @@ class Amova : public AmovaData {
     int AMOVA_1G_P_RIH();
     int AMOVA_G_P_RIH();
 
+    // ---- The designs with an individual level (amova_individuals.cpp) ----
+    int AMOVA_1G_1P_I();
+
     // ---- The other designs and the pairwise distances (amova_cases.cpp) ----
     int AMOVA_1G_P_I();
     int AMOVA_G_P_I();
-    int AMOVA_1G_1P_I();
     int CalcPairDist();
 
     // ---- Fields ----
@@ -295,8 +301,14 @@ class Amova : public AmovaData {
     // indices are printed FSC, FST, FCT or, with `fst_first`, FST, FSC, FCT.
     int groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
                               void (Amova::*within_groups)(), bool fst_first);
-    // The population-specific FST table of the one-group designs.
-    void print_population_fst(std::ostream& out) const;
+    // The table of population-specific indices ("FST" or "FIS") without
+    // P-values, one row per population in the structure's order.
+    void print_population_indices(std::ostream& out, const char* index,
+                                  const std::vector<double>& values) const;
+    // The population-specific FIS table with the permutation P-values.
+    void print_population_fis_tests(std::ostream& out) const;
+    // The anchor and tree-menu entry of the population-specific FIS table.
+    void print_fis_anchor() const;
     // The sums of the current grouping of the populations (group_pops) read
     // from SSDP: W = sum of S_g / N_g, R = sum of Q_g / N_g and the sum of
     // N_g squared; with `per_group`, group g's S_g / N_g into group_SSD[g].

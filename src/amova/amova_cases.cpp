@@ -1,5 +1,5 @@
-// The AMOVA designs with an individual level and the pairwise population
-// distances. Stand-ins until each is built: a design here computes nothing,
+// The AMOVA designs of individuals in populations and the pairwise
+// population distances. Stand-ins until each is built: a design here computes nothing,
 // names itself in the log ("<name>: not built yet") and returns 0, so that
 // the set-up, the head of the AMOVA section and the choice of the design can
 // run on real projects.
@@ -23,10 +23,6 @@ int Amova::AMOVA_1G_P_I() {
 
 int Amova::AMOVA_G_P_I() {
     return not_built_yet("Amova::AMOVA_G_P_I");
-}
-
-int Amova::AMOVA_1G_1P_I() {
-    return not_built_yet("Amova::AMOVA_1G_1P_I");
 }
 
 int Amova::CalcPairDist() {

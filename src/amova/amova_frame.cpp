@@ -27,15 +27,26 @@ namespace {
 
 constexpr const char* kPermutePlace = "AMOVA::..__PERMUTE";
 
-// The fixed, showpoint and right flags that every number of the AMOVA
-// section is written with; they stay set on the stream.
+const std::string kRule(70, '-');
+
+} // namespace
+
 std::ostream& numbers(std::ostream& out) {
     return out << std::setiosflags(std::ios::fixed | std::ios::showpoint | std::ios::right);
 }
 
-const std::string kRule(70, '-');
-
-} // namespace
+int whole(double x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    if (x >= 2147483647.0) {
+        return INT_MAX;
+    }
+    if (x <= -2147483648.0) {
+        return INT_MIN;
+    }
+    return static_cast<int>(x);
+}
 
 // ---- Permutation plan and tallies ----
 
@@ -123,7 +134,8 @@ float NullHistogram::middle(int j) const {
     return bounds_[static_cast<std::size_t>(j)] + 0.5f * (bounds_[1] - bounds_[0]);
 }
 
-void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>& columns) {
+void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>& columns,
+                           ObservedLine observed) {
     out << "\n\nHistogram of variance components null distributions\n"
         << std::string(51, '=') << "\n"
         << std::endl;
@@ -142,10 +154,16 @@ void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>
     }
     out << "\nObserved  values:"
         << "\n-----------------";
+    const bool wide = observed == ObservedLine::WideKeepingPrecision;
     for (const HistogramColumn& column : columns) {
-        out << "\n" << column.label << " : " << numbers << std::setprecision(8) << column.observed;
+        out << "\n"
+            << column.label << " : " << numbers << std::setw(wide ? 12 : 0) << std::setprecision(8)
+            << column.observed;
     }
-    out << std::setprecision(5) << std::endl;
+    if (!wide) {
+        out << std::setprecision(5);
+    }
+    out << std::endl;
 }
 
 // ---- Printed pieces of the section ----
@@ -321,5 +339,12 @@ void Amova::collect_fixation_indices(double fixation_st, double fixation_sc, dou
         SumStat.valFSC = fixation_sc;
         SumStat.hasFCT = true;
         SumStat.valFCT = fixation_ct;
+    }
+}
+
+void Amova::collect_fixation_index_fis(double fixation_is) {
+    if (SumStat.globalFstat) {
+        SumStat.hasFIS = true;
+        SumStat.valFIS = fixation_is;
     }
 }

@@ -15,6 +15,13 @@
 #include <utility>
 #include <vector>
 
+// Sets the fixed, showpoint and right flags that every number of the AMOVA
+// section is written with; they stay set on the stream.
+std::ostream& numbers(std::ostream& out);
+
+// trunc(x) as an int, held to the int range (0 for NaN).
+int whole(double x);
+
 // The permutations of one test. A requested count n is rounded up to
 // k (n / k + 1), k the truncated square root of n, so that k blocks of b
 // permutations each give the standard deviation of the P-value.
@@ -104,11 +111,16 @@ struct HistogramColumn {
     double observed;
 };
 
+// How the observed values close the histogram: with 8 decimals and the
+// precision set back to 5, or (the design of one population of individuals)
+// right-aligned in 12 characters with the precision of 8 left on the stream.
+enum class ObservedLine { Plain, WideKeepingPrecision };
+
 // "Histogram of variance components null distributions": per class the
 // middle of every column (in the stream's current number format) and its
-// count, then the observed values with 8 decimals; the precision is set back
-// to 5.
-void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>& columns);
+// count, then the observed values.
+void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>& columns,
+                           ObservedLine observed = ObservedLine::Plain);
 
 // One source of variation of the AMOVA table.
 struct AmovaTableRow {

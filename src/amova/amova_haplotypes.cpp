@@ -22,24 +22,6 @@
 
 namespace {
 
-// trunc(x) as an int, held to the int range.
-int whole(double x) {
-    if (std::isnan(x)) {
-        return 0;
-    }
-    if (x >= 2147483647.0) {
-        return INT_MAX;
-    }
-    if (x <= -2147483648.0) {
-        return INT_MIN;
-    }
-    return static_cast<int>(x);
-}
-
-std::ostream& numbers(std::ostream& out) {
-    return out << std::setiosflags(std::ios::fixed | std::ios::showpoint | std::ios::right);
-}
-
 // The population order of every permuted grouping of the test among groups,
 // kept for its null-distribution file only.
 struct PopulationOrders {
@@ -126,7 +108,7 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
         write_batch_observed({df[0], df[1], 0, 0}, {sigma2[0], sigma2[1], 0.0, 0.0},
                              {fst, 0.0, 0.0, 0.0});
         if (s.PopSpecificFST != 0) {
-            print_population_fst(out);
+            print_population_indices(out, "FST", pop_FST);
         }
     }
 
@@ -183,7 +165,8 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
     return 1;
 }
 
-void Amova::print_population_fst(std::ostream& out) const {
+void Amova::print_population_indices(std::ostream& out, const char* index,
+                                     const std::vector<double>& values) const {
     int longest = 0;
     for (const Population* p : pops) {
         longest = std::max(longest, p->sample_name.length());
@@ -191,14 +174,14 @@ void Amova::print_population_fst(std::ostream& out) const {
     const int w = population_name_width(longest);
     const std::string rule(static_cast<std::size_t>(w + 16), '-');
     out << "\n-------------------------------"
-        << "\nPopulation specific FST indices\n"
+        << "\nPopulation specific " << index << " indices\n"
         << rule << "\n";
     out << std::setiosflags(std::ios::right) << std::setw(6) << "Pop#" << std::setw(w) << "Name"
-        << std::setw(10) << "FST\n";
+        << std::setw(10) << (std::string(index) + "\n");
     out << rule << "\n";
     for (std::size_t i = 0; i < pops.size(); ++i) {
         out << numbers << std::setw(6) << i + 1 << std::setw(w) << pops[i]->sample_name
-            << std::setprecision(5) << std::setw(10) << pop_FST[i] << "\n";
+            << std::setprecision(5) << std::setw(10) << values[i] << "\n";
     }
     out << rule << "\n\n";
 }

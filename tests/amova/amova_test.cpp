@@ -178,7 +178,7 @@ TEST(AmovaRunObject, ConstructorRunsTheChosenDesignOnceAndStoresItsCode) {
         {
             Amova a = f.amova();
             // The designs with an individual level are stand-ins still.
-            const int stand_in = c.code == 2 || c.code == 4 || c.code == 6 ? 1 : 0;
+            const int stand_in = c.code == 2 || c.code == 4 ? 1 : 0;
             EXPECT_EQ(log.count(": not built yet"), stand_in) << c.design;
             EXPECT_EQ(log.count(std::string(c.design) + ": not built yet"), stand_in) << c.design;
             EXPECT_EQ(f.record.amova_type, c.code) << c.design;

@@ -1,0 +1,195 @@
+// The AMOVA designs with an individual level: the two gene copies of each
+// individual are consecutive entries of the haplotype index vector, N is the
+// number of individuals, and the within-individual sums give FIS.
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <new>
+#include <string>
+
+#include "amova/amova.h"
+#include "datamodel/dmat.h"
+#include "foundation/public.h"
+#include "runenv/errors.h"
+#include "runenv/settings.h"
+#include "samples/popbase.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+namespace {
+
+constexpr double kNoFis = -9.99999; // FIS of a population without variance
+
+// FIS of a population of m individuals with within-population sum W (per
+// gene copy) and within-individual sum S; `defined` tells whether the
+// components had a non-zero sum.
+double population_fis(double within_pop, double within_ind, double m, bool& defined) {
+    const double x = within_ind / m;
+    const double y = m > 1.0 ? 0.5 * ((within_pop - within_ind) / (m - 1.0) - x) : 0.0;
+    defined = y + x != 0.0;
+    return defined ? y / (y + x) : kNoFis;
+}
+
+} // namespace
+
+void Amova::print_fis_anchor() const {
+    if (samples->pooled_groups) {
+        print_amova_anchor(2, *run_settings, "GR_AMOVA_FIS", "FIS per group");
+    } else {
+        print_amova_anchor(2, *run_settings, "POP_AMOVA_FIS", "FIS per pop");
+    }
+}
+
+void Amova::print_population_fis_tests(std::ostream& out) const {
+    int longest = 0;
+    for (const Population* p : pops) {
+        longest = std::max(longest, p->sample_name.length());
+    }
+    const int w = population_name_width(longest);
+    const std::string rule(static_cast<std::size_t>(w + 41), '-');
+    out << "\n"
+        << std::string(55, '-') << "\nPopulation specific FIS indices (" << num_permutations
+        << " permutations)\n"
+        << rule << "\n";
+    out << std::setiosflags(std::ios::right) << std::setw(6) << "Pop#" << std::setw(w) << "Name"
+        << std::setw(10) << "FIS" << std::setw(25) << "P(Rand FIS>=Obs FIS)\n";
+    out << rule << "\n";
+    int number = 0;
+    for (const std::vector<Population*>& group : group_pops) {
+        for (const Population* p : group) {
+            const auto i = static_cast<std::size_t>(p->sample_index);
+            out << numbers << std::setw(6) << ++number << std::setw(w) << p->sample_name
+                << std::setprecision(5) << std::setw(10) << pop_FIS[i] << std::setprecision(6)
+                << std::setw(20) << pop_FIS_count[i] << "\n";
+        }
+    }
+    out << rule << "\n\n";
+}
+
+int Amova::AMOVA_1G_1P_I() {
+    static constexpr const char* kPlace = "Amova::AMOVA_1G_1P_I()";
+    settings& s = *run_settings;
+    // N: the individuals, whatever the set-up counted.
+    const double n_individuals = num_gene_copies * 0.5;
+    df[1] = whole(n_individuals);
+    df[0] = df[1] - 1;
+    if (df[0] <= 0 || df[1] <= 0) {
+        E.report(ERROR, kPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE);
+        return 0;
+    }
+    const double c1 = 1.0 / (2.0 * df[0]);
+    const double c2 = 1.0 / (2.0 * df[1]);
+    (void)load_HaplotypeIndexVector();
+    Population* const pop = pops.front();
+    // A shuffle of gene copies within the population leaves its sum as it is.
+    const double within_pop = pop->SSDWP_div_freq(*dist_mat);
+    ssd_within_indiv = compute_SSDWI(true);
+    ssd_within_pops = within_pop - ssd_within_indiv;
+    ssd_total = ssd_within_pops + ssd_within_indiv;
+    msd[0] = ssd_within_pops / df[0];
+    msd[1] = ssd_within_indiv / df[1];
+    sigma2[1] = msd[1];
+    sigma2[0] = 0.5 * (msd[0] - msd[1]);
+    sigma2_total = sigma2[0] + sigma2[1];
+    if (sigma2_total == 0.0) {
+        sigma2_total = 1e-18;
+    }
+    const double components = sigma2[0] + sigma2[1];
+    fis = std::fabs(components) > 0.0 ? sigma2[0] / components : 0.0;
+
+    const bool per_pop = s.PopSpecificFIS != 0;
+    if (per_pop) {
+        for (std::size_t i = 0; i < pops.size(); ++i) {
+            const Population* p = pops[i];
+            bool defined = false;
+            pop_FIS[i] = population_fis(p->ssd_within_pop_per_copy, p->ssd_within_ind,
+                                        p->sample_size * 0.5, defined);
+        }
+    }
+    const int total_df = whole(2.0 * n_individuals - 1.0);
+    const PermutationPlan plan = plan_permutations(num_permutations);
+    if (print_output != 0) {
+        std::fstream& out = *s.ofs();
+        print_amova_table(
+            out,
+            {{" Among\n individuals", 7, df[0], ssd_within_pops, sigma2[0], " Va", "\n"},
+             {" Within\n individuals", 7, df[1], ssd_within_indiv, sigma2[1], " Vb", "\n"}},
+            total_df, ssd_total, sigma2_total);
+        out << " Fixation Index     FIS : " << numbers << std::setw(12) << std::setprecision(5)
+            << fis << "\n"
+            << std::string(70, '-') << std::endl;
+        collect_fixation_index_fis(fis);
+        write_batch_observed({df[0], df[1], 0, 0}, {sigma2[0], sigma2[1], 0.0, 0.0},
+                             {fis, 0.0, 0.0, 0.0});
+        if (plan.count == 0 && !plan.too_many && per_pop) {
+            print_fis_anchor();
+            print_population_indices(out, "FIS", pop_FIS);
+        }
+    }
+
+    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
+                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
+                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
+                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
+                               static_cast<int>(pops.size()));
+
+    if (plan.count == 0 && !plan.too_many) {
+        end_amova_batch_line();
+        return 1;
+    }
+    if (!permutable(kPlace, plan)) {
+        return 0;
+    }
+    num_permutations = plan.count;
+    ComponentTest va(0, plan, sigma2[0], TestSide::Above);
+    if (!reserve_test_values(va, plan.count)) {
+        return 0;
+    }
+    std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
+    const std::clock_t start = get_sys_clock();
+    const bool finished = run_permutations(va, 3.0f, [&] {
+        PHAIWP();
+        (void)distribute_HaplotypeIndexVector();
+        ssd_within_indiv = compute_SSDWI(false);
+        ssd_within_pops = within_pop - ssd_within_indiv;
+        if (per_pop) {
+            for (std::size_t i = 0; i < pops.size(); ++i) {
+                const Population* p = pops[i];
+                bool defined = false;
+                const double permuted = population_fis(
+                    p->ssd_within_pop_per_copy, p->ssd_within_ind, p->sample_size * 0.5, defined);
+                if (defined && pop_FIS[i] <= permuted) {
+                    pop_FIS_count[i] += 1.0;
+                }
+            }
+        }
+        return ssd_within_pops * c1 - ssd_within_indiv * c2;
+    });
+    if (!finished) {
+        return 0;
+    }
+    conclude_test(va, {kPlace, "Va and FIS : P(rand. value > obs. value)  = ", 4}, start, true,
+                  nullptr);
+    end_batch_line_with_tests({va.tally.p_value(), 0.0, 0.0, 0.0});
+    if (s.KeepNullDistrib != 0) {
+        NullHistogram histogram;
+        try {
+            histogram = NullHistogram(va.values, plan.classes);
+        } catch (const std::bad_alloc&) {
+            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        print_null_histograms(*s.ofs(), {{"Va", &histogram, sigma2[0]}},
+                              ObservedLine::WideKeepingPrecision);
+    }
+    if (per_pop) {
+        for (double& count : pop_FIS_count) {
+            count /= num_permutations;
+        }
+        if (print_output != 0) {
+            print_fis_anchor();
+            print_population_fis_tests(*s.ofs());
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,197 @@
+// The AMOVA designs with an individual level, checked against sums over the
+// pairs of gene copies listed one by one and the expected mean squares with
+// the factor 2 for individuals, solved as a linear system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/amova_fixture.h"
+#include "support/amova_oracle.h"
+#include "support/captured_log.h"
+#include "support/random_stream.h"
+#include "support/reports.h"
+
+namespace {
+
+double differ(int i, int j) {
+    return i == j ? 0.0 : 1.0;
+}
+
+// One population of diploid individuals of known phase, individual level on.
+struct OnePopulation : AmovaFixture {
+    OnePopulation(const GeneCopies& copies, const std::function<double(int, int)>& d, int h) {
+        haplotypes(h, d);
+        groups(1);
+        individuals("pop1", copies, 0);
+        samples.GenotypicData = 1;
+        samples.GameticPhase = 1;
+        run.IncludeIndividualLevel = 1;
+        run.NumPermutationsAMOVA = 0;
+        schedule_amova();
+    }
+};
+
+// One population of individuals by the pairs of gene copies: SSD within
+// individuals = sum of d over each individual's pair / 2, total = sum over
+// all pairs / 2I; E(MS among) = 2 Va + Vb, E(MS within) = Vb.
+struct IndividualsOracle {
+    int df[2];
+    double ssd[2];
+    double sigma[2];
+    double fis;
+};
+
+IndividualsOracle oracle_individuals(const GeneCopies& c,
+                                     const std::function<double(int, int)>& d) {
+    const int individuals = static_cast<int>(c.size() / 2);
+    double within = 0.0;
+    double all = 0.0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        for (size_t j = i + 1; j < c.size(); ++j) {
+            all += d(c[i], c[j]);
+            if (i / 2 == j / 2) {
+                within += d(c[i], c[j]) / 2.0;
+            }
+        }
+    }
+    IndividualsOracle o{};
+    o.df[0] = individuals - 1;
+    o.df[1] = individuals;
+    o.ssd[1] = within;
+    o.ssd[0] = all / static_cast<double>(c.size()) - within;
+    const std::vector<double> s =
+        solve_linear({{2.0, 1.0}, {0.0, 1.0}}, {o.ssd[0] / o.df[0], o.ssd[1] / o.df[1]});
+    o.sigma[0] = s[0];
+    o.sigma[1] = s[1];
+    o.fis = s[0] / (s[0] + s[1]);
+    return o;
+}
+
+} // namespace
+
+TEST(AmovaIndividuals, OnePopulationMatchesTheHandCase) {
+    // Individuals AB, AA, BB, AB: within 2 / 2 = 1, total 16 / 8 = 2.
+    const GeneCopies copies = {0, 1, 0, 0, 1, 1, 0, 1};
+    OnePopulation f(copies, differ, 2);
+    f.run.PopSpecificFIS = 1;
+    {
+        Amova a = f.amova();
+        EXPECT_EQ(a.df[0], 3);
+        EXPECT_EQ(a.df[1], 4);
+        EXPECT_DOUBLE_EQ(a.ssd_within_pops, 1.0);
+        EXPECT_DOUBLE_EQ(a.ssd_within_indiv, 1.0);
+        EXPECT_DOUBLE_EQ(a.sigma2[0], 1.0 / 24.0);
+        EXPECT_DOUBLE_EQ(a.sigma2[1], 0.25);
+        EXPECT_DOUBLE_EQ(a.fis, 1.0 / 7.0);
+        const IndividualsOracle o = oracle_individuals(copies, differ);
+        EXPECT_NEAR(a.sigma2[0], o.sigma[0], 1e-12);
+        EXPECT_NEAR(a.fis, o.fis, 1e-12);
+    }
+    const amova_results& r = f.record;
+    EXPECT_EQ(r.amova_type, 6);
+    EXPECT_EQ(r.df1, 3);
+    EXPECT_EQ(r.df2, 4);
+    EXPECT_EQ(r.ssd1, 0.0);
+    EXPECT_EQ(r.ssd2, 0.0);
+    EXPECT_DOUBLE_EQ(r.ssd3, 1.0);
+    EXPECT_DOUBLE_EQ(r.ssd4, 1.0);
+    EXPECT_EQ(r.df_total, 7);
+    EXPECT_DOUBLE_EQ(r.fis, 1.0 / 7.0);
+    // The FIS of the one population is the design's FIS.
+    ASSERT_EQ(r.pop_fis_vals.GetItemsInContainer(), 1);
+    EXPECT_DOUBLE_EQ(r.pop_fis_vals[0], 1.0 / 7.0);
+    EXPECT_EQ(r.pop_fst_vals.GetItemsInContainer(), 0);
+
+    const std::string doc = f.document();
+    const std::string rule(70, '-');
+    EXPECT_NE(doc.find(" Among\n individuals      3          1.000        0.04167 Va"
+                       "            14.29\n"
+                       " Within\n individuals      4          1.000        0.25000 Vb"
+                       "            85.71\n" +
+                       rule + "\n Total            7          2.000        0.29167\n" + rule +
+                       "\n Fixation Index     FIS :      0.14286\n" + rule + "\n"),
+              std::string::npos)
+        << doc;
+    // Without a test, the table without P-values, behind its anchor.
+    EXPECT_NE(doc.find("run_amova_POP_AMOVA_FIS"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nPopulation specific FIS indices\n--------------------------\n"
+                       "  Pop#      Name      FIS\n--------------------------\n"
+                       "     1      pop1   0.14286\n"),
+              std::string::npos)
+        << doc;
+}
+
+TEST(AmovaIndividuals, RandomPopulationsMatchTheOracle) {
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> haplotype(0, 3);
+    std::uniform_int_distribution<int> size(2, 9);
+    for (int round = 0; round < 8; ++round) {
+        GeneCopies copies(static_cast<size_t>(2 * size(gen)));
+        for (int& h : copies) {
+            h = haplotype(gen);
+        }
+        const auto d = [](int i, int j) { return static_cast<double>((i - j) * (i - j)); };
+        OnePopulation f(copies, d, 4);
+        Amova a = f.amova(0);
+        const IndividualsOracle o = oracle_individuals(copies, d);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(a.df[k], o.df[k]) << round;
+            EXPECT_NEAR(a.sigma2[k], o.sigma[k], 1e-9) << round;
+        }
+        EXPECT_NEAR(a.ssd_within_pops, o.ssd[0], 1e-9) << round;
+        EXPECT_NEAR(a.ssd_within_indiv, o.ssd[1], 1e-9) << round;
+        if (std::isfinite(o.fis)) {
+            EXPECT_NEAR(a.fis, o.fis, 1e-9) << round;
+        }
+    }
+}
+
+TEST(AmovaIndividuals, IdenticalHomozygotesHaveNoPopulationFis) {
+    OnePopulation f({1, 1, 1, 1, 1, 1}, differ, 2);
+    f.run.PopSpecificFIS = 1;
+    { Amova a = f.amova(); }
+    EXPECT_EQ(f.record.fis, 0.0);
+    ASSERT_EQ(f.record.pop_fis_vals.GetItemsInContainer(), 1);
+    EXPECT_EQ(f.record.pop_fis_vals[0], -9.99999);
+    EXPECT_NE(f.document().find("     1      pop1  -9.99999\n"), std::string::npos);
+}
+
+TEST(AmovaIndividuals, OneIndividualIsIllDefined) {
+    CapturedLog log;
+    OnePopulation f({0, 1}, differ, 2);
+    { Amova a = f.amova(); }
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Amova::AMOVA_1G_1P_I()", 2}}), "") << log.text();
+    EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
+    EXPECT_EQ(f.record.df1, 0);
+}
+
+TEST(AmovaIndividuals, TestStoresPInTheFisSlotAndCountsPopulationFis) {
+    // All individuals heterozygous: the observed FIS is the smallest.
+    OnePopulation f({0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, differ, 2);
+    f.run.PopSpecificFIS = 1;
+    f.run.NumPermutationsAMOVA = 100;
+    f.run.KeepNullDistrib = 1;
+    seed_stream(-9);
+    { Amova a = f.amova(); }
+    const amova_results& r = f.record;
+    EXPECT_EQ(r.null_a.GetItemsInContainer(), 110);
+    EXPECT_EQ(r.p_value[0], 0.0);
+    // Every permutation gives at least the observed (smallest) value, the
+    // observed arrangement itself within the tolerance.
+    EXPECT_DOUBLE_EQ(r.p_value[4], 1.0);
+    const std::string doc = f.document();
+    EXPECT_NE(doc.find("Va and FIS : P(rand. value > obs. value)  = "), std::string::npos);
+    EXPECT_NE(doc.find("\nPopulation specific FIS indices (110 permutations)\n"), std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("  Pop#      Name       FIS    P(Rand FIS>=Obs FIS)\n"), std::string::npos)
+        << doc;
+    // The permuted population FIS is never below the observed one: P 1.
+    EXPECT_NE(doc.find("     1      pop1  -1.00000            1.000000\n"), std::string::npos)
+        << doc;
+    // The histogram's observed line: width 12, 8 decimals.
+    EXPECT_NE(doc.find("\nVa :  -0.25000000\n"), std::string::npos) << doc;
+    EXPECT_NE(read_file(f.dir.file("result.va")).find("Results : Va\n"), std::string::npos);
+}
