@@ -236,6 +236,8 @@ class Amova : public AmovaData {
     // Hands FIS to the summary collector when it asks for the global
     // fixation indices.
     static void collect_fixation_index_fis(double fixation_is);
+    // The same for FIT.
+    static void collect_fixation_index_fit(double fixation_it);
 
     // ---- The designs of gene copies (amova_haplotypes.cpp) ----
     int AMOVA_1G_P_H();
@@ -248,9 +250,9 @@ class Amova : public AmovaData {
 
     // ---- The designs with an individual level (amova_individuals.cpp) ----
     int AMOVA_1G_1P_I();
+    int AMOVA_1G_P_I();
 
     // ---- The other designs and the pairwise distances (amova_cases.cpp) ----
-    int AMOVA_1G_P_I();
     int AMOVA_G_P_I();
     int CalcPairDist();
 
@@ -309,6 +311,14 @@ class Amova : public AmovaData {
     void print_population_fis_tests(std::ostream& out) const;
     // The anchor and tree-menu entry of the population-specific FIS table.
     void print_fis_anchor() const;
+    // Every population's FIS from its within-population and within-individual
+    // sums; with `counts`, adds 1 to pop_FIS_count of each population whose
+    // FIS is defined and at least its observed pop_FIS, else stores it in
+    // pop_FIS.
+    void population_fis_values(bool counts);
+    // The sum over all pairs of gene copies (S) and the sum of the
+    // within-population sums per gene copy (U) of the populations' counts.
+    std::pair<double, double> pair_sums() const;
     // The sums of the current grouping of the populations (group_pops) read
     // from SSDP: W = sum of S_g / N_g, R = sum of Q_g / N_g and the sum of
     // N_g squared; with `per_group`, group g's S_g / N_g into group_SSD[g].

@@ -1,8 +1,8 @@
-// The AMOVA designs of individuals in populations and the pairwise
-// population distances. Stand-ins until each is built: a design here computes nothing,
-// names itself in the log ("<name>: not built yet") and returns 0, so that
-// the set-up, the head of the AMOVA section and the choice of the design can
-// run on real projects.
+// The AMOVA design of individuals, populations and groups and the pairwise
+// population distances. Stand-ins until each is built: each computes
+// nothing, names itself in the log ("<name>: not built yet") and returns 0,
+// so that the set-up, the head of the AMOVA section and the choice of the
+// design can run on real projects.
 #include <ostream>
 
 #include "amova/amova.h"
@@ -16,10 +16,6 @@ int not_built_yet(const char* name) {
 }
 
 } // namespace
-
-int Amova::AMOVA_1G_P_I() {
-    return not_built_yet("Amova::AMOVA_1G_P_I");
-}
 
 int Amova::AMOVA_G_P_I() {
     return not_built_yet("Amova::AMOVA_G_P_I");

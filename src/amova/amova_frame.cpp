@@ -283,7 +283,7 @@ void Amova::conclude_test(ComponentTest& t, const TestText& text, std::clock_t s
             MessageCode::MISSING_FILE_VAR_B_NULL_DISTRIBUTION,
             MessageCode::MISSING_FILE_VAR_C_NULL_DISTRIBUTION,
             MessageCode::MISSING_FILE_VAR_D_NULL_DISTRIBUTION};
-        E.report(WARNING, text.place, kMissing[t.which]);
+        E.report(static_cast<ErrorType>(text.missing_kind), text.place, kMissing[t.which]);
     } else if (s.KeepNullDistrib != 0) {
         (void)write_null_distribution(t.which, t.values.data(), static_cast<int>(t.values.size()),
                                       groupings, elapsed);
@@ -346,5 +346,12 @@ void Amova::collect_fixation_index_fis(double fixation_is) {
     if (SumStat.globalFstat) {
         SumStat.hasFIS = true;
         SumStat.valFIS = fixation_is;
+    }
+}
+
+void Amova::collect_fixation_index_fit(double fixation_it) {
+    if (SumStat.globalFstat) {
+        SumStat.hasFIT = true;
+        SumStat.valFIT = fixation_it;
     }
 }

@@ -169,12 +169,14 @@ struct ComponentTest {
     std::vector<double> values;
 };
 
-// What a design prints and stores for one of its tests: the place of its
-// warning about a missing null-distribution file name, the first
+// What a design prints and stores for one of its tests: the place (and
+// kind) of its report of a missing null-distribution file name, the first
 // significance line's label and the record's P-value slot (0 FST, 1 FSC,
 // 2 FCT, 3 FIT, 4 FIS).
 struct TestText {
     const char* place;
     const char* label;
     int p_slot;
+    // The kind of the missing-file-name report (an ErrorType).
+    int missing_kind = 0; // WARNING
 };

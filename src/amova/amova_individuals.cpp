@@ -32,6 +32,34 @@ double population_fis(double within_pop, double within_ind, double m, bool& defi
 
 } // namespace
 
+void Amova::population_fis_values(bool counts) {
+    for (std::size_t i = 0; i < pops.size(); ++i) {
+        const Population* p = pops[i];
+        bool defined = false;
+        const double value = population_fis(p->ssd_within_pop_per_copy, p->ssd_within_ind,
+                                            p->sample_size * 0.5, defined);
+        if (!counts) {
+            pop_FIS[i] = value;
+        } else if (defined && pop_FIS[i] <= value) {
+            pop_FIS_count[i] += 1.0;
+        }
+    }
+}
+
+std::pair<double, double> Amova::pair_sums() const {
+    double all_pairs = 0.0;
+    double within = 0.0;
+    for (std::size_t i = 0; i < pops.size(); ++i) {
+        Population* p = pops[i];
+        all_pairs += p->ComputeSSDWP(*dist_mat);
+        within += p->ssd_within_pop_per_copy;
+        for (std::size_t j = i + 1; j < pops.size(); ++j) {
+            all_pairs += p->ComputeSSDAP(pops[j], *dist_mat);
+        }
+    }
+    return {all_pairs, within};
+}
+
 void Amova::print_fis_anchor() const {
     if (samples->pooled_groups) {
         print_amova_anchor(2, *run_settings, "GR_AMOVA_FIS", "FIS per group");
@@ -99,12 +127,7 @@ int Amova::AMOVA_1G_1P_I() {
 
     const bool per_pop = s.PopSpecificFIS != 0;
     if (per_pop) {
-        for (std::size_t i = 0; i < pops.size(); ++i) {
-            const Population* p = pops[i];
-            bool defined = false;
-            pop_FIS[i] = population_fis(p->ssd_within_pop_per_copy, p->ssd_within_ind,
-                                        p->sample_size * 0.5, defined);
-        }
+        population_fis_values(false);
     }
     const int total_df = whole(2.0 * n_individuals - 1.0);
     const PermutationPlan plan = plan_permutations(num_permutations);
@@ -153,15 +176,7 @@ int Amova::AMOVA_1G_1P_I() {
         ssd_within_indiv = compute_SSDWI(false);
         ssd_within_pops = within_pop - ssd_within_indiv;
         if (per_pop) {
-            for (std::size_t i = 0; i < pops.size(); ++i) {
-                const Population* p = pops[i];
-                bool defined = false;
-                const double permuted = population_fis(
-                    p->ssd_within_pop_per_copy, p->ssd_within_ind, p->sample_size * 0.5, defined);
-                if (defined && pop_FIS[i] <= permuted) {
-                    pop_FIS_count[i] += 1.0;
-                }
-            }
+            population_fis_values(true);
         }
         return ssd_within_pops * c1 - ssd_within_indiv * c2;
     });
@@ -181,6 +196,185 @@ int Amova::AMOVA_1G_1P_I() {
         }
         print_null_histograms(*s.ofs(), {{"Va", &histogram, sigma2[0]}},
                               ObservedLine::WideKeepingPrecision);
+    }
+    if (per_pop) {
+        for (double& count : pop_FIS_count) {
+            count /= num_permutations;
+        }
+        if (print_output != 0) {
+            print_fis_anchor();
+            print_population_fis_tests(*s.ofs());
+        }
+    }
+    return 1;
+}
+
+int Amova::AMOVA_1G_P_I() {
+    static constexpr const char* kPlace = "Amova::AMOVA_1G_P_I()";
+    settings& s = *run_settings;
+    if (s.is_stop() != 0) {
+        return 0;
+    }
+    const double n_copies = num_gene_copies;
+    const double n_individuals = n_copies * 0.5;
+    const int nb_pops = static_cast<int>(pops.size());
+    df[2] = whole(n_individuals);
+    df[1] = df[2] - nb_pops;
+    df[0] = nb_pops - 1;
+    if (df[0] <= 0 || df[1] <= 0 || df[2] <= 0) {
+        E.report(ERROR, kPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE);
+        return 0;
+    }
+    ssd_within_pops = 0.0;
+    (void)load_HaplotypeIndexVector();
+    ssd_within_indiv = compute_SSDWI(true);
+    const auto [all_pairs, within_pops] = pair_sums();
+    double squared_sizes = 0.0;
+    for (const Population* p : pops) {
+        squared_sizes += p->sample_size * p->sample_size;
+    }
+    ssd_among_pops = all_pairs / n_copies - within_pops;
+    ssd_within_pops = within_pops - ssd_within_indiv;
+    ssd_total = ssd_among_pops + ssd_within_pops + ssd_within_indiv;
+    msd[0] = ssd_among_pops / df[0];
+    msd[1] = ssd_within_pops / df[1];
+    msd[2] = ssd_within_indiv / df[2];
+    const double n = (n_copies - squared_sizes / n_copies) / df[0];
+    n_coef[0] = n;
+    sigma2[2] = msd[2];
+    sigma2[1] = 0.5 * (msd[1] - msd[2]);
+    sigma2[0] = (msd[0] - msd[1]) / n;
+    sigma2_total = sigma2[0] + sigma2[1] + sigma2[2];
+    if (std::fabs(sigma2_total) > 0.0) {
+        fst = sigma2[0] / sigma2_total;
+        fit = (sigma2[0] + sigma2[1]) / sigma2_total;
+    } else {
+        fst = 0.0;
+        fit = 0.0;
+        sigma2_total = 1e-18;
+    }
+    const double within = sigma2[1] + sigma2[2];
+    fis = std::fabs(within) > 0.0 ? sigma2[1] / within : 0.0;
+    const bool per_pop = s.PopSpecificFIS != 0;
+    if (per_pop) {
+        population_fis_values(false);
+    }
+
+    const int total_df = whole(2.0 * n_individuals - 1.0);
+    const PermutationPlan plan = plan_permutations(num_permutations);
+    if (print_output != 0) {
+        std::fstream& out = *s.ofs();
+        print_amova_table(
+            out,
+            {{" Among\n populations", 7, df[0], ssd_among_pops, sigma2[0], " Va", "\n\n"},
+             {" Among\n individuals\n within\n populations", 7, df[1], ssd_within_pops, sigma2[1],
+              " Vb", "\n\n"},
+             {" Within\n individuals", 7, df[2], ssd_within_indiv, sigma2[2], " Vc", "\n"}},
+            total_df, ssd_total, sigma2_total);
+        print_fixation_indices(out, {{"FIS", fis}, {"FST", fst}, {"FIT", fit}});
+        collect_fixation_index_fis(fis);
+        collect_fixation_indices(fst, 0.0, 0.0, false);
+        collect_fixation_index_fit(fit);
+        write_batch_observed({df[0], df[1], df[2], 0}, {sigma2[0], sigma2[1], sigma2[2], 0.0},
+                             {fit, fst, fis, 0.0});
+        if (plan.count == 0 && !plan.too_many && per_pop) {
+            print_fis_anchor();
+            print_population_indices(out, "FIS", pop_FIS);
+        }
+    }
+
+    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
+                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
+                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
+                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
+                               nb_pops);
+
+    if (plan.count == 0 && !plan.too_many) {
+        end_amova_batch_line();
+        return 1;
+    }
+    if (!permutable("AMOVA_1G_P_I()", plan)) {
+        return 0;
+    }
+    num_permutations = plan.count;
+    ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
+    ComponentTest va(0, plan, sigma2[0], TestSide::Above);
+    ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
+    if (!reserve_test_values(vb, plan.count) || !reserve_test_values(va, plan.count) ||
+        !reserve_test_values(vc, plan.count)) {
+        return 0;
+    }
+    const double observed_within_indiv = ssd_within_indiv;
+
+    // Test 1, Vb and FIS: gene copies among the individuals of each population.
+    std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
+    std::clock_t start = get_sys_clock();
+    (void)load_HaplotypeIndexVector();
+    if (!run_permutations(vb, 1.0f, [&] {
+            PHAIWP();
+            (void)distribute_HaplotypeIndexVector();
+            const double w = compute_SSDWI(false);
+            double u = 0.0;
+            for (Population* p : pops) {
+                u += p->SSDWP_div_freq(*dist_mat);
+            }
+            if (per_pop) {
+                population_fis_values(true);
+            }
+            return (u - w) / (2.0 * df[1]) - w / (2.0 * df[2]);
+        })) {
+        return 0;
+    }
+    conclude_test(vb, {kPlace, "Vb and FIS : P(rand. value > obs. value)  = ", 4}, start, true,
+                  nullptr);
+
+    // Test 2, Va and FST: whole individuals among the populations.
+    start = get_sys_clock();
+    (void)load_HaplotypeIndexVector();
+    if (!run_permutations(va, 1.0f, [&] {
+            PIAPWG();
+            (void)distribute_HaplotypeIndexVector();
+            const auto [s_all, u] = pair_sums();
+            return (s_all / n_copies - u) / (df[0] * n) - (u - observed_within_indiv) / (df[1] * n);
+        })) {
+        return 0;
+    }
+    conclude_test(va, {kPlace, "Va and FST : P(rand. value > obs. value)  = ", 0, ERROR}, start,
+                  false, nullptr);
+
+    // Test 3, Vc and FIT: gene copies among all populations, the pairs of
+    // each individual read straight from the matrix.
+    start = get_sys_clock();
+    (void)load_HaplotypeIndexVector();
+    const auto copies = static_cast<std::size_t>(whole(n_copies));
+    if (!run_permutations(vc, 1.0f, [&] {
+            PHAPWG();
+            (void)distribute_HaplotypeIndexVector();
+            double w = 0.0;
+            for (std::size_t i = 0; i + 1 < copies; i += 2) {
+                w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
+            }
+            return 0.5 * w / df[2];
+        })) {
+        return 0;
+    }
+    conclude_test(vc, {kPlace, "Vc and FIT : P(rand. value &lt; obs. value)  = ", 3}, start, false,
+                  nullptr);
+    end_batch_line_with_tests({va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), 0.0});
+
+    if (s.KeepNullDistrib != 0) {
+        std::vector<NullHistogram> histograms;
+        try {
+            for (const ComponentTest* t : {&va, &vb, &vc}) {
+                histograms.emplace_back(t->values, plan.classes);
+            }
+        } catch (const std::bad_alloc&) {
+            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        print_null_histograms(*s.ofs(), {{"Va", &histograms[0], sigma2[0]},
+                                         {"Vb", &histograms[1], sigma2[1]},
+                                         {"Vc", &histograms[2], sigma2[2]}});
     }
     if (per_pop) {
         for (double& count : pop_FIS_count) {

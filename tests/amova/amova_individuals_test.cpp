@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,187 @@ TEST(AmovaIndividuals, TestStoresPInTheFisSlotAndCountsPopulationFis) {
     // The histogram's observed line: width 12, 8 decimals.
     EXPECT_NE(doc.find("\nVa :  -0.25000000\n"), std::string::npos) << doc;
     EXPECT_NE(read_file(f.dir.file("result.va")).find("Results : Va\n"), std::string::npos);
+}
+
+namespace {
+
+// Populations of individuals in one group: sums over the pairs of gene
+// copies by the smallest unit that holds both copies (individual,
+// population); E(MS among populations) = n Va + 2 Vb + Vc, E(MS among
+// individuals) = 2 Vb + Vc, E(MS within individuals) = Vc.
+struct PopulationsOracle {
+    int df[3];
+    double sigma[3];
+    double fis, fst, fit;
+};
+
+PopulationsOracle oracle_populations(const std::vector<GeneCopies>& pops,
+                                     const std::function<double(int, int)>& d) {
+    struct Copy {
+        int h, pop, ind;
+    };
+    std::vector<Copy> copies;
+    std::vector<double> size;
+    int ind = 0;
+    for (size_t p = 0; p < pops.size(); ++p) {
+        for (size_t c = 0; c < pops[p].size(); ++c) {
+            copies.push_back({pops[p][c], static_cast<int>(p), ind + static_cast<int>(c / 2)});
+        }
+        ind += static_cast<int>(pops[p].size() / 2);
+        size.push_back(static_cast<double>(pops[p].size()));
+    }
+    const double n_total = static_cast<double>(copies.size());
+    double all = 0.0, within_pops = 0.0, within_ind = 0.0;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        for (size_t j = i + 1; j < copies.size(); ++j) {
+            const double x = d(copies[i].h, copies[j].h);
+            all += x;
+            if (copies[i].pop == copies[j].pop) {
+                within_pops += x / size[static_cast<size_t>(copies[i].pop)];
+            }
+            if (copies[i].ind == copies[j].ind) {
+                within_ind += x / 2.0;
+            }
+        }
+    }
+    double squares_over_total = 0.0;
+    for (const Copy& c : copies) {
+        squares_over_total += size[static_cast<size_t>(c.pop)] / n_total;
+    }
+    PopulationsOracle o{};
+    const int nb_pops = static_cast<int>(pops.size());
+    o.df[0] = nb_pops - 1;
+    o.df[1] = ind - nb_pops;
+    o.df[2] = ind;
+    const double n = (n_total - squares_over_total) / o.df[0];
+    const std::vector<double> s =
+        solve_linear({{n, 2.0, 1.0}, {0.0, 2.0, 1.0}, {0.0, 0.0, 1.0}},
+                     {(all / n_total - within_pops) / o.df[0], (within_pops - within_ind) / o.df[1],
+                      within_ind / o.df[2]});
+    for (int k = 0; k < 3; ++k) {
+        o.sigma[k] = s[static_cast<size_t>(k)];
+    }
+    const double total = s[0] + s[1] + s[2];
+    o.fst = s[0] / total;
+    o.fit = (s[0] + s[1]) / total;
+    o.fis = s[1] / (s[1] + s[2]);
+    return o;
+}
+
+struct OneGroupOfIndividuals : AmovaFixture {
+    OneGroupOfIndividuals(const std::vector<GeneCopies>& pops,
+                          const std::function<double(int, int)>& d, int h) {
+        haplotypes(h, d);
+        groups(1);
+        int k = 0;
+        for (const GeneCopies& copies : pops) {
+            individuals(("pop" + std::to_string(++k)).c_str(), copies, 0);
+        }
+        samples.GenotypicData = 1;
+        samples.GameticPhase = 1;
+        run.IncludeIndividualLevel = 1;
+        run.NumPermutationsAMOVA = 0;
+        schedule_amova();
+    }
+};
+
+} // namespace
+
+TEST(AmovaIndividuals, PopulationsOfOneGroupMatchTheOracle) {
+    std::mt19937 gen(29);
+    std::uniform_int_distribution<int> haplotype(0, 3);
+    std::uniform_int_distribution<int> individuals(2, 5);
+    std::uniform_int_distribution<int> nb_pops(2, 4);
+    const auto d = [](int i, int j) { return std::fabs(static_cast<double>(i - j)) + (i != j); };
+    for (int round = 0; round < 6; ++round) {
+        std::vector<GeneCopies> pops(static_cast<size_t>(nb_pops(gen)));
+        for (GeneCopies& p : pops) {
+            p.resize(static_cast<size_t>(2 * individuals(gen)));
+            for (int& h : p) {
+                h = haplotype(gen);
+            }
+        }
+        OneGroupOfIndividuals f(pops, d, 4);
+        f.run.PopSpecificFIS = 1;
+        const PopulationsOracle o = oracle_populations(pops, d);
+        {
+            Amova a = f.amova(0);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(a.df[k], o.df[k]) << round;
+                EXPECT_NEAR(a.sigma2[k], o.sigma[k], 1e-9) << round;
+            }
+            EXPECT_NEAR(a.fis, o.fis, 1e-9) << round;
+            EXPECT_NEAR(a.fst, o.fst, 1e-9) << round;
+            EXPECT_NEAR(a.fit, o.fit, 1e-9) << round;
+        }
+        EXPECT_EQ(f.record.amova_type, 2);
+        // Each population's FIS is the AMOVA of that population alone.
+        ASSERT_EQ(f.record.pop_fis_vals.GetItemsInContainer(), static_cast<int>(pops.size()));
+        for (size_t p = 0; p < pops.size(); ++p) {
+            const IndividualsOracle alone = oracle_individuals(pops[p], d);
+            if (std::isfinite(alone.fis)) {
+                EXPECT_NEAR(f.record.pop_fis_vals[static_cast<int>(p)], alone.fis, 1e-9)
+                    << round << " " << p;
+            }
+        }
+    }
+}
+
+TEST(AmovaIndividuals, PopulationsOfOneIndividualAreIllDefined) {
+    CapturedLog log;
+    OneGroupOfIndividuals f({{0, 1}, {1, 1}, {0, 0}}, differ, 2);
+    { Amova a = f.amova(); }
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Amova::AMOVA_1G_P_I()", 2}}), "") << log.text();
+    EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
+    EXPECT_EQ(f.record.df1, 0);
+}
+
+TEST(AmovaIndividuals, ThreeTestsFillTheirSlotsAndLists) {
+    OneGroupOfIndividuals f({{0, 1, 0, 0, 1, 1}, {1, 1, 1, 0, 1, 1}, {0, 0, 0, 1}}, differ, 2);
+    f.run.NumPermutationsAMOVA = 100;
+    f.run.KeepNullDistrib = 1;
+    f.run.PopSpecificFIS = 1;
+    seed_stream(-13);
+    { Amova a = f.amova(0); }
+    const amova_results& r = f.record;
+    EXPECT_EQ(r.null_a.GetItemsInContainer(), 110);
+    EXPECT_EQ(r.null_b.GetItemsInContainer(), 110);
+    EXPECT_EQ(r.null_c.GetItemsInContainer(), 110);
+    EXPECT_EQ(r.null_d.GetItemsInContainer(), 0);
+    for (const int slot : {0, 3, 4}) {
+        EXPECT_GT(r.p_value[slot], 0.0) << slot;
+        EXPECT_LE(r.p_value[slot], 1.0) << slot;
+    }
+    EXPECT_EQ(r.p_value[1], 0.0);
+    EXPECT_EQ(r.p_value[2], 0.0);
+    // Printing off: the files and the histogram only.
+    const std::string doc = f.document();
+    EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
+    EXPECT_EQ(doc.find("Population specific FIS"), std::string::npos);
+    EXPECT_NE(doc.find("                  Va                  Vb                  Vc\n"),
+              std::string::npos)
+        << doc;
+    for (const char* ext : {".va", ".vb", ".vc"}) {
+        EXPECT_NE(read_file(f.dir.file(std::string("result") + ext))
+                      .find("Number of permutations : 110\n"),
+                  std::string::npos)
+            << ext;
+    }
+}
+
+TEST(AmovaIndividuals, IndividualsMoveWholeBetweenPopulations) {
+    // Homozygous individuals: whatever populations they are moved to, every
+    // individual's two copies are equal, so the within-individual sum of
+    // each permutation of test 2 stays 0 and the Va values take the few
+    // values of whole individuals.
+    OneGroupOfIndividuals f({{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}}, differ, 2);
+    f.run.NumPermutationsAMOVA = 100;
+    seed_stream(-21);
+    { Amova a = f.amova(0); }
+    std::set<long long> distinct;
+    for (int i = 0; i < f.record.null_a.GetItemsInContainer(); ++i) {
+        distinct.insert(std::llround(f.record.null_a[i] * 1e9));
+    }
+    // 0 to 3 individuals BB in the first population: two distinct values.
+    EXPECT_LE(distinct.size(), 2u);
 }

@@ -177,8 +177,8 @@ TEST(AmovaRunObject, ConstructorRunsTheChosenDesignOnceAndStoresItsCode) {
         }
         {
             Amova a = f.amova();
-            // The designs with an individual level are stand-ins still.
-            const int stand_in = c.code == 2 || c.code == 4 ? 1 : 0;
+            // The design of individuals in groups is a stand-in still.
+            const int stand_in = c.code == 4 ? 1 : 0;
             EXPECT_EQ(log.count(": not built yet"), stand_in) << c.design;
             EXPECT_EQ(log.count(std::string(c.design) + ": not built yet"), stand_in) << c.design;
             EXPECT_EQ(f.record.amova_type, c.code) << c.design;
