@@ -15,12 +15,13 @@
 // (null-distribution files), amova_frame.cpp (what the designs share: tests,
 // histograms, printed pieces, batch line), amova_haplotypes.cpp (the designs
 // of gene copies in one group and in groups), amova_individuals.cpp (the
-// designs with an individual level), amova_cases.cpp (the other designs and
-// the pairwise distances).
+// designs with an individual level), amova_cases.cpp (the pairwise
+// distances).
 #pragma once
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -251,9 +252,9 @@ class Amova : public AmovaData {
     // ---- The designs with an individual level (amova_individuals.cpp) ----
     int AMOVA_1G_1P_I();
     int AMOVA_1G_P_I();
-
-    // ---- The other designs and the pairwise distances (amova_cases.cpp) ----
     int AMOVA_G_P_I();
+
+    // ---- The pairwise distances (amova_cases.cpp) ----
     int CalcPairDist();
 
     // ---- Fields ----
@@ -328,6 +329,12 @@ class Amova : public AmovaData {
         double sum_group_copies2 = 0.0;
     };
     GroupingSums grouping_sums(bool per_group);
+    // The test of Va by moving whole populations among groups: `value` gives
+    // the permuted component from the sums of each permuted grouping. The
+    // populations get their observed order back; with KeepNullDistrib the
+    // null file lists the groupings. False when stopped or out of memory.
+    [[nodiscard]] bool among_groups_test(ComponentTest& va, const TestText& text,
+                                         const std::function<double(const GroupingSums&)>& value);
     // The number of haplotypes the matrix relates (H).
     int nb_haplotypes() const;
     // Points every sample's gene list at its gene copies (genotypic data) or

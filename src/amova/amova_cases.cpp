@@ -1,8 +1,6 @@
-// The AMOVA design of individuals, populations and groups and the pairwise
-// population distances. Stand-ins until each is built: each computes
-// nothing, names itself in the log ("<name>: not built yet") and returns 0,
-// so that the set-up, the head of the AMOVA section and the choice of the
-// design can run on real projects.
+// The pairwise population distances. A stand-in until it is built: it
+// computes nothing, names itself in the log ("<name>: not built yet") and
+// returns 0, so that the pairwise part of an AMOVA can run on real projects.
 #include <ostream>
 
 #include "amova/amova.h"
@@ -16,10 +14,6 @@ int not_built_yet(const char* name) {
 }
 
 } // namespace
-
-int Amova::AMOVA_G_P_I() {
-    return not_built_yet("Amova::AMOVA_G_P_I");
-}
 
 int Amova::CalcPairDist() {
     return not_built_yet("Amova::CalcPairDist");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <string>
 
@@ -19,17 +20,6 @@
 #include "runenv/settings.h"
 #include "samples/popbase.h"
 #include "samples/struct.h"
-
-namespace {
-
-// The population order of every permuted grouping of the test among groups,
-// kept for its null-distribution file only.
-struct PopulationOrders {
-    int width = 0;                    // populations per grouping
-    std::vector<Population*> entries; // `width` per permutation
-};
-
-} // namespace
 
 // ---- One group of populations ----
 
@@ -310,21 +300,9 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
-    const bool keep = s.KeepNullDistrib != 0;
-    PopulationOrders orders;
     if (!reserve_test_values(vc, plan.count) || !reserve_test_values(vb, plan.count) ||
         !reserve_test_values(va, plan.count)) {
         return 0;
-    }
-    if (keep) {
-        try {
-            orders.width = nb_pops;
-            orders.entries.reserve(static_cast<std::size_t>(plan.count) *
-                                   static_cast<std::size_t>(nb_pops));
-        } catch (const std::bad_alloc&) {
-            E.report(ERROR, "AMOVA::..__PERMUTE", MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
     }
     auto within_sum = [this] {
         double within = 0.0;
@@ -363,44 +341,23 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
 
     // Test 3, Va and FCT: whole populations among groups, each grouping
     // evaluated from the populations matrix alone.
-    start = get_sys_clock();
     (void)load_HaplotypeIndexVector();
-    const std::vector<Population*> observed_order = pops;
-    const bool grouped = run_permutations(va, 1.0f, [&] {
-        PPAG();
-        distribute_populations();
-        const GroupingSums g = grouping_sums(false);
-        const double np = (n_copies - g.r) / df[1];
-        const double np1 = (g.r - squared_sizes / n_copies) / df[0];
-        const double np2 = (n_copies - g.sum_group_copies2 / n_copies) / df[0];
-        const double among_groups = ssd_total - g.within_groups;
-        const double among_pops = g.within_groups - ssd_within_pops;
-        if (keep) {
-            orders.entries.insert(orders.entries.end(), pops.begin(), pops.end());
-        }
-        return among_groups / (df[0] * np2) - np1 * among_pops / (df[1] * np * np2) +
-               (np1 - np) * ssd_within_pops / (df[2] * np * np2);
-    });
-    // The populations go back to their observed order and groups.
-    pops = observed_order;
-    distribute_populations();
+    const bool grouped = among_groups_test(
+        va, {place, "Va and FCT : P(rand. value > obs. value)  = ", 2}, [&](const GroupingSums& g) {
+            const double np = (n_copies - g.r) / df[1];
+            const double np1 = (g.r - squared_sizes / n_copies) / df[0];
+            const double np2 = (n_copies - g.sum_group_copies2 / n_copies) / df[0];
+            const double among_groups = ssd_total - g.within_groups;
+            const double among_pops = g.within_groups - ssd_within_pops;
+            return among_groups / (df[0] * np2) - np1 * among_pops / (df[1] * np * np2) +
+                   (np1 - np) * ssd_within_pops / (df[2] * np * np2);
+        });
     if (!grouped) {
         return 0;
     }
-    MY_TIArrayAsVector<FloatsAndPops> groupings(keep ? plan.count : 0, 100);
-    if (keep) {
-        for (int r = 0; r < plan.count; ++r) {
-            groupings.Add(
-                new FloatsAndPops(va.values[static_cast<std::size_t>(r)], nb_pops,
-                                  orders.entries.data() + static_cast<std::size_t>(r) *
-                                                              static_cast<std::size_t>(nb_pops)));
-        }
-    }
-    conclude_test(va, {place, "Va and FCT : P(rand. value > obs. value)  = ", 2}, start, false,
-                  keep ? &groupings : nullptr);
     end_batch_line_with_tests({va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), 0.0});
 
-    if (keep) {
+    if (s.KeepNullDistrib != 0) {
         std::vector<NullHistogram> histograms;
         try {
             for (const ComponentTest* t : {&va, &vb, &vc}) {
@@ -415,6 +372,47 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
                                          {"Vc", &histograms[2], sigma2[2]}});
     }
     return 1;
+}
+
+bool Amova::among_groups_test(ComponentTest& va, const TestText& text,
+                              const std::function<double(const GroupingSums&)>& value) {
+    const bool keep = run_settings->KeepNullDistrib != 0;
+    const std::size_t width = pops.size();
+    // The population order of every permuted grouping, for the null file.
+    std::vector<Population*> orders;
+    if (keep) {
+        try {
+            orders.reserve(static_cast<std::size_t>(num_permutations) * width);
+        } catch (const std::bad_alloc&) {
+            E.report(ERROR, "AMOVA::..__PERMUTE", MessageCode::NOT_ENOUGH_MEMORY);
+            return false;
+        }
+    }
+    const std::clock_t start = get_sys_clock();
+    const std::vector<Population*> observed_order = pops;
+    const bool grouped = run_permutations(va, 1.0f, [&] {
+        PPAG();
+        distribute_populations();
+        if (keep) {
+            orders.insert(orders.end(), pops.begin(), pops.end());
+        }
+        return value(grouping_sums(false));
+    });
+    // The populations go back to their observed order and groups.
+    pops = observed_order;
+    distribute_populations();
+    if (!grouped) {
+        return false;
+    }
+    MY_TIArrayAsVector<FloatsAndPops> groupings(keep ? num_permutations : 0, 100);
+    if (keep) {
+        for (std::size_t r = 0; r < va.values.size(); ++r) {
+            groupings.Add(new FloatsAndPops(va.values[r], static_cast<int>(width),
+                                            orders.data() + r * width));
+        }
+    }
+    conclude_test(va, text, start, false, keep ? &groupings : nullptr);
+    return true;
 }
 
 // ---- Recessive data ----

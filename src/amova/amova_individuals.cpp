@@ -387,3 +387,223 @@ int Amova::AMOVA_1G_P_I() {
     }
     return 1;
 }
+
+int Amova::AMOVA_G_P_I() {
+    static constexpr const char* kPlace = "Amova::AMOVA_G_P_I()";
+    settings& s = *run_settings;
+    const double n_copies = num_gene_copies;
+    const int nb_pops = static_cast<int>(pops.size());
+    const int nb_groups = structure->nb_groups;
+    df[3] = whole(n_copies * 0.5);
+    df[2] = df[3] - nb_pops;
+    df[1] = nb_pops - nb_groups;
+    df[0] = nb_groups - 1;
+    const bool empty_group = std::any_of(group_gene_copies.begin(), group_gene_copies.end(),
+                                         [](double copies) { return !(copies > 0.0); });
+    if (df[0] <= 0 || df[1] <= 0 || df[2] <= 0 || df[3] <= 0 || empty_group) {
+        E.report(ERROR, kPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE);
+        return 0;
+    }
+    compute_SSDP();
+    compute_total_SSD();
+    (void)load_HaplotypeIndexVector();
+    ssd_within_indiv = compute_SSDWI(true);
+    double within_pops = 0.0;
+    double squared_sizes = 0.0;
+    for (const Population* p : pops) {
+        within_pops += p->ssd_within_pop_per_copy;
+        squared_sizes += p->sample_size * p->sample_size;
+    }
+    const GroupingSums observed = grouping_sums(true);
+    ssd_among_groups = total_SSD / n_copies - observed.within_groups;
+    ssd_among_pops = observed.within_groups - within_pops;
+    ssd_within_pops = within_pops - ssd_within_indiv;
+    ssd_total = ssd_among_groups + ssd_among_pops + ssd_within_pops + ssd_within_indiv;
+    msd[0] = ssd_among_groups / df[0];
+    msd[1] = ssd_among_pops / df[1];
+    msd[2] = ssd_within_pops / df[2];
+    msd[3] = ssd_within_indiv / df[3];
+    n_coef[0] = (n_copies - observed.r) / df[1];
+    n_coef[1] = (observed.r - squared_sizes / n_copies) / df[0];
+    n_coef[2] = (n_copies - observed.sum_group_copies2 / n_copies) / df[0];
+    const double n = n_coef[0];
+    sigma2[3] = msd[3];
+    sigma2[2] = 0.5 * (msd[2] - msd[3]);
+    sigma2[1] = (msd[1] - msd[2]) / n;
+    sigma2[0] = (msd[0] - msd[2] - n_coef[1] * sigma2[1]) / n_coef[2];
+    sigma2_total = sigma2[0] + sigma2[1] + sigma2[2] + sigma2[3];
+    const double within_groups = sigma2[1] + sigma2[2] + sigma2[3];
+    if (sigma2_total == 0.0) {
+        sigma2_total = 1e-18;
+        fct = 0.0;
+        fsc = 0.0;
+        fit = 0.0;
+    } else {
+        fct = sigma2[0] / sigma2_total;
+        // No variance within groups: FSC 0, as FIS below.
+        fsc = std::fabs(within_groups) > 0.0 ? sigma2[1] / within_groups : 0.0;
+        fit = (sigma2[0] + sigma2[1] + sigma2[2]) / sigma2_total;
+    }
+    const double within_pop_components = sigma2[2] + sigma2[3];
+    fis = std::fabs(within_pop_components) > 0.0 ? sigma2[2] / within_pop_components : 0.0;
+    const bool per_pop = s.PopSpecificFIS != 0;
+    if (per_pop) {
+        population_fis_values(false);
+    }
+
+    const int total_df = whole(n_copies - 1.0);
+    const PermutationPlan plan = plan_permutations(num_permutations);
+    if (print_output != 0) {
+        std::fstream& out = *s.ofs();
+        print_amova_table(
+            out,
+            {{" Among\n groups", 12, df[0], ssd_among_groups, sigma2[0], " Va", "\n\n"},
+             {" Among\n populations\n within\n groups", 12, df[1], ssd_among_pops, sigma2[1], " Vb",
+              "\n\n"},
+             {" Among\n individuals\n within\n populations", 7, df[2], ssd_within_pops, sigma2[2],
+              " Vc", "\n"},
+             {" Within\n individuals", 7, df[3], ssd_within_indiv, sigma2[3], " Vd", "\n"}},
+            total_df, ssd_total, sigma2_total);
+        print_fixation_indices(out, {{"FIS", fis}, {"FSC", fsc}, {"FCT", fct}, {"FIT", fit}});
+        collect_fixation_index_fis(fis);
+        collect_fixation_indices(0.0, fsc, fct, true);
+        collect_fixation_index_fit(fit);
+        write_batch_observed({df[0], df[1], df[2], df[3]},
+                             {sigma2[0], sigma2[1], sigma2[2], sigma2[3]}, {fit, fct, fsc, fis});
+        if (plan.count == 0 && !plan.too_many && per_pop) {
+            print_fis_anchor();
+            print_population_indices(out, "FIS", pop_FIS);
+        }
+    }
+
+    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
+                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
+                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
+                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
+                               nb_pops);
+
+    if (plan.count == 0 && !plan.too_many) {
+        end_amova_batch_line();
+        return 1;
+    }
+    if (!permutable(kPlace, plan)) {
+        return 0;
+    }
+    num_permutations = plan.count;
+    ComponentTest vd(3, plan, sigma2[3], TestSide::Below);
+    ComponentTest vc(2, plan, sigma2[2], TestSide::Above);
+    ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
+    ComponentTest va(0, plan, sigma2[0], TestSide::Above);
+    if (!reserve_test_values(vd, plan.count) || !reserve_test_values(vc, plan.count) ||
+        !reserve_test_values(vb, plan.count) || !reserve_test_values(va, plan.count)) {
+        return 0;
+    }
+    const double observed_within_indiv = ssd_within_indiv;
+    const double observed_among_indiv = ssd_within_pops;
+
+    // Test 1, Vd and FIT: gene copies among all populations, the pairs of
+    // each individual read straight from the matrix.
+    std::clock_t start = get_sys_clock();
+    const auto copies = static_cast<std::size_t>(whole(n_copies));
+    if (!run_permutations(vd, 1.0f, [&] {
+            PHAPAG();
+            (void)distribute_HaplotypeIndexVector();
+            double w = 0.0;
+            for (std::size_t i = 0; i + 1 < copies; i += 2) {
+                w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
+            }
+            return 0.5 * w / df[3];
+        })) {
+        return 0;
+    }
+    conclude_test(vd, {kPlace, "Vd and FIT : P(rand. value &lt; obs. value)  = ", 3}, start, true,
+                  nullptr);
+
+    // Test 2, Vc and FIS: gene copies among the individuals of each population.
+    engine_log() << "\t\tPermuting Haplotypes among Individuals Within Populations. ... \n";
+    std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
+    start = get_sys_clock();
+    (void)load_HaplotypeIndexVector();
+    if (!run_permutations(vc, 1.0f, [&] {
+            PHAIWP();
+            (void)distribute_HaplotypeIndexVector();
+            const double w = compute_SSDWI(false);
+            double u = 0.0;
+            for (Population* p : pops) {
+                u += p->SSDWP_div_freq(*dist_mat);
+            }
+            if (per_pop) {
+                population_fis_values(true);
+            }
+            return (u - w) / (2.0 * df[2]) - w / (2.0 * df[3]);
+        })) {
+        return 0;
+    }
+    conclude_test(vc, {kPlace, "Vc and FIS : P(rand. value > obs. value)  = ", 4}, start, false,
+                  nullptr);
+
+    // Test 3, Vb and FSC: whole individuals among the populations of each
+    // group, whose within-group sums stay.
+    start = get_sys_clock();
+    (void)load_HaplotypeIndexVector();
+    if (!run_permutations(vb, 1.0f, [&] {
+            PIAPWG();
+            (void)distribute_HaplotypeIndexVector();
+            double u = 0.0;
+            for (Population* p : pops) {
+                u += p->SSDWP_div_freq(*dist_mat);
+            }
+            return (observed.within_groups - u) / (df[1] * n) -
+                   (u - observed_within_indiv) / (df[2] * n);
+        })) {
+        return 0;
+    }
+    conclude_test(vb, {kPlace, "Vb and FSC : P(rand. value > obs. value)  = ", 1}, start, false,
+                  nullptr);
+
+    // Test 4, Va and FCT: whole populations among groups.
+    (void)load_HaplotypeIndexVector();
+    const double total = total_SSD / n_copies;
+    const bool grouped = among_groups_test(
+        va, {kPlace, "Va and FCT : P(rand. value > obs. value)  = ", 2},
+        [&](const GroupingSums& g) {
+            const double np = (n_copies - g.r) / df[1];
+            const double np1 = (g.r - squared_sizes / n_copies) / df[0];
+            const double np2 = (n_copies - g.sum_group_copies2 / n_copies) / df[0];
+            const double among_groups = total - g.within_groups;
+            const double among_pops = g.within_groups - within_pops;
+            return among_groups / (df[0] * np2) - np1 * among_pops / (df[1] * np * np2) +
+                   (np1 / np - 1.0) * observed_among_indiv / (df[2] * np2);
+        });
+    if (!grouped) {
+        return 0;
+    }
+    end_batch_line_with_tests(
+        {va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), vd.tally.p_value()});
+
+    if (s.KeepNullDistrib != 0) {
+        std::vector<NullHistogram> histograms;
+        try {
+            for (const ComponentTest* t : {&va, &vb, &vc, &vd}) {
+                histograms.emplace_back(t->values, plan.classes);
+            }
+        } catch (const std::bad_alloc&) {
+            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        print_null_histograms(*s.ofs(), {{"Va", &histograms[0], sigma2[0]},
+                                         {"Vb", &histograms[1], sigma2[1]},
+                                         {"Vc", &histograms[2], sigma2[2]},
+                                         {"Vd", &histograms[3], sigma2[3]}});
+    }
+    if (per_pop) {
+        for (double& count : pop_FIS_count) {
+            count /= num_permutations;
+        }
+        if (print_output != 0) {
+            print_fis_anchor();
+            print_population_fis_tests(*s.ofs());
+        }
+    }
+    return 1;
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -19,6 +20,10 @@ namespace {
 
 double differ(int i, int j) {
     return i == j ? 0.0 : 1.0;
+}
+
+double steps_distance(int i, int j) {
+    return std::fabs(static_cast<double>(i - j));
 }
 
 // One population of diploid individuals of known phase, individual level on.
@@ -378,4 +383,170 @@ TEST(AmovaIndividuals, IndividualsMoveWholeBetweenPopulations) {
     }
     // 0 to 3 individuals BB in the first population: two distinct values.
     EXPECT_LE(distinct.size(), 2u);
+}
+
+namespace {
+
+// Groups of populations of individuals: the pair sums by the smallest unit
+// that holds both copies (individual, population, group); E(MS among
+// groups) = n'' Va + n' Vb + 2 Vc + Vd, E(MS among populations) = n Vb +
+// 2 Vc + Vd, E(MS among individuals) = 2 Vc + Vd, E(MS within) = Vd.
+struct GroupsOracle {
+    int df[4];
+    double sigma[4];
+    double fis, fsc, fct, fit;
+};
+
+GroupsOracle oracle_groups(const std::vector<std::vector<GeneCopies>>& groups,
+                           const std::function<double(int, int)>& d) {
+    OracleGroups as_copies(groups.begin(), groups.end());
+    const OracleAmova three = oracle_amova(as_copies, d); // n, n', n'' and the pair sums
+    double within_ind = 0.0;
+    int individuals = 0;
+    int nb_pops = 0;
+    for (const auto& g : groups) {
+        for (const GeneCopies& p : g) {
+            for (size_t c = 0; c + 1 < p.size(); c += 2) {
+                within_ind += d(p[c], p[c + 1]) / 2.0;
+            }
+            individuals += static_cast<int>(p.size() / 2);
+            ++nb_pops;
+        }
+    }
+    GroupsOracle o{};
+    const int nb_groups = static_cast<int>(groups.size());
+    o.df[0] = nb_groups - 1;
+    o.df[1] = nb_pops - nb_groups;
+    o.df[2] = individuals - nb_pops;
+    o.df[3] = individuals;
+    const std::vector<double> ms = {three.ssd[0] / o.df[0], three.ssd[1] / o.df[1],
+                                    (three.ssd[2] - within_ind) / o.df[2], within_ind / o.df[3]};
+    const double n = three.n[0], n1 = three.n[1], n2 = three.n[2];
+    const std::vector<double> s = solve_linear(
+        {{n2, n1, 2.0, 1.0}, {0.0, n, 2.0, 1.0}, {0.0, 0.0, 2.0, 1.0}, {0.0, 0.0, 0.0, 1.0}}, ms);
+    for (int k = 0; k < 4; ++k) {
+        o.sigma[k] = s[static_cast<size_t>(k)];
+    }
+    const double total = s[0] + s[1] + s[2] + s[3];
+    o.fct = s[0] / total;
+    o.fsc = s[1] / (s[1] + s[2] + s[3]);
+    o.fit = (s[0] + s[1] + s[2]) / total;
+    o.fis = s[2] / (s[2] + s[3]);
+    return o;
+}
+
+struct GroupsOfIndividuals : AmovaFixture {
+    GroupsOfIndividuals(const std::vector<std::vector<GeneCopies>>& g,
+                        const std::function<double(int, int)>& d, int h) {
+        haplotypes(h, d);
+        groups(static_cast<int>(g.size()));
+        int k = 0;
+        for (size_t i = 0; i < g.size(); ++i) {
+            for (const GeneCopies& copies : g[i]) {
+                individuals(("pop" + std::to_string(++k)).c_str(), copies, static_cast<int>(i));
+            }
+        }
+        samples.GenotypicData = 1;
+        samples.GameticPhase = 1;
+        run.IncludeIndividualLevel = 1;
+        run.NumPermutationsAMOVA = 0;
+        schedule_amova();
+    }
+};
+
+} // namespace
+
+TEST(AmovaIndividuals, GroupsMatchTheOracle) {
+    // Two groups x two populations x two individuals: d.f. 1, 2, 4, 8.
+    const std::vector<std::vector<GeneCopies>> small = {{{0, 1, 1, 1}, {0, 0, 2, 1}},
+                                                        {{2, 2, 1, 2}, {2, 1, 0, 2}}};
+    std::vector<std::vector<std::vector<GeneCopies>>> sets = {small};
+    std::mt19937 gen(206);
+    std::uniform_int_distribution<int> haplotype(0, 2);
+    std::uniform_int_distribution<int> count(2, 4);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::vector<GeneCopies>> g(static_cast<size_t>(count(gen)));
+        for (auto& group : g) {
+            group.resize(static_cast<size_t>(count(gen)));
+            for (GeneCopies& p : group) {
+                p.resize(static_cast<size_t>(2 * count(gen)));
+                for (int& h : p) {
+                    h = haplotype(gen);
+                }
+            }
+        }
+        sets.push_back(g);
+    }
+    for (size_t i = 0; i < sets.size(); ++i) {
+        GroupsOfIndividuals f(sets[i], steps_distance, 3);
+        f.run.PopSpecificFIS = 1;
+        const GroupsOracle o = oracle_groups(sets[i], steps_distance);
+        {
+            Amova a = f.amova(i == 0 ? 1 : 0);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(a.df[k], o.df[k]) << i;
+                EXPECT_NEAR(a.sigma2[k], o.sigma[k], 1e-9) << i;
+            }
+            EXPECT_NEAR(a.fis, o.fis, 1e-9) << i;
+            EXPECT_NEAR(a.fsc, o.fsc, 1e-9) << i;
+            EXPECT_NEAR(a.fct, o.fct, 1e-9) << i;
+            EXPECT_NEAR(a.fit, o.fit, 1e-9) << i;
+        }
+        EXPECT_EQ(f.record.amova_type, 4);
+        if (i == 0) {
+            EXPECT_EQ(f.record.df4, 8);
+            EXPECT_EQ(f.record.df_total, 15);
+            EXPECT_NE(f.document().find(" Total           15"), std::string::npos);
+        }
+    }
+}
+
+TEST(AmovaIndividuals, GroupsOfOnePopulationAreIllDefined) {
+    CapturedLog log;
+    GroupsOfIndividuals f({{{0, 1, 1, 1}}, {{0, 0, 1, 1}}}, differ, 2);
+    CurrentEngineBuild.writes_distance_sums = true;
+    InFolder here(f.dir);
+    { Amova a = f.amova(); }
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Amova::AMOVA_G_P_I()", 2}}), "") << log.text();
+    EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
+    EXPECT_EQ(f.record.df1, 0);
+    EXPECT_FALSE(std::filesystem::exists("nbgenecopies_forTARSEL.txt"));
+    EXPECT_FALSE(std::filesystem::exists("SSDWI_forTARSEL.txt"));
+}
+
+TEST(AmovaIndividuals, AllVarianceAmongGroupsGivesFscZero) {
+    GroupsOfIndividuals f({{{0, 0, 0, 0}, {0, 0}}, {{1, 1}, {1, 1, 1, 1}}}, differ, 2);
+    { Amova a = f.amova(0); }
+    EXPECT_EQ(f.record.fsc, 0.0);
+    EXPECT_EQ(f.record.fis, 0.0);
+    EXPECT_DOUBLE_EQ(f.record.fct, 1.0);
+}
+
+TEST(AmovaIndividuals, FourTestsFillTheirSlotsAndLists) {
+    GroupsOfIndividuals f({{{0, 1, 0, 0}, {1, 1, 2, 1}}, {{2, 2, 1, 2}, {0, 2, 2, 2, 1, 1}}},
+                          steps_distance, 3);
+    f.run.NumPermutationsAMOVA = 100;
+    f.run.KeepNullDistrib = 1;
+    seed_stream(-31);
+    { Amova a = f.amova(); }
+    const amova_results& r = f.record;
+    for (const auto* list : {&r.null_a, &r.null_b, &r.null_c, &r.null_d}) {
+        EXPECT_EQ(list->GetItemsInContainer(), 110);
+    }
+    EXPECT_EQ(r.p_value[0], 0.0);
+    for (const int slot : {1, 2, 3, 4}) {
+        EXPECT_GT(r.p_value[slot], 0.0) << slot;
+    }
+    const std::string doc = f.document();
+    size_t at = 0;
+    for (const char* label :
+         {"Vd and FIT : P(rand. value &lt; obs. value)", "Vc and FIS : P(rand. value > obs. value)",
+          "Vb and FSC : P(rand. value > obs. value)", "Va and FCT : P(rand. value > obs. value)"}) {
+        at = doc.find(label, at);
+        EXPECT_NE(at, std::string::npos) << label;
+    }
+    EXPECT_NE(doc.find("                  Va                  Vb                  Vc"
+                       "                  Vd\n"),
+              std::string::npos);
+    EXPECT_NE(read_file(f.dir.file("result.vd")).find("Results : Vd\n"), std::string::npos);
 }

@@ -177,10 +177,7 @@ TEST(AmovaRunObject, ConstructorRunsTheChosenDesignOnceAndStoresItsCode) {
         }
         {
             Amova a = f.amova();
-            // The design of individuals in groups is a stand-in still.
-            const int stand_in = c.code == 4 ? 1 : 0;
-            EXPECT_EQ(log.count(": not built yet"), stand_in) << c.design;
-            EXPECT_EQ(log.count(std::string(c.design) + ": not built yet"), stand_in) << c.design;
+            EXPECT_EQ(log.count(": not built yet"), 0) << c.design;
             EXPECT_EQ(f.record.amova_type, c.code) << c.design;
             // The work data are freed at the end of an AMOVA.
             EXPECT_TRUE(a.pops.empty()) << c.design;
