@@ -1,7 +1,8 @@
-// Speed of the whole AMOVA of haplotypes in groups of populations: 700 gene
-// copies of 56 haplotypes in 3 groups of 4 populations, 10000 permutations
-// asked (10100 run per test, three tests), printing and null files off
-// (target: under 0.5 s on one core). Counters: the allocations per
+// Speed of the whole AMOVA in groups of populations: 700 gene copies of 56
+// haplotypes in 3 groups of 4 populations, 10000 permutations asked (10100
+// run per test), printing and null files off. Haplotypes: three tests
+// (target: under 0.5 s on one core); 350 individuals of known phase at the
+// individual level: four tests (target: under 0.7 s). Counters: the allocations per
 // permutation (target: none; the lists are sized before the tests) and the
 // bytes held by the record's lists of permuted values (linear in the count).
 #include <benchmark/benchmark.h>
@@ -30,8 +31,8 @@ constexpr int kGroups = 3;
 constexpr int kPops = 12;
 constexpr int kPermutations = 10000;
 
-struct HaplotypeProject {
-    HaplotypeProject() {
+struct GroupsProject {
+    explicit GroupsProject(bool individuals) {
         CurrentEngineBuild.writes_distance_sums = false;
         std::mt19937 gen(20261213);
         std::uniform_int_distribution<int> differences(1, 40);
@@ -53,12 +54,22 @@ struct HaplotypeProject {
         for (int k = 0; k < kPops; ++k) {
             auto* p = new Population(my_string(("pop" + std::to_string(k)).c_str()), k, samples);
             const int copies = k == 3 || k == 8 ? 60 : 58; // 700 in all
+            MY_TIArrayAsVector<PHaploDef>& entries =
+                individuals ? p->gene_copy_entries : p->haplo_entries;
             for (int c = 0; c < copies; ++c) {
-                p->haplo_entries.Add(new PHaploDef(1, list.get_definitions()[haplotype(gen)]));
+                entries.Add(new PHaploDef(1, list.get_definitions()[haplotype(gen)]));
+            }
+            if (individuals) {
+                p->amova_entries = &p->gene_copy_entries;
             }
             p->sample_size = copies;
             samples.sample_list.Add(p);
             structure.groups[static_cast<size_t>(k / (kPops / kGroups))].Add(p);
+        }
+        if (individuals) {
+            samples.GenotypicData = 1;
+            samples.GameticPhase = 1;
+            run.IncludeIndividualLevel = 1;
         }
         run.TaskNumber |= TASK_AMOVA;
         run.HaplAMOVA = 1;
@@ -72,8 +83,9 @@ struct HaplotypeProject {
     Structure structure;
 };
 
-void BM_AmovaGroupsOfHaplotypes(benchmark::State& state) {
-    HaplotypeProject project;
+void run_whole_amova(benchmark::State& state, bool individuals) {
+    const int tests = individuals ? 4 : 3;
+    GroupsProject project(individuals);
     long seed = -314159;
     (void)ran3(&seed);
     long allocations = 0;
@@ -89,14 +101,24 @@ void BM_AmovaGroupsOfHaplotypes(benchmark::State& state) {
         benchmark::DoNotOptimize(record.p_value);
         list_bytes = static_cast<double>(record.null_a.GetItemsInContainer() +
                                          record.null_b.GetItemsInContainer() +
-                                         record.null_c.GetItemsInContainer()) *
+                                         record.null_c.GetItemsInContainer() +
+                                         record.null_d.GetItemsInContainer()) *
                      sizeof(double);
     }
-    const double permutations = 3.0 * 10100.0 * static_cast<double>(state.iterations());
+    const double permutations = tests * 10100.0 * static_cast<double>(state.iterations());
     state.counters["allocs_per_perm"] = static_cast<double>(allocations) / permutations;
     state.counters["null_list_bytes"] = list_bytes;
+}
+
+void BM_AmovaGroupsOfHaplotypes(benchmark::State& state) {
+    run_whole_amova(state, false);
+}
+
+void BM_AmovaGroupsOfIndividuals(benchmark::State& state) {
+    run_whole_amova(state, true);
 }
 
 } // namespace
 
 BENCHMARK(BM_AmovaGroupsOfHaplotypes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmovaGroupsOfIndividuals)->Unit(benchmark::kMillisecond);

@@ -532,3 +532,29 @@ TEST(AmovaRunObject, BatchLineHoldsTheObservedPartOnlyWhenPrinting) {
     EXPECT_EQ(read_file(path), "proj.vxp\t1\t4\t0\t0\t0.166667\t0.166667\t0\t0\t0.5\t0\t0\t0\n"
                                "proj.vxp\t\t15\t1\t0\t0\t0\n");
 }
+
+TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
+    // No variance anywhere: every P-value is 1.
+    for (const int nb_groups : {1, 2}) {
+        AmovaFixture f;
+        f.haplotypes(2, [](int, int) { return 0.0; });
+        f.groups(nb_groups);
+        for (int k = 0; k < 4; ++k) {
+            f.individuals(("p" + std::to_string(k)).c_str(), {0, 1, 1, 1},
+                          nb_groups == 1 ? 0 : k / 2);
+        }
+        f.samples.GenotypicData = 1;
+        f.samples.GameticPhase = 1;
+        f.run.IncludeIndividualLevel = 1;
+        f.run.NumPermutationsAMOVA = 12;
+        const std::string path = f.dir.file("amovares.sum");
+        {
+            AmovaBatchStream batch(path);
+            f.schedule_amova();
+            { Amova a = f.amova(0); }
+        }
+        // P(Va), P(Vb), P(Vc) and P(Vd), or 0 where the design has no Vd.
+        EXPECT_EQ(read_file(path),
+                  nb_groups == 1 ? "proj.vxp\t\t15\t1\t1\t1\t0\n" : "proj.vxp\t\t15\t1\t1\t1\t1\n");
+    }
+}
