@@ -223,6 +223,19 @@ class Amova : public AmovaData {
     // the heading for the `first` test); stores the P-value in the record.
     void conclude_test(ComponentTest& t, const TestText& text, std::clock_t start, bool first,
                        MY_TIArrayAsVector<FloatsAndPops>* groupings);
+    // What follows the observed values of a design.
+    enum class TestStart { Run, Finished, Failed };
+    // Stores the observed values in the record (with the per-population
+    // arrays that are not null), then plans the tests: Finished (the batch
+    // line ended) when none is asked, Failed after the report when they
+    // cannot run, else Run with `plan` set and num_permutations adjusted.
+    TestStart store_and_plan(const char* place, int total_df, const double* pop_fst,
+                             const double* pop_fis, PermutationPlan& plan);
+    // With KeepNullDistrib, the histograms of the tests' null distributions
+    // (in the order given); false after a memory report at `place`.
+    [[nodiscard]] bool print_test_histograms(const char* place,
+                                             const std::vector<const ComponentTest*>& tests,
+                                             ObservedLine observed = ObservedLine::Plain);
     // The observed part of the line of "amovares.sum": four d.f., four
     // components, four fixation indices (0 where the design has none).
     void write_batch_observed(const std::array<int, 4>& dfs, const std::array<double, 4>& v,
@@ -317,6 +330,17 @@ class Amova : public AmovaData {
     // FIS is defined and at least its observed pop_FIS, else stores it in
     // pop_FIS.
     void population_fis_values(bool counts);
+    // After the tests: each population's FIS count becomes its P-value;
+    // when printing, the FIS table with the P-values behind its anchor.
+    void conclude_population_fis();
+    // The component among individuals of the permuted data, 0.5 (msd among
+    // - msd within individuals) with the given d.f.; recomputes the
+    // within-individual sums (and, with `per_pop`, counts the population
+    // FIS reaching the observed one).
+    double permuted_among_individuals(int df_among, int df_within, bool per_pop);
+    // Half the sum of the distances between the two gene copies of every
+    // individual, read straight from the matrix by pairs of the vector.
+    double within_individual_pairs() const;
     // The sum over all pairs of gene copies (S) and the sum of the
     // within-population sums per gene copy (U) of the populations' counts.
     std::pair<double, double> pair_sums() const;

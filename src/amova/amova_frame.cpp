@@ -355,3 +355,50 @@ void Amova::collect_fixation_index_fit(double fixation_it) {
         SumStat.valFIT = fixation_it;
     }
 }
+
+Amova::TestStart Amova::store_and_plan(const char* place, int total_df, const double* pop_fst,
+                                       const double* pop_fis, PermutationPlan& plan) {
+    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
+                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
+                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
+                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, pop_fst, pop_fis, nullptr,
+                               static_cast<int>(pops.size()));
+    plan = plan_permutations(num_permutations);
+    if (plan.count == 0 && !plan.too_many) {
+        end_amova_batch_line();
+        return TestStart::Finished;
+    }
+    if (!permutable(place, plan)) {
+        return TestStart::Failed;
+    }
+    num_permutations = plan.count;
+    return TestStart::Run;
+}
+
+bool Amova::print_test_histograms(const char* place, const std::vector<const ComponentTest*>& tests,
+                                  ObservedLine observed) {
+    if (run_settings->KeepNullDistrib == 0 || tests.empty()) {
+        return true;
+    }
+    static constexpr const char* kLabels[4] = {"Va", "Vb", "Vc", "Vd"};
+    // c = trunc(sqrt(count)) within 3 .. 20, as the plan of the tests.
+    const int classes = std::clamp(
+        static_cast<int>(std::sqrt(static_cast<double>(tests.front()->values.size()))), 3, 20);
+    std::vector<NullHistogram> histograms;
+    try {
+        histograms.reserve(tests.size());
+        for (const ComponentTest* t : tests) {
+            histograms.emplace_back(t->values, classes);
+        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    std::vector<HistogramColumn> columns;
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        const int which = tests[i]->which;
+        columns.push_back({kLabels[which], &histograms[i], sigma2[which]});
+    }
+    print_null_histograms(*run_settings->ofs(), columns, observed);
+    return true;
+}

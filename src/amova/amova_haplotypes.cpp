@@ -102,21 +102,15 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
         }
     }
 
-    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
-                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
-                               sigma2[3], whole(n_copies - 1.0), ssd_total, sigma2_total, fst, fsc,
-                               fct, fit, fis, 0.0, 0.0, 0.0, 0.0, 0.0, pop_FST.data(), nullptr,
-                               nullptr, nb_pops);
-
-    const PermutationPlan plan = plan_permutations(num_permutations);
-    if (plan.count == 0 && !plan.too_many) {
-        end_amova_batch_line();
+    PermutationPlan plan;
+    switch (store_and_plan(place, whole(n_copies - 1.0), pop_FST.data(), nullptr, plan)) {
+    case TestStart::Finished:
         return 1;
-    }
-    if (!permutable(place, plan)) {
+    case TestStart::Failed:
         return 0;
+    case TestStart::Run:
+        break;
     }
-    num_permutations = plan.count;
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     if (!reserve_test_values(va, plan.count)) {
         return 0;
@@ -142,15 +136,8 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
                   nullptr);
     end_batch_line_with_tests({va.tally.p_value(), 0.0, 0.0, 0.0});
 
-    if (s.KeepNullDistrib != 0) {
-        NullHistogram histogram;
-        try {
-            histogram = NullHistogram(va.values, plan.classes);
-        } catch (const std::bad_alloc&) {
-            E.report(MEMORY, histogram_place, MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        print_null_histograms(*s.ofs(), {{"Va", &histogram, sigma2[0]}});
+    if (!print_test_histograms(histogram_place, {&va})) {
+        return 0;
     }
     return 1;
 }
@@ -282,21 +269,15 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
                              {fct, fsc, fst, 0.0});
     }
 
-    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
-                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
-                               sigma2[3], whole(n_copies - 1.0), ssd_total, sigma2_total, fst, fsc,
-                               fct, fit, fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, nullptr, nullptr,
-                               0);
-
-    const PermutationPlan plan = plan_permutations(num_permutations);
-    if (plan.count == 0 && !plan.too_many) {
-        end_amova_batch_line();
+    PermutationPlan plan;
+    switch (store_and_plan(place, whole(n_copies - 1.0), nullptr, nullptr, plan)) {
+    case TestStart::Finished:
         return 1;
-    }
-    if (!permutable(place, plan)) {
+    case TestStart::Failed:
         return 0;
+    case TestStart::Run:
+        break;
     }
-    num_permutations = plan.count;
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
@@ -357,19 +338,8 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
     }
     end_batch_line_with_tests({va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), 0.0});
 
-    if (s.KeepNullDistrib != 0) {
-        std::vector<NullHistogram> histograms;
-        try {
-            for (const ComponentTest* t : {&va, &vb, &vc}) {
-                histograms.emplace_back(t->values, plan.classes);
-            }
-        } catch (const std::bad_alloc&) {
-            E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        print_null_histograms(*s.ofs(), {{"Va", &histograms[0], sigma2[0]},
-                                         {"Vb", &histograms[1], sigma2[1]},
-                                         {"Vc", &histograms[2], sigma2[2]}});
+    if (!print_test_histograms(place, {&va, &vb, &vc})) {
+        return 0;
     }
     return 1;
 }

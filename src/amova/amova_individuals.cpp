@@ -60,6 +60,39 @@ std::pair<double, double> Amova::pair_sums() const {
     return {all_pairs, within};
 }
 
+void Amova::conclude_population_fis() {
+    for (double& count : pop_FIS_count) {
+        count /= num_permutations;
+    }
+    if (print_output != 0) {
+        print_fis_anchor();
+        print_population_fis_tests(*run_settings->ofs());
+    }
+}
+
+double Amova::permuted_among_individuals(int df_among, int df_within, bool per_pop) {
+    PHAIWP();
+    (void)distribute_HaplotypeIndexVector();
+    const double w = compute_SSDWI(false);
+    double u = 0.0;
+    for (Population* p : pops) {
+        u += p->SSDWP_div_freq(*dist_mat);
+    }
+    if (per_pop) {
+        population_fis_values(true);
+    }
+    return (u - w) / (2.0 * df_among) - w / (2.0 * df_within);
+}
+
+double Amova::within_individual_pairs() const {
+    const auto copies = static_cast<std::size_t>(whole(num_gene_copies));
+    double w = 0.0;
+    for (std::size_t i = 0; i + 1 < copies; i += 2) {
+        w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
+    }
+    return 0.5 * w;
+}
+
 void Amova::print_fis_anchor() const {
     if (samples->pooled_groups) {
         print_amova_anchor(2, *run_settings, "GR_AMOVA_FIS", "FIS per group");
@@ -130,7 +163,7 @@ int Amova::AMOVA_1G_1P_I() {
         population_fis_values(false);
     }
     const int total_df = whole(2.0 * n_individuals - 1.0);
-    const PermutationPlan plan = plan_permutations(num_permutations);
+    const PermutationPlan asked = plan_permutations(num_permutations);
     if (print_output != 0) {
         std::fstream& out = *s.ofs();
         print_amova_table(
@@ -144,26 +177,21 @@ int Amova::AMOVA_1G_1P_I() {
         collect_fixation_index_fis(fis);
         write_batch_observed({df[0], df[1], 0, 0}, {sigma2[0], sigma2[1], 0.0, 0.0},
                              {fis, 0.0, 0.0, 0.0});
-        if (plan.count == 0 && !plan.too_many && per_pop) {
+        if (asked.count == 0 && !asked.too_many && per_pop) {
             print_fis_anchor();
             print_population_indices(out, "FIS", pop_FIS);
         }
     }
 
-    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
-                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
-                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
-                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
-                               static_cast<int>(pops.size()));
-
-    if (plan.count == 0 && !plan.too_many) {
-        end_amova_batch_line();
+    PermutationPlan plan;
+    switch (store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan)) {
+    case TestStart::Finished:
         return 1;
-    }
-    if (!permutable(kPlace, plan)) {
+    case TestStart::Failed:
         return 0;
+    case TestStart::Run:
+        break;
     }
-    num_permutations = plan.count;
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     if (!reserve_test_values(va, plan.count)) {
         return 0;
@@ -186,25 +214,11 @@ int Amova::AMOVA_1G_1P_I() {
     conclude_test(va, {kPlace, "Va and FIS : P(rand. value > obs. value)  = ", 4}, start, true,
                   nullptr);
     end_batch_line_with_tests({va.tally.p_value(), 0.0, 0.0, 0.0});
-    if (s.KeepNullDistrib != 0) {
-        NullHistogram histogram;
-        try {
-            histogram = NullHistogram(va.values, plan.classes);
-        } catch (const std::bad_alloc&) {
-            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        print_null_histograms(*s.ofs(), {{"Va", &histogram, sigma2[0]}},
-                              ObservedLine::WideKeepingPrecision);
+    if (!print_test_histograms(kPlace, {&va}, ObservedLine::WideKeepingPrecision)) {
+        return 0;
     }
     if (per_pop) {
-        for (double& count : pop_FIS_count) {
-            count /= num_permutations;
-        }
-        if (print_output != 0) {
-            print_fis_anchor();
-            print_population_fis_tests(*s.ofs());
-        }
+        conclude_population_fis();
     }
     return 1;
 }
@@ -261,7 +275,7 @@ int Amova::AMOVA_1G_P_I() {
     }
 
     const int total_df = whole(2.0 * n_individuals - 1.0);
-    const PermutationPlan plan = plan_permutations(num_permutations);
+    const PermutationPlan asked = plan_permutations(num_permutations);
     if (print_output != 0) {
         std::fstream& out = *s.ofs();
         print_amova_table(
@@ -277,26 +291,21 @@ int Amova::AMOVA_1G_P_I() {
         collect_fixation_index_fit(fit);
         write_batch_observed({df[0], df[1], df[2], 0}, {sigma2[0], sigma2[1], sigma2[2], 0.0},
                              {fit, fst, fis, 0.0});
-        if (plan.count == 0 && !plan.too_many && per_pop) {
+        if (asked.count == 0 && !asked.too_many && per_pop) {
             print_fis_anchor();
             print_population_indices(out, "FIS", pop_FIS);
         }
     }
 
-    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
-                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
-                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
-                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
-                               nb_pops);
-
-    if (plan.count == 0 && !plan.too_many) {
-        end_amova_batch_line();
+    PermutationPlan plan;
+    switch (store_and_plan("AMOVA_1G_P_I()", total_df, nullptr, pop_FIS.data(), plan)) {
+    case TestStart::Finished:
         return 1;
-    }
-    if (!permutable("AMOVA_1G_P_I()", plan)) {
+    case TestStart::Failed:
         return 0;
+    case TestStart::Run:
+        break;
     }
-    num_permutations = plan.count;
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
@@ -310,19 +319,8 @@ int Amova::AMOVA_1G_P_I() {
     std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
     std::clock_t start = get_sys_clock();
     (void)load_HaplotypeIndexVector();
-    if (!run_permutations(vb, 1.0f, [&] {
-            PHAIWP();
-            (void)distribute_HaplotypeIndexVector();
-            const double w = compute_SSDWI(false);
-            double u = 0.0;
-            for (Population* p : pops) {
-                u += p->SSDWP_div_freq(*dist_mat);
-            }
-            if (per_pop) {
-                population_fis_values(true);
-            }
-            return (u - w) / (2.0 * df[1]) - w / (2.0 * df[2]);
-        })) {
+    if (!run_permutations(vb, 1.0f,
+                          [&] { return permuted_among_individuals(df[1], df[2], per_pop); })) {
         return 0;
     }
     conclude_test(vb, {kPlace, "Vb and FIS : P(rand. value > obs. value)  = ", 4}, start, true,
@@ -346,15 +344,10 @@ int Amova::AMOVA_1G_P_I() {
     // each individual read straight from the matrix.
     start = get_sys_clock();
     (void)load_HaplotypeIndexVector();
-    const auto copies = static_cast<std::size_t>(whole(n_copies));
     if (!run_permutations(vc, 1.0f, [&] {
             PHAPWG();
             (void)distribute_HaplotypeIndexVector();
-            double w = 0.0;
-            for (std::size_t i = 0; i + 1 < copies; i += 2) {
-                w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
-            }
-            return 0.5 * w / df[2];
+            return within_individual_pairs() / df[2];
         })) {
         return 0;
     }
@@ -362,28 +355,11 @@ int Amova::AMOVA_1G_P_I() {
                   nullptr);
     end_batch_line_with_tests({va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), 0.0});
 
-    if (s.KeepNullDistrib != 0) {
-        std::vector<NullHistogram> histograms;
-        try {
-            for (const ComponentTest* t : {&va, &vb, &vc}) {
-                histograms.emplace_back(t->values, plan.classes);
-            }
-        } catch (const std::bad_alloc&) {
-            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        print_null_histograms(*s.ofs(), {{"Va", &histograms[0], sigma2[0]},
-                                         {"Vb", &histograms[1], sigma2[1]},
-                                         {"Vc", &histograms[2], sigma2[2]}});
+    if (!print_test_histograms(kPlace, {&va, &vb, &vc})) {
+        return 0;
     }
     if (per_pop) {
-        for (double& count : pop_FIS_count) {
-            count /= num_permutations;
-        }
-        if (print_output != 0) {
-            print_fis_anchor();
-            print_population_fis_tests(*s.ofs());
-        }
+        conclude_population_fis();
     }
     return 1;
 }
@@ -452,7 +428,7 @@ int Amova::AMOVA_G_P_I() {
     }
 
     const int total_df = whole(n_copies - 1.0);
-    const PermutationPlan plan = plan_permutations(num_permutations);
+    const PermutationPlan asked = plan_permutations(num_permutations);
     if (print_output != 0) {
         std::fstream& out = *s.ofs();
         print_amova_table(
@@ -470,26 +446,21 @@ int Amova::AMOVA_G_P_I() {
         collect_fixation_index_fit(fit);
         write_batch_observed({df[0], df[1], df[2], df[3]},
                              {sigma2[0], sigma2[1], sigma2[2], sigma2[3]}, {fit, fct, fsc, fis});
-        if (plan.count == 0 && !plan.too_many && per_pop) {
+        if (asked.count == 0 && !asked.too_many && per_pop) {
             print_fis_anchor();
             print_population_indices(out, "FIS", pop_FIS);
         }
     }
 
-    results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
-                               df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
-                               sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
-                               fis, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, pop_FIS.data(), nullptr,
-                               nb_pops);
-
-    if (plan.count == 0 && !plan.too_many) {
-        end_amova_batch_line();
+    PermutationPlan plan;
+    switch (store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan)) {
+    case TestStart::Finished:
         return 1;
-    }
-    if (!permutable(kPlace, plan)) {
+    case TestStart::Failed:
         return 0;
+    case TestStart::Run:
+        break;
     }
-    num_permutations = plan.count;
     ComponentTest vd(3, plan, sigma2[3], TestSide::Below);
     ComponentTest vc(2, plan, sigma2[2], TestSide::Above);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
@@ -504,15 +475,10 @@ int Amova::AMOVA_G_P_I() {
     // Test 1, Vd and FIT: gene copies among all populations, the pairs of
     // each individual read straight from the matrix.
     std::clock_t start = get_sys_clock();
-    const auto copies = static_cast<std::size_t>(whole(n_copies));
     if (!run_permutations(vd, 1.0f, [&] {
             PHAPAG();
             (void)distribute_HaplotypeIndexVector();
-            double w = 0.0;
-            for (std::size_t i = 0; i + 1 < copies; i += 2) {
-                w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
-            }
-            return 0.5 * w / df[3];
+            return within_individual_pairs() / df[3];
         })) {
         return 0;
     }
@@ -524,19 +490,8 @@ int Amova::AMOVA_G_P_I() {
     std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
     start = get_sys_clock();
     (void)load_HaplotypeIndexVector();
-    if (!run_permutations(vc, 1.0f, [&] {
-            PHAIWP();
-            (void)distribute_HaplotypeIndexVector();
-            const double w = compute_SSDWI(false);
-            double u = 0.0;
-            for (Population* p : pops) {
-                u += p->SSDWP_div_freq(*dist_mat);
-            }
-            if (per_pop) {
-                population_fis_values(true);
-            }
-            return (u - w) / (2.0 * df[2]) - w / (2.0 * df[3]);
-        })) {
+    if (!run_permutations(vc, 1.0f,
+                          [&] { return permuted_among_individuals(df[2], df[3], per_pop); })) {
         return 0;
     }
     conclude_test(vc, {kPlace, "Vc and FIS : P(rand. value > obs. value)  = ", 4}, start, false,
@@ -581,29 +536,11 @@ int Amova::AMOVA_G_P_I() {
     end_batch_line_with_tests(
         {va.tally.p_value(), vb.tally.p_value(), vc.tally.p_value(), vd.tally.p_value()});
 
-    if (s.KeepNullDistrib != 0) {
-        std::vector<NullHistogram> histograms;
-        try {
-            for (const ComponentTest* t : {&va, &vb, &vc, &vd}) {
-                histograms.emplace_back(t->values, plan.classes);
-            }
-        } catch (const std::bad_alloc&) {
-            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
-            return 0;
-        }
-        print_null_histograms(*s.ofs(), {{"Va", &histograms[0], sigma2[0]},
-                                         {"Vb", &histograms[1], sigma2[1]},
-                                         {"Vc", &histograms[2], sigma2[2]},
-                                         {"Vd", &histograms[3], sigma2[3]}});
+    if (!print_test_histograms(kPlace, {&va, &vb, &vc, &vd})) {
+        return 0;
     }
     if (per_pop) {
-        for (double& count : pop_FIS_count) {
-            count /= num_permutations;
-        }
-        if (print_output != 0) {
-            print_fis_anchor();
-            print_population_fis_tests(*s.ofs());
-        }
+        conclude_population_fis();
     }
     return 1;
 }
