@@ -223,14 +223,13 @@ class Amova : public AmovaData {
     // the heading for the `first` test); stores the P-value in the record.
     void conclude_test(ComponentTest& t, const TestText& text, std::clock_t start, bool first,
                        MY_TIArrayAsVector<FloatsAndPops>* groupings);
-    // What follows the observed values of a design.
-    enum class TestStart { Run, Finished, Failed };
     // Stores the observed values in the record (with the per-population
-    // arrays that are not null), then plans the tests: Finished (the batch
-    // line ended) when none is asked, Failed after the report when they
-    // cannot run, else Run with `plan` set and num_permutations adjusted.
-    TestStart store_and_plan(const char* place, int total_df, const double* pop_fst,
-                             const double* pop_fis, PermutationPlan& plan);
+    // arrays that are not null), then plans the tests: the design's return
+    // value when no test follows (1 when none is asked, the batch line
+    // ended; 0 after the report when they cannot run), else -1 with `plan`
+    // set and num_permutations adjusted.
+    int store_and_plan(const char* place, int total_df, const double* pop_fst,
+                       const double* pop_fis, PermutationPlan& plan);
     // With KeepNullDistrib, the histograms of the tests' null distributions
     // (in the order given); false after a memory report at `place`.
     [[nodiscard]] bool print_test_histograms(const char* place,

@@ -356,8 +356,8 @@ void Amova::collect_fixation_index_fit(double fixation_it) {
     }
 }
 
-Amova::TestStart Amova::store_and_plan(const char* place, int total_df, const double* pop_fst,
-                                       const double* pop_fis, PermutationPlan& plan) {
+int Amova::store_and_plan(const char* place, int total_df, const double* pop_fst,
+                          const double* pop_fis, PermutationPlan& plan) {
     results->set_amova_results(df[0], ssd_among_groups, sigma2[0], df[1], ssd_among_pops, sigma2[1],
                                df[2], ssd_within_pops, sigma2[2], df[3], ssd_within_indiv,
                                sigma2[3], total_df, ssd_total, sigma2_total, fst, fsc, fct, fit,
@@ -366,13 +366,13 @@ Amova::TestStart Amova::store_and_plan(const char* place, int total_df, const do
     plan = plan_permutations(num_permutations);
     if (plan.count == 0 && !plan.too_many) {
         end_amova_batch_line();
-        return TestStart::Finished;
+        return 1;
     }
     if (!permutable(place, plan)) {
-        return TestStart::Failed;
+        return 0;
     }
     num_permutations = plan.count;
-    return TestStart::Run;
+    return -1;
 }
 
 bool Amova::print_test_histograms(const char* place, const std::vector<const ComponentTest*>& tests,

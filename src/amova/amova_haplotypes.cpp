@@ -103,13 +103,10 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
     }
 
     PermutationPlan plan;
-    switch (store_and_plan(place, whole(n_copies - 1.0), pop_FST.data(), nullptr, plan)) {
-    case TestStart::Finished:
-        return 1;
-    case TestStart::Failed:
-        return 0;
-    case TestStart::Run:
-        break;
+    if (const int done =
+            store_and_plan(place, whole(n_copies - 1.0), pop_FST.data(), nullptr, plan);
+        done >= 0) {
+        return done;
     }
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     if (!reserve_test_values(va, plan.count)) {
@@ -270,13 +267,9 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
     }
 
     PermutationPlan plan;
-    switch (store_and_plan(place, whole(n_copies - 1.0), nullptr, nullptr, plan)) {
-    case TestStart::Finished:
-        return 1;
-    case TestStart::Failed:
-        return 0;
-    case TestStart::Run:
-        break;
+    if (const int done = store_and_plan(place, whole(n_copies - 1.0), nullptr, nullptr, plan);
+        done >= 0) {
+        return done;
     }
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);

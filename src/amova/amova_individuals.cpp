@@ -184,13 +184,9 @@ int Amova::AMOVA_1G_1P_I() {
     }
 
     PermutationPlan plan;
-    switch (store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan)) {
-    case TestStart::Finished:
-        return 1;
-    case TestStart::Failed:
-        return 0;
-    case TestStart::Run:
-        break;
+    if (const int done = store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan);
+        done >= 0) {
+        return done;
     }
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     if (!reserve_test_values(va, plan.count)) {
@@ -298,13 +294,9 @@ int Amova::AMOVA_1G_P_I() {
     }
 
     PermutationPlan plan;
-    switch (store_and_plan("AMOVA_1G_P_I()", total_df, nullptr, pop_FIS.data(), plan)) {
-    case TestStart::Finished:
-        return 1;
-    case TestStart::Failed:
-        return 0;
-    case TestStart::Run:
-        break;
+    if (const int done = store_and_plan("AMOVA_1G_P_I()", total_df, nullptr, pop_FIS.data(), plan);
+        done >= 0) {
+        return done;
     }
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
@@ -453,13 +445,9 @@ int Amova::AMOVA_G_P_I() {
     }
 
     PermutationPlan plan;
-    switch (store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan)) {
-    case TestStart::Finished:
-        return 1;
-    case TestStart::Failed:
-        return 0;
-    case TestStart::Run:
-        break;
+    if (const int done = store_and_plan(kPlace, total_df, nullptr, pop_FIS.data(), plan);
+        done >= 0) {
+        return done;
     }
     ComponentTest vd(3, plan, sigma2[3], TestSide::Below);
     ComponentTest vc(2, plan, sigma2[2], TestSide::Above);
