@@ -299,6 +299,14 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // (which the caller opened and this operation always ends).
     void calc_hapl_dat_hapl_freq(settings& s);
 
+    // ---- Haplotypes and phases of unphased genotypes ----
+    // Estimate the haplotype frequencies and gametic phases of the sample's
+    // genotypes of unknown phase, by EM (zipper or one-pass, as the settings
+    // say) or with the Gibbs phase sampler (kept in _gibbsSampler), each
+    // writing its own result section.
+    void comp_gam_phase_EM(settings& s);
+    void comp_gam_phase_Gibbs(settings& s);
+
     // ---- Per-locus allele and heterozygosity tables (popgen_locus_tables.cpp) ----
     // Per locus: valid gene copies, alleles, heterozygosities and, for
     // microsatellites, sizes, range and Garza-Williamson statistic; their

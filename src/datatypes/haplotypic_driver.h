@@ -1,0 +1,128 @@
+// HaplotypicDriver: the per-sample analysis driver shared by DNA and RFLP
+// samples. One object serves one call of the sample's test_methods: it runs
+// the scheduled within-sample sections in their fixed order, writes each as
+// a section of the result document with its heading and citations, reports
+// progress in the log and on the progress line, polls the stop flag and
+// appends the sample's batch summary lines. The data type gives its own
+// texts, the weights it hands the sample and its molecular diversity section.
+// It owns nothing but its working state (once-flags, section clock); the
+// sample, the settings and the streams belong to the caller.
+#pragma once
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+
+#include "foundation/cstring.h"
+#include "popgen/popgen.h"
+#include "runenv/settings.h"
+
+// The texts in which the DNA and RFLP drivers differ outside their
+// molecular diversity sections.
+struct HaplotypicDriverTexts {
+    const char* haplotype_count_label; // standard diversity: count of haplotypes
+    const char* original_count_label;  // ... the second line of the original count
+    const char* frequency_message;     // haplotype frequencies: progress line
+    const char* frequency_log;         // ... its log line
+    const char* frequency_done;        // ... its closing log line
+    const char* ewens_watterson_refusal;
+};
+
+// What the data type does at three points of the run.
+struct HaplotypicDriverSteps {
+    // Standard diversity: the weights handed to the sample (may be empty).
+    std::function<void()> standard_weights;
+    // The molecular diversity section of a sample that is not recessive.
+    std::function<void()> molecular_diversity;
+    // The distance-matrix task: the weights and method handed to the sample.
+    std::function<void()> distance_matrix_settings;
+};
+
+// The layout of the theta estimators in the molecular diversity section.
+struct ThetaLayout {
+    const char* table_log_indent; // the log lines of the Ewens-number table
+    int interval_width;           // the bounds of the theta(k) interval
+    const char* interval_end;
+    bool log_too_many;      // a log line when the interval is not written
+    bool joint_unable_line; // one line for theta(Hom) and theta(k) when k = n
+    int segregating_sites;  // S of theta(S)
+    std::ofstream* batch;   // "theta.sum" while its switch is on, else null
+};
+
+class HaplotypicDriver {
+  public:
+    HaplotypicDriver(PopGenetics& sample, settings& run, const HaplotypicDriverTexts& texts);
+    HaplotypicDriver(const HaplotypicDriver&) = delete;
+    HaplotypicDriver& operator=(const HaplotypicDriver&) = delete;
+
+    // The whole call: sample heading, then the sections the task mask and
+    // their gates allow; a raised stop flag at a check ends it.
+    void run(const HaplotypicDriverSteps& steps);
+
+    // ---- Pieces the molecular diversity sections use ----
+    // The result document (a stream that drops its input while none is open).
+    std::fstream& doc() { return run_.ofs() != nullptr ? *run_.ofs() : discard_; }
+    // "\n", a rule of `rule` '=', the title, the sample name and ")", the rule.
+    void heading(const char* title, int rule);
+    // One citation alone, or a list of them.
+    void cite(std::initializer_list<const char*> keys);
+    // check_data() and evaluate_polymorphism() at most once per call; the
+    // evaluation restarts the section clock.
+    void check_and_evaluate();
+    void restart_clock();
+    int elapsed_ms() const;
+    // Not genotypic, or genotypic with known gametic phase (by the settings).
+    bool haplotype_level() const;
+    // The lines of the original haplotype count are written (haplotypes
+    // regrouped from a distance matrix, data not genotypic).
+    bool original_count_shown() const;
+    // The project file and sample names in double quotes, each with a tab.
+    void name_pair(std::ostream& os) const;
+    // "Sample size", "No. of haplotypes" and the original count.
+    void sample_size_lines();
+    // Mean number of pairwise differences (haplotype-level data) and the
+    // diversity per site with their s.d.
+    void diversity_lines(const char* pi_label, const char* diversity_label, double diversity,
+                         double sd_diversity, const char* footnote);
+    // The theta estimators that ComputeTheta asks for.
+    void theta_estimators(const ThetaLayout& layout);
+
+    // The batch stream of a switch, or null while the switch is off.
+    static std::ofstream* batch(int on, std::ofstream* stream) {
+        return on != 0 ? stream : nullptr;
+    }
+
+    // Sets the progress message and shows the progress line.
+    void progress(const char* message);
+
+  private:
+    bool stopped() const { return run_.is_stop() != 0; }
+    void sample_heading();
+    void unknown_phase(const char* first_line);
+    void later_section(const char* name);
+    [[nodiscard]] bool standard_diversity(const HaplotypicDriverSteps& steps);
+    [[nodiscard]] bool haplotype_frequencies();
+    [[nodiscard]] bool distance_matrix(const HaplotypicDriverSteps& steps);
+    void allele_vectors();
+
+    PopGenetics& sample_;
+    settings& run_;
+    const HaplotypicDriverTexts& texts_;
+    std::fstream discard_; // never opened
+    bool checked_ = false;
+    bool evaluated_ = false;
+    std::clock_t clock_;
+};
+
+// Fixed notation with the decimal point, right-aligned, at a width and
+// precision: the number format of the driver's tables and batch lines.
+struct Fixed {
+    double value;
+    int width;
+    int precision;
+};
+std::ostream& operator<<(std::ostream& os, const Fixed& f);
+// The same without a width (the width of the next value stays 0).
+void set_fixed(std::ostream& os, int precision);

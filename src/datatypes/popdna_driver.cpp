@@ -1,0 +1,179 @@
+// The per-sample driver of DNA samples: the shared frame with the DNA texts,
+// the weights the DNA sample takes, and its molecular diversity section
+// (weights and site counts, nucleotide composition, distance method, mean
+// number of pairwise differences, nucleotide diversity, theta estimators).
+#include <ostream>
+
+#include "datatypes/haplotypic_driver.h"
+#include "datatypes/popdna.h"
+#include "runenv/errors.h"
+#include "runenv/glbobj.h"
+
+namespace {
+
+const HaplotypicDriverTexts DNA_TEXTS = {
+    "\nNo. of sequences         : ",
+    "\nsequences in sample      : ",
+    "Computing haplotype frequencies ... \n",
+    "\tComputing haplotype frequencies ...\n",
+    "\tdone !",
+    "Ewens-Watterson tests cannot be computed \n",
+};
+
+constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
+constexpr int MOLECULAR_RULE = 32;
+
+// The name of a distance method in the document and its code in the batch
+// line; methods 0 to 6 by number, any other number as pairwise differences.
+struct MethodName {
+    const char* name;
+    const char* code;
+};
+constexpr MethodName METHOD_NAMES[] = {
+    {"Pairwise difference", "#Diff\t"},      {"Jukes and Cantor", "JC\t"},   {"Kimura 2P", "K2P\t"},
+    {"Proportion of difference", "%Diff\t"}, {"Tajima and Nei", "TajNei\t"}, {"Tamura", "Tam\t"},
+    {"Tamura and Nei", "TamNei\t"},
+};
+constexpr MethodName OTHER_METHOD = {"DIFF", "#Diff\t"};
+
+MethodName method_name(int method) {
+    return method >= PAIRWISE_DIFFERENCE && method <= TAMURA_NEI ? METHOD_NAMES[method]
+                                                                 : OTHER_METHOD;
+}
+
+// Batch precisions: the "mold_div.sum" counts, its diversity columns and the
+// "nucl_comp.sum" percentages; the document's composition lines.
+constexpr int MOLECULAR_BATCH_PRECISION = 3;
+constexpr int DIVERSITY_BATCH_PRECISION = 6;
+constexpr int COMPOSITION_PRECISION = 2;
+constexpr int COMPOSITION_WIDTH = 6;
+
+void give_weights(PopulDNA& dna, const settings& s) {
+    dna.set_transition_weight(s.TransitionWeight);
+    dna.set_transversion_weight(s.TranversionWeight);
+    dna.set_deletion_weight(s.DeletionWeight);
+}
+
+void nucleotide_composition(PopulDNA& dna, HaplotypicDriver& d) {
+    (void)dna.comp_nucl_freq();
+    std::fstream& out = d.doc();
+    const char* const labels[] = {"\n   C :", "\n   T :", "\n   A :", "\n   G :"};
+    double total = 0.0;
+    out << "\nNucleotide composition (Relative values)";
+    for (std::size_t i = 0; i < dna._nuclFreq.size(); ++i) {
+        out << labels[i]
+            << Fixed{100.0 * dna._nuclFreq[i], COMPOSITION_WIDTH, COMPOSITION_PRECISION} << "%";
+        total += dna._nuclFreq[i];
+    }
+    out << "\n   Total :" << Fixed{100.0 * total, COMPOSITION_WIDTH, COMPOSITION_PRECISION} << "%"
+        << "\n";
+    if (std::ofstream* line = HaplotypicDriver::batch(_NUCLEOTIDE_COMPOSITION_, ofs_nuc_comp)) {
+        d.name_pair(*line);
+        set_fixed(*line, COMPOSITION_PRECISION);
+        for (const double f : dna._nuclFreq) {
+            *line << 100.0 * f << "\t";
+        }
+        *line << 100.0 * total << "\n";
+    }
+    out << std::endl;
+}
+
+void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
+    engine_log() << "\tComputing molecular diversity indices ...\n";
+    d.progress("Computing molecular diversity indices ...");
+    d.restart_clock();
+    d.heading(MOLECULAR_TITLE, MOLECULAR_RULE);
+    d.cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
+            "theta_S_1975", "neutral_allele_sampling_1972"});
+    dna.set_gamma_correction(s.GammaAValue);
+    dna.set_distance_method(static_cast<distance_method>(s.DistanceMethod));
+    give_weights(dna, s);
+    d.check_and_evaluate();
+
+    std::fstream& out = d.doc();
+    d.sample_size_lines();
+    out << "\nDeletion weight                              : " << dna._deletionWeight
+        << "\nTransition weight                            : " << dna._transitionWeight
+        << "\nTransversion weight                          : " << dna._transversionWeight
+        << "\nAllowed level of missing data                : " << 100.0 * dna._maxMissingLevel
+        << " %"
+        << "\nNumber of observed transitions               : " << dna.num_ts()
+        << "\nNumber of observed transversions             : " << dna.num_tv()
+        << "\nNumber of substitutions                      : " << dna.num_subst()
+        << "\nNumber of observed indels                    : " << dna.num_del()
+        << "\nNumber of polymorphic sites                  : " << dna._numPolymSites
+        << "\nNumber of observed sites with transitions    : " << dna.num_ts_s()
+        << "\nNumber of observed sites with transversions  : " << dna.num_tv_s()
+        << "\nNumber of observed sites with substitutions  : " << dna.num_subst_s()
+        << "\nNumber of observed sites with indels         : " << dna.num_del_s()
+        << "\nNumber of observed nucleotide sites          : " << dna._numSites
+        << "\nNumber of usable nucleotide sites            : " << dna._nbUsableLoci << "\n";
+    std::ofstream* line = HaplotypicDriver::batch(_MOLECULAR_DIVERSITY_, ofs_mol_div);
+    if (line != nullptr) {
+        d.name_pair(*line);
+        line->precision(MOLECULAR_BATCH_PRECISION);
+        *line << dna._deletionWeight << "\t" << dna._transitionWeight << "\t"
+              << dna._transversionWeight << "\t" << dna._maxMissingLevel << "\t" << dna.num_ts_s()
+              << "\t" << dna.num_tv_s() << "\t" << dna.num_subst_s() << "\t" << dna.num_del_s()
+              << "\t" << dna._numPolymSites << "\t" << dna._numSites << "\t" << dna._nbUsableLoci
+              << "\t";
+    }
+
+    nucleotide_composition(dna, d);
+
+    const MethodName method = method_name(dna._distanceMethod);
+    out << "\nDistance method                              : " << method.name;
+    if (dna._gammaA != 0.0) {
+        out << " (Gamma correction : a=" << dna._gammaA << ")\n";
+    } else {
+        out << " (no Gamma correction)\n";
+    }
+    if (line != nullptr) {
+        *line << method.code;
+        if (dna._gammaA != 0.0) {
+            *line << dna._gammaA << "\t";
+        } else {
+            *line << " inf\t";
+        }
+    }
+
+    const bool computed = dna.compute_distance_matrix(nullptr, &s, 0) != 0;
+    if (computed) {
+        (void)dna.compute_molecular_diversity(s);
+        if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
+            dna.print_out_dist_mat(s.ofs(), s);
+        }
+        d.diversity_lines("\nMean number of pairwise differences          : ",
+                          "\nNucleotide diversity (average over loci)     : ",
+                          dna._geneDiversityOverLoci, dna._sdGeneDiversityOverLoci,
+                          "(Standard deviations are for both the sampling and the stochastic "
+                          "processes)");
+        out << "\n";
+    }
+    if (line != nullptr) {
+        // Without a matrix the two diversity columns say "not computed", so
+        // that the line keeps its columns and its end.
+        set_fixed(*line, DIVERSITY_BATCH_PRECISION);
+        *line << (computed ? dna._pi : NOT_COMPUTED) << "\t"
+              << (computed ? dna._geneDiversityOverLoci : NOT_COMPUTED) << "\n";
+    }
+
+    d.theta_estimators({"\t\t", 12, " ]\n", true, false, dna.num_subst_s(),
+                        HaplotypicDriver::batch(_THETA_, ofs_theta)});
+    engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
+}
+
+} // namespace
+
+void PopulDNA::test_methods(settings& run) {
+    HaplotypicDriver driver(*this, run, DNA_TEXTS);
+    HaplotypicDriverSteps steps;
+    steps.standard_weights = [this, &run] { give_weights(*this, run); };
+    steps.molecular_diversity = [this, &driver, &run] { molecular_diversity(*this, driver, run); };
+    steps.distance_matrix_settings = [this, &run] {
+        give_weights(*this, run);
+        set_distance_method(static_cast<distance_method>(run.DistanceMethodAMOVA));
+        set_gamma_correction(run.GammaAValueAMOVA);
+    };
+    driver.run(steps);
+}

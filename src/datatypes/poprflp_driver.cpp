@@ -1,0 +1,78 @@
+// The per-sample driver of RFLP samples: the shared frame with the RFLP
+// texts and the RFLP molecular diversity section (site counts, distance
+// method, mean number of pairwise differences, average gene diversity over
+// loci, theta estimators). RFLP samples write only the "gen_div.sum" batch
+// line.
+#include <cmath>
+#include <ostream>
+
+#include "datatypes/haplotypic_driver.h"
+#include "datatypes/poprflp.h"
+#include "runenv/errors.h"
+
+namespace {
+
+const HaplotypicDriverTexts RFLP_TEXTS = {
+    "\nNo. haplotypes           : ",
+    "\nhaplotypes in sample     : ",
+    "Computing  haplotype frequencies ...\n",
+    "\tComputing  haplotype frequencies ...\n",
+    "\tdone!",
+    "Ewens-Watterson test cannot be computed \n",
+};
+
+constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
+constexpr int MOLECULAR_RULE = 32;
+
+void molecular_diversity(PopulRFLP& rflp, HaplotypicDriver& d, settings& s) {
+    d.restart_clock();
+    d.heading(MOLECULAR_TITLE, MOLECULAR_RULE);
+    d.cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
+            "theta_S_1975", "neutral_allele_sampling_1972"});
+    rflp.set_distance_method(static_cast<rflp_distance_method>(s.DistanceMethod));
+    // Deletions weigh a whole number here: the weight is truncated.
+    rflp.set_deletion_weight(std::trunc(s.DeletionWeight));
+    d.check_and_evaluate();
+    engine_log() << "\tComputing molecular diversity...\n";
+    const bool computed = rflp.compute_distance_matrix(nullptr, &s, 0) != 0;
+    (void)rflp.compute_molecular_diversity(s);
+
+    std::fstream& out = d.doc();
+    d.sample_size_lines();
+    out << "\nAllowed level of missing data                : " << 100.0 * rflp._maxMissingLevel
+        << " %"
+        << "\nNumber of observed indels                    : " << rflp._numDelSites
+        << "\nNumber of polymorphic sites                  : " << rflp._numPolymSites
+        << "\nNumber of usable nucleotide sites            : " << rflp._nbUsableLoci << "\n"
+        << std::endl;
+    out << "\nDistance method : "
+        << (rflp._distanceMethod == RFLP_PROPORTION_OF_DIFFERENCES ? "Proportion of difference"
+                                                                   : "Pairwise difference");
+    // The matrix and the diversity are shown only when the matrix exists.
+    if (computed) {
+        if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
+            rflp.print_out_dist_mat(s.ofs(), s);
+        }
+        d.diversity_lines("\nMean number of pairwise differences           : ",
+                          "\nAverage gene diversity over loci              : ",
+                          rflp._geneDiversityOverLoci, rflp._sdGeneDiversityOverLoci,
+                          "(Standard deviations are for both sampling and stochastic processes)");
+        out << std::endl;
+    }
+
+    d.theta_estimators({"\t\t\t", 10, " ]\n", false, true, rflp.numSegrSites(), nullptr});
+    engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
+}
+
+} // namespace
+
+void PopulRFLP::test_methods(settings& run) {
+    HaplotypicDriver driver(*this, run, RFLP_TEXTS);
+    HaplotypicDriverSteps steps;
+    steps.molecular_diversity = [this, &driver, &run] { molecular_diversity(*this, driver, run); };
+    steps.distance_matrix_settings = [this, &run] {
+        set_deletion_weight(run.DeletionWeight);
+        set_distance_method(static_cast<rflp_distance_method>(run.DistanceMethodAMOVA));
+    };
+    driver.run(steps);
+}
