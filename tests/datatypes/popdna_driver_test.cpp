@@ -604,8 +604,7 @@ TEST(DnaDriver, AMatrixThatCannotBeComputedLeavesAWholeBatchLine) {
         << batch;
     const std::string doc = r.document();
     const std::string far_part = doc.substr(0, doc.find("== Sample : \tpop1"));
-    EXPECT_EQ(far_part.find("\nMean number of pairwise differences          :"),
-              std::string::npos);
+    EXPECT_EQ(far_part.find("\nMean number of pairwise differences          :"), std::string::npos);
     EXPECT_EQ(far_part.find("\nNucleotide diversity (average over loci)"), std::string::npos);
     // The theta estimators still run.
     EXPECT_NE(far_part.find("Theta(Pi) :"), std::string::npos);
