@@ -5,9 +5,11 @@
 // diversity section).
 #include "datatypes/haplotypic_driver.h"
 
+#include <cmath>
 #include <iomanip>
 #include <string>
 
+#include "datamodel/hapldb.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
@@ -22,6 +24,32 @@ constexpr const char* STANDARD_TITLE = "== Standard diversity indices : (";
 constexpr int STANDARD_RULE = 31;
 constexpr const char* FREQUENCY_TITLE = "== Haplotypes frequency estimation : (";
 constexpr int FREQUENCY_RULE = 36;
+constexpr const char* LD_TITLE = "== Pairwise linkage disequilibrium : (";
+constexpr int LD_RULE = 36;
+constexpr const char* HW_TITLE = "== Hardy-Weinberg equilibrium : (";
+constexpr int HW_RULE = 31;
+constexpr const char* TAJIMA_TITLE = "== Tajima's test of selective neutrality : (";
+constexpr int TAJIMA_RULE = 42;
+constexpr const char* EW_TITLE = "== Ewens-Watterson tests of selective neutrality : (";
+constexpr int EW_RULE = 50;
+constexpr const char* CHAKRABORTY_TITLE = "== Chakraborty's test of selective neutrality : (";
+constexpr int CHAKRABORTY_RULE = 47;
+constexpr const char* FU_TITLE = "== Fu's Fs test of selective neutrality : (";
+constexpr int FU_RULE = 47;
+
+// Simulated samples of the neutrality tests: the rate-draw parameters and
+// the probability that a four-state mutation is a transition.
+constexpr double EQUAL_SITE_RATES = 0.0; // gamma shape 0: no site rates
+constexpr double RATE_DRAW_B = 1.0;
+constexpr double RATE_DRAW_C = 1.0;
+constexpr double TRANSITION_PROBABILITY = 0.33;
+// The progress counter grows by one every this many simulations.
+constexpr int SIMULATIONS_PER_STEP = 50;
+// Precisions of the neutrality tests' lines.
+constexpr int TEST_PRECISION = 5;
+constexpr int RFLP_TAJIMA_PRECISION = 4;
+constexpr int TEST_WIDTH = 8;
+constexpr int FU_WIDTH = 12;
 
 // Bits of ComputeTheta.
 constexpr int THETA_HOM = 1;
@@ -38,6 +66,10 @@ constexpr int VALUE_WIDTH = 12;
 constexpr int VALUE_PRECISION = 6;
 // Batch lines of the standard diversity section and of the theta estimators.
 constexpr int BATCH_PRECISION = 6;
+
+// Growth step of the allele-class list (it is made with room for one
+// class per haplotype and never needs more).
+constexpr long CLASS_LIST_GROWTH = 10;
 
 // The whole task mask that asks for the allele vectors.
 constexpr int ALLELE_VECTORS_ONLY = TASK_AMOVA_PERMUTATIONS;
@@ -62,7 +94,9 @@ void set_fixed(std::ostream& os, int precision) {
 
 HaplotypicDriver::HaplotypicDriver(PopGenetics& sample, settings& run,
                                    const HaplotypicDriverTexts& texts)
-    : sample_(sample), run_(run), texts_(texts), clock_(get_sys_clock()) {}
+    : sample_(sample), run_(run), texts_(texts), clock_(get_sys_clock()),
+      // Room for one class per haplotype of the list.
+      classes_(sample.haplo_entries.GetItemsInContainer(), CLASS_LIST_GROWTH) {}
 
 void HaplotypicDriver::restart_clock() {
     clock_ = get_sys_clock();
@@ -116,6 +150,10 @@ void HaplotypicDriver::check_and_evaluate() {
         checked_ = true;
         (void)sample_.check_data();
     }
+    evaluate_polymorphism();
+}
+
+void HaplotypicDriver::evaluate_polymorphism() {
     if (!evaluated_) {
         evaluated_ = true;
         (void)sample_.evaluate_polymorphism(run_);
@@ -175,40 +213,42 @@ void HaplotypicDriver::run(const HaplotypicDriverSteps& steps) {
     if (asked(TASK_HAPLOTYPE_FREQUENCIES) && !haplotype_frequencies()) {
         return;
     }
-    if (asked(TASK_LINKAGE_DISEQUILIBRIUM)) {
-        later_section("Linkage disequilibrium");
+    if (asked(TASK_LINKAGE_DISEQUILIBRIUM) && !linkage_disequilibrium()) {
+        return;
     }
-    if (asked(TASK_HARDY_WEINBERG)) {
-        later_section("Hardy-Weinberg equilibrium");
+    if (asked(TASK_HARDY_WEINBERG) && !hardy_weinberg()) {
+        return;
     }
     if (asked(TASK_DISTANCE_MATRIX) && !distance_matrix(steps)) {
         return;
     }
+    using Section = bool (HaplotypicDriver::*)(const HaplotypicDriverSteps&);
     struct NeutralityTest {
         TaskBit bit;
-        const char* name;
+        Section section;
         const char* refusal;
     };
     const NeutralityTest tests[] = {
-        {TASK_TAJIMA, "Tajima's test", "Tajima's test cannot be computed \n"},
-        {TASK_EWENS_WATTERSON, "Ewens-Watterson tests", texts_.ewens_watterson_refusal},
-        {TASK_CHAKRABORTY, "Chakraborty's test", "Chakraborty's test cannot be computed \n"},
-        {TASK_FU_FS, "Fu's Fs test", "Fu's Fs test cannot be computed \n"},
+        {TASK_TAJIMA, &HaplotypicDriver::tajima, "Tajima's test cannot be computed \n"},
+        {TASK_EWENS_WATTERSON, &HaplotypicDriver::ewens_watterson, texts_.ewens_watterson_refusal},
+        {TASK_CHAKRABORTY, &HaplotypicDriver::chakraborty,
+         "Chakraborty's test cannot be computed \n"},
+        {TASK_FU_FS, &HaplotypicDriver::fu, "Fu's Fs test cannot be computed \n"},
     };
+    if (!asked(TASK_FU_FS) || !phased) {
+        // Fu's test does not run: the summary tables read "not computed".
+        sample_._fusFS = 0.0;
+        sample_._pFusFS = NOT_COMPUTED;
+    }
     for (const NeutralityTest& t : tests) {
         if (!asked(t.bit)) {
             continue;
         }
-        if (phased) {
-            later_section(t.name);
-        } else {
+        if (!phased) {
             unknown_phase(t.refusal);
+        } else if (!(this->*t.section)(steps)) {
+            return;
         }
-    }
-    if (!asked(TASK_FU_FS) || !phased) {
-        // Fu's test did not run: the summary tables read "not computed".
-        sample_._fusFS = 0.0;
-        sample_._pFusFS = NOT_COMPUTED;
     }
     if (mask == ALLELE_VECTORS_ONLY) {
         allele_vectors();
@@ -462,4 +502,463 @@ void HaplotypicDriver::theta_estimators(const ThetaLayout& layout) {
     if (line != nullptr) {
         *line << "\n";
     }
+}
+
+// ---- Linkage disequilibrium and Hardy-Weinberg equilibrium ----
+
+bool HaplotypicDriver::linkage_disequilibrium() {
+    heading(LD_TITLE, LD_RULE);
+    cite({"LD_exact_test_1994", "LD_LRT_unknown_phase_1996", "LD_D_prime_1964"});
+    const long steps = run_.MarkovChainStepsLD;
+    progress("Testing linkage disequilibrium ...");
+    if (stopped()) {
+        return false;
+    }
+    evaluate_polymorphism();
+    if (haplotype_level()) {
+        engine_log() << texts_.ld_haplotypic_log;
+        sample_.calc_all_gam_des(doc(), steps, run_);
+    } else {
+        engine_log() << texts_.ld_phenotypic_log;
+        sample_.calc_all_link_dis(doc(), sample_.sample_genotypes, run_, run_.InitialConditionsEM,
+                                  steps, run_.MaximumNumOfIterationsEM, run_.EpsilonValue);
+    }
+    engine_log() << "\tdone !" << std::endl;
+    return true;
+}
+
+bool HaplotypicDriver::hardy_weinberg() {
+    heading(HW_TITLE, HW_RULE);
+    cite({"HW_exact_test_1992", "HW_expected_counts_1949"});
+    progress("Testing Hardy-Weinberg equilibrium ...");
+    if (stopped()) {
+        return false;
+    }
+    engine_log() << "\tTesting Hardy-Weinberg equilibrium ...\n";
+    sample_.make_all_hw(doc(), sample_.sample_genotypes, run_.MarkovChainStepsHW, run_);
+    engine_log() << texts_.hw_done << std::endl;
+    return true;
+}
+
+// ---- Simulated samples of the neutrality tests ----
+
+namespace {
+
+// Sums of a simulated statistic: its mean and its standard deviation (0
+// below two values or for a variance that is not positive).
+struct Moments {
+    double sum = 0.0;
+    double squares = 0.0;
+    void add(double x) {
+        sum += x;
+        squares += x * x;
+    }
+    double mean(int n) const { return sum / n; }
+    // The variance of n values; NaN below two values.
+    double variance(int n) const {
+        return n >= 2 ? (squares - sum * sum / n) / (n - 1) : std::nan("");
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(const HaplotypicDriverSteps& steps,
+                                                                Haplo_DB& definitions) {
+    std::unique_ptr<PopGenetics> x = steps.new_sample();
+    if (x->read_simulated_sample(sample_.getGeneTree(), definitions, steps.neutrality.model) == 0) {
+        return nullptr;
+    }
+    (void)x->check_data();
+    (void)x->evaluate_polymorphism(run_);
+    if (steps.simulated_weights) {
+        steps.simulated_weights(*x);
+    }
+    (void)x->compute_distance_matrix(nullptr, &run_, 0);
+    steps.molecular_diversity_of(*x, run_);
+    return x;
+}
+
+void HaplotypicDriver::simulation_progress(int i) {
+    if (i % SIMULATIONS_PER_STEP == 0) {
+        settings::set_work_done(settings::work_done() + 1.0);
+        settings::print_message();
+    }
+}
+
+namespace {
+
+// The standard deviation of simulated values: 0 below two values, and 0 for
+// a variance that is not positive (reported at `place` when one is given).
+double simulated_sd(const Moments& m, int n, const char* place) {
+    const double v = m.variance(n);
+    if (n < 2) {
+        return 0.0;
+    }
+    if (v > 0.0) {
+        return std::sqrt(v);
+    }
+    if (place != nullptr) {
+        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
+    }
+    return 0.0;
+}
+
+// Releases the shared hit counters of the genealogy once a loop is over, so
+// that the next simulations (perhaps on another number of sites) create
+// them anew.
+void release_hits(PopGenetics& sample) {
+    if (sample.getGeneTree().sample_size() > 0) {
+        TNode::hits.Flush();
+    }
+}
+
+} // namespace
+
+// ---- Tajima's test ----
+
+bool HaplotypicDriver::tajima(const HaplotypicDriverSteps& steps) {
+    const NeutralityTraits& traits = steps.neutrality;
+    heading(TAJIMA_TITLE, TAJIMA_RULE);
+    cite({"D_test_1989", "coalescent_simulation_1990"});
+    progress("Testing neutrality: Computing Tajima's D ...");
+    if (stopped()) {
+        return false;
+    }
+    restart_clock();
+    engine_log() << traits.tajima_log;
+    steps.tajima_settings();
+    evaluate_polymorphism();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    steps.molecular_diversity_of(sample_, run_);
+
+    const int n = static_cast<int>(sample_.sample_size);
+    const int d_sites = steps.tajima_d_sites(sample_);
+    const int S = steps.segregating_sites(sample_);
+    (void)sample_.tajimaD(n, sample_._pi, d_sites);
+
+    std::fstream& out = doc();
+    out.setf(std::ios::right, std::ios::adjustfield);
+    if (traits.binary_layout) {
+        out << "Sample size                           : " << std::setw(TEST_WIDTH)
+            << sample_.sample_size << "\n"
+            << "No. of segregating sites (S)          : " << std::setw(TEST_WIDTH) << S << "\n"
+            << "Mean No. of pairwise differences (Pi) : "
+            << Fixed{sample_._pi, TEST_WIDTH, RFLP_TAJIMA_PRECISION}
+            << "\nDistance method                       : "
+            << "Pairwise difference (no Gamma correction)\n"
+            << "Tajima's D                            : "
+            << Fixed{sample_._tajimaD, TEST_WIDTH, RFLP_TAJIMA_PRECISION} << std::endl;
+    } else {
+        out << "Sample size                           : " << std::setw(TEST_WIDTH) << n << "\n"
+            << "No. of sites with substitutions (S)   : " << std::setw(TEST_WIDTH) << S << "\n"
+            << "Mean No. of pairwise differences (Pi) : "
+            << Fixed{sample_._pi, TEST_WIDTH, TEST_PRECISION}
+            << "\nDistance method                       : "
+            << "Pairwise difference (no Gamma correction, indels not taken into account)\n"
+            << "\nTajima's D                            : "
+            << Fixed{sample_._tajimaD, TEST_WIDTH, TEST_PRECISION} << "\n";
+    }
+
+    (void)sample_.getGeneTree().allocate_tree(n);
+    const double theta_s = sample_.theta_S(n, S);
+    const double observed_d = sample_._tajimaD;
+    const int simulations = run_.NumSimulFuTest;
+    std::ofstream* line = batch(_TAJIMA_, ofs_tajima);
+    if (line != nullptr && !line->is_open()) {
+        line = nullptr;
+    }
+    if (line != nullptr) {
+        set_fixed(*line, BATCH_PRECISION);
+        name_pair(*line);
+        *line << n << "\t" << S << "\t" << theta_s << "\t" << sample_._pi << "\t"
+              << sample_._tajimaD << "\t" << sample_._pTajimaD;
+    }
+
+    int at_most_observed = 0;
+    int at_most_zero = 0;
+    int done = 0;
+    Moments thetas;
+    Moments ds;
+    for (int i = 1; i <= simulations; ++i) {
+        if (traits.stop_check_per_simulation && stopped()) {
+            release_hits(sample_);
+            return false;
+        }
+        if (sample_.simulate_sample(theta_s / 2.0, sample_._nbUsableLoci, traits.model,
+                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
+                                    TRANSITION_PROBABILITY) == 0) {
+            // The mutations were refused (reported): the leaves hold no new
+            // replicate, so the loop ends here.
+            break;
+        }
+        Haplo_DB definitions;
+        const std::unique_ptr<PopGenetics> x = simulated_sample(steps, definitions);
+        if (x == nullptr) {
+            break;
+        }
+        const double theta_i = x->theta_S(n, steps.segregating_sites(*x));
+        const double d_i = x->fast_tajimaD(n, x->_pi, steps.tajima_d_sites(*x));
+        ++done;
+        at_most_observed += d_i <= observed_d ? 1 : 0;
+        at_most_zero += d_i <= 0.0 ? 1 : 0;
+        thetas.add(theta_i);
+        ds.add(d_i);
+        simulation_progress(i);
+        if (i % SIMULATIONS_PER_STEP == 0 && stopped()) {
+            release_hits(sample_);
+            return false;
+        }
+    }
+    release_hits(sample_);
+    if (done > 0) {
+        sample_._pTajimaD = static_cast<double>(at_most_observed) / done;
+        const double q = static_cast<double>(at_most_zero) / done;
+        if (line != nullptr) {
+            *line << "\t" << sample_._pTajimaD << "\t" << q << "\t" << done;
+        }
+        const auto value = [](double v) { return Fixed{v, TEST_WIDTH, TEST_PRECISION}; };
+        out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
+            << "\nObs. Theta(S)                         : " << value(theta_s)
+            << "\nMean Theta(S)                         : " << value(thetas.mean(done))
+            << "\nS.D. Theta(S)                         : "
+            << value(simulated_sd(thetas, done, traits.tajima_variance_place))
+            << "\nMean D                                : " << value(ds.mean(done))
+            << "\nS.D. D                                : "
+            << value(simulated_sd(ds, done, traits.tajima_variance_place))
+            << "\n\nP(D simul &lt; D obs)                    : " << value(sample_._pTajimaD)
+            << "\n\n";
+    }
+    if (line != nullptr) {
+        *line << "\n";
+    }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
+
+// ---- Ewens-Watterson and Chakraborty's tests ----
+
+void HaplotypicDriver::infer_classes(const HaplotypicDriverSteps& steps) {
+    if (classes_built_) {
+        return;
+    }
+    check_and_evaluate();
+    steps.class_matrix_settings();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    if (const RectMat* d = sample_.get_dist_mat()) {
+        (void)sample_.check_hapl_freqs(*d, classes_);
+    }
+    classes_built_ = true;
+}
+
+bool HaplotypicDriver::ewens_watterson(const HaplotypicDriverSteps& steps) {
+    heading(EW_TITLE, EW_RULE);
+    cite({"homozygosity_neutrality_1977", "homozygosity_test_1978", "exact_neutrality_test_1994",
+          "exact_neutrality_correction_1996", "neutral_allele_sampling_1972"});
+    progress("Testing neutrality: Ewens-Watterson tests ...");
+    if (stopped()) {
+        return false;
+    }
+    const int k = sample_.nb_haplo_entries;
+    if (k < 2) {
+        engine_log()
+            << "\t\tWarning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
+            << "\t\twhen there is a single haplotype in the sample. Skipping task...\n"
+            << std::endl;
+        doc() << "Warning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
+              << "when there is a single haplotype in the sample. Skipping task...\n"
+              << std::endl;
+    }
+    restart_clock();
+    engine_log() << "\t\tComputing BMat ..."
+                 << "\n";
+    if (PopGenetics::get_B_num_mat() == 0 || k < 2) {
+        engine_log() << "\t\tFile 500k100.bnb not found... skipping task !\n";
+        return true;
+    }
+    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n";
+    restart_clock();
+    engine_log() << "\tTesting neutrality (Ewens-Watterson )..."
+                 << "\n";
+    if (run_.InferHaplotypeDefinitionFromDistanceMatrix != 0) {
+        infer_classes(steps);
+    } else {
+        for (const PHaploDef* entry : sample_.haplo_entries) {
+            classes_.Add(new AHaplFreq(entry->count()));
+        }
+    }
+    sample_.EW_neutrality_tests(run_, doc(), classes_);
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
+
+bool HaplotypicDriver::chakraborty(const HaplotypicDriverSteps& steps) {
+    heading(CHAKRABORTY_TITLE, CHAKRABORTY_RULE);
+    cite({"amalgamation_test_1990"});
+    progress("Testing neutrality: Chakraborty's test ...");
+    if (stopped()) {
+        return false;
+    }
+    restart_clock();
+    engine_log() << "\t\tComputing BMat ..."
+                 << "\n";
+    if (PopGenetics::get_B_num_mat() == 0) {
+        engine_log() << texts_.chakraborty_table_failure;
+        return true;
+    }
+    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n"
+                 << "\tPerforming Chakraborty's neutrality and amalgamation test ..."
+                 << "\n";
+    if (run_.InferHaplotypeDefinitionFromDistanceMatrix != 0) {
+        infer_classes(steps);
+        if (steps.neutrality.chakraborty_checks_classes && sample_.nb_haplo_entries < 2) {
+            engine_log() << "\t\tWarning: Chakraborty's test of selective neutrality cannot be "
+                            "performed \n"
+                         << "\t\twhen there is a single haplotype in the sample. Skipping "
+                            "task...\n"
+                         << std::endl;
+            doc() << "Warning: Chakraborty's test of selective neutrality cannot be performed \n"
+                  << "when there is a single haplotype in the sample. Skipping task...\n"
+                  << std::endl;
+        } else {
+            sample_.Chakraborty_neutr_test(run_, doc(), classes_);
+        }
+    } else {
+        sample_.Chakraborty_neutr_test(run_, doc());
+    }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
+
+// ---- Fu's Fs test ----
+
+bool HaplotypicDriver::fu(const HaplotypicDriverSteps& steps) {
+    heading(FU_TITLE, FU_RULE);
+    cite({"Fs_test_1997"});
+    progress("Testing neutrality: Fu's Fs test ...");
+    if (stopped()) {
+        return false;
+    }
+    std::fstream& out = doc();
+    if (sample_.sample_size <= 1.0) {
+        out << "Fu's Fs test cannot be computed if only one gene in sample\n" << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        sample_._fusFS = 0.0;
+        return true;
+    }
+    restart_clock();
+    engine_log() << "\t\tComputing BMat ..."
+                 << "\n";
+    if (PopGenetics::get_B_num_mat() == 0) {
+        engine_log() << "\t\tFile not found... skipping task !\n";
+        return true;
+    }
+    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n";
+    restart_clock();
+    engine_log() << "\tPerforming Fu's Fs neutrality test ..."
+                 << "\n";
+    check_and_evaluate();
+    steps.fu_settings();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    steps.molecular_diversity_of(sample_, run_);
+    const double theta_pi = sample_.theta_pi(sample_._pi);
+    const bool inferred = run_.InferHaplotypeDefinitionFromDistanceMatrix != 0;
+    if (inferred && !classes_built_) {
+        if (const RectMat* d = sample_.get_dist_mat()) {
+            (void)sample_.check_hapl_freqs(*d, classes_);
+        }
+        classes_built_ = true;
+    }
+    const int k = sample_.nb_haplo_entries;
+    const int classes = inferred ? classes_.GetItemsInContainer() : k;
+    const double n = sample_.sample_size;
+    const auto value = [](double v) { return Fixed{v, FU_WIDTH, TEST_PRECISION}; };
+    if (classes < 2) {
+        set_fixed(out, TEST_PRECISION);
+        out << "\nSample size                  :" << std::setw(FU_WIDTH) << n
+            << "\nObs. k                       :" << std::setw(FU_WIDTH) << classes << "\n"
+            << "Fu's Fs test cannot be computed if only one allele in sample\n"
+            << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        sample_._fusFS = 0.0;
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
+    (void)sample_.Fu_Fs(theta_pi, classes, sample_._fusFS, true);
+    if (inferred) {
+        out << "Original No. of alleles      :" << std::setw(FU_WIDTH)
+            << sample_.nb_haplotypes_before_merge << "\n"
+            << "Actual No. of # alleles  (k) :" << std::setw(FU_WIDTH) << classes << "\n";
+    } else {
+        out << "Original No. of alleles(k)   :" << std::setw(FU_WIDTH) << k << "\n";
+    }
+    const double expected = sample_.k_est(theta_pi, static_cast<int>(n));
+    out << "Theta(Pi)                    :" << value(theta_pi) << "\n"
+        << "Exp. No. of alleles          :" << value(expected) << "\n"
+        << "Fs                           :" << value(sample_._fusFS) << "\n";
+
+    std::ofstream* line = batch(_FU_FS_, ofs_fu_fs);
+    std::ofstream* open_line = line != nullptr && line->is_open() ? line : nullptr;
+    if (open_line != nullptr) {
+        set_fixed(*open_line, BATCH_PRECISION);
+        name_pair(*open_line);
+        *open_line << static_cast<int>(n) << "\t" << k << "\t" << theta_pi << "\t"
+                   << sample_._fusFS;
+    }
+
+    const int size = static_cast<int>(n);
+    (void)sample_.getGeneTree().allocate_tree(size);
+    const double observed_fs = sample_._fusFS;
+    const int simulations = run_.NumSimulFuTest;
+    int at_most_observed = 0;
+    int at_most_zero = 0;
+    int done = 0;
+    Moments thetas;
+    Moments alleles;
+    for (int i = 1; i <= simulations; ++i) {
+        if (sample_.simulate_sample(theta_pi / 2.0, sample_._nbUsableLoci, steps.neutrality.model,
+                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
+                                    TRANSITION_PROBABILITY) == 0) {
+            break;
+        }
+        Haplo_DB definitions;
+        const std::unique_ptr<PopGenetics> x = simulated_sample(steps, definitions);
+        if (x == nullptr) {
+            break;
+        }
+        const double theta_i = x->theta_pi(x->_pi);
+        double fs_i = 0.0;
+        (void)x->Fu_Fs(theta_i, x->nb_haplo_entries, fs_i, steps.neutrality.simulated_fu_reports);
+        ++done;
+        at_most_observed += fs_i <= observed_fs ? 1 : 0;
+        at_most_zero += fs_i <= 0.0 ? 1 : 0;
+        thetas.add(theta_i);
+        alleles.add(x->nb_haplo_entries);
+        simulation_progress(i);
+        if (i % SIMULATIONS_PER_STEP == 0 && stopped()) {
+            release_hits(sample_);
+            return false;
+        }
+    }
+    release_hits(sample_);
+    if (done > 0) {
+        sample_._pFusFS = static_cast<double>(at_most_observed) / done;
+        const double q = static_cast<double>(at_most_zero) / done;
+        const char* place = steps.neutrality.fu_variance_place;
+        out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
+            << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
+            << "\nS.D. Theta(Pi)               :" << value(simulated_sd(thetas, done, place))
+            << "\nMean k                       :" << value(alleles.mean(done))
+            << "\nS.D. k                       :" << value(simulated_sd(alleles, done, place))
+            << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << value(sample_._pFusFS) << "\n\n";
+        if (open_line != nullptr) {
+            *open_line << "\t" << sample_._pFusFS << "\t" << q << "\t" << done;
+        }
+    } else {
+        sample_._pFusFS = NOT_COMPUTED;
+    }
+    if (line != nullptr) {
+        *line << "\n";
+    }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 
 #include "foundation/cstring.h"
@@ -28,6 +29,29 @@ struct HaplotypicDriverTexts {
     const char* frequency_log;         // ... its log line
     const char* frequency_done;        // ... its closing log line
     const char* ewens_watterson_refusal;
+    // Linkage disequilibrium: the log lines of haplotypic and phenotypic data.
+    const char* ld_haplotypic_log;
+    const char* ld_phenotypic_log;
+    // Hardy-Weinberg equilibrium: the closing log line (a line end follows).
+    const char* hw_done;
+    // Chakraborty's and Fu's tests: the log line when the Ewens-number table
+    // cannot be built (Chakraborty's test).
+    const char* chakraborty_table_failure;
+};
+
+// How the data type takes part in the neutrality tests: the sites of its
+// simulated samples, the counts of segregating sites, and its texts.
+struct NeutralityTraits {
+    Mut_Type model;                  // of the simulated samples
+    bool binary_layout;              // the Tajima lines of binary (RFLP) data
+    bool stop_check_per_simulation;  // at the start of every Tajima simulation
+    bool simulated_fu_reports;       // the simulated samples' Fu_Fs reports
+    bool chakraborty_checks_classes; // the single-haplotype warning on inferred classes
+    const char* tajima_log;
+    // Where a simulated variance that is not positive is reported (WARNING
+    // 180); null: not reported.
+    const char* tajima_variance_place;
+    const char* fu_variance_place;
 };
 
 // What the data type does at three points of the run.
@@ -38,6 +62,22 @@ struct HaplotypicDriverSteps {
     std::function<void()> molecular_diversity;
     // The distance-matrix task: the weights and method handed to the sample.
     std::function<void()> distance_matrix_settings;
+    // The method, gamma and weights of Tajima's test, of Fu's test and of the
+    // haplotype classes inferred from the distance matrix.
+    std::function<void()> tajima_settings;
+    std::function<void()> fu_settings;
+    std::function<void()> class_matrix_settings;
+    // S of Tajima's D, and the segregating sites printed and given to
+    // theta(S) (for the sample or a simulated one).
+    std::function<int(PopGenetics&)> tajima_d_sites;
+    std::function<int(PopGenetics&)> segregating_sites;
+    // A new, empty sample of the data type with the profile of this one,
+    // and the weights given to it before its distance matrix.
+    std::function<std::unique_ptr<PopGenetics>()> new_sample;
+    std::function<void(PopGenetics&)> simulated_weights;
+    // The molecular diversity indices of a sample of the data type.
+    std::function<void(PopGenetics&, settings&)> molecular_diversity_of;
+    NeutralityTraits neutrality;
 };
 
 // The layout of the theta estimators in the molecular diversity section.
@@ -71,6 +111,8 @@ class HaplotypicDriver {
     // check_data() and evaluate_polymorphism() at most once per call; the
     // evaluation restarts the section clock.
     void check_and_evaluate();
+    // evaluate_polymorphism() alone, at most once per call.
+    void evaluate_polymorphism();
     void restart_clock();
     int elapsed_ms() const;
     // Not genotypic, or genotypic with known gametic phase (by the settings).
@@ -106,6 +148,21 @@ class HaplotypicDriver {
     [[nodiscard]] bool haplotype_frequencies();
     [[nodiscard]] bool distance_matrix(const HaplotypicDriverSteps& steps);
     void allele_vectors();
+    [[nodiscard]] bool linkage_disequilibrium();
+    [[nodiscard]] bool hardy_weinberg();
+    [[nodiscard]] bool tajima(const HaplotypicDriverSteps& steps);
+    [[nodiscard]] bool ewens_watterson(const HaplotypicDriverSteps& steps);
+    [[nodiscard]] bool chakraborty(const HaplotypicDriverSteps& steps);
+    [[nodiscard]] bool fu(const HaplotypicDriverSteps& steps);
+    // The haplotype classes grouped at distance 0 of a fresh matrix, built
+    // once per call.
+    void infer_classes(const HaplotypicDriverSteps& steps);
+    // One simulated sample read from the gene tree, with its distance matrix
+    // and diversity; null when the tree could not be read.
+    std::unique_ptr<PopGenetics> simulated_sample(const HaplotypicDriverSteps& steps,
+                                                  Haplo_DB& definitions);
+    // One step of the progress counter every 50 simulations.
+    void simulation_progress(int i);
 
     PopGenetics& sample_;
     settings& run_;
@@ -114,6 +171,9 @@ class HaplotypicDriver {
     bool checked_ = false;
     bool evaluated_ = false;
     std::clock_t clock_;
+    // The allele classes of the Ewens-Watterson, Chakraborty and Fu tests.
+    MY_TISArrayAsVector<AHaplFreq> classes_;
+    bool classes_built_ = false;
 };
 
 // Fixed notation with the decimal point, right-aligned, at a width and

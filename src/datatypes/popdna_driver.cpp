@@ -2,6 +2,7 @@
 // the weights the DNA sample takes, and its molecular diversity section
 // (weights and site counts, nucleotide composition, distance method, mean
 // number of pairwise differences, nucleotide diversity, theta estimators).
+#include <memory>
 #include <ostream>
 
 #include "datatypes/haplotypic_driver.h"
@@ -18,6 +19,14 @@ const HaplotypicDriverTexts DNA_TEXTS = {
     "\tComputing haplotype frequencies ...\n",
     "\tdone !",
     "Ewens-Watterson tests cannot be computed \n",
+    "\tTesting linkage disequilibrium (haplotypic data)...\n",
+    "\tTesting linkage disequilibrium (phenotypic data)...\n",
+    "\tdone !\n",
+    "\t\tFile not found... skipping task !\n",
+};
+
+const NeutralityTraits DNA_NEUTRALITY = {
+    MUT_DNA, false, true, false, true, "\n\t\tComputing Tajima's D ...\n", nullptr, nullptr,
 };
 
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
@@ -52,6 +61,19 @@ void give_weights(PopulDNA& dna, const settings& s) {
     dna.set_transition_weight(s.TransitionWeight);
     dna.set_transversion_weight(s.TranversionWeight);
     dna.set_deletion_weight(s.DeletionWeight);
+}
+
+// Substitutions weighed as the settings say, indels not at all.
+void give_substitution_weights(PopulDNA& dna, const settings& s) {
+    dna.set_transition_weight(s.TransitionWeight);
+    dna.set_transversion_weight(s.TranversionWeight);
+    dna.set_deletion_weight(0.0);
+}
+
+// Pairwise differences without gamma correction.
+void pairwise_differences(PopulDNA& dna) {
+    dna.set_distance_method(PAIRWISE_DIFFERENCE);
+    dna.set_gamma_correction(0.0);
 }
 
 void nucleotide_composition(PopulDNA& dna, HaplotypicDriver& d) {
@@ -175,5 +197,37 @@ void PopulDNA::test_methods(settings& run) {
         set_distance_method(static_cast<distance_method>(run.DistanceMethodAMOVA));
         set_gamma_correction(run.GammaAValueAMOVA);
     };
+    steps.tajima_settings = [this, &run] {
+        pairwise_differences(*this);
+        give_substitution_weights(*this, run);
+    };
+    steps.fu_settings = [this, &run] {
+        pairwise_differences(*this);
+        give_weights(*this, run);
+    };
+    steps.class_matrix_settings = [this] {
+        pairwise_differences(*this);
+        set_transition_weight(1.0);
+        set_transversion_weight(1.0);
+        set_deletion_weight(1.0);
+    };
+    const auto substitution_sites = [](PopGenetics& p) {
+        return static_cast<PopulDNA&>(p).num_subst_s();
+    };
+    steps.tajima_d_sites = substitution_sites;
+    steps.segregating_sites = substitution_sites;
+    steps.new_sample = [this]() -> std::unique_ptr<PopGenetics> {
+        auto x = std::make_unique<PopulDNA>();
+        x->sample_profile = sample_profile;
+        return x;
+    };
+    // Simulated sequences hold no indels: the deletion weight plays no part.
+    steps.simulated_weights = [&run](PopGenetics& x) {
+        give_substitution_weights(static_cast<PopulDNA&>(x), run);
+    };
+    steps.molecular_diversity_of = [](PopGenetics& p, settings& s) {
+        (void)static_cast<PopulDNA&>(p).compute_molecular_diversity(s);
+    };
+    steps.neutrality = DNA_NEUTRALITY;
     driver.run(steps);
 }

@@ -4,6 +4,7 @@
 // loci, theta estimators). RFLP samples write only the "gen_div.sum" batch
 // line.
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 #include "datatypes/haplotypic_driver.h"
@@ -19,6 +20,21 @@ const HaplotypicDriverTexts RFLP_TEXTS = {
     "\tComputing  haplotype frequencies ...\n",
     "\tdone!",
     "Ewens-Watterson test cannot be computed \n",
+    "\tTesting linkage disequilibrium (Haplotypic data)...\n",
+    "\tTesting linkage disequilibrium (Phenotypic data)...\n",
+    "\tdone !",
+    "\t\t\tFile not found... skipping task !\n",
+};
+
+const NeutralityTraits RFLP_NEUTRALITY = {
+    MUT_TWO_STATE,
+    true,
+    false,
+    true,
+    false,
+    "\tComputing Tajima's D ...\n",
+    "PopulRFLP::test_methods#Tajima's test()",
+    "PopulRFLP::test_methods#Fu's test()",
 };
 
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
@@ -74,5 +90,29 @@ void PopulRFLP::test_methods(settings& run) {
         set_deletion_weight(run.DeletionWeight);
         set_distance_method(static_cast<rflp_distance_method>(run.DistanceMethodAMOVA));
     };
+    const auto test_settings = [this, &run] {
+        set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
+        set_deletion_weight(run.DeletionWeight);
+    };
+    steps.tajima_settings = test_settings;
+    steps.fu_settings = test_settings;
+    steps.class_matrix_settings = [this] {
+        set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
+        set_deletion_weight(1.0);
+    };
+    // D counts the polymorphic sites; S and theta(S) the segregating ones.
+    steps.tajima_d_sites = [](PopGenetics& p) { return p._numPolymSites; };
+    steps.segregating_sites = [](PopGenetics& p) {
+        return static_cast<PopulRFLP&>(p).numSegrSites();
+    };
+    steps.new_sample = [this]() -> std::unique_ptr<PopGenetics> {
+        auto x = std::make_unique<PopulRFLP>();
+        x->sample_profile = sample_profile;
+        return x;
+    };
+    steps.molecular_diversity_of = [](PopGenetics& p, settings& s) {
+        (void)static_cast<PopulRFLP&>(p).compute_molecular_diversity(s);
+    };
+    steps.neutrality = RFLP_NEUTRALITY;
     driver.run(steps);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datatypes/popdna.h"
@@ -428,22 +429,16 @@ TEST(DnaDriver, RecessiveDataRefuseTheDiversitySections) {
     EXPECT_EQ(r.batch("mold_div.sum"), "");
 }
 
-TEST(DnaDriver, SectionsStillToComeOnlySayInTheLogThatTheyAreNotBuilt) {
+TEST(DnaDriver, TheMismatchSectionOnlySaysInTheLogThatItIsNotBuilt) {
     DriverRun r;
-    r.run.TaskNumber = TASK_MISMATCH | TASK_LINKAGE_DISEQUILIBRIUM | TASK_HARDY_WEINBERG |
-                       TASK_TAJIMA | TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS;
+    r.run.TaskNumber = TASK_MISMATCH;
     DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
     fill_pop1(f);
     CapturedLog log;
     f.sample.test_methods(r.run);
     EXPECT_EQ(r.document(), sample_heading("pop1", 0));
-    for (const char* name :
-         {"Mismatch distribution", "Linkage disequilibrium", "Hardy-Weinberg equilibrium",
-          "Tajima's test", "Ewens-Watterson tests", "Chakraborty's test", "Fu's Fs test"}) {
-        EXPECT_TRUE(has_line(log, std::string("\t") + name +
-                                      ": not built yet in this version of the engine, skipped"))
-            << name;
-    }
+    EXPECT_TRUE(has_line(
+        log, "\tMismatch distribution: not built yet in this version of the engine, skipped"));
 }
 
 TEST(DnaDriver, ARaisedStopFlagEndsTheCall) {
@@ -608,6 +603,170 @@ TEST(DnaDriver, AMatrixThatCannotBeComputedLeavesAWholeBatchLine) {
     EXPECT_EQ(far_part.find("\nNucleotide diversity (average over loci)"), std::string::npos);
     // The theta estimators still run.
     EXPECT_NE(far_part.find("Theta(Pi) :"), std::string::npos);
+}
+
+// ---- Tajima's and Fu's tests ----
+
+const char* const kTajimaTitle = "== Tajima's test of selective neutrality : (";
+const char* const kFuTitle = "== Fu's Fs test of selective neutrality : (";
+
+std::string tajima_heading(const std::string& sample) {
+    return section_heading(kTajimaTitle, 42, sample) +
+           citations({"D_test_1989", "coalescent_simulation_1990"});
+}
+std::string fu_heading(const std::string& sample) {
+    return section_heading(kFuTitle, 47, sample) + citation("Fs_test_1997");
+}
+
+// pop1: n = 6, S = 3, pi = 1.2. Tajima (1989): a1 = 137/60, D =
+// (1.2 - 3/a1) / sqrt(e1 S + e2 S (S - 1)) = -0.447361. Fu (1997) with
+// theta(pi) = 1.2 and k = 3: S' = P(K >= 3) = 0.529201 from Ewens'
+// distribution, Fs = ln(S'/(1 - S')) = 0.116936; E(K) = sum 1.2/(1.2 + i) =
+// 2.630486.
+const char* const kPop1Tajima =
+    "Sample size                           :        6\n"
+    "No. of sites with substitutions (S)   :        3\n"
+    "Mean No. of pairwise differences (Pi) :  1.20000"
+    "\nDistance method                       : Pairwise difference (no Gamma correction, indels "
+    "not taken into account)\n"
+    "\nTajima's D                            : -0.44736\n";
+const char* const kPop1Fu = "Original No. of alleles(k)   :           3\n"
+                            "Theta(Pi)                    :     1.20000\n"
+                            "Exp. No. of alleles          :     2.63049\n"
+                            "Fs                           :     0.11694\n";
+
+struct SimulationCase {
+    int simulations;
+    bool block; // the simulation blocks are written
+};
+
+TEST(DnaDriver, TajimaAndFuWithNoneOrOneSimulation) {
+    for (const SimulationCase c : {SimulationCase{0, false}, SimulationCase{1, true}}) {
+        SCOPED_TRACE(c.simulations);
+        DriverRun r;
+        r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
+        r.run.NumSimulFuTest = c.simulations;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        fill_pop1(f);
+        f.sample._pTajimaD = -1.0;
+        CapturedLog log;
+        f.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        const std::string tajima_start = sample_heading("pop1", 0) + tajima_heading("pop1");
+        ASSERT_EQ(doc.substr(0, tajima_start.size()), tajima_start);
+        EXPECT_EQ(doc.substr(tajima_start.size(), std::string(kPop1Tajima).size()), kPop1Tajima);
+        const std::size_t fu_at = doc.find(fu_heading("pop1"));
+        ASSERT_NE(fu_at, std::string::npos) << doc;
+        const std::string fu_part = doc.substr(fu_at + fu_heading("pop1").size());
+        EXPECT_EQ(fu_part.substr(0, std::string(kPop1Fu).size()), kPop1Fu);
+
+        const std::string tajima_line = r.batch("tajima.sum");
+        const std::string fu_line = r.batch("fu_fs.sum");
+        const std::string tajima_head =
+            "\"proj.vxp\"\t\"pop1\"\t6\t3\t1.313869\t1.200000\t-0.447361\t-1.000000";
+        const std::string fu_head = "\"proj.vxp\"\t\"pop1\"\t6\t3\t1.200000\t0.116936";
+        ASSERT_EQ(tajima_line.substr(0, tajima_head.size()), tajima_head);
+        ASSERT_EQ(fu_line.substr(0, fu_head.size()), fu_head);
+        if (!c.block) {
+            EXPECT_EQ(tajima_line, tajima_head + "\n");
+            EXPECT_EQ(fu_line, fu_head + "\n");
+            EXPECT_EQ(doc.find("No. of simulations"), std::string::npos);
+            EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+            continue;
+        }
+        // One simulation: s.d. 0, and the lines end with P, q and 1.
+        for (const char* sd : {"\nS.D. Theta(S)                         :  0.00000",
+                               "\nS.D. D                                :  0.00000",
+                               "\nS.D. Theta(Pi)               :     0.00000",
+                               "\nS.D. k                       :     0.00000",
+                               "\nNo. of simulations                    :        1",
+                               "\nNo. of simulations           :           1",
+                               "\nObs. Theta(S)                         :  1.31387"}) {
+            EXPECT_NE(doc.find(sd), std::string::npos) << sd << "\n" << doc;
+        }
+        for (const auto& [line, head] :
+             {std::pair{tajima_line, tajima_head}, std::pair{fu_line, fu_head}}) {
+            const std::string tail = line.substr(head.size());
+            EXPECT_TRUE(tail == "\t0.000000\t0.000000\t1\n" ||
+                        tail == "\t1.000000\t0.000000\t1\n" ||
+                        tail == "\t0.000000\t1.000000\t1\n" || tail == "\t1.000000\t1.000000\t1\n")
+                << tail;
+        }
+        EXPECT_TRUE(f.sample._pFusFS == 0.0 || f.sample._pFusFS == 1.0);
+        // The hit counters are emptied after each loop.
+        EXPECT_EQ(TNode::hits.GetItemsInContainer(), 0);
+        EXPECT_EQ(log.count("#["), 0) << log.text();
+    }
+}
+
+// A sample without polymorphism: D = 0, and every simulation at theta(S) =
+// 0 gives D = 0 too, which counts as "at or below" the observed D.
+TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_TAJIMA;
+    r.run.NumSimulFuTest = 3;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("mono");
+    f.add("h1", "ACGT", 4);
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("\nNo. of simulations                    :        3"
+                       "\nObs. Theta(S)                         :  0.00000"
+                       "\nMean Theta(S)                         :  0.00000"
+                       "\nS.D. Theta(S)                         :  0.00000"
+                       "\nMean D                                :  0.00000"
+                       "\nS.D. D                                :  0.00000"
+                       "\n\nP(D simul &lt; D obs)                    :  1.00000\n\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(r.batch("tajima.sum"), "\"proj.vxp\"\t\"mono\"\t4\t0\t0.000000\t0.000000\t0.000000\t"
+                                     "-1.000000\t1.000000\t1.000000\t3\n");
+    EXPECT_EQ(f.sample._pTajimaD, 1.0);
+}
+
+TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_FU_FS;
+    r.run.NumSimulFuTest = 3;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("mono");
+    f.sample.pop_index() = 0;
+    f.add("h1", "ACGT", 4);
+    f.sample._fusFS = 2.0;
+    f.sample.test_methods(r.run);
+    EXPECT_EQ(r.document(), sample_heading("mono", 0) + fu_heading("mono") +
+                                "\nSample size                  :     4.00000"
+                                "\nObs. k                       :           1\n"
+                                "Fu's Fs test cannot be computed if only one allele in sample\n\n");
+    EXPECT_EQ(f.sample._fusFS, 0.0);
+    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    EXPECT_EQ(r.batch("fu_fs.sum"), "");
+}
+
+// With haplotypes regrouped from a distance matrix, the classes at distance
+// 0 are built once (in the Ewens-Watterson section) and reused by
+// Chakraborty's and Fu's tests: pop1 has three classes.
+TEST(DnaDriver, ClassesInferredFromTheMatrixAreBuiltOnce) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS;
+    r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
+    r.run.NumIterationsNeutralityTests = 10;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    fill_pop1(f);
+    f.sample.nb_haplotypes_before_merge = 4;
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("== Ewens-Watterson tests of selective neutrality : (pop1)"),
+              std::string::npos);
+    EXPECT_NE(doc.find("== Chakraborty's test of selective neutrality : (pop1)"),
+              std::string::npos);
+    EXPECT_NE(doc.find("Original No. of alleles      :           4\n"
+                       "Actual No. of # alleles  (k) :           3\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(f.sample.transition_weight(), 1.0);
+    EXPECT_EQ(log.count("#["), 0) << log.text();
 }
 
 } // namespace

@@ -159,4 +159,40 @@ TEST(RflpDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
     EXPECT_EQ(log.count("#["), 0) << log.text();
 }
 
+// r2: three different haplotypes over 3 segregating sites, n = 3: pi = 2,
+// S = 3, a1 = 1.5, theta(S) = 2, D = (2 - 3/1.5) / ... = 0 (Tajima 1989). The simulated
+// samples are binary sites read back as RFLP haplotypes.
+TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
+    r.run.NumSimulFuTest = 5;
+    r.run.AllowedLevelOfMissingData = 0.25;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r2(f);
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    for (const char* part :
+         {"No. of segregating sites (S)          :        3\n",
+          "Mean No. of pairwise differences (Pi) :   2.0000",
+          "\nDistance method                       : Pairwise difference (no "
+          "Gamma correction)\nTajima's D                            :   0.0000\n",
+          "\nNo. of simulations                    :        5",
+          "\nObs. Theta(S)                         :  2.00000",
+          "Original No. of alleles(k)   :           3\n",
+          "\nNo. of simulations           :           5"}) {
+        EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+    }
+    // With n = 3 every simulated D is 0: its variance is not positive, which
+    // the RFLP member reports (and prints an s.d. of 0).
+    EXPECT_EQ(compare_reports(log, {{"WARNING", "PopulRFLP::test_methods#Tajima's test()", 180}}),
+              "");
+    EXPECT_NE(doc.find("\nS.D. D                                :  0.00000"), std::string::npos);
+    EXPECT_TRUE(has_line(log, "\tComputing Tajima's D ..."));
+    const std::string line = r.batch("tajima.sum");
+    const std::string head = "\"proj.vxp\"\t\"r2\"\t3\t3\t2.000000\t2.000000\t0.000000\t";
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - 3), "\t5\n");
+}
+
 } // namespace

@@ -103,8 +103,9 @@ struct AnalysisRun {
 
 // The example project of the within-sample diversity indices. Lagoon: pi =
 // 22/28 (pairs at 1, 1 and 2 differences), gene diversity (1 - 26/64) 8/7;
-// Reef: its last site is not used (2 of 6 copies missing), pi = 14/15, gene
-// diversity (1 - 10/36) 6/5; Strait: four different copies, pi = 9/6.
+// Reef: its last site is not used (2 of 6 copies missing), pi = 14/15 over 9
+// sites, gene diversity (1 - 10/36) 6/5; Strait: four different copies, pi =
+// 9/6 over 10 sites. theta(S) = S / a1: 2 / (363/140), 1 / (137/60), 3 / (11/6).
 const AnalysisRun kAnalysisRuns[] = {
     {{"within-sample diversity example",
       "examples/dna_diversity/dna_diversity.vxp",
@@ -141,10 +142,14 @@ const AnalysisRun kAnalysisRuns[] = {
         "\"Strait\"\t4\t4\t10\t10\t3\t1.000000"}},
       {"nucl_comp.sum", {"\"Lagoon\"\t", "\"Reef\"\t", "\"Strait\"\t"}},
       {"mold_div.sum",
-       {"\"Lagoon\"\t1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t0.785714\t", "\"Reef\"\t",
-        "\t0.933333\t", "\"Strait\"\t", "\t1.500000\t"}},
+       {"\"Lagoon\"\t1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t0.785714\t0.078571",
+        "\"Reef\"\t1.000\t1.000\t1.000\t0.050\t0\t1\t1\t1\t2\t10\t9\t#Diff\t inf\t0.933333\t"
+        "0.103704",
+        "\"Strait\"\t1.000\t1.000\t1.000\t0.050\t1\t2\t3\t0\t3\t10\t10\t#Diff\t inf\t1.500000\t"
+        "0.150000"}},
       {"theta.sum",
-       {"\"Lagoon\"\t", "\t0.77135\t(S)\t", "\"Reef\"\t", "\"Strait\"\t1.63636\t(S)\t"}}}},
+       {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
+        "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}}},
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Test support: the surroundings of one call of a sample's per-sample driver
 // (test_methods): settings with the result document in a temporary folder
 // (HTML output, run identifier "RUN", project file "proj.vxp", the data type
-// of the project, DNA unless given), the five
+// of the project, DNA unless given), the seven
 // batch summary files of the driver switched on, and the texts that the
 // driver's sections share (rules, headings, citations). The old switches,
 // streams, project name and output mode come back when the run goes.
@@ -89,12 +89,14 @@ class DriverRun {
     std::fstream result_;
     my_string saved_input_;
     char saved_silent_ = 0;
-    std::array<Batch, 5> batches_ = {{
+    std::array<Batch, 7> batches_ = {{
         {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", 0, nullptr, nullptr},
         {&_NUCLEOTIDE_COMPOSITION_, &ofs_nuc_comp, "nucl_comp.sum", 0, nullptr, nullptr},
         {&_MOLECULAR_DIVERSITY_, &ofs_mol_div, "mold_div.sum", 0, nullptr, nullptr},
         {&_THETA_, &ofs_theta, "theta.sum", 0, nullptr, nullptr},
         {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", 0, nullptr, nullptr},
+        {&_TAJIMA_, &ofs_tajima, "tajima.sum", 0, nullptr, nullptr},
+        {&_FU_FS_, &ofs_fu_fs, "fu_fs.sum", 0, nullptr, nullptr},
     }};
 };
 
