@@ -14,6 +14,7 @@
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
+#include "runenv/xml.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void HaplotypicDriver::progress(const char* message) {
 void HaplotypicDriver::heading(const char* title, int length) {
     doc() << "\n"
           << rule(length) << "\n"
-          << title << sample_.pop_name() << ")\n"
+          << title << markup_escape(sample_.pop_name()) << ")\n"
           << rule(length) << "\n\n";
 }
 
@@ -167,7 +168,7 @@ void HaplotypicDriver::sample_heading() {
     }
     doc() << "\n"
           << rule(SAMPLE_RULE) << "\n"
-          << "== Sample : \t" << sample_.pop_name() << "\n"
+          << "== Sample : \t" << markup_escape(sample_.pop_name()) << "\n"
           << rule(SAMPLE_RULE) << "\n\n";
 }
 
@@ -580,8 +581,8 @@ std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(const Haplotypic
 
 void HaplotypicDriver::simulation_progress(int i) {
     if (i % SIMULATIONS_PER_STEP == 0) {
-        settings::set_work_done(settings::work_done() + 1.0);
-        settings::print_message();
+        run_.set_work_done(run_.work_done() + 1.0);
+        run_.print_message();
     }
 }
 

@@ -104,7 +104,8 @@ class HaplotypicDriver {
     // ---- Pieces the molecular diversity sections use ----
     // The result document (a stream that drops its input while none is open).
     std::fstream& doc() { return run_.ofs() != nullptr ? *run_.ofs() : discard_; }
-    // "\n", a rule of `rule` '=', the title, the sample name and ")", the rule.
+    // "\n", a rule of `rule` '=', the title, the sample name (as markup
+    // text) and ")", the rule.
     void heading(const char* title, int rule);
     // One citation alone, or a list of them.
     void cite(std::initializer_list<const char*> keys);

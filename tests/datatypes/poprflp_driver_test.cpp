@@ -185,8 +185,11 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
     }
     // With n = 3 every simulated D is 0: its variance is not positive, which
     // the RFLP member reports (and prints an s.d. of 0).
-    EXPECT_EQ(compare_reports(log, {{"WARNING", "PopulRFLP::test_methods#Tajima's test()", 180}}),
-              "");
+    EXPECT_NE(log.text().find("from function \"PopulRFLP::test_methods#Tajima's test()\" : "
+                              "attempt to compute negative sqrt"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.count("#[ERROR"), 0) << log.text();
     EXPECT_NE(doc.find("\nS.D. D                                :  0.00000"), std::string::npos);
     EXPECT_TRUE(has_line(log, "\tComputing Tajima's D ..."));
     const std::string line = r.batch("tajima.sum");
