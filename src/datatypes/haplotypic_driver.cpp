@@ -10,6 +10,7 @@
 #include <string>
 
 #include "datamodel/hapldb.h"
+#include "datatypes/expansion_fits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
@@ -25,6 +26,16 @@ constexpr const char* STANDARD_TITLE = "== Standard diversity indices : (";
 constexpr int STANDARD_RULE = 31;
 constexpr const char* FREQUENCY_TITLE = "== Haplotypes frequency estimation : (";
 constexpr int FREQUENCY_RULE = 36;
+constexpr const char* MISMATCH_TITLE = "== Mismatch distribution : (";
+constexpr int MISMATCH_RULE = 26;
+// The expansion blocks: their rules, the precision of the mean and
+// variance, and the smallest variance that allows a fit.
+constexpr int EXPANSION_STARS = 54;
+constexpr int EXPANSION_DASHES = 53;
+constexpr int MISMATCH_PRECISION = 3;
+constexpr double SMALLEST_MISMATCH_VARIANCE = 1e-7;
+constexpr int MISMATCH_COLUMN = 8;
+constexpr int EXPECTED_COLUMN = 12;
 constexpr const char* LD_TITLE = "== Pairwise linkage disequilibrium : (";
 constexpr int LD_RULE = 36;
 constexpr const char* HW_TITLE = "== Hardy-Weinberg equilibrium : (";
@@ -178,10 +189,6 @@ void HaplotypicDriver::unknown_phase(const char* first_line) {
           << std::endl;
 }
 
-void HaplotypicDriver::later_section(const char* name) {
-    engine_log() << "\t" << name << ": not built yet in this version of the engine, skipped\n";
-}
-
 void HaplotypicDriver::run(const HaplotypicDriverSteps& steps) {
     const int mask = run_.TaskNumber;
     sample_.set_recessive_loci(run_.RecessiveAllelesEM);
@@ -205,10 +212,10 @@ void HaplotypicDriver::run(const HaplotypicDriverSteps& steps) {
         }
     }
     if (asked(TASK_MISMATCH)) {
-        if (phased) {
-            later_section("Mismatch distribution");
-        } else {
+        if (!phased) {
             unknown_phase("Mismatch distribution cannot be computed \n");
+        } else if (!mismatch(steps)) {
+            return;
         }
     }
     if (asked(TASK_HAPLOTYPE_FREQUENCIES) && !haplotype_frequencies()) {
@@ -960,6 +967,145 @@ bool HaplotypicDriver::fu(const HaplotypicDriverSteps& steps) {
     if (line != nullptr) {
         *line << "\n";
     }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
+
+// ---- Mismatch distribution ----
+
+bool HaplotypicDriver::expansion_block(const char* title, const char* binary_title,
+                                       std::ofstream* line, bool binary) {
+    std::fstream& out = doc();
+    const std::string stars(EXPANSION_STARS, '*');
+    if (binary) {
+        out << binary_title << "\n" << std::string(EXPANSION_DASHES, '-') << "\n";
+    } else {
+        out << "\n\n" << stars << title << "\n" << stars << "\n";
+    }
+    out << "\nMismatch observed mean              : "
+        << Fixed{sample_._mismatchMean, VALUE_WIDTH, MISMATCH_PRECISION}
+        << "\nMismatch observed variance          : "
+        << Fixed{sample_._mismatchVariance, VALUE_WIDTH, MISMATCH_PRECISION};
+    if (line != nullptr) {
+        *line << sample_._mismatchMean << "\t" << sample_._mismatchVariance << "\t";
+    }
+    if (sample_._mismatchVariance > SMALLEST_MISMATCH_VARIANCE) {
+        return true;
+    }
+    out << "\n\n    The variance of the mismatch distribution is to small,\n"
+        << "    no demographic parameters can be estimated." << std::endl;
+    return false;
+}
+
+void HaplotypicDriver::mismatch_table(int last) {
+    std::fstream& out = doc();
+    out.setf(std::ios::right, std::ios::adjustfield);
+    out << std::setw(MISMATCH_COLUMN) << "#Diff." << std::setw(MISMATCH_COLUMN) << "Count"
+        << std::setw(EXPECTED_COLUMN) << "Exp. Count"
+        << "\n"
+        << std::setw(MISMATCH_COLUMN) << "------" << std::setw(MISMATCH_COLUMN) << "-----"
+        << std::setw(EXPECTED_COLUMN) << "----------"
+        << "\n";
+    const auto& observed = sample_._obsMismatch;
+    const auto& expected = sample_._expMismatch;
+    if (last != 0 && !observed.empty() && !expected.empty()) {
+        for (int i = 0; i <= last; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            out << std::setw(MISMATCH_COLUMN) << i << std::setw(MISMATCH_COLUMN)
+                << (at < observed.size() ? observed[at] : 0)
+                << Fixed{at < expected.size() ? expected[at] : 0.0, EXPECTED_COLUMN,
+                         MISMATCH_PRECISION}
+                << "\n";
+        }
+    } else {
+        const double n = sample_.sample_size;
+        out << std::setw(MISMATCH_COLUMN) << 0 << std::setw(MISMATCH_COLUMN)
+            << static_cast<long long>((n - 1.0) * n / 2.0) << std::setw(MISMATCH_COLUMN) << 0
+            << "\n";
+    }
+}
+
+bool HaplotypicDriver::mismatch(const HaplotypicDriverSteps& steps) {
+    const bool binary = steps.neutrality.binary_layout;
+    heading(MISMATCH_TITLE, MISMATCH_RULE);
+    cite({"mismatch_growth_1991", "mismatch_sudden_expansion_1992", "mismatch_moments_1995",
+          "spatial_expansion_2003", "mismatch_fit_bootstrap_1999"});
+    progress("Computing mismatch distribution ...");
+    if (stopped()) {
+        return false;
+    }
+    evaluate_polymorphism();
+    engine_log() << "\tComputing mismatch distribution...\n";
+    restart_clock();
+    steps.mismatch_settings();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 1);
+    {
+        std::fstream unattached;
+        (void)sample_.compute_mm_distr(unattached, run_);
+    }
+    std::fstream& out = doc();
+    out << "Distance method : ";
+    steps.mismatch_method_line(out);
+
+    const bool on = _MISMATCH_ != 0;
+    std::ofstream* sudden = on ? ofs_mismatch : nullptr;
+    std::ofstream* spatial = on ? ofs_mismatch_sp3 : nullptr;
+    std::ofstream* spatial4 = on ? ofs_mismatch_sp4 : nullptr;
+    std::ofstream* only = on ? ofs_only_mismatch : nullptr;
+    const int last = sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch;
+    if (binary) {
+        mismatch_table(last);
+    }
+    for (std::ofstream* line : {sudden, spatial, spatial4}) {
+        if (line != nullptr) {
+            name_pair(*line);
+            steps.mismatch_method_columns(*line);
+        }
+    }
+    if (run_.MismatchDemogExp != 0 &&
+        expansion_block("\nParameters estimated under the sudden expansion model:",
+                        "\n\nEstimated parameters from the sudden expansion model:", sudden,
+                        binary)) {
+        (void)est_demog_mis(sample_, &run_, out);
+        out << std::endl;
+    }
+    if (run_.MismatchSpatialExp != 0 &&
+        expansion_block("\nParameters estimated under the spatial expansion model:",
+                        "\n\nEstimated parameters from the spatial expansion model:", spatial,
+                        binary)) {
+        (void)est_spatial_mis(sample_, &run_, out);
+    }
+    if (only != nullptr) {
+        name_pair(*only);
+    }
+    const auto& observed = sample_._obsMismatch;
+    if (last != 0 && !observed.empty() && !sample_._expMismatch.empty()) {
+        for (int i = 0; i <= sample_._maxMismatch; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const int count = at < observed.size() ? observed[at] : 0;
+            for (std::ofstream* line : {sudden, spatial, only}) {
+                if (line != nullptr) {
+                    *line << count << "\t";
+                }
+            }
+        }
+    } else {
+        const double n = sample_.sample_size;
+        const auto pairs = static_cast<long long>((n - 1.0) * n / 2.0);
+        for (std::ofstream* line : {sudden, spatial}) {
+            if (line != nullptr) {
+                *line << pairs;
+            }
+        }
+    }
+    // Every sample's lines end here, "mismatch_sp4.sum" included, so that
+    // each file holds one line per sample.
+    for (std::ofstream* line : {sudden, spatial, only, spatial4}) {
+        if (line != nullptr) {
+            *line << "\n";
+        }
+    }
+    out << std::endl;
     engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
     return true;
 }

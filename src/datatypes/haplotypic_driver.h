@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "foundation/cstring.h"
 #include "popgen/popgen.h"
@@ -78,6 +79,12 @@ struct HaplotypicDriverSteps {
     // The molecular diversity indices of a sample of the data type.
     std::function<void(PopGenetics&, settings&)> molecular_diversity_of;
     NeutralityTraits neutrality;
+    // The mismatch section: the method, gamma and weights given to the
+    // sample; the method line of the document (with its gamma text and
+    // blank line); the method columns of the mismatch summary lines.
+    std::function<void()> mismatch_settings;
+    std::function<void(std::ostream&)> mismatch_method_line;
+    std::function<void(std::ostream&)> mismatch_method_columns;
 };
 
 // The layout of the theta estimators in the molecular diversity section.
@@ -144,11 +151,17 @@ class HaplotypicDriver {
     bool stopped() const { return run_.is_stop() != 0; }
     void sample_heading();
     void unknown_phase(const char* first_line);
-    void later_section(const char* name);
     [[nodiscard]] bool standard_diversity(const HaplotypicDriverSteps& steps);
     [[nodiscard]] bool haplotype_frequencies();
     [[nodiscard]] bool distance_matrix(const HaplotypicDriverSteps& steps);
     void allele_vectors();
+    [[nodiscard]] bool mismatch(const HaplotypicDriverSteps& steps);
+    // The block that opens an expansion fit: its title, the observed mean
+    // and variance; true when the variance allows a fit (else the message).
+    bool expansion_block(const char* title, const char* binary_title, std::ofstream* line,
+                         bool binary);
+    // The driver's own mismatch table (binary data).
+    void mismatch_table(int last);
     [[nodiscard]] bool linkage_disequilibrium();
     [[nodiscard]] bool hardy_weinberg();
     [[nodiscard]] bool tajima(const HaplotypicDriverSteps& steps);

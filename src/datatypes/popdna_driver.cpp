@@ -50,6 +50,26 @@ MethodName method_name(int method) {
                                                                  : OTHER_METHOD;
 }
 
+// " (Gamma correction : a=<a>)" or " (no Gamma correction)", and a line end.
+void gamma_text(std::ostream& out, double a) {
+    if (a != 0.0) {
+        out << " (Gamma correction : a=" << a << ")\n";
+    } else {
+        out << " (no Gamma correction)\n";
+    }
+}
+
+// The method code and the gamma column (" inf" without correction) of the
+// summary lines.
+void method_columns(std::ostream& line, int method, double a) {
+    line << method_name(method).code;
+    if (a != 0.0) {
+        line << a << "\t";
+    } else {
+        line << " inf\t";
+    }
+}
+
 // Batch precisions: the "mold_div.sum" counts, its diversity columns and the
 // "nucl_comp.sum" percentages; the document's composition lines.
 constexpr int MOLECULAR_BATCH_PRECISION = 3;
@@ -143,20 +163,11 @@ void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
 
     nucleotide_composition(dna, d);
 
-    const MethodName method = method_name(dna._distanceMethod);
-    out << "\nDistance method                              : " << method.name;
-    if (dna._gammaA != 0.0) {
-        out << " (Gamma correction : a=" << dna._gammaA << ")\n";
-    } else {
-        out << " (no Gamma correction)\n";
-    }
+    out << "\nDistance method                              : "
+        << method_name(dna._distanceMethod).name;
+    gamma_text(out, dna._gammaA);
     if (line != nullptr) {
-        *line << method.code;
-        if (dna._gammaA != 0.0) {
-            *line << dna._gammaA << "\t";
-        } else {
-            *line << " inf\t";
-        }
+        method_columns(*line, dna._distanceMethod, dna._gammaA);
     }
 
     const bool computed = dna.compute_distance_matrix(nullptr, &s, 0) != 0;
@@ -229,5 +240,20 @@ void PopulDNA::test_methods(settings& run) {
         (void)static_cast<PopulDNA&>(p).compute_molecular_diversity(s);
     };
     steps.neutrality = DNA_NEUTRALITY;
+    steps.mismatch_settings = [this, &run] {
+        set_distance_method(static_cast<distance_method>(run.MismatchDistanceMethod));
+        set_gamma_correction(run.MismatchGammaAValue);
+        give_weights(*this, run);
+    };
+    steps.mismatch_method_line = [this](std::ostream& out) {
+        // Methods above 6 are named as pairwise differences here.
+        out << (_distanceMethod > TAMURA_NEI ? METHOD_NAMES[PAIRWISE_DIFFERENCE].name
+                                             : method_name(_distanceMethod).name);
+        gamma_text(out, _gammaA);
+        out << "\n";
+    };
+    steps.mismatch_method_columns = [this](std::ostream& line) {
+        method_columns(line, _distanceMethod, _gammaA);
+    };
     driver.run(steps);
 }

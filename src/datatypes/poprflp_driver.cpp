@@ -37,6 +37,13 @@ const NeutralityTraits RFLP_NEUTRALITY = {
     "PopulRFLP::test_methods#Fu's test()",
 };
 
+// The name of an RFLP distance method: proportions of differences, or
+// pairwise differences for any other number.
+const char* method_name(int method) {
+    return method == RFLP_PROPORTION_OF_DIFFERENCES ? "Proportion of difference"
+                                                    : "Pairwise difference";
+}
+
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
 constexpr int MOLECULAR_RULE = 32;
 
@@ -61,9 +68,7 @@ void molecular_diversity(PopulRFLP& rflp, HaplotypicDriver& d, settings& s) {
         << "\nNumber of polymorphic sites                  : " << rflp._numPolymSites
         << "\nNumber of usable nucleotide sites            : " << rflp._nbUsableLoci << "\n"
         << std::endl;
-    out << "\nDistance method : "
-        << (rflp._distanceMethod == RFLP_PROPORTION_OF_DIFFERENCES ? "Proportion of difference"
-                                                                   : "Pairwise difference");
+    out << "\nDistance method : " << method_name(rflp._distanceMethod);
     // The matrix and the diversity are shown only when the matrix exists.
     if (computed) {
         if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
@@ -114,5 +119,16 @@ void PopulRFLP::test_methods(settings& run) {
         (void)static_cast<PopulRFLP&>(p).compute_molecular_diversity(s);
     };
     steps.neutrality = RFLP_NEUTRALITY;
+    steps.mismatch_settings = [this, &run] {
+        set_deletion_weight(run.DeletionWeight);
+        set_distance_method(static_cast<rflp_distance_method>(run.MismatchDistanceMethod));
+    };
+    steps.mismatch_method_line = [this](std::ostream& out) {
+        out << method_name(_distanceMethod) << "\n\n";
+    };
+    // The method as the document names it, then no gamma correction.
+    steps.mismatch_method_columns = [this](std::ostream& line) {
+        line << method_name(_distanceMethod) << " inf\t";
+    };
     driver.run(steps);
 }

@@ -429,16 +429,73 @@ TEST(DnaDriver, RecessiveDataRefuseTheDiversitySections) {
     EXPECT_EQ(r.batch("mold_div.sum"), "");
 }
 
-TEST(DnaDriver, TheMismatchSectionOnlySaysInTheLogThatItIsNotBuilt) {
+// pop1's 15 pairs of copies: 4 identical, 6 at 1 difference (h1-h2), 3 at
+// 2 (h1-h3), 2 at 3 (h2-h3).
+TEST(DnaDriver, MismatchLinesWithoutExpansionFits) {
     DriverRun r;
     r.run.TaskNumber = TASK_MISMATCH;
+    r.run.MismatchDistanceMethod = 8;
     DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
     fill_pop1(f);
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("== Mismatch distribution : (pop1)\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Distance method : Pairwise difference (no Gamma correction)\n\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("Parameters estimated under"), std::string::npos) << doc;
+    EXPECT_EQ(r.batch("mismatch.sum"), "\"proj.vxp\"\t\"pop1\"\t#Diff\t inf\t4\t6\t3\t2\t\n");
+    EXPECT_EQ(r.batch("mismatch_sp3.sum"), "\"proj.vxp\"\t\"pop1\"\t#Diff\t inf\t4\t6\t3\t2\t\n");
+    EXPECT_EQ(r.batch("only_mismatch_sp.txt"), "\"proj.vxp\"\t\"pop1\"\t4\t6\t3\t2\t\n");
+    // Mended: every sample's line of "mismatch_sp4.sum" ends.
+    EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"pop1\"\t#Diff\t inf\t\n");
+}
+
+// Mended: a number of spatial parameters outside 2, 3 and 4 runs no fit,
+// stores nothing and writes -1 as the four estimates.
+TEST(DnaDriver, NoSpatialFitForAnUnknownNumberOfParameters) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_MISMATCH;
+    r.run.MismatchSpatialExp = 1;
+    r.run.MismatchSpatialExpNumParams = 5;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    fill_pop1(f);
+    f.sample._spatialExpansionFit.fill(7.0);
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find(rule_of(54, '*') +
+                       "\nParameters estimated under the spatial expansion "
+                       "model:\n" +
+                       rule_of(54, '*') + "\n\nMismatch observed mean              :        1.200"),
+              std::string::npos)
+        << doc;
+    const std::string line = r.batch("mismatch_sp3.sum");
+    EXPECT_NE(line.find("\t-1\t-1\t-1\t-1\t4\t6\t3\t2\t\n"), std::string::npos) << line;
+    for (const double v : f.sample._spatialExpansionFit) {
+        EXPECT_EQ(v, 7.0);
+    }
+}
+
+// A sample without differences has a mismatch variance of 0: no fit, the
+// message instead, and the number of pairs in place of the histogram.
+TEST(DnaDriver, NoExpansionFitWithoutMismatchVariance) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_MISMATCH;
+    r.run.MismatchDemogExp = 1;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("mono");
+    f.add("h1", "ACGT", 4);
     CapturedLog log;
     f.sample.test_methods(r.run);
-    EXPECT_EQ(r.document(), sample_heading("pop1", 0));
-    EXPECT_TRUE(has_line(
-        log, "\tMismatch distribution: not built yet in this version of the engine, skipped"));
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("\n\n    The variance of the mismatch distribution is to small,\n"
+                       "    no demographic parameters can be estimated.\n"),
+              std::string::npos)
+        << doc;
+    const std::string line = r.batch("mismatch.sum");
+    const std::string head = "\"proj.vxp\"\t\"mono\"\t#Diff\t inf\t";
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - 3), "\t6\n") << line;
 }
 
 TEST(DnaDriver, ARaisedStopFlagEndsTheCall) {

@@ -198,4 +198,26 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
     EXPECT_EQ(line.substr(line.size() - 3), "\t5\n");
 }
 
+// r2's three pairs differ at 1, 2 and 3 sites. The RFLP member prints its
+// own table and names the method in the summary lines.
+TEST(RflpDriver, MismatchTableAndLines) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_MISMATCH;
+    r.run.AllowedLevelOfMissingData = 0.25;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r2(f);
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("Distance method : Pairwise difference\n\n"
+                       "  #Diff.   Count  Exp. Count\n"
+                       "  ------   -----  ----------\n"
+                       "       0       0"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(r.batch("mismatch.sum"),
+              "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t0\t1\t1\t1\t\n");
+    EXPECT_EQ(r.batch("only_mismatch_sp.txt"), "\"proj.vxp\"\t\"r2\"\t0\t1\t1\t1\t\n");
+    EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t\n");
+}
+
 } // namespace

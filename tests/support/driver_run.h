@@ -1,7 +1,7 @@
 // Test support: the surroundings of one call of a sample's per-sample driver
 // (test_methods): settings with the result document in a temporary folder
 // (HTML output, run identifier "RUN", project file "proj.vxp", the data type
-// of the project, DNA unless given), the seven
+// of the project, DNA unless given), the eleven
 // batch summary files of the driver switched on, and the texts that the
 // driver's sections share (rules, headings, citations). The old switches,
 // streams, project name and output mode come back when the run goes.
@@ -49,9 +49,11 @@ class DriverRun {
     DriverRun(const DriverRun&) = delete;
     DriverRun& operator=(const DriverRun&) = delete;
     ~DriverRun() {
-        for (Batch& b : batches_) {
-            *b.on = b.saved_switch;
-            *b.stream = b.saved_stream;
+        // In reverse, so that a switch shared by several files gets back the
+        // value saved first.
+        for (auto b = batches_.rbegin(); b != batches_.rend(); ++b) {
+            *b->on = b->saved_switch;
+            *b->stream = b->saved_stream;
         }
         settings::set_input_file(saved_input_);
         silentVarnex = saved_silent_;
@@ -89,7 +91,7 @@ class DriverRun {
     std::fstream result_;
     my_string saved_input_;
     char saved_silent_ = 0;
-    std::array<Batch, 7> batches_ = {{
+    std::array<Batch, 11> batches_ = {{
         {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", 0, nullptr, nullptr},
         {&_NUCLEOTIDE_COMPOSITION_, &ofs_nuc_comp, "nucl_comp.sum", 0, nullptr, nullptr},
         {&_MOLECULAR_DIVERSITY_, &ofs_mol_div, "mold_div.sum", 0, nullptr, nullptr},
@@ -97,6 +99,10 @@ class DriverRun {
         {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", 0, nullptr, nullptr},
         {&_TAJIMA_, &ofs_tajima, "tajima.sum", 0, nullptr, nullptr},
         {&_FU_FS_, &ofs_fu_fs, "fu_fs.sum", 0, nullptr, nullptr},
+        {&_MISMATCH_, &ofs_mismatch, "mismatch.sum", 0, nullptr, nullptr},
+        {&_MISMATCH_, &ofs_mismatch_sp3, "mismatch_sp3.sum", 0, nullptr, nullptr},
+        {&_MISMATCH_, &ofs_mismatch_sp4, "mismatch_sp4.sum", 0, nullptr, nullptr},
+        {&_MISMATCH_, &ofs_only_mismatch, "only_mismatch_sp.txt", 0, nullptr, nullptr},
     }};
 };
 
