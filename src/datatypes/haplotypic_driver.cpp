@@ -550,26 +550,6 @@ bool HaplotypicDriver::hardy_weinberg() {
 
 // ---- Simulated samples of the neutrality tests ----
 
-namespace {
-
-// Sums of a simulated statistic: its mean and its standard deviation (0
-// below two values or for a variance that is not positive).
-struct Moments {
-    double sum = 0.0;
-    double squares = 0.0;
-    void add(double x) {
-        sum += x;
-        squares += x * x;
-    }
-    double mean(int n) const { return sum / n; }
-    // The variance of n values; NaN below two values.
-    double variance(int n) const {
-        return n >= 2 ? (squares - sum * sum / n) / (n - 1) : std::nan("");
-    }
-};
-
-} // namespace
-
 std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(const HaplotypicDriverSteps& steps,
                                                                 Haplo_DB& definitions) {
     std::unique_ptr<PopGenetics> x = steps.new_sample();
@@ -597,11 +577,11 @@ namespace {
 
 // The standard deviation of simulated values: 0 below two values, and 0 for
 // a variance that is not positive (reported at `place` when one is given).
-double simulated_sd(const Moments& m, int n, const char* place) {
-    const double v = m.variance(n);
+double simulated_sd(const SimulatedMoments& m, int n, const char* place) {
     if (n < 2) {
         return 0.0;
     }
+    const double v = m.variance(n);
     if (v > 0.0) {
         return std::sqrt(v);
     }
@@ -621,6 +601,41 @@ void release_hits(PopGenetics& sample) {
 }
 
 } // namespace
+
+bool HaplotypicDriver::simulate(const HaplotypicDriverSteps& steps, double rate, bool stop_each,
+                                double observed,
+                                const std::function<SimulatedMeasure(PopGenetics&)>& measure,
+                                SimulationTally& tally) {
+    bool go_on = true;
+    for (int i = 1; i <= run_.NumSimulFuTest && go_on; ++i) {
+        if (stop_each && stopped()) {
+            go_on = false;
+            break;
+        }
+        if (sample_.simulate_sample(rate, sample_._nbUsableLoci, steps.neutrality.model,
+                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
+                                    TRANSITION_PROBABILITY) == 0) {
+            // The mutations were refused (reported): the leaves hold no new
+            // replicate, so the loop ends here.
+            break;
+        }
+        Haplo_DB definitions;
+        const std::unique_ptr<PopGenetics> x = simulated_sample(steps, definitions);
+        if (x == nullptr) {
+            break;
+        }
+        const SimulatedMeasure m = measure(*x);
+        ++tally.done;
+        tally.at_most_observed += m.statistic <= observed ? 1 : 0;
+        tally.at_most_zero += m.statistic <= 0.0 ? 1 : 0;
+        tally.first.add(m.first);
+        tally.second.add(m.second);
+        simulation_progress(i);
+        go_on = i % SIMULATIONS_PER_STEP != 0 || !stopped();
+    }
+    release_hits(sample_);
+    return go_on;
+}
 
 // ---- Tajima's test ----
 
@@ -670,7 +685,6 @@ bool HaplotypicDriver::tajima(const HaplotypicDriverSteps& steps) {
     (void)sample_.getGeneTree().allocate_tree(n);
     const double theta_s = sample_.theta_S(n, S);
     const double observed_d = sample_._tajimaD;
-    const int simulations = run_.NumSimulFuTest;
     std::ofstream* line = batch(_TAJIMA_, ofs_tajima);
     if (line != nullptr && !line->is_open()) {
         line = nullptr;
@@ -682,45 +696,24 @@ bool HaplotypicDriver::tajima(const HaplotypicDriverSteps& steps) {
               << sample_._tajimaD << "\t" << sample_._pTajimaD;
     }
 
-    int at_most_observed = 0;
-    int at_most_zero = 0;
-    int done = 0;
-    Moments thetas;
-    Moments ds;
-    for (int i = 1; i <= simulations; ++i) {
-        if (traits.stop_check_per_simulation && stopped()) {
-            release_hits(sample_);
-            return false;
-        }
-        if (sample_.simulate_sample(theta_s / 2.0, sample_._nbUsableLoci, traits.model,
-                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
-                                    TRANSITION_PROBABILITY) == 0) {
-            // The mutations were refused (reported): the leaves hold no new
-            // replicate, so the loop ends here.
-            break;
-        }
-        Haplo_DB definitions;
-        const std::unique_ptr<PopGenetics> x = simulated_sample(steps, definitions);
-        if (x == nullptr) {
-            break;
-        }
-        const double theta_i = x->theta_S(n, steps.segregating_sites(*x));
-        const double d_i = x->fast_tajimaD(n, x->_pi, steps.tajima_d_sites(*x));
-        ++done;
-        at_most_observed += d_i <= observed_d ? 1 : 0;
-        at_most_zero += d_i <= 0.0 ? 1 : 0;
-        thetas.add(theta_i);
-        ds.add(d_i);
-        simulation_progress(i);
-        if (i % SIMULATIONS_PER_STEP == 0 && stopped()) {
-            release_hits(sample_);
-            return false;
-        }
+    SimulationTally tally;
+    const bool ended = simulate(
+        steps, theta_s / 2.0, traits.stop_check_per_simulation, observed_d,
+        [&steps, n](PopGenetics& x) {
+            const double theta_i = x.theta_S(n, steps.segregating_sites(x));
+            const double d_i = x.fast_tajimaD(n, x._pi, steps.tajima_d_sites(x));
+            return SimulatedMeasure{d_i, theta_i, d_i};
+        },
+        tally);
+    if (!ended) {
+        return false;
     }
-    release_hits(sample_);
+    const int done = tally.done;
+    const SimulatedMoments& thetas = tally.first;
+    const SimulatedMoments& ds = tally.second;
     if (done > 0) {
-        sample_._pTajimaD = static_cast<double>(at_most_observed) / done;
-        const double q = static_cast<double>(at_most_zero) / done;
+        sample_._pTajimaD = static_cast<double>(tally.at_most_observed) / done;
+        const double q = static_cast<double>(tally.at_most_zero) / done;
         if (line != nullptr) {
             *line << "\t" << sample_._pTajimaD << "\t" << q << "\t" << done;
         }
@@ -916,41 +909,25 @@ bool HaplotypicDriver::fu(const HaplotypicDriverSteps& steps) {
     const int size = static_cast<int>(n);
     (void)sample_.getGeneTree().allocate_tree(size);
     const double observed_fs = sample_._fusFS;
-    const int simulations = run_.NumSimulFuTest;
-    int at_most_observed = 0;
-    int at_most_zero = 0;
-    int done = 0;
-    Moments thetas;
-    Moments alleles;
-    for (int i = 1; i <= simulations; ++i) {
-        if (sample_.simulate_sample(theta_pi / 2.0, sample_._nbUsableLoci, steps.neutrality.model,
-                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
-                                    TRANSITION_PROBABILITY) == 0) {
-            break;
-        }
-        Haplo_DB definitions;
-        const std::unique_ptr<PopGenetics> x = simulated_sample(steps, definitions);
-        if (x == nullptr) {
-            break;
-        }
-        const double theta_i = x->theta_pi(x->_pi);
-        double fs_i = 0.0;
-        (void)x->Fu_Fs(theta_i, x->nb_haplo_entries, fs_i, steps.neutrality.simulated_fu_reports);
-        ++done;
-        at_most_observed += fs_i <= observed_fs ? 1 : 0;
-        at_most_zero += fs_i <= 0.0 ? 1 : 0;
-        thetas.add(theta_i);
-        alleles.add(x->nb_haplo_entries);
-        simulation_progress(i);
-        if (i % SIMULATIONS_PER_STEP == 0 && stopped()) {
-            release_hits(sample_);
-            return false;
-        }
+    SimulationTally tally;
+    const bool simulated = simulate(
+        steps, theta_pi / 2.0, false, observed_fs,
+        [&steps](PopGenetics& x) {
+            const double theta_i = x.theta_pi(x._pi);
+            double fs_i = 0.0;
+            (void)x.Fu_Fs(theta_i, x.nb_haplo_entries, fs_i, steps.neutrality.simulated_fu_reports);
+            return SimulatedMeasure{fs_i, theta_i, static_cast<double>(x.nb_haplo_entries)};
+        },
+        tally);
+    if (!simulated) {
+        return false;
     }
-    release_hits(sample_);
+    const int done = tally.done;
+    const SimulatedMoments& thetas = tally.first;
+    const SimulatedMoments& alleles = tally.second;
     if (done > 0) {
-        sample_._pFusFS = static_cast<double>(at_most_observed) / done;
-        const double q = static_cast<double>(at_most_zero) / done;
+        sample_._pFusFS = static_cast<double>(tally.at_most_observed) / done;
+        const double q = static_cast<double>(tally.at_most_zero) / done;
         const char* place = steps.neutrality.fu_variance_place;
         out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
             << "\nMean Theta(Pi)               :" << value(thetas.mean(done))

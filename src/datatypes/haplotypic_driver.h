@@ -98,6 +98,35 @@ struct ThetaLayout {
     std::ofstream* batch;   // "theta.sum" while its switch is on, else null
 };
 
+// Sums of simulated values: their mean and standard deviation.
+struct SimulatedMoments {
+    double sum = 0.0;
+    double squares = 0.0;
+    void add(double x) {
+        sum += x;
+        squares += x * x;
+    }
+    double mean(int n) const { return sum / n; }
+    // The variance of n values (n of at least 2).
+    double variance(int n) const { return (squares - sum * sum / n) / (n - 1); }
+};
+// What the simulations of a neutrality test gave: the replicates done,
+// those whose statistic lies at or below the observed one and at or
+// below 0, and the moments of the two values the test reports.
+struct SimulationTally {
+    int done = 0;
+    int at_most_observed = 0;
+    int at_most_zero = 0;
+    SimulatedMoments first;
+    SimulatedMoments second;
+};
+// The statistic and the two reported values of a simulated sample.
+struct SimulatedMeasure {
+    double statistic;
+    double first;
+    double second;
+};
+
 class HaplotypicDriver {
   public:
     HaplotypicDriver(PopGenetics& sample, settings& run, const HaplotypicDriverTexts& texts);
@@ -177,6 +206,15 @@ class HaplotypicDriver {
                                                   Haplo_DB& definitions);
     // One step of the progress counter every 50 simulations.
     void simulation_progress(int i);
+    // Runs NumSimulFuTest simulations at mutation rate `rate` (a stop check
+    // before each when `stop_each`), each read into a new sample that
+    // `measure` evaluates; a refused or unreadable replicate ends the loop
+    // uncounted. The hit counters are emptied at the end. False when a
+    // raised stop flag ended the loop.
+    [[nodiscard]] bool simulate(const HaplotypicDriverSteps& steps, double rate, bool stop_each,
+                                double observed,
+                                const std::function<SimulatedMeasure(PopGenetics&)>& measure,
+                                SimulationTally& tally);
 
     PopGenetics& sample_;
     settings& run_;
