@@ -150,6 +150,37 @@ const AnalysisRun kAnalysisRuns[] = {
       {"theta.sum",
        {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
         "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}}},
+    // The example project with the mismatch, linkage and neutrality sections.
+    // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with
+    // S' = P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S
+    // 2, pi 13/15, k 3) D -0.05002, Fs -0.42679; Bay (n 5, S 2, pi 0.8, k 3)
+    // D -0.97256, Fs -0.82920; South (n 6, S 1, pi 8/15, k 2) D 0.85057,
+    // Fs 0.62543.
+    {{"mismatch, linkage and neutrality sections of the example project",
+      "examples/dna_groups/demo.vxp",
+      "tests/data/golden/neutrality.vxs",
+      0,
+      {"Population 'North' : ", "\tComputing mismatch distribution...",
+       "\tTesting linkage disequilibrium (haplotypic data)...", "\t\tComputing Tajima's D ...",
+       "\tPerforming Fu's Fs neutrality test ...", "Successful run of demo.vxp"},
+      "demo.res/demo.htm",
+      {"== Mismatch distribution : (North)",
+       "Parameters estimated under the sudden expansion model:",
+       "Mismatch observed mean              :        0.867",
+       "== Pairwise linkage disequilibrium : (North)",
+       "== Tajima's test of selective neutrality : (North)",
+       "Tajima's D                            : -0.05002",
+       "No. of simulations                    :      100",
+       "== Ewens-Watterson tests of selective neutrality : (North)",
+       "== Chakraborty's test of selective neutrality : (North)",
+       "== Fu's Fs test of selective neutrality : (North)",
+       "Fs                           :    -0.42679",
+       "Tajima's D                            : -0.97256",
+       "Fs                           :    -0.82920",
+       "Tajima's D                            :  0.85057",
+       "Fs                           :     0.62543"},
+      "varncore35_final"},
+     {}},
 };
 
 } // namespace
