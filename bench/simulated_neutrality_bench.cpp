@@ -3,7 +3,8 @@
 // simulations given as the argument (target at 1000: under 1 s on one core
 // for each test). Counter: the highest heap level above the level before the
 // test, which must not grow with the number of simulations (each simulated
-// sample and its haplotype list are released at the end of its simulation).
+// sample and its haplotype list are released at the end of its simulation);
+// theta(S) and the usable sites of the data set.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -57,6 +58,9 @@ void run_test(benchmark::State& state, TaskBit task) {
         growth = heap_accounting::peak.load() - before;
     }
     state.counters["peak_heap_growth_bytes"] = static_cast<double>(growth);
+    // The data set's own values: its theta(S) and usable sites.
+    state.counters["theta_S"] = data.sample._thetaS;
+    state.counters["usable_sites"] = data.sample._nbUsableLoci;
 }
 
 void BM_TajimaSimulations(benchmark::State& state) {

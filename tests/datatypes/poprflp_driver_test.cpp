@@ -220,4 +220,27 @@ TEST(RflpDriver, MismatchTableAndLines) {
     EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t\n");
 }
 
+// Mended: when the matrix cannot be computed (no site has few enough
+// missing copies), the mean number of pairwise differences and the gene
+// diversity over loci are not printed; the theta estimators still are.
+TEST(RflpDriver, NoDiversityLinesWithoutAMatrix) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
+    r.run.ComputeTheta = 8;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("gaps");
+    f.add("h1", "0?", 1);
+    f.add("h2", "?1", 1);
+    f.add("h3", "10", 1);
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    EXPECT_EQ(
+        compare_reports(log, {{"ERROR", "PopulRFLP::compute_distance_matrix(ofstream)", 136}}), "");
+    const std::string doc = r.document();
+    EXPECT_EQ(doc.find("\nMean number of pairwise differences           :"), std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("\nAverage gene diversity over loci"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Theta(Pi) :"), std::string::npos) << doc;
+}
+
 } // namespace
