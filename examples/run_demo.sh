@@ -2,8 +2,9 @@
 # Runs the final-pass engine on the bundled example projects, each in a
 # scratch copy of its own, so the examples themselves stay untouched, and says
 # where the results are: examples/dna_groups (a project with a group
-# structure) and examples/dna_diversity (the within-sample diversity indices,
-# with the batch summary files that its glbstreams.txt switches on).
+# structure), examples/dna_diversity (the within-sample diversity indices,
+# with the batch summary files that its glbstreams.txt switches on) and
+# examples/unphased (gametic phases by the Gibbs sampler).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -51,4 +52,9 @@ for batch in "$scratch"/dna_diversity/*.sum; do
     echo "Batch summary file: $batch"
   fi
 done
+# The unphased example: gametic phases by the Gibbs sampler, with the
+# phase-distribution files in the result folder's PhaseDistribution/.
+run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \
+  "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" || status=$?
+echo "Gibbs phase estimates of the unphased example are in: $scratch/unphased/unphased.res/"
 exit "$status"

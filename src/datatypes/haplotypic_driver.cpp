@@ -354,7 +354,7 @@ bool HaplotypicDriver::haplotype_frequencies() {
         return false;
     }
     if (run_.GibbsInferGamPhase != 0) {
-        sample_.comp_gam_phase_Gibbs(run_);
+        (void)sample_.comp_gam_phase_Gibbs(run_);
         if (stopped()) {
             return false;
         }

@@ -389,24 +389,23 @@ TEST(DnaDriver, UnphasedGenotypesGetTheUnknownPhaseTexts) {
     }
 }
 
+// The Gibbs estimation itself is tested with the phase sampler; here the EM
+// estimation, which says that it is not built yet.
 TEST(DnaDriver, UnphasedGenotypesTakeThePhaseEstimatorsForHaplotypeFrequencies) {
     DriverRun r;
     r.run.TaskNumber = TASK_HAPLOTYPE_FREQUENCIES;
     r.run.genotypic_data = 1;
     r.run.gametic_phase = 0;
-    r.run.GibbsInferGamPhase = 1;
+    r.run.GibbsInferGamPhase = 0;
     r.run.ComputeAllHaplotypesEM = 1;
     GenotypeFixture f;
     f.add("AC", "AG", 1.0);
     CapturedLog log;
     f.sample.test_methods(r.run);
-    const std::string gibbs = "Haplotype estimation from unphased genotypes (Gibbs sampler) is not "
-                              "built yet in this version of the engine.";
     const std::string em = "Haplotype estimation from unphased genotypes (EM) is not built yet "
                            "in this version of the engine.";
-    EXPECT_EQ(r.document(), sample_heading("genotypes", 0) + frequency_heading("genotypes") + "\n" +
-                                gibbs + "\n\n" + em + "\n");
-    EXPECT_TRUE(has_line(log, "\t" + gibbs));
+    EXPECT_EQ(r.document(),
+              sample_heading("genotypes", 0) + frequency_heading("genotypes") + "\n" + em + "\n");
     EXPECT_TRUE(has_line(log, "\t" + em));
     EXPECT_EQ(f.sample._gibbsSampler, nullptr);
     EXPECT_EQ(r.batch("allele_freqs.sum"), "");
