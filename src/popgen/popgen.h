@@ -302,7 +302,7 @@ class PopGenetics : public Population, public PopGeneticsFields {
 
     // ---- Haplotype frequencies of unphased genotypes by EM ----
     // Estimates the haplotype frequencies and gametic phases of the sample's
-    // genotypes of unknown phase by EM (zipper or one pass, as the settings
+    // genotypes of unknown phase by EM (zipper or one-pass, as the settings
     // say), writing its own result section.
     void comp_gam_phase_EM(settings& s);
 

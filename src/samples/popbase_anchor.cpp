@@ -9,8 +9,8 @@
 void Population::print_population_anchor(int level, settings& run, const char* name) {
     // The anchor is the run identifier (blanks removed, separators as '_'),
     // then "_", the name and the sample's index.
-    std::string suffix("_");
-    suffix.append(name != nullptr ? name : "");
-    suffix.append(std::to_string(sample_index));
+    std::string suffix = "_";
+    suffix += name != nullptr ? name : "";
+    suffix += std::to_string(sample_index);
     print_js_doc_entry(run, level, suffix.c_str(), sample_name.c_str());
 }
