@@ -106,12 +106,7 @@ int imp_exp::read_varnex() {
                      << input_file_name << "\n"
                      << std::endl;
     } else {
-        std::ifstream cleaned(copies.get_clean_proj());
-        std::string line;
-        while (std::getline(cleaned, line)) {
-            *out << line << "\n";
-        }
-        copied = cleaned.bad() ? 0 : 1;
+        copied = copy_lines(copies.get_clean_proj(), *out) ? 1 : 0;
     }
     copies.rm_clean_files();
     if (made_result_dir) {

@@ -27,18 +27,22 @@ const char* format_label(int code) {
 }
 } // namespace
 
-int imp_exp::write_varnex() {
-    if (out == nullptr) {
-        return 0;
-    }
-    std::ifstream in(input_file_name.c_str());
+bool imp_exp::copy_lines(const char* path, std::ostream& os) {
+    std::ifstream in(path);
     if (!in.is_open()) {
-        return 0;
+        return false;
     }
-    // The temporary project line for line, plus a final empty line.
     std::string line;
     while (std::getline(in, line)) {
-        *out << line << "\n";
+        os << line << "\n";
+    }
+    return !in.bad();
+}
+
+int imp_exp::write_varnex() {
+    // The temporary project line for line, plus a final empty line.
+    if (out == nullptr || !copy_lines(input_file_name.c_str(), *out)) {
+        return 0;
     }
     *out << std::endl;
     return 1;

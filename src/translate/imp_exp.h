@@ -110,6 +110,10 @@ class imp_exp {
     [[nodiscard]] static int read_format2(BiosysLayout& layout, const std::string& format_line);
     [[nodiscard]] static int read_format3(BiosysLayout& layout, const std::string& format_line);
 
+    // Copies the lines of the file at `path` onto `os`, each with a line end;
+    // false when the file does not open or cannot be read.
+    static bool copy_lines(const char* path, std::ostream& os);
+
     // True when the text holds only spaces and tabs (an empty text included).
     static bool is_line_blank(const std::string& text);
     // The same; a text that is not blank also loses its trailing spaces and tabs.
