@@ -105,7 +105,14 @@ int run(int argc, char** argv, const EngineBuild& build) {
     }
     {
         std::ifstream run_list(kRunList);
-        while (!run_list.fail()) {
+        // In translate mode the files of the run list are the translation's
+        // input and output: the output need not exist yet, and the
+        // translation itself says when its input is missing.
+        (void)read_run_list_line(run_list);
+        const bool translating = read_run_list_line(run_list) == "translate";
+        run_list.clear();
+        run_list.seekg(0);
+        while (!translating && !run_list.fail()) {
             const my_string line = read_run_list_line(run_list);
             if (run_list.fail() && line.length() == 0) {
                 break;

@@ -218,3 +218,8 @@ void removePath(my_string& name);
 // The locus separator that a LocusSeparator value names (upper case): TAB,
 // WHITESPACE, NONE or "\0"; false when it names none of them.
 bool locus_separator_word(const my_string& upper_value, char& separator);
+
+// The locus separator that a project file declares in its profile, read
+// before the file is cleaned (the last LocusSeparator line holds; the
+// default when none is given or the file does not open).
+char declared_locus_separator(const my_string& path);

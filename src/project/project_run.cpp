@@ -269,6 +269,10 @@ void write_pass_banner(std::ostream& doc, const char* title) {
 
 } // namespace
 
+char declared_locus_separator(const my_string& path) {
+    return declared_profile(path).separator;
+}
+
 int Project::run() {
     xmlOutput = run_settings.XMLOutput != 0;
     std::ostream& log = engine_log();

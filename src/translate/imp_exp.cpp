@@ -3,15 +3,9 @@
 #include <ctime>
 #include <ostream>
 
-#include "runenv/errors.h"
 #include "translate/imp_text.h"
 
 namespace {
-void say_not_built(const char* what, const char* name) {
-    engine_log() << "\t" << what << " " << name
-                 << ": translation between data formats is not built yet, nothing was translated"
-                 << std::endl;
-}
 
 struct FormatLabel {
     int code;
@@ -33,17 +27,25 @@ const char* format_label(int code) {
 }
 } // namespace
 
-// Stand-ins until the two halves of a whole translation are built: each says
-// in the log that nothing was translated and returns 0, so that the run list
-// treats the translation as failed and leaves the output file as it was.
-int imp_exp::import_data(int, const char* input, const char*, std::ofstream*) {
-    say_not_built("Reading", input);
-    return 0;
+bool imp_exp::copy_lines(const char* path, std::ostream& os) {
+    std::ifstream in(path);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        os << line << "\n";
+    }
+    return !in.bad();
 }
 
-int imp_exp::export_data(int, const char*, const char* output, std::ofstream*) {
-    say_not_built("Writing", output);
-    return 0;
+int imp_exp::write_varnex() {
+    // The temporary project line for line, plus a final empty line.
+    if (out == nullptr || !copy_lines(input_file_name.c_str(), *out)) {
+        return 0;
+    }
+    *out << std::endl;
+    return 1;
 }
 
 void imp_exp::set_import_files(int code, const char* input, const char* temporary,

@@ -2,7 +2,9 @@
 // PHYLIP, MEGA, BIOSYS and Dravik formats. It holds the file names, the stream
 // of the temporary project and one reader per foreign format; it owns neither
 // the stream nor the project. The two halves that drive a whole translation
-// (import_data, export_data) are not built yet: each says so in the log.
+// (import_data, export_data, and the copies of the engine's own format) stand
+// with the project object (src/project/project_translate.cpp), since they read
+// the temporary project; the writers get what they read of it as ExportParts.
 #pragma once
 
 #include <fstream>
@@ -13,6 +15,21 @@
 #include "foundation/cstring.h"
 
 class Project;
+class Samples;
+class TAlleleDB;
+class DistMat;
+
+// What the writers read of the project prepared by the export half: not
+// owned, valid while the export runs.
+struct ExportParts {
+    my_string title;
+    int genotypic = 0;        // the profile's GenotypicData
+    char locus_separator = 0; // the profile's locus separator, 0 for NONE
+    char missing = '?';       // the profile's missing-data character
+    Samples* samples = nullptr;
+    const TAlleleDB* alleles = nullptr;
+    const DistMat* matrix = nullptr;
+};
 
 class imp_exp {
   public:
@@ -61,6 +78,18 @@ class imp_exp {
     [[nodiscard]] int read_biosys();
     [[nodiscard]] int read_dravik();
 
+    // The engine's own format: read_varnex copies the cleaned input project
+    // onto `out`, write_varnex copies the temporary project onto `out`.
+    [[nodiscard]] int read_varnex();
+    [[nodiscard]] int write_varnex();
+
+    // Writers: each writes the prepared project to `out`. 1 when written,
+    // 0 when the target format cannot hold the data (the refusal then
+    // stands in the output text and in the log).
+    [[nodiscard]] int write_gen_pop(const ExportParts& parts);
+    [[nodiscard]] int write_phylip(const ExportParts& parts);
+    [[nodiscard]] int write_mega(const ExportParts& parts);
+
     // The layout that a BIOSYS format line gives to one record: the name
     // width and blank columns of its first line, and per line of the record
     // the number of loci (or genotype items), the columns skipped before
@@ -81,12 +110,20 @@ class imp_exp {
     [[nodiscard]] static int read_format2(BiosysLayout& layout, const std::string& format_line);
     [[nodiscard]] static int read_format3(BiosysLayout& layout, const std::string& format_line);
 
+    // Copies the lines of the file at `path` onto `os`, each with a line end;
+    // false when the file does not open or cannot be read.
+    static bool copy_lines(const char* path, std::ostream& os);
+
     // True when the text holds only spaces and tabs (an empty text included).
     static bool is_line_blank(const std::string& text);
     // The same; a text that is not blank also loses its trailing spaces and tabs.
     static bool is_line_blank_rm(std::string& text);
 
   private:
+    // The reader of the running format; 0 for a code without one.
+    [[nodiscard]] int run_reader();
+    // The writer of the running format; 0 for a code without one.
+    [[nodiscard]] int run_writer(const ExportParts& parts);
     // The foreign input, read whole as lines; false when it does not open.
     bool read_input_lines(std::vector<std::string>& lines) const;
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,

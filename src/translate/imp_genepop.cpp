@@ -1,13 +1,19 @@
 // GENEPOP input: a title line, the locus names up to the first separator line,
 // then samples of individuals ("name, genotype tokens"), each sample opened by
-// a separator line.
+// a separator line. GENEPOP output: the title, one "Locus_i" line per locus,
+// then per sample "POP" and one line per individual with the allele codes.
+#include <algorithm>
+#include <iomanip>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "datamodel/alldb.h"
 #include "foundation/public.h"
+#include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -171,4 +177,80 @@ int imp_exp::read_gen_pop() {
     }
     os << "     }\n" << std::endl;
     return nb_samples > 0 ? 1 : 0;
+}
+
+namespace {
+
+// An allele code in `digits` digits, zeros in front.
+void write_code(std::ostream& os, int code, int digits) {
+    os << std::setw(digits) << std::setfill('0') << code << std::setfill(' ');
+}
+
+} // namespace
+
+int imp_exp::write_gen_pop(const ExportParts& parts) {
+    if (out == nullptr || parts.alleles == nullptr) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    const TAlleleDB& alleles = *parts.alleles;
+    // Two-digit codes as long as every code fits them; else every code of
+    // the file in three digits, which GENEPOP reads as 6-character tokens.
+    const int most = imp_write::most_alleles(alleles);
+    if (most > 999) {
+        os << "  Impossible to write this data into GENEPOP format, because a locus" << std::endl
+           << "  holds more than 999 alleles." << std::endl;
+        imp_write::log_refusal(output_file_name, "GENEPOP holds at most 999 alleles per locus");
+        return 0;
+    }
+    const int digits = most > 99 ? 3 : 2;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    const int nb_loci = nb_samples == 0 ? 0 : alleles.nb_loci();
+
+    os << "Title line:\"" << parts.title << "\"" << std::endl;
+    for (int locus = 1; locus <= nb_loci; ++locus) {
+        os << "Locus_" << locus << std::endl;
+    }
+    for (int s = 0; s < nb_samples; ++s) {
+        const Population& sample = *(*parts.samples)[s];
+        os << "POP" << std::endl;
+        if (parts.genotypic == 0) {
+            for (int h = 0; h < sample.haplo_entries.GetItemsInContainer(); ++h) {
+                const PHaploDef& entry = *sample.haplo_entries[h];
+                const int loci = std::min(nb_loci, entry.definition()->nb_loci());
+                for (int copy = 0; copy < entry.count(); ++copy) {
+                    os << entry.name() << " , ";
+                    for (int locus = 0; locus < loci; ++locus) {
+                        write_code(
+                            os, imp_write::allele_code(alleles, locus, entry[locus], parts.missing),
+                            digits);
+                        write_code(os, 0, digits);
+                        os << " ";
+                    }
+                    os << std::endl;
+                }
+            }
+            continue;
+        }
+        for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+            const TPhenotype& individual = *sample.sample_genotypes[i];
+            const int loci = std::min(nb_loci, individual.pheno_length());
+            for (int copy = 0; copy < imp_write::whole_count(individual.obs_count()); ++copy) {
+                os << individual.name() << ", ";
+                for (int locus = 0; locus < loci; ++locus) {
+                    write_code(os,
+                               imp_write::allele_code(
+                                   alleles, locus, individual.pseudo_hapl0(locus), parts.missing),
+                               digits);
+                    write_code(os,
+                               imp_write::allele_code(
+                                   alleles, locus, individual.pseudo_hapl1(locus), parts.missing),
+                               digits);
+                    os << " ";
+                }
+                os << std::endl;
+            }
+        }
+    }
+    return 1;
 }

@@ -2,12 +2,16 @@
 // line "#name sequence", in one block or in interleaved blocks, and optionally
 // the lower triangle of a distance matrix between the sequences.
 #include <algorithm>
+#include <iomanip>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "datamodel/dmat.h"
+#include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -149,4 +153,49 @@ int imp_exp::read_mega() {
         os << "}" << std::endl;
     }
     return names.empty() ? 0 : 1;
+}
+
+int imp_exp::write_mega(const ExportParts& parts) {
+    if (out == nullptr) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    if (parts.locus_separator != 0) {
+        os << "  Impossible to write this data into MEGA format, because each" << std::endl
+           << "  character is supposed to be a single allele." << std::endl;
+        imp_write::log_refusal(output_file_name,
+                               "MEGA holds only data of one character per allele");
+        return 0;
+    }
+    os << "#mega" << std::endl;
+    os << "TITLE:" << parts.title << std::endl;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    imp_write::write_pooling_notices(os, "MEGA", nb_samples, parts.genotypic != 0);
+    os << std::endl;
+    const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
+    for (const imp_write::Sequence& s : sequences) {
+        os << "#" << s.name << s.tag << "  " << s.text << std::endl;
+    }
+    os << "\n\n";
+    // The distance matrix, a row per sequence written (copies of one
+    // haplotype at distance 0); gene copies of individuals have no row.
+    const DistMat* matrix = parts.matrix;
+    if (matrix == nullptr || matrix->dimension() == 0 || parts.genotypic != 0) {
+        return 1;
+    }
+    for (const imp_write::Sequence& s : sequences) {
+        if (s.matrix_index < 0 || s.matrix_index >= matrix->dimension()) {
+            return 1;
+        }
+    }
+    os << std::fixed << std::setprecision(3);
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const int a = sequences[i].matrix_index;
+            const int b = sequences[j].matrix_index;
+            os << std::setw(5) << (a == b ? 0.0 : (*matrix)(a, b)) << "  ";
+        }
+        os << std::endl;
+    }
+    return 1;
 }

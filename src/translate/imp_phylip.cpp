@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/alldb.h"
 #include "foundation/public.h"
+#include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -148,5 +151,24 @@ int imp_exp::read_phylip() {
         os << lead << imp_text::data_token(t.name) << " 1 " << t.sequence << std::endl;
     }
     os << "}" << std::endl;
+    return 1;
+}
+
+int imp_exp::write_phylip(const ExportParts& parts) {
+    if (out == nullptr) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    imp_write::write_pooling_notices(os, "PHYLIP", nb_samples, parts.genotypic != 0);
+    const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
+    const int nb_loci = nb_samples == 0 || parts.alleles == nullptr ? 0 : parts.alleles->nb_loci();
+    os << sequences.size() << "     " << nb_loci << std::endl;
+    // The name field: the name cut to 6 characters and the copy tag, made
+    // unique within its 10 characters.
+    imp_write::UniqueFields fields(kNameWidth);
+    for (const imp_write::Sequence& s : sequences) {
+        os << fields.field(s.name.substr(0, 6) + s.tag) << s.text << std::endl;
+    }
     return 1;
 }

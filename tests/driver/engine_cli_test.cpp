@@ -337,7 +337,7 @@ TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
               (std::vector<std::string>{"Varnex_log.txt", "compfinished", "in.gen", "out.phy",
                                         "randseed.txt", "varnex.ini", "vxl_run.txt"}));
     const std::string log = read_file(dir.file("Varnex_log.txt"));
-    EXPECT_TRUE(contains(log, "not built yet")) << log;
+    EXPECT_TRUE(contains(log, "could not be translated")) << log;
     EXPECT_TRUE(contains(log, "Translation of \"" + dir.file("in.gen") + "\" into \"" +
                                   dir.file("out.phy") + "\" failed: nothing was translated"))
         << log;

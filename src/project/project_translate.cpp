@@ -1,0 +1,191 @@
+// The two halves of a translation between data formats, which stand with the
+// project object because they read the temporary project: the import half
+// writes the temporary project from the input file (a foreign reader, or a
+// cleaned copy of a project of the engine's own format), the export half
+// reads it back as a project, prepares its data as for an analysis and hands
+// what the writers read to the writer of the target format.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "foundation/public.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "runenv/own_files.h"
+#include "runenv/proj_prep.h"
+#include "runenv/settings.h"
+#include "samples/sample.h"
+#include "translate/imp_exp.h"
+#include "translate/imp_write.h"
+
+namespace {
+
+constexpr const char* kTranslationResults = "trans_out.txt";
+
+} // namespace
+
+int imp_exp::run_reader() {
+    switch (format) {
+    case kGenepop:
+        return read_gen_pop();
+    case kPhylip:
+        return read_phylip();
+    case kMega:
+        return read_mega();
+    case kBiosys:
+        return read_biosys();
+    case kDravik:
+        return read_dravik();
+    case kVarnex:
+        return read_varnex();
+    default:
+        return 0;
+    }
+}
+
+int imp_exp::run_writer(const ExportParts& parts) {
+    switch (format) {
+    case kGenepop:
+        return write_gen_pop(parts);
+    case kPhylip:
+        return write_phylip(parts);
+    case kMega:
+        return write_mega(parts);
+    case kVarnex:
+        return write_varnex();
+    default:
+        // Writers of the BIOSYS and Dravik formats are still to come.
+        imp_write::log_refusal(output_file_name, "writing this format is not built yet");
+        return 0;
+    }
+}
+
+int imp_exp::import_data(int code, const char* input, const char* temporary,
+                         std::ofstream* stream) {
+    input_file_name = input;
+    output_file_name = temporary;
+    std::ostream& log = engine_log();
+    log << "\tReading  " << input << " ...";
+    out = stream;
+    format = code;
+    if (!std::ifstream(input).is_open()) {
+        log << std::endl << "\t\tThe input file \"" << input << "\" cannot be opened." << std::endl;
+        return 0;
+    }
+    if (code != kVarnex) {
+        write_header();
+    }
+    const int read = run_reader();
+    if (read == 0) {
+        log << std::endl
+            << "\t\tThe input file \"" << input << "\" could not be translated." << std::endl;
+        return 0;
+    }
+    log << "\tdone." << std::endl;
+    return 1;
+}
+
+int imp_exp::read_varnex() {
+    if (out == nullptr) {
+        return 0;
+    }
+    // The cleaner writes its copies into the input project's result folder;
+    // a folder made here for them goes again with them.
+    my_string stem = input_file_name;
+    stem.remove_extension();
+    const std::filesystem::path result_dir((stem + ".res").c_str());
+    std::error_code ec;
+    const bool made_result_dir = std::filesystem::create_directory(result_dir, ec) && !ec;
+
+    // The input's own locus separator is the one turned into blanks.
+    cleaner copies;
+    int copied = 0;
+    if (copies.execute(declared_locus_separator(input_file_name), input_file_name.c_str()) == 0) {
+        engine_log() << "\nAn error has occurred while cleaning-up the project...\n"
+                     << input_file_name << "\n"
+                     << std::endl;
+    } else {
+        copied = copy_lines(copies.get_clean_proj(), *out) ? 1 : 0;
+    }
+    copies.rm_clean_files();
+    if (made_result_dir) {
+        std::filesystem::remove(result_dir, ec); // only when empty
+    }
+    return copied;
+}
+
+int imp_exp::export_data(int code, const char* temporary, const char* output,
+                         std::ofstream* stream) {
+    input_file_name = temporary;
+    output_file_name = output;
+    out = stream;
+    format = code;
+    if (project == nullptr) {
+        return 0;
+    }
+    Project& p = *project;
+    std::ostream& log = engine_log();
+    settings& run = p.run_settings;
+
+    settings::set_input_file(input_file_name);
+    run.set_result_file(my_string(kTranslationResults));
+    std::fstream results;
+    if (open_new_file(results, kTranslationResults)) {
+        note_own_temporary_file(my_string(kTranslationResults));
+    }
+    run.set_ofs(&results);
+
+    int written = 0;
+    if (p.open() == 0) {
+        log << "\t\tTranslator is unable to open the Varnex File" << std::endl;
+    } else if (p.genotypic_data() != 0) {
+        // The individuals' two pseudo-haplotypes, as the per-sample pass of
+        // the AMOVA task leaves them, with the EM estimates switched off.
+        const int task = run.TaskNumber;
+        const int initial_conditions = run.InitialConditionsEM;
+        const int replicates = run.NumBootstrapReplicatesEM;
+        p.set_gametic_phase(0);
+        run.TaskNumber = TASK_AMOVA_PERMUTATIONS;
+        run.InitialConditionsEM = 0;
+        run.NumBootstrapReplicatesEM = 0;
+        const int possible = p.make_run_possible();
+        if (possible != 0) {
+            (void)p.samples->compute_stuff(run);
+        }
+        run.TaskNumber = task;
+        run.InitialConditionsEM = initial_conditions;
+        run.NumBootstrapReplicatesEM = replicates;
+        written = possible;
+    } else {
+        written = p.make_run_possible();
+        if (written != 0 && p.vectors_built == 0) {
+            (void)p.build_all_vectors(p.allele_db);
+            p.vectors_built = 1;
+        }
+    }
+    if (written == 0) {
+        log << "\t\tThe temporary project \"" << input_file_name
+            << "\" was refused: nothing was written into \"" << output_file_name << "\"."
+            << std::endl;
+    } else {
+        ExportParts parts;
+        parts.title = p.title();
+        parts.genotypic = p.genotypic_data();
+        parts.locus_separator = p.locus_separator();
+        parts.missing = p.missing_data();
+        parts.samples = p.samples;
+        parts.alleles = &p.allele_db;
+        parts.matrix = &p.dist_mat;
+        written = run_writer(parts);
+        if (written != 0) {
+            log << "    Writing  " << output_file_name << "... done." << std::endl;
+        }
+    }
+    run.set_ofs(nullptr);
+    results.close();
+    p.clean();
+    (void)delete_own_temporary_file(my_string(kTranslationResults));
+    (void)delete_own_temporary_file(input_file_name);
+    return written;
+}

@@ -1,0 +1,98 @@
+#include "translate/imp_write.h"
+
+#include "datamodel/alldb.h"
+#include "runenv/errors.h"
+#include "samples/sample.h"
+#include "translate/imp_text.h"
+
+namespace imp_write {
+
+int whole_count(double observed) {
+    return static_cast<int>(observed + 0.1);
+}
+
+int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele, char missing) {
+    if (allele == nullptr || locus < 0 || locus >= alleles.nb_loci()) {
+        return 0;
+    }
+    const my_string& name = allele->name();
+    if (name.length() == 1 && name[0] == missing) {
+        return 0;
+    }
+    const TLocus& list = *alleles[locus];
+    const TAllele* held = list.find_allele_by_name(name);
+    return held == nullptr ? 0 : list.get_allele_index(held) + 1;
+}
+
+int most_alleles(const TAlleleDB& alleles) {
+    int most = 0;
+    for (int locus = 0; locus < alleles.nb_loci(); ++locus) {
+        if (alleles[locus]->nb_alleles() > most) {
+            most = alleles[locus]->nb_alleles();
+        }
+    }
+    return most;
+}
+
+void write_pooling_notices(std::ostream& os, const char* format, int nb_samples, bool genotypic) {
+    if (nb_samples > 1) {
+        os << "  As it is not possible to convert files containing more than one population\n"
+           << "  into " << format << " format, original population samples have been merged into \n"
+           << "  a single population." << std::endl;
+    }
+    if (genotypic) {
+        os << "  The original data was of genotypic type and " << format << " accepts only\n"
+           << "  haplotypic data. We have therefore made two dummy haplotypes with each\n"
+           << "  genotype." << std::endl;
+    }
+}
+
+std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
+    std::vector<Sequence> sequences;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    for (int s = 0; s < nb_samples; ++s) {
+        Population& sample = *(*parts.samples)[s];
+        if (parts.genotypic == 0) {
+            for (int h = 0; h < sample.haplo_entries.GetItemsInContainer(); ++h) {
+                const PHaploDef& entry = *sample.haplo_entries[h];
+                for (int copy = 0; copy < entry.count(); ++copy) {
+                    sequences.push_back({entry.name().c_str(), std::to_string(copy),
+                                         entry.definition()->allele_text().c_str(),
+                                         entry.definition()->matrix_index()});
+                }
+            }
+            continue;
+        }
+        for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+            TPhenotype& individual = *sample.sample_genotypes[i];
+            for (int copy = 0; copy < whole_count(individual.obs_count()); ++copy) {
+                for (int gene = 0; gene < 2; ++gene) {
+                    sequences.push_back({individual.name().c_str(),
+                                         std::to_string(copy) + std::to_string(gene),
+                                         individual.allele_text(gene).c_str(), -1});
+                }
+            }
+        }
+    }
+    return sequences;
+}
+
+void log_refusal(const my_string& output, const char* reason) {
+    engine_log() << "\tNothing was written into \"" << output << "\": " << reason << "."
+                 << std::endl;
+}
+
+std::string UniqueFields::field(const std::string& text) {
+    std::string candidate = text.substr(0, width_);
+    candidate.resize(width_, ' ');
+    const std::string base = imp_text::trim_blanks(candidate);
+    for (int n = 1; used_.count(candidate) != 0; ++n) {
+        const std::string number = std::to_string(n);
+        candidate = base.substr(0, width_ > number.size() ? width_ - number.size() : 0) + number;
+        candidate.resize(width_, ' ');
+    }
+    used_.insert(candidate);
+    return candidate;
+}
+
+} // namespace imp_write

@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""Checks the translator against common tools of the field: Biopython reads
+the GENEPOP and PHYLIP files that the engine writes and EMBOSS seqret its
+MEGA files; the engine reads the GENEPOP, PHYLIP and MEGA files that
+Biopython and seqret write. Same individuals, genotypes and sequences.
+
+Usage: peer_check.py <build folder>   (prints a line per fault, exit 1)."""
+import io
+import os
+import subprocess
+import sys
+import tempfile
+
+from Bio import AlignIO
+from Bio.PopGen import GenePop
+
+ENGINE = os.path.join(sys.argv[1], "varncore35_first")
+FAULTS = []
+
+SEQUENCES = [("alpha", "ACGTACGTAA"), ("beta", "ACGTTCGAAA"), ("gamma", "TTGTACGTAC")]
+
+
+def fault(text):
+    FAULTS.append(text)
+    print(text)
+
+
+def translate(folder, source, target, input_name, output_name, extra=""):
+    with open(os.path.join(folder, "vxl_run.txt"), "w") as run_list:
+        run_list.write("%s/\ntranslate\n%s\n%s\n%s\n%s\n%s" % (
+            folder, source, target, os.path.join(folder, input_name),
+            os.path.join(folder, output_name), extra))
+    done = subprocess.run([ENGINE], cwd=folder, capture_output=True, text=True)
+    if done.returncode != 0:
+        fault("%s -> %s of %s ended with %d: %s" % (source, target, input_name,
+                                                  done.returncode, done.stderr))
+        return None
+    with open(os.path.join(folder, output_name)) as out:
+        return out.read()
+
+
+def normalised(genotypes):
+    """Each locus's codes renumbered in order of first appearance (0 kept)."""
+    renamed = {}
+    result = []
+    for individual in genotypes:
+        row = []
+        for locus, pair in enumerate(individual):
+            codes = renamed.setdefault(locus, {0: 0})
+            row.append(tuple(codes.setdefault(c, len(codes)) for c in pair))
+        result.append(row)
+    return result
+
+
+def sequences_of(alignment):
+    return [str(record.seq) for record in alignment]
+
+
+def check_sequences(what, found):
+    wanted = [s for _, s in SEQUENCES]
+    if found != wanted:
+        fault("%s: sequences %s, wanted %s" % (what, found, wanted))
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        # GENEPOP written by the engine, read by Biopython.
+        with open(os.path.join(folder, "in.gen"), "w") as f:
+            f.write("Title\nL1, L2\nPOP\na1 , 0102 0303\na2 , 0202 0104\nPOP\nb1 , 0101 0404\n")
+        if translate(folder, "Genepop", "Varnex", "in.gen", "g.vxp", "1\n") is not None:
+            text = translate(folder, "Varnex", "Genepop", "g.vxp", "out.gen")
+            if text is not None:
+                record = GenePop.read(io.StringIO(text))
+                names = [[ind[0] for ind in pop] for pop in record.populations]
+                if names != [["a1_1", "a2_2"], ["b1_1"]]:
+                    fault("GENEPOP: Biopython reads the individuals %s" % names)
+                # Codes follow the allele positions: compared per locus in
+                # the order in which the codes first appear.
+                genotypes = [ind[1] for pop in record.populations for ind in pop]
+                if normalised(genotypes) != normalised(
+                        [[(1, 2), (3, 3)], [(2, 2), (1, 4)], [(1, 1), (4, 4)]]):
+                    fault("GENEPOP: Biopython reads the genotypes %s" % genotypes)
+
+        # GENEPOP written by Biopython, read by the engine.
+        record = GenePop.Record()
+        record.comment_line = "written by Biopython"
+        record.loci_list = ["L1", "L2"]
+        # Two-digit codes, as GENEPOP writes them.
+        record.populations = [[("x1", [(11, 12), (13, 13)]), ("x2", [(12, 12), (0, 0)])]]
+        with open(os.path.join(folder, "bio.gen"), "w") as f:
+            f.write(str(record))
+        project = translate(folder, "Genepop", "Varnex", "bio.gen", "bio.vxp", "1\n")
+        if project is not None:
+            rows = [line.split() for line in project.splitlines() if "_" in line and " 1 " in line]
+            if [r[0] for r in rows] != ["x1_1", "x2_2"] or rows[0][2:] != ["11", "13"]:
+                fault("GENEPOP from Biopython: project rows %s" % rows)
+
+        # PHYLIP written by the engine, read by Biopython (strict and relaxed).
+        with open(os.path.join(folder, "in.phy"), "w") as f:
+            f.write(" 3 10\n")
+            for name, seq in SEQUENCES:
+                f.write("%-10s%s\n" % (name, seq))
+        if translate(folder, "Phylip", "Varnex", "in.phy", "p.vxp") is not None:
+            text = translate(folder, "Varnex", "Phylip", "p.vxp", "out.phy")
+            if text is not None:
+                check_sequences("PHYLIP read by Biopython",
+                                sequences_of(AlignIO.read(io.StringIO(text), "phylip")))
+                check_sequences("relaxed PHYLIP read by Biopython",
+                                sequences_of(AlignIO.read(io.StringIO(text), "phylip-relaxed")))
+            text = translate(folder, "Varnex", "Mega", "p.vxp", "out.meg")
+            if text is not None:
+                done = subprocess.run(["seqret", "-sequence", os.path.join(folder, "out.meg"),
+                                       "-sformat", "mega", "-osformat", "fasta", "-stdout",
+                                       "-auto"], capture_output=True, text=True)
+                found = [b.split("\n", 1)[1].replace("\n", "")
+                         for b in done.stdout.split(">")[1:]]
+                check_sequences("MEGA read by seqret", found)
+
+        # PHYLIP and MEGA written by the peers, read by the engine.
+        alignment = AlignIO.read(io.StringIO(open(os.path.join(folder, "in.phy")).read()),
+                                 "phylip")
+        for peer_format in ("phylip", "phylip-sequential"):
+            name = "bio_%s.phy" % peer_format
+            with open(os.path.join(folder, name), "w") as f:
+                AlignIO.write(alignment, f, peer_format)
+            check_read_back(folder, "Phylip", name)
+        for peer_format in ("phylip", "phylipnon", "mega", "meganon"):
+            name = "seqret_%s.txt" % peer_format
+            subprocess.run(["seqret", "-sequence", os.path.join(folder, "in.phy"), "-sformat",
+                            "phylip", "-osformat", peer_format, "-outseq",
+                            os.path.join(folder, name), "-auto"], check=True)
+            source = "Mega" if peer_format.startswith("mega") else "Phylip"
+            check_read_back(folder, source, name)
+    return 1 if FAULTS else 0
+
+
+def check_read_back(folder, source, name):
+    """The peer's file through the engine into a project and out as PHYLIP."""
+    if translate(folder, source, "Varnex", name, name + ".vxp") is None:
+        return
+    text = translate(folder, "Varnex", "Phylip", name + ".vxp", name + ".out.phy")
+    if text is not None:
+        check_sequences("%s file %s read by the engine" % (source, name),
+                        sequences_of(AlignIO.read(io.StringIO(text), "phylip")))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
