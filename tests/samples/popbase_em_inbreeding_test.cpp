@@ -575,10 +575,14 @@ TEST(EmInbreeding, EqualHomozygotesListedApartAndHaplotypesAlreadyPresent) {
 
 TEST(EmInbreeding, StopFlagAndProgress) {
     EmCase c({{"A", "a"}}, {{{"A"}, {"a"}, 1.0}});
+    // Start from zero: the work counter is shared by every test of the
+    // binary and may hold a large sum with a fractional part.
     const double before = settings::work_done();
+    settings::set_work_done(0.0);
     c.starts = 4;
     (void)c.estimate();
-    EXPECT_EQ(settings::work_done() - before, 400.0);
+    EXPECT_EQ(settings::work_done(), 400.0);
+    settings::set_work_done(before);
 
     EmCase stopped({{"A", "a"}}, {{{"A"}, {"a"}, 1.0}});
     stopped.run.is_stop() = 1;
