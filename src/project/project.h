@@ -150,6 +150,12 @@ class Project : public ProfileSettings {
     // structure, under the island or the hierarchical island model
     // (project_selection_standin.cpp until it is built).
     void detectSelectedLociFromFSTHetComparison(bool hierarchical_islands);
+    // Stores in every locus of the allele database the mean within-sample
+    // heterozygosity (HetWP) over the structure's samples: each sample's gene
+    // diversity at the locus weighted by its gene copies; 0 without copies
+    // (project_selection.cpp).
+    void computeMeanHeterozygosityOverSamplesInStructure(Samples const& observed,
+                                                         Structure const& grouping);
 
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }
