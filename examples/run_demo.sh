@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the final-pass engine on the bundled example project in a scratch copy
-# of it, so the example itself stays untouched, and says where the results are.
+# Runs the final-pass engine on the bundled example projects in a scratch copy
+# of them, so the examples themselves stay untouched, and says where the
+# results are: the DNA project with groups, then the unphased genotypes with
+# the one-pass EM settings and with the zipper settings.
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,5 +29,13 @@ for frames in "$scratch"/demo.res/*_main.htm; do
   if [ -f "$frames" ]; then
     echo "To browse them, open $frames in a web browser."
   fi
+done
+# The unphased genotypes, once per settings file, each run under a project
+# name of its own so that each keeps its result folder.
+for variant in onepass zipper; do
+  cp "$here/unphased/unphased.vxp" "$scratch/unphased_$variant.vxp"
+  cp "$here/unphased/$variant.vxs" "$scratch/"
+  "$engine" "unphased_$variant.vxp" "$variant.vxs" || status=$?
+  echo "Results of the unphased example ($variant) are in: $scratch/unphased_$variant.res/"
 done
 exit "$status"

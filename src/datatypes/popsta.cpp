@@ -20,7 +20,9 @@ PopulStandard& PopulStandard::operator=(Population const& sample) {
     return *this;
 }
 
-void PopulStandard::test_methods(settings& /*run*/) {}
+void PopulStandard::test_methods(settings& run) {
+    run_em_phase_tasks(run);
+}
 
 int PopulStandard::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, WARNING, false});

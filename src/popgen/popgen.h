@@ -522,6 +522,24 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // Reports only when `report` is set.
     int Fu_Fs(double const& theta, int const& k, double& Fs, bool report);
 
+    // ---- EM phase estimation of unphased genotypes (popgen_phase_em.cpp) ----
+    // Haplotype frequencies and gametic phases by EM, as the settings ask:
+    // with EMUseZipper 1 the zipper over windows of EMWinSize loci along
+    // EMNumZipRandOrders random locus orders (the natural one for 0), whose
+    // best order is written and not kept; otherwise, or with
+    // ComputeAllAllelesEM, the one-pass estimate over all loci, kept in
+    // em_haplotypes and the phenotypes, with bootstrap s.d., the haplotype
+    // and genotype tables and the bi-locus frequencies; then the
+    // single-locus allele frequencies. Writes to the result stream of `run`.
+    // 1; STOPPED_ESTIMATION when the stop flag is found set before the s.d.
+    // or the bi-locus frequencies. The zipper splits the phenotypes into
+    // individuals of count 1.
+    int comp_gam_phase_EM(settings& run);
+    // Stand-in for the drivers' sections on unphased genotypes: the EM
+    // phase estimation under task 8 and the exact linkage-disequilibrium
+    // test under task 16 (popgen_phase_tasks_standin.cpp).
+    void run_em_phase_tasks(settings& run);
+
     // ---- Statics shared by every sample of the process ----
     static BnumMat BMat;     // Ewens numbers B(n, k)
     static int _B_num_exist; // 1 once BMat holds a usable table
