@@ -117,24 +117,50 @@ const char* const kNoEstimate = "No estimate of the haplotype frequencies was fo
 
 } // namespace
 
-TEST(PhaseEm, OnePassBlockOnAFreshStream) {
+// The header blocks, golden, on a fresh stream and on one whose fixed flag an
+// earlier section left set: the flags stay, so the gene copies then print
+// fixed, and the epsilon and lnL in general notation (fixed and scientific).
+TEST(PhaseEm, HeaderBlocksOnAFreshStreamAndWithTheFixedFlagSet) {
+    const std::string zipper_lines = "\nWindow size for zipper EM                   : 1\n"
+                                     "Number or loci order                        : 1\n"
+                                     "Loci within window                          : 1 2 \n"
+                                     "LogLhood  : -9.502705392\n";
+    const std::string one_pass_lines = "LogLHood  : -9.502705392\n\n";
+    for (const bool zipper : {false, true}) {
+        for (const bool fixed : {false, true}) {
+            PhaseCase c;
+            c.two_loci();
+            c.run.EMUseZipper = zipper ? 1 : 0;
+            if (fixed) {
+                c.doc << std::fixed;
+            }
+            EXPECT_EQ(c.drive(), 1);
+            const std::string head =
+                std::string(zipper ? kZipperHead : kOnePassHead) +
+                "No. of gene copies in sample                : " + (fixed ? "10.000000" : "10") +
+                "\nNo. of random initial conditions for EM     : 5\n"
+                "No. of different maximum likelihoods found  : 1\n"
+                "Epsilon value for stopping iterations       : " +
+                (fixed ? "1e-07" : "1.000000e-07") + "\n" +
+                (zipper ? zipper_lines : one_pass_lines);
+            const std::string doc = c.text();
+            EXPECT_EQ(doc.substr(0, head.size()), head)
+                << "zipper " << zipper << " fixed " << fixed;
+        }
+    }
+}
+
+TEST(PhaseEm, OnePassKeepsItsEstimateAndWritesItsTables) {
     PhaseCase c;
     c.two_loci();
-    EXPECT_EQ(c.drive(), 1);
+    (void)c.drive();
     const std::string doc = c.text();
-    const std::string head = std::string(kOnePassHead) +
-                             "No. of gene copies in sample                : 10\n"
-                             "No. of random initial conditions for EM     : 5\n"
-                             "No. of different maximum likelihoods found  : 1\n"
-                             "Epsilon value for stopping iterations       : 1.000000e-07\n"
-                             "LogLHood  : -9.502705392\n\n";
-    ASSERT_EQ(doc.substr(0, head.size()), head) << doc;
-    EXPECT_TRUE(contains(doc, "Standard deviations not computed \n")) << doc;
     EXPECT_FALSE(contains(doc, kInbreeding)) << doc;
-    EXPECT_TRUE(in_order(doc, {"from genotypes of unknown phase by the EM algorithm",
-                               "Standard deviations not computed", kHaplotypeTable,
+    EXPECT_TRUE(in_order(doc, {"LogLHood", "from genotypes of unknown phase by the EM algorithm",
+                               "Standard deviations not computed \n", kHaplotypeTable,
                                "Total number of possible haplotypes      :"
-                               "              4\n"}))
+                               "              4\n",
+                               "Maximum-likelihood frequencies of genotypes"}))
         << doc;
     // The estimates are the haplotype counts over the ten gene copies.
     const std::vector<TPopHaplotype*> estimated(c.f.sample.em_haplotypes.begin(),
@@ -151,69 +177,24 @@ TEST(PhaseEm, OnePassBlockOnAFreshStream) {
     }
 }
 
-TEST(PhaseEm, OnePassBlockOnAStreamWithTheFixedFlagSet) {
-    PhaseCase c;
-    c.two_loci();
-    c.doc << std::fixed;
-    (void)c.drive();
-    // The flags stay as the earlier output left them: the gene copies print
-    // fixed, and the epsilon and lnL in general notation (fixed and scientific).
-    const std::string head = std::string(kOnePassHead) +
-                             "No. of gene copies in sample                : 10.000000\n"
-                             "No. of random initial conditions for EM     : 5\n"
-                             "No. of different maximum likelihoods found  : 1\n"
-                             "Epsilon value for stopping iterations       : 1e-07\n"
-                             "LogLHood  : -9.502705392\n\n";
-    const std::string doc = c.text();
-    EXPECT_EQ(doc.substr(0, head.size()), head) << doc;
-}
-
-TEST(PhaseEm, ZipperBlockOnAFreshStream) {
+TEST(PhaseEm, ZipperWritesItsBestOrdersTablesAndKeepsNothing) {
     PhaseCase c;
     c.two_loci();
     c.run.EMUseZipper = 1;
-    EXPECT_EQ(c.drive(), 1);
+    (void)c.drive();
     const std::string doc = c.text();
-    const std::string head = std::string(kZipperHead) +
-                             "No. of gene copies in sample                : 10\n"
-                             "No. of random initial conditions for EM     : 5\n"
-                             "No. of different maximum likelihoods found  : 1\n"
-                             "Epsilon value for stopping iterations       : 1.000000e-07\n"
-                             "\nWindow size for zipper EM                   : 1\n"
-                             "Number or loci order                        : 1\n"
-                             "Loci within window                          : 1 2 \n"
-                             "LogLhood  : -9.502705392\n";
-    ASSERT_EQ(doc.substr(0, head.size()), head) << doc;
     // Each window starts from an empty haplotype list: the table counts the
     // four two-locus haplotypes, not the one-locus ones of the first window.
     EXPECT_TRUE(in_order(doc, {kHaplotypeTable,
                                "Total number of possible haplotypes      :              4\n",
-                               "\n//------------------------------------------------------\n\n"}))
+                               "\n//------------------------------------------------------\n\n",
+                               "Maximum-likelihood frequencies of genotypes"}))
         << doc;
     // The zipper's estimates are not kept, and no one-pass block follows.
     EXPECT_EQ(c.f.sample.em_haplotypes.nb_haplotypes(), 0);
     EXPECT_FALSE(contains(doc, "Conventional EM")) << doc;
     // The individuals were split into phenotypes of count 1.
     EXPECT_EQ(c.f.sample.sample_genotypes.GetItemsInContainer(), 5);
-}
-
-TEST(PhaseEm, ZipperBlockOnAStreamWithTheFixedFlagSet) {
-    PhaseCase c;
-    c.two_loci();
-    c.run.EMUseZipper = 1;
-    c.doc << std::fixed;
-    (void)c.drive();
-    const std::string head = std::string(kZipperHead) +
-                             "No. of gene copies in sample                : 10.000000\n"
-                             "No. of random initial conditions for EM     : 5\n"
-                             "No. of different maximum likelihoods found  : 1\n"
-                             "Epsilon value for stopping iterations       : 1e-07\n"
-                             "\nWindow size for zipper EM                   : 1\n"
-                             "Number or loci order                        : 1\n"
-                             "Loci within window                          : 1 2 \n"
-                             "LogLhood  : -9.502705392\n";
-    const std::string doc = c.text();
-    EXPECT_EQ(doc.substr(0, head.size()), head) << doc;
 }
 
 TEST(PhaseEm, ChoiceOfTheParts) {
@@ -435,4 +416,23 @@ TEST(PhaseEm, StopFlagBeforeTheStandardDeviations) {
     const std::string doc = c.text();
     EXPECT_TRUE(contains(doc, "No. of bootstraps for generating s.d.'s      : 10\n")) << doc;
     EXPECT_FALSE(contains(doc, kHaplotypeTable)) << doc;
+}
+
+// Whatever the order of the loci, each window keeps every genotype of this
+// sample (all sub-haplotypes are estimated above 0): every order reaches
+// the two-locus maximum (a monomorphic third locus adds nothing to it).
+TEST(PhaseEm, ShuffledOrdersReachTheMaximumWithTheEarlierLociAsReference) {
+    for (const long seed : {-11L, -12L, -13L}) {
+        PhaseCase c;
+        seed_stream(seed);
+        c.two_loci({"C"});
+        c.run.EMUseZipper = 1;
+        c.run.EMWinSize = 1;
+        c.run.EMNumZipRandOrders = 6;
+        (void)c.drive();
+        const std::string doc = c.text();
+        EXPECT_TRUE(contains(doc, "LogLhood  : -9.502705392\n")) << seed << doc;
+        EXPECT_TRUE(contains(doc, "Total number of possible haplotypes      :              4\n"))
+            << seed << doc;
+    }
 }
