@@ -2,7 +2,7 @@
 # Runs the final-pass engine on the bundled example projects in a scratch copy
 # of them, so the examples themselves stay untouched, and says where the
 # results are: the DNA project with groups, then the unphased genotypes with
-# the one-pass EM settings and with the zipper settings.
+# the Gibbs sampler, the one-pass EM and the zipper EM settings.
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,9 +16,12 @@ cp "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" "$scratch/"
 # directory, which is the working directory when the engine is given the
 # project on its command line: put there the page files that the build
 # placed beside the engine.
-for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-  cp "$root/$build_dir/$page" "$scratch/"
-done
+copy_pages() {
+  for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
+    cp "$root/$build_dir/$page" "$1/"
+  done
+}
+copy_pages "$scratch"
 cd "$scratch"
 status=0
 "$engine" demo.vxp demo.vxs || status=$?
@@ -30,12 +33,21 @@ for frames in "$scratch"/demo.res/*_main.htm; do
     echo "To browse them, open $frames in a web browser."
   fi
 done
-# The unphased genotypes, once per settings file, each run under a project
-# name of its own so that each keeps its result folder.
+# The unphased example: gametic phases by the Gibbs sampler, with the
+# phase-distribution files in the result folder's PhaseDistribution/.
+unphased="$scratch/unphased"
+mkdir -p "$unphased"
+cp "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" "$unphased/"
+copy_pages "$unphased"
+(cd "$unphased" && "$engine" unphased.vxp unphased_gibbs.vxs) || status=$?
+echo
+echo "Gibbs phase estimates of the unphased example are in: $unphased/unphased.res/"
+# The EM estimates, once per settings file, each run under a project name of
+# its own so that each keeps its result folder.
 for variant in onepass zipper; do
-  cp "$here/unphased/unphased.vxp" "$scratch/unphased_$variant.vxp"
-  cp "$here/unphased/$variant.vxs" "$scratch/"
-  "$engine" "unphased_$variant.vxp" "$variant.vxs" || status=$?
-  echo "Results of the unphased example ($variant) are in: $scratch/unphased_$variant.res/"
+  cp "$here/unphased/unphased.vxp" "$unphased/unphased_$variant.vxp"
+  cp "$here/unphased/$variant.vxs" "$unphased/"
+  (cd "$unphased" && "$engine" "unphased_$variant.vxp" "$variant.vxs") || status=$?
+  echo "EM estimates of the unphased example ($variant) are in: $unphased/unphased_$variant.res/"
 done
 exit "$status"

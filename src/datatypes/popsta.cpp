@@ -21,6 +21,9 @@ PopulStandard& PopulStandard::operator=(Population const& sample) {
 }
 
 void PopulStandard::test_methods(settings& run) {
+    // Until this class has its analysis driver, only the phase steps run:
+    // the Gibbs sampler, then the EM estimates and the linkage test.
+    gibbs_phase_standin(run);
     run_em_phase_tasks(run);
 }
 

@@ -1,8 +1,8 @@
 // Stand-in for the haplotype-frequency and linkage-disequilibrium sections
 // of the per-sample drivers of unphased genotypes, until those drivers run
-// their sections themselves: the EM phase estimation (task 8) and the exact
-// test of linkage disequilibrium between pairs of loci (task 16), without
-// the sections' headings and citations. The drivers' own sections replace
+// their sections themselves: the EM phase estimation (task 8, after the
+// Gibbs step's stand-in) and the exact test of linkage disequilibrium between
+// pairs of loci (task 16), without the sections' headings and citations. The drivers' own sections replace
 // this file and its one call in the standard sample's driver.
 #include <fstream>
 
@@ -14,9 +14,8 @@ void PopGenetics::run_em_phase_tasks(settings& run) {
         run.ofs() == nullptr) {
         return;
     }
+    // The progress line of the task was set by the Gibbs step before this.
     if ((run.TaskNumber & TASK_HAPLOTYPE_FREQUENCIES) != 0) {
-        run.set_message("Computing ML haplotype frequencies ...");
-        run.print_message();
         if (run.is_stop() != 0) {
             return;
         }
