@@ -2,8 +2,8 @@
 // of the per-sample drivers of unphased genotypes, until those drivers run
 // their sections themselves: the EM phase estimation (task 8, after the
 // Gibbs step's stand-in) and the exact test of linkage disequilibrium between
-// pairs of loci (task 16), without the sections' headings and citations. The drivers' own sections replace
-// this file and its one call in the standard sample's driver.
+// pairs of loci (task 16), without the sections' headings and citations. The drivers' own sections
+// replace this file and its one call in the standard sample's driver.
 #include <fstream>
 
 #include "popgen/popgen.h"
