@@ -299,6 +299,8 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // (which the caller opened and this operation always ends).
     void calc_hapl_dat_hapl_freq(settings& s);
 
+    // ---- Haplotype frequencies of unphased genotypes by EM ----
+
     // ---- Gametic phases of unphased genotypes by the Gibbs sampler (phase/gp_gibbs_results.cpp)
     // ---- Runs the Gibbs phase sampler on one entry per individual of the sample's genotypes (a
     // copy; the sampler is kept in _gibbsSampler until the next estimation) and, with
@@ -548,10 +550,6 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // or the bi-locus frequencies. The zipper splits the phenotypes into
     // individuals of count 1.
     int comp_gam_phase_EM(settings& run);
-    // Stand-in for the drivers' sections on unphased genotypes: the EM
-    // phase estimation under task 8 and the exact linkage-disequilibrium
-    // test under task 16 (popgen_phase_tasks_standin.cpp).
-    void run_em_phase_tasks(settings& run);
 
     // ---- Statics shared by every sample of the process ----
     static BnumMat BMat;     // Ewens numbers B(n, k)

@@ -166,6 +166,13 @@ class Population {
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
 
+    // Writes the anchor of the sample's section into the result document of
+    // `run` (which must be open) and its link line, at nesting `level` and
+    // labelled with the sample's name, into the tree-menu script. The anchor
+    // is the run identifier without blanks, "_", `name` and the sample's
+    // index ("samp" for a sample and "group" for a pooled group).
+    void print_population_anchor(int level, settings& run, const char* name);
+
     // Writes the sample as its SampleName, SampleSize and SampleData lines
     // (popbase_write.cpp), in the form the block reader reads back.
     friend std::ostream& operator<<(std::ostream& os, Population const& sample);

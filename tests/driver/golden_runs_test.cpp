@@ -142,6 +142,16 @@ const GoldenRun kGoldenRuns[] = {
       "file.",
       "Successful run of external_list.vxp"}},
     kUnphasedGibbsRun,
+    {"genotype assignment test of unphased genotypes",
+     "examples/unphased/unphased.vxp",
+     "tests/data/golden/assignment.vxs",
+     0,
+     {"Successful run of unphased.vxp"},
+     "unphased.res/unphased.htm",
+     {"RUN NUMBER 1 (", "== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==",
+      "List of labels for population samples used below:", "       1:\tUpland",
+      "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2", "      lo01\t",
+      "      lo25\t", "END OF RUN NUMBER 1 ("}},
 };
 
 } // namespace
