@@ -9,6 +9,9 @@
 //    Counters: genotypes, haplotypes, the best log-likelihood and the peak
 //    resident memory of the process (MB).
 //  - BM_EmThreeLoci: the first three of these loci, 10 random starts.
+//  - BM_OnePassDriverElevenLoci: the one-pass EM phase driver of the sample
+//    on the eleven loci (50 starts, F estimated, no bootstrap), its tables
+//    written to a discarding stream.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "datamodel/hpopdb.h"
 #include "datamodel/phendb.h"
 #include "foundation/random.h"
+#include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/popbase.h"
 
@@ -45,7 +49,7 @@ double peak_resident_mb() {
 // A sample of kIndividuals unphased individuals over the first nb_loci loci.
 struct SimulatedSample {
     TAlleleDB alleles;
-    Population pop;
+    PopGenetics pop;
 
     explicit SimulatedSample(int nb_loci) {
         std::mt19937 rng(20240611U);
@@ -119,5 +123,33 @@ void BM_EmThreeLoci(benchmark::State& state) {
     run_estimate(state, 3, 10, 0);
 }
 BENCHMARK(BM_EmThreeLoci)->Unit(benchmark::kMillisecond);
+
+void BM_OnePassDriverElevenLoci(benchmark::State& state) {
+    silentVarnex = 1;
+    SimulatedSample sample(11);
+    std::fstream discard("/dev/null", std::ios::out);
+    settings run;
+    run.set_ofs(&discard);
+    run.ComputeAllHaplotypesEM = 1;
+    run.ComputeAllAllelesEM = 0;
+    run.EMUseZipper = 0;
+    run.InitialConditionsEM = 50;
+    run.MaximumNumOfIterationsEM = 1000;
+    run.EpsilonValue = 1e-7;
+    run.EMEstimateInbreedingCoeff = 1;
+    run.EMInbreedingFixedVal = 0.0;
+    run.NumBootstrapReplicatesEM = 0;
+    run.ComputeAllSubHaplotypesEM = 0;
+    run.FrequencyThreshold = 1e-5;
+    for (auto _ : state) {
+        long seed = -12345;
+        (void)ran3(&seed);
+        benchmark::DoNotOptimize(sample.pop.comp_gam_phase_EM(run));
+    }
+    state.counters["haplotypes"] = sample.pop.em_haplotypes.nb_haplotypes();
+    state.counters["lnL"] = sample.pop.sample_genotypes.ln_likelihood();
+    state.counters["peak_rss_MB"] = peak_resident_mb();
+}
+BENCHMARK(BM_OnePassDriverElevenLoci)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -4,7 +4,8 @@
 # where the results are: examples/dna_groups (a project with a group
 # structure), examples/dna_diversity (the within-sample diversity indices,
 # with the batch summary files that its glbstreams.txt switches on) and
-# examples/unphased (gametic phases by the Gibbs sampler).
+# examples/unphased (gametic phases by the Gibbs sampler, haplotype frequencies
+# by the one-pass EM and by the zipper EM).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -57,4 +58,14 @@ done
 run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \
   "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" || status=$?
 echo "Gibbs phase estimates of the unphased example are in: $scratch/unphased/unphased.res/"
+# The EM estimates, once per settings file, each under a project name of its
+# own so that each keeps its result folder.
+for variant in onepass zipper; do
+  mkdir -p "$scratch/unphased_$variant"
+  cp "$here/unphased/unphased.vxp" "$scratch/unphased_$variant/unphased_$variant.vxp"
+  run_example "$scratch/unphased_$variant" "unphased_$variant.vxp" "$variant.vxs" \
+    "$here/unphased/$variant.vxs" || status=$?
+  echo "EM estimates of the unphased example ($variant) are in:" \
+    "$scratch/unphased_$variant/unphased_$variant.res/"
+done
 exit "$status"

@@ -301,10 +301,6 @@ class PopGenetics : public Population, public PopGeneticsFields {
     void calc_hapl_dat_hapl_freq(settings& s);
 
     // ---- Haplotype frequencies of unphased genotypes by EM ----
-    // Estimates the haplotype frequencies and gametic phases of the sample's
-    // genotypes of unknown phase by EM (zipper or one-pass, as the settings
-    // say), writing its own result section.
-    void comp_gam_phase_EM(settings& s);
 
     // ---- Gametic phases of unphased genotypes by the Gibbs sampler (phase/gp_gibbs_results.cpp)
     // ---- Runs the Gibbs phase sampler on one entry per individual of the sample's genotypes (a
@@ -553,6 +549,20 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // 179), or when S' is 0 or 1 (Fs minus or plus the largest float).
     // Reports only when `report` is set.
     int Fu_Fs(double const& theta, int const& k, double& Fs, bool report);
+
+    // ---- EM phase estimation of unphased genotypes (popgen_phase_em.cpp) ----
+    // Haplotype frequencies and gametic phases by EM, as the settings ask:
+    // with EMUseZipper 1 the zipper over windows of EMWinSize loci along
+    // EMNumZipRandOrders random locus orders (the natural one for 0), whose
+    // best order is written and not kept; otherwise, or with
+    // ComputeAllAllelesEM, the one-pass estimate over all loci, kept in
+    // em_haplotypes and the phenotypes, with bootstrap s.d., the haplotype
+    // and genotype tables and the bi-locus frequencies; then the
+    // single-locus allele frequencies. Writes to the result stream of `run`.
+    // 1; STOPPED_ESTIMATION when the stop flag is found set before the s.d.
+    // or the bi-locus frequencies. The zipper splits the phenotypes into
+    // individuals of count 1.
+    int comp_gam_phase_EM(settings& run);
 
     // ---- Statics shared by every sample of the process ----
     static BnumMat BMat;     // Ewens numbers B(n, k)

@@ -189,7 +189,9 @@ const KeyEntry kKeys[] = {
     integer_key("EMCheckPhenRedundancy", &S::EMCheckPhenRedundancy, 0, kWhenPresent),
     integer_key("EMCompGamPhaseForAllInitConds", &S::EMCompGamPhaseForAllInitConds, 0,
                 kWhenPresent),
-    integer_key_no_default("EMNumZipRandOrders", &S::EMNumZipRandOrders, kWhenPresent),
+    // Absent, the number of locus orders is 0 (the natural order alone),
+    // never a value left by an earlier project.
+    integer_key("EMNumZipRandOrders", &S::EMNumZipRandOrders, 0),
     integer_key("GibbsInferGamPhase", &S::GibbsInferGamPhase, 0, kWhenPresent),
     integer_key("GibbsBurnIn", &S::GibbsBurnIn, 100000, kWhenPresent),
     integer_key("GibbsSamplingInterval", &S::GibbsSamplingInterval, 500, kWhenPresent),
@@ -280,6 +282,7 @@ void settings::reset_initial_values() {
     haplotype_estimation = 1;
     append_results = 1;
     print_sample_sections = 1;
+    print_em_results = 1;
     hw_pvalue_slot = 1.0;
     ld_pvalue_slot = 1.0;
     gibbs_window_size = 0;
@@ -335,6 +338,7 @@ settings& settings::operator=(const settings& other) {
     haplotype_estimation = other.haplotype_estimation;
     append_results = other.append_results;
     print_sample_sections = other.print_sample_sections;
+    print_em_results = other.print_em_results;
     hw_pvalue_slot = other.hw_pvalue_slot;
     ld_pvalue_slot = other.ld_pvalue_slot;
     gibbs_window_size = other.gibbs_window_size;

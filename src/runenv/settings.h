@@ -317,6 +317,9 @@ class settings {
     int append_results = 1;
     // Per-sample sections of the result document are written while set.
     int print_sample_sections = 1;
+    // The header blocks of the EM phase estimation are written while set;
+    // the re-estimation of haplotype frequencies for the AMOVA clears it.
+    int print_em_results = 1;
     double hw_pvalue_slot = 1.0; // P-value of the last Hardy-Weinberg test
     double ld_pvalue_slot = 1.0; // P-value of the last linkage-disequilibrium test
     // Window size of the Gibbs phase estimation; no settings-file key sets it.

@@ -439,18 +439,18 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
                                      TASK_EWENS_WATTERSON | TASK_CHAKRABORTY | TASK_FU_FS);
     const std::string phase = "in case of genotypic data with unknown gametic phase\n\n"
                               "We hope to change it in a future release...\n\n";
-    EXPECT_TRUE(in_order(doc, {sample_heading("popG"),
-                               "Mismatch distribution cannot be computed \n" + phase,
-                               heading("== Haplotypes frequency estimation : (", 36, "popG"),
-                               citation("Zephon_phase_2003"), "(EM) is not built",
-                               heading("== Tajima's test of selective neutrality : (", 42, "popG"),
-                               citation("coalescent_simulation_1990"),
-                               "\n\n Tajima's test is not possible for Microsatellite data\n\n\n",
-                               heading("== Fu's Fs test of selective neutrality : (", 42, "popG"),
-                               citation("Fs_test_1997"),
-                               "\n\n Fu's Fs test is not possible for Microsatellite data\n\n\n",
-                               "Ewens-Watterson test cannot be computed \n" + phase,
-                               "Chakraborty's test cannot be computed \n" + phase}))
+    EXPECT_TRUE(in_order(
+        doc, {sample_heading("popG"), "Mismatch distribution cannot be computed \n" + phase,
+              heading("== Haplotypes frequency estimation : (", 36, "popG"),
+              citation("Zephon_phase_2003"), "Conventional EM algorithm  (one pass)",
+              heading("== Tajima's test of selective neutrality : (", 42, "popG"),
+              citation("coalescent_simulation_1990"),
+              "\n\n Tajima's test is not possible for Microsatellite data\n\n\n",
+              heading("== Fu's Fs test of selective neutrality : (", 42, "popG"),
+              citation("Fs_test_1997"),
+              "\n\n Fu's Fs test is not possible for Microsatellite data\n\n\n",
+              "Ewens-Watterson test cannot be computed \n" + phase,
+              "Chakraborty's test cannot be computed \n" + phase}))
         << doc;
     // The frequency section itself logs nothing for unphased data.
     EXPECT_EQ(log.text().find("Computing haplotype frequencies"), std::string::npos);

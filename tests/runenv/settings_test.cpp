@@ -145,6 +145,19 @@ TEST_F(SettingsFile, LaterKeysCarryOverBetweenReadings) {
     EXPECT_EQ(s.GibbsBurnIn, 7);
 }
 
+// The number of locus orders of the zipper has no value of its own: a file
+// without the key gives 0 (the natural order alone), never the value that an
+// earlier file left.
+TEST_F(SettingsFile, AbsentNumberOfZipperOrdersReadsZero) {
+    settings s;
+    my_string with_orders = write("orders.vxs", "EMNumZipRandOrders=4\n");
+    my_string without = write("none.vxs", "TaskNumber=8\n");
+    s.read_settings(with_orders);
+    EXPECT_EQ(s.EMNumZipRandOrders, 4);
+    s.read_settings(without);
+    EXPECT_EQ(s.EMNumZipRandOrders, 0);
+}
+
 TEST_F(SettingsFile, LineRuleCases) {
     struct Row {
         const char* text;
