@@ -196,7 +196,12 @@ int Project::make_run_possible() {
     if ((run.EliminateRedondHaplodefs != 0 ||
          run.InferHaplotypeDefinitionFromDistanceMatrix != 0) &&
         (!genotypic || known_phase)) {
-        (void)eliminate_redond_haplodef();
+        if (eliminate_redond_haplodef() == 0) {
+            // Nothing was merged: the samples keep their own haplotypes.
+            log << "   !!!The haplotype definitions could not be checked for redundancy,\n"
+                << "      identical haplotypes are not merged.\n";
+            run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
+        }
         if (run.ComputeDistanceMatrixAMOVA != 0) {
             dist_mat.reset();
         }

@@ -13,6 +13,7 @@
 // the class of its data type, whose test_methods runs the analyses.
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
+class DistMat;
 class settings;
 
 class Population {
@@ -133,6 +135,26 @@ class Population {
     // Cuts a keyword-form data line at its first '#' and drops the blanks
     // and tabs that end it (a line of blanks keeps its first character).
     void rm_blanks_at_end(char* line);
+
+    // ---- Shared haplotypes and the sample's anchor (popbase_shared.cpp,
+    //      popbase_anchor.cpp) ----
+    // Writes to `out` the pairs of haplotypes of this sample and `other`
+    // whose definitions lie at distance exactly 0 in `d` (read at their
+    // matrix indices), under a header naming both samples; each unordered
+    // pair once, never an entry with itself, when `other` is this sample.
+    // Nothing at all when no pair is at distance 0. Returns 1.
+    int print_out_redondant(Population* other, std::fstream* out, DistMat const& d);
+    // Merges the haplotype entries that point to one definition: the first
+    // one, in the order of the list, takes the counts of the later ones.
+    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report
+    // (the entries unchanged).
+    int check_phaplodef_redond();
+    // Writes the named anchor of the sample's section into the result
+    // stream of `run` (run identifier cleaned, "_", `name` and the sample's
+    // index) and appends the link line of the sample at `level` to the
+    // tree-menu data file; a data file that cannot be opened is reported
+    // (the anchor is written all the same). The result stream must be open.
+    void print_population_anchor(int level, settings& run, const char* name);
 
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
