@@ -2,13 +2,15 @@
 // bootstraps: a genealogy of 100 gene copies, infinite-alleles mutations on 400 sites at
 // theta = 10, and the grouping of the leaves into classes of identical sequences. The batch
 // benchmark also reports how much the peak resident memory grew over its replicates, which stays
-// flat because a tree and its sequences are reused in place.
+// flat because a tree and its sequences are reused in place. The island-model benchmarks draw the
+// genealogies of the selection scan: 4 samples of 40 gene copies in 100 demes at FST 0.1.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include "demography/genealgy.h"
 #include "foundation/random.h"
+#include "samples/sample.h"
 
 namespace {
 
@@ -81,3 +83,56 @@ BENCHMARK(BM_genealogy_batch)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+namespace {
+
+constexpr int kIslandSamples = 4;
+constexpr double kIslandCopies = 40.0;
+constexpr int kIslandDemes = 100;
+constexpr double kIslandFst = 0.1;
+
+void prepare_island(Samples& samples) {
+    long seed = -4321;
+    ran3(&seed);
+    for (int s = 0; s < kIslandSamples; ++s) {
+        auto* p = new Population(my_string("pop"));
+        p->sample_size = kIslandCopies;
+        samples.sample_list.Add(p);
+    }
+}
+
+// One locus of the scan's island model: the genealogy drawn, then its demes emptied.
+int island_once(Samples& samples, TTree& tree) {
+    const int built = tree.build_tree_struct_pop(samples, 1.0, kIslandFst, kIslandDemes);
+    tree.cleanDemes();
+    return built;
+}
+
+} // namespace
+
+static void BM_island_genealogy(benchmark::State& state) {
+    Samples samples;
+    prepare_island(samples);
+    TTree tree;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(island_once(samples, tree));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_island_genealogy)->Unit(benchmark::kMicrosecond);
+
+static void BM_island_batch(benchmark::State& state) {
+    const int replicates = static_cast<int>(state.range(0));
+    Samples samples;
+    prepare_island(samples);
+    TTree tree;
+    island_once(samples, tree); // the deme arrays exist from here on
+    const long before = peak_rss_kb();
+    for (auto _ : state) {
+        for (int r = 0; r < replicates; ++r) {
+            benchmark::DoNotOptimize(island_once(samples, tree));
+        }
+    }
+    state.counters["peak_rss_growth_kB"] = static_cast<double>(peak_rss_kb() - before);
+}
+BENCHMARK(BM_island_batch)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);

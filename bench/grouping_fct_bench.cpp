@@ -9,19 +9,15 @@
 
 #include <sys/resource.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <sstream>
 
+#include "allocation_count.h"
 #include "grouping/amova.h"
 #include "grouping/frontier.h"
 #include "grouping_bench_support.h"
 
 namespace {
-
-std::atomic<long> allocation_count{0};
 
 long peakResidentKb() {
     rusage usage{};
@@ -30,20 +26,6 @@ long peakResidentKb() {
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    ++allocation_count;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

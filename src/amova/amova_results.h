@@ -1,11 +1,59 @@
-// amova_results: the record of one analysis of molecular variance (design,
-// degrees of freedom, variance components and fixation indices) that the
-// project keeps for the locus-by-locus tables. Stand-in until the AMOVA is
-// built: an empty record, which the AMOVA replaces; nothing is to be added
-// to it meanwhile.
+// amova_results: the record of one analysis of molecular variance that
+// outlives the Amova object: the design's result code, the degrees of
+// freedom, sums of squares and variance components of its rows, the fixation
+// indices with their P-values, the permuted values of every tested component
+// and the population-specific values. Its owner creates it (the project holds
+// one for the global AMOVA, the locus-by-locus driver one per locus); the
+// Amova constructor resets and fills it. It owns its lists only.
 #pragma once
+
+#include "foundation/containers.h"
 
 class amova_results {
   public:
-    amova_results() = default;
+    // Every count, sum, component, index and P-value 0, result code 0 and
+    // locus 0, the lists empty.
+    amova_results();
+    ~amova_results() = default;
+
+    // Back to the values of a fresh record, the locus excepted: every value
+    // 0, the lists emptied, result code 0 (which the locus-by-locus tables
+    // print as "Invalid AMOVA case").
+    void reset();
+
+    int locus = 0;      // the locus of a locus-by-locus AMOVA (from 0)
+    int amova_type = 0; // result code of the design that ran; 0: none
+    // Row k's d.f. and component; the sums of squares by level: ssd1 among
+    // groups, ssd2 among populations, ssd3 within populations (or among
+    // individuals within populations), ssd4 within individuals.
+    int df1 = 0;
+    double ssd1 = 0.0;
+    double sigma_a = 0.0;
+    int df2 = 0;
+    double ssd2 = 0.0;
+    double sigma_b = 0.0;
+    int df3 = 0;
+    double ssd3 = 0.0;
+    double sigma_c = 0.0;
+    int df4 = 0;
+    double ssd4 = 0.0;
+    double sigma_d = 0.0;
+    int df_total = 0;
+    double ssd_total = 0.0;
+    double sigma_total = 0.0;
+    double fst = 0.0;
+    double fsc = 0.0;
+    double fct = 0.0;
+    double fit = 0.0;
+    double fis = 0.0;
+    // One slot per fixation index, in the order FST, FSC, FCT, FIT, FIS.
+    double p_value[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    // The permuted values of Va, Vb, Vc and Vd, in permutation order.
+    MY_TArrayAsVector<double> null_a{0, 1000};
+    MY_TArrayAsVector<double> null_b{0, 1000};
+    MY_TArrayAsVector<double> null_c{0, 1000};
+    MY_TArrayAsVector<double> null_d{0, 1000};
+    MY_TArrayAsVector<double> pop_fst_vals{0, 10}; // one per population
+    MY_TArrayAsVector<double> pop_fis_vals;        // one per population
+    MY_TArrayAsVector<double> pop_vals3;           // no design fills it
 };

@@ -47,6 +47,29 @@ class DistMat : public TriMat, public ProfileSettings {
     // `line_no` for every line read. 1 on success, 0 after a report.
     [[nodiscard]] int ReadDistanceMatrix(std::istream& is, bool external, int& line_no);
 
+    // The keyword form of the section (older project files, read by the
+    // keyword-form project reader): "identifier=value" items up to the next
+    // section. open copies the profile into the matrix's own and reads the
+    // section with get_settings; read_id_content reads the value of one
+    // identifier. 1 on success, 0 after a report.
+    [[nodiscard]] int open(std::istream& is, ProfileSettings const& profile);
+    [[nodiscard]] int get_settings(std::istream& is);
+    [[nodiscard]] int read_id_content(std::istream& is, my_string id);
+    // The matrix data of the keyword form, in the project file after
+    // "MatrixData={" or in an external file: in LINE position the labels on
+    // one line, then row i with (COLUMN: its label and) the distances to the
+    // haplotypes 0 to i. A wide matrix may come as successive blocks of
+    // columns, each listing the rows from its first column on; the first
+    // row of a block that ends before its diagonal fixes the block's width.
+    // Values are kept in double precision. 1, or 0 after a report.
+    [[nodiscard]] int read_MatrixData(std::istream& is);
+    // The path from which an external matrix named `name` is read.
+    my_string build_ext_name(const my_string& name) const;
+    // Explores the keyword-form section without reading the matrix: the
+    // name becomes the file of an external matrix, "Defined In project file"
+    // for data in the project, or "none" without a MatrixData entry.
+    void get_mat_name(std::istream& is);
+
     // The number of haplotypes that the matrix relates. It equals the
     // dimension except in conventional-FST mode, where the matrix keeps
     // dimension 2 for any number of haplotypes.
@@ -70,6 +93,11 @@ class DistMat : public TriMat, public ProfileSettings {
     [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
     [[nodiscard]] int read_row(const my_string& line, int i, int line_no);
     [[nodiscard]] int find_closing_brace(std::istream& is, int& line_no);
+    // The steps of the keyword form: the MatrixData value, the label line
+    // and one block of columns (rows from `first` on, `width` columns).
+    [[nodiscard]] int read_matrix_data_entry(std::istream& is);
+    [[nodiscard]] int read_label_words(std::istream& is);
+    [[nodiscard]] int read_column_block(std::istream& is, int first, int& width);
 
     std::vector<my_string> labels; // one per row; empty when the matrix has none
 };

@@ -1,8 +1,10 @@
 // Haplotypes with frequencies and the haplotype database.
 #include "datamodel/hpopdb.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <ostream>
 #include <vector>
@@ -229,27 +231,46 @@ void TPopHaploDB::flush_haplotypes() {
     }
 }
 
-TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& f) {
-    for (int k = 0; k < nb_haplotypes(); ++k) {
-        TPopHaplotype* entry = (*this)[k];
-        if (*entry == h) {
-            *entry += f;
-            return entry;
+std::size_t TPopHaploDB::AlleleHash::operator()(const TPopHaplotype* h) const {
+    // Mixes the allele addresses locus by locus (the low bits of an address
+    // carry its alignment only, hence the multiplier).
+    std::uint64_t x = static_cast<std::uint64_t>(h->nb_loci());
+    for (int k = 0; k < h->nb_loci(); ++k) {
+        x ^= reinterpret_cast<std::uintptr_t>((*h)[k]) * 0x9E3779B97F4A7C15ULL;
+        x = (x << 29) | (x >> 35);
+        x *= 0xBF58476D1CE4E5B9ULL;
+    }
+    return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
+TPopHaplotype* TPopHaploDB::lookup(const TPopHaplotype& h) const {
+    if (!index_valid_) {
+        index_.clear();
+        index_.reserve(static_cast<std::size_t>(nb_haplotypes()));
+        // In list order, so that the first of equal entries is the one kept.
+        for (int k = 0; k < nb_haplotypes(); ++k) {
+            index_.insert((*this)[k]);
         }
+        index_valid_ = true;
+    }
+    const auto found = index_.find(&h);
+    return found == index_.end() ? nullptr : const_cast<TPopHaplotype*>(*found);
+}
+
+TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& f) {
+    if (TPopHaplotype* entry = lookup(h); entry != nullptr) {
+        *entry += f;
+        return entry;
     }
     TPopHaplotype* entry = new TPopHaplotype(h);
     entry->set_freq(f);
-    Add(entry);
+    List::Add(entry);
+    index_.insert(entry); // the index was made valid by the lookup
     return entry;
 }
 
 TPopHaplotype* TPopHaploDB::find(const TPopHaplotype& h) const {
-    for (int k = 0; k < nb_haplotypes(); ++k) {
-        if (*(*this)[k] == h) {
-            return (*this)[k];
-        }
-    }
-    return nullptr;
+    return lookup(h);
 }
 
 void TPopHaploDB::cleanDB(double& threshold) {
@@ -430,11 +451,10 @@ void shrink(TPopHaplotype& h, void* db) {
 
 void TPopHaploDB::print(std::ostream& os, int flag, double x) {
     const int n = nb_haplotypes();
-    MY_TISArrayAsVector<TPopHaplotype> view(10, 10);
-    view.owns(0);
-    for (int k = 0; k < n; ++k) {
-        view.Add((*this)[k]);
-    }
+    // The haplotypes in allele-name order, equal ones in list order.
+    std::vector<TPopHaplotype*> view(List::begin(), List::end());
+    std::stable_sort(view.begin(), view.end(),
+                     [](const TPopHaplotype* a, const TPopHaplotype* b) { return *a < *b; });
 
     os << std::right;
     os << "\n------------------------------------------\n"
@@ -457,7 +477,7 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
     int unlisted = 0;
     double listed_sum = 0.0;
     for (int k = 0; k < n; ++k) {
-        TPopHaplotype* h = view[k];
+        TPopHaplotype* h = view[static_cast<std::size_t>(k)];
         if (h->freq() > x) {
             h->setId(++listed);
             listed_sum += h->freq();

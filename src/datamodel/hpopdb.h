@@ -5,8 +5,10 @@
 // polymorphism flags and its reference haplotype; it is not an allele store.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <unordered_set>
 
 #include "datamodel/alldb.h"
 #include "foundation/containers.h"
@@ -111,7 +113,17 @@ class TPopHaplotype : private TPopHaplotypeValues {
     MY_TIArrayAsVector<TAllele> alleles_; // not owned: point into an allele database
 };
 
+// The list keeps the haplotypes in the order they were added, which every
+// estimate and table follows. Beside it stands a hash index on the allele
+// pointers that makes insert() and find() fast; it never changes what they
+// return (the first equal haplotype in list order). Every operation of the
+// database that can add, remove or change a haplotype, and every non-const
+// access to an entry, marks the index stale; the next lookup rebuilds it.
+// A haplotype's alleles changed through a pointer kept across a lookup are
+// not seen: call reindex() after such a change.
 class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
+    using List = MY_TIArrayAsVector<TPopHaplotype>;
+
   public:
     TPopHaploDB();
     TPopHaploDB(const TPopHaploDB& other);
@@ -121,7 +133,59 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     void empty();
     void flush_haplotypes();
     int nb_haplotypes() const { return GetItemsInContainer(); }
-    MY_TIArrayAsVector<TPopHaplotype>& get_haplo_vect() { return *this; }
+    MY_TIArrayAsVector<TPopHaplotype>& get_haplo_vect() {
+        reindex();
+        return *this;
+    }
+
+    // The list operations, each marking the index stale when it may change
+    // the haplotypes (the reads through a const database leave it alone).
+    int Add(TPopHaplotype* p) {
+        reindex();
+        return List::Add(p);
+    }
+    int Detach(const int& i) {
+        reindex();
+        return List::Detach(i);
+    }
+    int Destroy(const int& i) {
+        reindex();
+        return List::Destroy(i);
+    }
+    void Flush() {
+        reindex();
+        List::Flush();
+    }
+    void Reallocate(const int& n) {
+        reindex();
+        List::Reallocate(n);
+    }
+    TPopHaplotype*& operator[](const long& i) {
+        reindex();
+        return List::operator[](i);
+    }
+    TPopHaplotype* operator[](const long& i) const { return List::operator[](i); }
+    TPopHaplotype** begin() {
+        reindex();
+        return List::begin();
+    }
+    TPopHaplotype** end() { return List::end(); }
+    TPopHaplotype* const* begin() const { return List::begin(); }
+    TPopHaplotype* const* end() const { return List::end(); }
+    TPopHaplotype* getIterator() {
+        reindex();
+        return List::getIterator();
+    }
+    TPopHaplotype* operator++() {
+        reindex();
+        return List::operator++();
+    }
+    void quickSortArray() {
+        reindex();
+        List::quickSortArray();
+    }
+    // Marks the lookup index stale; the next insert() or find() rebuilds it.
+    void reindex() const { index_valid_ = false; }
     int pol_flag(const int& locus) const { return flags_[locus]; }
     bool has_pol_flags() const { return flags_ != nullptr; }
     int nb_pol_flags() const { return nb_flags_; }
@@ -157,6 +221,17 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
 
   private:
     friend void shrink(TPopHaplotype& h, void* db);
+
+    // Hash and equality of haplotypes by their allele pointers, locus by locus.
+    struct AlleleHash {
+        std::size_t operator()(const TPopHaplotype* h) const;
+    };
+    struct SameAlleles {
+        bool operator()(const TPopHaplotype* a, const TPopHaplotype* b) const { return *a == *b; }
+    };
+    // The first entry equal to h in list order, or null; rebuilds a stale index.
+    TPopHaplotype* lookup(const TPopHaplotype& h) const;
+
     // Builds flags and reference; false (nothing changed) without a polymorphic locus.
     bool make_reference(TAlleleDB* alleles, const char& blank);
 
@@ -164,6 +239,9 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     int nb_flags_ = 0;
     std::unique_ptr<TPopHaplotype> reference_;  // owned
     std::unique_ptr<TAllele> undefined_allele_; // owned: the allele of init_ref_hapl
+    // Not owned: the list's entries, the first of each allele content.
+    mutable std::unordered_set<const TPopHaplotype*, AlleleHash, SameAlleles> index_;
+    mutable bool index_valid_ = false;
 };
 
 // Drops from h the alleles at the loci that the database (a TPopHaploDB)

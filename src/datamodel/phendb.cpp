@@ -83,6 +83,7 @@ TPhenDB& TPhenDB::operator=(const TPhenDB& other) {
         Add(copy_phenotype(*other[k], "TPhenDB::operator=()"));
     }
     ln_likelihood_ = other.ln_likelihood_;
+    inbreeding_coeff_ = other.inbreeding_coeff_;
     multi_het_ = other.multi_het_;
     correctly_phased_ = other.correctly_phased_;
     return *this;
@@ -531,7 +532,7 @@ void TPhenDB::printGenotypeFrequencies(std::ostream& os, const double& threshold
        << "\n-------------------------------------------\n\n"
        << "(Haplotypes that are not listed above have a negative id)\n\n";
     for (int k = 0; k < GetItemsInContainer(); ++k) {
-        (*this)[k]->printGenotypeFreqs(os, k, threshold);
+        (*this)[k]->printGenotypeFreqs(os, k, threshold, inbreeding_coeff_);
     }
 }
 

@@ -43,11 +43,18 @@ class TPhenDB : public MY_TIArrayAsVector<TPhenotype> {
     void resample(const int& n, TPopHaploDB& db, long& seed, TAlleleDB* alleles);
     double compute_IF_coeff(TPopHaploDB* estimated);
     double percent_correct_gametic_phase(std::ostream& os);
+    // The genotype table of every phenotype, with the inbreeding coefficient
+    // of the last estimate.
     void printGenotypeFrequencies(std::ostream& os, const double& threshold);
     void print_all_genotypes(std::ostream& os) const;
     friend std::ostream& operator<<(std::ostream& os, const TPhenDB& db);
 
     double ln_likelihood() const { return ln_likelihood_; }
+    void set_ln_likelihood(const double& l) { ln_likelihood_ = l; }
+    // The inbreeding coefficient of the last EM estimate on these phenotypes
+    // (0 without inbreeding); the genotype table uses it.
+    double inbreeding_coeff() const { return inbreeding_coeff_; }
+    void set_inbreeding_coeff(const double& f) { inbreeding_coeff_ = f; }
     double IF_coeff() const { return if_coeff_; }
     int multi_heterozygous() const { return multi_het_; }
     int correctly_phased() const { return correctly_phased_; }
@@ -57,6 +64,7 @@ class TPhenDB : public MY_TIArrayAsVector<TPhenotype> {
                                  const char* place);
 
     double ln_likelihood_ = 0.0;
+    double inbreeding_coeff_ = 0.0;
     double if_coeff_ = 0.0;
     int multi_het_ = 0;
     int correctly_phased_ = 0;

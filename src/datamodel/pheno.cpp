@@ -203,13 +203,11 @@ void TPhenotype::binary_inc(int* flags, const int& n) {
     flags[i] = 1;
 }
 
-void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
-                                 bool temp_positions) {
-    static constexpr const char* place = "TPhenotype::build_genotypes()";
-    // The allocation of a genotype reports without parentheses, as documented.
-    static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
+template <class Take>
+bool TPhenotype::for_each_candidate(TAlleleDB* alleles, const int& recessive, bool temp_positions,
+                                    const char* place, Take take) {
     if (ps0_ == nullptr || ps1_ == nullptr) {
-        return; // no data to enumerate
+        return false; // no data to enumerate
     }
     const int nb_loci = pheno_length();
     const int h = count_hetero_loci();
@@ -220,7 +218,7 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
     const int exponent = phase_mode ? h - 1 : nb_loci;
     if (exponent > kMaxStepExponent) {
         E.report(ERROR, place, MessageCode::TOO_MANY_HETEROZYGOUS_LOCI);
-        return;
+        return false;
     }
 
     std::unique_ptr<int[]> het_positions(new (std::nothrow) int[h > 0 ? h : 1]);
@@ -264,29 +262,63 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
                 }
             }
         }
-        TPopHaplotype* entry1 = db.insert(t1, 1.0);
-        TPopHaplotype* entry0 = db.insert(t0, 1.0);
-        TGenotype genotype;
-        genotype.put_hapl(entry0, entry1);
-        bool known = false;
-        for (int g = 0; g < genot_real_count(); ++g) {
-            if (*genotypes_[g] == genotype) {
-                known = true;
-                break;
-            }
-        }
-        if (!known) {
-            TGenotype* copy = new (std::nothrow) TGenotype(genotype);
-            if (copy == nullptr) {
-                E.report(MEMORY, genotype_place, MessageCode::NOT_ENOUGH_MEMORY);
-            }
-            genotypes_.Add(copy);
-            ++genot_count_;
-        }
+        take(t0, t1);
         t0.empty();
         t1.empty();
         binary_inc(flags.get(), nb_loci);
     }
+    return true;
+}
+
+void TPhenotype::add_candidate(TPopHaploDB& db, const TPopHaplotype& t0, const TPopHaplotype& t1,
+                               const char* place) {
+    TPopHaplotype* entry1 = db.insert(t1, 1.0);
+    TPopHaplotype* entry0 = db.insert(t0, 1.0);
+    TGenotype genotype;
+    genotype.put_hapl(entry0, entry1);
+    for (int g = 0; g < genot_real_count(); ++g) {
+        if (*genotypes_[g] == genotype) {
+            return;
+        }
+    }
+    TGenotype* copy = new (std::nothrow) TGenotype(genotype);
+    if (copy == nullptr) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+    }
+    genotypes_.Add(copy);
+    ++genot_count_;
+}
+
+void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
+                                 bool temp_positions) {
+    // The allocation of a genotype reports without parentheses, as documented.
+    static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
+    (void)for_each_candidate(alleles, recessive, temp_positions, "TPhenotype::build_genotypes()",
+                             [&](const TPopHaplotype& t0, const TPopHaplotype& t1) {
+                                 add_candidate(db, t0, t1, genotype_place);
+                             });
+}
+
+void TPhenotype::build_compatible_genotypes(TPopHaploDB& reference, int* reference_loci,
+                                            TPopHaploDB& db, TAlleleDB* alleles,
+                                            const int& recessive, const double& threshold) {
+    static constexpr const char* place = "TPhenotype::build_compatible_genotypes()";
+    TPopHaplotype sub0;
+    TPopHaplotype sub1;
+    // The blank allele of a locus is found by the allele's own locus number:
+    // the restrictions below re-mark the temporary positions of the alleles
+    // they keep, so those no longer name the locus.
+    (void)for_each_candidate(alleles, recessive, false, place,
+                             [&](const TPopHaplotype& t0, const TPopHaplotype& t1) {
+                                 sub0.build_sub_haplotype(reference_loci, t0);
+                                 sub1.build_sub_haplotype(reference_loci, t1);
+                                 const TPopHaplotype* found0 = reference.find(sub0);
+                                 const TPopHaplotype* found1 = reference.find(sub1);
+                                 if (found0 != nullptr && found1 != nullptr &&
+                                     found0->freq() > threshold && found1->freq() > threshold) {
+                                     add_candidate(db, t0, t1, place);
+                                 }
+                             });
 }
 
 void TPhenotype::update_gen_prob() {
@@ -417,19 +449,20 @@ void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
     }
 }
 
-void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold) {
-    // Genotype frequencies with identity by descent, F read from the second
-    // haplotype: p² + F·p(1 - p) for a homozygote, (1 - F)·2pq otherwise.
+void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold,
+                                    const double& F) {
+    // Genotype frequencies with inbreeding coefficient F: (1 - F)·p² + F·p
+    // for a haplotype paired with itself, (1 - F)·2pq otherwise (p the
+    // second haplotype's frequency, q the first's), as the EM computes them.
     double total = 0.0;
     for (int k = 0; k < genot_real_count(); ++k) {
         TGenotype* g = genotypes_[k];
-        const double f = g->second()->ibd_freq();
         const double p = g->second()->freq();
         const double q = g->first()->freq();
         if (g->first() == g->second()) {
-            g->set_freq(p * p + f * p * (1.0 - p));
+            g->set_freq((1.0 - F) * p * p + F * p);
         } else {
-            g->set_freq((1.0 - f) * (2.0 * p * q));
+            g->set_freq((1.0 - F) * (2.0 * p * q));
         }
         total += g->freq();
     }

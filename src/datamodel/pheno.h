@@ -115,6 +115,13 @@ class TPhenotype : private TPhenotypeValues {
     // haplotypes into db; refuses (ERROR 114) an enumeration too large to count.
     void build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
                          bool temp_positions);
+    // The same enumeration, keeping only the candidates whose two haplotypes,
+    // restricted to the loci flagged in reference_loci (by locus number), are
+    // in the reference database with a frequency above threshold; their
+    // haplotypes go into db. Refuses (ERROR 114) an enumeration too large to count.
+    void build_compatible_genotypes(TPopHaploDB& reference, int* reference_loci, TPopHaploDB& db,
+                                    TAlleleDB* alleles, const int& recessive,
+                                    const double& threshold);
     void update_gen_prob();
     void update_hapl_freq_in_genotypes();
     double link_equil_pheno_prob() const;
@@ -123,7 +130,10 @@ class TPhenotype : private TPhenotypeValues {
     bool operator==(const TPhenotype& other) const;
 
     void print_detailed_genotypes(std::ostream& os) const;
-    void printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold);
+    // The numbered genotype table of this phenotype, after recomputing the
+    // genotype frequencies with the inbreeding coefficient F.
+    void printGenotypeFreqs(std::ostream& os, const int& index, const double& threshold,
+                            const double& F);
     friend std::ostream& operator<<(std::ostream& os, const TPhenotype& p);
     // Reads and checks one token of phenotype data of the given data type
     // (0 DNA, 1 RFLP, 3 STANDARD, 4 FREQUENCY); the text is not kept.
@@ -135,6 +145,18 @@ class TPhenotype : private TPhenotypeValues {
                            long& seed, TAlleleDB* alleles, TAllele* blank1, TAllele* blank2);
 
   private:
+    // Enumerates the candidate genotypes (the phases, and with recessive data
+    // the blank alleles that homozygous loci may hide) and hands each pair
+    // (t0, t1) to take; the genotype count is set to 0 first. False when there
+    // is nothing to enumerate or, after ERROR 114 from place, when the number
+    // of candidates does not fit an int.
+    template <class Take>
+    bool for_each_candidate(TAlleleDB* alleles, const int& recessive, bool temp_positions,
+                            const char* place, Take take);
+    // Inserts t1, then t0, into db with frequency 1.0 and appends their
+    // genotype unless the list holds the same pair; place names an allocation failure.
+    void add_candidate(TPopHaploDB& db, const TPopHaplotype& t0, const TPopHaplotype& t1,
+                       const char* place);
     void reset_pseudo_haplotypes();
     void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 

@@ -92,6 +92,17 @@ void ProfileSettings::set_nb_loci_keeping_labels_consistent(int n) {
     NbLoci = n;
 }
 
+my_string ProfileSettings::keyword_form_file_path(const my_string& name) const {
+    if (name.contains('/') || name.contains('\\')) {
+        return name;
+    }
+    if (run_settings_ptr == nullptr || !resolve_path) {
+        engine_log() << "Pointer to project dir is not initialized. ERROR" << std::endl;
+        return name;
+    }
+    return resolve_path(name);
+}
+
 // ---------------------------------------------------------------- writer
 
 std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {

@@ -147,7 +147,7 @@ TNode* TTree::operator[](int i) const {
     return &nodes[static_cast<size_t>(i)];
 }
 
-void TTree::join_two(TListNode& list, int k, TNode* x, double t) {
+void TTree::join_two(TNode** list, int k, TNode* x, double t) {
     x->time = t;
     const int i = static_cast<int>(draw() * k);
     list[i]->ancestor = x;
@@ -170,7 +170,7 @@ int TTree::build_tree() {
     }
     for (int k = n; k >= 2; --k) {
         TNode* x = &nodes[static_cast<size_t>(2 * n - k)];
-        join_two(list, k, x, x->time);
+        join_two(list.slots(), k, x, x->time);
     }
     root()->ancestor = nullptr;
     return 1;
@@ -217,7 +217,7 @@ int TTree::build_tree_range_exp(const double& tau, const double& M) {
         } else {
             t += (-1.0 / (static_cast<double>(k) * (k - 1) / 2.0)) * std::log(1.0 - draw());
         }
-        join_two(in_deme, k, &nodes[static_cast<size_t>(n + c)], t);
+        join_two(in_deme.slots(), k, &nodes[static_cast<size_t>(n + c)], t);
         --k;
         ++c;
     }

@@ -2,7 +2,8 @@
 // the 2n - 1 nodes of one genealogy: leaves 0 .. n - 1 first, internal node n + j made by the
 // (j + 1)-th join, root 2n - 2. Each node owns the state sequence of its sites. The per-site hit
 // counts, the site rates and the SNP candidates are process-wide statics shared by every tree, so
-// two simulations must never be interleaved. A tree is redrawn in place and never copied.
+// two simulations must never be interleaved. A tree is redrawn in place and never copied. For the
+// structured coalescent it also owns the demes of an island model (genealgy_demes.cpp).
 #pragma once
 
 #include <memory>
@@ -11,6 +12,9 @@
 #include "foundation/containers.h"
 #include "foundation/specfunc.h"
 
+class Samples;
+class Structure;
+
 // The mutation model of simulated data; the engine passes it as a plain integer.
 enum Mut_Type : int {
     MUT_STEPWISE = 0,        // repeat-number offsets, -1 or +1 per mutation
@@ -18,6 +22,10 @@ enum Mut_Type : int {
     MUT_DNA = 2,             // 0 A, 1 G, 2 C, 3 T, with a transition probability
     MUT_INFINITE_ALLELES = 3 // a state not seen before at the site
 };
+
+// How the demes of a structured genealogy exchange migrants. Every build uses the island model
+// (each deme sends migrants to every other); the lattice only lays out n x n demes.
+enum migrationModel : int { ISLAND_MODEL = 0, LATTICE_MODEL = 1 };
 
 // What a mutation placement returns when a node's sequence could not be allocated: the data set
 // is unusable and the caller must not read the leaves.
@@ -116,6 +124,7 @@ class TListNode {
     TListNode(int n, TNode* tree);
     TNode*& operator[](int i) { return slots_[static_cast<size_t>(i)]; }
     TNode* operator[](int i) const { return slots_[static_cast<size_t>(i)]; }
+    TNode** slots() { return slots_.data(); }
 
     int count;
 
@@ -173,13 +182,103 @@ class TTree {
     // positive length), MUTATION_PLACEMENT_FAILED when a sequence could not be allocated.
     int place_SNP(const double& min_daf);
 
+    // ---- Structured coalescent (genealgy_demes.cpp) ----
+    // The sampled gene copies sit in demes of an island model, each pair of lineages of one deme
+    // joins at rate 1 per unit of deme_size generations, and each lineage migrates at rate
+    // mig_rate x deme_size per unit. A build allocates the tree anew for the samples' total size
+    // and gives the leaves to the samples consecutively, in the order the build names. The caller
+    // places mutations and reads the samples, then calls cleanDemes. The deme arrays are made by
+    // the first build and reused while the number of demes and their grouping stay the same.
+
+    // Finite island model of `demes` demes (a count below the number of samples becomes 20 plus
+    // that number) at the target FST `fst`; theta is not used. Samples in collection order, each
+    // in its own random deme. Returns 1, or 0 after the log line "\tTTree::build_tree_struct_pop():
+    // unable to build Tree" (no gene copies, FST 0, a migration rate that is negative or not
+    // finite, or no event possible while lineages remain); a refused build leaves no tree and no
+    // lineage in the demes.
+    [[nodiscard]] int build_tree_struct_pop(Samples& samples, const double& theta,
+                                            const double& fst, int demes);
+    // Hierarchical island model of `groups` groups of `per_group` demes at the targets FST
+    // and FCT; the samples argument and theta are not used. The structure's samples, group by
+    // group, sit in distinct random demes of the simulated group of the same rank. Returns 1, or
+    // 0 after the same log line when FCT is not inside (0, 1), FST does not exceed FCT, a group
+    // has fewer than two demes, a structure group has more samples than a group has demes, the
+    // structure has more groups than are simulated, there are no gene copies, a rate is negative
+    // or not finite, or no event is possible while lineages remain.
+    [[nodiscard]] int build_tree_struct_pop(Samples& samples, const Structure& structure,
+                                            const double& theta, const double& fst,
+                                            const double& fct, int per_group, int groups);
+    // Empties the demes (the deme arrays made first when absent or of another size), allocates
+    // the tree for the samples' total size and places each sample of the collection in its own
+    // random deme. Without gene copies, or when the tree or the demes cannot be allocated, it
+    // leaves no tree and no lineage in the demes.
+    void createInitialNodes(Samples& samples);
+    // The same for the structure's samples in `groups` groups of `per_group` demes, the arrays
+    // made anew when their grouping differs; the samples of structure group g sit in distinct
+    // demes of group g. A layout that does not fit the structure (more samples in a group than
+    // demes per group, more structure groups than groups) leaves no tree either.
+    void createInitialNodes(const Structure& structure, int per_group, int groups);
+    // Makes `n` empty demes (n x n for the lattice); nothing when n is 0. Without a deme (another
+    // model) or when they cannot be made, the tree is left without deme arrays.
+    void createDemes(migrationModel model, const int& n);
+    // Makes `groups` x `per_group` empty demes, deme d of group g being g x per_group + d.
+    void createDemes(migrationModel model, int per_group, int groups);
+    // Joins two lineages of a deme drawn by its coalescence rate into the next node, of age t.
+    void coalesceWithinAPop(const double& t);
+    // The deme in which a coalescence falls when `target` is drawn on the summed deme rates: the
+    // first whose running rate sum reaches it among those holding two lineages or more (the last
+    // such deme when rounding put the target above every sum); -1 when no deme holds two.
+    int deme_for_coalescence(double target) const;
+    // Moves a lineage drawn uniformly to another deme drawn uniformly.
+    void sendMigrant();
+    // Moves a lineage drawn uniformly, within its group (rate `within`) to another deme of the
+    // group, or (rate `between`) to a random deme of another group.
+    void sendMigrant2Levels(int per_group, int groups, double within, double between);
+    // Empties every deme (the nodes stay in the tree).
+    void cleanDemes();
+    // Lineages not yet joined.
+    int lineages_left() const { return active_lineages; }
+
     static MY_TIArrayAsVector<TNode> matchingNodes; // not owning: nodes of the current tree
     static MY_TArrayAsVector<double> nodeWeights;   // weight of each candidate
+
+    // The state of the structured coalescent, changed only through the operations above.
+    double mig_rate = 0.0;    // migration probability per lineage per generation
+    double num_demes = 0.0;   // demes of the model
+    double num_sampled = 0.0; // sampled populations
+    double deme_size = 0.0;   // gene copies per deme (N)
+    migrationModel mig_model = ISLAND_MODEL;
+    std::vector<int> deme_lineages;              // per deme: lineages in it
+    std::vector<int> occupied;                   // demes holding lineages, first num_occupied
+    int num_occupied = 0;                        // valid slots of occupied
+    std::vector<std::vector<TNode*>> deme_lists; // not owning: per deme its lineages, first
+                                                 // deme_lineages entries valid, later ones stale
+    double coal_rate_total = 0.0;                // sum of deme_coal_rate
+    double mig_rate_total = 0.0;                 // lineages x mig_rate x deme_size
+    std::vector<double> deme_coal_rate;          // per deme: k(k - 1)/2 for its k lineages
+    int num_groups = 0;                          // groups of the hierarchical model
+    int demes_per_group = 0;                     // demes per group of the hierarchical model
+    std::vector<std::vector<int>> deme_index;    // [g][d]: deme number g x D + d
 
   private:
     TNode* root() const { return &nodes[static_cast<size_t>(2 * num_leaves - 2)]; }
     // Joins two lineages drawn from the first k of `list` into node x of age t.
-    static void join_two(TListNode& list, int k, TNode* x, double t);
+    static void join_two(TNode** list, int k, TNode* x, double t);
+
+    // Structured coalescent helpers (genealgy_demes.cpp).
+    struct Migrant;
+    Migrant take_migrant();
+    void settle_migrant(const Migrant& m, int destination);
+    void set_deme_count(int deme, int lineages);
+    void place_sample(int deme, int first_leaf, int copies);
+    // Frees the deme arrays; makes `count` empty demes (false, and no arrays, when it cannot).
+    void release_demes();
+    bool make_demes(long long count);
+    // Draws coalescences and migrations until one lineage is left; 0 when no event can happen
+    // while lineages remain.
+    [[nodiscard]] int run_events(bool hierarchical, double within, double between);
+    // Empties the demes and the tree, writes the log line of a refused build, returns 0.
+    int refuse_build();
 
     int num_leaves = 0;
     int num_nodes = 0;

@@ -62,16 +62,8 @@ int Mantel::open(std::istream& in, const ProfileSettings& project_profile) {
 }
 
 int Mantel::get_settings(std::istream& in) {
-    const KeywordLoopEnd end =
-        read_keyword_items(in, [&](const my_string& id) { return read_id_content(in, id); });
-    if (end == KeywordLoopEnd::UNKNOWN_KEYWORD) {
-        E.report(WARNING, kGetSettingsPlace,
-                 MessageCode::UNEXPECTED_KEYWORD_IN_DISTANCEMATRIX_SECTION);
-        return 0;
-    }
-    if (end == KeywordLoopEnd::CONTENT_FAILED) {
-        E.report(ERROR, kGetSettingsPlace,
-                 MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_SECTION);
+    if (!read_matrix_section_items(in, kGetSettingsPlace,
+                                   [&](const my_string& id) { return read_id_content(in, id); })) {
         return 0;
     }
     if (matrix_number == 0) {

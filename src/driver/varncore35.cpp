@@ -14,8 +14,6 @@
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 
-EngineBuild CurrentEngineBuild{"compfinished", true, "varncore35_first"};
-
 namespace {
 
 const char* const kUsage[] = {

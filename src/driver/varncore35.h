@@ -6,16 +6,9 @@
 #pragma once
 
 #include "foundation/cstring.h"
+#include "runenv/engine_build.h"
 
-// What distinguishes the three engine builds.
-struct EngineBuild {
-    const char* marker_file;   // written with "true" when the run list has been run
-    bool writes_distance_sums; // the first-pass build writes the distance-sum files
-    const char* program_name;  // the program as installed, named by the usage text
-};
-
-// The build of the running program; set by varncore_main.
-extern EngineBuild CurrentEngineBuild;
+// CurrentEngineBuild (runenv/engine_build.h) is set by varncore_main.
 
 // Process exit statuses of the engine.
 inline constexpr int EXIT_RUN_COMPLETE = 0;

@@ -84,8 +84,7 @@ void clearLineAfterPoundSign(my_string& line) {
     }
 }
 
-int getQuotedString(const my_string& line, my_string& result, const char* keyword,
-                    int line_number) {
+QuotedValue quoted_value(const my_string& line, my_string& result) {
     result = line.extract_after('=');
     char quote;
     if (result.contains('"')) {
@@ -93,9 +92,7 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
     } else if (result.contains('\'')) {
         quote = '\'';
     } else {
-        E.report(WARNING, kReadValuePlace, kBadValue);
-        log_line(line_number, "No open quote after keyword '", keyword, "'");
-        return 0;
+        return QuotedValue::NO_OPENING_QUOTE;
     }
     // The value opens at the first quote after the '=', not at a quote that
     // stands in the keyword before it.
@@ -103,7 +100,22 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
     const int close = result.find_first_of(quote);
     if (close >= 0) {
         result.remove(close, result.length() - close);
+        return QuotedValue::QUOTED;
+    }
+    return QuotedValue::NO_CLOSING_QUOTE;
+}
+
+int getQuotedString(const my_string& line, my_string& result, const char* keyword,
+                    int line_number) {
+    switch (quoted_value(line, result)) {
+    case QuotedValue::QUOTED:
         return 1;
+    case QuotedValue::NO_OPENING_QUOTE:
+        E.report(WARNING, kReadValuePlace, kBadValue);
+        log_line(line_number, "No open quote after keyword '", keyword, "'");
+        return 0;
+    case QuotedValue::NO_CLOSING_QUOTE:
+        break;
     }
     E.report(WARNING, kReadValuePlace, kBadValue);
     log_line(line_number, "Opened quote not closed after keyword '", keyword,

@@ -32,7 +32,13 @@ size_t find_comment_start(const char* text, size_t n);
 
 void clearLineAfterPoundSign(my_string& line);
 // The text between the first pair of quotes after the '=' (double quotes
-// take precedence); 1, or 0 after a report.
+// take precedence), without a report: QUOTED; else NO_OPENING_QUOTE with
+// the whole text after the '=', or NO_CLOSING_QUOTE with the text after the
+// opening quote.
+enum class QuotedValue { QUOTED, NO_OPENING_QUOTE, NO_CLOSING_QUOTE };
+QuotedValue quoted_value(const my_string& line, my_string& result);
+// The same with a report when the value is not closed in quotes; 1, or 0
+// after the report (`result` as quoted_value leaves it).
 [[nodiscard]] int getQuotedString(const my_string& line, my_string& result, const char* keyword,
                                   int line_number);
 // The text after the first '=' unchanged (the whole line when there is none); 1.

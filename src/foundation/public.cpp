@@ -222,17 +222,39 @@ int MY_ReplaceFile(const char* path, const std::string& bytes) {
     return file.commit() ? 1 : 0;
 }
 
-bool open_new_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
+namespace {
+
+// Removes a file or link standing under `path` (a link goes, its target is
+// never touched); false when one stands there and cannot be removed, or
+// when the name is empty.
+bool clear_name_for_new_file(const char* path) {
     if (path == nullptr || path[0] == '\0') {
         return false;
     }
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        std::filesystem::remove(path, ec); // a link goes, its target is never touched
+        std::filesystem::remove(path, ec);
         if (ec) {
             return false;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+bool open_new_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
+    if (!clear_name_for_new_file(path)) {
+        return false;
+    }
+    out.open(path, mode | std::ios::out | std::ios::trunc);
+    return out.is_open();
+}
+
+bool open_new_file(std::fstream& out, const char* path, std::ios::openmode mode) {
+    if (!clear_name_for_new_file(path)) {
+        return false;
     }
     out.open(path, mode | std::ios::out | std::ios::trunc);
     return out.is_open();

@@ -53,6 +53,9 @@ void my_strrev(char* text);
 // and the open fails. False when the file cannot be created.
 [[nodiscard]] bool open_new_file(std::ofstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
+// The same for a stream that the run may also read back (the result document).
+[[nodiscard]] bool open_new_file(std::fstream& out, const char* path,
+                                 std::ios::openmode mode = std::ios::out);
 
 // A file written under a temporary name beside its final name and put in
 // place only when complete. The temporary file is created anew under a

@@ -251,6 +251,22 @@ int get_word(std::istream& is, my_string& s) {
     return 0;
 }
 
+int peek_visible(std::istream& is) {
+    for (;;) {
+        const int c = is.peek();
+        if (c == kEof) {
+            return kEof;
+        }
+        if (c == '#') {
+            is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        } else if (char_is_graph(c)) {
+            return c;
+        } else {
+            is.get();
+        }
+    }
+}
+
 int test_end_of_line(std::istream& is) {
     int c = 0;
     while (is.good() && !char_is_graph(c) && c != '\n') {

@@ -7,6 +7,7 @@
 #include <istream>
 
 #include "foundation/cstring.h"
+#include "runenv/errors.h"
 
 // The number of keywords the stream readers accept before an '='.
 inline constexpr int NBID = 40;
@@ -30,6 +31,10 @@ extern const my_string SubSections[NBSS];
 [[nodiscard]] int get_int(std::istream& is, int& value);
 // Reads the next word of the current line, in lower case.
 [[nodiscard]] int get_word(std::istream& is, my_string& s);
+// Passes over blanks, line ends and '#' comments (each to the end of its
+// line) and returns the next visible character, left unread; the end of the
+// input gives std::char_traits<char>::eof(). Reports nothing.
+int peek_visible(std::istream& is);
 // 1 when only blanks and perhaps a comment remain on the line (the line end
 // is consumed), 0 when a graphic character follows (left unread).
 int test_end_of_line(std::istream& is);
@@ -116,4 +121,22 @@ KeywordLoopEnd read_keyword_items(std::istream& is, ReadContent read_content) {
             return KeywordLoopEnd::CONTENT_FAILED;
         }
     }
+}
+
+// The keyword loop of the distance-matrix sections (the keyword form of the
+// [[DistanceMatrix]] and the Mantel subsections), with the reports both make
+// from `place`: an identifier outside the table is a WARNING 23, a refused
+// value an ERROR 24. 1 when the section ended, else 0.
+template <class ReadContent>
+int read_matrix_section_items(std::istream& is, const char* place, ReadContent read_content) {
+    const KeywordLoopEnd end = read_keyword_items(is, read_content);
+    if (end == KeywordLoopEnd::UNKNOWN_KEYWORD) {
+        E.report(WARNING, place, MessageCode::UNEXPECTED_KEYWORD_IN_DISTANCEMATRIX_SECTION);
+        return 0;
+    }
+    if (end == KeywordLoopEnd::CONTENT_FAILED) {
+        E.report(ERROR, place, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_SECTION);
+        return 0;
+    }
+    return 1;
 }

@@ -25,5 +25,4 @@ struct SpanningNetworkText {
 // Builds the network over `distances` (one OTU per row) and writes its three
 // sections to `out`; the stream keeps fixed notation, showpoint, right
 // alignment and precision 5.
-void print_spanning_network(std::fstream& out, RectMat& distances,
-                            const SpanningNetworkText& text);
+void print_spanning_network(std::fstream& out, RectMat& distances, const SpanningNetworkText& text);

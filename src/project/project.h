@@ -4,8 +4,8 @@
 // structure, Mantel section, allele database, run settings and AMOVA results
 // are its own, and clean() empties what a project filled before the next one
 // is read. It owns the samples collection and the structure through pointers
-// it creates; it is not copyable. This build reads the project file but runs
-// no analysis yet (see README).
+// it creates; it is not copyable. Its run writes the result document and
+// calls the analyses that are built (see README).
 //
 // The project object sits above the analyses it owns and runs (the "project"
 // floor of README). Calling contract of the analyses: the project run hands
@@ -20,6 +20,8 @@
 
 #include <ctime>
 #include <fstream>
+#include <istream>
+#include <memory>
 
 #include "amova/amova_results.h"
 #include "datamodel/alldb.h"
@@ -43,10 +45,21 @@ class Project : public ProfileSettings {
     Project& operator=(const Project&) = delete;
     ~Project();
 
-    // Runs every scheduled analysis on the project named by the settings'
-    // input file; 1 after a complete run, 0 when it stops early.
+    // Runs the project named by the settings' input file (project_run.cpp):
+    // cleans it, writes the result document with its frames into the result
+    // folder, reads the project, checks the tasks and runs the pass over
+    // pooled groups (when asked), the pass over the samples and the scan for
+    // loci under selection (when asked). 1 when the run went through to its
+    // end (also when it was stopped), 0 when there was no runnable project,
+    // the project could not be opened or read, its result document could not
+    // be written, or a scheduled task was impossible.
     [[nodiscard]] int run();
-    // Explores the project without analysing it; 1 on success, 0 otherwise.
+    // Explores the project named by the settings' input file without
+    // analysing it (the explore mode of a run list): reads its profile in the
+    // keyword form, writes the summary "vxl_pro.txt" into `directory` (the
+    // engine directory, ending with a separator), the sample names into
+    // "samples.txt" and the groups into "groups.txt" in the working
+    // directory. 1 on success, 0 after a report.
     [[nodiscard]] int explore(const char* directory);
     // The result, back-up and project-folder names of the project named by
     // the settings' input file.
@@ -136,6 +149,53 @@ class Project : public ProfileSettings {
     // One AMOVA per polymorphic locus (project_locus_amova.cpp).
     void LocusByLocusAMOVA(std::fstream* res);
 
+    // ---- The keyword form of the project file (project_keywords.cpp) ----
+    // Used by the export path of the translator: reads the project named by the
+    // settings' input file section by section into the profile and the
+    // sections (external files are read from the project's folder; a name
+    // with a separator as given). The profile is not reset first, so a caller
+    // may set GivenDistMat to 0 to skip the distance matrix. 1 on success, 0
+    // after a report (the sections may be partly filled: clean()).
+    [[nodiscard]] int open();
+    // Writes the whole project into the back-up file of the run settings
+    // when write_allowed is set; 1 also when there is nothing to do, 0 when
+    // the file cannot be written. DNA and RFLP data are written without
+    // locus separator (the project's profile keeps that change).
+    [[nodiscard]] int write();
+    // Creates the named file, or empties it.
+    static void create_vxp_example(const char* name);
+    // Writes the run settings as the project's associated settings file (the
+    // project file's name with ".vxs"), which becomes the settings file.
+    void save_associated_set();
+
+    // ---- The samples of the pass over groups (project_pool.cpp) ----
+    // Fills `pooled` (created empty by the caller with the profile of
+    // `samples`) with one sample per group of `grouping`, named "Group1",
+    // "Group2" ..., of the project's data type, pooling the data of the
+    // group's samples; genotypic data are turned into pseudo-haplotypes.
+    // `flat` (created empty with the profile of `grouping`) becomes one group
+    // listing the pooled samples. The project's own samples stay as they are.
+    void poolSamplesInGroups(Samples const& samples, Structure const& grouping, Samples& pooled,
+                             Structure& flat);
+
+    // ---- The frame of the results (project_frames.cpp) ----
+    // Writes the frameset page and the tree-menu page, named by the run
+    // settings; a page that cannot be written is reported. The flag plays no
+    // part.
+    void New_print_html_frames_output(bool unused);
+    // Writes the opening of the result document (XML with its style-sheet
+    // reference and root and data elements, or HTML) to the run's result
+    // stream.
+    void New_print_html_results_header(bool xml);
+    // Writes the closing of the result document; the first flag plays no part.
+    void New_print_html_results_footer(bool existed, bool xml);
+
+    // ---- The selection scan ----
+    // The scan for loci under selection on the project's samples and
+    // structure, under the island or the hierarchical island model
+    // (project_selection_standin.cpp until it is built).
+    void detectSelectedLociFromFSTHetComparison(bool hierarchical_islands);
+
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }
     Samples* p_sam() { return samples; }
@@ -166,9 +226,40 @@ class Project : public ProfileSettings {
     // their cleaned copies (the resolver reads the settings' project folder
     // at each call); done again after every reset of the profile.
     void link_profile();
-    // The steps of run(): clean the project and read the cleaned copy; the
-    // project path and the log are handed on, never read from globals.
-    [[nodiscard]] int run_cleaned(cleaner& copies, const my_string& project_path,
-                                  std::ostream& log);
-    [[nodiscard]] int fail_to_open(const my_string& project_path, std::ostream& log);
+    // The steps of run() once the result document is open: `cleaned_path`
+    // is the copy to read, `declared_title` the title the project file
+    // gives, `continued` tells that the document holds earlier runs. Every
+    // exit closes the document.
+    [[nodiscard]] int run_opened(const my_string& cleaned_path, const my_string& declared_title,
+                                 bool continued, cleaner& copies);
+    // The pass over pooled groups and the pass over the samples.
+    void run_group_pass();
+    void run_population_pass();
+    // The genotype assignment test, with genotypes always taken as of
+    // unknown phase.
+    void run_assignment_test();
+    // Writes the closing of the result document and closes its stream;
+    // false after the report of a document that could not be written
+    // completely.
+    [[nodiscard]] bool close_result_document();
+    // The steps of open() and explore(): the subsections of the [Data]
+    // section in the keyword form, one subsection (its number in the table
+    // of subsection names), and the exploration summary.
+    [[nodiscard]] int read_keyword_form(std::istream& in);
+    [[nodiscard]] int read_keyword_subsection(std::istream& in, int number);
+    [[nodiscard]] int explore_subsections(std::istream& in);
+    [[nodiscard]] int write_exploration_summary(const char* directory);
 };
+
+// Reads one blank-separated token, in lower case, into `token`; 1 when the
+// stream is still good afterwards, else 0.
+int read_directive_my_string(std::istream& is, my_string& token);
+// Reads one integer; -1 when none can be read.
+int read_directive_value(std::istream& is);
+
+// Removes the text up to and including the last '/' of the name.
+void removePath(my_string& name);
+
+// The locus separator that a LocusSeparator value names (upper case): TAB,
+// WHITESPACE, NONE or "\0"; false when it names none of them.
+bool locus_separator_word(const my_string& upper_value, char& separator);

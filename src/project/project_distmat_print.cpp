@@ -25,11 +25,13 @@ constexpr int kMinLabelWidth = 8;
 constexpr int kLabelMargin = 4;
 
 // The citations of the seven nucleotide distances, in method order.
-constexpr const char* kDistanceCitations[] = {
-    "pairwise_difference_1987", "JC_distance_1969",
-    "K2P_distance_1980",        "proportion_difference_1987",
-    "unequal_base_freq_distance_1984", "T92_distance_1992",
-    "TN93_distance_1993"};
+constexpr const char* kDistanceCitations[] = {"pairwise_difference_1987",
+                                              "JC_distance_1969",
+                                              "K2P_distance_1980",
+                                              "proportion_difference_1987",
+                                              "unequal_base_freq_distance_1984",
+                                              "T92_distance_1992",
+                                              "TN93_distance_1993"};
 
 // The entry of the table of distance names for the data type and the AMOVA
 // distance method; -1 when the method has no name there.
@@ -84,7 +86,8 @@ void Project::print_distance_matrix() {
         }
         out << "\n\n";
         out << dist_mat;
-        out << "\n\n" << rule(66, '=') << "\n\n"
+        out << "\n\n"
+            << rule(66, '=') << "\n\n"
             << "Corresponding list of Haplotypes: " << Title << "\n\n"
             << "\n";
         const TXmlTag labels("hapDistMatrixLabels");
@@ -114,8 +117,7 @@ void Project::print_distance_matrix() {
                              : std::min(dist_mat.get_nb_labels(), dist_mat.dimension());
         const int k = std::min(n, rows);
         if (rows != n) {
-            E.report(WARNING, kPlace,
-                     MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX,
+            E.report(WARNING, kPlace, MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX,
                      my_string(("the network relates the first " + std::to_string(k) +
                                 " haplotypes: the matrix has " + std::to_string(rows) +
                                 " rows for " + std::to_string(n) + " haplotype definitions")

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "amova/amova_standin.h"
+#include "amova/amova.h"
 #include "foundation/public.h"
 #include "project/project.h"
 #include "runenv/errors.h"
@@ -129,8 +129,7 @@ void Project::GenStructCalculations(std::fstream* res) {
         (pairwise && (run.ComputePairwiseFST != 0 || run.UnequalPopSizeDiv != 0 ||
                       run.PrintMissIntermatchs != 0)) ||
         mantel_test;
-    if ((run.ComputeDistanceMatrixAMOVA != 0 || run.ComputeConventionalFST != 0) &&
-        matrix_needed) {
+    if ((run.ComputeDistanceMatrixAMOVA != 0 || run.ComputeConventionalFST != 0) && matrix_needed) {
         if (calc_dist_matrix(run.DistanceMethodAMOVA, run.GammaAValueAMOVA) == 0) {
             matrix_usable = false;
             tell(res, "\nThe distance matrix between haplotypes could not be computed: the "
@@ -157,8 +156,7 @@ void Project::GenStructCalculations(std::fstream* res) {
             // Without the global AMOVA the analysis runs only the pairwise
             // distances: bit 512 is hidden from it, unless the Mantel test
             // needs the AMOVA's own run.
-            const bool hide_amova =
-                run.HaplAMOVA == 0 && !mantel_test && has_task(run, TASK_AMOVA);
+            const bool hide_amova = run.HaplAMOVA == 0 && !mantel_test && has_task(run, TASK_AMOVA);
             if (hide_amova) {
                 drop_task(run, TASK_AMOVA);
             }

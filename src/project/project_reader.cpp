@@ -362,20 +362,9 @@ R::Step R::read_locus_separator() {
     if (!has_equal_sign("LocusSeparator")) {
         return Step::GO_ON;
     }
-    struct Word {
-        const char* text;
-        char separator;
-    };
-    static const Word kWords[] = {{"TAB", LOCUS_SEPARATOR_TAB},
-                                  {"WHITESPACE", LOCUS_SEPARATOR_WHITESPACE},
-                                  {"NONE", LOCUS_SEPARATOR_NONE},
-                                  {"\\0", LOCUS_SEPARATOR_NONE}};
-    const my_string upper = upper_value();
-    for (const Word& w : kWords) {
-        if (upper.contains(w.text)) {
-            p_.LocusSeparator = w.separator;
-            return Step::GO_ON;
-        }
+    if (char named = 0; locus_separator_word(upper_value(), named)) {
+        p_.LocusSeparator = named;
+        return Step::GO_ON;
     }
     my_string value;
     (void)getQuotedString(text_, value, "LocusSeparator", line_no_);
@@ -825,6 +814,24 @@ int R::end_checks() {
 }
 
 } // namespace
+
+bool locus_separator_word(const my_string& upper_value, char& separator) {
+    struct Word {
+        const char* text;
+        char separator;
+    };
+    static const Word kWords[] = {{"TAB", LOCUS_SEPARATOR_TAB},
+                                  {"WHITESPACE", LOCUS_SEPARATOR_WHITESPACE},
+                                  {"NONE", LOCUS_SEPARATOR_NONE},
+                                  {"\\0", LOCUS_SEPARATOR_NONE}};
+    for (const Word& w : kWords) {
+        if (upper_value.contains(w.text)) {
+            separator = w.separator;
+            return true;
+        }
+    }
+    return false;
+}
 
 int Project::newOpen(const my_string& project_file) {
     std::ifstream in(project_file.c_str());

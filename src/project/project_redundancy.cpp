@@ -122,9 +122,11 @@ int Project::eliminate_redond_haplodef() {
 
     std::fstream& doc = *run.ofs();
     print_js_aux_entry(run, 2, "_shared haplotypes", "Shared haplotypes");
-    doc << "\n" << std::string(66, '=') << "\n"
+    doc << "\n"
+        << std::string(66, '=') << "\n"
         << "== Checking for haplotypes shared among populations:"
-        << "\n" << std::string(66, '=') << "\n";
+        << "\n"
+        << std::string(66, '=') << "\n";
     // The anchor prefixes are as the result pages have always named them:
     // "gr_shared" for the project's samples, "pop_shared" for pooled groups.
     const char* prefix = samples->pooled_groups ? "pop_shared" : "gr_shared";

@@ -52,11 +52,19 @@ double run_start(TPhenDB& phenotypes, TPopHaploDB& haplotypes, double copies,
 } // namespace
 
 void prepare_plain_em(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
-                      TAlleleDB* alleles, int recessive, int compact, char missing) {
+                      TAlleleDB* alleles, int recessive, int compact, char missing,
+                      TPopHaploDB* reference, int* reference_loci) {
     if (run.EMCheckPhenRedundancy != 0) {
         phenotypes.check_pheno_redundancy();
     }
-    (void)phenotypes.build_all_genotypes(haplotypes, alleles, recessive);
+    if (reference == nullptr) {
+        (void)phenotypes.build_all_genotypes(haplotypes, alleles, recessive);
+    } else {
+        for (TPhenotype* p : phenotypes) {
+            p->build_compatible_genotypes(*reference, reference_loci, haplotypes, alleles,
+                                          recessive, 0.0);
+        }
+    }
     if (compact != 0 && alleles != nullptr) {
         haplotypes.compact(alleles, missing);
     }

@@ -3,8 +3,8 @@
 // haplotype list; then, from several random starting points, E and M steps
 // alternate until the summed change of the frequencies falls below a
 // threshold, and the start of largest log-likelihood is kept. Used by
-// Population::calc_ML_hapl_freq and by the plain estimator that stands in for
-// the EM with inbreeding. Keeps no state between calls.
+// Population::calc_ML_hapl_freq; the EM with inbreeding shares its
+// preparation and its constants. Keeps no state between calls.
 #pragma once
 
 #include "datamodel/alldb.h"
@@ -32,11 +32,13 @@ inline constexpr double IMPOSSIBLE_LN_LIKELIHOOD = -3.4028234663852886e38;
 inline constexpr double STOPPED_ESTIMATION = -1000.0;
 
 // Merges identical phenotypes when EMCheckPhenRedundancy is set, builds the
-// compatible genotypes of every phenotype into `haplotypes` and, with
-// `compact` set, shrinks the haplotypes to the loci that the allele database
-// holds as polymorphic.
+// compatible genotypes of every phenotype into `haplotypes` (with a
+// reference list, only those whose haplotypes on the flagged reference loci
+// are in it with a frequency above 0) and, with `compact` set, shrinks the
+// haplotypes to the loci that the allele database holds as polymorphic.
 void prepare_plain_em(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
-                      TAlleleDB* alleles, int recessive, int compact, char missing);
+                      TAlleleDB* alleles, int recessive, int compact, char missing,
+                      TPopHaploDB* reference = nullptr, int* reference_loci = nullptr);
 
 // Deletes every haplotype of the list, its flags and its reference.
 void delete_haplotypes(TPopHaploDB& list);

@@ -219,18 +219,3 @@ int Population::read_genetic_data(std::istream& is, Haplo_DB& list, int external
     }
     return read_gametic_data(is, list, external);
 }
-
-// Stand-ins until the keyword-form sample reader is built: the line form of
-// the data block is what every run reads; the keyword form (used only when a
-// project is exported) says that it cannot be read yet and fails.
-int Population::read_gametic_data(std::istream& /*is*/, Haplo_DB& /*list*/, int /*external*/) {
-    engine_log() << "\tSample data in keyword form cannot be read yet" << std::endl;
-    E.report(ERROR, "Population::read_gametic_data()", MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
-    return 0;
-}
-
-int Population::read_genotypic_data(std::istream& /*is*/, int /*external*/) {
-    engine_log() << "\tSample data in keyword form cannot be read yet" << std::endl;
-    E.report(ERROR, "Population::read_genotypic_data()", MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
-    return 0;
-}

@@ -52,6 +52,34 @@ class Population {
     // Frees perm_freqs and perm_index (perm_size keeps its value).
     void DeletePermutationVectors();
 
+    // ---- The AMOVA's side of the sample (popbase_amova.cpp) ----
+    // The sample's gene copies are a slice of the AMOVA's haplotype index
+    // vector (one haplotype number, a row of the distance matrix, per copy);
+    // perm_freqs counts the copies of each haplotype and perm_index lists the
+    // haplotypes present, in increasing number.
+    //
+    // perm_size := h; fresh perm_freqs and perm_index of h zeros each. A
+    // failed allocation is reported as a MEMORY error (which throws).
+    void CreatePermutationVectors(int const& h);
+    // Lists in perm_index the haplotypes whose count is not 0, in order.
+    void SetUpVectorOfExistingHaplotypes();
+    // Recounts perm_freqs from the first trunc(sample_size) entries of
+    // `slice`, then lists the haplotypes present. An entry outside
+    // 0 .. perm_size - 1 is not counted; the first one of the slice is
+    // written to the log (with `nb_definitions`, the size of the project's
+    // haplotype list) and reported as an ERROR. Returns the number of such
+    // entries (0 when the slice was sound).
+    int SetUpVectorsAfterPermutation(const int* slice, int nb_definitions);
+    // ssd_within_pop := the sum of the distances over all unordered pairs of
+    // the sample's gene copies; ssd_within_pop_per_copy := that sum divided
+    // by the gene copies. Returns ssd_within_pop.
+    double& ComputeSSDWP(DistMat const& dm);
+    // ComputeSSDWP, then returns ssd_within_pop_per_copy.
+    double& SSDWP_div_freq(DistMat const& dm);
+    // The sum of the distances over all pairs of one gene copy of this
+    // sample and one of `other`; nothing is stored.
+    double ComputeSSDAP(Population const* other, DistMat const& dm) const;
+
     // Takes the other sample's name, index, counts, sums of squares, EM
     // haplotypes, individuals, profile, entries (same definitions, same
     // counts), flags and location; not its gene-copy entries, allele
@@ -163,6 +191,16 @@ class Population {
     // (popbase_write.cpp), in the form the block reader reads back.
     friend std::ostream& operator<<(std::ostream& os, Population const& sample);
 
+    // ---- Work estimate of the progress line (sample_driver.cpp) ----
+    // Adds this sample's amount of work under the scheduled tasks to the
+    // run's total; sets the sample's recessive flag from RecessiveAllelesEM.
+    void evaluate_work(settings* run);
+    // The number of loci as the work estimate counts it: the fields of the
+    // first individual's first allele string (its characters when there is
+    // no locus separator), or the loci of the first entry's definition; 0
+    // for a sample without data.
+    int evaluate_nb_loci() const;
+
     // ---- EM haplotype frequencies of subsets of loci (popbase_em.cpp) ----
     // Bootstrap standard deviations of `estimates`, which were estimated from
     // `phenotypes`: `replicates` samples of as many individuals drawn from the
@@ -192,17 +230,35 @@ class Population {
     double calc_ML_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
                              int& nb_maxima, int const& compact, int const& starts,
                              int const& max_iterations, double const& epsilon);
-    // The EM estimator of haplotype frequencies shared with the phase
-    // estimation (popbase_plain_em.cpp holds a plain EM in its place until
-    // the estimator with inbreeding is built). Arguments: phenotypes, the
-    // list receiving the haplotypes, settings, out: distinct maxima,
-    // inbreeding switch, inbreeding coefficient, reference list and its loci
-    // (null: all compatible genotypes), compaction switch, starts, maximum
-    // iterations, convergence threshold. Returns the best log-likelihood.
+    // ---- EM haplotype frequencies with inbreeding (popbase_em_inbreeding.cpp) ----
+    // Maximum-likelihood haplotype frequencies of unphased diploid phenotypes
+    // by EM from `nb_starts` random starts, with an inbreeding coefficient
+    // (inbreeding != 0): fixed at `coefficient`, or estimated when it is 0.0
+    // (the best start's estimate is written back). Builds every phenotype's
+    // compatible genotypes into `haplotypes` (all of them; with a reference
+    // database only those whose haplotypes on the flagged reference loci are
+    // in it), optionally drops monomorphic loci (compaction), and leaves the
+    // best start's frequencies in `haplotypes`, its F and log-likelihood in
+    // `phenotypes`, and the genotype probabilities of those frequencies and
+    // F in the phenotypes. A phenotype without a compatible genotype is left
+    // out (WARNING). `nb_maxima` receives the number of distinct maximal
+    // log-likelihoods over the starts (within 1e-6). Returns the best
+    // log-likelihood; IMPOSSIBLE_LN_LIKELIHOOD (frequencies 0, WARNING) when
+    // no start found an estimate; STOPPED_ESTIMATION when stopped (both in
+    // plain_em.h). Genotypes that the phenotypes hold already are kept and
+    // must point into `haplotypes`.
     double calc_ML_hapl_freq_hill95_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
-                                       int& nb_maxima, int const& inbreeding,
-                                       double& inbreeding_coeff, TPopHaploDB* reference,
-                                       int* reference_loci, int const& compact, int const& starts,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
+                                       int const& max_iterations, double const& epsilon);
+    // The same under linkage equilibrium: allele frequencies by EM, haplotype
+    // frequencies their products. The coefficient is never written back, and
+    // the stop flag is read on entry only. No analysis of a run calls it.
+    double calc_ML_hapl_freq_hill95_LE(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                       int& nb_maxima, int const& inbreeding, double& coefficient,
+                                       TPopHaploDB* reference, int* reference_loci,
+                                       int const& compaction, int const& nb_starts,
                                        int const& max_iterations, double const& epsilon);
     // ---- Linkage disequilibrium between pairs of loci (popbase_ld.cpp) ----
     // Tests every pair of loci of genotypic data of unknown phase and writes
@@ -298,3 +354,10 @@ class Population {
     int recessive = 0;
     int monomorphic = 0;
 };
+
+// Writers of one sample to an output stream given untyped (a std::ostream):
+// its name alone, or its SampleName, SampleSize and SampleData lines. Kept
+// for callers that hold streams as untyped pointers; nothing in a run calls
+// them.
+void PrintName(Population& sample, void* stream);
+void Print(Population& sample, void* stream);

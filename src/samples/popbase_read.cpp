@@ -2,14 +2,12 @@
 // and the haplotype's data) and genotype pairs (a name, a frequency and the
 // first gene copy, then the second gene copy on the next line).
 #include <cmath>
-#include <cstdio>
-#include <limits>
 #include <sstream>
 
-#include "foundation/numfmt.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
 #include "samples/popbase.h"
+#include "samples/sample_counts.h"
 
 namespace {
 
@@ -21,11 +19,6 @@ constexpr const char* kGenotypeFrequencyPlace = "New_read_genotypic_data()";
 // Words of a line that belongs to the next sample or section: met before
 // the closing brace, they mean that the block was not closed.
 const char* const kNextSectionWords[] = {"SAMPLENAME", "[STRUCTURE]", "[MANTEL]"};
-
-// The Frequency kind of relative frequencies (absolute counts are 0).
-constexpr int kRelativeFrequencies = 1;
-// How far relative frequencies may sum from 1 without a warning.
-constexpr double kRelativeSumTolerance = 0.001;
 
 // What tells the two kinds of block apart in the reports and the size.
 struct BlockKind {
@@ -52,12 +45,6 @@ enum class BlockLine {
     FAILED,       // the block cannot be read further (reported)
 };
 
-// The integer part of a number (toward zero) as text, without a cast that
-// could overflow.
-my_string whole_text(double x) {
-    return my_string(fixed_text(std::trunc(x), 0).c_str());
-}
-
 // One sample's data block being read: the line source (reads, counts and
 // prepares the lines, and reports what ends the block too early), the
 // counts and their sums, and the locus count that the first data fixed.
@@ -66,7 +53,7 @@ class SampleBlock {
     SampleBlock(Population& sample, const BlockKind& kind, std::istream& is, int external,
                 int& line_no, my_string& current)
         : sample_(sample), kind_(kind), is_(is), external_(external != 0), line_no_(line_no),
-          current_(current), relative_(sample.sample_profile.Frequency == kRelativeFrequencies),
+          current_(current), relative_(sample.sample_profile.Frequency == RELATIVE_FREQUENCIES),
           entry_size_(sample.sample_size) {}
 
     // The next line, without its comment and from its closing brace on.
@@ -144,8 +131,8 @@ class SampleBlock {
     // integer part (toward zero) is taken. False when the count is beyond
     // the range of a count.
     bool form_count(double value, const my_string& id, double& count) const {
-        const double raw = relative_ ? std::trunc(value * entry_size_ + 0.5) : value;
-        if (!(std::fabs(raw) <= static_cast<double>(std::numeric_limits<int>::max()))) {
+        double raw = 0.0;
+        if (!entry_count(value, relative_, entry_size_, raw)) {
             return false;
         }
         count = std::trunc(raw);
@@ -187,20 +174,7 @@ class SampleBlock {
     // against the sum of counts; with relative frequencies, their sum
     // against 1. Then the sample's size becomes the gene copies counted.
     void finish() {
-        if (!relative_ && entry_size_ != sum_) {
-            my_string detail("(SampleSize=");
-            detail += whole_text(entry_size_);
-            detail += "; Sum. Freq.=";
-            detail += whole_text(sum_);
-            detail += ")";
-            E.report(WARNING, kind_.place, kind_.size_code, detail);
-        }
-        if (relative_ && std::fabs(1.0 - sum_relative_) > kRelativeSumTolerance) {
-            char detail[64];
-            std::snprintf(detail, sizeof detail, "sum of Relative frequencies=%f", sum_relative_);
-            E.report(WARNING, kind_.place, MessageCode::SUM_OF_ELEMENTS_SHOULD_BE_EQUAL_TO_1,
-                     detail);
-        }
+        check_entry_sums(kind_.place, kind_.size_code, relative_, entry_size_, sum_, sum_relative_);
         const double copies = kind_.copies_per_count * sum_;
         sample_.sample_size = copies;
         sample_.inv_sample_size = copies != 0.0 ? 1.0 / copies : 1.0;

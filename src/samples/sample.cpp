@@ -13,17 +13,16 @@
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
+#include "samples/sample_counts.h"
 
 namespace {
 
 constexpr const char* kPlace = "Samples::NewRead()";
 // Renamings tried for one sample whose name is already taken.
 constexpr int kMaxRenamings = 100;
-// The Frequency value of relative frequencies.
-constexpr int kRelativeFrequencies = 1;
 
-// The sample of the data type's class, as a copy of the generic sample read
-// from the project (STANDARD, FREQUENCY and any other value: standard).
+} // namespace
+
 std::unique_ptr<Population> typed_sample(TDataType type, const Population& read) {
     switch (type) {
     case DNA:
@@ -36,8 +35,6 @@ std::unique_ptr<Population> typed_sample(TDataType type, const Population& read)
         return std::make_unique<PopulStandard>(read);
     }
 }
-
-} // namespace
 
 Samples::Samples() = default;
 
@@ -129,7 +126,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
             // Relative frequencies are counted from the sample's own size: a
             // sample without one cannot be read (a size given for an earlier
             // sample is never taken).
-            if (!st.size_given && Frequency == kRelativeFrequencies) {
+            if (!st.size_given && Frequency == RELATIVE_FREQUENCIES) {
                 log << "\tProject file, Line #" << line_no << " : No \"SampleSize\" given for "
                     << "population \"" << st.sample_name
                     << "\", whose frequencies are relative. Aborting reading project" << std::endl;
@@ -179,14 +176,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n"
                 << std::endl;
 
-            for (int k = 0; k < kMaxRenamings && find_by_name(read.sample_name) != NOT_FOUND_INDEX;
-                 ++k) {
-                read.sample_name += std::to_string(k).c_str();
-                E.report(WARNING, kPlace,
-                         MessageCode::TWO_SAMPLES_HAVE_THE_SAME_NAME_RENAMING_SECOND_SAMPLE);
-            }
-            std::unique_ptr<Population> sample = typed_sample(DataType, read);
-            (void)sample_list.Add(sample.release());
+            add_typed_sample(read, kPlace);
             st.name_given = false;
             st.size_given = false;
         }
@@ -208,6 +198,16 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
         }
     }
     return 1;
+}
+
+void Samples::add_typed_sample(Population& read, const char* place) {
+    for (int k = 0; k < kMaxRenamings && find_by_name(read.sample_name) != NOT_FOUND_INDEX; ++k) {
+        read.sample_name += std::to_string(k).c_str();
+        E.report(WARNING, place,
+                 MessageCode::TWO_SAMPLES_HAVE_THE_SAME_NAME_RENAMING_SECOND_SAMPLE);
+    }
+    std::unique_ptr<Population> sample = typed_sample(DataType, read);
+    (void)sample_list.Add(sample.release());
 }
 
 std::ostream& operator<<(std::ostream& os, Samples& samples) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "datamodel/dmat.h"
@@ -22,6 +23,11 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 #include "samples/popbase.h"
+
+// The sample of the data type's class, as a copy of a generic sample: DNA,
+// RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
+// value the standard class.
+std::unique_ptr<Population> typed_sample(TDataType type, const Population& sample);
 
 // The keywords of the samples section that the reader has met; the project
 // reader checks them at the end of its input. The reader only ever raises
@@ -62,6 +68,43 @@ class Samples : public ProfileSettings {
     [[nodiscard]] int NewReadSamples(std::istream& in, ProfileSettings& profile,
                                      Haplo_DB& haplotypes, int& line_no, my_string& current,
                                      SampleKeywordsSeen& seen);
+
+    // The keyword form of the section (older project files, read by the
+    // keyword-form project reader), from the first entry after the header:
+    // NbSamples samples of the profile, each "SampleName=" followed by its
+    // SampleSize, SampleLocation and profile keywords and ended by its
+    // "SampleData=", whose data follow in braces or in an external file
+    // ("EXTERN" and its name). The collection's profile becomes a copy of
+    // `profile`. 1 when every sample was read, 0 after a report.
+    [[nodiscard]] int Read(std::istream& in, ProfileSettings& profile, Haplo_DB& haplotypes);
+    // Writes "samples.txt" in the working directory: the profile's NbSamples,
+    // then the names of that many samples as the section spells them (read
+    // from the lines of `in` that hold "SampleName"). 1, or 0 after a warning
+    // when the input ends before all names were found.
+    [[nodiscard]] int explore(std::istream& in, ProfileSettings& profile);
+    // The path from which an external sample file named `name` is read.
+    my_string build_ext_name(const my_string& name) const;
+
+    // The sampling locations of the samples (sample_geo.cpp). Nothing in a
+    // run calls these.
+    // Scales every sample's latitude and longitude into [0, 1] over the
+    // range of the samples' values and 0 (a range of 0 gives 0); returns the
+    // number of samples.
+    int normalize_coord();
+    // (value - low) / (high - low); 0 when high equals low.
+    double normalize_data(double value, double low, double high) const;
+    // Great-circle distances (km) between the locations, in degrees, into
+    // geo_distances and "dgeo.txt" in the working directory.
+    void calc_geo_dist();
+    // Grid distances |dx| + |dy| between the locations, likewise.
+    void calc_geo_dist_on_grid();
+    // Do nothing.
+    void read_geo_dist() {}
+    void read_gen_dist() {}
+    // 1 when the line through (x1, y1) and (x2, y2) meets the segment from
+    // (x3, y3) to (x4, y4), bounds included; else 0.
+    static int intersect(double x1, double y1, double x2, double y2, double x3, double y3,
+                         double x4, double y4);
 
     // Writes the [[Samples]] section: every sample's block in list order.
     friend std::ostream& operator<<(std::ostream& os, Samples& samples);
@@ -114,6 +157,23 @@ class Samples : public ProfileSettings {
     int IdentifyIdenticalHaplotypes(std::fstream* out, DistMat const& distances,
                                     Haplo_DB* haplotypes, int* class_of);
 
+    // ---- Per-sample analysis driver (sample_driver.cpp) ----
+    // Runs the scheduled within-sample analyses of every sample in list
+    // order (each sample's test_methods), with a log line per sample and
+    // the time it took; empties the linkage-disequilibrium histogram file
+    // when that test is scheduled; writes the phase-distribution files of
+    // the Gibbs sampler when asked (folder "PhaseDistribution" of the result
+    // folder); then the summary tables over all samples. A phase file that
+    // cannot be written is reported and its output lost; the run goes on.
+    // Returns 1.
+    int compute_stuff(settings& run);
+    // Sets the amount of work of the whole run for the progress line: the
+    // work of every sample, then that of the analyses between samples.
+    void evaluate_work(settings& run);
+    // The summary tables over all samples of the collection (built with the
+    // within-sample summary statistics).
+    void WriteSummaryStatistics(settings& run);
+
     MY_TIArrayAsVector<Population> sample_list{19, 20}; // owns the samples
     my_string name;                                     // nothing sets or reads it
     DistMat geo_distances;                              // distances between the sampling locations
@@ -122,4 +182,17 @@ class Samples : public ProfileSettings {
     bool pooled_groups = false;       // the samples are pooled groups
     TTree genealogy;                  // the genealogy of the simulations
     std::int32_t nb_mutations = 0;    // mutations placed on the genealogy
+
+  private:
+    // The steps of Read: the entries of one sample up to its data, and its
+    // data after "SampleData=". 1, or 0 after a report.
+    [[nodiscard]] int read_sample_entries(std::istream& in, Population& sample,
+                                          Haplo_DB& haplotypes);
+    [[nodiscard]] int read_sample_data(std::istream& in, Population& sample, Haplo_DB& haplotypes);
+    // Appends the sample read, renamed while its name is taken (each
+    // renaming reported from `place`), as the sample class of the
+    // collection's data type.
+    void add_typed_sample(Population& read, const char* place);
+    // Writes the distances of geo_distances into "dgeo.txt".
+    void write_geo_distances() const;
 };

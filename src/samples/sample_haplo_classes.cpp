@@ -158,8 +158,7 @@ void Samples::print_out_haplo_cl(std::fstream* out, DistMat const& distances,
             }
         }
         counts.nb_samples = n;
-        counts.cells.assign((classes.members.size() + 1) * (static_cast<std::size_t>(n) + 1),
-                            0.0);
+        counts.cells.assign((classes.members.size() + 1) * (static_cast<std::size_t>(n) + 1), 0.0);
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, kMemoryPlace, MessageCode::NOT_ENOUGH_MEMORY);
         return;

@@ -64,6 +64,7 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
     std::ostream& log = engine_log();
     reset();
     ProfileSettings::operator=(profile);
+    NbGroupsRead = 0;
     int groups_read = 0;
     while (in.good() && read_project_line(in, current, line_no)) {
         my_string text(current);

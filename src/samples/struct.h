@@ -9,6 +9,7 @@
 // is given), so every user may walk nb_groups groups.
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -19,6 +20,11 @@
 #include "samples/popbase.h"
 
 class Samples;
+
+// The number of groups read so far by Structure::read_id_content, or listed
+// so far by Structure::explore_content: one count for the whole program, set
+// to 0 when Structure::open, Structure::explore or NewReadStructure starts.
+extern int NbGroupsRead;
 
 // One group: the samples it lists, in file order. Never owns them.
 class TGroup : public MY_TIArrayAsVector<Population> {
@@ -74,6 +80,24 @@ class Structure : public ProfileSettings {
                                        int& line_no, my_string& current,
                                        StructureKeywordsSeen& seen);
 
+    // The keyword form of the section (older project files, read by the
+    // keyword-form project reader), from the first entry after the header:
+    // "identifier=value" items (StructureName, NbGroups, DistMatLabel, Group
+    // and the profile keywords) up to the next section. open empties the
+    // structure, copies the profile and reads the groups, looking their
+    // samples up in `samples`; read_id_content reads one identifier's value.
+    // 1 when as many groups were read as NbGroups announced, 0 after a
+    // report (the structure then emptied when a value could not be read).
+    [[nodiscard]] int open(std::istream& in, ProfileSettings& profile, Samples& samples);
+    [[nodiscard]] int read_id_content(std::istream& in, Samples& samples, my_string id);
+    // Lists the groups of a keyword-form section into the file named
+    // `file_name` (emptied first): the number of groups on one line, then
+    // for each group a line "{", one line per sample name and a line "}".
+    // The samples are not consulted and the groups are not kept.
+    // explore_content handles one identifier. 1, or 0 after a report.
+    [[nodiscard]] int explore(std::istream& in, const char* file_name);
+    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out);
+
     // Writes the section text; nothing for a structure of 0 groups.
     friend std::ostream& operator<<(std::ostream& os, Structure& structure);
     // Writes the AMOVA heading and the structure.
@@ -104,4 +128,11 @@ class Structure : public ProfileSettings {
                          const my_string& first, int g);
     // Takes the names of a text into group g; false after a report.
     bool take_names(const my_string& text, Samples& samples, int g, int line_no);
+    // The keyword form's "Group" entry: read into the next group, or listed.
+    [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
+    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out);
+
+    // The number of groups an exploration announced, as given (it may lie
+    // outside 0 to 1000, which the end check then refuses).
+    int explored_nb_groups_ = 0;
 };

@@ -374,4 +374,73 @@ TEST(HaploDB, FrequencyTableOfCompactedHaplotypes) {
     EXPECT_EQ(out.str(), expected);
 }
 
+TEST(HaploDB, LookupFollowsEveryChangeOfTheList) {
+    const TAlleleDB alleles = two_loci();
+    TPopHaploDB db;
+    TPopHaplotype* ag = db.insert(hapl(alleles, {"A", "G"}), 1.0);
+    TPopHaplotype* ct = db.insert(hapl(alleles, {"C", "T"}), 1.0);
+    ASSERT_EQ(db.find(hapl(alleles, {"A", "G"})), ag);
+
+    // An entry changed through the list: found by its new alleles only.
+    db[0]->PutAt(alleles(1, my_string("T")), 1);
+    EXPECT_EQ(db.find(hapl(alleles, {"A", "G"})), nullptr);
+    EXPECT_EQ(db.find(hapl(alleles, {"A", "T"})), ag);
+
+    // Equal entries appended directly: the first in list order is found,
+    // and insert adds to it; once it is removed, the next one.
+    db.Add(new TPopHaplotype(hapl(alleles, {"C", "T"})));
+    EXPECT_EQ(db.insert(hapl(alleles, {"C", "T"}), 2.0), ct);
+    EXPECT_EQ(ct->freq(), 3.0);
+    (void)db.Destroy(1);
+    TPopHaplotype* second = db.find(hapl(alleles, {"C", "T"}));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, db[1]);
+
+    // Removal by the threshold, emptying, copying.
+    double threshold = 0.5;
+    db[1]->set_freq(0.1);
+    db.cleanDB(threshold);
+    EXPECT_EQ(db.find(hapl(alleles, {"C", "T"})), nullptr);
+    TPopHaploDB copy;
+    copy = db;
+    EXPECT_EQ(copy.find(hapl(alleles, {"A", "T"})), copy[0]);
+    db.flush_haplotypes();
+    EXPECT_EQ(db.find(hapl(alleles, {"A", "T"})), nullptr);
+    const TPopHaplotype* again = db.insert(hapl(alleles, {"A", "T"}), 1.0);
+    ASSERT_EQ(db.nb_haplotypes(), 1);
+    EXPECT_EQ(again, db[0]);
+}
+
+TEST(HaploDB, LookupAfterCompaction) {
+    TAlleleDB alleles;
+    for (const char* a : {"A", "C"}) {
+        (void)alleles.InsertAllPos(0, my_string(a), 0.0);
+    }
+    (void)alleles.InsertAllPos(1, my_string("X"), 0.0);
+    TPopHaploDB db;
+    (void)db.insert(hapl(alleles, {"C", "X"}), 1.0);
+    (void)db.insert(hapl(alleles, {"A", "X"}), 1.0);
+    db.compact(&alleles, '?');
+    TPopHaplotype shortened;
+    shortened.add_allele(alleles(0, my_string("A")));
+    EXPECT_EQ(db.find(shortened), db[1]);
+    EXPECT_EQ(db.find(hapl(alleles, {"A", "X"})), nullptr);
+}
+
+TEST(HaploDB, FrequencyTableKeepsListOrderOfEqualNames) {
+    // Haplotypes of equal allele names (from two allele databases) are
+    // numbered in list order.
+    const TAlleleDB alleles = two_loci();
+    const TAlleleDB other = two_loci();
+    TPopHaploDB db;
+    db.insert(hapl(alleles, {"C", "G"}, "x"), 0.2);
+    db.insert(hapl(other, {"A", "G"}, "y"), 0.3);
+    db.insert(hapl(alleles, {"A", "G"}, "z"), 0.5);
+    std::ostringstream out;
+    db.print(out, 0, 0.0);
+    EXPECT_EQ(db[1]->ID(), 1);
+    EXPECT_EQ(db[2]->ID(), 2);
+    EXPECT_EQ(db[0]->ID(), 3);
+}
+
 } // namespace

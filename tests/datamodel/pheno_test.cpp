@@ -194,6 +194,65 @@ TEST(Phenotype, TenHeterozygousLociGiveAllPhases) {
     EXPECT_EQ(db.nb_haplotypes(), 1024);
 }
 
+TEST(Phenotype, CompatibleGenotypesPassTheReference) {
+    // ABC/abc has four phases; restricted to loci 0 and 1, a phase is kept
+    // when both its sub-haplotypes are in the reference above the threshold.
+    TAlleleDB alleles = make_alleles({{"A", "a"}, {"B", "b"}, {"C", "c"}}, false);
+    TPhenotype p = phenotype(alleles, {"A", "B", "C"}, {"a", "b", "c"});
+    TPopHaploDB reference;
+    (void)reference.insert(copy_of(alleles, {"A", "B"}), 0.6);
+    (void)reference.insert(copy_of(alleles, {"a", "b"}), 0.4);
+    (void)reference.insert(copy_of(alleles, {"A", "b"}), 0.0); // not above 0
+    int loci[] = {1, 1, 0};
+    TPopHaploDB db;
+    p.build_compatible_genotypes(reference, loci, db, &alleles, 0, 0.0);
+    const std::vector<std::string> expected = {"A B C /a b c ", "A B c /a b C "};
+    EXPECT_EQ(genotype_texts(p), expected);
+    EXPECT_EQ(p.is_homozygote(), 0);
+    EXPECT_EQ(p.no_polym_loci(), 3);
+    ASSERT_EQ(db.nb_haplotypes(), 4);
+    EXPECT_EQ(text_of(db[0]), "a b c "); // second haplotype first
+    EXPECT_EQ(text_of(db[1]), "A B C ");
+
+    // A threshold equal to a frequency drops it too.
+    TPhenotype q = phenotype(alleles, {"A", "B", "C"}, {"a", "b", "c"});
+    TPopHaploDB db2;
+    q.build_compatible_genotypes(reference, loci, db2, &alleles, 0, 0.4);
+    EXPECT_EQ(q.genot_real_count(), 0);
+}
+
+TEST(Phenotype, CompatibleGenotypesOfRecessiveData) {
+    // The blank allele a homozygous locus may hide is that of the allele's
+    // own locus, whatever temporary position the allele carries.
+    TAlleleDB alleles = make_alleles({{"A"}, {"B", "C"}}, true);
+    TPhenotype p = phenotype(alleles, {"A", "B"}, {"A", "C"});
+    TPopHaploDB reference;
+    (void)reference.insert(copy_of(alleles, {"A"}), 1.0);
+    (void)reference.insert(copy_of(alleles, {"0"}), 1.0);
+    int loci[] = {1, 0};
+    alleles(0, my_string("A"))->set_temp_locus_position(1);
+    TPopHaploDB db;
+    p.build_compatible_genotypes(reference, loci, db, &alleles, 1, 0.0);
+    const std::vector<std::string> expected = {"A B /A C ", "A B /0 C ", "A C /0 B "};
+    EXPECT_EQ(genotype_texts(p), expected);
+}
+
+TEST(Phenotype, CompatibleGenotypesRefuseTooManyPhases) {
+    std::vector<std::vector<const char*>> loci(32, {"A", "a"});
+    TAlleleDB alleles = make_alleles(loci, false);
+    TPhenotype p =
+        phenotype(alleles, std::vector<const char*>(32, "A"), std::vector<const char*>(32, "a"));
+    TPopHaploDB reference;
+    std::vector<int> flags(32, 0);
+    TPopHaploDB db;
+    CapturedLog log;
+    p.build_compatible_genotypes(reference, flags.data(), db, &alleles, 0, 0.0);
+    EXPECT_EQ(
+        log.count("\"TPhenotype::build_compatible_genotypes()\" : too many heterozygous loci"), 1);
+    EXPECT_EQ(p.genot_real_count(), 0);
+    EXPECT_EQ(db.nb_haplotypes(), 0);
+}
+
 TEST(Phenotype, BinaryCounter) {
     const struct {
         int in[4];
@@ -339,46 +398,47 @@ struct TwoLocusFixture {
     }
 };
 
-TEST(Phenotype, GenotypeTableWithIdentityByDescent) {
+TEST(Phenotype, GenotypeTableWithInbreeding) {
     TwoLocusFixture f;
-    f.db.find(copy_of(f.alleles, {"a", "b"}))->set_ibd_freq(0.5);
+    // A haplotype's identical-by-descent count is not the inbreeding coefficient.
+    f.db.find(copy_of(f.alleles, {"a", "b"}))->set_ibd_freq(7.0);
     std::ostringstream out;
-    f.p.printGenotypeFreqs(out, 0, 0.0);
-    // (1 - 0.5) · 2 · 0.3 · 0.4 = 0.12 and 2 · 0.1 · 0.2 = 0.04; total 0.16.
+    f.p.printGenotypeFreqs(out, 0, 0.0, 0.5);
+    // (1 - 0.5) · 2 · 0.3 · 0.4 = 0.12 and (1 - 0.5) · 2 · 0.1 · 0.2 = 0.02;
+    // total 0.14.
     const std::string expected = "\n================\n"
                                  "Phenotype #    1\n"
                                  "================\n"
                                  "  Name\t  Abs. Freq.\t Rel. Freq.\n"
-                                 "  ind1\t      2\t          0.160000\n\n"
+                                 "  ind1\t      2\t          0.140000\n\n"
                                  "List of genotypes (    2)\n"
                                  "-------------------------\n"
                                  "Gen. #\t  Rel. Freq.\t  Exp. Freq.\t   Hapl. IDs\tHaplotypes\n"
-                                 "    1\t    0.750000\t    0.120000\t           1\tA B \n"
+                                 "    1\t    0.857143\t    0.120000\t           1\tA B \n"
                                  "     \t            \t            \t           2\ta b \n"
-                                 "    2\t    0.250000\t    0.040000\t           3\tA b \n"
+                                 "    2\t    0.142857\t    0.020000\t           3\tA b \n"
                                  "     \t            \t            \t          -1\ta B \n";
     EXPECT_EQ(out.str(), expected);
-    EXPECT_NEAR(f.p.phen_proba(), 0.16, 1e-15);
+    EXPECT_NEAR(f.p.phen_proba(), 0.14, 1e-15);
 
     // Above a threshold of 0.3 only the first genotype is listed, and the
     // list stays sorted by decreasing frequency.
     std::ostringstream filtered;
-    f.p.printGenotypeFreqs(filtered, 4, 0.3);
+    f.p.printGenotypeFreqs(filtered, 4, 0.3, 0.5);
     EXPECT_NE(filtered.str().find("Phenotype #    5\n"), std::string::npos);
     EXPECT_EQ(filtered.str().find("\t          -1\t"), std::string::npos);
     EXPECT_NEAR(f.p.genotype(0)->freq(), 0.12, 1e-15);
 }
 
-TEST(Phenotype, HomozygoteFrequencyWithIdentityByDescent) {
+TEST(Phenotype, HomozygoteFrequencyWithInbreeding) {
     const TAlleleDB alleles = make_alleles({{"A"}}, false);
     TPhenotype p = phenotype(alleles, {"A"}, {"A"});
     TPopHaploDB db;
     p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     db[0]->set_freq(0.4);
-    db[0]->set_ibd_freq(0.5);
     std::ostringstream out;
-    p.printGenotypeFreqs(out, 0, 0.0);
-    // p² + F p (1 - p) = 0.16 + 0.5 · 0.4 · 0.6
+    p.printGenotypeFreqs(out, 0, 0.0, 0.5);
+    // (1 - F) p² + F p = 0.5 · 0.16 + 0.5 · 0.4
     EXPECT_NEAR(p.genotype(0)->freq(), 0.28, 1e-15);
     EXPECT_NEAR(p.phen_proba(), 0.28, 1e-15);
 }
@@ -387,7 +447,7 @@ TEST(Phenotype, GenotypeTableOfAPhenotypeWithoutGenotypes) {
     TPhenotype p(my_string("x"), 1.0);
     p.set_phen_proba(0.5);
     std::ostringstream out;
-    p.printGenotypeFreqs(out, 0, 0.0);
+    p.printGenotypeFreqs(out, 0, 0.0, 0.0);
     EXPECT_EQ(out.str(), "\nGenotypes are undefined for this phenotype...\n");
     EXPECT_EQ(p.phen_proba(), 0.0);
 }

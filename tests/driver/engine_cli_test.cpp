@@ -11,34 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_run.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string program(const std::string& name) {
-    return std::string(VARNEX_BINARY_DIR) + "/" + name;
-}
-
-// Runs a program in `dir` with the given arguments; standard output and
-// standard error are kept (in files outside `dir`).
-RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
-    const TempDir streams;
-    const std::string out_file = streams.file("stdout");
-    const std::string err_file = streams.file("stderr");
-    const std::string command = "cd '" + dir.path().string() + "' && '" + program(prog) + "' " +
-                                args + " > '" + out_file + "' 2> '" + err_file + "'";
-    const int raw = std::system(command.c_str());
-    return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_file),
-                     read_file(err_file)};
-}
 
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::string& folder) {
@@ -60,6 +38,11 @@ const char* kProject =
     "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=2\n    SampleData= {\n"
     "      h1 2 ACGT\n    }\n";
 const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput=0\r\n";
+
+// What a run of proj.vxp leaves in its result folder (HTML output): the log,
+// the result document, the tree-menu data and the two pages.
+const std::vector<std::string> kRunFiles = {"Varnex_log.txt", "proj.htm", "proj.js",
+                                            "proj_main.htm", "proj_tree.htm"};
 
 void make_project(const TempDir& dir) {
     fs::create_directories(dir.path() / "data");
@@ -109,7 +92,7 @@ TEST(EngineCommandLine, RunsAProjectNamedOnTheCommandLine) {
     EXPECT_EQ(log[6], "data/proj.vxp");
     EXPECT_EQ(log.back(), "Successful run of data/proj.vxp");
     EXPECT_EQ(read_file(dir.file("compfinished")), "true\n");
-    EXPECT_EQ(names_in(dir.file("data/proj.res")), std::vector<std::string>{"Varnex_log.txt"})
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), kRunFiles)
         << "the cleaned copies and their folder are gone";
 }
 
@@ -240,7 +223,7 @@ TEST(EngineCommandLine, ExternalSampleDataAreReadFromTheirCleanedCopies) {
     EXPECT_FALSE(contains(log, "#[ERROR")) << log;
     EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp\n")) << log;
     EXPECT_EQ(read_file(dir.file("data/a.dat")), "h1\t2\tACGT # two copies\n");
-    EXPECT_EQ(names_in(dir.file("data/proj.res")), std::vector<std::string>{"Varnex_log.txt"});
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), kRunFiles);
 }
 
 TEST(RunList, UnreadableProjectEndsTheBatchAsAFailure) {
@@ -302,8 +285,40 @@ TEST(RunList, ModesAndMissingIntegerLines) {
         std::string::npos);
 
     write_file(dir.file("vxl_run.txt"), "\nexplore\ndata/proj.vxp\n0\n0\nEND\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2); // exploring is not built yet
-    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    EXPECT_EQ(split_lines(read_file(dir.file("vxl_pro.txt"))).front(), "T=Title;");
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "1\nA\n");
+}
+
+TEST(RunList, ExploreModeListsTheProjectForACallingProgram) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "engine");
+    fs::create_directories(dir.path() / "data");
+    write_file(dir.file("data/groups.vxp"),
+               std::string(kProject).replace(std::string(kProject).find("NbSamples=1"), 11,
+                                             "NbSamples=2") +
+                   "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= {\n"
+                   "      h1 1\n    }\n"
+                   "  [[Structure]]\n    StructureName=\"g\"\n    NbGroups=1\n"
+                   "    Group={ \"A\" \"B\" }\n");
+    write_file(dir.file("data/bad.vxp"), "no profile here\n");
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "engine/\nexplore\ndata/groups.vxp\n0\n0\nEND\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    const std::vector<std::string> summary = split_lines(read_file(dir.file("engine/vxl_pro.txt")));
+    ASSERT_EQ(summary.size(), 19u);
+    EXPECT_EQ(summary[5], "DNA=DataType;");
+    EXPECT_EQ(summary[6], "NONE=LocusSeparator;");
+    EXPECT_EQ(summary[17], "1e-07=EpsilonValue;");
+    EXPECT_EQ(summary[18], "1e-05=FrequencyThreshold;");
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "2\nA\nB\n");
+    EXPECT_EQ(read_file(dir.file("groups.txt")), "1\n{\nA\nB\n}\n");
+
+    // A project that cannot be explored leaves "error" in the summary.
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "engine/\nexplore\ndata/bad.vxp\n0\n0\nEND\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("engine/vxl_pro.txt")), "error\n");
 }
 
 TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
@@ -522,8 +537,9 @@ TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
 
 TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
     // External files named like the run's log and its result document, and
-    // a result document already in the result folder: the run keeps its
-    // log, and the files of the user's stay as they were.
+    // a result document of an earlier run in the result folder: the run
+    // keeps its log and writes its document anew, and the files of the
+    // user's stay as they were.
     TempDir dir;
     make_project(dir);
     const std::string project = std::string(kProject) + "  x= EXTERN \"Varnex_log.txt\"\n"
@@ -538,11 +554,12 @@ TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
     const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
     EXPECT_EQ(log.rfind("Log file path: data/proj.res/Varnex_log.txt\n", 0), 0u) << log;
     EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp\n")) << log;
-    EXPECT_EQ(read_file(dir.file("data/proj.res/proj.htm")), "the result document\n");
+    const std::string document = read_file(dir.file("data/proj.res/proj.htm"));
+    EXPECT_TRUE(contains(document, "RUN NUMBER 1 (")) << document;
+    EXPECT_FALSE(contains(document, "the result document")) << document;
     EXPECT_EQ(read_file(dir.file("data/Varnex_log.txt")), "data named like the log\n");
     EXPECT_EQ(read_file(dir.file("data/proj.htm")), "data named like the result document\n");
-    EXPECT_EQ(names_in(dir.file("data/proj.res")),
-              (std::vector<std::string>{"Varnex_log.txt", "proj.htm"}));
+    EXPECT_EQ(names_in(dir.file("data/proj.res")), kRunFiles);
 }
 
 TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
@@ -560,6 +577,13 @@ TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
     fs::create_symlink(dir.file("victim_log.txt"), dir.file("data/proj.res/Varnex_log.txt"));
     fs::create_symlink(dir.file("victim_s1.txt"), dir.file("data/proj.res/s1.txt"));
     write_file(dir.file("data/proj.res/proj.vxp"), "the user's copy\n");
+    // Links under the names of the result document and of its pages.
+    const std::vector<std::string> pages = {"proj.htm", "proj.js", "proj_main.htm",
+                                            "proj_tree.htm"};
+    for (const std::string& page : pages) {
+        write_file(dir.file("victim_" + page), "not a page\n");
+        fs::create_symlink(dir.file("victim_" + page), dir.file("data/proj.res/" + page));
+    }
     const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir.file("victim_log.txt")), "not a log\n");
@@ -569,4 +593,8 @@ TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
                          "Successful run of data/proj.vxp\n"));
     EXPECT_TRUE(fs::is_symlink(dir.file("data/proj.res/s1.txt")));
     EXPECT_EQ(read_file(dir.file("data/proj.res/proj.vxp")), "the user's copy\n");
+    for (const std::string& page : pages) {
+        EXPECT_EQ(read_file(dir.file("victim_" + page)), "not a page\n") << page;
+        EXPECT_FALSE(fs::is_symlink(dir.file("data/proj.res/" + page))) << page;
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/captured_log.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -485,4 +486,18 @@ TEST(Tokenizer, CountedLinesTellTheEndOfInput) {
     EXPECT_EQ(next_token(words), "x");
     EXPECT_EQ(next_token(words), "y");
     EXPECT_EQ(next_token(words), "");
+}
+
+TEST(Tokenizer, PeekVisiblePassesOverBlanksAndCommentsOnly) {
+    CapturedLog log;
+    // A sign or a brace is left for the caller, never consumed or reported.
+    std::istringstream in("  \t# a comment { [\n\n\r\n   -1 }");
+    EXPECT_EQ(peek_visible(in), '-');
+    EXPECT_EQ(in.get(), '-');
+    EXPECT_EQ(peek_visible(in), '1');
+    in.get();
+    EXPECT_EQ(peek_visible(in), '}');
+    in.get();
+    EXPECT_EQ(peek_visible(in), std::char_traits<char>::eof());
+    EXPECT_EQ(report_lines(log).size(), 0u);
 }

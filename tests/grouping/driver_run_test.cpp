@@ -14,6 +14,7 @@
 
 #include "grouping/driver_main.h"
 #include "grouping_support.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 using namespace grouping;
@@ -82,19 +83,6 @@ std::set<std::string> filesOf(const ScratchFolder& folder) {
     return names;
 }
 
-// Whether the parts stand in the text in this order.
-bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& p : parts) {
-        at = text.find(p, at);
-        if (at == std::string::npos) {
-            return false;
-        }
-        at += p.size();
-    }
-    return true;
-}
-
 // Runs the driver's body in the folder on in-memory console streams.
 RunResult runBody(const std::vector<const char*>& args, const std::string& input) {
     std::vector<const char*> argv = {"tarsel2_console"};
@@ -137,9 +125,9 @@ TEST(DriverProgram, SimulationModeEndsWithoutWaitingWithOneRecordPerSearch) {
                                       std::to_string(c.no_geo) + "\n");
         const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
         EXPECT_EQ(r.status, EXIT_SEARCH_RAN) << r.out;
-        EXPECT_TRUE(inOrder(r.out, {CONSOLE_BANNER, "Comparing input files\n",
-                                    "-------- WITH GEO --------\n\n\nSA process: 0\n",
-                                    "SA process: 3\n", RULE + "TARSEL2 terminated gracefully\n"}))
+        EXPECT_TRUE(in_order(r.out, {CONSOLE_BANNER, "Comparing input files\n",
+                                     "-------- WITH GEO --------\n\n\nSA process: 0\n",
+                                     "SA process: 3\n", RULE + "TARSEL2 terminated gracefully\n"}))
             << r.out;
         EXPECT_EQ(r.out.find("Enter any character"), std::string::npos);
         const std::vector<std::string> records = split_lines(folder.read("TARSEL2_short.log"));
@@ -148,10 +136,10 @@ TEST(DriverProgram, SimulationModeEndsWithoutWaitingWithOneRecordPerSearch) {
             EXPECT_EQ(records[k].rfind(c.prefixes[k], 0), 0u) << records[k];
         }
         const std::string log = folder.read("TARSEL2.log");
-        EXPECT_TRUE(inOrder(log, {"\n\n---------------------------------\n\nRandom generator "
-                                  "initialized with : ",
-                                  "\n\n---------------------------------\nSearching the genetic "
-                                  "structure automatically\n"}))
+        EXPECT_TRUE(in_order(log, {"\n\n---------------------------------\n\nRandom generator "
+                                   "initialized with : ",
+                                   "\n\n---------------------------------\nSearching the genetic "
+                                   "structure automatically\n"}))
             << log;
         const size_t seed_at = log.find("initialized with : ") + 19;
         EXPECT_LT(std::stoi(log.substr(seed_at)), 1000); // seconds of the day modulo 1000
@@ -183,11 +171,11 @@ TEST(DriverProgram, PopulationsOnOneLineAreRefusedBeforeAnyEngineRun) {
     folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\nSIMULATIONS 1\n");
     const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
     EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED);
-    EXPECT_TRUE(inOrder(r.out, {"No vertex found for a bisector... hit any key\n",
-                                "The Voronoi adjacency does not join all the populations\n",
-                                "Population 1 (\"B\") has no geographic path to population 0 "
-                                "(\"A\")\n",
-                                RULE + "Problem encountered when checking input files\n"}))
+    EXPECT_TRUE(in_order(r.out, {"No vertex found for a bisector... hit any key\n",
+                                 "The Voronoi adjacency does not join all the populations\n",
+                                 "Population 1 (\"B\") has no geographic path to population 0 "
+                                 "(\"A\")\n",
+                                 RULE + "Problem encountered when checking input files\n"}))
         << r.out;
     EXPECT_EQ(r.out.find("Enter any character"), std::string::npos);
     EXPECT_FALSE(folder.has("fake_engine_calls.txt"));
@@ -234,7 +222,7 @@ TEST(DriverProgram, PipedAnswersRunTheDnaAndRflpPrompts) {
         const RunResult r = runProgram(folder, "", c.answers, driver.program());
         EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
         EXPECT_EQ(r.out.rfind(CONSOLE_BANNER, 0), 0u);
-        EXPECT_TRUE(inOrder(r.out, c.prompts)) << r.out;
+        EXPECT_TRUE(in_order(r.out, c.prompts)) << r.out;
         for (const std::string& a : c.absent) {
             EXPECT_EQ(r.out.find(a), std::string::npos) << a;
         }
@@ -272,7 +260,7 @@ TEST(DriverBody, RefusalsAfterTheParameters) {
                              "Enter any character to end\n")
             << c.name;
         EXPECT_FALSE(folder.has("proj_AMO.vxp")) << c.name; // nothing else touched
-        EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"), {LOG_BANNER, c.shown})) << c.name;
+        EXPECT_TRUE(in_order(folder.read("TARSEL2.log"), {LOG_BANNER, c.shown})) << c.name;
     }
 }
 
@@ -288,13 +276,13 @@ TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
         "The name of the populations in the 2 input files are not the same\n",
         "Or the order of populations in the 2 input files are not the same\n",
         "Tarsel 2.0 can not work with these input files: please modify them\n"};
-    EXPECT_TRUE(inOrder(r.out, {"Sample names do no match : (SampleName=\"C\") and (\"B\")\n",
-                                "Sample names do no match : (SampleName=\"B\") and (\"C\")\n",
-                                lines[0], lines[1], lines[2], lines[3], RULE,
-                                "Problem encountered when checking input files\n",
-                                "TARSEL2 can not run properly\n", "Enter any character to end\n"}))
+    EXPECT_TRUE(in_order(r.out, {"Sample names do no match : (SampleName=\"C\") and (\"B\")\n",
+                                 "Sample names do no match : (SampleName=\"B\") and (\"C\")\n",
+                                 lines[0], lines[1], lines[2], lines[3], RULE,
+                                 "Problem encountered when checking input files\n",
+                                 "TARSEL2 can not run properly\n", "Enter any character to end\n"}))
         << r.out;
-    EXPECT_TRUE(inOrder(folder.read("TARSEL2.log"), lines));
+    EXPECT_TRUE(in_order(folder.read("TARSEL2.log"), lines));
 }
 
 TEST(DriverBody, ASecondRunTruncatesBothLogs) {

@@ -13,9 +13,9 @@
 namespace {
 
 // Two samples of DNA sequences: h1 (ACGT, 4 copies), h2 (ACCT, 1 copy).
-const std::string kDna = project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-                                      sample_block("p1", "3", "h1 2 ACGT\nh2 1 ACCT") +
-                                          sample_block("p2", "2", "h1 2"));
+const std::string kDna =
+    project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+                 sample_block("p1", "3", "h1 2 ACGT\nh2 1 ACCT") + sample_block("p2", "2", "h1 2"));
 
 // DNA sequences of `sites` sites, h1 with every site known, h2 with the
 // sites listed (1-based) missing; h1 in 2 copies, h2 in 1.
@@ -140,9 +140,9 @@ TEST(DistanceMatrix, ReportOnlyWhenTheTasksNeedIt) {
 
 TEST(DistanceMatrix, ConventionalFstOfFrequencyDataIsAMatrixOfSizeTwo) {
     // Haplotype frequencies: a, b and c, whatever their names say.
-    ProjectRun r(project_text("DataType=FREQUENCY\nGenotypicData=0\n", 2,
-                              sample_block("f1", "10", "a 6\nb 4") +
-                                  sample_block("f2", "10", "a 2\nc 8")));
+    ProjectRun r(
+        project_text("DataType=FREQUENCY\nGenotypicData=0\n", 2,
+                     sample_block("f1", "10", "a 6\nb 4") + sample_block("f2", "10", "a 2\nc 8")));
     ASSERT_EQ(r.prepare(), 1);
     r.run().TaskNumber = 1024;
     r.run().ComputeConventionalFST = 1;

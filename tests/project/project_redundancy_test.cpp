@@ -53,9 +53,10 @@ TEST(RedundantHaplotypes, ChainOfZeroDistancesSplitIntoTwoClassesAndMerged) {
     const std::string doc = r.document();
     const std::string expected_start =
         "<A NAME=\"12_12_26at05_00_00_shared haplotypes\"></A>\n"
-        "\n" + std::string(66, '=') + "\n== Checking for haplotypes shared among populations:\n" +
-        std::string(66, '=') + "\n" +
-        "<A NAME=\"12_12_26at05_00_00_gr_shared0\"></A>\n" + std::string(69, '=') +
+        "\n" +
+        std::string(66, '=') + "\n== Checking for haplotypes shared among populations:\n" +
+        std::string(66, '=') + "\n" + "<A NAME=\"12_12_26at05_00_00_gr_shared0\"></A>\n" +
+        std::string(69, '=') +
         "\n== Population : s1\n===============\n"
         "\n   Haplotypes shared between \"s1\" and \"s1\":\n\n"
         "\t\th0 = h1\n"
@@ -64,16 +65,23 @@ TEST(RedundantHaplotypes, ChainOfZeroDistancesSplitIntoTwoClassesAndMerged) {
         "\t\th0 = h1\n"
         "\t\th1 = h1\n"
         "\t\th2 = h1\n"
-        "\n" + std::string(69, '-') + "\n\n" +
-        "<A NAME=\"12_12_26at05_00_00_gr_shared1\"></A>\n";
+        "\n" +
+        std::string(69, '-') + "\n\n" + "<A NAME=\"12_12_26at05_00_00_gr_shared1\"></A>\n";
     EXPECT_EQ(doc.rfind(expected_start, 0), 0u) << doc;
-    EXPECT_NE(doc.find("   h0\n   h1" + std::string(25, ' ') + "A ?\n   h2"), std::string::npos)
+    // The class {h0, h1} shows h0 alone on its line, then h1 with the
+    // definition in the column 27 characters after its name starts.
+    const std::string h1_text(r.project.haplo_list[1]->allele_text().c_str());
+    EXPECT_NE(h1_text.find("A ?"), std::string::npos) << h1_text;
+    EXPECT_NE(doc.find("   h0\n   h1" + std::string(25, ' ') + h1_text + "\n   h2"),
+              std::string::npos)
         << doc;
     EXPECT_EQ(r.project.samples->nb_hapl_classes, 2);
     const std::string script = r.script();
     EXPECT_NE(script.find("\taux2 = insFld(aux1, gFld(\"Shared haplotypes\""), std::string::npos);
-    EXPECT_NE(script.find("\t\tinsDoc(aux2, gLnk(\"R\", \"s2\", \"proj.htm#12_12_26at05_00_00_gr_shared1\"))"),
-              std::string::npos)
+    EXPECT_NE(
+        script.find(
+            "\t\tinsDoc(aux2, gLnk(\"R\", \"s2\", \"proj.htm#12_12_26at05_00_00_gr_shared1\"))"),
+        std::string::npos)
         << script;
 }
 
@@ -114,8 +122,9 @@ TEST(RedundantHaplotypes, GivenMatrixOfAnotherSizeIsReportedAndTheCheckActsOnIt)
     ASSERT_EQ(r.prepare(), 1);
 
     const std::string reports = compare_reports(
-        r.log(), {{"WARNING", "Haplo_DB::associate_with1()", 28},
-                  {"WARNING", kPlace, 135, "the distance matrix has 3 rows for 2 haplotype definitions"}});
+        r.log(),
+        {{"WARNING", "Haplo_DB::associate_with1()", 28},
+         {"WARNING", kPlace, 135, "the distance matrix has 3 rows for 2 haplotype definitions"}});
     EXPECT_EQ(reports, "");
     EXPECT_NE(r.log().text().find("   !!!The haplotype definitions could not be checked for "
                                   "redundancy,\n      identical haplotypes are not merged.\n"),

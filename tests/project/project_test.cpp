@@ -40,20 +40,6 @@ void make_structure(Project& p, const std::vector<int>& sizes) {
     }
 }
 
-// Runs in `dir` as the working directory, and back.
-class InFolder {
-  public:
-    explicit InFolder(const TempDir& dir) : here_(fs::current_path()) {
-        fs::current_path(dir.path());
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-    ~InFolder() { fs::current_path(here_); }
-
-  private:
-    fs::path here_;
-};
-
 } // namespace
 
 TEST(ProjectObject, ConstructedWithItsParts) {

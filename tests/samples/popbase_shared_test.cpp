@@ -23,7 +23,8 @@ struct Definitions {
     std::vector<HaploDef> defs;
     explicit Definitions(int n) : defs(static_cast<std::size_t>(n)) {
         for (int i = 0; i < n; ++i) {
-            defs[static_cast<std::size_t>(i)].set_name(my_string(("h" + std::to_string(i + 1)).c_str()));
+            defs[static_cast<std::size_t>(i)].set_name(
+                my_string(("h" + std::to_string(i + 1)).c_str()));
             defs[static_cast<std::size_t>(i)].set_matrix_index(i);
         }
     }

@@ -87,17 +87,23 @@ TEST(IdenticalHaplotypeClasses, ClassListAndFrequencyTablesOfTwoClasses) {
         "Haplotype id                  Haplotype definition\n"
         "------------                  --------------------\n"
         "   h1\n"
-        "   h2" + std::string(25, ' ') + "AAA\n"
-        "   h3" + std::string(25, ' ') + "AAC\n"
+        "   h2" +
+        std::string(25, ' ') +
+        "AAA\n"
+        "   h3" +
+        std::string(25, ' ') +
+        "AAC\n"
         "\n\n\nHaplotype frequencies in populations\n====================================\n\n" +
         dashes + "\n" + heading + dashes + "\n" +
         "h1          \n"
-        "h2" + std::string(15, ' ') + "2" + std::string(8, ' ') + "3   \n" + blanks + "\n" +
-        "h3" + std::string(15, ' ') + "1" + std::string(8, ' ') + "0   \n" + blanks + "\n" +
+        "h2" +
+        std::string(15, ' ') + "2" + std::string(8, ' ') + "3   \n" + blanks + "\n" + "h3" +
+        std::string(15, ' ') + "1" + std::string(8, ' ') + "0   \n" + blanks + "\n" +
         "\n\nRelative frequencies:\n\n" + heading + dashes + "\n" +
         "h1          \n"
-        "h2" + std::string(11, ' ') + "0.667" + std::string(8, ' ') + "1   \n" + blanks + "\n" +
-        "h3" + std::string(11, ' ') + "0.333" + std::string(8, ' ') + "0   \n" + blanks + "\n";
+        "h2" +
+        std::string(11, ' ') + "0.667" + std::string(8, ' ') + "1   \n" + blanks + "\n" + "h3" +
+        std::string(11, ' ') + "0.333" + std::string(8, ' ') + "0   \n" + blanks + "\n";
     EXPECT_EQ(doc.text(), expected);
     EXPECT_EQ(samples.nb_hapl_classes, 2);
 }

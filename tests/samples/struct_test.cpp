@@ -11,17 +11,11 @@
 #include "samples/struct.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
+#include "support/sample_fixtures.h"
 
 namespace {
 
 const char* const kReader = "Structure::NewReadStructure";
-
-// A collection of samples named as given (no data).
-void fill(Samples& samples, const std::vector<const char*>& names) {
-    for (const char* name : names) {
-        samples.sample_list.Add(new Population(my_string(name)));
-    }
-}
 
 struct Reading {
     int result = 0;
@@ -38,18 +32,6 @@ Reading read_section(Structure& s, Samples& samples, const std::string& text) {
     r.result = s.NewReadStructure(in, profile, samples, r.line_no, current, r.seen);
     r.current = current.c_str();
     return r;
-}
-
-// The names of each group, "a b|c d".
-std::string groups_of(const Structure& s) {
-    std::string out;
-    for (size_t g = 0; g < s.groups.size(); ++g) {
-        out += g == 0 ? "" : "|";
-        for (int e = 0; e < s.groups[g].GetItemsInContainer(); ++e) {
-            out += std::string(e == 0 ? "" : " ") + s.groups[g][e]->sample_name.c_str();
-        }
-    }
-    return out;
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 Usage:
     browser_check.py PAGE [--in FRAME] [--expect TEXT] [--absent TEXT]
-                          [--click TEXT] ... [--budget MS] [--show]
+                          [--click TEXT] [--click-prefix TEXT] ...
+                          [--budget MS] [--show]
 
 PAGE is a file path (a frameset page, an HTML page or an XML document with
 its style sheet). The page is loaded in an iframe of a small harness page, so
@@ -18,6 +19,10 @@ options are steps, taken in the order given:
     --click TEXT   clicks the visible link or control whose text (or
                    aria-label) is TEXT; the checks that follow look at the
                    page as it is after the click
+    --click-prefix TEXT
+                   the same for the first visible link or control whose
+                   text (or aria-label) begins with TEXT (for labels that
+                   hold a time of day, such as a run's folder)
     --show         prints what every frame shows at every step
 
 The visible text of a frame is what the browser renders (closed folders and
@@ -63,6 +68,7 @@ PAUSE_MS = 400
 REAL_TIME_LIMIT_S = 90
 
 RESULT_ID = "browser-check-result"
+CLICK_KINDS = ("click", "click-prefix")
 
 HARNESS_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>browser check</title></head>
@@ -155,6 +161,13 @@ function visible(el) {
   return el.getClientRects().length > 0;
 }
 
+// A click names its control by the whole label (a string) or by the
+// label's beginning ({prefix: ...}).
+function labelMatches(label, want) {
+  if (typeof want === 'string') return label === want;
+  return label !== null && label.indexOf(want.prefix) === 0;
+}
+
 function findControl(text) {
   var docs = [];
   allDocuments(document.getElementById('page').contentWindow, docs);
@@ -163,7 +176,8 @@ function findControl(text) {
     for (var i = 0; i < found.length; i++) {
       var el = found[i];
       var shown = (el.textContent || '').replace(/\\s+/g, ' ').trim();
-      if ((shown === text || el.getAttribute('aria-label') === text) && visible(el)) return el;
+      if ((labelMatches(shown, text) || labelMatches(el.getAttribute('aria-label'), text)) &&
+          visible(el)) return el;
     }
   }
   return null;
@@ -193,7 +207,8 @@ function step(index) {
   if (el) {
     el.click();
   } else {
-    problems.push('step ' + (index + 1) + ': no visible link or control "' + CLICKS[index] + '"');
+    problems.push('step ' + (index + 1) + ': no visible link or control ' +
+                  JSON.stringify(CLICKS[index]));
   }
   setTimeout(function () { step(index + 1); }, PAUSE);
 }
@@ -283,7 +298,8 @@ def check_page(page, steps, budget_ms=DEFAULT_BUDGET_MS, show=False):
     path = pathlib.Path(page).resolve()
     if not path.is_file():
         return False, f"no such page: {path}"
-    clicks = [value for kind, value in steps if kind == "click"]
+    clicks = [value if kind == "click" else {"prefix": value}
+              for kind, value in steps if kind in CLICK_KINDS]
     try:
         status, stdout, stderr = _run_browser(browser, path.as_uri(), clicks, budget_ms)
     except subprocess.TimeoutExpired:
@@ -311,7 +327,7 @@ def check_page(page, steps, budget_ms=DEFAULT_BUDGET_MS, show=False):
     for kind, value in steps:
         if kind == "in":
             scope = value
-        elif kind == "click":
+        elif kind in CLICK_KINDS:
             index += 1
         elif kind in ("expect", "absent"):
             text, any_frame = _shown(snapshots[index], scope)
@@ -336,7 +352,8 @@ def _parse(argv):
     steps = []
     budget = DEFAULT_BUDGET_MS
     show = False
-    kinds = {"--expect": "expect", "--absent": "absent", "--in": "in", "--click": "click"}
+    kinds = {"--expect": "expect", "--absent": "absent", "--in": "in", "--click": "click",
+             "--click-prefix": "click-prefix"}
     i = 0
     while i < len(argv):
         arg = argv[i]
@@ -376,7 +393,7 @@ def main(argv):
         print(report)
     checks = sum(1 for kind, _ in steps if kind in ("expect", "absent"))
     if passed:
-        clicks = sum(1 for kind, _ in steps if kind == "click")
+        clicks = sum(1 for kind, _ in steps if kind in CLICK_KINDS)
         print(f"PASS: {page}: {checks} check(s), {clicks} click(s)")
         return EXIT_PASSED
     print(f"FAIL: {page}")

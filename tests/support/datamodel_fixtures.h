@@ -12,6 +12,7 @@
 #include "datamodel/pheno.h"
 #include "datamodel/profile.h"
 #include "foundation/cstring.h"
+#include "foundation/trimat.h"
 
 // The allele names of each locus, locus 0 first.
 using AlleleNames = std::vector<std::vector<const char*>>;
@@ -75,4 +76,16 @@ inline ProfileSettings profile_of(TDataType type, char separator, char missing =
     p.LocusSeparator = separator;
     p.MissingData = missing;
     return p;
+}
+
+// The elements of a triangular matrix's lower triangle with its diagonal,
+// row after row.
+inline std::vector<double> lower_triangle(const TriMat& m) {
+    std::vector<double> out;
+    for (int i = 0; i < m.dimension(); ++i) {
+        for (int j = 0; j <= i; ++j) {
+            out.push_back(m(i, j));
+        }
+    }
+    return out;
 }

@@ -73,8 +73,8 @@ struct ProjectRun {
 // A project text: the profile lines of `profile` (data type and the like,
 // each ending with a line end), the sections that stand before the samples
 // (`before`: a distance matrix), then the samples and any further sections.
-inline std::string project_text(const std::string& profile, int nb_samples,
-                                const std::string& data, const std::string& before = "") {
+inline std::string project_text(const std::string& profile, int nb_samples, const std::string& data,
+                                const std::string& before = "") {
     return "[Profile]\nTitle=\"genstruct\"\nNbSamples=" + std::to_string(nb_samples) + "\n" +
            profile + "MissingData='?'\n[Data]\n" + before + "[[Samples]]\n" + data;
 }

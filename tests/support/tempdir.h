@@ -34,6 +34,20 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// Runs in `dir` as the working directory while it lives, and back.
+class InFolder {
+  public:
+    explicit InFolder(const TempDir& dir) : here_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir.path());
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    ~InFolder() { std::filesystem::current_path(here_); }
+
+  private:
+    std::filesystem::path here_;
+};
+
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

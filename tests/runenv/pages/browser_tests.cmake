@@ -108,3 +108,69 @@ add_test(NAME browser.xml_document
     --absent "Varnex>")
 set_tests_properties(browser.xml_document PROPERTIES
   FIXTURES_REQUIRED varnex_result_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The real result pages of the bundled example project: the final engine runs
+# it with an XML and with an HTML result document (and the pass over groups),
+# and the pages it writes are opened as a user opens them.
+set(VARNEX_BROWSER_DEMO ${CMAKE_BINARY_DIR}/browser_demo)
+add_test(NAME browser.run_demo
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_demo_pages.sh $<TARGET_FILE:varncore35_final>
+    ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_DEMO})
+set_tests_properties(browser.run_demo PROPERTIES FIXTURES_SETUP varnex_demo_pages)
+
+foreach(kind xml html)
+  if(kind STREQUAL "xml")
+    set(document demo.xml)
+  else()
+    set(document demo.htm)
+  endif()
+  add_test(NAME browser.demo_tree_menu_${kind}
+    COMMAND ${VARNEX_BROWSER_CHECK} "${VARNEX_BROWSER_DEMO}/${kind}/demo.res/demo_main.htm"
+      --in treeframe
+      --expect "VARNEX RESULTS (demo.vxp)"
+      --expect "Varnex log file"
+      --expect "Run of "
+      --absent "Settings"
+      --absent "Groups"
+      --in basefrm
+      --expect "${document}"
+      --expect "RUN NUMBER 1 ("
+      --expect "Project information:"
+      --expect "== ANALYSES AT THE INTRA-GROUP LEVEL"
+      --click-prefix "Run of "
+      --in treeframe
+      --expect "Settings"
+      --expect "Groups"
+      --expect "Samples"
+      --click "Settings"
+      --in basefrm
+      --expect "_run_information at top]"
+      --click-prefix "Close folder: Run of "
+      --in treeframe
+      --absent "Settings"
+      --absent "Samples"
+      --click "Varnex log file"
+      --in basefrm
+      --expect "Reading Project: Three coastal samples of a mitochondrial fragment"
+      --expect "Population 'Group1' :"
+      --expect "Successful run of demo.vxp")
+  set_tests_properties(browser.demo_tree_menu_${kind} PROPERTIES
+    FIXTURES_REQUIRED varnex_demo_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
+
+# The XML result document of the example, shown through its style sheet.
+add_test(NAME browser.demo_xml_document
+  COMMAND ${VARNEX_BROWSER_CHECK} "${VARNEX_BROWSER_DEMO}/xml/demo.res/demo.xml"
+    --in page
+    --expect "[title] Varnex results"
+    --expect "RUN NUMBER 1 ("
+    --expect "NbSamples      =  3"
+    --expect "Settings used for Calculations"
+    --expect "== ANALYSES AT THE INTRA-GROUP LEVEL"
+    --expect "StructureName = \"Two coasts\""
+    --expect "== ANALYSES AT THE INTRA-POPULATION LEVEL"
+    --expect "END OF RUN NUMBER 1 ("
+    --absent "<data>"
+    --absent "Varnex>")
+set_tests_properties(browser.demo_xml_document PROPERTIES
+  FIXTURES_REQUIRED varnex_demo_pages SKIP_RETURN_CODE 77 TIMEOUT 120)

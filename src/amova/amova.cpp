@@ -1,0 +1,424 @@
+// The AMOVA run object: its set-up, the choice of the design, the head of
+// the AMOVA section and the pairwise part.
+#include "amova/amova.h"
+
+#include <cassert>
+#include <cmath>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "datamodel/dmat.h"
+#include "datamodel/hapldb.h"
+#include "foundation/public.h"
+#include "runenv/errors.h"
+#include "runenv/glbobj.h"
+#include "runenv/html_out.h"
+#include "runenv/settings.h"
+#include "samples/popbase.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+namespace {
+
+constexpr const char* kInitializePlace = "Amova::initialize()";
+
+// Allocation steps of the set-up left before a simulated exhaustion;
+// negative: no limit.
+int allocations_left = -1;
+
+// One allocation step of the set-up: fails when the test hook says so.
+void take_allocation_step() {
+    if (allocations_left == 0) {
+        throw std::bad_alloc();
+    }
+    if (allocations_left > 0) {
+        --allocations_left;
+    }
+}
+
+template <class T> void allocate(std::vector<T>& v, std::size_t n) {
+    take_allocation_step();
+    v.assign(n, T{});
+}
+
+// AMOVA counts as scheduled with task bit 512 and HaplAMOVA or LocByLocAMOVA.
+bool amova_scheduled(const settings& s) {
+    return (s.TaskNumber & TASK_AMOVA) != 0 && (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0);
+}
+
+// The set-up serves the AMOVA and the pairwise distances; both need the
+// AMOVA numbers, which the project gives only with task bit 512 or 1024.
+bool setup_wanted(const settings& s) {
+    const bool asked =
+        amova_scheduled(s) || s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
+    return asked && (s.TaskNumber & (TASK_AMOVA | TASK_PAIRWISE_FST)) != 0;
+}
+
+bool pairwise_wanted(const settings& s) {
+    return (s.TaskNumber & (TASK_PAIRWISE_FST | TASK_MANTEL)) != 0 || s.ComputeDeltaMuSqr != 0;
+}
+
+// One row of the design selector: which data it applies to and the case
+// for G = 1 and P1 = 1, G = 1 and P1 > 1, G > 1, and G = 1 with P1 = 0.
+struct CaseRow {
+    bool (*applies)(const AmovaCaseInputs&);
+    int one_population;
+    int one_group;
+    int groups;
+    int empty_first_group;
+};
+
+bool unphased(const AmovaCaseInputs& in) {
+    return in.genotypic_data != 0 && in.gametic_phase == 0;
+}
+
+const CaseRow kCaseRows[] = {
+    {[](const AmovaCaseInputs& in) { return in.genotypic_data == 0; }, 0, 3, 5, 0},
+    {[](const AmovaCaseInputs& in) {
+         return in.genotypic_data != 0 && in.gametic_phase != 0 && in.individual_level != 0;
+     },
+     2, 4, 6, 0},
+    {[](const AmovaCaseInputs& in) {
+         return in.genotypic_data != 0 && in.gametic_phase != 0 && in.individual_level == 0;
+     },
+     0, 3, 5, 0},
+    {[](const AmovaCaseInputs& in) { return unphased(in) && in.recessive != 0; }, 0, 9, 10, 0},
+    {[](const AmovaCaseInputs& in) {
+         return unphased(in) && in.individual_level != 0 && in.conventional_fst == 0;
+     },
+     2, 4, 6, 2},
+    {[](const AmovaCaseInputs& in) {
+         return unphased(in) && in.individual_level != 0 && in.conventional_fst != 0;
+     },
+     0, 7, 8, 0},
+    {[](const AmovaCaseInputs& in) { return unphased(in) && in.individual_level == 0; }, 0, 7, 8,
+     0},
+};
+
+// The designs and the result codes they leave in the record, by case.
+struct CaseEntry {
+    int amova_case;
+    int (Amova::*design)();
+    int result_code;
+};
+
+const CaseEntry kCases[] = {
+    {2, &Amova::AMOVA_1G_1P_I, 6}, {3, &Amova::AMOVA_1G_P_H, 1},   {4, &Amova::AMOVA_1G_P_I, 2},
+    {5, &Amova::AMOVA_G_P_H, 3},   {6, &Amova::AMOVA_G_P_I, 4},    {7, &Amova::AMOVA_1G_P_IH, 7},
+    {8, &Amova::AMOVA_G_P_IH, 5},  {9, &Amova::AMOVA_1G_P_RIH, 9}, {10, &Amova::AMOVA_G_P_RIH, 8},
+};
+
+const CaseEntry* find_case(int amova_case) {
+    for (const CaseEntry& entry : kCases) {
+        if (entry.amova_case == amova_case) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int choose_amova_case(const AmovaCaseInputs& in) {
+    if (in.nb_groups <= 0) {
+        return 0;
+    }
+    for (const CaseRow& row : kCaseRows) {
+        if (!row.applies(in)) {
+            continue;
+        }
+        if (in.nb_groups > 1) {
+            return row.groups;
+        }
+        if (in.first_group_size > 1) {
+            return row.one_group;
+        }
+        return in.first_group_size == 1 ? row.one_population : row.empty_first_group;
+    }
+    return 0;
+}
+
+int amova_result_code(int amova_case) {
+    const CaseEntry* entry = find_case(amova_case);
+    return entry != nullptr ? entry->result_code : 0;
+}
+
+my_string amova_date_text(const std::tm& when) {
+    char buffer[80];
+    if (std::strftime(buffer, sizeof buffer, "%d/%m/%y at %H:%M:%S)", &when) == 0) {
+        buffer[0] = '\0';
+    }
+    return my_string(buffer);
+}
+
+void limit_amova_allocations(int remaining) {
+    allocations_left = remaining;
+}
+
+Amova::Amova(settings& run, Structure* groups, Samples* all_samples, DistMat* distances,
+             Haplo_DB* haplotypes, TAlleleDB* alleles, Mantel* mantel_data, int print,
+             int one_locus, amova_results* record)
+    : run_settings(&run), structure(groups), samples(all_samples), dist_mat(distances),
+      haplo_db(haplotypes), allele_db(alleles), mantel(mantel_data), print_output(print),
+      locus_by_locus(one_locus), results(record) {
+    assert(results != nullptr && "the AMOVA needs a record for its results");
+    // A record serves one AMOVA: nothing of an earlier run stays in it.
+    results->reset();
+    const bool scheduled = amova_scheduled(run);
+    if (setup_wanted(run)) {
+        point_gene_lists();
+        initialize();
+        if (scheduled) {
+            run_design();
+        }
+        for (Population* p : pops) {
+            p->DeletePermutationVectors();
+        }
+    }
+    if (pairwise_wanted(run)) {
+        run_pairwise();
+    }
+    if (scheduled) {
+        clean();
+    }
+}
+
+Amova::~Amova() {
+    clean();
+}
+
+int Amova::nb_haplotypes() const {
+    // A conventional-FST matrix keeps dimension 2 for any number of
+    // haplotypes; its label count is the number of haplotypes it relates.
+    return dist_mat->conventional_fst() != 0 ? dist_mat->get_nb_labels() : dist_mat->dimension();
+}
+
+void Amova::point_gene_lists() {
+    const bool genotypic = samples->GenotypicData != 0;
+    for (Population* p : samples->sample_list) {
+        p->amova_entries = genotypic ? &p->gene_copy_entries : &p->haplo_entries;
+    }
+}
+
+void Amova::initialize() {
+    individual_level = run_settings->IncludeIndividualLevel;
+    num_permutations = run_settings->NumPermutationsAMOVA;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    (void)localtime_r(&now, &local);
+    date_text = amova_date_text(local);
+
+    const int nb_pops = structure->nb_grouped_samples;
+    const int nb_groups = structure->nb_groups;
+    try {
+        allocate_work_data(nb_pops, nb_groups);
+        place_populations(nb_pops, nb_haplotypes());
+        allocate(HaplotypeIndexVector,
+                 static_cast<std::size_t>(std::trunc(nb_pops + num_gene_copies + 1.0)));
+        if (individual_level != 0) {
+            num_units = num_gene_copies * 0.5;
+            allocate(indiv_FIS, static_cast<std::size_t>(num_units));
+            allocate(indiv_SSDWI, static_cast<std::size_t>(num_units));
+        } else {
+            num_units = num_gene_copies;
+        }
+    } catch (const std::bad_alloc&) {
+        try {
+            E.report(MEMORY, kInitializePlace, MessageCode::NOT_ENOUGH_MEMORY);
+        } catch (ExceptionType) {
+            // The AMOVA is abandoned below; the run goes on.
+        }
+        abandon_setup();
+    } catch (ExceptionType) {
+        // Reported already (the matrix or a population's vectors).
+        abandon_setup();
+    }
+    if (check_gene_lists() == 0 || load_HaplotypeIndexVector() != 0) {
+        abandon_setup();
+    }
+}
+
+void Amova::allocate_work_data(int nb_pops, int nb_groups) {
+    const auto p = static_cast<std::size_t>(nb_pops);
+    const auto g = static_cast<std::size_t>(nb_groups);
+    take_allocation_step();
+    SSDP.create(nb_pops);
+    allocate(group_gene_copies, g);
+    allocate(group_SSD, g);
+    num_units = 0.0;
+    total_SSD = 0.0;
+    num_gene_copies = 0.0;
+    allocate(pops, p);
+    allocate(group_pops, g);
+    allocate(pop_FST, p);
+    allocate(pop_FIS, p);
+    allocate(pop_FIS_count, p);
+}
+
+void Amova::place_populations(int nb_pops, int h) {
+    for (int g = 0; g < structure->nb_groups; ++g) {
+        TGroup& group = structure->groups[static_cast<std::size_t>(g)];
+        const int size = structure->group_sizes[static_cast<std::size_t>(g)];
+        assert(size == group.GetItemsInContainer() && "a group lists as many samples as its size");
+        std::vector<Population*>& slots = group_pops[static_cast<std::size_t>(g)];
+        allocate(slots, static_cast<std::size_t>(size));
+        group_gene_copies[static_cast<std::size_t>(g)] = 0.0;
+        for (int k = 0; k < size; ++k) {
+            Population* p = group[k];
+            const int a = p->sample_index;
+            if (a < 0 || a >= nb_pops || pops[static_cast<std::size_t>(a)] != nullptr) {
+                E.report(ERROR, kInitializePlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+                         my_string("population \"") + p->sample_name + "\" has the AMOVA number " +
+                             std::to_string(a).c_str() +
+                             ", outside the structure's numbers or given twice");
+                abandon_setup();
+            }
+            group_gene_copies[static_cast<std::size_t>(g)] += p->sample_size;
+            num_gene_copies += p->sample_size;
+            slots[static_cast<std::size_t>(k)] = p;
+            pops[static_cast<std::size_t>(a)] = p;
+            take_allocation_step();
+            p->CreatePermutationVectors(h);
+        }
+    }
+}
+
+int Amova::check_gene_lists() const {
+    for (const Population* p : pops) {
+        long listed = 0;
+        for (const PHaploDef* entry : *p->amova_entries) {
+            listed += entry->count();
+        }
+        const long copies = static_cast<long>(p->sample_size);
+        if (listed != copies) {
+            E.report(ERROR, kInitializePlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+                     my_string("population \"") + p->sample_name + "\" lists " +
+                         std::to_string(listed).c_str() + " gene copies for a sample size of " +
+                         std::to_string(copies).c_str());
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void Amova::abandon_setup() {
+    for (Population* p : pops) {
+        if (p != nullptr) {
+            p->DeletePermutationVectors();
+        }
+    }
+    clean();
+    throw AmovaFatalError();
+}
+
+void Amova::clean() {
+    std::vector<double>().swap(group_gene_copies);
+    std::vector<double>().swap(group_SSD);
+    std::vector<Population*>().swap(pops);
+    std::vector<std::vector<Population*>>().swap(group_pops);
+    std::vector<int>().swap(HaplotypeIndexVector);
+    std::vector<double>().swap(indiv_FIS);
+    std::vector<double>().swap(indiv_SSDWI);
+    std::vector<double>().swap(pop_FST);
+    std::vector<double>().swap(pop_FIS);
+    std::vector<double>().swap(pop_FIS_count);
+    SSDP.destroy();
+}
+
+int Amova::load_HaplotypeIndexVector() {
+    std::size_t i = 0;
+    for (const Population* p : pops) {
+        for (const PHaploDef* entry : *p->amova_entries) {
+            const HaploDef* def = entry->definition();
+            const int h = def != nullptr ? def->matrix_index() : NO_MATRIX_INDEX;
+            for (int c = 0; c < entry->count(); ++c) {
+                assert(i < HaplotypeIndexVector.size() && "the gene lists hold N gene copies");
+                HaplotypeIndexVector[i++] = h;
+            }
+        }
+    }
+    return distribute_HaplotypeIndexVector();
+}
+
+int Amova::distribute_HaplotypeIndexVector() {
+    const int nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
+    std::size_t offset = 0;
+    int outside = 0;
+    for (Population* p : pops) {
+        outside +=
+            p->SetUpVectorsAfterPermutation(HaplotypeIndexVector.data() + offset, nb_definitions);
+        offset += static_cast<std::size_t>(p->sample_size);
+    }
+    return outside;
+}
+
+void Amova::distribute_populations() {
+    std::size_t i = 0;
+    for (std::vector<Population*>& slots : group_pops) {
+        for (Population*& slot : slots) {
+            slot = pops[i++];
+        }
+    }
+}
+
+void Amova::end_amova_batch_line() {
+    if (batch_line_open && ofs_amova_res != nullptr) {
+        *ofs_amova_res << std::endl;
+    }
+    batch_line_open = false;
+}
+
+void Amova::print_distance_method(std::ostream& out) const {
+    if (run_settings->ComputeConventionalFST != 0) {
+        out << "\nComputing conventional F-Statistics from haplotype frequencies" << std::endl;
+    } else if (run_settings->ComputeDistanceMatrixAMOVA != 0) {
+        out << "\nDistance method: ";
+        run_settings->print_distance_method(out, run_settings->DistanceMethodAMOVA);
+    }
+}
+
+void Amova::run_design() {
+    settings& s = *run_settings;
+    s.build_sigm_histo_f_name();
+    if (print_output != 0) {
+        assert(s.ofs() != nullptr && "the result document must be open");
+        structure->print_structure(*s.ofs());
+        print_distance_method(*s.ofs());
+    }
+    AmovaCaseInputs in;
+    in.genotypic_data = samples->GenotypicData;
+    in.gametic_phase = samples->GameticPhase;
+    in.individual_level = individual_level;
+    in.recessive = s.RecessiveAllelesEM;
+    in.conventional_fst = s.ComputeConventionalFST;
+    in.nb_groups = structure->nb_groups;
+    in.first_group_size = structure->nb_groups > 0 ? structure->group_sizes[0] : 0;
+    amova_case = choose_amova_case(in);
+
+    if (_AMOVA_RES_ != 0 && ofs_amova_res != nullptr) {
+        *ofs_amova_res << s.get_input_file() << "\t";
+        batch_line_open = true;
+    }
+    if (const CaseEntry* entry = find_case(amova_case)) {
+        (void)(this->*(entry->design))();
+        results->amova_type = entry->result_code;
+    }
+    // A design that stopped early leaves its line open; the next project's
+    // line must not continue it.
+    end_amova_batch_line();
+}
+
+void Amova::run_pairwise() {
+    settings& s = *run_settings;
+    if ((s.TaskNumber & TASK_PAIRWISE_FST) != 0 || s.ComputeDeltaMuSqr != 0) {
+        const bool pooled = samples->NbPopulations() > 0 && samples->sample_list[0]->is_group;
+        print_js_doc_entry(s, 2, pooled ? "_gr_pairw_diff" : "_pop_pairw_diff",
+                           "Pairwise distances");
+    }
+    engine_log() << "\tComputing pairwise Fst's ... \n";
+    const std::clock_t start = get_sys_clock();
+    (void)CalcPairDist();
+    engine_log() << "\tdone ! ("
+                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n";
+}

@@ -1,0 +1,249 @@
+// Amova: the analysis of molecular variance of one set of samples under one
+// group structure. The whole analysis runs inside the constructor: it sets up
+// the work data (the haplotype index vector, one haplotype number per gene
+// copy, and each population's haplotype counts), prints the head of the
+// AMOVA section, chooses one of nine designs from the data and the settings,
+// runs it, then runs the pairwise population distances when they are
+// scheduled, and frees its work data again. A caller constructs an Amova and
+// destroys it at once; what outlives it goes into the caller's amova_results.
+// It owns its work arrays only: the settings, structure, samples, matrices,
+// lists and the record are the caller's.
+//
+// Sources: amova.cpp (set-up, choice of the design, head of the section),
+// amova_sums.cpp (sums of squared differences and the distance-sum files),
+// amova_permute.cpp (permutation schemes), amova_nullfiles.cpp
+// (null-distribution files), amova_cases.cpp (the designs).
+#pragma once
+
+#include <ctime>
+#include <ostream>
+#include <vector>
+
+#include "amova/amova_results.h"
+#include "foundation/containers.h"
+#include "foundation/cstring.h"
+#include "foundation/trimat.h"
+
+class DistMat;
+class FloatsAndPops;
+class Haplo_DB;
+class Mantel;
+class Population;
+class Samples;
+class Structure;
+class TAlleleDB;
+class settings;
+
+// The results of one AMOVA. Sums of squared deviations are kept by level;
+// degrees of freedom, mean squares and components by row of the printed
+// table (row 1 the outermost source). Every member starts at 0.
+class AmovaData {
+  public:
+    AmovaData() = default;
+    ~AmovaData() = default;
+
+    double ssd_among_groups = 0.0;
+    double ssd_among_pops = 0.0;  // within groups when there are groups
+    double ssd_within_pops = 0.0; // among individuals within populations with individuals
+    double ssd_within_indiv = 0.0;
+    double ssd_total = 0.0;
+    int df[4] = {0, 0, 0, 0};
+    double msd[4] = {0.0, 0.0, 0.0, 0.0};
+    double n_coef[3] = {0.0, 0.0, 0.0};      // n, n' and n''
+    double sigma2[4] = {0.0, 0.0, 0.0, 0.0}; // Va, Vb, Vc, Vd
+    double sigma2_total = 0.0;
+    double fis = 0.0;
+    double fit = 0.0;
+    double fct = 0.0;
+    double fsc = 0.0;
+    double fst = 0.0;
+};
+
+// What the choice of the AMOVA design looks at.
+struct AmovaCaseInputs {
+    int genotypic_data = 0;   // the samples' profile
+    int gametic_phase = 0;    // the samples' profile: 1 when known
+    int individual_level = 0; // IncludeIndividualLevel
+    int recessive = 0;        // RecessiveAllelesEM
+    int conventional_fst = 0; // ComputeConventionalFST
+    int nb_groups = 0;        // G
+    int first_group_size = 0; // P1: populations of the first group
+};
+
+// The design: 0 (none) or 2 to 10, by the first rule of the selector table
+// that matches; the recessive rule comes before the other unphased rules.
+int choose_amova_case(const AmovaCaseInputs& in);
+// The result code the record receives after design `amova_case` has run
+// (2 -> 6, 3 -> 1, 4 -> 2, 5 -> 3, 6 -> 4, 7 -> 7, 8 -> 5, 9 -> 9, 10 -> 8);
+// 0 for a case that runs no design.
+int amova_result_code(int amova_case);
+// The date of the null-distribution file headers: "%d/%m/%y at %H:%M:%S)".
+my_string amova_date_text(const std::tm& when);
+
+// Test hook for the set-up: after `remaining` further allocation steps of
+// Amova::initialize succeed, the next one fails as if memory were exhausted;
+// a negative value (the default) lets every step through.
+void limit_amova_allocations(int remaining);
+
+class Amova : public AmovaData {
+  public:
+    // Thrown out of the set-up when the AMOVA cannot go on (memory, or data
+    // that the analysis cannot use); the project's AMOVA drivers catch it.
+    class AmovaFatalError {};
+
+    // Runs the whole analysis. `haplotypes` (for its size in log lines),
+    // `alleles` and `one_locus` are kept for the designs; `record` must not
+    // be null: it is reset first (its locus kept) and then filled.
+    Amova(settings& run, Structure* groups, Samples* all_samples, DistMat* distances,
+          Haplo_DB* haplotypes, TAlleleDB* alleles, Mantel* mantel_data, int print, int one_locus,
+          amova_results* record);
+    Amova(const Amova&) = delete;
+    Amova& operator=(const Amova&) = delete;
+    // clean().
+    ~Amova();
+
+    // ---- Set-up (amova.cpp) ----
+    // Sizes and fills the work data from the structure, the populations'
+    // gene lists and the distance matrix, then loads the observed haplotype
+    // index vector. Reports and throws AmovaFatalError on a failed
+    // allocation, on populations whose AMOVA numbers are not 0 .. P - 1 each
+    // once, on a gene list that does not give a population its gene copies,
+    // and on a haplotype without a row of the distance matrix; the work data
+    // and the populations' permutation vectors are freed first.
+    void initialize();
+    // Frees every work array and empties SSDP; safe to call twice.
+    void clean();
+    // Writes the observed haplotype index vector (each population's gene
+    // list in the order of `pops`) and recounts every population. Returns
+    // the number of gene copies whose haplotype has no row of the matrix.
+    int load_HaplotypeIndexVector();
+    // Recounts every population from its slice of the vector; returns the
+    // number of entries outside the matrix (0 after any permutation of a
+    // sound vector).
+    int distribute_HaplotypeIndexVector();
+    // Refills group_pops from pops: the first entries of pops become group
+    // 1's populations, the next ones group 2's, by the structure's sizes.
+    void distribute_populations();
+    // Ends the line of "amovares.sum" that the constructor began; nothing
+    // when it is ended already. The designs end their line through it.
+    void end_amova_batch_line();
+
+    // ---- Sums of squared differences (amova_sums.cpp) ----
+    // Per population ssd_within_ind (half the sum over its individuals of
+    // the distance between the two gene copies); adds each individual's
+    // distance to indiv_SSDWI; sets and returns ssd_within_indiv. With
+    // `observed` (the sums of the observed data, never a permutation's) the
+    // first-pass build writes "SSDWI_forTARSEL.txt".
+    double& compute_SSDWI(bool observed);
+    // Fills SSDP by AMOVA numbers: within-population sums on the diagonal,
+    // between-population sums off it. The first-pass build writes
+    // "nbgenecopies_forTARSEL.txt", "SSDWP_forTARSEL.txt" and
+    // "SSDP_forTARSEL.txt" in the working folder, all three or none (a
+    // population name holding a tab or a double quote, or a file that cannot
+    // be written, is reported and leaves none of them).
+    void compute_SSDP();
+    // total_SSD := the sum of SSDP over its lower triangle with the diagonal.
+    void compute_total_SSD();
+
+    // ---- Permutation schemes (amova_permute.cpp) ----
+    // Shuffle of single entries of the vector over positions b .. a, drawing
+    // for the positions a down to c.
+    void permute_genes(int a, int b, int c);
+    // The same for individuals (pairs of positions 2k, 2k + 1).
+    void permute_indiv(int a, int b, int c);
+    void PHAPAG(); // gene copies among all populations
+    void PHAPWG(); // gene copies among the populations of each group
+    void PHAIWP(); // gene copies within each population
+    void PIAPWG(); // individuals among the populations of each group
+    void PIAPAG(); // individuals among all populations
+    void PPAG();   // whole populations among groups (then distribute_populations)
+
+    // ---- Null-distribution files (amova_nullfiles.cpp) ----
+    // One grouping line: the 1-based AMOVA numbers of e cut by the group
+    // sizes ("[1,2],[3,4,5]"), two tabs and the value.
+    void print_p(FloatsAndPops& e, std::ostream& out) const;
+    // The numbered list of the populations by AMOVA number.
+    void print_popvect(std::ostream& out) const;
+    // Writes the null distribution of component `which` (0 Va, 1 Vb, 2 Vc,
+    // 3 Vd) into its file: header, the population list in the Va file, then
+    // the `count` values ascending, or, with `groupings` (the Va file of a
+    // design that permutes whole populations), its entries ascending as
+    // grouping lines. Logs the test's time and, for a written file, its
+    // name. 1 when the file was written; 0 after a report (no file name
+    // prepared, or a file that cannot be written).
+    int write_null_distribution(int which, const double* values, int count,
+                                MY_TIArrayAsVector<FloatsAndPops>* groupings, long elapsed_ms);
+
+    // ---- The designs (amova_cases.cpp) ----
+    int AMOVA_1G_P_H();
+    int AMOVA_1G_P_I();
+    int AMOVA_G_P_H();
+    int AMOVA_G_P_I();
+    int AMOVA_G_P_IH();
+    int AMOVA_1G_1P_I();
+    int AMOVA_1G_P_IH();
+    int AMOVA_1G_P_RIH();
+    int AMOVA_G_P_RIH();
+    int CalcPairDist();
+
+    // ---- Fields ----
+    settings* run_settings;                // not owned
+    Structure* structure;                  // not owned
+    Samples* samples;                      // not owned
+    DistMat* dist_mat;                     // not owned: H x H, by haplotype number
+    Haplo_DB* haplo_db;                    // not owned
+    TAlleleDB* allele_db;                  // not owned
+    Mantel* mantel;                        // not owned
+    int amova_case = 0;                    // 0 or 2 .. 10
+    int individual_level = 0;              // IncludeIndividualLevel
+    int num_permutations = 0;              // NumPermutationsAMOVA, adjusted by the designs
+    my_string date_text;                   // time of the set-up, for the null-distribution files
+    double num_gene_copies = 0.0;          // N
+    double num_units = 0.0;                // N, or N x 0.5 (individuals) at the individual level
+    std::vector<double> group_gene_copies; // per group
+    std::vector<double> group_SSD;         // per group, written by the several-group designs
+    double total_SSD = 0.0;
+    TriMat SSDP; // P x P by AMOVA number
+    // Per group, its populations in structure order (not owned).
+    std::vector<std::vector<Population*>> group_pops;
+    // The populations, index = AMOVA number until a population permutation
+    // reorders them (not owned).
+    std::vector<Population*> pops;
+    std::vector<int> HaplotypeIndexVector; // trunc(P + N + 1) entries; the first N used
+    std::vector<double> indiv_FIS;         // individual level only; empty otherwise
+    std::vector<double> indiv_SSDWI;       // individual level only; empty otherwise
+    std::vector<double> pop_FST;
+    std::vector<double> pop_FIS;
+    std::vector<double> pop_FIS_count;
+    int print_output;             // write the AMOVA section to the result document
+    int locus_by_locus;           // this object is one locus of a locus-by-locus AMOVA
+    amova_results* results;       // not owned
+    bool batch_line_open = false; // a line of "amovares.sum" is begun and not ended
+
+  private:
+    // The number of haplotypes the matrix relates (H).
+    int nb_haplotypes() const;
+    // Points every sample's gene list at its gene copies (genotypic data) or
+    // its haplotype entries.
+    void point_gene_lists();
+    // The allocation steps of initialize; throws std::bad_alloc.
+    void allocate_work_data(int nb_pops, int nb_groups);
+    // Places the structure's populations in group_pops and pops and creates
+    // their permutation vectors; throws AmovaFatalError after a report for
+    // AMOVA numbers that are not 0 .. P - 1 each once.
+    void place_populations(int nb_pops, int h);
+    // Reports a population whose gene list does not hold its gene copies;
+    // 0 then, else 1.
+    [[nodiscard]] int check_gene_lists() const;
+    // Frees the work data and the populations' permutation vectors and
+    // throws AmovaFatalError.
+    [[noreturn]] void abandon_setup();
+    // Steps 6.1 to 6.6: file names, head of the section, design, result code.
+    void run_design();
+    // The distance-method line (or the conventional-FST line) of the head.
+    void print_distance_method(std::ostream& out) const;
+    // The pairwise part: tree-menu entry, log lines, CalcPairDist.
+    void run_pairwise();
+    // Writes files 2 to 4 of the distance sums.
+    void write_population_sums();
+};

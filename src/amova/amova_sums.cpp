@@ -1,0 +1,151 @@
+// The sums of squared differences of the AMOVA and the distance-sum files
+// of the first-pass build, which the grouping driver reads back from the
+// working folder to compute F_CT for any grouping of the populations.
+#include <cassert>
+#include <filesystem>
+#include <fstream>
+
+#include "amova/amova.h"
+#include "datamodel/dmat.h"
+#include "runenv/engine_build.h"
+#include "runenv/errors.h"
+#include "samples/popbase.h"
+
+namespace {
+
+constexpr const char* kSSDWIPlace = "Amova::compute_SSDWI()";
+constexpr const char* kSSDPPlace = "Amova::compute_SSDP()";
+
+constexpr const char* kSSDWIFile = "SSDWI_forTARSEL.txt";
+// Files 2 to 4, written together: line i of each belongs to the same population.
+constexpr const char* kPopulationFiles[3] = {"nbgenecopies_forTARSEL.txt", "SSDWP_forTARSEL.txt",
+                                             "SSDP_forTARSEL.txt"};
+
+void report_unwritten(const char* place, const char* file) {
+    E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("unable to write the distance-sum file ") + file);
+}
+
+// Removes the older copies of files 2 to 4 (never anything but a file).
+void remove_population_files() {
+    for (const char* name : kPopulationFiles) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(name, ec)) {
+            std::filesystem::remove(name, ec);
+        }
+    }
+}
+
+} // namespace
+
+double& Amova::compute_SSDWI(bool observed) {
+    ssd_within_indiv = 0.0;
+    std::size_t c = 0;
+    std::size_t k = 0;
+    for (Population* p : pops) {
+        double within = 0.0;
+        for (int t = 0; t < p->sample_size; t += 2) {
+            const double x = (*dist_mat)(HaplotypeIndexVector[c], HaplotypeIndexVector[c + 1]);
+            within += x;
+            // Populations of an odd number of gene copies count one more
+            // individual than the array holds: its distance is not kept.
+            if (k < indiv_SSDWI.size()) {
+                indiv_SSDWI[k] += x;
+            }
+            c += 2;
+            ++k;
+        }
+        p->ssd_within_ind = within * 0.5;
+        ssd_within_indiv += p->ssd_within_ind;
+    }
+    if (observed && CurrentEngineBuild.writes_distance_sums) {
+        std::ofstream out(kSSDWIFile, std::ios::out | std::ios::trunc);
+        out << ssd_within_indiv << "\n";
+        out.close();
+        if (out.fail()) {
+            report_unwritten(kSSDWIPlace, kSSDWIFile);
+        }
+    }
+    return ssd_within_indiv;
+}
+
+void Amova::compute_SSDP() {
+    const std::size_t n = pops.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Population* pi = pops[i];
+        const int a = pi->sample_index;
+        SSDP(a, a) = pi->ComputeSSDWP(*dist_mat);
+        for (std::size_t j = i + 1; j < n; ++j) {
+            SSDP(a, pops[j]->sample_index) = pi->ComputeSSDAP(pops[j], *dist_mat);
+        }
+    }
+    if (CurrentEngineBuild.writes_distance_sums) {
+        write_population_sums();
+    }
+}
+
+void Amova::compute_total_SSD() {
+    total_SSD = 0.0;
+    const int n = SSDP.dimension();
+    for (int i = 0; i < n; ++i) {
+        for (int j = i; j < n; ++j) {
+            total_SSD += SSDP(i, j);
+        }
+    }
+}
+
+void Amova::write_population_sums() {
+    // The grouping driver splits the gene-copy lines at the first tab and
+    // compares the quoted name: a name holding a tab or a double quote
+    // would be misread, so no file describes the populations then.
+    for (const Population* p : pops) {
+        if (p->sample_name.contains('\t') != 0 || p->sample_name.contains('"') != 0) {
+            E.report(ERROR, kSSDPPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("population name \"") + p->sample_name +
+                         "\" holds a tab or a double quote: no distance-sum file written");
+            remove_population_files();
+            return;
+        }
+    }
+    std::ofstream files[3];
+    bool opened = true;
+    for (int f = 0; f < 3; ++f) {
+        files[f].open(kPopulationFiles[f], std::ios::out | std::ios::trunc);
+        if (!files[f].is_open()) {
+            report_unwritten(kSSDPPlace, kPopulationFiles[f]);
+            opened = false;
+        }
+    }
+    if (!opened) {
+        // Never leave files of two different runs side by side.
+        for (std::ofstream& file : files) {
+            file.close();
+        }
+        remove_population_files();
+        return;
+    }
+    std::ofstream& copies = files[0];
+    std::ofstream& within = files[1];
+    std::ofstream& matrix = files[2];
+    for (std::size_t i = 0; i < pops.size(); ++i) {
+        const Population* p = pops[i];
+        const int a = p->sample_index;
+        copies << '"' << p->sample_name << '"' << '\t' << p->sample_size << "\n";
+        within << SSDP(a, a) << "\n";
+        for (std::size_t j = 0; j < i; ++j) {
+            matrix << SSDP(a, pops[j]->sample_index) << " ";
+        }
+        matrix << SSDP(a, a) << "\n";
+    }
+    bool written = true;
+    for (int f = 0; f < 3; ++f) {
+        files[f].close();
+        if (files[f].fail()) {
+            report_unwritten(kSSDPPlace, kPopulationFiles[f]);
+            written = false;
+        }
+    }
+    if (!written) {
+        remove_population_files();
+    }
+}

@@ -1,0 +1,636 @@
+// The run of one project: the cleaned copy, the result document with its
+// frames, tree menu and banners, the reading, the check of the tasks, the
+// pass over pooled groups, the pass over the samples, the scan for loci
+// under selection, and the closing banners with the run's computing time.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "differentiation/indlikelihood.h"
+#include "foundation/keyvalue.h"
+#include "foundation/public.h"
+#include "popgen/popgen.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "runenv/glbobj.h"
+#include "runenv/html_out.h"
+#include "runenv/output_switch.h"
+#include "runenv/proj_prep.h"
+#include "runenv/references.h"
+#include "runenv/sumstat.h"
+#include "runenv/xml.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+namespace {
+
+constexpr const char* kRunPlace = "Project::run()";
+// A continued document is recognised by the last bytes of its ending.
+constexpr std::uintmax_t kEndingBytes = 4096;
+// Names of the pages: the result document's name less its extension and dot.
+constexpr int kExtensionLength = 4;
+
+const std::string kRunRule(68, '/');
+const std::string kPassRule(78, '=');
+const std::string kLogRule(72, '-');
+
+constexpr const char* kDataTypeWords[] = {"DNA", "RFLP", "MICROSAT", "STANDARD", "FREQUENCY"};
+
+bool has_task(const settings& run, TaskBit bit) {
+    return (run.TaskNumber & bit) != 0;
+}
+
+// The analyses between samples of a pass: AMOVA, pairwise FST, the Mantel
+// test and the exact test of differentiation.
+bool between_sample_tasks(const settings& run) {
+    return has_task(run, TASK_AMOVA) || has_task(run, TASK_PAIRWISE_FST) ||
+           has_task(run, TASK_MANTEL) || has_task(run, TASK_EXACT_DIFFERENTIATION);
+}
+
+// The local time as the banners show it, "dd/mm/yy at hh:mm:ss".
+my_string local_time_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    char text[80] = "";
+    if (localtime_r(&now, &parts) == nullptr ||
+        std::strftime(text, sizeof text, "%d/%m/%y at %H:%M:%S", &parts) == 0) {
+        text[0] = '\0';
+    }
+    return my_string(text);
+}
+
+my_string without_last(const my_string& text, int n) {
+    my_string cut;
+    for (int i = 0; i + n < text.length(); ++i) {
+        cut += text[i];
+    }
+    return cut;
+}
+
+// What a project file declares of itself in its profile, read before the
+// file is cleaned: its title and its locus separator, by the rules of the
+// project reader (the last line that gives a keyword holds; no report).
+struct DeclaredProfile {
+    my_string title;
+    char separator = _LocusSeparatorDefault;
+};
+
+DeclaredProfile declared_profile(const my_string& path) {
+    DeclaredProfile declared;
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::string raw;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.pop_back();
+        }
+        my_string text(raw.c_str());
+        clearLineAfterPoundSign(text);
+        if (!text.contains('=')) {
+            continue;
+        }
+        const my_string name = keyword_name(text);
+        my_string value;
+        if (name.contains("TITLE")) {
+            declared.title = quoted_value(text, value) == QuotedValue::QUOTED ? value : my_string();
+        } else if (name.contains("LOCUSSEPARATOR")) {
+            my_string upper = text.extract_after('=');
+            upper.to_upper();
+            if (char named = 0; locus_separator_word(upper, named)) {
+                declared.separator = named;
+                continue;
+            }
+            (void)quoted_value(text, value);
+            value.remove_blanks();
+            declared.separator = value.length() == 1 ? value[0] : _LocusSeparatorDefault;
+        }
+    }
+    return declared;
+}
+
+// The offset just after the first of the `closing` tags when the file ends
+// with these tags in order, with nothing but blanks and line ends between
+// and after them, as this engine ends its documents; -1 when it does not, or
+// when the name is not a plain file.
+std::int64_t continuation_offset(const my_string& path, const std::vector<std::string>& closing) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path.c_str(), ec))) {
+        return -1;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path.c_str(), ec);
+    if (ec) {
+        return -1;
+    }
+    const std::uintmax_t start = size > kEndingBytes ? size - kEndingBytes : 0;
+    std::ifstream in(path.c_str(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(start));
+    const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t end = tail.size();
+    for (std::size_t k = closing.size(); k-- > 0;) {
+        while (end > 0 && blank(tail[end - 1])) {
+            --end;
+        }
+        const std::string& tag = closing[k];
+        if (end < tag.size() || tail.compare(end - tag.size(), tag.size(), tag) != 0) {
+            return -1;
+        }
+        if (k > 0) {
+            end -= tag.size();
+        }
+    }
+    return static_cast<std::int64_t>(start + end);
+}
+
+// The closing tags of a result document, as its footer writes them.
+std::vector<std::string> closing_tags(bool xml) {
+    if (xml) {
+        const auto tag = [](const TXmlTag& t) { return "</" + std::string(t.name.c_str()) + ">"; };
+        return {tag(VxlXmlTags::dataTag), tag(VxlXmlTags::rootTag)};
+    }
+    return {"</PRE>", "</body>", "</html>"};
+}
+
+// The result document of one run. It owns the stream, which the run
+// settings and the error reporter see while it is open.
+class ResultDocument {
+  public:
+    explicit ResultDocument(settings& run) : run_(run) {}
+    ResultDocument(const ResultDocument&) = delete;
+    ResultDocument& operator=(const ResultDocument&) = delete;
+    ~ResultDocument() { detach(); }
+
+    // A new document (a file or link under the name is replaced).
+    bool open_new(const my_string& path) {
+        stream_ = std::make_unique<std::fstream>();
+        return open_new_file(*stream_, path.c_str()) && attach();
+    }
+    // The earlier document at `path`, continued just after its closing
+    // data element (XML) or preformatted block (HTML); false, with the file
+    // untouched, when it does not end as this engine ends its documents.
+    bool open_continued(const my_string& path, bool xml) {
+        const std::int64_t offset = continuation_offset(path, closing_tags(xml));
+        if (offset < 0) {
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::resize_file(path.c_str(), static_cast<std::uintmax_t>(offset), ec);
+        if (ec) {
+            return false;
+        }
+        stream_ = std::make_unique<std::fstream>(path.c_str(), std::ios::out | std::ios::app);
+        return stream_->is_open() && attach();
+    }
+
+  private:
+    bool attach() {
+        run_.set_ofs(stream_.get());
+        E.set_result_file(stream_.get());
+        return true;
+    }
+    void detach() {
+        if (stream_ == nullptr) {
+            return;
+        }
+        if (run_.ofs() == stream_.get()) {
+            run_.set_ofs(nullptr);
+        }
+        if (E.get_result_file() == stream_.get()) {
+            E.set_result_file(nullptr);
+        }
+    }
+
+    settings& run_;
+    std::unique_ptr<std::fstream> stream_;
+};
+
+// The project's samples and structure replaced by pooled groups for the
+// pass over groups, and put back when the pass ends, however it ends.
+class PooledGroups {
+  public:
+    explicit PooledGroups(Project& project)
+        : project_(project), kept_samples_(project.samples), kept_structure_(project.structure),
+          pooled_(std::make_unique<Samples>()), flat_(std::make_unique<Structure>()) {}
+    PooledGroups(const PooledGroups&) = delete;
+    PooledGroups& operator=(const PooledGroups&) = delete;
+    ~PooledGroups() { put_back(); }
+
+    void put_in() {
+        project_.samples = pooled_.get();
+        project_.structure = flat_.get();
+    }
+    void put_back() {
+        project_.samples = kept_samples_;
+        project_.structure = kept_structure_;
+        if (project_.run_settings.current_samples == pooled_.get()) {
+            project_.run_settings.current_samples = kept_samples_;
+        }
+    }
+
+    Samples& kept_samples() { return *kept_samples_; }
+    Structure& kept_structure() { return *kept_structure_; }
+    Samples& pooled() { return *pooled_; }
+    Structure& flat() { return *flat_; }
+
+  private:
+    Project& project_;
+    Samples* kept_samples_;     // not owned: the project's
+    Structure* kept_structure_; // not owned: the project's
+    std::unique_ptr<Samples> pooled_;
+    std::unique_ptr<Structure> flat_;
+};
+
+void report_unwritten_page(const my_string& path) {
+    E.report(WARNING, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("cannot write the tree-menu data ") + path);
+}
+
+// Adds a folder without a link of its own to the tree menu.
+void add_menu_folder(const settings& run, int level, const char* name) {
+    std::ofstream js(run.get_js_file().c_str(), std::ios::out | std::ios::app);
+    TJSOut(js).aux(level, name, "");
+    js.close();
+    if (js.fail()) {
+        report_unwritten_page(run.get_js_file());
+    }
+}
+
+void write_pass_banner(std::ostream& doc, const char* title) {
+    doc << "\n" << kPassRule << "\n== " << title << "\n" << kPassRule << "\n";
+}
+
+} // namespace
+
+int Project::run() {
+    xmlOutput = run_settings.XMLOutput != 0;
+    std::ostream& log = engine_log();
+    if (runnable == 0) {
+        log << "\n No valid project is opened...." << std::endl;
+        return 0;
+    }
+    // The project path as the run list names it; the cleaned copy's path
+    // travels as a parameter and never replaces it in the settings.
+    const my_string project_path(settings::get_input_file());
+    if (!std::ifstream(project_path.c_str()).is_open()) {
+        E.report(ERROR, kRunPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, project_path);
+        return 0;
+    }
+    // The cleaner turns the locus separator that this project declares into
+    // blanks, whatever the project before it declared.
+    const DeclaredProfile declared = declared_profile(project_path);
+    cleaner copies;
+    my_string cleaned_path = project_path;
+    if (copies.execute(declared.separator, project_path.c_str()) == 0) {
+        log << "\nAn error has occurred while cleaning-up the project...\n" << std::endl;
+    } else {
+        cleaned_path = copies.get_clean_proj();
+        // The readers of the sections read external files from their
+        // cleaned copies, which lie in the cleaner's folder of copies.
+        run_settings.set_project_dir(my_string(copies.get_copies_dir()));
+    }
+    my_string stem = project_path;
+    stem.remove_extension();
+    const my_string result_folder = stem + ".res/";
+    my_string name = stem;
+    name.rm_path();
+    const my_string result_file = result_folder + name + (xmlOutput ? ".xml" : ".htm");
+    run_settings.set_result_folder(result_folder);
+    run_settings.set_ld_histogram_file(result_folder + "ld_dis.xl");
+    run_settings.set_result_file(result_file);
+    link_profile();
+    start_clock = get_sys_clock();
+
+    std::error_code ec;
+    const bool existed =
+        std::filesystem::exists(std::filesystem::symlink_status(result_file.c_str(), ec));
+    ResultDocument document(run_settings);
+    const bool continued = run_settings.append_results != 0 && existed;
+    if (continued && !document.open_continued(result_file, xmlOutput)) {
+        E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("the result document ") + result_file +
+                     " does not end as this engine ends its documents, so this run cannot be "
+                     "added to it; it was left as it was");
+        copies.rm_clean_files();
+        return 0;
+    }
+    if (!continued && !document.open_new(result_file)) {
+        E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("cannot write the result document ") + result_file);
+        copies.rm_clean_files();
+        return 0;
+    }
+    const my_string pages_stem = without_last(result_file, kExtensionLength);
+    if (run_settings.append_results == 0) {
+        (void)MY_DeleteFile((pages_stem + ".js").c_str());
+        (void)MY_DeleteFile((pages_stem + "_tree.htm").c_str());
+    }
+    vectors_built = 0;
+    phenotypes_converted = 0;
+    ++run_number;
+    const int result = run_opened(cleaned_path, declared.title, continued, copies);
+    copies.rm_clean_files();
+    return result;
+}
+
+int Project::run_opened(const my_string& cleaned_path, const my_string& declared_title,
+                        bool continued, cleaner& copies) {
+    std::ostream& log = engine_log();
+    std::fstream& doc = *run_settings.ofs();
+    settings& run = run_settings;
+
+    const my_string start_text = local_time_text();
+    my_string run_id = start_text;
+    run_id.remove_blanks();
+    run.set_run_id(run_id.c_str());
+    my_string engine_dir = VarnexExeDirectory;
+    engine_dir.convert_to_slash();
+    run.set_varnex_directory(engine_dir.c_str());
+
+    const my_string& result_file = run.get_result_file();
+    const my_string pages_stem = without_last(result_file, kExtensionLength);
+    run.set_html_result_file(result_file);
+    run.set_tree_file(pages_stem + "_tree.htm");
+    run.set_js_file(pages_stem + ".js");
+    run.set_main_file(pages_stem + "_main.htm");
+    run.set_style_sheet_file(engine_dir + "ftie4style.css");
+    run.set_tree_script_file(engine_dir + "ftiens4.js");
+    New_print_html_frames_output(false);
+
+    if (continued) {
+        if (xmlOutput) {
+            doc << "\n" << VxlXmlTags::dataTag.write() << "\n";
+        } else {
+            doc << "\n<PRE>\n";
+        }
+    }
+    const bool menu_continued =
+        run.append_results != 0 && std::ifstream(run.get_js_file().c_str()).is_open();
+    if (!menu_continued) {
+        std::ofstream js;
+        const bool opened =
+            run.append_results != 0
+                ? (js.open(run.get_js_file().c_str(), std::ios::out | std::ios::app), js.is_open())
+                : open_new_file(js, run.get_js_file().c_str());
+        if (opened) {
+            my_string project_name = settings::get_input_file();
+            project_name.rm_path();
+            TJSOut(js).foldersTree(engine_dir, run.get_result_folder(),
+                                   my_string("VARNEX RESULTS (") + project_name + ")", "");
+            js.close();
+        }
+        if (!opened || js.fail()) {
+            report_unwritten_page(run.get_js_file());
+        }
+        print_js_varnex_log_entry(run);
+    }
+    if (!continued) {
+        New_print_html_results_header(xmlOutput);
+    }
+    doc << THeader("Varnex results");
+    print_js_aux_entry(run, 1, "", (my_string("Run of ") + start_text).c_str());
+    TXmlTag run_tag("run");
+    TXmlTag::time = start_text;
+    if (xmlOutput) {
+        doc << run_tag.open();
+    }
+    doc << "\n"
+        << kRunRule << "\n"
+        << "RUN NUMBER " << run_number << " (" << start_text << ")" << std::endl
+        << kRunRule << "\n\n";
+    if (xmlOutput) {
+        doc << run_tag.close();
+    }
+    log << kRunRule << "\n"
+        << "RUN NUMBER " << run_number << " (" << start_text << ")" << std::endl
+        << kRunRule << "\n"
+        << std::endl
+        << "\nReading Project: " << declared_title << std::endl;
+
+    // Reading and checking.
+    ProfileSettings::initialize();
+    link_profile();
+    settings::set_message("Opening Project...");
+    settings::print_message();
+    PopGenetics::globalAllelicDB.destroy();
+    if (newOpen(cleaned_path) == 0) {
+        log << "Error opening project... " << settings::get_input_file() << std::endl;
+        clean();
+        print_error_message();
+        (void)close_result_document();
+        copies.rm_clean_files();
+        return 0;
+    }
+    print_js_doc_entry(run, 1, "_run_information", "Settings");
+
+    samples->convert_dna_upper();
+    if ((DataType == DNA || DataType == RFLP) && LocusSeparator != LOCUS_SEPARATOR_NONE) {
+        samples->rm_separators();
+        LocusSeparator = LOCUS_SEPARATOR_NONE;
+        haplo_list.LocusSeparator = LOCUS_SEPARATOR_NONE;
+        dist_mat.LocusSeparator = LOCUS_SEPARATOR_NONE;
+        structure->LocusSeparator = LOCUS_SEPARATOR_NONE;
+        doc << "\nWarning: The locus separator has been removed\n-------\n\n";
+        log << "\nWarning: The locus separator has been removed\n\n";
+    }
+
+    doc << "\nProject information:"
+        << "\n--------------------\n"
+        << "\tNbSamples      =  " << NbSamples << "\n"
+        << "\tDataType       =  ";
+    if (DataType >= DNA && DataType <= FREQUENCY) {
+        doc << kDataTypeWords[DataType];
+    }
+    doc << "\n"
+        << "\tGenotypicData  =  " << GenotypicData << "\n";
+    if (GenotypicData != 0) {
+        doc << "\tGameticPhase   =  " << GameticPhase << "\n"
+            << "\tRecessiveData  =  " << run.RecessiveAllelesEM << "\n";
+    }
+    doc << std::endl;
+
+    run.set_data_type(DataType);
+    run.set_genotypic_data(GenotypicData);
+    run.set_gametic_phase(GameticPhase);
+    run.print_pretty_settings(doc);
+    log << "\n" << kLogRule << std::endl;
+
+    const char kept_separator = LocusSeparator;
+    runnable = 0;
+    if (make_run_possible() == 0) {
+        doc << "\nOne of the scheduled task is not possible with these data," << std::endl
+            << "for more details look into 'Varnex_log.txt'" << std::endl;
+        clean();
+        (void)close_result_document();
+        copies.rm_clean_files();
+        return 0;
+    }
+    runnable = 1;
+    samples->evaluate_work(run);
+    if (GenotypicData == 0 || (GameticPhase == 0 && run.ComputeConventionalFST != 0)) {
+        run.IncludeIndividualLevel = 0;
+    }
+
+    if (run.ComputeSumStatsWithinGroups != 0) {
+        run_group_pass();
+    }
+    run_population_pass();
+
+    // End.
+    const my_string end_text = local_time_text();
+    LocusSeparator = kept_separator;
+    clean();
+    copies.rm_clean_files();
+    settings::set_to_do_work(0.0);
+    if (run.is_stop() == 0) {
+        settings::set_message(" Computations are over");
+    } else {
+        const char* stopped = " WARNING !!! Process stopped by user. The results may be incorrect";
+        settings::set_message(stopped);
+        log << stopped << std::endl;
+    }
+    settings::print_message();
+
+    elapsed_ms = static_cast<unsigned>(
+        toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start_clock)));
+    const unsigned hours = elapsed_ms / 3600000U;
+    const unsigned minutes = (elapsed_ms - hours * 3600000U) / 60000U;
+    const unsigned seconds = (elapsed_ms - hours * 3600000U - minutes * 60000U) / 1000U;
+    const unsigned rest = elapsed_ms - hours * 3600000U - minutes * 60000U - seconds * 1000U;
+    for (std::ostream* out : {&log, static_cast<std::ostream*>(&doc)}) {
+        *out << "\n"
+             << kRunRule << "\n"
+             << "END OF RUN NUMBER " << run_number << " (" << end_text << ")"
+             << "\nTotal computing time for this run : " << hours << "h " << minutes << "m "
+             << seconds << "s " << rest << " ms" << std::endl
+             << kRunRule << "\n"
+             << std::endl;
+    }
+    return close_result_document() ? 1 : 0;
+}
+
+void Project::run_group_pass() {
+    settings& run = run_settings;
+    std::fstream& doc = *run.ofs();
+    // The settings as the task check left them: the group pass may change
+    // them, and the pass over the samples runs with them again.
+    settings checked;
+    checked = run;
+    const ProfileSettings kept_profile = *this;
+    const int kept_converted = phenotypes_converted;
+    {
+        PooledGroups groups(*this);
+        groups.pooled().nb_hapl_classes = groups.kept_samples().nb_hapl_classes;
+        static_cast<ProfileSettings&>(groups.pooled()) = groups.kept_samples();
+        static_cast<ProfileSettings&>(groups.flat()) = groups.kept_structure();
+        poolSamplesInGroups(groups.kept_samples(), groups.kept_structure(), groups.pooled(),
+                            groups.flat());
+        groups.put_in();
+        samples->pooled_groups = true;
+        SumStat.groupLevelPass = true;
+        run.current_samples = samples;
+
+        if (has_task(run, TASK_ASSIGNMENT)) {
+            run_assignment_test();
+        }
+        if (run.check_intrap_pop_task() != 0) {
+            add_menu_folder(run, 2, "Groups");
+            write_pass_banner(doc, "ANALYSES AT THE INTRA-GROUP LEVEL");
+            doc << "\n";
+            // Group and sample names are the user's text.
+            std::ostringstream grouping;
+            grouping << groups.kept_structure();
+            doc << markup_escape(my_string(grouping.str().c_str())) << std::endl;
+        }
+        PopGenetics::globalSubstPolymSites.Flush();
+        (void)samples->compute_stuff(run);
+        if (between_sample_tasks(run)) {
+            GenStructCalculations(run.ofs());
+        }
+        groups.put_back();
+        ProfileSettings::operator=(kept_profile);
+        run = checked;
+    }
+    if (settings::num_proj_done == 0) {
+        SumStat.outputHeader(DataType);
+    }
+    SumStat.outputStats(DataType);
+    phenotypes_converted = kept_converted;
+}
+
+void Project::run_population_pass() {
+    settings& run = run_settings;
+    std::fstream& doc = *run.ofs();
+    samples->pooled_groups = false;
+    SumStat.groupLevelPass = false;
+    run.current_samples = samples;
+    vectors_built = 0;
+    if (has_task(run, TASK_ASSIGNMENT)) {
+        run_assignment_test();
+    }
+    if (run.check_intrap_pop_task() != 0) {
+        add_menu_folder(run, 2, "Samples");
+        write_pass_banner(doc, "ANALYSES AT THE INTRA-POPULATION LEVEL");
+    }
+    PopGenetics::globalSubstPolymSites.Flush();
+    (void)samples->compute_stuff(run);
+    if (between_sample_tasks(run)) {
+        GenStructCalculations(run.ofs());
+    }
+    if (run.DetectSelectedLoci != 0) {
+        write_pass_banner(doc, "DETECTION OF LOCI UNDER SELECTION FROM GENOME SCANS BASED ON "
+                               "F-STATISTICS");
+        References(doc, "FST_outlier_scan_1996", 0);
+        References(doc, "hierarchical_island_scan_2009", 2);
+        print_js_aux_entry(run, 2, "_fdist2_", "Loci under selection");
+        std::ostream& log = engine_log();
+        log << "Detecting loci under selection based on F-statistics\n";
+        const std::clock_t start = get_sys_clock();
+        detectSelectedLociFromFSTHetComparison(run.UseHierarchicalIslandModel != 0);
+        log << "done with detection of loci under selection! ("
+            << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n";
+    }
+    if (settings::num_proj_done == 0) {
+        SumStat.outputHeader(DataType);
+    }
+    SumStat.outputStats(DataType);
+}
+
+void Project::run_assignment_test() {
+    settings& run = run_settings;
+    const int kept_phase = run.get_gametic_phase();
+    if (run.get_genotypic_data() != 0 && kept_phase != 0) {
+        run.set_gametic_phase(0);
+        samples->GameticPhase = 0;
+    }
+    (void)IndLikelihood(&run, samples).run();
+    run.set_gametic_phase(kept_phase);
+    samples->GameticPhase = kept_phase;
+}
+
+bool Project::close_result_document() {
+    std::fstream* doc = run_settings.ofs();
+    if (doc == nullptr) {
+        return false;
+    }
+    New_print_html_results_footer(false, xmlOutput);
+    doc->close();
+    run_settings.set_ofs(nullptr);
+    if (E.get_result_file() == doc) {
+        E.set_result_file(nullptr);
+    }
+    if (doc->fail()) {
+        E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("the result document ") + run_settings.get_result_file() +
+                     " could not be written completely");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "runenv/engine_build.h"
+
+EngineBuild CurrentEngineBuild{"compfinished", true, "varncore35_first"};

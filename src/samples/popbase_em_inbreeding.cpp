@@ -1,0 +1,533 @@
+// EM haplotype frequencies of unphased diploid phenotypes with an inbreeding
+// coefficient (a homozygous individual is identical by descent with
+// probability F), from random starts; and its variant under linkage
+// equilibrium. The iterations run on contiguous copies of the phenotypes,
+// genotypes and haplotype frequencies; the databases receive the results.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/random.h"
+#include "runenv/errors.h"
+#include "runenv/settings.h"
+#include "samples/plain_em.h"
+#include "samples/popbase.h"
+
+namespace {
+
+constexpr const char* kLdPlace = "Population::calc_ML_hapl_freq_hill95_LD()";
+constexpr const char* kLePlace = "Population::calc_ML_hapl_freq_hill95_LE()";
+
+// Random start: haplotype weights 1 + 1000·u, and F = u / 3 when estimated.
+constexpr int kStartWeightFactor = 1000;
+constexpr double kStartInbreedingDivisor = 3.0;
+// Log-likelihoods closer than this count as one maximum.
+constexpr double kSameMaximum = 1e-6;
+// Progress units of one random start.
+constexpr double kWorkPerStart = 100.0;
+
+// One phenotype that takes part in the estimate; its genotypes are the
+// range [first, first + size) of the genotype array.
+struct EmPhenotype {
+    TPhenotype* source = nullptr; // not owned: an entry of the phenotype database
+    double count = 0.0;
+    std::size_t first = 0;
+    std::size_t size = 0;
+    bool homozygote = false;
+    double proba = 0.0;
+};
+
+// A genotype: the positions of its two haplotypes in the haplotype list,
+// and its probability.
+struct EmGenotype {
+    int first = 0;
+    int second = 0;
+    double proba = 0.0;
+};
+
+// The phenotypes (those with genotypes), genotypes and haplotypes of one
+// estimate in list order, with the counts that the left-out phenotypes take
+// out of the divisor and of the number of individuals.
+struct EmSample {
+    std::vector<TPopHaplotype*> haplotypes; // not owned: the database's entries
+    std::vector<EmPhenotype> phenotypes;
+    std::vector<EmGenotype> genotypes;
+    std::vector<std::size_t> homozygotes; // positions in `phenotypes`
+    int left_out = 0;
+    double gene_copies = 0.0; // the divisor of the M-step
+    double individuals = 0.0; // the divisor of F's update
+};
+
+// The working copy of the phenotypes and genotypes; a phenotype without
+// genotypes is left out and counted, and a WARNING says how many were.
+EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, const char* place) {
+    EmSample s;
+    try {
+        const int nb_haplotypes = haplo.nb_haplotypes();
+        s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
+        std::unordered_map<const TPopHaplotype*, int> position;
+        position.reserve(static_cast<std::size_t>(nb_haplotypes));
+        for (int k = 0; k < nb_haplotypes; ++k) {
+            TPopHaplotype* h = haplo[k];
+            s.haplotypes.push_back(h);
+            position.emplace(h, k);
+        }
+        auto position_of = [&position](const TPopHaplotype* h) {
+            const auto found = position.find(h);
+            assert(found != position.end() && "a genotype points outside the haplotype list");
+            return found->second;
+        };
+        double left_out_copies = 0.0;
+        int left_out_individuals = 0;
+        for (TPhenotype* p : phen) {
+            const int size = p->genot_real_count();
+            if (size == 0) {
+                ++s.left_out;
+                left_out_copies += 2.0 * p->obs_count();
+                left_out_individuals += static_cast<int>(p->obs_count());
+                continue;
+            }
+            EmPhenotype e;
+            e.source = p;
+            e.count = p->obs_count();
+            e.first = s.genotypes.size();
+            e.size = static_cast<std::size_t>(size);
+            e.homozygote = p->is_homozygote() != 0;
+            if (e.homozygote) {
+                s.homozygotes.push_back(s.phenotypes.size());
+            }
+            for (int g = 0; g < size; ++g) {
+                const TGenotype* genotype = p->genotype(g);
+                s.genotypes.push_back(EmGenotype{position_of(genotype->first()),
+                                                 position_of(genotype->second()), 0.0});
+            }
+            s.phenotypes.push_back(e);
+        }
+        s.gene_copies = pop.sample_size - left_out_copies;
+        s.individuals = static_cast<double>(phen.nb_individuals() - left_out_individuals);
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+    }
+    if (s.left_out > 0) {
+        E.report(WARNING, place, MessageCode::A_PHENOTYPE_HAS_ZERO_PROBABILITY,
+                 my_string(std::to_string(s.left_out).c_str()) +
+                     " phenotype(s) without a compatible genotype left out of the estimate");
+    }
+    return s;
+}
+
+// Sum over the phenotypes of count · ln(probability); the lowest value as
+// soon as a probability is not above 0.
+double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
+    double sum = 0.0;
+    for (const EmPhenotype& p : phenotypes) {
+        if (!(p.proba > 0.0)) {
+            return IMPOSSIBLE_LN_LIKELIHOOD;
+        }
+        sum += p.count * std::log(p.proba);
+    }
+    return sum;
+}
+
+// The iterations of the estimator on an EmSample: frequencies, previous
+// frequencies and identical-by-descent counts per haplotype in list order.
+class EmIterations {
+  public:
+    EmIterations(EmSample& s, bool inbreeding)
+        : s_(s), inbreeding_(inbreeding), freq_(s.haplotypes.size(), 0.0),
+          old_(s.haplotypes.size(), 0.0), ibd_(s.haplotypes.size(), 0.0) {}
+
+    const std::vector<double>& freq() const { return freq_; }
+
+    // Takes the database's starting frequencies (previous := current).
+    void take_start() {
+        for (std::size_t k = 0; k < freq_.size(); ++k) {
+            freq_[k] = s_.haplotypes[k]->freq();
+            old_[k] = freq_[k];
+        }
+    }
+
+    // The expected number of individuals identical by descent, per
+    // haplotype of a homozygous phenotype (summed over the phenotypes that
+    // share it) and in all (returned).
+    double ibd_step(double F) {
+        for (const std::size_t i : s_.homozygotes) {
+            ibd_[static_cast<std::size_t>(first_haplotype(i))] = 0.0;
+        }
+        double sum = 0.0;
+        for (const std::size_t i : s_.homozygotes) {
+            const std::size_t h = static_cast<std::size_t>(first_haplotype(i));
+            const double n = s_.phenotypes[i].count;
+            const double p = freq_[h];
+            const double d = n * F / ((1.0 - F) * p + F);
+            ibd_[h] += d;
+            sum += d;
+        }
+        return sum;
+    }
+
+    // Genotype and phenotype probabilities of the current frequencies.
+    void e_step(double F) {
+        for (EmPhenotype& ph : s_.phenotypes) {
+            if (ph.homozygote) {
+                EmGenotype& g = s_.genotypes[ph.first];
+                const double p = freq_[static_cast<std::size_t>(g.second)];
+                g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = g.proba;
+                continue;
+            }
+            double total = 0.0;
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                EmGenotype& g = s_.genotypes[k];
+                const double pa = freq_[static_cast<std::size_t>(g.first)];
+                const double pb = freq_[static_cast<std::size_t>(g.second)];
+                if (g.first == g.second) {
+                    g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+                } else {
+                    g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+                }
+                total += g.proba;
+            }
+            ph.proba = total;
+        }
+    }
+
+    // Expected gene-copy counts, normalised to frequencies; returns the
+    // summed change against the previous frequencies (previous := current).
+    double m_step(double S) {
+        std::fill(freq_.begin(), freq_.end(), 0.0);
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            const double n = ph.count;
+            const EmGenotype& g0 = s_.genotypes[ph.first];
+            if (ph.homozygote) {
+                freq_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
+            } else if (ph.size < 2) {
+                freq_[static_cast<std::size_t>(g0.second)] += n;
+                freq_[static_cast<std::size_t>(g0.first)] += n;
+            } else {
+                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                    const EmGenotype& g = s_.genotypes[k];
+                    const double w = n * g.proba / ph.proba;
+                    freq_[static_cast<std::size_t>(g.second)] += w;
+                    freq_[static_cast<std::size_t>(g.first)] += w;
+                }
+            }
+        }
+        double change = 0.0;
+        for (std::size_t k = 0; k < freq_.size(); ++k) {
+            freq_[k] = inbreeding_ ? (freq_[k] - ibd_[k]) / (s_.gene_copies - S)
+                                   : freq_[k] / s_.gene_copies;
+            change += std::fabs(freq_[k] - old_[k]);
+            old_[k] = freq_[k];
+        }
+        return change;
+    }
+
+    // Hands the frequencies, identical-by-descent counts, genotype and
+    // phenotype probabilities to the databases.
+    void write_back() const {
+        for (std::size_t k = 0; k < freq_.size(); ++k) {
+            TPopHaplotype* h = s_.haplotypes[k];
+            h->set_freq(freq_[k]);
+            h->set_old_freq(old_[k]);
+            if (inbreeding_) {
+                h->set_ibd_freq(ibd_[k]);
+            }
+        }
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            ph.source->set_phen_proba(ph.proba);
+            for (std::size_t k = 0; k < ph.size; ++k) {
+                ph.source->genotype(static_cast<int>(k))
+                    ->set_freq(s_.genotypes[ph.first + k].proba);
+            }
+        }
+    }
+
+    // Sets the frequencies (previous := current).
+    void set_frequencies(const std::vector<double>& f) {
+        freq_ = f;
+        old_ = f;
+    }
+
+  private:
+    int first_haplotype(std::size_t phenotype) const {
+        return s_.genotypes[s_.phenotypes[phenotype].first].first;
+    }
+
+    EmSample& s_;
+    bool inbreeding_;
+    std::vector<double> freq_;
+    std::vector<double> old_;
+    std::vector<double> ibd_;
+};
+
+// What both estimators prepare before their starts: the genotypes, the
+// working sample, and how F is taken.
+struct EmSetup {
+    EmSample sample;
+    bool with_inbreeding = false;
+    bool estimate_f = false;
+    double fixed_f = 0.0; // the coefficient passed with the switch on, else 0
+
+    // A start's F: u / 3 from one more draw when estimated, else the fixed one.
+    double start_f() const {
+        if (!estimate_f) {
+            return fixed_f;
+        }
+        long cell = 1;
+        return ran3(&cell) / kStartInbreedingDivisor;
+    }
+};
+
+EmSetup prepare(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                TPopHaploDB* reference, int* reference_loci, const int& compaction,
+                const int& inbreeding, const double& coefficient, const char* place) {
+    prepare_plain_em(phen, haplo, run, pop.sample_alleles, pop.recessive, compaction,
+                     pop.sample_profile.MissingData, reference, reference_loci);
+    EmSetup setup;
+    setup.sample = make_sample(pop, phen, haplo, place);
+    setup.with_inbreeding = inbreeding != 0;
+    setup.estimate_f = setup.with_inbreeding && coefficient == 0.0;
+    setup.fixed_f = setup.with_inbreeding ? coefficient : 0.0;
+    return setup;
+}
+
+// The best start so far (strictly greater log-likelihoods only, so equal
+// ones keep the earlier start) and the distinct maxima of all starts.
+class BestStart {
+  public:
+    explicit BestStart(double fixed_f) : f_(fixed_f) {}
+
+    // Records a start's log-likelihood and F; true when it is the new best.
+    bool record(double l, double F) {
+        add_maximum(l);
+        if (!(l > ln_l_)) {
+            return false;
+        }
+        ln_l_ = l;
+        f_ = F;
+        found_ = true;
+        return true;
+    }
+    double ln_likelihood() const { return ln_l_; }
+    double f() const { return f_; }
+    bool found() const { return found_; }
+    int nb_maxima() const { return static_cast<int>(maxima_.size()); }
+
+    // After the last start: without a best start a WARNING says why, and F is
+    // the fixed one (0 when it was to be estimated).
+    void finish(const EmSetup& setup, int nb_starts, const char* place) {
+        if (found_) {
+            return;
+        }
+        const char* why = setup.sample.phenotypes.empty()
+                              ? "no phenotype with a compatible genotype"
+                          : nb_starts <= 0 ? "no random start"
+                                           : "every start left a phenotype of probability 0";
+        E.report(WARNING, place, MessageCode::NUMERICAL_ERROR,
+                 my_string("no estimate of the haplotype frequencies was found: ") + why);
+        f_ = setup.fixed_f;
+    }
+
+  private:
+    // Appends l unless a maximum lies within kSameMaximum of it.
+    void add_maximum(double l) {
+        for (const double m : maxima_) {
+            if (std::fabs(m - l) < kSameMaximum) {
+                return;
+            }
+        }
+        maxima_.push_back(l);
+    }
+
+    double ln_l_ = IMPOSSIBLE_LN_LIKELIHOOD;
+    double f_;
+    bool found_ = false;
+    std::vector<double> maxima_;
+};
+
+} // namespace
+
+double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                               int& nb_maxima, int const& inbreeding,
+                                               double& coefficient, TPopHaploDB* reference,
+                                               int* reference_loci, int const& compaction,
+                                               int const& nb_starts, int const& max_iterations,
+                                               double const& epsilon) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
+                            inbreeding, coefficient, kLdPlace);
+    EmSample& s = setup.sample;
+    EmIterations em(s, setup.with_inbreeding);
+    BestStart best(setup.fixed_f);
+    std::vector<double> best_freq;
+    try {
+        best_freq.assign(s.haplotypes.size(), 0.0);
+        // Without a phenotype that takes part there is nothing to estimate
+        // (the work of the starts is counted done).
+        int starts = nb_starts;
+        if (s.phenotypes.empty()) {
+            starts = 0;
+            run.set_work_done(run.work_done() + kWorkPerStart * std::max(nb_starts, 0));
+        }
+        for (int start = 1; start <= starts; ++start) {
+            (void)haplo.assign_rand_init_freq(kStartWeightFactor);
+            em.take_start();
+            double F = setup.start_f();
+            double S = 0.0;
+            for (int iteration = 0; iteration < max_iterations; ++iteration) {
+                if (setup.with_inbreeding) {
+                    S = em.ibd_step(F);
+                    if (setup.estimate_f) {
+                        F = S / s.individuals;
+                    }
+                }
+                em.e_step(F);
+                if (em.m_step(S) < epsilon) {
+                    break;
+                }
+            }
+            const double L = ln_likelihood_of(s.phenotypes);
+            phen.set_ln_likelihood(L);
+            if (best.record(L, F)) {
+                best_freq = em.freq();
+            }
+            phen.set_inbreeding_coeff(best.f());
+            run.set_work_done(run.work_done() + kWorkPerStart);
+            run.print_message();
+            if (run.is_stop() != 0) {
+                em.write_back();
+                return STOPPED_ESTIMATION;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, kLdPlace, MessageCode::NOT_ENOUGH_MEMORY);
+    }
+
+    best.finish(setup, nb_starts, kLdPlace);
+    nb_maxima = best.nb_maxima();
+    if (best.found() && setup.estimate_f) {
+        coefficient = best.f();
+    }
+    // One more E-step, without a draw, so that the genotype probabilities
+    // (and identical-by-descent counts) are those of the returned
+    // frequencies (0 without an estimate) and F.
+    em.set_frequencies(best_freq);
+    if (setup.with_inbreeding) {
+        (void)em.ibd_step(best.f());
+    }
+    em.e_step(best.f());
+    em.write_back();
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
+}
+
+double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                               int& nb_maxima, int const& inbreeding,
+                                               double& coefficient, TPopHaploDB* reference,
+                                               int* reference_loci, int const& compaction,
+                                               int const& nb_starts, int const& max_iterations,
+                                               double const& epsilon) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    const EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
+                                  inbreeding, coefficient, kLePlace);
+    const EmSample& s = setup.sample;
+    TAlleleDB& alleles = *sample_alleles;
+
+    // Each allele's observed copies, from the two haplotypes of each
+    // phenotype's first genotype.
+    alleles.create_pop_freq_vector(2);
+    for (const EmPhenotype& ph : s.phenotypes) {
+        const EmGenotype& g0 = s.genotypes[ph.first];
+        for (const int h : {g0.first, g0.second}) {
+            const TPopHaplotype* haplotype = s.haplotypes[static_cast<std::size_t>(h)];
+            for (int l = 0; l < haplotype->nb_loci(); ++l) {
+                (*haplotype)[l]->pop_freq(0) += ph.count;
+            }
+        }
+    }
+    // The product of the expected frequencies of a haplotype's alleles.
+    auto product = [](const TPopHaplotype* h) {
+        double p = 1.0;
+        for (int l = 0; l < h->nb_loci(); ++l) {
+            p *= (*h)[l]->exp_freq();
+        }
+        return p;
+    };
+
+    std::vector<EmPhenotype> phenotypes = s.phenotypes;
+    std::vector<double> best_freq(s.haplotypes.size(), 0.0);
+    BestStart best(setup.fixed_f);
+    const int starts = s.phenotypes.empty() ? 0 : nb_starts;
+    for (int start = 1; start <= starts; ++start) {
+        (void)alleles.assign_rand_exp_freq();
+        double F = setup.start_f();
+        for (int iteration = 0; iteration < max_iterations; ++iteration) {
+            double S = 0.0;
+            if (setup.with_inbreeding) {
+                for (const std::size_t i : s.homozygotes) {
+                    const EmPhenotype& ph = phenotypes[i];
+                    const TPopHaplotype* h =
+                        s.haplotypes[static_cast<std::size_t>(s.genotypes[ph.first].first)];
+                    const double d = ph.count * F / ((1.0 - F) * product(h) + F);
+                    for (int l = 0; l < h->nb_loci(); ++l) {
+                        (*h)[l]->add_ibd_sum(d);
+                    }
+                    S += d;
+                }
+                if (setup.estimate_f) {
+                    F = S / s.individuals;
+                }
+            }
+            if (alleles.update_all_freq_with_inbreeding(s.gene_copies - S) < epsilon) {
+                break;
+            }
+        }
+        haplo.comp_link_equil_hapl_freq();
+        // A phenotype's probability from its first genotype only.
+        for (EmPhenotype& ph : phenotypes) {
+            const EmGenotype& g0 = s.genotypes[ph.first];
+            const TPopHaplotype* a = s.haplotypes[static_cast<std::size_t>(g0.first)];
+            const TPopHaplotype* b = s.haplotypes[static_cast<std::size_t>(g0.second)];
+            if (ph.homozygote) {
+                const double P = product(a);
+                ph.proba = (1.0 - F) * P * P + F * P;
+            } else {
+                double P = 1.0;
+                for (int l = 0; l < a->nb_loci(); ++l) {
+                    P *= (*a)[l]->exp_freq() * (*b)[l]->exp_freq();
+                    if ((*a)[l] != (*b)[l]) {
+                        P *= 2.0;
+                    }
+                }
+                ph.proba = (1.0 - F) * P;
+            }
+            ph.source->set_phen_proba(ph.proba);
+        }
+        if (best.record(ln_likelihood_of(phenotypes), F)) {
+            for (std::size_t k = 0; k < best_freq.size(); ++k) {
+                best_freq[k] = s.haplotypes[k]->freq();
+            }
+        }
+    }
+    alleles.flush_pop_freq_vector();
+
+    best.finish(setup, nb_starts, kLePlace);
+    nb_maxima = best.nb_maxima();
+    for (std::size_t k = 0; k < best_freq.size(); ++k) {
+        s.haplotypes[k]->set_freq(best_freq[k]);
+    }
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
+}

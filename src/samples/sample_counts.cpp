@@ -1,0 +1,43 @@
+#include "samples/sample_counts.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/numfmt.h"
+
+namespace {
+
+// How far relative frequencies may sum from 1 without a warning.
+constexpr double kRelativeSumTolerance = 0.001;
+
+} // namespace
+
+bool entry_count(double value, bool relative, double size, double& count) {
+    const double raw = relative ? std::trunc(value * size + 0.5) : value;
+    if (!(std::fabs(raw) <= static_cast<double>(std::numeric_limits<int>::max()))) {
+        return false;
+    }
+    count = raw;
+    return true;
+}
+
+my_string whole_text(double x) {
+    return my_string(fixed_text(std::trunc(x), 0).c_str());
+}
+
+void check_entry_sums(const char* place, MessageCode size_code, bool relative, double given_size,
+                      double sum, double sum_relative) {
+    if (!relative && given_size != sum) {
+        my_string detail("(SampleSize=");
+        detail += whole_text(given_size);
+        detail += "; Sum. Freq.=";
+        detail += whole_text(sum);
+        detail += ")";
+        E.report(WARNING, place, size_code, detail);
+    }
+    if (relative && std::fabs(1.0 - sum_relative) > kRelativeSumTolerance) {
+        const my_string detail =
+            my_string("sum of Relative frequencies=") + fixed_text(sum_relative, 6).c_str();
+        E.report(WARNING, place, MessageCode::SUM_OF_ELEMENTS_SHOULD_BE_EQUAL_TO_1, detail);
+    }
+}

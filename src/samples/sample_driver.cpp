@@ -1,0 +1,337 @@
+// The per-sample analysis driver of a pass of a project run: every sample's
+// within-sample analyses in list order with their timing lines, the
+// phase-distribution files of the Gibbs sampler, the emptied histogram file
+// of the linkage-disequilibrium test, and the estimate of the run's amount of
+// work that the progress line shows as a percentage.
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "foundation/public.h"
+#include "project/generated_project.h"
+#include "runenv/errors.h"
+#include "runenv/settings.h"
+#include "samples/sample.h"
+
+namespace {
+
+constexpr const char* kComputePlace = "Samples::compute_stuff()";
+
+constexpr const char* kPhaseFolder = "PhaseDistribution";
+constexpr const char* kPhaseList = "Zephon_PhaseDistribution.vxb";
+constexpr const char* kBestPhases = "Zephon_Best_Phases.vxp";
+constexpr const char* kEstimatedPhase = "Zephon_EstimatedPhase#";
+constexpr const char* kBestPhasesTitle = "Modal phase estimated with the Zephon algorithm";
+constexpr const char* kEstimatedPhaseTitle =
+    "Genotypic data with phase estimated with the Zephon algorithm";
+
+bool has_task(const settings& run, TaskBit bit) {
+    return (run.TaskNumber & bit) != 0;
+}
+
+int milliseconds_since(std::clock_t start) {
+    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
+}
+
+void report_unwritten(const my_string& path) {
+    E.report(WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("cannot write the file ") + path + "; its output is lost");
+}
+
+// Writes into the file at `path` (created anew, or appended to) and closes
+// it; a file that cannot be opened or written is reported.
+void write_file(const my_string& path, bool append,
+                const std::function<void(std::ostream&)>& text) {
+    std::ofstream out;
+    const bool opened = append
+                            ? (out.open(path.c_str(), std::ios::out | std::ios::app), out.is_open())
+                            : open_new_file(out, path.c_str());
+    if (opened) {
+        text(out);
+        out.close();
+    }
+    if (!opened || out.fail()) {
+        report_unwritten(path);
+    }
+}
+
+// The folder of the result document, with its final separator.
+my_string result_folder_of(const settings& run) {
+    my_string folder = run.get_result_file();
+    folder.extract_path();
+    return folder;
+}
+
+// Creates the phase files anew with their headers and the list file naming
+// them; the names are kept in the run's phase outputs.
+void prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
+    run.make_phase_outputs(nb_sampled + 1);
+    const my_string folder = result_folder_of(run) + kPhaseFolder;
+    (void)MY_CreateDirectory(folder.c_str()); // an existing folder is used as it is
+    const my_string list_path = folder + "/" + kPhaseList;
+    run.gibbs_BatchFilename = list_path;
+    my_string list_text;
+    for (int i = 0; i <= nb_sampled; ++i) {
+        my_string name;
+        if (i == 0) {
+            name = kBestPhases;
+        } else {
+            name = my_string(kEstimatedPhase) + std::to_string(i - 1).c_str() + ".vxp";
+        }
+        run.phase_file_name(i) = folder + "/" + name;
+        const my_string title = i == 0 ? kBestPhasesTitle : kEstimatedPhaseTitle;
+        write_file(run.phase_file_name(i), false, [&](std::ostream& out) {
+            write_Varnex_header_gibbs(title, samples.NbPopulations(), run.get_data_type(), out);
+        });
+        list_text += name;
+        list_text += "\n";
+    }
+    write_file(list_path, false, [&](std::ostream& out) { out << list_text; });
+}
+
+void append_to_phase_files(settings& run, const std::function<void(std::ostream&)>& text) {
+    for (int i = 0; i < run.nb_phase_outputs(); ++i) {
+        write_file(run.phase_file_name(i), true, text);
+    }
+}
+
+// A 64-bit product that stops at the largest (or smallest) value instead of
+// overflowing; work units are only an estimate.
+std::int64_t saturating_product(std::initializer_list<std::int64_t> factors) {
+    std::int64_t product = 1;
+    for (const std::int64_t f : factors) {
+        std::int64_t next = 0;
+        if (__builtin_mul_overflow(product, f, &next)) {
+            const bool negative = (product < 0) != (f < 0);
+            return negative ? std::numeric_limits<std::int64_t>::min()
+                            : std::numeric_limits<std::int64_t>::max();
+        }
+        product = next;
+    }
+    return product;
+}
+
+double units(std::initializer_list<std::int64_t> factors) {
+    return static_cast<double>(saturating_product(factors));
+}
+
+// The number of non-empty fields of a text split at `separator`.
+int nb_fields(const my_string& text, char separator) {
+    int fields = 0;
+    bool in_field = false;
+    for (int i = 0; i < text.length(); ++i) {
+        if (text[i] == separator) {
+            in_field = false;
+        } else if (!in_field) {
+            in_field = true;
+            ++fields;
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+int Samples::compute_stuff(settings& run) {
+    if (has_task(run, TASK_LINKAGE_DISEQUILIBRIUM)) {
+        const my_string& histogram = run.get_ld_histogram_file();
+        const bool exists = std::ifstream(histogram.c_str()).is_open();
+        if (exists) {
+            write_file(histogram, false, [](std::ostream&) {});
+        }
+    }
+    const bool phase_output = run.GibbsOutputGamPhase != 0;
+    if (phase_output) {
+        prepare_phase_files(*this, run, run.GibbsNumSamples > 0 ? run.GibbsNumSamples : 0);
+    }
+    if (has_task(run, TASK_STANDARD_INDICES) && run.allele_db_ptr != nullptr) {
+        run.allele_db_ptr->create_pop_freq_vector(NbPopulations());
+    }
+    std::ostream& log = engine_log();
+    for (int k = 0; k < NbPopulations(); ++k) {
+        Population& sample = *sample_list[k];
+        if (phase_output) {
+            append_to_phase_files(run, [&](std::ostream& out) {
+                write_Varnex_sample_header_gibbs(sample.sample_name, sample.nb_haplo_entries, out);
+            });
+        }
+        const std::clock_t start = get_sys_clock();
+        log << "\nPopulation '" << sample.sample_name << "' : " << std::endl;
+        sample.test_methods(run);
+        log << "done in " << milliseconds_since(start) << " ms" << std::endl;
+        if (phase_output) {
+            append_to_phase_files(run,
+                                  [](std::ostream& out) { write_Varnex_sample_footer_gibbs(out); });
+        }
+    }
+    if (phase_output) {
+        append_to_phase_files(run, [&](std::ostream& out) {
+            out << "[[Structure]]\n"
+                << "StructureName=\"Simulated data\"\n"
+                << "NbGroups=1\n"
+                << "Group={\n";
+            for (int k = 0; k < NbPopulations(); ++k) {
+                out << "    \"" << sample_list[k]->sample_name << "\"\n";
+            }
+            out << "\t}\n";
+        });
+    }
+    WriteSummaryStatistics(run);
+    if (NbPopulations() > 0) {
+        sample_list[0]->clean_bnum();
+    }
+    return 1;
+}
+
+void Samples::evaluate_work(settings& run) {
+    run.set_to_do_work(0.0);
+    run.set_work_done(0.0);
+    for (int k = 0; k < NbPopulations(); ++k) {
+        sample_list[k]->evaluate_work(&run);
+    }
+    const std::int64_t loci = NbPopulations() > 0 ? sample_list[0]->evaluate_nb_loci() : 0;
+    const std::int64_t n = NbPopulations();
+    const double pairs = static_cast<double>(n) * static_cast<double>(n - 1) / 2.0;
+    double work = 0.0;
+    if (has_task(run, TASK_AMOVA)) {
+        const double levels = run.IncludeIndividualLevel != 0 ? 4.0 : 3.0;
+        if (run.HaplAMOVA != 0) {
+            work += static_cast<double>(run.NumPermutationsAMOVA) * levels / 100.0;
+        }
+        if (run.LocByLocAMOVA != 0) {
+            work += static_cast<double>(loci) * levels *
+                    static_cast<double>(run.NumPermutationsAMOVA) / 100.0;
+        }
+    }
+    if (has_task(run, TASK_PAIRWISE_FST)) {
+        work += static_cast<double>(run.NumPermutationsFST) * pairs / 100.0;
+    }
+    if (has_task(run, TASK_EXACT_DIFFERENTIATION)) {
+        const double per_batch = run.NumPermutPopDiff <= 19999 ? 500.0 : 1000.0;
+        work += (pairs + 1.0) * static_cast<double>(run.NumPermutPopDiff) / per_batch;
+    }
+    if (run.DetectSelectedLoci != 0) {
+        work += 10.0 * static_cast<double>(run.NumberOfSimsForFDist2);
+        const TAlleleDB* alleles = NbPopulations() > 0 ? sample_list[0]->sample_alleles : nullptr;
+        work += 3.0 * static_cast<double>(alleles != nullptr ? alleles->nb_loci() : 0);
+    }
+    run.set_to_do_work(run.work_to_do() + work);
+}
+
+int Population::evaluate_nb_loci() const {
+    if (sample_profile.GenotypicData != 0) {
+        const my_string first =
+            sample_genotypes.IsEmpty() ? my_string() : sample_genotypes[0]->allele_string();
+        const char separator = sample_profile.LocusSeparator;
+        return separator != '\0' ? nb_fields(first, separator) : first.length();
+    }
+    if (haplo_entries.IsEmpty() || haplo_entries[0]->definition() == nullptr) {
+        return 0;
+    }
+    return haplo_entries[0]->definition()->nb_loci();
+}
+
+void Population::evaluate_work(settings* run) {
+    const settings& s = *run;
+    set_recessive_loci(s.RecessiveAllelesEM);
+    const std::int64_t loci = evaluate_nb_loci();
+    const bool unknown_phase =
+        sample_profile.GenotypicData != 0 && sample_profile.GameticPhase == 0;
+    double work = 0.0;
+    if (has_task(s, TASK_HAPLOTYPE_FREQUENCIES) && unknown_phase) {
+        if (s.ComputeAllHaplotypesEM != 0) {
+            // A window of no loci makes no zipper step.
+            const std::int64_t windows = s.EMWinSize > 0 ? loci / s.EMWinSize : 0;
+            if (s.EMUseZipper == 0) {
+                work += 100.0 * static_cast<double>(s.InitialConditionsEM);
+            } else if (s.EMLociRandOrder != 0) {
+                work += units({100, windows, s.EMNumZipRandOrders, s.InitialConditionsEM});
+            } else {
+                work += units({100, windows, s.InitialConditionsEM});
+            }
+        }
+        if (s.GibbsInferGamPhase != 0) {
+            work += static_cast<double>(s.GibbsBurnIn / 5) + 30.0 * s.GibbsNumSamples;
+        }
+        work += units({100, loci, s.NumBootstrapReplicatesEM, s.NumInitCondBootstrapEM});
+        if (s.ComputeAllSubHaplotypesEM != 0) {
+            const double l = static_cast<double>(loci);
+            const double pairs = 0.5 * l * (l - 1.0);
+            const double e2 = std::exp(2.0);
+            const double e = 2.718281828459045;
+            work += e2 * pairs * s.InitialConditionsEM +
+                    e2 * pairs * s.NumBootstrapReplicatesEM * s.NumInitCondBootstrapEM +
+                    l * e * s.NumInitCondBootstrapEM * s.NumBootstrapReplicatesEM +
+                    l * e * s.InitialConditionsEM;
+        }
+    }
+    if (has_task(s, TASK_MISMATCH) && !unknown_phase &&
+        (sample_profile.DataType == DNA || sample_profile.DataType == RFLP)) {
+        if (s.MismatchDemogExp != 0) {
+            work += s.NumBootExpDem;
+        }
+        if (s.MismatchSpatialExp != 0) {
+            work += s.NumBootExpDem;
+        }
+    }
+    if (has_task(s, TASK_LINKAGE_DISEQUILIBRIUM) && s.MakeExactTestLD != 0) {
+        if (unknown_phase) {
+            work += units({100, loci}) * static_cast<double>(loci - 1) * 0.5 * s.InitialCondEMLD *
+                    (static_cast<double>(s.MarkovChainStepsLD) + 1.0);
+        } else {
+            work += units({loci - 1, loci, s.MarkovChainStepsLD}) * 0.5 / 1000.0;
+        }
+    }
+    if (has_task(s, TASK_HARDY_WEINBERG) && s.MakeHWExactTest != 0) {
+        if (s.TypeOfTestHW != 0) {
+            work += static_cast<double>(s.MarkovChainStepsHW / 1000);
+        }
+        if (s.TypeOfTestHW == 0 || s.TypeOfTestHW == 2) {
+            work += static_cast<double>(saturating_product({loci, s.MarkovChainStepsHW}) / 1000);
+        }
+    }
+    if (has_task(s, TASK_PAIRWISE_FST)) {
+        work += s.NumPermutationsFST / 100.0;
+    }
+    if (has_task(s, TASK_EWENS_WATTERSON)) {
+        work += s.NumIterationsNeutralityTests / 100.0;
+    }
+    if (has_task(s, TASK_FU_FS)) {
+        work += s.NumSimulFuTest / 50.0;
+    }
+    if (has_task(s, TASK_TAJIMA)) {
+        work += s.NumSimulFuTest / 50.0;
+    }
+    run->set_to_do_work(run->work_to_do() + work);
+}
+
+void PrintName(Population& sample, void* stream) {
+    *static_cast<std::ostream*>(stream) << sample.sample_name;
+}
+
+void Print(Population& sample, void* stream) {
+    std::ostream& os = *static_cast<std::ostream*>(stream);
+    const bool genotypic = sample.sample_profile.GenotypicData != 0;
+    const double size = genotypic ? sample.sample_size / 2.0 : sample.sample_size;
+    os << "\t\tSampleName=\"" << sample.sample_name << "\"\n"
+       << "\t\tSampleSize=" << static_cast<int>(size) << "\n"
+       << "\t\tSampleData={"
+       << "\n";
+    if (genotypic && !sample.sample_genotypes.IsEmpty()) {
+        for (const TPhenotype* individual : sample.sample_genotypes) {
+            os << *individual;
+        }
+    } else {
+        for (const PHaploDef* entry : sample.haplo_entries) {
+            os << std::setw(16) << entry->name() << std::setw(10) << entry->count() << "\n";
+        }
+    }
+    os << "\t\t}" << std::endl;
+}

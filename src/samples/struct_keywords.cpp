@@ -1,0 +1,290 @@
+// The keyword form of the structure section: "identifier=value" items
+// (StructureName, NbGroups, DistMatLabel, Group and the profile keywords)
+// read into the structure by the keyword-form project reader, or listed into
+// the groups file of an exploration.
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "foundation/charclass.h"
+#include "foundation/limits.h"
+#include "foundation/tokenizer.h"
+#include "runenv/errors.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+int NbGroupsRead = 0;
+
+namespace {
+
+constexpr const char* kOpenPlace = "Structure::open()";
+constexpr const char* kReadIdPlace = "Structure::read_id_content()";
+constexpr const char* kExplorePlace = "Structure::explore(ifstream& ifs)";
+constexpr const char* kExploreContentPlace = "Structure::explore_content()";
+constexpr int kEof = std::char_traits<char>::eof();
+
+// "(group#3)": the group being read, counted from 1.
+my_string group_detail(int g) {
+    return my_string(("(group#" + std::to_string(g + 1) + ")").c_str());
+}
+
+// "(\"name\")".
+my_string quoted_detail(const my_string& text) {
+    return my_string("(\"") + text + "\")";
+}
+
+// Passes over the characters up to the first letter, digit or '}' and
+// returns it (consumed), or the end of the input.
+int skip_to_group_end(std::istream& is) {
+    int c = is.get();
+    while (c != kEof && !char_is_alnum(c) && c != '}') {
+        c = is.get();
+    }
+    return c;
+}
+
+// A text given between double quotes loses them.
+void strip_quotes(my_string& text) {
+    if (text.contains('"') && text.length() >= 2) {
+        text.remove(text.length() - 1, 1);
+        text.remove(0, 1);
+    }
+}
+
+bool is_group_count(int n) {
+    return n >= 0 && n <= MAX_GROUPS;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ reading
+
+int Structure::open(std::istream& in, ProfileSettings& profile, Samples& samples) {
+    reset();
+    ProfileSettings::operator=(profile);
+    NbGroupsRead = 0;
+    for (;;) {
+        my_string id;
+        if (!get_next_ident(in, id)) {
+            break;
+        }
+        if (!is_identifier(id)) {
+            E.report(ERROR, kOpenPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
+            return 0;
+        }
+        if (!read_id_content(in, samples, id)) {
+            reset();
+            E.report(ERROR, kOpenPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                     quoted_detail(id));
+            return 0;
+        }
+    }
+    if (nb_groups == NbGroupsRead) {
+        return 1;
+    }
+    E.report(ERROR, kOpenPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+    return 0;
+}
+
+int Structure::read_id_content(std::istream& in, Samples& samples, my_string id) {
+    if (id == "structurename") {
+        my_string value;
+        if (!get_qstring(in, value)) {
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME);
+            return 0;
+        }
+        if (value == "EXTERN") {
+            // An external structure file is only checked for existence.
+            value = "";
+            (void)get_qstring(in, value);
+            strip_quotes(value);
+            std::ifstream external(keyword_form_file_path(value).c_str());
+            if (!external.is_open()) {
+                E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_STRUCTURE_FILE,
+                         value);
+                return 0;
+            }
+            engine_log() << "\t\tMust read External AMOVA Group file...\n" << std::endl;
+        }
+        structure_name = value;
+        return 1;
+    }
+    if (id == "nbgroups") {
+        int n = 0;
+        if (!(in >> n)) {
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+            return 0;
+        }
+        if (!is_group_count(n)) {
+            // Refused, but the reading goes on with the count as it was.
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS,
+                     my_string(std::to_string(n).c_str()));
+            return 1;
+        }
+        set_group_count(n, NbGroupsRead);
+        return 1;
+    }
+    if (id == "distmatlabel") {
+        if (!get_qstring(in, DistMatLabel)) {
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_DISTMATLABEL);
+            return 0;
+        }
+        return 1;
+    }
+    if (id == "group") {
+        return read_group_entry(in, samples);
+    }
+    if (!read_profile_id_content(in, id)) {
+        E.report(ERROR, kReadIdPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
+        return 0;
+    }
+    return 1;
+}
+
+int Structure::read_group_entry(std::istream& in, Samples& samples) {
+    if (nb_groups == 0) {
+        E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
+        return 0;
+    }
+    if (NbGroupsRead >= nb_groups) {
+        reset();
+        E.report(ERROR, kReadIdPlace, MessageCode::TOO_MANY_GROUPS_DEFINED_IN_STRUCTURE);
+        return 0;
+    }
+    const int g = NbGroupsRead;
+    my_string skipped;
+    skipped.read_to_delim(in, '{');
+    if (in.fail()) {
+        E.report(ERROR, kReadIdPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION,
+                 group_detail(g));
+        return 0;
+    }
+    const auto slot = static_cast<std::size_t>(g);
+    group_sizes[slot] = 0;
+    my_string name;
+    while (get_qstring(in, name)) {
+        const int k = samples.find_by_name(name);
+        if (k == NOT_FOUND_INDEX) {
+            reset();
+            NbGroupsRead = 0;
+            E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME, quoted_detail(name));
+            return 0;
+        }
+        (void)groups[slot].Add(samples[k]);
+        ++group_sizes[slot];
+        ++nb_grouped_samples;
+    }
+    if (skip_to_group_end(in) != '}') {
+        E.report(ERROR, kReadIdPlace, MessageCode::MISSING_CLOSING_BRACE_FOR_GROUP_DEFINITION,
+                 group_detail(g));
+        return 0;
+    }
+    ++NbGroupsRead;
+    return 1;
+}
+
+// ---------------------------------------------------------------- exploring
+
+int Structure::explore(std::istream& in, const char* file_name) {
+    std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+    NbGroupsRead = 0;
+    explored_nb_groups_ = 0;
+    for (;;) {
+        my_string id;
+        if (!get_next_ident(in, id)) {
+            break;
+        }
+        if (!is_identifier(id)) {
+            E.report(ERROR, kExplorePlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
+            return 0;
+        }
+        if (!explore_content(in, id, out)) {
+            E.report(ERROR, kExplorePlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                     quoted_detail(id));
+            return 0;
+        }
+    }
+    if (explored_nb_groups_ == NbGroupsRead) {
+        return 1;
+    }
+    E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+    return 0;
+}
+
+int Structure::explore_content(std::istream& in, my_string id, std::ofstream& out) {
+    if (id == "structurename") {
+        my_string dropped;
+        if (!get_qstring(in, dropped)) {
+            E.report(ERROR, kExploreContentPlace,
+                     MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME_IN_STRUCTURE_SECTION);
+            return 0;
+        }
+        return 1;
+    }
+    if (id == "nbgroups") {
+        int n = 0;
+        if (!(in >> n)) {
+            E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+            return 0;
+        }
+        explored_nb_groups_ = n;
+        if (!is_group_count(n)) {
+            E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS,
+                     my_string(std::to_string(n).c_str()));
+            return 1;
+        }
+        out << n << std::endl;
+        return 1;
+    }
+    if (id == "distmatlabel") {
+        my_string dropped;
+        if (!get_qstring(in, dropped)) {
+            E.report(ERROR, kExploreContentPlace,
+                     MessageCode::INVALID_VALUE_ASSIGNED_TO_DISTMATLABEL_IN_STRUCTURE_SECTION);
+            return 0;
+        }
+        return 1;
+    }
+    if (id == "group") {
+        return explore_group_entry(in, out);
+    }
+    if (!read_profile_id_content(in, id)) {
+        E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE,
+                 id);
+        return 0;
+    }
+    return 1;
+}
+
+int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
+    if (explored_nb_groups_ == 0) {
+        E.report(ERROR, kExploreContentPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
+        return 0;
+    }
+    my_string skipped;
+    if (NbGroupsRead >= explored_nb_groups_) {
+        // A group beyond the announced number is passed over, not listed.
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '}');
+        return 1;
+    }
+    const int g = NbGroupsRead;
+    out << "{" << std::endl;
+    skipped.read_to_delim(in, '{');
+    if (in.fail()) {
+        E.report(ERROR, kExploreContentPlace,
+                 MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, group_detail(g));
+        return 0;
+    }
+    my_string name;
+    while (get_qstring(in, name)) {
+        out << name << std::endl;
+    }
+    if (skip_to_group_end(in) != '}') {
+        E.report(ERROR, kExploreContentPlace,
+                 MessageCode::MISSING_CLOSING_BRACE_FOR_GROUP_DEFINITION, group_detail(g));
+        return 0;
+    }
+    out << "}" << std::endl;
+    ++NbGroupsRead;
+    return 1;
+}

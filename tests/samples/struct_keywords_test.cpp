@@ -1,0 +1,178 @@
+// The keyword form of the structure section: groups read into the structure
+// with every refusal and its report, and the groups file of an exploration.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "samples/sample.h"
+#include "samples/struct.h"
+#include "support/captured_log.h"
+#include "support/reports.h"
+#include "support/sample_fixtures.h"
+#include "support/tempdir.h"
+
+namespace {
+
+const char* const kOpen = "Structure::open()";
+const char* const kReadId = "Structure::read_id_content()";
+
+int open_section(Structure& s, Samples& samples, const std::string& text) {
+    std::istringstream in(text);
+    ProfileSettings profile;
+    return s.open(in, profile, samples);
+}
+
+const std::string kTwoGroups = "StructureName=\"two\" NbGroups = 2\n"
+                               "Group={ \"a\" \"b\" }\n"
+                               "# the second group over several lines\n"
+                               "Group= {\n  \"c\"\n  d\n}\n";
+
+} // namespace
+
+TEST(KeywordStructure, GroupsAreRead) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b", "c", "d"});
+    Structure s;
+    ASSERT_EQ(open_section(s, samples, kTwoGroups + "DistMatLabel=\"m1\"\n[[Mantel]]\n"), 1);
+    EXPECT_EQ(s.structure_name, "two");
+    EXPECT_EQ(s.nb_groups, 2);
+    EXPECT_EQ(groups_of(s), "a b|c d");
+    EXPECT_EQ(s.group_sizes, (std::vector<int>{2, 2}));
+    EXPECT_EQ(s.nb_grouped_samples, 4);
+    EXPECT_EQ(s.DistMatLabel, "m1");
+    EXPECT_EQ(NbGroupsRead, 2);
+    EXPECT_EQ(compare_reports(log, {}), "");
+}
+
+TEST(KeywordStructure, TheKeywordFormDoesNotCheckASampleListedTwice) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b"});
+    Structure s;
+    ASSERT_EQ(open_section(s, samples, "NbGroups=2 Group={\"a\" \"b\"} Group={\"a\"}\n"), 1);
+    EXPECT_EQ(groups_of(s), "a b|a");
+}
+
+TEST(KeywordStructure, AnInvalidGroupCountIsRefusedAndReadingGoesOn) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b"});
+    Structure s;
+    ASSERT_EQ(open_section(s, samples, "NbGroups=1\nNbGroups=1200\nGroup={\"a\" \"b\"}\n"), 1);
+    EXPECT_EQ(s.nb_groups, 1);
+    EXPECT_EQ(groups_of(s), "a b");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 47, "1200"}}), "");
+}
+
+TEST(KeywordStructure, SectionsRefused) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<ExpectedReport> reports;
+        std::string groups; // what the structure holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a third group",
+         kTwoGroups + "Group={\"a\"}\n",
+         {{"ERROR", kReadId, 53}, {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"fewer groups than announced", "NbGroups=2 Group={\"a\"}\n", {{"ERROR", kOpen, 47}}, "a|"},
+        {"a group before its count",
+         "Group={\"a\"}\n",
+         {{"ERROR", kReadId, 49}, {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"an unknown sample",
+         "NbGroups=1 Group={\"a\" \"x\"}\n",
+         {{"ERROR", kReadId, 51, "(\"x\")"}, {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"names followed by another character",
+         "NbGroups=2 Group={\"a\"}\nGroup={\"b\" ;\n",
+         {{"ERROR", kReadId, 52, "(group#2)"}, {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"a count that is not a number",
+         "NbGroups=two\n",
+         {{"ERROR", kReadId, 47}, {"ERROR", kOpen, 55, "(\"nbgroups\")"}},
+         ""},
+        {"a keyword outside the table",
+         "NbGroups=1 Colour=\"red\"\n",
+         {{"ERROR", kOpen, 54, "colour"}},
+         ""},
+        {"a keyword of another section",
+         "NbGroups=1 SampleSize=3\n",
+         {{"ERROR", "ProfileSettings::read_profile_id_content()", 98},
+          {"ERROR", kReadId, 54, "samplesize"},
+          {"ERROR", kOpen, 55, "(\"samplesize\")"}},
+         ""},
+        {"no structure name",
+         "StructureName= {\n",
+         {{"ERROR", kReadId, 46}, {"ERROR", kOpen, 55, "(\"structurename\")"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Samples samples;
+        fill(samples, {"a", "b", "c", "d"});
+        Structure s;
+        EXPECT_EQ(open_section(s, samples, c.text), 0);
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+        EXPECT_EQ(groups_of(s), c.groups);
+    }
+}
+
+TEST(KeywordStructure, ProfileKeywordsChangeTheSectionsOwnProfile) {
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a"});
+    Structure s;
+    ASSERT_EQ(open_section(s, samples, "NbGroups=1 MissingData='-' Group={\"a\"}\n"), 1);
+    EXPECT_EQ(s.MissingData, '-');
+}
+
+TEST(KeywordStructure, ExplorationListsTheGroups) {
+    CapturedLog log;
+    TempDir dir;
+    Structure s;
+    const std::string file = dir.file("groups.txt");
+    // A group beyond the announced number is not listed.
+    std::istringstream in(kTwoGroups + "Group={ \"e\" }\n[[Mantel]]\n");
+    ASSERT_EQ(s.explore(in, file.c_str()), 1);
+    EXPECT_EQ(read_file(file), "2\n{\na\nb\n}\n{\nc\nd\n}\n");
+    EXPECT_EQ(compare_reports(log, {}), "");
+}
+
+TEST(KeywordStructure, ExplorationRefusals) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<ExpectedReport> reports;
+    };
+    const char* const content = "Structure::explore_content()";
+    const char* const explore = "Structure::explore(ifstream& ifs)";
+    const std::vector<Case> cases = {
+        {"fewer groups than announced", "NbGroups=2 Group={\"a\"}\n", {{"ERROR", content, 47}}},
+        // An invalid count is kept for the end check, which refuses it.
+        {"a count beyond 1000",
+         "NbGroups=1001 Group={\"a\"}\n",
+         {{"ERROR", content, 47, "1001"}, {"ERROR", content, 47}}},
+        {"a group before its count",
+         "Group={\"a\"}\n",
+         {{"ERROR", content, 49}, {"ERROR", explore, 55, "(\"group\")"}}},
+        {"names followed by another character",
+         "NbGroups=1 Group={\"a\" ;\n",
+         {{"ERROR", content, 52, "(group#1)"}, {"ERROR", explore, 55, "(\"group\")"}}},
+        {"a keyword outside the table", "Colour=1\n", {{"ERROR", explore, 54, "colour"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        TempDir dir;
+        Structure s;
+        std::istringstream in(c.text);
+        EXPECT_EQ(s.explore(in, dir.file("groups.txt").c_str()), 0);
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+    }
+}
