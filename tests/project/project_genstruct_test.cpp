@@ -60,7 +60,8 @@ TEST(GeneticStructure, EngineRunWritesTheMatrixItsLociAndOneAmova) {
     write_file(dir.file("p.vxp"), project);
     write_file(dir.file("s.vxs"), "[Setting for Calculations]\nTaskNumber=512\nXMLOutput=0\n"
                                   "HaplAMOVA=1\nComputeDistanceMatrixAMOVA=1\n"
-                                  "PrintDistanceMatrix=1\nAllowedLevelOfMissingData=0.05\n");
+                                  "PrintDistanceMatrix=1\nAllowedLevelOfMissingData=0.05\n"
+                                  "TransitionWeight=1\nTranversionWeight=1\n");
     write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nuse_spe_settings\n" + dir.file("s.vxs") +
                                             "\n" + dir.file("p.vxp") + "\n0\n0\nend\n");
 
@@ -74,7 +75,8 @@ TEST(GeneticStructure, EngineRunWritesTheMatrixItsLociAndOneAmova) {
               "   1     2     3     4  ",
               "List of loci with too much missing data :", "NONE",
               "Matrix of Euclidian square distances", "     Distance method: Pairwise difference\n",
-              "Corresponding list of Haplotypes: genstruct",
+              // ACGT and ACGA differ at one site.
+              "   0.00000\n   1.00000   0.00000\n", "Corresponding list of Haplotypes: genstruct",
               "Ext_Id  \tFreq.\nh1\t4\tACGT\nh2\t1\tACGA\n", "  AMOVA ANALYSIS"}))
         << doc;
     // One AMOVA, with its print-out.
