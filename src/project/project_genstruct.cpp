@@ -24,18 +24,6 @@ constexpr const char* kAmovaPlace = "Project::AMOVA()";
 // The AMOVA number of a sample not numbered yet.
 constexpr int kNotNumbered = -1;
 
-bool has_task(const settings& run, TaskBit bit) {
-    return (run.TaskNumber & bit) != 0;
-}
-
-void drop_task(settings& run, TaskBit bit) {
-    run.TaskNumber &= ~static_cast<int>(bit);
-}
-
-int milliseconds_since(std::clock_t start) {
-    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
-}
-
 // Writes the same text to the result document (when there is one) and the
 // log.
 void tell(std::fstream* res, const std::string& text) {
@@ -59,7 +47,7 @@ void Project::GenStructCalculations(std::fstream* res) {
     std::ostream& log = engine_log();
     // AMOVA proper: bit 512 with the global or the locus-by-locus AMOVA.
     const auto amova_asked = [&] {
-        return has_task(run, TASK_AMOVA) && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0);
+        return run.has_task(TASK_AMOVA) && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0);
     };
 
     if (GenotypicData != 0 && RecessiveData == 0) {
@@ -76,8 +64,8 @@ void Project::GenStructCalculations(std::fstream* res) {
                 << std::endl;
             E.report(WARNING, kStructurePlace,
                      MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS);
-            drop_task(run, TASK_AMOVA);
-            drop_task(run, TASK_PAIRWISE_FST);
+            run.drop_task(TASK_AMOVA);
+            run.drop_task(TASK_PAIRWISE_FST);
         }
         log << "\tConverting phenotypic to haplotypic data ...\n";
         const std::clock_t start = get_sys_clock();
@@ -89,12 +77,12 @@ void Project::GenStructCalculations(std::fstream* res) {
             (void)build_all_vectors(allele_db);
             vectors_built = 1;
         }
-        log << "\tdone ! (" << milliseconds_since(start) << " ms)\n";
+        log << "\tdone ! (" << clock_ms_since(start) << " ms)\n";
     }
     convertMicrosatToNumberOfRepeats();
     if (GenotypicData != 0 && RecessiveData != 0) {
-        drop_task(run, TASK_AMOVA);
-        drop_task(run, TASK_PAIRWISE_FST);
+        run.drop_task(TASK_AMOVA);
+        run.drop_task(TASK_PAIRWISE_FST);
         if (res != nullptr) {
             *res << "\n\nThe computation of AMOVA and PAIRWISE FST is"
                  << "\nnot implemented yet with recessive data, sorry\n"
@@ -103,10 +91,10 @@ void Project::GenStructCalculations(std::fstream* res) {
     }
 
     const bool pooled = samples->pooled_groups;
-    const bool pairwise = has_task(run, TASK_PAIRWISE_FST);
-    const bool mantel_test = has_task(run, TASK_MANTEL);
-    const bool exact_test = has_task(run, TASK_EXACT_DIFFERENTIATION);
-    if (has_task(run, TASK_AMOVA) || pairwise || mantel_test || exact_test) {
+    const bool pairwise = run.has_task(TASK_PAIRWISE_FST);
+    const bool mantel_test = run.has_task(TASK_MANTEL);
+    const bool exact_test = run.has_task(TASK_EXACT_DIFFERENTIATION);
+    if (run.has_task(TASK_AMOVA) || pairwise || mantel_test || exact_test) {
         if (htmlOutput && (amova_asked() || pairwise || exact_test)) {
             print_js_aux_entry(run, 2, pooled ? "_gr_gen_struct" : "_pop_gen_struct",
                                pooled ? "Genetic structure (samp=group)"
@@ -125,7 +113,7 @@ void Project::GenStructCalculations(std::fstream* res) {
     // earlier computation is printed or analysed.
     bool matrix_usable = true;
     const bool matrix_needed =
-        (has_task(run, TASK_AMOVA) && run.HaplAMOVA != 0) ||
+        (run.has_task(TASK_AMOVA) && run.HaplAMOVA != 0) ||
         (pairwise && (run.ComputePairwiseFST != 0 || run.UnequalPopSizeDiv != 0 ||
                       run.PrintMissIntermatchs != 0)) ||
         mantel_test;
@@ -140,7 +128,7 @@ void Project::GenStructCalculations(std::fstream* res) {
         }
     }
 
-    if (has_task(run, TASK_AMOVA) || pairwise || mantel_test) {
+    if (run.has_task(TASK_AMOVA) || pairwise || mantel_test) {
         const bool scan = run.selection_scan_running;
         if ((run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0) && !scan) {
             log << "\t\tComputing F statistics ...\n";
@@ -156,9 +144,9 @@ void Project::GenStructCalculations(std::fstream* res) {
             // Without the global AMOVA the analysis runs only the pairwise
             // distances: bit 512 is hidden from it, unless the Mantel test
             // needs the AMOVA's own run.
-            const bool hide_amova = run.HaplAMOVA == 0 && !mantel_test && has_task(run, TASK_AMOVA);
+            const bool hide_amova = run.HaplAMOVA == 0 && !mantel_test && run.has_task(TASK_AMOVA);
             if (hide_amova) {
-                drop_task(run, TASK_AMOVA);
+                run.drop_task(TASK_AMOVA);
             }
             (void)AMOVA(dist_mat, haplo_list, *samples, *structure, allele_db, &amova_res);
             if (hide_amova) {
@@ -178,7 +166,7 @@ void Project::GenStructCalculations(std::fstream* res) {
             run.ComputeDeltaMuSqr = delta_mu;
         }
         if (!scan) {
-            log << "\t\tdone ! (" << milliseconds_since(start) << " ms)\n";
+            log << "\t\tdone ! (" << clock_ms_since(start) << " ms)\n";
         }
     }
 
@@ -190,8 +178,8 @@ void Project::GenStructCalculations(std::fstream* res) {
 int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure& groups,
                    TAlleleDB& alleles, amova_results* results) {
     settings& run = run_settings;
-    const bool amova = has_task(run, TASK_AMOVA);
-    const bool pairwise = has_task(run, TASK_PAIRWISE_FST);
+    const bool amova = run.has_task(TASK_AMOVA);
+    const bool pairwise = run.has_task(TASK_PAIRWISE_FST);
     const bool amova_asked = amova && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0);
     if (amova_asked && IsAmovaStructure() == 0) {
         E.report(WARNING, kAmovaPlace, MessageCode::PROJECT_CONTAINS_INVALID_DATA_AFTER_CHECK);

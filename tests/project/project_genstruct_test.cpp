@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "amova/amova.h"
 #include "runenv/glbobj.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
+#include "support/amova_fixture.h"
 #include "support/engine_run.h"
 #include "support/output_mode.h"
 #include "support/project_run.h"
@@ -26,26 +26,6 @@ const std::string kStructure = "[[Structure]]\nStructureName=\"two\"\nNbGroups=2
                                "Group={\n\"s3\"\n}\nGroup={\n\"s1\"\n}\n";
 const std::string kDna =
     project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 3, kSamples + kStructure);
-
-int count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Restores the AMOVA's allocation limit at the end of a test.
-struct AmovaAllocationLimit {
-    explicit AmovaAllocationLimit(int remaining) { limit_amova_allocations(remaining); }
-    AmovaAllocationLimit(const AmovaAllocationLimit&) = delete;
-    AmovaAllocationLimit& operator=(const AmovaAllocationLimit&) = delete;
-    ~AmovaAllocationLimit() { limit_amova_allocations(-1); }
-};
 
 } // namespace
 
@@ -80,7 +60,7 @@ TEST(GeneticStructure, EngineRunWritesTheMatrixItsLociAndOneAmova) {
               "Ext_Id  \tFreq.\nh1\t4\tACGT\nh2\t1\tACGA\n", "  AMOVA ANALYSIS"}))
         << doc;
     // One AMOVA, with its print-out.
-    EXPECT_EQ(count(doc, "  AMOVA ANALYSIS"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "  AMOVA ANALYSIS"), 1) << doc;
     EXPECT_EQ(read_file(dir.file("p.res/MissDataPerLocus.txt")),
               "Locus#\tFreq. missing data\n1\t0\n2\t0\n3\t0\n4\t0\n");
 }
@@ -122,7 +102,7 @@ TEST(GeneticStructure, AmovaThatCannotBeDoneIsSaidInTheLogAndTheDocument) {
     s.TaskNumber = TASK_AMOVA;
     s.HaplAMOVA = 1;
     s.ComputeDistanceMatrixAMOVA = 1;
-    const AmovaAllocationLimit limit(0);
+    const AllocationLimit limit(0);
 
     r.project.GenStructCalculations(&r.doc);
 
@@ -202,8 +182,8 @@ TEST(DistanceMatrixPrint, MatrixSectionWithSevenCitationsTheListAndTheNetwork) {
     // The seven nucleotide distances are cited, whatever the data type, and
     // the spanning tree once.
     const std::string citations = doc.substr(0, doc.find("Euclidean square distance matrix"));
-    EXPECT_EQ(count(citations, "<Reference>"), 7) << citations;
-    EXPECT_EQ(count(doc, "<Reference>"), 8) << doc;
+    EXPECT_EQ(occurrences(citations, "<Reference>"), 7) << citations;
+    EXPECT_EQ(occurrences(doc, "<Reference>"), 8) << doc;
     const std::string script = r.script();
     EXPECT_TRUE(contains(script, "_pop_amova_dm")) << script;
     EXPECT_TRUE(contains(script, "_pop_glob_spann")) << script;
