@@ -14,9 +14,12 @@ cp "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" "$scratch/"
 # directory, which is the working directory when the engine is given the
 # project on its command line: put there the page files that the build
 # placed beside the engine.
-for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-  cp "$root/$build_dir/$page" "$scratch/"
-done
+copy_pages() {
+  for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
+    cp "$root/$build_dir/$page" "$1/"
+  done
+}
+copy_pages "$scratch"
 cd "$scratch"
 status=0
 "$engine" demo.vxp demo.vxs || status=$?
@@ -28,4 +31,13 @@ for frames in "$scratch"/demo.res/*_main.htm; do
     echo "To browse them, open $frames in a web browser."
   fi
 done
+# The unphased example: gametic phases by the Gibbs sampler, with the
+# phase-distribution files in the result folder's PhaseDistribution/.
+unphased="$scratch/unphased"
+mkdir -p "$unphased"
+cp "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" "$unphased/"
+copy_pages "$unphased"
+(cd "$unphased" && "$engine" unphased.vxp unphased_gibbs.vxs) || status=$?
+echo
+echo "Gibbs phase estimates of the unphased example are in: $unphased/unphased.res/"
 exit "$status"

@@ -5,13 +5,16 @@
 // configurations as they are sampled, keeps each individual's most frequent
 // one (its best phase) and writes the drawn-phase files.
 // Lifecycle: construct from the sample's phenotypes (one entry per
-// individual), then performGibbs once. It owns its individuals, best phases,
+// individual), then performGibbs once, then writeResults (which lists the
+// estimated haplotypes); the sample's comp_gam_phase_Gibbs does all three
+// and keeps the object until the next estimation. It owns its individuals, best phases,
 // reference alleles and working values; it does not own the phenotypes, the
 // allele database nor the settings, and reads the phenotypes only until the
 // owner calls releasePhenotypes.
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <iosfwd>
 #include <vector>
 
@@ -65,6 +68,16 @@ class TGenotSample {
     void writeAlleleText(std::ostream& os, const TGamete& g) const;
     // The same for a gamete given by its allele entries over the polymorphic loci.
     void writeAlleleText(std::ostream& os, const int* entries) const;
+    // Fills estimated_haplotypes with the distinct gametes of the best phases
+    // in order of first appearance, each with the number of best-phase
+    // gametes carrying it, and numbers every best-phase gamete (hapl_id) by
+    // its entry.
+    void constructEstimatedHaploDB();
+    // The result section of the estimation into `f` (nothing when f is null)
+    // and, when the settings ask for phase output, the best phases into the
+    // best-phase file. Reads the phenotypes (names, individuals, loci): call
+    // it before releasePhenotypes.
+    void writeResults(std::fstream* f);
     // Every individual with TGenotIndividual::writePhase.
     void writeSample(std::ostream& os, TAlleleDB& db) const;
     // The phenotypes are gone: nothing reads them any more.
@@ -86,6 +99,7 @@ class TGenotSample {
     int num_ambiguous() const { return num_ambiguous_; }
     const std::vector<int>& ambiguous() const { return ambiguous_; }
     std::vector<TGamete>& estimated_haplotypes() { return estimated_haplotypes_; }
+    const std::vector<TGamete>& estimated_haplotypes() const { return estimated_haplotypes_; }
     char missing_char() const { return missing_char_; }
     int missing_code() const { return missing_code_; }
     bool has_missing_data() const { return has_missing_data_; }
@@ -101,6 +115,8 @@ class TGenotSample {
     void recordSample(std::vector<TPhaseConfigurations>& distinct) const;
     void writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n);
     void writeNoAmbiguous(int n);
+    void writeHaplotypeList(std::ostream& f) const;
+    void writePhaseList(std::ostream& f);
     // Lays out the working values of all individuals and makes the
     // individuals report their exchanges here.
     void followIndividuals();

@@ -299,6 +299,19 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // (which the caller opened and this operation always ends).
     void calc_hapl_dat_hapl_freq(settings& s);
 
+    // ---- Gametic phases of unphased genotypes by the Gibbs sampler (phase/gp_gibbs_results.cpp)
+    // ---- Runs the Gibbs phase sampler on one entry per individual of the sample's genotypes (a
+    // copy; the sampler is kept in _gibbsSampler until the next estimation) and, with
+    // GibbsNumSamples above 0, writes its result section to the result stream of `s` and the best
+    // phases to the best-phase file. 1 when the estimation ran to its end, 0 when the stop flag
+    // ended it (nothing written).
+    int comp_gam_phase_Gibbs(settings& s);
+    // Stands in for the phase step of the sample's analysis driver until the
+    // driver of its data type runs it: for genotypes of unknown phase with the
+    // haplotype-frequency task and GibbsInferGamPhase, the progress line
+    // "Computing ML haplotype frequencies ..." and the Gibbs estimation.
+    void gibbs_phase_standin(settings& s);
+
     // ---- Per-locus allele and heterozygosity tables (popgen_locus_tables.cpp) ----
     // Per locus: valid gene copies, alleles, heterozygosities and, for
     // microsatellites, sizes, range and Garza-Williamson statistic; their

@@ -5,6 +5,7 @@
 // out from the data by hand, never pasted from the engine's own output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,55 @@
 #include "support/tempdir.h"
 
 namespace {
+
+// The Gibbs phase sampler on the unphased example: for each sample the
+// section with its parameters and properties (25 individuals, 22 of them with
+// two heterozygous loci or more, six loci each with 3 to 6 alleles).
+std::vector<std::string> gibbs_section(const std::string& first_individual) {
+    return {"Estimation of gametic phase from multi-locus diploid data",
+            "based on a Gibbs sampling strategy",
+            "Estimation parameters :",
+            "\tBurnin                   : 10000",
+            "\tSampling interval        : 500",
+            "\tNum. samples             : 100",
+            "\tAve. prior alpha         : 0.0100",
+            "\tAve. post alpha          : 0.0000",
+            "\tEpsilon value            : 0.0100",
+            "\tHet. site influence zone : 5",
+            "\tWindow size              : 0",
+            "\tGamma parameter          : 0.0000",
+            "Num. individuals           : 25",
+            "Num. ambiguous individuals : 22",
+            "Num. loci                  : 6",
+            "Num. polymorphic loci      : 6",
+            "List of estimated haplotype frequencies",
+            "   [ Hapl. ID]\t Hapl. freq.\tHaplotype definition",
+            "   [     1]\t",
+            "Estimated gametic phase of all individuals",
+            "Indiv. name\tPhase freq.\t[ Hapl. ID]\tConstituant haplotypes",
+            "       " + first_individual + "\t"};
+}
+
+std::vector<std::string> unphased_document() {
+    std::vector<std::string> lines = {"RUN NUMBER 1 (",
+                                      "== ANALYSES AT THE INTRA-POPULATION LEVEL"};
+    for (const char* first : {"up01", "lo01"}) {
+        const std::vector<std::string> section = gibbs_section(first);
+        lines.insert(lines.end(), section.begin(), section.end());
+    }
+    lines.push_back("END OF RUN NUMBER 1 (");
+    return lines;
+}
+
+const GoldenRun kUnphasedGibbsRun = {"Gibbs phase sampler on the unphased example",
+                                     "examples/unphased/unphased.vxp",
+                                     "examples/unphased/unphased_gibbs.vxs",
+                                     0,
+                                     {"Population 'Upland' : ", "done in ",
+                                      "Population 'Lowland' : ", "done in ",
+                                      "Successful run of unphased.vxp"},
+                                     "unphased.res/unphased.htm",
+                                     unphased_document()};
 
 const GoldenRun kGoldenRuns[] = {
     {"bundled example project",
@@ -125,6 +175,7 @@ const GoldenRun kGoldenRuns[] = {
       "\tKeyword \"MissingData\" not found. Using default value (\"?\"). Check your project "
       "file.",
       "Successful run of external_list.vxp"}},
+    kUnphasedGibbsRun,
 };
 
 } // namespace
@@ -138,6 +189,47 @@ TEST(GoldenRuns, EveryRowProducesItsExcerpts) {
         EXPECT_EQ(missing_excerpt(r.log, row.log), "") << "log excerpt missing";
         EXPECT_EQ(missing_excerpt(r.document, row.document_lines), "")
             << "document excerpt missing";
+    }
+}
+
+// The phase-distribution files of the unphased example: the best phases and
+// one file per drawn phase, each with a block of two lines per individual for
+// each sample.
+TEST(GoldenRuns, GibbsPhaseDistributionFiles) {
+    TempDir dir;
+    const GoldenResult r = run_golden(dir, kUnphasedGibbsRun);
+    ASSERT_EQ(r.status, 0);
+    const std::string folder = dir.file("unphased.res/PhaseDistribution/");
+    std::vector<std::string> names = {"Zephon_Best_Phases.vxp"};
+    for (int t = 0; t < 100; ++t) {
+        names.push_back("Zephon_EstimatedPhase#" + std::to_string(t) + ".vxp");
+    }
+    std::string list;
+    for (const std::string& n : names) {
+        list += n + "\n";
+    }
+    EXPECT_EQ(read_file(folder + "Zephon_PhaseDistribution.vxb"), list);
+    EXPECT_FALSE(std::filesystem::exists(folder + "Zephon_EstimatedPhase#100.vxp"));
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        const std::vector<std::string> lines = split_lines(read_file(folder + n));
+        // Per sample: the lines between "SampleData= {" and "}", the blank
+        // line before the closing brace aside.
+        std::vector<int> blocks;
+        bool inside = false;
+        for (const std::string& line : lines) {
+            if (line.find("SampleData= {") != std::string::npos) {
+                inside = true;
+                blocks.push_back(0);
+            } else if (inside && line == "\t\t}") {
+                inside = false;
+            } else if (inside && !line.empty()) {
+                ++blocks.back();
+            }
+        }
+        EXPECT_EQ(blocks, (std::vector<int>{50, 50}));
+        // Individuals are written by name with frequency 1 in their first line.
+        EXPECT_EQ(missing_excerpt(lines, {"up01\t", "up25\t", "lo01\t", "lo25\t"}), "");
     }
 }
 
