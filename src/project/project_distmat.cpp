@@ -16,6 +16,7 @@
 #include "popgen/popgen.h"
 #include "project/project.h"
 #include "runenv/errors.h"
+#include "samples/sample.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ constexpr const char* kPlace = "Project::calc_dist_matrix()";
 // Loci per line of the usable-loci lists, and the width of a locus number.
 constexpr int kLociPerLine = 15;
 constexpr int kLocusWidth = 4;
-
-// A sample of the class of the data type; any other type is standard data.
-std::unique_ptr<PopGenetics> new_pooled_sample(TDataType type) {
-    switch (type) {
-    case DNA:
-        return std::make_unique<PopulDNA>();
-    case RFLP:
-        return std::make_unique<PopulRFLP>();
-    case MICROSAT:
-        return std::make_unique<PopulMicrosat>();
-    default:
-        return std::make_unique<PopulStandard>();
-    }
-}
 
 // Stand-in for the distance-matrix section of the per-sample drivers
 // (TaskNumber 2048 alone), which the pooled sample runs here until the
@@ -166,7 +153,7 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
     DistMat& dist_mat = project.dist_mat;
     std::unique_ptr<PopGenetics> pooled;
     try {
-        pooled = new_pooled_sample(project.DataType);
+        pooled = empty_typed_sample(project.DataType);
     } catch (...) {
         project.pooled_sample = nullptr;
         E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);

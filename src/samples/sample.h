@@ -24,10 +24,14 @@
 #include "foundation/cstring.h"
 #include "samples/popbase.h"
 
+class PopGenetics;
+
 // The sample of the data type's class, as a copy of a generic sample: DNA,
 // RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
 // value the standard class.
 std::unique_ptr<Population> typed_sample(TDataType type, const Population& sample);
+// An empty sample of the data type's class, by the same rule.
+std::unique_ptr<PopGenetics> empty_typed_sample(TDataType type);
 
 // The keywords of the samples section that the reader has met; the project
 // reader checks them at the end of its input. The reader only ever raises
