@@ -29,11 +29,6 @@ void PopulMicrosat::initialize_micr() {
     _geneDiversityOverLoci = _sdGeneDiversityOverLoci = 0.0;
 }
 
-void PopulMicrosat::test_methods(settings& run) {
-    // Until this class has its analysis driver, only the phase step runs.
-    gibbs_phase_standin(run);
-}
-
 int PopulMicrosat::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, ERROR, false});
 }

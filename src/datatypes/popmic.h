@@ -33,6 +33,9 @@ class PopulMicrosat : public PopGenetics {
     void initialize_micr();
 
     // ---- Virtual slots ----
+    // The within-sample analyses of the run's task mask, in their fixed
+    // order, as sections of the result document and batch summary lines
+    // (the frame is AllelicDriver).
     void test_methods(settings& run) override;
     // Sample size (WARNING 110) and haplotype count (ERROR 111). 1 when
     // nothing was reported.

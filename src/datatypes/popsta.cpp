@@ -20,11 +20,6 @@ PopulStandard& PopulStandard::operator=(Population const& sample) {
     return *this;
 }
 
-void PopulStandard::test_methods(settings& run) {
-    // Until this class has its analysis driver, only the phase step runs.
-    gibbs_phase_standin(run);
-}
-
 int PopulStandard::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, WARNING, false});
 }

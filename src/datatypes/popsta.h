@@ -24,6 +24,9 @@ class PopulStandard : public PopGenetics {
     PopulStandard& operator=(Population const& sample);
 
     // ---- Virtual slots ----
+    // The within-sample analyses of the run's task mask, in their fixed
+    // order, as sections of the result document and batch summary lines
+    // (the frame is AllelicDriver).
     void test_methods(settings& run) override;
     // Sample size (WARNING 110) and haplotype count (WARNING 111). 1 when
     // nothing was reported.

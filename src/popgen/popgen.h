@@ -299,6 +299,12 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // (which the caller opened and this operation always ends).
     void calc_hapl_dat_hapl_freq(settings& s);
 
+    // ---- Haplotype frequencies of unphased genotypes by EM ----
+    // Estimates the haplotype frequencies and gametic phases of the sample's
+    // genotypes of unknown phase by EM (zipper or one-pass, as the settings
+    // say), writing its own result section.
+    void comp_gam_phase_EM(settings& s);
+
     // ---- Gametic phases of unphased genotypes by the Gibbs sampler (phase/gp_gibbs_results.cpp)
     // ---- Runs the Gibbs phase sampler on one entry per individual of the sample's genotypes (a
     // copy; the sampler is kept in _gibbsSampler until the next estimation) and, with

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/meansd.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
@@ -35,33 +36,6 @@ int allele_size(const TAllele& allele) {
         return -INT_MAX;
     }
     return static_cast<int>(value);
-}
-
-// Mean and s.d. of m values: s.d. = sqrt(m / (m - 1) (sum x^2 / m - mean^2)),
-// 0 for fewer than two values or a quantity that is not positive.
-struct MeanSd {
-    double mean = 0.0;
-    double sd = 0.0;
-};
-
-MeanSd mean_sd(const std::vector<double>& x) {
-    MeanSd r;
-    if (x.empty()) {
-        return r;
-    }
-    const double m = static_cast<double>(x.size());
-    double sum = 0.0;
-    double sum_sq = 0.0;
-    for (const double v : x) {
-        sum += v;
-        sum_sq += v * v;
-    }
-    r.mean = sum / m;
-    if (x.size() >= 2) {
-        const double q = m / (m - 1.0) * (sum_sq / m - r.mean * r.mean);
-        r.sd = q > 0.0 ? std::sqrt(q) : 0.0;
-    }
-    return r;
 }
 
 // The counts of one locus: valid gene copies, typed and heterozygous

@@ -182,6 +182,8 @@ class Population {
     // index) and appends the link line of the sample at `level` to the
     // tree-menu data file; a data file that cannot be opened is reported
     // (the anchor is written all the same). The result stream must be open.
+    // `name` is "samp" for a sample and "group" for a pooled group in the
+    // sections of the samples.
     void print_population_anchor(int level, settings& run, const char* name);
 
     // Nothing to do: the block writer writes individuals directly.

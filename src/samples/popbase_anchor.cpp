@@ -16,9 +16,9 @@ constexpr const char* kAnchorPlace = "Population::print_population_anchor()";
 
 void Population::print_population_anchor(int level, settings& run, const char* name) {
     assert(run.ofs() != nullptr && "the result document must be open");
-    my_string suffix("_");
+    std::string suffix = "_";
     suffix += name != nullptr ? name : "";
-    suffix += my_string(std::to_string(sample_index).c_str());
+    suffix += std::to_string(sample_index);
     if (!append_js_doc_entry(run, level, suffix.c_str(), sample_name.c_str())) {
         E.report(WARNING, kAnchorPlace, MessageCode::INVALID_DATA_OR_OUTPUT, run.get_js_file());
     }

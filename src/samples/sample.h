@@ -174,9 +174,36 @@ class Samples : public ProfileSettings {
     // Sets the amount of work of the whole run for the progress line: the
     // work of every sample, then that of the analyses between samples.
     void evaluate_work(settings& run);
-    // The summary tables over all samples of the collection (built with the
-    // within-sample summary statistics).
-    void WriteSummaryStatistics(settings& run);
+
+    // ---- Within-sample summary over all samples (src/summary/) ----
+    // Closes the within-sample part of a pass: the banner and the summary
+    // tables (one column per sample, then mean and s.d.) on the result
+    // stream, a folder and one entry per table in the tree menu, the values
+    // handed to the batch collector, and, when asked for, the per-sample
+    // allele-frequency files. Nothing without a within-sample task or
+    // without samples. Fills the modified Garza-Williamson index and the
+    // private substitution sites of each sample.
+    void WriteSummaryStatistics(settings& s);
+    // The named anchor of one summary table on the result stream and its
+    // document line at `level` in the tree menu; the anchor carries
+    // "gr_comp_sum_" for pooled groups, "comp_sum_" otherwise, then `tag`.
+    void print_computation_anchor(int level, settings& s, my_string const& tag,
+                                  my_string const& title);
+    // `count` dashes and a line end (only the line end for 0 or less).
+    static void printLine(std::ostream& os, int count);
+    // The unbiased gene diversity of one locus of an allele database, from
+    // the alleles' counts: N / (N - 1) (1 - sum p^2), 0 for N <= 1. The
+    // character is not used.
+    static double computeHeterozygosity(TLocus* locus, char missing);
+    // DNA data whose first sample has a transition weight other than 0:
+    // each sample's count of substitution sites polymorphic in it and in no
+    // other sample. Other data leave the counts as they are.
+    void computeNumPrivateSubstSitesPerPop(settings& s);
+    // The side files of the samples' allele frequencies: "PopNames.txt"
+    // and one "AllFreqLocus_<n>.txt" per locus beside the result document,
+    // "AllAlleleFreqs.txt" in the project's directory. Sorts the alleles of
+    // every locus of the allele database over all samples by name.
+    void computeAndOutputAlleFreqPerPop(settings& s);
 
     MY_TIArrayAsVector<Population> sample_list{19, 20}; // owns the samples
     my_string name;                                     // nothing sets or reads it

@@ -308,6 +308,34 @@ TEST(ProjectRun, GroupAndSampleNamesAreMarkupInTheDocument) {
     EXPECT_FALSE(contains(doc, "<a>")) << doc;
 }
 
+// Both passes end with the summary over their samples, and the allele
+// frequencies of the samples go to the side files: beside the result
+// document, and in the project's folder (not among the cleaned copies, which
+// the run removes).
+TEST(ProjectRun, SummaryOfBothPassesAndAlleleFrequencyFiles) {
+    InProcessRun r;
+    ASSERT_EQ(r.run("p", dna_project("p"),
+                    "[Setting for Calculations]\nTaskNumber=3\nXMLOutput=0\n"
+                    "ComputeSumStatsWithinGroups=1\nComputeAllAlleleFreqs=1\n"),
+              1);
+    const std::string doc = read_file(r.dir.file("p.res/p.htm"));
+    const size_t groups = doc.find("== Summary of computations done within groups\n");
+    const size_t samples = doc.find("== Summary of computations done within populations\n");
+    ASSERT_NE(groups, std::string::npos) << doc;
+    ASSERT_NE(samples, std::string::npos) << doc;
+    EXPECT_LT(groups, samples);
+    EXPECT_NE(doc.find("Molecular diversity indexes", samples), std::string::npos);
+    const std::string menu = read_file(r.dir.file("p.res/p.js"));
+    EXPECT_NE(menu.find("\"Within-groups summary\""), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\"Within-samples summary\""), std::string::npos) << menu;
+    EXPECT_EQ(read_file(r.dir.file("p.res/PopNames.txt")), "Pop_1\tA\nPop_2\tB\n");
+    EXPECT_TRUE(fs::exists(r.dir.file("AllAlleleFreqs.txt")));
+    for (const auto& entry : fs::directory_iterator(r.dir.file("p.res"))) {
+        EXPECT_EQ(entry.path().filename().string().rfind("cleaned", 0), std::string::npos)
+            << entry.path();
+    }
+}
+
 TEST(ProjectRun, NoRunnableProjectAndVanishedProjectFile) {
     InProcessRun r;
     r.project.runnable = 0;

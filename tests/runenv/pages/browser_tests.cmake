@@ -145,6 +145,20 @@ foreach(kind xml html)
       --click "Settings"
       --in basefrm
       --expect "_run_information at top]"
+      --in treeframe
+      --expect "Within-groups summary"
+      --expect "Within-samples summary"
+      --absent "Molecular diversity"
+      --click "Within-samples summary"
+      --in treeframe
+      --expect "Molecular diversity"
+      --click "Molecular diversity"
+      --in basefrm
+      # The table stands near the end of the document: its anchor is shown
+      # but cannot scroll to the top of the frame.
+      --expect "_comp_sum_moldiv at "
+      --absent "gr_comp_sum_moldiv"
+      --expect "Molecular diversity indexes"
       --click-prefix "Close folder: Run of "
       --in treeframe
       --absent "Settings"
@@ -169,6 +183,9 @@ add_test(NAME browser.demo_xml_document
     --expect "== ANALYSES AT THE INTRA-GROUP LEVEL"
     --expect "StructureName = \"Two coasts\""
     --expect "== ANALYSES AT THE INTRA-POPULATION LEVEL"
+    --expect "== Summary of computations done within groups"
+    --expect "== Summary of computations done within populations"
+    --expect "Molecular diversity indexes"
     --expect "END OF RUN NUMBER 1 ("
     --absent "<data>"
     --absent "Varnex>")

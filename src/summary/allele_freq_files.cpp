@@ -1,0 +1,119 @@
+// The side files of the samples' allele frequencies: the list of samples
+// with their short column names, one table per locus, and one long table of
+// all loci. The frequencies are those that the per-locus allele tables of
+// the standard indices left in the project's allele database.
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <ios>
+#include <string>
+
+#include "datamodel/alldb.h"
+#include "foundation/limits.h"
+#include "popgen/popgen.h"
+#include "runenv/errors.h"
+#include "runenv/settings.h"
+#include "samples/sample.h"
+
+namespace {
+
+constexpr const char* kPlace = "Samples::computeAndOutputAlleFreqPerPop()";
+constexpr int COLUMN_WIDTH = 12;
+constexpr int FREQUENCY_DIGITS = 5;
+
+std::ios::openmode file_mode(const settings& s) {
+    return std::ios::out | (s.append_results != 0 ? std::ios::app : std::ios::trunc);
+}
+
+// Opens a side file, reporting one that cannot be opened; its lines are
+// then lost and the writing goes on.
+void open_side_file(std::ofstream& out, const std::string& path, std::ios::openmode mode) {
+    out.open(path, mode);
+    if (!out.is_open()) {
+        E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(path.c_str()));
+    }
+}
+
+// The folder of the project file: the result folder ("<project>.res/")
+// stands beside it. The run's own project folder names, while the project
+// runs, the folder of its cleaned copies, which the run removes.
+std::string project_folder(const std::string& result_folder) {
+    std::filesystem::path p(result_folder);
+    if (!p.has_filename()) {
+        p = p.parent_path();
+    }
+    const std::string parent = p.parent_path().string();
+    return parent.empty() || parent.back() == '/' ? parent : parent + "/";
+}
+
+std::string column_name(int k) {
+    return "Pop_" + std::to_string(k + 1);
+}
+
+} // namespace
+
+void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
+    TAlleleDB& all = PopGenetics::globalAllelicDB;
+    const TAlleleDB* project = s.allele_db_ptr;
+    const int L = all.nb_loci();
+    const int n = NbPopulations();
+    my_string folder = s.get_result_file();
+    folder.extract_path();
+    const std::string dir(folder.c_str());
+
+    std::ofstream names;
+    open_side_file(names, dir + "PopNames.txt", std::ios::out | std::ios::trunc);
+    for (int k = 0; k < n; ++k) {
+        names << column_name(k) << "\t" << sample_list[k]->pop_name() << "\n";
+    }
+    names.close();
+
+    std::ofstream long_table;
+    open_side_file(long_table, project_folder(dir) + "AllAlleleFreqs.txt", file_mode(s));
+    // An allele (or a locus) of the samples that the project's database
+    // lacks gets 0 in every sample; it is reported once per call.
+    my_string lacking;
+    for (int q = 0; q < L; ++q) {
+        std::ofstream locus_table;
+        open_side_file(locus_table, dir + "AllFreqLocus_" + std::to_string(q + 1) + ".txt",
+                       file_mode(s));
+        locus_table.setf(std::ios::showpoint);
+        locus_table.setf(std::ios::fixed);
+        locus_table.setf(std::ios::right);
+        locus_table << std::setw(COLUMN_WIDTH) << "Allele";
+        for (int k = 0; k < n; ++k) {
+            locus_table << std::setw(COLUMN_WIDTH) << column_name(k);
+        }
+        locus_table << "\n";
+
+        TLocus& alleles = *all[q];
+        alleles.quickSortArray();
+        const TLocus* own = project != nullptr && q < project->nb_loci() ? (*project)[q] : nullptr;
+        for (int j = 0; j < alleles.nb_alleles(); ++j) {
+            const TAllele* a = all(q, j);
+            if (a == nullptr) {
+                continue;
+            }
+            locus_table << std::setw(COLUMN_WIDTH) << a->name();
+            long_table << "Locus_" << q + 1 << "\t" << a->name() << "\t";
+            const int found = own != nullptr ? own->Find(a) : NOT_FOUND_INDEX;
+            const TAllele* b = found != NOT_FOUND_INDEX ? (*own)[found] : nullptr;
+            if (b == nullptr && lacking.length() == 0) {
+                lacking =
+                    my_string("Locus_") + std::to_string(q + 1).c_str() + " allele " + a->name();
+            }
+            for (int k = 0; k < n; ++k) {
+                const double f = b != nullptr && k < b->pop_freqs_length() ? b->pop_freq(k) : 0.0;
+                locus_table.precision(FREQUENCY_DIGITS);
+                locus_table << std::setw(COLUMN_WIDTH) << f;
+                long_table.precision(FREQUENCY_DIGITS);
+                long_table << f << "\t";
+            }
+            locus_table << "\n";
+            long_table << "\n";
+        }
+    }
+    if (lacking.length() != 0) {
+        E.report(WARNING, kPlace, MessageCode::UNABLE_TO_FIND_SPECIFIED_ALLELE, lacking);
+    }
+}

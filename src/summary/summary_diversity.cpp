@@ -1,0 +1,469 @@
+// The standard block of the within-sample summary: basic indices, expected
+// heterozygosity, theta from heterozygosity, numbers of alleles and, for
+// microsatellites, allelic size range and the Garza-Williamson indices.
+#include <cmath>
+#include <iomanip>
+#include <vector>
+
+#include "datatypes/popdna.h"
+#include "datatypes/poprflp.h"
+#include "popgen/popgen.h"
+#include "runenv/settings.h"
+#include "runenv/sumstat.h"
+#include "samples/sample.h"
+#include "summary/summary_table.h"
+
+namespace summary {
+
+namespace {
+
+// Theta that cannot be computed at a locus (printed "N.A." and left out of
+// the row's mean), and theta from a mean heterozygosity whose denominator
+// is 0 (printed as a number).
+constexpr double THETA_NOT_COMPUTABLE = -9999.0;
+constexpr double THETA_UNBOUNDED = 9999.0;
+// Starts of the searches for the smallest and largest allele size.
+constexpr int SIZE_SEARCH_LOW = -2147483647;
+constexpr int SIZE_SEARCH_HIGH = 2147483647;
+
+// Entry l of a per-locus vector; 0 for a locus the sample has no entry for.
+template <class T> T at(const MY_TArrayAsVector<T>& v, int l) {
+    return l < v.GetItemsInContainer() ? v[l] : T{};
+}
+
+bool haplotype_mode(const settings& s) {
+    return s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
+}
+
+// Fixed notation with the decimal point shown, right alignment, 5 decimals;
+// the flags are added to those the stream carries.
+void set_row_format(std::ostream& os) {
+    os.setf(std::ios::fixed);
+    os.setf(std::ios::showpoint);
+    os.setf(std::ios::right);
+    os.precision(REAL_DECIMALS);
+}
+
+// Mean and s.d. over loci of a total column: with fewer than two loci the
+// plain sum and 0.
+MeanSd over_loci(const std::vector<double>& totals) {
+    if (totals.size() >= 2) {
+        return mean_sd(totals);
+    }
+    MeanSd r;
+    for (double v : totals) {
+        r.mean += v;
+    }
+    return r;
+}
+
+// Segregating sites of DNA and RFLP samples, polymorphic loci otherwise.
+int polymorphic_loci(SummaryCall& c, int k) {
+    switch (c.run.get_data_type()) {
+    case DNA:
+        return dynamic_cast<PopulDNA&>(*c.samples[k]).numSegrSites();
+    case RFLP:
+        return dynamic_cast<PopulRFLP&>(*c.samples[k]).numSegrSites();
+    default:
+        return stats_of(c.samples, k).numPolymSites();
+    }
+}
+
+void basic_table(SummaryCall& c) {
+    SummaryTable t(c, BASIC_WIDTH, false);
+    t.begin("Basic", "Basic indices", "Basic properties", true);
+    t.rule();
+    t.header("Statistics");
+    set_row_format(c.os);
+    const std::vector<double> copies =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k).nb_genes(); });
+    t.label("No. of gene copies");
+    (void)t.counts(per_sample_int(c, [&](int k) { return stats_of(c.samples, k).nb_genes(); }),
+                   copies);
+    c.os << "\n";
+    t.label("No. of loci");
+    (void)t.counts(per_sample_int(c, [&](int k) { return stats_of(c.samples, k).num_loci(); }));
+    c.os << "\n";
+    t.label("No. of usable loci");
+    (void)t.counts(
+        per_sample_int(c, [&](int k) { return stats_of(c.samples, k).nb_usable_loci(); }));
+    c.os << "\n";
+    const std::vector<int> polym = per_sample_int(c, [&](int k) { return polymorphic_loci(c, k); });
+    c.collector.Ssd_.Flush();
+    refill(c.collector.S_, as_reals(polym));
+    t.label("No. of polym. loci");
+    const MeanSd s = t.counts(polym);
+    c.os << "\n";
+    store(c.collector.MEAN_S, c.collector.mean_S, c.collector.SD_S, c.collector.sd_S, s);
+    t.rule();
+}
+
+void heterozygosity_table(SummaryCall& c, int L) {
+    SummaryTable t(c, LOCUS_WIDTH, true);
+    t.begin("het", "Heterozygosity", "Expected heterozygosity", false);
+    t.open_element("sumExpHeterozygosity", "heteroz", false);
+    t.rule();
+    t.header("Locus#", "Tot. Het.");
+    set_row_format(c.os);
+    TAlleleDB& all = PopGenetics::globalAllelicDB;
+    std::vector<double> totals;
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        const std::vector<double> het =
+            per_sample(c, [&](int k) { return at(stats_of(c.samples, k)._locusExpHet, l); });
+        t.reals(het);
+        (void)t.stats(het);
+        totals.push_back(l < all.nb_loci() ? Samples::computeHeterozygosity(all[l], 0) : 0.0);
+        t.stat(totals.back());
+        c.os << "\n";
+    }
+    if (L >= 1) {
+        t.rule();
+    }
+    const std::vector<double> v = per_sample(c, [&](int k) {
+        PopGenetics& p = stats_of(c.samples, k);
+        return L >= 1 ? p._meanExpHet : p.heterozygosity();
+    });
+    const MeanSd total = over_loci(totals);
+    const MeanSd row = t.plain_row("Mean", v, total.mean);
+
+    TSumStat& sum = c.collector;
+    sum.Hsd_.Flush();
+    MeanSd stored = row;
+    if (haplotype_mode(c.run)) {
+        const std::vector<double> diversity =
+            per_sample(c, [&](int k) { return stats_of(c.samples, k).heterozygosity(); });
+        refill(sum.H_, diversity);
+        stored = mean_sd(diversity);
+    } else {
+        refill(sum.H_, v);
+    }
+    store(sum.MEAN_H, sum.mean_H, sum.SD_H, sum.sd_H, stored);
+    store(sum.TOT_H, sum.tot_H, total.mean);
+    if (L >= 1) {
+        const std::vector<double> sd =
+            per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdExpHet; });
+        append(sum.Hsd_, sd);
+        (void)t.plain_row("s.d.", sd, total.sd);
+    }
+    t.rule();
+    t.close_element();
+}
+
+// Theta from a heterozygosity H: under the infinite-allele model
+// 1 / (1 - H) - 1, under the stepwise mutation model (1 / (1 - H)^2 - 1) / 2.
+// In a locus row, H = 1 (and, stepwise, any H not strictly between 0 and 1)
+// cannot give a theta; in the row of mean heterozygosities a zero
+// denominator gives THETA_UNBOUNDED.
+double theta_of(double H, bool stepwise, bool locus_row) {
+    if (stepwise) {
+        if (locus_row && !(H > 0.0 && H < 1.0)) {
+            return THETA_NOT_COMPUTABLE;
+        }
+        const double d = (1.0 - H) * (1.0 - H);
+        return d == 0.0 ? THETA_UNBOUNDED : 0.5 * (1.0 / d - 1.0);
+    }
+    if (1.0 - H == 0.0) {
+        return locus_row ? THETA_NOT_COMPUTABLE : THETA_UNBOUNDED;
+    }
+    return 1.0 / (1.0 - H) - 1.0;
+}
+
+void theta_h_table(SummaryCall& c, int L) {
+    const bool stepwise = c.run.get_data_type() == MICROSAT;
+    SummaryTable t(c, LOCUS_WIDTH, false);
+    t.begin("thetaH", "Theta(H)",
+            stepwise ? "Theta(H) under the stepwise mutation model"
+                     : "Theta(H) under the infinite-allele model",
+            false);
+    t.open_element("sumThetaH", "thetaH", false);
+    t.rule();
+    t.header("Locus#");
+    set_row_format(c.os);
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        std::vector<double> computed;
+        for (int k = 0; k < c.n; ++k) {
+            const double theta =
+                theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
+            if (theta == THETA_NOT_COMPUTABLE) {
+                t.not_available();
+            } else {
+                t.reals({theta});
+                computed.push_back(theta);
+            }
+        }
+        if (computed.empty()) {
+            t.not_available_stats();
+        } else {
+            (void)t.stats(computed);
+        }
+        c.os << "\n";
+    }
+    t.rule();
+    const std::vector<double> theta = per_sample(
+        c, [&](int k) { return theta_of(stats_of(c.samples, k)._meanExpHet, stepwise, false); });
+    t.label("Theta from\nMean H");
+    t.reals(theta);
+    (void)t.stats(theta);
+    c.os << "\n";
+    t.rule();
+    t.close_element();
+}
+
+// The number of alleles of a locus of the database over all samples, less
+// one when an allele is named by the missing-data character.
+int total_alleles(int l, char missing) {
+    TAlleleDB& all = PopGenetics::globalAllelicDB;
+    if (l >= all.nb_loci()) {
+        return 0;
+    }
+    const TLocus& locus = *all[l];
+    const my_string missing_name(missing);
+    int count = locus.nb_alleles();
+    for (int a = locus.nb_alleles() - 1; a >= 0; --a) {
+        if (locus[a] != nullptr && locus[a]->name() == missing_name) {
+            --count;
+            break;
+        }
+    }
+    return count;
+}
+
+std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
+    SummaryTable t(c, LOCUS_WIDTH, true);
+    t.begin("numAll", "No. of alleles", "Number of alleles", false);
+    t.open_element("sumNumAlleles", "numAlleles", false);
+    t.rule();
+    t.header("Locus#", "Tot. number");
+    set_row_format(c.os);
+    std::vector<int> totals;
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        (void)t.counts(per_sample_int(
+            c, [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }));
+        totals.push_back(total_alleles(l, c.samples.missing_data()));
+        c.os << std::setw(STAT_WIDTH) << totals.back() << "\n";
+    }
+    if (L >= 1) {
+        t.rule();
+    }
+    const MeanSd total = over_loci(as_reals(totals));
+    const std::vector<double> v =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanNumAlleles; });
+    const MeanSd row = t.plain_row("Mean", v, total.mean);
+
+    TSumStat& sum = c.collector;
+    sum.Ksd_.Flush();
+    if (haplotype_mode(c.run)) {
+        const std::vector<double> haplotypes =
+            per_sample(c, [&](int k) { return c.samples[k]->nb_haplo_entries; });
+        refill(sum.K_, haplotypes);
+        store(sum.MEAN_K, sum.mean_K, sum.SD_K, sum.sd_K, mean_sd(haplotypes));
+        store(sum.TOT_K, sum.tot_K, c.samples.nb_hapl_classes);
+    } else {
+        refill(sum.K_, v);
+        store(sum.MEAN_K, sum.mean_K, sum.SD_K, sum.sd_K, row);
+        store(sum.TOT_K, sum.tot_K, total.mean);
+    }
+    if (L >= 1) {
+        const std::vector<double> sd =
+            per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdNumAlleles; });
+        append(sum.Ksd_, sd);
+        (void)t.plain_row("s.d.", sd, total.sd);
+    }
+    t.rule();
+    t.close_element();
+    return totals;
+}
+
+// The size range of all samples together at locus l: the largest size over
+// the samples less the smallest; 0 when no sample has sizes there.
+int total_range(SummaryCall& c, int l) {
+    double smallest = SIZE_SEARCH_HIGH;
+    double largest = SIZE_SEARCH_LOW;
+    bool any = false;
+    for (int k = 0; k < c.n; ++k) {
+        const PopGenetics& p = stats_of(c.samples, k);
+        if (l >= p._locusMinAlleleSize.GetItemsInContainer() ||
+            l >= p._locusMaxAlleleSize.GetItemsInContainer()) {
+            continue;
+        }
+        any = true;
+        smallest = p._locusMinAlleleSize[l] < smallest ? p._locusMinAlleleSize[l] : smallest;
+        largest = p._locusMaxAlleleSize[l] > largest ? p._locusMaxAlleleSize[l] : largest;
+    }
+    return any ? static_cast<int>(largest - smallest) : 0;
+}
+
+std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<int>& alleles) {
+    SummaryTable t(c, LOCUS_WIDTH, true);
+    t.begin("allRange", "Allelic range", "Allelic size range", false);
+    t.open_element("sumAllelicSizeRange", "range", false);
+    t.rule();
+    t.header("Locus#", "Tot. range");
+    set_row_format(c.os);
+    TSumStat& sum = c.collector;
+    // Stored whatever the switches: the Garza-Williamson index of all
+    // samples together, averaged over loci; it is not printed.
+    sum.tot_GW = 0.0;
+    std::vector<int> ranges;
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        (void)t.counts(per_sample_int(
+            c, [&](int k) { return at(stats_of(c.samples, k)._locusAllelicRange, l); }));
+        ranges.push_back(total_range(c, l));
+        c.os << std::setw(STAT_WIDTH) << ranges.back() << "\n";
+        sum.tot_GW += alleles[static_cast<size_t>(l)] / (static_cast<double>(ranges.back()) + 1.0);
+    }
+    if (L >= 1) {
+        sum.tot_GW /= L;
+    }
+    t.rule();
+    const MeanSd total = over_loci(as_reals(ranges));
+    const std::vector<double> mean =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanAllelicRange; });
+    sum.Rsd_.Flush();
+    refill(sum.R_, mean);
+    const MeanSd row = t.plain_row("Mean", mean, total.mean);
+    // Stored whatever the switches.
+    sum.mean_R = row.mean;
+    sum.sd_R = row.sd;
+    sum.tot_R = total.mean;
+    const std::vector<double> sd =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdAllelicRange; });
+    append(sum.Rsd_, sd);
+    (void)t.plain_row("s.d.", sd, total.sd);
+    t.rule();
+    t.close_element();
+    return ranges;
+}
+
+void garza_williamson_table(SummaryCall& c, int L) {
+    SummaryTable t(c, LOCUS_WIDTH, false);
+    t.begin("GW", "Garza-Williamson index", "Garza-Williamson index", false);
+    t.open_element("sumGWIndex", "GWIndex", false);
+    t.rule();
+    t.header("Locus#");
+    set_row_format(c.os);
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        const std::vector<double> gw = per_sample(
+            c, [&](int k) { return at(stats_of(c.samples, k)._locusGarzaWilliamson, l); });
+        t.reals(gw);
+        (void)t.stats(gw);
+        c.os << "\n";
+    }
+    t.rule();
+    TSumStat& sum = c.collector;
+    const std::vector<double> mean =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanGarzaWilliamson; });
+    sum.GWsd_.Flush();
+    refill(sum.GW_, mean);
+    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW, t.plain_row("Mean", mean));
+    const std::vector<double> sd =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdGarzaWilliamson; });
+    append(sum.GWsd_, sd);
+    (void)t.plain_row("s.d.", sd);
+    t.rule();
+    t.close_element();
+}
+
+// The Garza-Williamson index of each sample rescaled from its own size range
+// to the range of all samples together.
+void modified_garza_williamson_table(SummaryCall& c, int L, const std::vector<int>& ranges) {
+    SummaryTable t(c, LOCUS_WIDTH, false);
+    t.begin("GWN", "Garza-Williamson modified index", "Garza-Williamson modified index", false);
+    t.open_element("sumModGWIndex", "modGWIndex", false);
+    t.rule();
+    t.header("Locus#");
+    set_row_format(c.os);
+    // The sample's mean and s.d. start as running sums of g and g^2.
+    for (int k = 0; k < c.n; ++k) {
+        stats_of(c.samples, k)._meanModGarzaWilliamson = 0.0;
+        stats_of(c.samples, k)._sdModGarzaWilliamson = 0.0;
+    }
+    for (int l = 0; l < L; ++l) {
+        t.locus(l);
+        const double scale = static_cast<double>(ranges[static_cast<size_t>(l)]) + 1.0;
+        const std::vector<double> g = per_sample(c, [&](int k) {
+            PopGenetics& p = stats_of(c.samples, k);
+            const double v = at(p._locusGarzaWilliamson, l) *
+                             (static_cast<double>(at(p._locusAllelicRange, l)) + 1.0) / scale;
+            p._meanModGarzaWilliamson += v;
+            p._sdModGarzaWilliamson += v * v;
+            return v;
+        });
+        t.reals(g);
+        (void)t.stats(g);
+        c.os << "\n";
+    }
+    t.rule();
+    const double loci = L;
+    const std::vector<double> mean = per_sample(c, [&](int k) {
+        PopGenetics& p = stats_of(c.samples, k);
+        if (L == 0) {
+            p._meanModGarzaWilliamson = 0.0;
+            p._sdModGarzaWilliamson = 0.0;
+            return 0.0;
+        }
+        const double m = p._meanModGarzaWilliamson / loci;
+        const double variance = p._sdModGarzaWilliamson / loci - m * m;
+        p._meanModGarzaWilliamson = m;
+        p._sdModGarzaWilliamson =
+            variance > 0.0 && L >= 2 ? std::sqrt(loci / (loci - 1.0) * variance) : 0.0;
+        return m;
+    });
+    TSumStat& sum = c.collector;
+    sum.NGWsd_.Flush();
+    refill(sum.NGW_, mean);
+    store(sum.MEAN_NGW, sum.mean_NGW, sum.SD_NGW, sum.sd_NGW, t.plain_row("Mean", mean));
+    const std::vector<double> sd =
+        per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdModGarzaWilliamson; });
+    append(sum.NGWsd_, sd);
+    (void)t.plain_row("s.d.", sd);
+    t.rule();
+    t.close_element();
+}
+
+} // namespace
+
+void write_diversity_tables(SummaryCall& c) {
+    const int L = stats_of(c.samples, 0)._locusExpHet.GetItemsInContainer();
+    const TDataType type = c.run.get_data_type();
+    basic_table(c);
+    heterozygosity_table(c, L);
+    if (type == STANDARD || type == MICROSAT) {
+        theta_h_table(c, L);
+    }
+    const std::vector<int> alleles = number_of_alleles_table(c, L);
+    if (type != MICROSAT) {
+        return;
+    }
+    const std::vector<int> ranges = allelic_range_table(c, L, alleles);
+    garza_williamson_table(c, L);
+    modified_garza_williamson_table(c, L, ranges);
+}
+
+} // namespace summary
+
+double Samples::computeHeterozygosity(TLocus* locus, char /*missing*/) {
+    if (locus == nullptr) {
+        return 0.0;
+    }
+    double N = 0.0;
+    for (const TAllele* a : *locus) {
+        N += a != nullptr ? a->freq() : 0.0;
+    }
+    if (N == 0.0) {
+        return 0.0;
+    }
+    double S = 0.0;
+    for (const TAllele* a : *locus) {
+        if (a != nullptr) {
+            const double p = a->freq() / N;
+            S += p * p;
+        }
+    }
+    return N > 1.0 ? N / (N - 1.0) * (1.0 - S) : 0.0;
+}

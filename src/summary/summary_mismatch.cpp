@@ -1,0 +1,138 @@
+// The mismatch table of the within-sample summary: the parameters of the
+// sudden and spatial expansion fits of every sample, with their bootstrap
+// quantiles, SSD, raggedness and P-values.
+#include <array>
+#include <iomanip>
+#include <string>
+#include <vector>
+
+#include "popgen/popgen.h"
+#include "runenv/settings.h"
+#include "samples/sample.h"
+#include "summary/summary_table.h"
+
+namespace summary {
+
+namespace {
+
+// Where an expansion fit keeps its results: the three estimates, the SSD,
+// its P-value, the raggedness index, its P-value, then the 2.5, 5, 95 and
+// 97.5 % bootstrap quantiles of each estimate in turn.
+enum FitValue : int {
+    FIT_TAU = 0,
+    FIT_THETA0 = 1,
+    FIT_THETA1 = 2, // M for the spatial fit
+    FIT_SSD = 3,
+    FIT_P_SSD = 4,
+    FIT_RAGGEDNESS = 5,
+    FIT_P_RAGGEDNESS = 6,
+    FIT_QUANTILES = 7,
+};
+constexpr int QUANTILES_PER_ESTIMATE = 4;
+constexpr std::array<const char*, QUANTILES_PER_ESTIMATE> QUANTILE_NAMES = {"2.5%", "5%", "95%",
+                                                                            "97.5%"};
+// From this M on, the value and everything after it on the result stream
+// carry the scientific flag.
+constexpr double LARGE_M = 100000.0;
+
+enum class Notation { Plain, LargeM, FixedSsd };
+
+using Fit = std::array<double, EXPANSION_FIT_VALUES>;
+
+class FitRows {
+  public:
+    FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
+        : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem != 0) {}
+
+    void row(const char* label, int index, Notation notation = Notation::Plain) {
+        const std::vector<double> values = per_sample(c_, [&](int k) {
+            const PopGenetics& p = stats_of(c_.samples, k);
+            const Fit& fit = spatial_ ? p._spatialExpansionFit : p._suddenExpansionFit;
+            return fit[static_cast<size_t>(index)];
+        });
+        t_.label(label);
+        std::ostream& os = c_.os;
+        for (double v : values) {
+            if (notation == Notation::LargeM && v >= LARGE_M) {
+                os.precision(REAL_DECIMALS);
+                os.setf(std::ios::scientific);
+            } else if (notation == Notation::FixedSsd) {
+                os.precision(REAL_DECIMALS);
+                os.setf(std::ios::fixed);
+            }
+            os << std::setw(c_.w) << v;
+        }
+        (void)t_.real_stats(values);
+        os << "\n";
+    }
+
+    // The estimate's row and, with a bootstrap, the rows of its quantiles.
+    void estimate(const char* name, int which, Notation notation = Notation::Plain) {
+        row(name, which, notation);
+        if (!boot_) {
+            return;
+        }
+        for (int q = 0; q < QUANTILES_PER_ESTIMATE; ++q) {
+            const std::string label =
+                std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
+            row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q);
+        }
+    }
+
+    void goodness_of_fit(Notation ssd_notation) {
+        row("SSD", FIT_SSD, ssd_notation);
+        if (boot_) {
+            row("Model (SSD) p-value", FIT_P_SSD);
+        }
+        row("Raggedness index", FIT_RAGGEDNESS);
+        if (boot_) {
+            row("Raggedness p-value", FIT_P_RAGGEDNESS);
+        }
+    }
+
+  private:
+    SummaryCall& c_;
+    SummaryTable& t_;
+    bool spatial_;
+    bool boot_;
+};
+
+// A block's subtitle after an empty line, and its underline.
+void subtitle(std::ostream& os, const char* text) {
+    const std::string title(text);
+    os << "\n" << title << "\n" << std::string(title.size(), '-') << "\n";
+}
+
+} // namespace
+
+void write_mismatch_table(SummaryCall& c) {
+    const settings& s = c.run;
+    const TDataType type = s.get_data_type();
+    const bool unknown_phase = c.samples.genotypic_data() != 0 && c.samples.gametic_phase() == 0;
+    if ((s.TaskNumber & TASK_MISMATCH) == 0 || (type != DNA && type != RFLP) || unknown_phase) {
+        return;
+    }
+    SummaryTable t(c, STATISTICS_WIDTH, false);
+    t.begin("mismatch", "Mismatch analysis", "Mismatch analysis", true);
+    t.rule();
+    t.header("Statistics");
+    if (s.MismatchDemogExp != 0) {
+        subtitle(c.os, "Demographic expansion");
+        FitRows rows(c, t, false);
+        rows.estimate("Tau", FIT_TAU);
+        rows.estimate("Theta0", FIT_THETA0);
+        rows.estimate("Theta1", FIT_THETA1);
+        rows.goodness_of_fit(Notation::Plain);
+    }
+    if (s.MismatchSpatialExp != 0) {
+        subtitle(c.os, "Spatial expansion");
+        FitRows rows(c, t, true);
+        rows.estimate("Tau", FIT_TAU);
+        rows.estimate("Theta", FIT_THETA0);
+        rows.estimate("M", FIT_THETA1, Notation::LargeM);
+        rows.goodness_of_fit(Notation::FixedSsd);
+    }
+    t.rule();
+}
+
+} // namespace summary

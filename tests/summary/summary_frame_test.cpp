@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datatypes/popdna.h"
+#include "datatypes/popsta.h"
+#include "runenv/errors.h"
+#include "summary/summary_table.h"
+#include "support/reports.h"
+#include "support/summary_run.h"
+#include "support/summary_text.h"
+
+namespace {
+
+std::string banner(bool groups) {
+    const std::string line(80, '=');
+    return "\n\n" + line + "\n" +
+           (groups ? "== Summary of computations done within groups\n"
+                   : "== Summary of computations done within populations\n") +
+           line + "\n";
+}
+
+// Three standard samples over two loci. Per row the values form short
+// arithmetic series, so that means and s.d. are easy to check by hand.
+void three_standard_samples(SummaryRun& r) {
+    const char* names[] = {"Alpha", "Beta", "Gamma"};
+    for (int k = 0; k < 3; ++k) {
+        auto& p = r.add<PopulStandard>(names[k]);
+        p.nb_genes() = 10 + 2 * k;
+        p._numLoci = 2;
+        p._nbUsableLoci = 2;
+        p._numPolymSites = 1 + k;
+        for (double h : {0.2 + 0.2 * k, 0.0}) {
+            (void)p._locusExpHet.Add(h);
+        }
+        p._meanExpHet = 0.1 + 0.1 * k;
+        p._sdExpHet = 0.1;
+        for (int a : {k == 2 ? 3 : 2, 1}) {
+            (void)p._locusNumAlleles.Add(a);
+        }
+        p._meanNumAlleles = k == 2 ? 2.0 : 1.5;
+        p._sdNumAlleles = k == 2 ? 1.0 : 0.5;
+        p.nb_haplo_entries = 4 + k;
+    }
+    // Over all samples: locus 1 has A and B twice each (gene diversity
+    // 4/3 x (1 - 1/2) = 2/3), locus 2 only A (0).
+    (void)PopGenetics::globalAllelicDB.InsertAllPos(0, my_string("A"), 2.0);
+    (void)PopGenetics::globalAllelicDB.InsertAllPos(0, my_string("B"), 2.0);
+    (void)PopGenetics::globalAllelicDB.InsertAllPos(1, my_string("A"), 4.0);
+}
+
+TEST(SummaryRule, MeanAndStandardDeviationOverSamples) {
+    // The rule typed here: k / (k - 1) (sum x^2 / k - mean^2), root of a
+    // positive variance.
+    struct Case {
+        std::vector<double> x;
+        double mean;
+        double sd;
+    };
+    const Case cases[] = {
+        {{1.0, 2.0, 3.0}, 2.0, 1.0},
+        {{4.0}, 4.0, 0.0},                 // one value: s.d. 0
+        {{0.1, 0.1, 0.1}, 0.1, 0.0},       // rounding cannot make a negative variance
+        {{2.0, 4.0}, 3.0, std::sqrt(2.0)}, // 2 (10 - 9)
+        {{}, 0.0, 0.0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const summary::MeanSd r = summary::mean_sd(cases[i].x);
+        EXPECT_NEAR(r.mean, cases[i].mean, 1e-12) << "case " << i;
+        EXPECT_NEAR(r.sd, cases[i].sd, 1e-12) << "case " << i;
+        EXPECT_FALSE(std::isnan(r.sd)) << "case " << i;
+    }
+}
+
+TEST(SummaryRule, PrintLine) {
+    std::ostringstream os;
+    Samples::printLine(os, 3);
+    Samples::printLine(os, 0);
+    Samples::printLine(os, -2);
+    EXPECT_EQ(os.str(), "---\n\n\n");
+}
+
+TEST(SummaryFrame, NothingWithoutWithinSampleTaskOrSamples) {
+    {
+        SummaryRun r(STANDARD, true);
+        r.run.TaskNumber = 512 | 1024; // AMOVA and pairwise distances only
+        three_standard_samples(r);
+        EXPECT_EQ(r.write(), "");
+        EXPECT_EQ(r.menu(), "");
+    }
+    SummaryRun r(STANDARD, true);
+    r.run.TaskNumber = 1;
+    EXPECT_EQ(r.write(), "");
+    EXPECT_EQ(r.menu(), "");
+}
+
+// The standard block of three samples in HTML output: basic indices,
+// heterozygosity, theta(H) under the infinite-allele model and the numbers
+// of alleles; dash lines of 80 and 78 characters.
+TEST(SummaryFrame, StandardTablesInHtml) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    three_standard_samples(r);
+    const std::string names = "       Alpha        Beta       Gamma        Mean        s.d.";
+    const std::string expected =
+        banner(false) +
+        // Basic properties
+        "<A NAME=\"run1_comp_sum_Basic\"></A>\n"
+        "\n----------------\nBasic properties\n" +
+        dashes(80) + "          Statistics" + names + "\n" + dashes(80) +
+        "  No. of gene copies          10          12          14      12.000       2.000\n"
+        "         No. of loci           2           2           2       2.000       0.000\n"
+        "  No. of usable loci           2           2           2       2.000       0.000\n"
+        "  No. of polym. loci           1           2           3       2.000       1.000\n" +
+        dashes(80) +
+        // Expected heterozygosity: totals 2/3 and 0, their mean 1/3 and
+        // s.d. sqrt(2/9)
+        "<A NAME=\"run1_comp_sum_het\"></A>\n"
+        "\n-----------------------\nExpected heterozygosity\n" +
+        dashes(78) + "Locus#" + names + "   Tot. Het.\n" + dashes(78) +
+        "     1     0.20000     0.40000     0.60000     0.40000     0.20000     0.66667\n"
+        "     2     0.00000     0.00000     0.00000     0.00000     0.00000     0.00000\n" +
+        dashes(78) +
+        "  Mean     0.10000     0.20000     0.30000     0.20000     0.10000     0.33333\n"
+        "  s.d.     0.10000     0.10000     0.10000     0.10000     0.00000     0.47140\n" +
+        dashes(78) +
+        // Theta(H) = 1 / (1 - H) - 1: 0.25, 2/3, 1.5 (mean 0.80556, s.d.
+        // 0.63647); from the mean H: 1/9, 1/4, 3/7 (0.26323, 0.15914)
+        "<A NAME=\"run1_comp_sum_thetaH\"></A>\n"
+        "\n----------------------------------------\nTheta(H) under the infinite-allele model\n" +
+        dashes(66) + "Locus#" + names + "\n" + dashes(66) +
+        "     1     0.25000     0.66667     1.50000     0.80556     0.63647\n"
+        "     2     0.00000     0.00000     0.00000     0.00000     0.00000\n" +
+        dashes(66) +
+        "Theta from\nMean H     0.11111     0.25000     0.42857     0.26323     0.15914\n" +
+        dashes(66) +
+        // Number of alleles: totals 2 and 1
+        "<A NAME=\"run1_comp_sum_numAll\"></A>\n"
+        "\n-----------------\nNumber of alleles\n" +
+        dashes(78) + "Locus#" + names + " Tot. number\n" + dashes(78) +
+        "     1           2           2           3       2.333       0.577           2\n"
+        "     2           1           1           1       1.000       0.000           1\n" +
+        dashes(78) +
+        "  Mean       1.500       1.500       2.000       1.667       0.289       1.500\n"
+        "  s.d.       0.500       0.500       1.000       0.667       0.289       0.707\n" +
+        dashes(78);
+    SumStat.MEAN_S = true;
+    EXPECT_EQ(r.write(), expected);
+    // Polymorphic loci of every sample, in order, and their mean under its
+    // switch only.
+    ASSERT_EQ(SumStat.S_.GetItemsInContainer(), 3);
+    EXPECT_EQ(SumStat.S_[0], 1.0);
+    EXPECT_EQ(SumStat.S_[2], 3.0);
+    EXPECT_EQ(SumStat.mean_S, 2.0);
+    EXPECT_EQ(SumStat.sd_S, 0.0);
+    EXPECT_EQ(
+        r.menu(),
+        "\t\taux2 = insFld(aux1, gFld(\"Within-samples summary\", \"\"))\n"
+        "\t\tinsDoc(aux2, gLnk(\"R\", \"Basic indices\", \"proj.htm#run1_comp_sum_Basic\"))\n"
+        "\t\tinsDoc(aux2, gLnk(\"R\", \"Heterozygosity\", \"proj.htm#run1_comp_sum_het\"))\n"
+        "\t\tinsDoc(aux2, gLnk(\"R\", \"Theta(H)\", \"proj.htm#run1_comp_sum_thetaH\"))\n"
+        "\t\tinsDoc(aux2, gLnk(\"R\", \"No. of alleles\", \"proj.htm#run1_comp_sum_numAll\"))\n");
+}
+
+// The group-level pass: its folder, banner and anchors; a run identifier
+// with blanks, slashes and a colon gives an anchor without them; the link
+// names the result document without its folder.
+TEST(SummaryFrame, GroupPassAnchorsAndMenu) {
+    SummaryRun r(STANDARD, true);
+    r.run.TaskNumber = 1;
+    r.run.set_run_id("C:\\runs/a b\t1");
+    r.samples.pooled_groups = true;
+    three_standard_samples(r);
+    const std::string doc = r.write();
+    EXPECT_EQ(doc.rfind(banner(true), 0), 0U);
+    EXPECT_NE(doc.find("</data>\n\n <A NAME=\"C__runs_ab1_gr_comp_sum_Basic\"></A> \n<data>\n\n"
+                       "\n----------------\nBasic properties\n"),
+              std::string::npos);
+    const std::vector<std::string> menu = split_lines(r.menu());
+    ASSERT_EQ(menu.size(), 5U);
+    EXPECT_EQ(menu[0], "\t\taux2 = insFld(aux1, gFld(\"Within-groups summary\", \"\"))");
+    EXPECT_EQ(menu[1], "\t\tinsDoc(aux2, gLnk(\"R\", \"Basic indices\", "
+                       "\"proj.xml#C__runs_ab1_gr_comp_sum_Basic\"))");
+}
+
+// A longest name of 15 characters widens every sample column to 17; one
+// sample gives s.d. 0 and its own value as the mean.
+TEST(SummaryFrame, WideNamesAndOneSample) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    three_standard_samples(r);
+    r.samples.sample_list.Destroy(2);
+    r.samples.sample_list.Destroy(1);
+    r.samples[0]->pop_name() = "Fifteen letters";
+    const std::string doc = r.write();
+    EXPECT_NE(doc.find(dashes(20 + 17 + 24) + "          Statistics  Fifteen letters        Mean"
+                                              "        s.d.\n"),
+              std::string::npos);
+    EXPECT_NE(doc.find("  No. of gene copies               10      10.000       0.000\n"),
+              std::string::npos);
+    EXPECT_NE(doc.find("     1          0.20000     0.20000     0.00000     0.66667\n"),
+              std::string::npos);
+    EXPECT_NE(doc.find(dashes(6 + 17 + 24 + 12)), std::string::npos);
+}
+
+// Sample names are the user's text: in the column heads their markup
+// characters become references, padded by the characters a reader sees.
+TEST(SummaryFrame, SampleNamesAreMarkup) {
+    for (bool xml : {true, false}) {
+        SummaryRun r(STANDARD, xml);
+        r.run.TaskNumber = 1;
+        three_standard_samples(r);
+        r.samples[0]->pop_name() = "A & <a>";
+        const std::string doc = r.write();
+        EXPECT_NE(doc.find("          Statistics     A &amp; &lt;a&gt;        Beta"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(doc.find("<a>"), std::string::npos);
+    }
+}
+
+// Without a result document nothing is written.
+TEST(SummaryFrame, NothingWithoutResultDocument) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    three_standard_samples(r);
+    r.run.set_ofs(nullptr);
+    r.samples.WriteSummaryStatistics(r.run);
+    EXPECT_EQ(r.menu(), "");
+}
+
+// A tree-menu file that cannot be opened loses its lines with a warning
+// naming it; the tables are written all the same.
+TEST(SummaryFrame, UnopenedMenuFileIsReported) {
+    CapturedLog log;
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 2;
+    r.run.set_js_file(my_string(r.dir.file("no/such/folder/proj.js").c_str()));
+    auto& p = r.add<PopulDNA>("Alpha");
+    p.nb_genes() = 4;
+    const std::string doc = r.write();
+    EXPECT_NE(doc.find("Molecular diversity indexes"), std::string::npos);
+    const std::string path = r.dir.file("no/such/folder/proj.js");
+    EXPECT_EQ(compare_reports(log, {{"WARNING", "Samples::WriteSummaryStatistics()",
+                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), path},
+                                    {"WARNING", "Samples::print_computation_anchor()",
+                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), path}}),
+              "");
+}
+
+} // namespace

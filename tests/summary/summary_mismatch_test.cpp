@@ -1,0 +1,138 @@
+// The mismatch table of the within-sample summary: its gate, the rows of the
+// two expansion fits with and without a bootstrap, and the lasting notation
+// changes of the rows "M" and spatial "SSD". Expected numbers worked out by
+// hand (the general notation as printf's "%#.5g").
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "datatypes/popdna.h"
+#include "datatypes/popsta.h"
+#include "support/summary_run.h"
+#include "support/summary_text.h"
+
+namespace {
+
+using Fit = std::array<double, EXPANSION_FIT_VALUES>;
+
+// tau, theta0, theta1 (M), SSD, its P-value, raggedness, its P-value, then
+// four quantiles of each estimate (all 0 here).
+Fit fit(double tau, double theta0, double theta1, double ssd, double raggedness) {
+    Fit f{};
+    f[0] = tau;
+    f[1] = theta0;
+    f[2] = theta1;
+    f[3] = ssd;
+    f[4] = 0.5;
+    f[5] = raggedness;
+    f[6] = 0.25;
+    return f;
+}
+
+void three_samples(SummaryRun& r, const double (&m)[3]) {
+    const char* names[] = {"S1", "S2", "S3"};
+    const double ssd[] = {0.000004, 0.5, 0.25};
+    for (size_t k = 0; k < 3; ++k) {
+        auto& p = r.add<PopulDNA>(names[k]);
+        const double x = static_cast<double>(k + 1);
+        p._suddenExpansionFit = fit(x, 0.1 * x, 10 * x, 0.01 * x, 0.1);
+        p._spatialExpansionFit = fit(2, 0.5, m[k], ssd[k], 0.1 + 0.1 * x);
+    }
+}
+
+const std::string kTop = "\n-----------------\nMismatch analysis\n";
+
+TEST(SummaryMismatch, BothFitsWithoutBootstrap) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 4; // the standard tables set the fixed notation first
+    r.run.MismatchDemogExp = 1;
+    r.run.MismatchSpatialExp = 1;
+    r.run.NumBootExpDem = 0;
+    three_samples(r, {5, 6, 7});
+    // An SSD of 0.000004 in fixed notation with 5 decimals is 0.00000.
+    EXPECT_EQ(summary_section(r.write(), "mismatch", false),
+              summary_anchor("mismatch", false) + kTop + dashes(85) + "               Statistics" +
+                  column_heads({"S1", "S2", "S3"}) + "\n" + dashes(85) +
+                  "\nDemographic expansion\n" + dashes(21) +
+                  "                      Tau     1.00000     2.00000     3.00000     2.00000     "
+                  "1.00000\n"
+                  "                   Theta0     0.10000     0.20000     0.30000     0.20000     "
+                  "0.10000\n"
+                  "                   Theta1    10.00000    20.00000    30.00000    20.00000    "
+                  "10.00000\n"
+                  "                      SSD     0.01000     0.02000     0.03000     0.02000     "
+                  "0.01000\n"
+                  "         Raggedness index     0.10000     0.10000     0.10000     0.10000     "
+                  "0.00000\n"
+                  "\nSpatial expansion\n" +
+                  dashes(17) +
+                  "                      Tau     2.00000     2.00000     2.00000     2.00000     "
+                  "0.00000\n"
+                  "                    Theta     0.50000     0.50000     0.50000     0.50000     "
+                  "0.00000\n"
+                  "                        M     5.00000     6.00000     7.00000     6.00000     "
+                  "1.00000\n"
+                  "                      SSD     0.00000     0.50000     0.25000     0.25000     "
+                  "0.25000\n"
+                  "         Raggedness index     0.20000     0.30000     0.40000     0.30000     "
+                  "0.10000\n" +
+                  dashes(85));
+}
+
+// An M of 250000 adds the scientific flag to the fixed one: that value and
+// everything after it is in general notation with 5 significant digits,
+// the sample before it keeps fixed notation.
+TEST(SummaryMismatch, LargeMTurnsLaterNumbersToGeneralNotation) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 4;
+    r.run.MismatchSpatialExp = 1;
+    r.run.NumBootExpDem = 100;
+    three_samples(r, {5, 250000, 1});
+    const std::string table = summary_section(r.write(), "mismatch", false);
+    EXPECT_EQ(table.find("Demographic"), std::string::npos);
+    EXPECT_NE(table.find("           Theta qt 97.5%     0.00000     0.00000     0.00000"
+                         "     0.00000     0.00000\n"
+                         "                        M     5.00000  2.5000e+05      1.0000      83335."
+                         "  1.4434e+05\n"
+                         "                M qt 2.5%      0.0000      0.0000      0.0000      0.0000"
+                         "      0.0000\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("                      SSD  4.0000e-06     0.50000     0.25000     0.25000"
+                         "     0.25000\n"
+                         "      Model (SSD) p-value     0.50000     0.50000     0.50000     0.50000"
+                         "      0.0000\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("       Raggedness p-value"), std::string::npos);
+    EXPECT_EQ(table.find("0x"), std::string::npos);
+}
+
+// The gate: DNA or RFLP data of haplotypes or known phase only; with neither
+// fit asked for, the header and two dash lines.
+TEST(SummaryMismatch, Gate) {
+    {
+        SummaryRun r(STANDARD, false);
+        r.run.TaskNumber = 4;
+        r.run.MismatchDemogExp = 1;
+        (void)r.add<PopulStandard>("A");
+        EXPECT_EQ(r.write().find("Mismatch"), std::string::npos);
+    }
+    {
+        SummaryRun r(DNA, false);
+        r.run.TaskNumber = 4;
+        r.set_form(2);
+        (void)r.add<PopulDNA>("A");
+        EXPECT_EQ(r.write().find("Mismatch"), std::string::npos);
+    }
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 4;
+    r.run.RecessiveAllelesEM = 1; // plays no part here
+    (void)r.add<PopulDNA>("A");
+    EXPECT_EQ(summary_section(r.write(), "mismatch", false),
+              summary_anchor("mismatch", false) + kTop + dashes(61) + "               Statistics" +
+                  column_heads({"A"}) + "\n" + dashes(61) + dashes(61));
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The neutrality-test table of the within-sample summary: its gate, its four
+// blocks with their labels and "N.A." rules, and the Tajima's D and Fu's FS
+// values handed to the batch collector. Expected numbers worked out by hand
+// from the values set below.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datatypes/popdna.h"
+#include "datatypes/popmic.h"
+#include "datatypes/popsta.h"
+#include "support/summary_run.h"
+#include "support/summary_text.h"
+
+namespace {
+
+constexpr int kAllTests = 64 | 128 | 256 | 16384;
+
+// Three DNA samples whose test results are set here. N3's expected F,
+// Tajima's D P-value and Fu's FS P-value were not computed (-1).
+void three_dna_samples(SummaryRun& r) {
+    const char* names[] = {"N1", "N2", "N3"};
+    const double genes[] = {10, 12, 8.5};
+    const int haplotypes[] = {4, 5, 3};
+    const double obs_f[] = {0.3, 0.4, 0.5};
+    const double exp_f[] = {0.2, 0.25, -1};
+    const double p_f[] = {0.5, 0.6, 0.7};
+    const double p_exact[] = {0.05, 0.1, 0.15};
+    const double homozygosity[] = {0.3, 0.4, 0.5};
+    const double exp_alleles[] = {3.5, 4.0, 4.5};
+    const double p_k[] = {0.2, 0.3, 0.4};
+    const int S[] = {3, 3, 0};
+    const double pi[] = {1.5, 2.25, 0.0};
+    const double D[] = {-1.2, 0.3, 0.0};
+    const double p_D[] = {0.1, 0.6, -1};
+    const double FS[] = {-2.5, 1.0, 0.0};
+    const double p_FS[] = {0.02, 0.6, -1};
+    for (size_t k = 0; k < 3; ++k) {
+        auto& p = r.add<PopulDNA>(names[k]);
+        p.nb_genes() = genes[k];
+        p.nb_haplo_entries = haplotypes[k];
+        p.obs_F() = obs_f[k];
+        p.exp_F() = exp_f[k];
+        p.p_homoz_test() = p_f[k];
+        p.p_exact_neutr_tst() = p_exact[k];
+        p.sample_homozygosity() = homozygosity[k];
+        p._expNumAlleles = exp_alleles[k];
+        p._pChakraborty = p_k[k];
+        p._numSubstSites = S[k];
+        p._pi = pi[k];
+        p._tajimaD = D[k];
+        p._pTajimaD = p_D[k];
+        p._thetaPi = pi[k];
+        p._fusFS = FS[k];
+        p._pFusFS = p_FS[k];
+    }
+}
+
+const std::string kSize =
+    "              Sample size          10          12           8    10.16667     1.75594\n";
+const std::string kAlleles =
+    "No. of alleles(unchecked)           4           5           3     4.00000     1.00000\n";
+
+TEST(SummaryNeutrality, FourBlocksInHtml) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | kAllTests; // the standard tables set the fixed notation first
+    SumStat.MEAN_TAJIMAD = true;
+    SumStat.SD_FUFS = true;
+    three_dna_samples(r);
+    const std::string doc = r.write();
+    EXPECT_EQ(summary_section(doc, "neutests", false),
+              summary_anchor("neutests", false) + "\n----------------\nNeutrality tests\n" +
+                  dashes(85) + "               Statistics" + column_heads({"N1", "N2", "N3"}) +
+                  "\n" + dashes(85) + "Ewens-Watterson test\n" + dashes(20) + kSize + kAlleles +
+                  "         Observed F value     0.30000     0.40000     0.50000     0.40000     "
+                  "0.10000\n"
+                  "         Expected F value     0.20000     0.25000        N.A.        N.A.       "
+                  " N.A.\n"
+                  "      Watterson F p-value     0.50000     0.60000     0.70000     0.60000     "
+                  "0.10000\n"
+                  "  Slatkin's exact p-value     0.05000     0.10000     0.15000     0.10000     "
+                  "0.05000\n"
+                  "Chakraborty's test\n" +
+                  dashes(18) + kSize + kAlleles +
+                  "        Obs. homozygosity     0.30000     0.40000     0.50000     0.40000     "
+                  "0.10000\n"
+                  "      Exp. no. of alleles     3.50000     4.00000     4.50000     4.00000     "
+                  "0.50000\n"
+                  "     P(k or more alleles)     0.20000     0.30000     0.40000     0.30000     "
+                  "0.10000\n"
+                  "Tajima's D test\n" +
+                  dashes(15) + kSize +
+                  "                        S           3           3           0     2.00000     "
+                  "1.73205\n"
+                  "                       Pi     1.50000     2.25000     0.00000     1.25000     "
+                  "1.14564\n"
+                  "               Tajima's D    -1.20000     0.30000     0.00000    -0.30000     "
+                  "0.79373\n"
+                  "       Tajima's D p-value     0.10000     0.60000        N.A.        N.A.       "
+                  " N.A.\n"
+                  "Fu's FS test\n" +
+                  dashes(12) + kAlleles +
+                  "                 Theta_pi     1.50000     2.25000     0.00000     1.25000     "
+                  "1.14564\n"
+                  "      Exp. no. of alleles     3.50000     4.00000     4.50000     4.00000     "
+                  "0.50000\n"
+                  "                       FS    -2.50000     1.00000     0.00000    -0.50000     "
+                  "1.80278\n"
+                  "               FS p-value     0.02000     0.60000        N.A.        N.A.       "
+                  " N.A.\n" +
+                  dashes(85));
+    ASSERT_EQ(SumStat.D_.GetItemsInContainer(), 3);
+    EXPECT_EQ(SumStat.D_[0], -1.2);
+    EXPECT_EQ(SumStat.Dsd_.GetItemsInContainer(), 0);
+    ASSERT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
+    EXPECT_EQ(SumStat.FS_[2], 0.0);
+    EXPECT_NEAR(SumStat.mean_D, -0.3, 1e-12);
+    EXPECT_EQ(SumStat.sd_D, 0.0); // SD_TAJIMAD not set
+    EXPECT_EQ(SumStat.mean_FS, 0.0);
+    EXPECT_NEAR(SumStat.sd_FS, std::sqrt(3.25), 1e-12);
+}
+
+// Fu's test alone leaves "D_" as it was.
+TEST(SummaryNeutrality, FuAloneKeepsTajimaArray) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 16384;
+    three_dna_samples(r);
+    (void)SumStat.D_.Add(9.0);
+    (void)r.write();
+    ASSERT_EQ(SumStat.D_.GetItemsInContainer(), 1);
+    EXPECT_EQ(SumStat.D_[0], 9.0);
+    EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
+}
+
+// The labels of the number of alleles: with the merging of identical
+// haplotypes asked for, "Real no. of alleles", and for haplotypic data
+// "Orig. no. of alleles". Frequency data are never merged: a sample shows
+// its number as read there.
+TEST(SummaryNeutrality, OriginalNumberOfAlleles) {
+    SummaryRun r(FREQUENCY, false);
+    r.run.TaskNumber = 1 | 128 | 64;
+    r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
+    for (const char* name : {"F1", "F2"}) {
+        auto& p = r.add<PopulStandard>(name);
+        p.nb_haplo_entries = 3;
+    }
+    r.at<PopulStandard>(1).nb_haplotypes_before_merge = 5;
+    const std::string table = summary_section(r.write(), "neutests", false);
+    EXPECT_NE(
+        table.find("      Real no. of alleles           3           3     3.00000     0.00000\n"
+                   "     Orig. no. of alleles           3           5     4.00000     1.41421\n"),
+        std::string::npos)
+        << table;
+    // Only the Ewens-Watterson block: no Tajima block for frequency data.
+    EXPECT_EQ(table.find("Tajima"), std::string::npos);
+
+    // Genotypes of known phase: no "Orig." row.
+    SummaryRun g(STANDARD, false);
+    g.run.TaskNumber = 1 | 128;
+    g.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
+    g.set_form(1);
+    (void)g.add<PopulStandard>("G");
+    const std::string genotypes = g.write();
+    EXPECT_NE(genotypes.find("Real no. of alleles"), std::string::npos);
+    EXPECT_EQ(genotypes.find("Orig. no."), std::string::npos);
+}
+
+// The gate: no table for microsatellites, for unphased genotypes, or for
+// genotypes with RecessiveAllelesEM; only the header and two dash lines
+// when no block applies.
+TEST(SummaryNeutrality, Gate) {
+    {
+        SummaryRun r(MICROSAT, false);
+        r.run.TaskNumber = kAllTests;
+        (void)r.add<PopulMicrosat>("A");
+        EXPECT_EQ(r.write().find("Neutrality"), std::string::npos);
+    }
+    for (int form : {1, 2}) {
+        SummaryRun r(STANDARD, false);
+        r.run.TaskNumber = kAllTests;
+        r.run.RecessiveAllelesEM = form == 1 ? 1 : 0;
+        r.set_form(form);
+        (void)r.add<PopulStandard>("A");
+        EXPECT_EQ(r.write().find("Neutrality"), std::string::npos) << form;
+    }
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 64;
+    (void)r.add<PopulStandard>("A");
+    EXPECT_EQ(summary_section(r.write(), "neutests", false),
+              summary_anchor("neutests", false) + "\n----------------\nNeutrality tests\n" +
+                  dashes(61) + "               Statistics" + column_heads({"A"}) + "\n" +
+                  dashes(61) + dashes(61));
+}
+
+} // namespace
