@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Runs the final-pass engine on the bundled example project in a scratch copy
-# of it, so the example itself stays untouched, and says where the results are.
+# Runs the final-pass engine on the bundled example projects, each in a
+# scratch copy of its own, so the examples themselves stay untouched, and says
+# where the results are: examples/dna_groups (a project with a group
+# structure), examples/dna_diversity (the within-sample diversity indices,
+# with the batch summary files that its glbstreams.txt switches on) and
+# examples/unphased (gametic phases by the Gibbs sampler).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -8,36 +12,49 @@ root="$(cd "$here/.." && pwd)"
 engine="$root/$build_dir/varncore35_final"
 scratch="$here/scratch"
 rm -rf "$scratch"
-mkdir -p "$scratch"
-cp "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" "$scratch/"
-# The result pages load their scripts and style sheets from the engine
-# directory, which is the working directory when the engine is given the
-# project on its command line: put there the page files that the build
-# placed beside the engine.
-copy_pages() {
+
+# Runs one example: the scratch folder, then the files to copy into it, the
+# project and the settings file (both among the files).
+run_example() {
+  local folder="$1" project="$2" settings="$3"
+  shift 3
+  mkdir -p "$folder"
+  cp "$@" "$folder/"
+  # The result pages load their scripts and style sheets from the engine
+  # directory, which is the working directory when the engine is given the
+  # project on its command line: put there the page files that the build
+  # placed beside the engine.
   for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-    cp "$root/$build_dir/$page" "$1/"
+    cp "$root/$build_dir/$page" "$folder/"
   done
+  local status=0
+  (cd "$folder" && "$engine" "$project" "$settings") || status=$?
+  local results="$folder/${project%.vxp}.res"
+  echo
+  echo "Results of the example run are in: $results/"
+  ls "$results/" || true
+  for frames in "$results"/*_main.htm; do
+    if [ -f "$frames" ]; then
+      echo "To browse them, open $frames in a web browser."
+    fi
+  done
+  return "$status"
 }
-copy_pages "$scratch"
-cd "$scratch"
+
 status=0
-"$engine" demo.vxp demo.vxs || status=$?
-echo
-echo "Results of the example run are in: $scratch/demo.res/"
-ls "$scratch/demo.res/" || true
-for frames in "$scratch"/demo.res/*_main.htm; do
-  if [ -f "$frames" ]; then
-    echo "To browse them, open $frames in a web browser."
+run_example "$scratch" demo.vxp demo.vxs \
+  "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" || status=$?
+run_example "$scratch/dna_diversity" dna_diversity.vxp dna_diversity.vxs \
+  "$here/dna_diversity/dna_diversity.vxp" "$here/dna_diversity/dna_diversity.vxs" \
+  "$here/dna_diversity/glbstreams.txt" || status=$?
+for batch in "$scratch"/dna_diversity/*.sum; do
+  if [ -f "$batch" ]; then
+    echo "Batch summary file: $batch"
   fi
 done
 # The unphased example: gametic phases by the Gibbs sampler, with the
 # phase-distribution files in the result folder's PhaseDistribution/.
-unphased="$scratch/unphased"
-mkdir -p "$unphased"
-cp "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" "$unphased/"
-copy_pages "$unphased"
-(cd "$unphased" && "$engine" unphased.vxp unphased_gibbs.vxs) || status=$?
-echo
-echo "Gibbs phase estimates of the unphased example are in: $unphased/unphased.res/"
+run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \
+  "$here/unphased/unphased.vxp" "$here/unphased/unphased_gibbs.vxs" || status=$?
+echo "Gibbs phase estimates of the unphased example are in: $scratch/unphased/unphased.res/"
 exit "$status"

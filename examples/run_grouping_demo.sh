@@ -17,8 +17,9 @@ status=0
 echo x | "$driver" batch.txt || status=$?
 echo
 if [ "$status" -ne 0 ] && grep -q "nbgenecopies_forTARSEL.txt : cannot be opened" TARSEL2.log; then
-  echo "The grouping example did not search: the engine's analysis of molecular variance,"
-  echo "which writes the distance sums the driver reads, is not built yet."
+  echo "The grouping example did not search: the engine's genetic structure calculations,"
+  echo "which run the analysis of molecular variance that writes the distance sums the"
+  echo "driver reads, are not built yet."
   exit 0
 fi
 echo "Results of the grouping example are in: $scratch/"

@@ -12,13 +12,20 @@
 // Sources: amova.cpp (set-up, choice of the design, head of the section),
 // amova_sums.cpp (sums of squared differences and the distance-sum files),
 // amova_permute.cpp (permutation schemes), amova_nullfiles.cpp
-// (null-distribution files), amova_cases.cpp (the designs).
+// (null-distribution files), amova_frame.cpp (what the designs share: tests,
+// histograms, printed pieces, batch line), amova_haplotypes.cpp (the designs
+// of gene copies in one group and in groups), amova_individuals.cpp (the
+// designs with an individual level), amova_cases.cpp (the pairwise
+// distances).
 #pragma once
 
+#include <array>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <vector>
 
+#include "amova/amova_frame.h"
 #include "amova/amova_results.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
@@ -174,16 +181,92 @@ class Amova : public AmovaData {
     int write_null_distribution(int which, const double* values, int count,
                                 MY_TIArrayAsVector<FloatsAndPops>* groupings, long elapsed_ms);
 
-    // ---- The designs (amova_cases.cpp) ----
+    // ---- The frame of the designs (amova_frame.cpp) ----
+    // Writes the anchor "<run identifier>_amova_<tag>" of an AMOVA result
+    // section into the result stream and its entry `title` at `level` into
+    // the tree menu.
+    static void print_amova_anchor(int level, settings& s, const my_string& tag,
+                                   const my_string& title);
+    // The record's list of the permuted values of component `which` (0 Va,
+    // 1 Vb, 2 Vc, 3 Vd).
+    MY_TArrayAsVector<double>& null_values(int which) const;
+    // Room for `count` permuted values in the test's list and in the
+    // record's list of its component; false after the storage report.
+    [[nodiscard]] bool reserve_test_values(ComponentTest& t, int count);
+    // 1 when `plan` can run on this data; otherwise reports "too many
+    // elements to permute" at `place` (the permutation count, the gene
+    // copies or the haplotypes do not fit an int) and returns false.
+    [[nodiscard]] bool permutable(const char* place, const PermutationPlan& plan) const;
+    // Runs the num_permutations permutations of test t: `next()` permutes
+    // and returns the permuted value of permutation r, which is counted and
+    // kept (in the test's list and the record's). At permutations 0, 100,
+    // 200 ... the work done grows by `units` and the stop flag is read:
+    // false when a stop is requested. Allocates nothing.
+    template <class Next>
+    [[nodiscard]] bool run_permutations(ComponentTest& t, float units, Next next) {
+        MY_TArrayAsVector<double>& kept = null_values(t.which);
+        for (int r = 0; r < num_permutations; ++r) {
+            const double v = next();
+            t.tally.add(r, v);
+            t.values.push_back(v);
+            (void)kept.Add(v);
+            if (r % 100 == 0 && !permutation_checkpoint(units)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Ends test t begun at `start`: sorts its values; warns at text.place
+    // when the null-distribution file has no name, else writes the file when
+    // KeepNullDistrib is set (with `groupings` in place of the values for a
+    // test among groups); prints the significance lines when printing (with
+    // the heading for the `first` test); stores the P-value in the record.
+    void conclude_test(ComponentTest& t, const TestText& text, std::clock_t start, bool first,
+                       MY_TIArrayAsVector<FloatsAndPops>* groupings);
+    // Stores the observed values in the record (with the per-population
+    // arrays that are not null), then plans the tests: the design's return
+    // value when no test follows (1 when none is asked, the batch line
+    // ended; 0 after the report when they cannot run), else -1 with `plan`
+    // set and num_permutations adjusted.
+    int store_and_plan(const char* place, int total_df, const double* pop_fst,
+                       const double* pop_fis, PermutationPlan& plan);
+    // With KeepNullDistrib, the histograms of the tests' null distributions
+    // (in the order given); false after a memory report at `place`.
+    [[nodiscard]] bool print_test_histograms(const char* place,
+                                             const std::vector<const ComponentTest*>& tests,
+                                             ObservedLine observed = ObservedLine::Plain);
+    // The observed part of the line of "amovares.sum": four d.f., four
+    // components, four fixation indices (0 where the design has none).
+    void write_batch_observed(const std::array<int, 4>& dfs, const std::array<double, 4>& v,
+                              const std::array<double, 4>& f);
+    // The test part (the permutation count and four P-values), then the end
+    // of the line.
+    void end_batch_line_with_tests(const std::array<double, 4>& p);
+    // Hands FST (and with `groups` FSC and FCT) to the summary collector
+    // when it asks for the global fixation indices.
+    static void collect_fixation_indices(double fixation_st, double fixation_sc, double fixation_ct,
+                                         bool groups);
+    // Hands FIS to the summary collector when it asks for the global
+    // fixation indices.
+    static void collect_fixation_index_fis(double fixation_is);
+    // The same for FIT.
+    static void collect_fixation_index_fit(double fixation_it);
+
+    // ---- The designs of gene copies (amova_haplotypes.cpp) ----
     int AMOVA_1G_P_H();
-    int AMOVA_1G_P_I();
-    int AMOVA_G_P_H();
-    int AMOVA_G_P_I();
-    int AMOVA_G_P_IH();
-    int AMOVA_1G_1P_I();
     int AMOVA_1G_P_IH();
+    int AMOVA_G_P_H();
+    int AMOVA_G_P_IH();
+    // Recessive data: nothing is computed (the result code is still stored).
     int AMOVA_1G_P_RIH();
     int AMOVA_G_P_RIH();
+
+    // ---- The designs with an individual level (amova_individuals.cpp) ----
+    int AMOVA_1G_1P_I();
+    int AMOVA_1G_P_I();
+    int AMOVA_G_P_I();
+
+    // ---- The pairwise distances (amova_cases.cpp) ----
     int CalcPairDist();
 
     // ---- Fields ----
@@ -221,6 +304,60 @@ class Amova : public AmovaData {
     bool batch_line_open = false; // a line of "amovares.sum" is begun and not ended
 
   private:
+    // Adds `units` of work done (in single precision), prints the progress
+    // line; false when a stop is requested.
+    [[nodiscard]] bool permutation_checkpoint(float units) const;
+    // The design of one group of populations of gene copies, its tests
+    // permuting with `scheme`.
+    int one_group_of_gene_copies(const char* place, const char* histogram_place,
+                                 void (Amova::*scheme)());
+    // The design of groups of populations of gene copies: the first test
+    // permutes with `among_all`, the second with `within_groups`; the
+    // indices are printed FSC, FST, FCT or, with `fst_first`, FST, FSC, FCT.
+    int groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
+                              void (Amova::*within_groups)(), bool fst_first);
+    // The table of population-specific indices ("FST" or "FIS") without
+    // P-values, one row per population in the structure's order.
+    void print_population_indices(std::ostream& out, const char* index,
+                                  const std::vector<double>& values) const;
+    // The population-specific FIS table with the permutation P-values.
+    void print_population_fis_tests(std::ostream& out) const;
+    // The anchor and tree-menu entry of the population-specific FIS table.
+    void print_fis_anchor() const;
+    // Every population's FIS from its within-population and within-individual
+    // sums; with `counts`, adds 1 to pop_FIS_count of each population whose
+    // FIS is defined and at least its observed pop_FIS, else stores it in
+    // pop_FIS.
+    void population_fis_values(bool counts);
+    // After the tests: each population's FIS count becomes its P-value;
+    // when printing, the FIS table with the P-values behind its anchor.
+    void conclude_population_fis();
+    // The component among individuals of the permuted data, 0.5 (msd among
+    // - msd within individuals) with the given d.f.; recomputes the
+    // within-individual sums (and, with `per_pop`, counts the population
+    // FIS reaching the observed one).
+    double permuted_among_individuals(int df_among, int df_within, bool per_pop);
+    // Half the sum of the distances between the two gene copies of every
+    // individual, read straight from the matrix by pairs of the vector.
+    double within_individual_pairs() const;
+    // The sum over all pairs of gene copies (S) and the sum of the
+    // within-population sums per gene copy (U) of the populations' counts.
+    std::pair<double, double> pair_sums() const;
+    // The sums of the current grouping of the populations (group_pops) read
+    // from SSDP: W = sum of S_g / N_g, R = sum of Q_g / N_g and the sum of
+    // N_g squared; with `per_group`, group g's S_g / N_g into group_SSD[g].
+    struct GroupingSums {
+        double within_groups = 0.0;
+        double r = 0.0;
+        double sum_group_copies2 = 0.0;
+    };
+    GroupingSums grouping_sums(bool per_group);
+    // The test of Va by moving whole populations among groups: `value` gives
+    // the permuted component from the sums of each permuted grouping. The
+    // populations get their observed order back; with KeepNullDistrib the
+    // null file lists the groupings. False when stopped or out of memory.
+    [[nodiscard]] bool among_groups_test(ComponentTest& va, const TestText& text,
+                                         const std::function<double(const GroupingSums&)>& value);
     // The number of haplotypes the matrix relates (H).
     int nb_haplotypes() const;
     // Points every sample's gene list at its gene copies (genotypic data) or

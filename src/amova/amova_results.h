@@ -21,6 +21,19 @@ class amova_results {
     // print as "Invalid AMOVA case").
     void reset();
 
+    // Stores the 25 values in the fields of the same names (p1 to p5 into
+    // p_value[0] to p_value[4]), appends the first `count` values of each
+    // array that is not null to pop_fst_vals, pop_fis_vals or pop_vals3 (the
+    // arrays hold at least `count` values), and sets the result code to 0
+    // (the Amova constructor stores the design's code afterwards).
+    void set_amova_results(int df1_, double ssd1_, double sigma_a_, int df2_, double ssd2_,
+                           double sigma_b_, int df3_, double ssd3_, double sigma_c_, int df4_,
+                           double ssd4_, double sigma_d_, int df_total_, double ssd_total_,
+                           double sigma_total_, double fst_, double fsc_, double fct_, double fit_,
+                           double fis_, double p1, double p2, double p3, double p4, double p5,
+                           const double* pop_fst, const double* pop_fis, const double* pop_vals,
+                           int count);
+
     int locus = 0;      // the locus of a locus-by-locus AMOVA (from 0)
     int amova_type = 0; // result code of the design that ran; 0: none
     // Row k's d.f. and component; the sums of squares by level: ssd1 among

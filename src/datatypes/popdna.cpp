@@ -67,8 +67,6 @@ void PopulDNA::release_site_flags() {
     std::vector<int>().swap(_otherSubstSiteFlags);
 }
 
-void PopulDNA::test_methods(settings& /*run*/) {}
-
 int PopulDNA::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, WARNING, true,
                                         MessageCode::DNA_SEQUENCES_HAVE_DIFFERENT_LENGTHS});

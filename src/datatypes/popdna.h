@@ -74,7 +74,9 @@ class PopulDNA : public PopGenetics {
     void initialize_DNA();
 
     // ---- Virtual slots ----
-    // The within-sample analyses; none in this build.
+    // The within-sample analyses of the run's task mask, in their fixed
+    // order, as sections of the result document and batch summary lines
+    // (popdna_driver.cpp; the frame is HaplotypicDriver).
     void test_methods(settings& run) override;
     // 1 when the haplotype list agrees with the sample size, the haplotype
     // count and one sequence length; else 0 after WARNING 110, 111 or 161

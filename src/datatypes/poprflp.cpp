@@ -49,8 +49,6 @@ void PopulRFLP::release_site_flags() {
     std::vector<int>().swap(_delSiteFlags);
 }
 
-void PopulRFLP::test_methods(settings& /*run*/) {}
-
 int PopulRFLP::check_data() {
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_COUNT_PLACE, WARNING, true,
                                         MessageCode::RFLP_HAPLOTYPES_HAVE_DIFFERENT_LENGTH});

@@ -53,6 +53,8 @@ class PopulRFLP : public PopGenetics {
     void initialize_RFLP();
 
     // ---- Virtual slots ----
+    // The within-sample analyses, as for DNA samples with the RFLP texts
+    // (poprflp_driver.cpp).
     void test_methods(settings& run) override;
     // As PopulDNA::check_data, with WARNING 139 for haplotypes of different
     // lengths.

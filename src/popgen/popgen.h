@@ -28,6 +28,7 @@
 #include "foundation/recmat.h"
 #include "samples/popbase.h"
 
+class Haplo_DB;
 class settings;
 class TGenotSample;
 class TriMat;
@@ -444,6 +445,18 @@ class PopGenetics : public Population, public PopGeneticsFields {
     int sprinkle_mutations(const double& rate, const int& sites, const Mut_Type& model,
                            const double& gammaA, const double& gammaB, const double& gammaC,
                            const double& transition);
+
+    // Fills this new, empty sample from the leaves of `tree` (another
+    // sample's gene tree): one haplotype per class of identical leaf
+    // sequences, named after its first leaf (leaf index + 1), with the class
+    // size as count, its allele text "0"/"1" (binary model) or A, G, C, T
+    // (four-state model, "A" for any other state). Copies of the definitions
+    // are appended to `definitions`, which owns them; the sample's entries
+    // point at them. 1, also for a tree that never received mutations (the
+    // sample stays empty); 0 after ERROR 147 when the class sizes miss the
+    // sample size.
+    [[nodiscard]] int read_simulated_sample(TTree& tree, Haplo_DB& definitions,
+                                            const Mut_Type& model);
 
     // ---- Theta estimators and Tajima's D (popgen_theta.cpp) ----
     // With n gene copies, a1 and a2 are the sums of 1/i and 1/i^2 over

@@ -1,11 +1,26 @@
 // The simulation of samples of the sample's size on its gene tree.
-#include "popgen/popgen.h"
+#include <memory>
+#include <string>
 
+#include "datamodel/hapldb.h"
+#include "popgen/popgen.h"
 #include "runenv/errors.h"
 
 namespace {
 
 constexpr const char* SPRINKLE_PLACE = "PopGenetics::sprinkle_mutations()";
+constexpr const char* READ_SIMULATED_PLACE = "PopGenetics::read_simulated sample()";
+
+// The allele of a simulated site state: binary sites 0 and 1; four-state
+// sites A, G, C, T (so 0/1 and 2/3 are the transition pairs), "A" for any
+// other state.
+char allele_of_state(int state, const Mut_Type& model) {
+    if (model == MUT_TWO_STATE) {
+        return state == 1 ? '1' : '0';
+    }
+    constexpr char NUCLEOTIDES[] = {'A', 'G', 'C', 'T'};
+    return state >= 0 && state < 4 ? NUCLEOTIDES[state] : 'A';
+}
 
 } // namespace
 
@@ -120,4 +135,44 @@ int PopGenetics::simulate_range_exp(const double& rate, const int& sites, const 
                    place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
                ? 1
                : 0;
+}
+
+int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const Mut_Type& model) {
+    const int n = tree.sample_size();
+    const TNode* first = n > 0 ? tree[0] : nullptr;
+    const int sites = first != nullptr && first->sequence != nullptr ? first->seq_length : 0;
+    if (sites == 0) {
+        // No mutations were ever placed on this tree: nothing to read.
+        return 1;
+    }
+    if (tree.compute_hapl_freq() == 0) {
+        // A leaf without a sequence: the classes cannot be formed.
+        E.report(ERROR, READ_SIMULATED_PLACE, MessageCode::ERROR_WHILE_READING_HAPLOTYPIC_DATA);
+        return 0;
+    }
+    nb_haplo_entries = 0;
+    sample_size = n;
+    long long total = 0;
+    for (int i = 0; i < n; ++i) {
+        const TNode& leaf = *tree[i];
+        if (!leaf.is_distinct) {
+            continue;
+        }
+        ++nb_haplo_entries;
+        std::string text(static_cast<std::size_t>(sites), 'A');
+        for (int site = 0; site < sites && site < leaf.seq_length; ++site) {
+            text[static_cast<std::size_t>(site)] = allele_of_state((*leaf.sequence)[site], model);
+        }
+        auto def = std::make_unique<HaploDef>(my_string(std::to_string(i + 1).c_str()));
+        def->set_allele_text(my_string(text.c_str()));
+        total += leaf.hapl_count;
+        HaploDef* kept = def.get();
+        definitions.get_definitions().Add(def.release());
+        haplo_entries.Add(new PHaploDef(leaf.hapl_count, kept));
+    }
+    if (static_cast<double>(total) != sample_size) {
+        E.report(ERROR, READ_SIMULATED_PLACE, MessageCode::ERROR_WHILE_READING_HAPLOTYPIC_DATA);
+        return 0;
+    }
+    return 1;
 }

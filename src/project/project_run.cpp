@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "differentiation/indlikelihood.h"
+#include "differentiation/diffpop.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"

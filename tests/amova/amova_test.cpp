@@ -169,8 +169,7 @@ TEST(AmovaRunObject, ConstructorRunsTheChosenDesignOnceAndStoresItsCode) {
         }
         {
             Amova a = f.amova();
-            EXPECT_EQ(log.count(": not built yet"), 1) << c.design;
-            EXPECT_EQ(log.count(std::string(c.design) + ": not built yet"), 1) << c.design;
+            EXPECT_EQ(log.count(": not built yet"), 0) << c.design;
             EXPECT_EQ(f.record.amova_type, c.code) << c.design;
             // The work data are freed at the end of an AMOVA.
             EXPECT_TRUE(a.pops.empty()) << c.design;
@@ -213,11 +212,17 @@ TEST(AmovaRunObject, DistanceMethodLineFollowsTheStructure) {
         f.run.DistanceMethodAMOVA = c.method;
         f.run.ComputeConventionalFST = c.conventional;
         f.run.ComputeDistanceMatrixAMOVA = c.compute_matrix;
+        f.run.NumPermutationsAMOVA = 0;
         { Amova a = f.amova(); }
         const std::string doc = f.document();
         const size_t at = doc.rfind(structure_end);
         ASSERT_NE(at, std::string::npos) << doc;
-        EXPECT_EQ(doc.substr(at + structure_end.size()), c.tail) << c.type << " " << c.method;
+        // The design's results follow the line.
+        const std::string results = "\n--------------------------\nAMOVA design and results :\n";
+        EXPECT_EQ(
+            doc.substr(at + structure_end.size(), std::string(c.tail).size() + results.size()),
+            c.tail + results)
+            << c.type << " " << c.method;
         EXPECT_NE(doc.find("  AMOVA ANALYSIS"), std::string::npos);
     }
 }
@@ -375,7 +380,12 @@ TEST(AmovaRunObject, MantelTaskRunsThePairwisePartWithoutItsEntry) {
 }
 
 TEST(AmovaRunObject, BatchLineIsEndedWhenTheDesignLeavesItOpen) {
-    TwoGroups f;
+    // Two groups of one gene copy each: the design refuses the structure.
+    AmovaFixture f;
+    f.haplotypes(2, [](int i, int j) { return i == j ? 0.0 : 1.0; });
+    f.groups(2);
+    f.population("A", {0}, 0);
+    f.population("B", {1}, 1);
     const std::string path = f.dir.file("amovares.sum");
     {
         AmovaBatchStream batch(path);
@@ -492,4 +502,51 @@ TEST(AmovaRunObject, AllocationFailureAtAnyStepAbandonsTheAmova) {
     // The matrix, seven arrays, two group lists, three populations' vectors,
     // the index vector and the two per-individual arrays.
     EXPECT_EQ(failed, 1 + 7 + 2 + 3 + 1 + 2);
+}
+
+TEST(AmovaRunObject, BatchLineHoldsTheObservedPartOnlyWhenPrinting) {
+    AmovaFixture f;
+    f.haplotypes(2, [](int i, int j) { return i == j ? 0.0 : 1.0; });
+    f.groups(1);
+    f.population("A", {0, 0, 1}, 0);
+    f.population("B", {1, 1, 1}, 0);
+    const std::string path = f.dir.file("amovares.sum");
+    {
+        AmovaBatchStream batch(path);
+        f.schedule_amova();
+        f.run.NumPermutationsAMOVA = 0;
+        { Amova a = f.amova(); } // Va = Vb = 1/6, FST 0.5, no test
+        // One locus of a locus-by-locus AMOVA with a test of no variance.
+        f.dm.set_data(0.0, 1, 0);
+        f.run.NumPermutationsAMOVA = 12;
+        { Amova a = f.amova(0); }
+    }
+    EXPECT_EQ(read_file(path), "proj.vxp\t1\t4\t0\t0\t0.166667\t0.166667\t0\t0\t0.5\t0\t0\t0\n"
+                               "proj.vxp\t\t15\t1\t0\t0\t0\n");
+}
+
+TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
+    // No variance anywhere: every P-value is 1.
+    for (const int nb_groups : {1, 2}) {
+        AmovaFixture f;
+        f.haplotypes(2, [](int, int) { return 0.0; });
+        f.groups(nb_groups);
+        for (int k = 0; k < 4; ++k) {
+            f.individuals(("p" + std::to_string(k)).c_str(), {0, 1, 1, 1},
+                          nb_groups == 1 ? 0 : k / 2);
+        }
+        f.samples.GenotypicData = 1;
+        f.samples.GameticPhase = 1;
+        f.run.IncludeIndividualLevel = 1;
+        f.run.NumPermutationsAMOVA = 12;
+        const std::string path = f.dir.file("amovares.sum");
+        {
+            AmovaBatchStream batch(path);
+            f.schedule_amova();
+            { Amova a = f.amova(0); }
+        }
+        // P(Va), P(Vb), P(Vc) and P(Vd), or 0 where the design has no Vd.
+        EXPECT_EQ(read_file(path),
+                  nb_groups == 1 ? "proj.vxp\t\t15\t1\t1\t1\t0\n" : "proj.vxp\t\t15\t1\t1\t1\t1\n");
+    }
 }

@@ -21,6 +21,7 @@
 #include "support/captured_log.h"
 #include "support/random_stream.h"
 #include "support/reports.h"
+#include "support/result_run.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -123,49 +124,6 @@ Cells uniform_cells(int s, unsigned seed) {
 void expect_relative(double got, double expected, const char* what) {
     EXPECT_NEAR(got, expected, 1e-11 * std::max(1.0, std::fabs(expected))) << what;
 }
-
-// Keeps the output switch of a test.
-class HtmlOutput {
-  public:
-    HtmlOutput() : saved_(xmlOutput) { xmlOutput = false; }
-    HtmlOutput(const HtmlOutput&) = delete;
-    HtmlOutput& operator=(const HtmlOutput&) = delete;
-    ~HtmlOutput() { xmlOutput = saved_; }
-
-  private:
-    bool saved_;
-};
-
-// A run whose result document and tree-menu data lie in a temporary folder.
-class ResultRun {
-  public:
-    ResultRun() : doc_path_(dir_.file("proj.htm")), js_path_(dir_.file("proj.js")) {
-        run.set_run_id("proj");
-        run.set_result_file(doc_path_.c_str());
-        run.set_js_file(js_path_.c_str());
-        doc_.open(doc_path_, std::ios::out | std::ios::trunc);
-        run.set_ofs(&doc_);
-    }
-    ResultRun(const ResultRun&) = delete;
-    ResultRun& operator=(const ResultRun&) = delete;
-    ~ResultRun() { run.set_ofs(nullptr); }
-
-    std::fstream& doc() { return doc_; }
-    std::string document() {
-        doc_.flush();
-        return read_file(doc_path_);
-    }
-    std::string tree_menu() const { return read_file(js_path_); }
-
-    settings run;
-
-  private:
-    HtmlOutput html_;
-    TempDir dir_;
-    std::string doc_path_;
-    std::string js_path_;
-    std::fstream doc_;
-};
 
 // A set-up of four samples A to D whose X1 is ten times their pairwise FST.
 struct FourSamples {

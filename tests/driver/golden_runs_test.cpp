@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/golden_run.h"
@@ -176,6 +177,105 @@ const GoldenRun kGoldenRuns[] = {
       "file.",
       "Successful run of external_list.vxp"}},
     kUnphasedGibbsRun,
+    {"genotype assignment test of unphased genotypes",
+     "examples/unphased/unphased.vxp",
+     "tests/data/golden/assignment.vxs",
+     0,
+     {"Successful run of unphased.vxp"},
+     "unphased.res/unphased.htm",
+     {"RUN NUMBER 1 (", "== LIKELIHOOD OF INDIVIDUAL GENOTYPES IN ALL POPULATIONS ==",
+      "List of labels for population samples used below:", "       1:\tUpland",
+      "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2", "      lo01\t",
+      "      lo25\t", "END OF RUN NUMBER 1 ("}},
+};
+
+// Runs of within-sample analyses, with the batch summary lines they must
+// append (excerpts of the lines of each file, in order).
+struct AnalysisRun {
+    GoldenRun run;
+    std::vector<std::pair<const char*, std::vector<std::string>>> batch_files;
+};
+
+// The example project of the within-sample diversity indices. Lagoon: pi =
+// 22/28 (pairs at 1, 1 and 2 differences), gene diversity (1 - 26/64) 8/7;
+// Reef: its last site is not used (2 of 6 copies missing), pi = 14/15 over 9
+// sites, gene diversity (1 - 10/36) 6/5; Strait: four different copies, pi =
+// 9/6 over 10 sites. theta(S) = S / a1: 2 / (363/140), 1 / (137/60), 3 / (11/6).
+const AnalysisRun kAnalysisRuns[] = {
+    {{"within-sample diversity example",
+      "examples/dna_diversity/dna_diversity.vxp",
+      "examples/dna_diversity/dna_diversity.vxs",
+      0,
+      {"\tComputing standard diversity indices ...", "\tComputing molecular diversity indices ...",
+       "\tComputing haplotype frequencies ...", "\tComputing standard diversity indices ...",
+       "\tComputing standard diversity indices ..."},
+      "dna_diversity.res/dna_diversity.htm",
+      {"== Sample : \tLagoon",
+       "== Standard diversity indices : (Lagoon)",
+       "No. of gene copies       : 8",
+       "Gene diversity           :  0.6786 +/-",
+       "== Molecular diversity indices : (Lagoon)",
+       "Inter-haplotypic distance matrix",
+       "Mean number of pairwise differences          :     0.785714 +/-",
+       "Theta(S) :     0.771350",
+       "== Haplotypes frequency estimation : (Lagoon)",
+       "== Sample : \tReef",
+       "No. of usable loci       : 9 loci with less than  5.00 % missing data",
+       "Gene diversity           :  0.8667 +/-",
+       "Mean number of pairwise differences          :     0.933333 +/-",
+       "Theta(S) :     0.437956",
+       "== Sample : \tStrait",
+       "Gene diversity           :  1.0000 +/-",
+       "Mean number of pairwise differences          :     1.500000 +/-",
+       "Unable to compute Theta(Hom) when all gene copies are different",
+       "Unable to compute Theta(k) when all gene copies are different",
+       "Theta(S) :     1.636364"},
+      "varncore35_final",
+      {"examples/dna_diversity/glbstreams.txt"}},
+     {{"gen_div.sum",
+       {"\"Lagoon\"\t8\t3\t10\t10\t2\t0.678571", "\"Reef\"\t6\t4\t10\t9\t2\t0.866667",
+        "\"Strait\"\t4\t4\t10\t10\t3\t1.000000"}},
+      {"nucl_comp.sum", {"\"Lagoon\"\t", "\"Reef\"\t", "\"Strait\"\t"}},
+      {"mold_div.sum",
+       {"\"Lagoon\"\t1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t0.785714\t0.078571",
+        "\"Reef\"\t1.000\t1.000\t1.000\t0.050\t0\t1\t1\t1\t2\t10\t9\t#Diff\t inf\t0.933333\t"
+        "0.103704",
+        "\"Strait\"\t1.000\t1.000\t1.000\t0.050\t1\t2\t3\t0\t3\t10\t10\t#Diff\t inf\t1.500000\t"
+        "0.150000"}},
+      {"theta.sum",
+       {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
+        "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}}},
+    // The example project with the mismatch, linkage and neutrality sections.
+    // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with
+    // S' = P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S
+    // 2, pi 13/15, k 3) D -0.05002, Fs -0.42679; Bay (n 5, S 2, pi 0.8, k 3)
+    // D -0.97256, Fs -0.82920; South (n 6, S 1, pi 8/15, k 2) D 0.85057,
+    // Fs 0.62543.
+    {{"mismatch, linkage and neutrality sections of the example project",
+      "examples/dna_groups/demo.vxp",
+      "tests/data/golden/neutrality.vxs",
+      0,
+      {"Population 'North' : ", "\tComputing mismatch distribution...",
+       "\tTesting linkage disequilibrium (haplotypic data)...", "\t\tComputing Tajima's D ...",
+       "\tPerforming Fu's Fs neutrality test ...", "Successful run of demo.vxp"},
+      "demo.res/demo.htm",
+      {"== Mismatch distribution : (North)",
+       "Parameters estimated under the sudden expansion model:",
+       "Mismatch observed mean              :        0.867",
+       "== Pairwise linkage disequilibrium : (North)",
+       "== Tajima's test of selective neutrality : (North)",
+       "Tajima's D                            : -0.05002",
+       "No. of simulations                    :      100",
+       "== Ewens-Watterson tests of selective neutrality : (North)",
+       "== Chakraborty's test of selective neutrality : (North)",
+       "== Fu's Fs test of selective neutrality : (North)",
+       "Fs                           :    -0.42679",
+       "Tajima's D                            : -0.97256",
+       "Fs                           :    -0.82920",
+       "Tajima's D                            :  0.85057",
+       "Fs                           :     0.62543"},
+      "varncore35_final"},
+     {}},
 };
 
 } // namespace
@@ -240,4 +340,24 @@ TEST(GoldenRuns, TimesAndDatesAreStripped) {
     EXPECT_EQ(strip_times("initialized with lidum=-12345"), "initialized with lidum=SEED");
     EXPECT_EQ(missing_excerpt({"a", "b c", "d"}, {"a", "c"}), "");
     EXPECT_EQ(missing_excerpt({"a", "b c", "d"}, {"c", "a"}), "a");
+}
+
+// Skipped while the engine's project run runs no analysis (its log says so).
+TEST(GoldenRuns, AnalysisRowsWriteTheirSectionsAndBatchLines) {
+    for (const AnalysisRun& row : kAnalysisRuns) {
+        SCOPED_TRACE(row.run.name);
+        TempDir dir;
+        const GoldenResult r = run_golden(dir, row.run);
+        if (missing_excerpt(r.log, {"no analysis was run."}).empty()) {
+            GTEST_SKIP() << "the project run of this build runs no analysis yet";
+        }
+        EXPECT_EQ(r.status, row.run.exit_status);
+        EXPECT_EQ(missing_excerpt(r.log, row.run.log), "") << "log excerpt missing";
+        EXPECT_EQ(missing_excerpt(r.document, row.run.document_lines), "")
+            << "document excerpt missing";
+        for (const auto& [file, lines] : row.batch_files) {
+            EXPECT_EQ(missing_excerpt(split_lines(read_file(dir.file(file))), lines), "")
+                << "excerpt of " << file << " missing";
+        }
+    }
 }

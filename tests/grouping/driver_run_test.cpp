@@ -306,8 +306,9 @@ TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
     const RunResult r = runProgram(folder, "batch.txt", "x\n");
     if (folder.read("TARSEL2.log").find("nbgenecopies_forTARSEL.txt : cannot be opened") !=
         std::string::npos) {
-        GTEST_SKIP() << "the first-pass engine of this build writes no distance-sum files "
-                        "(its analysis of molecular variance is not built yet)";
+        GTEST_SKIP()
+            << "the first-pass engine of this build writes no distance-sum files "
+               "(its genetic structure calculations, which run the AMOVA, are not built yet)";
     }
     EXPECT_EQ(r.status, EXIT_SEARCH_RAN) << r.out;
     const std::vector<std::string> records = split_lines(folder.read("TARSEL2_short.log"));

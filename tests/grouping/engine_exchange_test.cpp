@@ -446,8 +446,9 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
 
     const ExchangeResult first = runFirstEngineBuild(f.frontier);
     if (!work.has(GENE_COPIES_FILE)) {
-        GTEST_SKIP() << "the first-pass engine of this build writes no distance-sum files "
-                        "(its analysis of molecular variance is not built yet)";
+        GTEST_SKIP()
+            << "the first-pass engine of this build writes no distance-sum files "
+               "(its genetic structure calculations, which run the AMOVA, are not built yet)";
     }
     ASSERT_EQ(first, ExchangeResult::Done) << f.streams.console.str();
     for (int i = 0; i < 3; ++i) {

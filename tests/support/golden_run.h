@@ -29,6 +29,9 @@ struct GoldenRun {
     const char* document = "";
     std::vector<std::string> document_lines = {};
     const char* program = "varncore35_final";
+    // Further files copied into the run's folder beside the project (such as
+    // "glbstreams.txt"), relative to the source tree.
+    std::vector<const char*> inputs = {};
 };
 
 // The text with the run's clock readings replaced: times of day by "hh:mm:ss",
@@ -80,6 +83,10 @@ inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
     const fs::path settings = source / row.settings;
     fs::copy_file(project, dir.path() / project.filename(), fs::copy_options::overwrite_existing);
     fs::copy_file(settings, dir.path() / settings.filename(), fs::copy_options::overwrite_existing);
+    for (const char* input : row.inputs) {
+        const fs::path file = source / input;
+        fs::copy_file(file, dir.path() / file.filename(), fs::copy_options::overwrite_existing);
+    }
     const std::string command = "cd '" + dir.path().string() + "' && '" +
                                 std::string(VARNEX_BINARY_DIR) + "/" + row.program + "' '" +
                                 project.filename().string() + "' '" + settings.filename().string() +

@@ -1,0 +1,95 @@
+// The sudden and spatial expansion fits of the mismatch distribution, shared
+// by the DNA and RFLP drivers.
+#include "datatypes/expansion_fits.h"
+
+#include <ostream>
+
+#include "demography/expdem.h"
+#include "demography/spatialexp.h"
+#include "popgen/popgen.h"
+#include "runenv/glbobj.h"
+#include "runenv/settings.h"
+
+namespace {
+
+// The fit mode the sample analyses give the fitters and the level of their
+// confidence intervals.
+constexpr int SAMPLE_FIT_MODE = 2;
+constexpr double FIT_ALPHA = 0.05;
+// The fourth (sudden) and fifth (spatial) starting value, which the fitters
+// accept and do not use.
+constexpr double UNUSED_START = 1.0;
+// The spatial fits asked for by MismatchSpatialExpNumParams.
+constexpr int BOTH_SPATIAL_FITS = 2;
+constexpr int THREE_PARAMETERS = 3;
+constexpr int FOUR_PARAMETERS = 4;
+// The summary columns of a fit that did not run.
+constexpr double NO_ESTIMATE = -1.0;
+
+// The settings every fitter of a sample takes.
+void prepare(ann_missmatch& fit, const PopGenetics& sample, const settings& s) {
+    fit.name = sample.sample_name;
+    fit.fit_mode = SAMPLE_FIT_MODE;
+    fit.alpha = FIT_ALPHA;
+    fit.obs_polym_sites = sample._numPolymSites;
+    fit.num_boot = s.NumBootExpDem;
+}
+
+// Three estimates, then the sixteen values of the result block.
+template <class Block>
+void store(Block& block, double first, double second, double third, const ann_missmatch& fit) {
+    block[0] = first;
+    block[1] = second;
+    block[2] = third;
+    for (std::size_t i = 0; i < fit.boot_results.size(); ++i) {
+        block[3 + i] = fit.boot_results[i];
+    }
+}
+
+} // namespace
+
+int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
+    ann_missmatch fit(&sample, s);
+    prepare(fit, sample, *s);
+    fit.init_data(0.0, 0.0, 0.0, UNUSED_START);
+    fit.solve_least_square_rh(doc);
+    if (_MISMATCH_ != 0 && ofs_mismatch != nullptr) {
+        *ofs_mismatch << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta()
+                      << "\t";
+    }
+    store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
+    return fit.failed == 0 ? 1 : 0;
+}
+
+int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
+    mismatchSpatialExpansion fit(&sample, s);
+    prepare(fit, sample, *s);
+    fit.init_data(0.0, 0.0, 0.0, 0.0, UNUSED_START);
+    const int fits = s->MismatchSpatialExpNumParams;
+    const bool four = fits == FOUR_PARAMETERS || fits == BOTH_SPATIAL_FITS;
+    const bool three = fits == THREE_PARAMETERS || fits == BOTH_SPATIAL_FITS;
+    if (four) {
+        fit.solve_least_square_spatial_expansion_4_par(doc);
+    }
+    if (three) {
+        fit.solve_least_square_spatial_expansion_3_par(doc);
+    }
+    const bool ran = four || three;
+    if (_MISMATCH_ != 0 && ofs_mismatch_sp3 != nullptr) {
+        // Without a fit the columns say so, in place of a fresh fitter's
+        // starting values.
+        std::ostream& line = *ofs_mismatch_sp3;
+        if (ran) {
+            line << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta() << "\t"
+                 << fit.get_M() << "\t";
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                line << NO_ESTIMATE << "\t";
+            }
+        }
+    }
+    if (ran) {
+        store(sample._spatialExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_M(), fit);
+    }
+    return fit.failed == 0 ? 1 : 0;
+}

@@ -1,0 +1,26 @@
+// The expansion-model fits of a DNA or RFLP sample's mismatch distribution:
+// each prepares a fitter of the demographic inference subsystem for the
+// sample, lets it fit its model, write its section and run its bootstrap,
+// then copies the estimates into the sample's result block and into the
+// mismatch summary lines. The fitter lives for one call; nothing else is
+// owned.
+#pragma once
+
+#include <fstream>
+
+class PopGenetics;
+class settings;
+
+// The sudden (stepwise) expansion model: the fit's section on `doc`; theta0,
+// tau and theta1 appended to "mismatch.sum" while its switch is on; tau,
+// theta0, theta1 and the sixteen values of the fit's result block into
+// _suddenExpansionFit. 1 when the fitter had its working storage.
+int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
+
+// The spatial expansion model, with the fits that MismatchSpatialExpNumParams
+// names (3 parameters, 4, or 2: the 4-parameter fit then the 3-parameter
+// one). theta0, tau, theta and M appended to "mismatch_sp3.sum"; tau, theta0,
+// M and the sixteen further values into _spatialExpansionFit. With any other
+// number no fit runs: the four columns hold -1 and the sample's block is
+// left as it was. 1 when the fitter had its working storage.
+int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc);

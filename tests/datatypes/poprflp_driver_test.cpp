@@ -1,0 +1,246 @@
+// The per-sample driver of RFLP samples. Expected numbers from the published
+// formulas, worked out as for the DNA driver (see popdna_driver_test.cpp).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datatypes/poprflp.h"
+#include "support/captured_log.h"
+#include "support/driver_run.h"
+#include "support/popgen_samples.h"
+#include "support/reports.h"
+
+namespace {
+
+using RflpFixture = SampleFixtureOf<PopulRFLP>;
+
+// r1: 5 copies, 4 haplotypes; site differences at sites 1 and 5, a deletion
+// at site 2, one copy missing at site 5 (20 %, usable under 25 %). With the
+// deletion weight 0.5 truncated to 0 the deletion does not count in the
+// distances: pairs at 0, 2, 0, 2, 0, 1 differences, pi = 7/10.
+void fill_r1(RflpFixture& f) {
+    f.sample.pop_name() = my_string("r1");
+    f.sample.pop_index() = 0;
+    f.add("h1", "01101", 2);
+    f.add("h2", "0-101", 1);
+    f.add("h3", "11100", 1);
+    f.add("h4", "0110?", 1);
+}
+
+// r2: three copies, all different (k = n); pairs at 2, 1 and 3, pi = 2.
+void fill_r2(RflpFixture& f) {
+    f.sample.pop_name() = my_string("r2");
+    f.sample.pop_index() = 1;
+    f.add("h1", "01101", 1);
+    f.add("h3", "11100", 1);
+    f.add("h5", "01111", 1);
+}
+
+std::string locus_table(const char* rows, const char* means) {
+    return locus_table_head() + rows + rule_of(49, '-') + "\n" + means + rule_of(49, '-') + "\n\n";
+}
+
+const char* const kR1Standard =
+    "No. of gene copies       : 5"
+    "\nNo. haplotypes           : 4"
+    "\nNo. of loci              : 5"
+    "\nNo. of usable loci       : 5 loci with less than 25.00 % missing data"
+    "\nNo. of polymorphic sites : 3\n";
+const char* const kR1Loci = "     1         5         2   0.40000\n"
+                            "     2         5         2   0.40000\n"
+                            "     5         4         2   0.50000\n";
+const char* const kR1Means = "  Mean     4.667     2.000   0.43333\n"
+                             "  s.d.     0.577     0.000   0.05774\n";
+const char* const kR1Diversity = "\nHaplotype-level computations\n"
+                                 "----------------------------\n"
+                                 "\nSum of square freqs.     :  0.2800"
+                                 "\nGene diversity           :  0.9000 +/-  0.1610\n\n"
+                                 "(Standard deviation is for the sampling process)\n";
+const char* const kR1Molecular =
+    "Sample size                                  : 5.0000\n"
+    "No. of haplotypes                            : 4\n"
+    "\nAllowed level of missing data                : 25.0000 %"
+    "\nNumber of observed indels                    : 1"
+    "\nNumber of polymorphic sites                  : 3"
+    "\nNumber of usable nucleotide sites            : 5\n\n"
+    "\nDistance method : Pairwise difference"
+    "\nMean number of pairwise differences           :     0.700000 +/-     0.622544\n"
+    "\nAverage gene diversity over loci              :     0.140000 +/-     0.145556\n\n"
+    "(Standard deviations are for both sampling and stochastic processes)\n"
+    "\n       Theta(Hom) :     7.708589"
+    "\n  S.D. Theta(Hom) :    15.156825\n"
+    "\n         Theta(k) :     7.106196"
+    "\n95 % confidence interval limits for theta(k) : [   1.543427,  33.076371 ]\n"
+    "\n         Theta(S) :     0.960000"
+    "\n    S.D. Theta(S) :     0.758032\n"
+    "\n        Theta(Pi) :     0.700000"
+    "\n   S.D. Theta(Pi) :     0.727782\n";
+const char* const kR1Frequencies = "\nHaplotype database content:\n\n"
+                                   "  No.     Freq.      s.d.    Haplotype:\n"
+                                   "    1  0.400000  0.244949    01101\n"
+                                   "    2  0.200000  0.200000    0-101\n"
+                                   "    3  0.200000  0.200000    11100\n"
+                                   "    4  0.200000  0.200000    0110?\n";
+
+const char* const kR2Standard =
+    "No. of gene copies       : 3"
+    "\nNo. haplotypes           : 3"
+    "\nNo. of loci              : 5"
+    "\nNo. of usable loci       : 5 loci with less than 25.00 % missing data"
+    "\nNo. of polymorphic sites : 3\n";
+const char* const kR2Loci = "     1         3         2   0.66667\n"
+                            "     4         3         2   0.66667\n"
+                            "     5         3         2   0.66667\n";
+const char* const kR2Means = "  Mean     3.000     2.000   0.66667\n"
+                             "  s.d.     0.000     0.000   0.00000\n";
+const char* const kR2Diversity = "\nHaplotype-level computations\n"
+                                 "----------------------------\n"
+                                 "\nSum of square freqs.     :  0.3333"
+                                 "\nGene diversity           :  1.0000 +/-  0.2722\n\n"
+                                 "(Standard deviation is for the sampling process)\n";
+const char* const kR2Molecular =
+    "Sample size                                  : 3.0000\n"
+    "No. of haplotypes                            : 3\n"
+    "\nAllowed level of missing data                : 25.0000 %"
+    "\nNumber of observed indels                    : 0"
+    "\nNumber of polymorphic sites                  : 3"
+    "\nNumber of usable nucleotide sites            : 5\n\n"
+    "\nDistance method : Pairwise difference"
+    "\nMean number of pairwise differences           :     2.000000 +/-     1.511858\n"
+    "\nAverage gene diversity over loci              :     0.400000 +/-     0.377124\n\n"
+    "(Standard deviations are for both sampling and stochastic processes)\n"
+    "\nUnable to compute theta(Hom) and theta(k) when all gene copies are different\n"
+    "\n         Theta(S) :     2.000000"
+    "\n    S.D. Theta(S) :     1.511858\n"
+    "\n        Theta(Pi) :     2.000000"
+    "\n   S.D. Theta(Pi) :     1.885618\n";
+const char* const kR2Frequencies = "\nHaplotype database content:\n\n"
+                                   "  No.     Freq.      s.d.    Haplotype:\n"
+                                   "    1  0.333333  0.333333    01101\n"
+                                   "    2  0.333333  0.333333    11100\n"
+                                   "    3  0.333333  0.333333    01111\n";
+
+TEST(RflpDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber =
+        TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_HAPLOTYPE_FREQUENCIES;
+    r.run.ComputeTheta = 15;
+    r.run.DeletionWeight = 0.5;
+    r.run.AllowedLevelOfMissingData = 0.25;
+    RflpFixture one(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r1(one);
+    RflpFixture two(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r2(two);
+    CapturedLog log;
+    one.sample.test_methods(r.run);
+    two.sample.test_methods(r.run);
+
+    const std::string expected =
+        sample_heading("r1", 0) + standard_heading("r1") + kR1Standard +
+        locus_table(kR1Loci, kR1Means) + kR1Diversity + molecular_heading("r1") + kR1Molecular +
+        frequency_heading("r1") + kR1Frequencies + sample_heading("r2", 1) +
+        standard_heading("r2") + kR2Standard + locus_table(kR2Loci, kR2Means) + kR2Diversity +
+        molecular_heading("r2") + kR2Molecular + frequency_heading("r2") + kR2Frequencies;
+    EXPECT_EQ(r.document(), expected);
+
+    // RFLP samples write the gene-diversity line and the head of the
+    // allele-frequency line, nothing else.
+    EXPECT_EQ(r.batch("gen_div.sum"), "\"proj.vxp\"\t\"r1\"\t5\t4\t5\t5\t3\t0.900000\n"
+                                      "\"proj.vxp\"\t\"r2\"\t3\t3\t5\t5\t3\t1.000000\n");
+    EXPECT_EQ(r.batch("nucl_comp.sum"), "");
+    EXPECT_EQ(r.batch("mold_div.sum"), "");
+    EXPECT_EQ(r.batch("theta.sum"), "");
+    EXPECT_EQ(r.batch("allele_freqs.sum"), "\"proj.vxp\"\t\n\"proj.vxp\"\t\n");
+
+    EXPECT_TRUE(has_line(log, "\tComputing molecular diversity..."));
+    EXPECT_TRUE(has_line(log, "\tComputing  haplotype frequencies ..."));
+    EXPECT_TRUE(has_line(log, "\tdone!"));
+    EXPECT_TRUE(has_line(log, "\t\t\tComputing BMat ..."));
+    EXPECT_EQ(log.count("#["), 0) << log.text();
+}
+
+// r2: three different haplotypes over 3 segregating sites, n = 3: pi = 2,
+// S = 3, a1 = 1.5, theta(S) = 2, D = (2 - 3/1.5) / ... = 0 (Tajima 1989). The simulated
+// samples are binary sites read back as RFLP haplotypes.
+TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
+    r.run.NumSimulFuTest = 5;
+    r.run.AllowedLevelOfMissingData = 0.25;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r2(f);
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    for (const char* part :
+         {"No. of segregating sites (S)          :        3\n",
+          "Mean No. of pairwise differences (Pi) :   2.0000",
+          "\nDistance method                       : Pairwise difference (no "
+          "Gamma correction)\nTajima's D                            :   0.0000\n",
+          "\nNo. of simulations                    :        5",
+          "\nObs. Theta(S)                         :  2.00000",
+          "Original No. of alleles(k)   :           3\n",
+          "\nNo. of simulations           :           5"}) {
+        EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+    }
+    // With n = 3 every simulated D is 0: its variance is not positive, which
+    // the RFLP member reports (and prints an s.d. of 0).
+    EXPECT_NE(log.text().find("from function \"PopulRFLP::test_methods#Tajima's test()\" : "
+                              "attempt to compute negative sqrt"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.count("#[ERROR"), 0) << log.text();
+    EXPECT_NE(doc.find("\nS.D. D                                :  0.00000"), std::string::npos);
+    EXPECT_TRUE(has_line(log, "\tComputing Tajima's D ..."));
+    const std::string line = r.batch("tajima.sum");
+    const std::string head = "\"proj.vxp\"\t\"r2\"\t3\t3\t2.000000\t2.000000\t0.000000\t";
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - 3), "\t5\n");
+}
+
+// r2's three pairs differ at 1, 2 and 3 sites. The RFLP member prints its
+// own table and names the method in the summary lines.
+TEST(RflpDriver, MismatchTableAndLines) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_MISMATCH;
+    r.run.AllowedLevelOfMissingData = 0.25;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    fill_r2(f);
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("Distance method : Pairwise difference\n\n"
+                       "  #Diff.   Count  Exp. Count\n"
+                       "  ------   -----  ----------\n"
+                       "       0       0"),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(r.batch("mismatch.sum"),
+              "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t0\t1\t1\t1\t\n");
+    EXPECT_EQ(r.batch("only_mismatch_sp.txt"), "\"proj.vxp\"\t\"r2\"\t0\t1\t1\t1\t\n");
+    EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t\n");
+}
+
+// Mended: when the matrix cannot be computed (no site has few enough
+// missing copies), the mean number of pairwise differences and the gene
+// diversity over loci are not printed; the theta estimators still are.
+TEST(RflpDriver, NoDiversityLinesWithoutAMatrix) {
+    DriverRun r(RFLP);
+    r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
+    r.run.ComputeTheta = 8;
+    RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("gaps");
+    f.add("h1", "0?", 1);
+    f.add("h2", "?1", 1);
+    f.add("h3", "10", 1);
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    EXPECT_EQ(
+        compare_reports(log, {{"ERROR", "PopulRFLP::compute_distance_matrix(ofstream)", 136}}), "");
+    const std::string doc = r.document();
+    EXPECT_EQ(doc.find("\nMean number of pairwise differences           :"), std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("\nAverage gene diversity over loci"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Theta(Pi) :"), std::string::npos) << doc;
+}
+
+} // namespace

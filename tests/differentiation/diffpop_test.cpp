@@ -1,0 +1,397 @@
+// The exact test of sample differentiation: P values against the exact P of
+// small tables enumerated here, the chain schedule, the mended faults, and
+// the section's text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datamodel/hapdef.h"
+#include "differentiation/diffpop.h"
+#include "samples/sample.h"
+#include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
+#include "support/random_stream.h"
+#include "support/reports.h"
+#include "support/result_run.h"
+
+namespace {
+
+using Counts = std::vector<std::vector<int>>;
+
+// Samples whose haplotype entries are given as counts per haplotype column
+// (0: no entry), over definitions "h1", "h2" ... owned here.
+struct HaplotypeSamples {
+    explicit HaplotypeSamples(const Counts& rows) {
+        std::size_t k = 0;
+        for (const auto& r : rows) {
+            k = std::max(k, r.size());
+        }
+        for (std::size_t c = 0; c < k; ++c) {
+            defs.push_back(
+                std::make_unique<HaploDef>(my_string(("h" + std::to_string(c + 1)).c_str())));
+        }
+        samples.GenotypicData = 0;
+        samples.GameticPhase = 1;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            auto* p = new Population(my_string(("pop" + std::to_string(r + 1)).c_str()));
+            for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                if (rows[r][c] > 0) {
+                    p->haplo_entries.Add(new PHaploDef(rows[r][c], defs[c].get()));
+                }
+            }
+            samples.sample_list.Add(p);
+        }
+    }
+    std::vector<std::unique_ptr<HaploDef>> defs;
+    Samples samples;
+};
+
+// The exact P of non-differentiation of a table: the summed probability,
+// under fixed margins, of every table at most as probable as the observed
+// one. Tables are enumerated cell by cell; probabilities are proportional
+// to 1 / prod n_ij!.
+double exact_p(const Counts& observed) {
+    const std::size_t rows = observed.size();
+    const std::size_t cols = observed[0].size();
+    std::vector<int> row_left(rows, 0);
+    std::vector<int> col_left(cols, 0);
+    double ln_obs = 0.0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c) {
+            row_left[r] += observed[r][c];
+            col_left[c] += observed[r][c];
+            ln_obs -= std::lgamma(observed[r][c] + 1.0);
+        }
+    }
+    double all = 0.0;
+    double as_rare = 0.0;
+    std::function<void(std::size_t, std::size_t, double)> walk = [&](std::size_t r, std::size_t c,
+                                                                     double ln_p) {
+        if (r == rows) {
+            const double p = std::exp(ln_p - ln_obs);
+            all += p;
+            if (ln_p - ln_obs <= 1e-6) {
+                as_rare += p;
+            }
+            return;
+        }
+        const std::size_t next_r = c + 1 == cols ? r + 1 : r;
+        const std::size_t next_c = c + 1 == cols ? 0 : c + 1;
+        int low = 0;
+        int high = std::min(row_left[r], col_left[c]);
+        if (c + 1 == cols) {
+            low = row_left[r]; // the row's last cell takes what is left
+        }
+        if (r + 1 == rows) {
+            low = std::max(low, col_left[c]); // the last row takes the column's rest
+        }
+        for (int n = low; n <= high; ++n) {
+            if ((c + 1 == cols && n != row_left[r]) || (r + 1 == rows && n != col_left[c])) {
+                continue;
+            }
+            row_left[r] -= n;
+            col_left[c] -= n;
+            walk(next_r, next_c, ln_p - std::lgamma(n + 1.0));
+            row_left[r] += n;
+            col_left[c] += n;
+        }
+    };
+    walk(0, 0, 0.0);
+    return as_rare / all;
+}
+
+void long_chain(settings& run) {
+    run.NumPermutPopDiff = 100000;
+    run.NumDememoPopDiff = 2000;
+    run.PrecProbPopDiff = 0.0;
+}
+
+struct ExactCase {
+    const char* name;
+    Counts table;
+};
+
+} // namespace
+
+TEST(DiffInterPop, ExactPWithinThreeStandardErrors) {
+    const std::vector<ExactCase> cases = {
+        {"2 x 3", {{5, 1, 2}, {1, 4, 3}}},
+        {"2 x 4 sparse", {{3, 0, 1, 2}, {0, 4, 2, 1}}},
+        {"3 x 3", {{4, 1, 1}, {1, 3, 2}, {0, 2, 5}}},
+        {"3 x 4", {{2, 2, 0, 1}, {1, 0, 3, 1}, {0, 2, 1, 3}}},
+    };
+    for (const ExactCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed_stream(-271828);
+        HaplotypeSamples s(c.table);
+        ResultRun out;
+        long_chain(out.run);
+        DiffInterPop d(&out.run, &s.samples);
+        if (c.table.size() == 2) {
+            d.first_pop = 0;
+            d.second_pop = 1;
+            d.make_diff_test();
+        } else {
+            d.make_sample_test();
+        }
+        const double expected = exact_p(c.table);
+        EXPECT_EQ(d.steps_done, 100000);
+        EXPECT_GT(d.p_value_sd, 0.0);
+        EXPECT_LT(d.p_value_sd, 0.02);
+        EXPECT_NEAR(d.p_value, expected, 3.0 * d.p_value_sd) << "exact " << expected;
+        EXPECT_TRUE(d.table.empty());
+    }
+}
+
+TEST(DiffInterPop, GenotypeTableOfUnphasedGenotypes) {
+    // Columns are unordered genotypes: "A/B" and "B/A" are one column.
+    const TAlleleDB db = allele_db(AlleleNames{{"A", "B"}});
+    Samples samples;
+    samples.GenotypicData = 1;
+    samples.GameticPhase = 0;
+    const std::vector<std::vector<std::pair<std::pair<const char*, const char*>, double>>> rows = {
+        {{{"A", "A"}, 4.0}, {{"A", "B"}, 2.0}, {{"B", "A"}, 1.0}, {{"B", "B"}, 1.9}},
+        {{{"B", "B"}, 5.0}, {{"A", "B"}, 3.0}, {{"A", "A"}, 1.0}},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto* p = new Population(my_string(r == 0 ? "one" : "two"));
+        for (const auto& [g, n] : rows[r]) {
+            p->sample_genotypes.Add(
+                new TPhenotype(phenotype_of(db, {g.first}, {g.second}, "i", n)));
+        }
+        samples.sample_list.Add(p);
+    }
+    ResultRun out;
+    DiffInterPop d(&out.run, &samples);
+    ASSERT_EQ(d.build_pheno_table(samples[0], samples[1]), 1);
+    // Counts truncated: 1.9 copies of B/B count 1.
+    ASSERT_EQ(d.num_columns, 3);
+    EXPECT_EQ(std::vector<int>(d.table[0].begin(), d.table[0].begin() + 3),
+              (std::vector<int>{4, 3, 1}));
+    EXPECT_EQ(std::vector<int>(d.table[1].begin(), d.table[1].begin() + 3),
+              (std::vector<int>{1, 3, 5}));
+    d.clean_table();
+
+    seed_stream(-31415);
+    long_chain(out.run);
+    d.first_pop = 1;
+    d.second_pop = 0;
+    d.make_diff_test();
+    const double expected = exact_p({{4, 3, 1}, {1, 3, 5}});
+    EXPECT_NEAR(d.p_value, expected, 3.0 * d.p_value_sd) << "exact " << expected;
+}
+
+TEST(DiffInterPop, ChainLengthsAndBatches) {
+    struct Row {
+        int length;
+        double precision;
+        int steps;
+    };
+    const std::vector<Row> rows = {
+        {10000, 0.0, 20000}, {50000, 0.0, 50000},  {50001, 0.0, 50000},
+        {55000, 0.0, 50000}, {100000, 1.0, 30000}, {0, 0.0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.length);
+        HaplotypeSamples s({{5, 1, 2}, {1, 4, 3}});
+        ResultRun out;
+        out.run.NumPermutPopDiff = r.length;
+        out.run.NumDememoPopDiff = 100;
+        out.run.PrecProbPopDiff = r.precision;
+        DiffInterPop d(&out.run, &s.samples);
+        d.first_pop = 0;
+        d.second_pop = 1;
+        d.make_diff_test();
+        EXPECT_EQ(d.steps_done, r.steps);
+    }
+}
+
+TEST(DiffInterPop, GlobalTestStopsAtZeroErrorPairTestDoesNot) {
+    // One copy of a distinct haplotype per sample: every table with these
+    // margins is equally probable, so every step is a hit and s is 0.
+    HaplotypeSamples s({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 10000;
+    out.run.NumDememoPopDiff = 0;
+    DiffInterPop d(&out.run, &s.samples);
+    d.make_sample_test();
+    EXPECT_EQ(d.p_value, 1.0);
+    EXPECT_EQ(d.p_value_sd, 0.0);
+    EXPECT_EQ(d.steps_done, 6000);
+    d.first_pop = 1;
+    d.second_pop = 0;
+    d.make_diff_test();
+    EXPECT_EQ(d.p_value, 1.0);
+    EXPECT_EQ(d.steps_done, 20000);
+}
+
+TEST(DiffInterPop, LargeCountsFormTheirProductsIn64Bits) {
+    // 50000 x 50000 does not fit 32 bits: the step must still be taken with
+    // the ratio 50000^2 / 50001^2.
+    HaplotypeSamples s({{1, 1}, {1, 1}});
+    ResultRun out;
+    DiffInterPop d(&out.run, &s.samples);
+    d.table = {{50000, 50000, 0, 0}, {50000, 50000, 0, 0}};
+    d.num_columns = 2;
+    seed_stream(-5);
+    long seed = 1;
+    int moved = 0;
+    for (int k = 0; k < 20; ++k) {
+        const std::vector<std::vector<int>> before = d.table;
+        const double r = d.swap_in_table(seed, 2);
+        if (d.table == before) {
+            continue;
+        }
+        ++moved;
+        // Row 0 lost a copy in c1 and gained one in c2; row 1 the reverse.
+        const std::size_t c1 = d.table[0][0] < before[0][0] ? 0 : 1;
+        const std::size_t c2 = 1 - c1;
+        const double expected = static_cast<double>(before[0][c1]) * before[1][c2] /
+                                ((before[0][c2] + 1.0) * (before[1][c1] + 1.0));
+        EXPECT_DOUBLE_EQ(r, expected);
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(d.table[0][0] + d.table[0][1], 100000);
+    EXPECT_EQ(d.table[0][0] + d.table[1][0], 100000);
+}
+
+TEST(DiffInterPop, SingleColumnGivesNoTableAndTheFailureNote) {
+    // Two samples sharing their only haplotype, and a third one.
+    HaplotypeSamples s({{3}, {2}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 1000;
+    out.run.PrintHistoPopDiff = 1;
+    out.run.SignLevelPopDiff = 0.05;
+    CapturedLog log;
+    DiffInterPop d(&out.run, &s.samples);
+    EXPECT_EQ(d.build_all_table(), 0);
+    d.make_all_tests();
+    const std::string doc = out.document();
+    EXPECT_NE(doc.find("Exact P value = -1.00000 +- 1.00000  (0 Markov steps done)"),
+              std::string::npos);
+    EXPECT_NE(doc.find("           2  -1.00000+-1.0000\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\nAt for one population pair the test was not possible to\n"
+                       "be done. This is indicated by an absurde P-value of -1:"),
+              std::string::npos);
+    // Never significant.
+    EXPECT_NE(doc.find("           1                   -\n"), std::string::npos) << doc;
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "DiffInterPop::make_diff_test()", 58}}), "");
+}
+
+TEST(DiffInterPop, NoChainPrintsMinusOneWithoutTheFailureNote) {
+    // A chain length below 1 runs nothing: the cells show -1 +- 1 and 0
+    // steps, never the previous pair's values.
+    HaplotypeSamples s({{5, 1}, {1, 4}, {2, 2}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 0;
+    out.run.PrintHistoPopDiff = 1;
+    out.run.SignLevelPopDiff = 0.05;
+    DiffInterPop d(&out.run, &s.samples);
+    d.make_all_tests();
+    const std::string doc = out.document();
+    EXPECT_NE(doc.find("           3  -1.00000+-1.0000  -1.00000+-1.0000\n"), std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("At for one"), std::string::npos);
+    EXPECT_EQ(doc.find("+\n"), std::string::npos);
+}
+
+TEST(DiffInterPop, RecessiveUnphasedDataAndOneSampleWriteNothing) {
+    HaplotypeSamples one({{5, 1}});
+    HaplotypeSamples recessive({{5, 1}, {1, 5}});
+    recessive.samples.GenotypicData = 1;
+    recessive.samples.GameticPhase = 0;
+    recessive.samples.RecessiveData = 1;
+    for (Samples* s : {&one.samples, &recessive.samples}) {
+        ResultRun out;
+        out.run.NumPermutPopDiff = 1000;
+        DiffInterPop d(&out.run, s);
+        d.make_all_tests();
+        EXPECT_EQ(out.document(), "");
+    }
+    CapturedLog log;
+    DiffInterPop none(nullptr, &one.samples);
+    none.make_all_tests();
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "DiffInterPop::make_all_tests()", 59}}), "");
+}
+
+TEST(DiffInterPop, SectionOfThreeSamples) {
+    // Every table with one copy per sample and haplotype is equally probable:
+    // each P is 1 with a standard error of 0, whatever the draws.
+    HaplotypeSamples s({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 10000;
+    out.run.NumDememoPopDiff = 10;
+    out.run.PrintHistoPopDiff = 1;
+    out.run.SignLevelPopDiff = 1.0; // P = 1 equals the level: not significant
+    DiffInterPop d(&out.run, &s.samples);
+    d.make_all_tests();
+    const std::string doc = out.document();
+    const std::string expected =
+        "\nList of labels for population samples used below:"
+        "\n-------------------------------------------------\n"
+        "Label  \tPopulation name\n"
+        "-----  \t---------------\n"
+        "  1\tpop1\n"
+        "  2\tpop2\n"
+        "  3\tpop3\n"
+        "\n"
+        "\n--------------------------------------------------------------------------"
+        "\nGlobal test of differentiation among sample:"
+        "\n--------------------------------------------\n"
+        "\n Non-differentiation: Exact P value = 1.00000 +- 0.00000  (6000 Markov steps done)"
+        "\n\n--------------------------------------------------------------------------"
+        "\nDifferentiation test between all pairs of samples:"
+        "\n--------------------------------------------------\n"
+        "\nMarkov chain length : 10000 steps)\n\n"
+        "Non-differentiation exact P values :\n\n"
+        "                1                 2\n"
+        "\n"
+        "           2   1.00000+-0.0000\n"
+        "           3   1.00000+-0.0000   1.00000+-0.0000\n"
+        "\n\n--------------------------------"
+        "\nTable of significant differences (significance level=1.0000):"
+        "\n--------------------------------\n\n"
+        "                     1         2         3\n"
+        "           1                   -         -\n"
+        "           2         -                   -\n"
+        "           3         -         -          \n"
+        "\n\n------------------------------------------------------------"
+        "\nHistogram of the number of significant different populations (significance "
+        "level=1.0000):"
+        "\n------------------------------------------------------------\n\n"
+        "-----------------------------------\n"
+        "|         1|         2|         3|\n"
+        "-----------------------------------\n"
+        "|         0|         0|         0|\n"
+        "-----------------------------------\n";
+    const std::string title =
+        "\n================================================================================"
+        "\n== Exact Test of Sample Differentiation Based on Haplotype Frequencies"
+        "\n================================================================================\n";
+    ASSERT_EQ(doc.rfind(title, 0), 0u) << doc;
+    const std::size_t labels = doc.find("\nList of labels");
+    ASSERT_NE(labels, std::string::npos);
+    EXPECT_EQ(doc.substr(labels), expected);
+    // The two citations stand between the title and the labels.
+    EXPECT_GT(labels, title.size());
+}
+
+TEST(DiffInterPop, TwoSamplesWithoutHistogramEndAfterTheMatrix) {
+    HaplotypeSamples s({{1, 0}, {0, 1}});
+    ResultRun out;
+    out.run.NumPermutPopDiff = 10000;
+    out.run.PrintHistoPopDiff = 0;
+    DiffInterPop d(&out.run, &s.samples);
+    d.make_all_tests();
+    const std::string doc = out.document();
+    const std::string tail = "Non-differentiation exact P values :\n\n"
+                             "                1\n"
+                             "\n"
+                             "           2   1.00000+-0.0000\n";
+    ASSERT_GE(doc.size(), tail.size());
+    EXPECT_EQ(doc.substr(doc.size() - tail.size()), tail);
+}
