@@ -8,6 +8,7 @@
 #pragma once
 
 #include <istream>
+#include <utility>
 #include <vector>
 
 #include "datamodel/profile.h"
@@ -80,6 +81,8 @@ class DistMat : public TriMat, public ProfileSettings {
     int nb_labels_held() const { return static_cast<int>(labels.size()); }
     // Sets label i (0 <= i < the number of labels held); ignored otherwise.
     void set_label(int i, const my_string& text);
+    // Replaces the labels by `names` (the elements and the label count stay).
+    void set_labels(std::vector<my_string> names) { labels = std::move(names); }
 
     int label_position = LABELS_ON_LINE;
     my_string matrix_name; // MatrixName; the file of an external keyword-form matrix

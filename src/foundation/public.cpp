@@ -381,6 +381,10 @@ int toMilliseconds(unsigned long ticks) {
     return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
 }
 
+int clock_ms_since(std::clock_t start) {
+    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
+}
+
 int IniFile::read_ini() {
     return 0;
 }

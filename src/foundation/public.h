@@ -102,6 +102,9 @@ std::clock_t get_sys_clock();
 // Elapsed ticks of the run-time clock (get_sys_clock, CLOCKS_PER_SEC ticks a
 // second) as whole milliseconds, truncated; capped at the largest int.
 int toMilliseconds(unsigned long ticks);
+// The whole milliseconds of the run-time clock since `start` (a value of
+// get_sys_clock), for the timing lines of the log.
+int clock_ms_since(std::clock_t start);
 
 // A small ini-file holder; the engine writes its own ini file at start-up and
 // never uses this one.

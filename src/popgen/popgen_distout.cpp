@@ -13,6 +13,7 @@
 #include "foundation/recmat.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
+#include "popgen/spanning_network.h"
 #include "runenv/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"
@@ -29,8 +30,6 @@ constexpr int MIN_LABEL_WIDTH = 8;
 constexpr int LABEL_MARGIN = 4;
 // Number layout of the distances.
 constexpr int DISTANCE_PRECISION = 4;
-constexpr int LINK_PRECISION = 5;
-constexpr int LINK_LENGTH_WIDTH = 18;
 constexpr int CONVENTIONAL_FST_WIDTH = 8;
 
 // Both tables align on one width: 8, or the longest name plus 4.
@@ -48,65 +47,6 @@ int label_width(const MY_TIArrayAsVector<PHaploDef>& entries) {
 my_string entry_name(const PHaploDef* entry) {
     const HaploDef* def = entry->definition();
     return def != nullptr ? def->name() : my_string();
-}
-
-// The minimum spanning tree between the haplotypes, its NEXUS form and the
-// alternative links that widen it into the minimum spanning network.
-void print_spanning_network(std::fstream& out, RectMat& dist,
-                            const MY_TIArrayAsVector<PHaploDef>& entries, const my_string& sample,
-                            int w) {
-    const int n = entries.GetItemsInContainer();
-    TMinSpaNet net(&dist);
-    (void)net.MakeNetwork();
-
-    out << "\n\n===========================================\n"
-        << "MINIMUM SPANNING TREE between " << std::setw(8) << n << " OTUs\n"
-        << "===========================================\n";
-    References(out, my_string("min_spanning_tree_1957"));
-
-    out << "\n"
-        << std::setw(w - 5) << " "
-        << "OTU 1  " << std::setw(w - 5) << " "
-        << "OTU 2  "
-        << "  Connection length\n"
-        << std::setw(w + 2) << "=====  " << std::setw(w) << "====="
-        << "    =================\n";
-    set_fixed_point(out);
-    for (int k = 0; k < n - 1; ++k) {
-        out << std::setw(w) << entry_name(entries[net.leftlink(k)]) << "  " << std::setw(w)
-            << entry_name(entries[net.rightlink(k)]) << "  " << std::setw(LINK_LENGTH_WIDTH)
-            << std::setprecision(LINK_PRECISION) << net.linklength(k) << "\n";
-    }
-    out << std::endl;
-
-    out << "\n-------------------------------------------\n"
-        << "NEXUS notation for MST"
-        << "\n-------------------------------------------\n\n";
-    net.printMST(out, sample.c_str(), entries);
-    out << std::endl;
-
-    out << "\n\n===================================================================\n"
-        << "Alternative connections between OTUs\n"
-        << "to extend the minimum spanning tree into a MINIMUM SPANNING NETWORK\n"
-        << "===================================================================\n\n"
-        << std::setw(w - 3) << " "
-        << "OTU" << std::setw(30) << "List of alternative links\n"
-        << std::setw(w) << "===" << std::setw(30) << "=========================\n";
-    out << std::setprecision(LINK_PRECISION);
-    for (int i = 0; i < n; ++i) {
-        const int links = net.numAlternativeLinks(i);
-        if (links == 0) {
-            continue;
-        }
-        out << std::setw(w) << entry_name(entries[i]);
-        for (int j = 0; j < links; ++j) {
-            const int p = net.AlternativeOTULink(i, j);
-            out << std::setw(w + 1) << entry_name(entries[p]) << " ("
-                << dist(std::max(i, p), std::min(i, p)) << ") ";
-        }
-        out << "\n";
-    }
-    out << "\n" << std::endl;
 }
 
 } // namespace
@@ -182,7 +122,14 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
     }
 
     if (s.PrintMinSpannNetworkPop != 0) {
-        print_spanning_network(os, *_distMat, haplo_entries, sample_name, w);
+        SpanningNetworkText text;
+        text.name_of = [&](int i) { return entry_name(haplo_entries[i]); };
+        text.write_nexus = [&](std::ostream& nexus, const TMinSpaNet& net) {
+            net.printMST(nexus, sample_name.c_str(), haplo_entries);
+        };
+        text.width = w;
+        text.line_after_links = true;
+        print_spanning_network(os, *_distMat, text);
     }
 }
 

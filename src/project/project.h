@@ -97,9 +97,57 @@ class Project : public ProfileSettings {
     // Microsatellite data: says in the log that repeat lengths are not
     // detected; allele sizes stay as they are. Nothing for other data.
     void convertMicrosatToNumberOfRepeats();
-    // Merges haplotype definitions at distance zero (project_redundancy.cpp).
-    // 1 when the check ran to its end.
-    int eliminate_redond_haplodef();
+    // ---- Haplotype definitions at distance zero (project_redundancy.cpp) ----
+    // Groups the definitions of haplo_list that lie at distance zero from
+    // each other (from the given matrix, or from one computed over the
+    // alleles), writes the haplotypes each sample shares with every sample
+    // and the classes with their frequencies to the result document, and,
+    // with InferHaplotypeDefinitionFromDistanceMatrix (not for frequency
+    // data), merges the entries of identical haplotypes in every sample. A
+    // matrix given in the project file and the matrix's conventional-FST
+    // mode are as before on every way out. 1 when the check ran to its end;
+    // 0 after a report (matrix not computed, list not linked to the matrix,
+    // matrix and list of different sizes), nothing merged then.
+    [[nodiscard]] int eliminate_redond_haplodef();
+
+    // ---- Distance matrix between haplotypes (project_distmat.cpp) ----
+    // Computes dist_mat between the definitions of haplo_list (or of `list`)
+    // with the distance `method` and gamma shape `gamma`, on one temporary
+    // sample of the project's data type that holds every definition with its
+    // total count; the settings changed meanwhile (TaskNumber,
+    // DistanceMethodAMOVA, GammaAValueAMOVA,
+    // InferHaplotypeDefinitionFromDistanceMatrix) are restored. Row i is the
+    // i-th definition; the labels are not touched. The first form also
+    // writes the usable-loci report to the result stream and
+    // "MissDataPerLocus.txt" beside the result document when AMOVA (with
+    // HaplAMOVA or LocByLocAMOVA) or pairwise FST is scheduled and the matrix
+    // is not a conventional-FST one. 1 on success; 0 after ERROR 136 (an
+    // empty list, or no matrix from the sample), dist_mat then as before.
+    [[nodiscard]] int calc_dist_matrix(int const& method, double const& gamma);
+    [[nodiscard]] int calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma);
+    // Writes the matrix section (PrintDistanceMatrix) and the minimum
+    // spanning network between the haplotypes (PrintMinSpannNetworkGlob) to
+    // the result stream (project_distmat_print.cpp).
+    void print_distance_matrix();
+
+    // ---- Analyses between samples (project_genstruct.cpp) ----
+    // The between-sample analyses of one pass, in order: genotypes turned
+    // into gametes, the distance matrix and its print-out, the AMOVA with
+    // the pairwise distances and their Mantel test, the locus-by-locus
+    // AMOVA, the exact test of differentiation. `res` is the result
+    // document (also the result stream of run_settings). A distance matrix
+    // that cannot be computed ends the analyses that need it, with a line in
+    // the log and the document.
+    void GenStructCalculations(std::fstream* res);
+    // Links `mat` to `list`, numbers the samples for the AMOVA (group order,
+    // then the samples in no group) and runs one AMOVA with its print-out.
+    // 1 when the AMOVA ran; 0 when it was not run (warning 134 without
+    // pairwise FST, code 135) or could not be completed (said in the log and
+    // the result document).
+    int AMOVA(DistMat& mat, Haplo_DB& list, Samples& samples, Structure& structure,
+              TAlleleDB& alleles, amova_results* results);
+    // One AMOVA per polymorphic locus (project_locus_amova.cpp).
+    void LocusByLocusAMOVA(std::fstream* res);
 
     // ---- The keyword form of the project file (project_keywords.cpp) ----
     // Used by the export path of the translator: reads the project named by the
@@ -142,10 +190,7 @@ class Project : public ProfileSettings {
     // Writes the closing of the result document; the first flag plays no part.
     void New_print_html_results_footer(bool existed, bool xml);
 
-    // ---- Between-sample analyses of a pass and the selection scan ----
-    // The genetic structure calculations of a pass, written to `res`
-    // (project_genstruct_standin.cpp until they are built).
-    void GenStructCalculations(std::fstream* res);
+    // ---- The selection scan ----
     // The scan for loci under selection on the project's samples and
     // structure, under the island or the hierarchical island model
     // (project_selection_standin.cpp until it is built).

@@ -37,10 +37,6 @@ constexpr int kMaxSubsections = NBSS;
 constexpr const char* kGroupsFile = "groups.txt";
 constexpr const char* kSummaryFile = "vxl_pro.txt";
 
-int ms_since(std::clock_t start) {
-    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
-}
-
 // The next subsection of the [Data] section: its number, or 0 when there is
 // none. Blank lines and comments before it are passed over.
 int next_subsection(std::istream& in) {
@@ -113,7 +109,7 @@ int Project::read_keyword_form(std::istream& in) {
         E.report(ERROR, kOpenPlace, MessageCode::UNABLE_TO_READ_PROFILE_SETTINGS);
         return 0;
     }
-    log << "done ! (" << ms_since(start) << " ms)" << std::endl;
+    log << "done ! (" << clock_ms_since(start) << " ms)" << std::endl;
 
     start = get_sys_clock();
     log << "Reading data section in input file ..." << std::endl;
@@ -122,7 +118,7 @@ int Project::read_keyword_form(std::istream& in) {
                              [&](int number) { return read_keyword_subsection(in, number); })) {
         return 0;
     }
-    log << "done ! (" << ms_since(start) << " ms)" << std::endl;
+    log << "done ! (" << clock_ms_since(start) << " ms)" << std::endl;
     return 1;
 }
 
@@ -171,7 +167,7 @@ int Project::read_keyword_subsection(std::istream& in, int number) {
     if (!ok) {
         return 0;
     }
-    log << "\tdone ! (" << ms_since(start) << " ms)" << std::endl;
+    log << "\tdone ! (" << clock_ms_since(start) << " ms)" << std::endl;
     if (number == SAMPLES && !(UsedHaplList == "NONE") && haplo_list.is_null()) {
         E.report(WARNING, kOpenPlace, MessageCode::SPECIFIED_HAPLOTYPE_LIST_WAS_FOUND_EMPTY);
     }

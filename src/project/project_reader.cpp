@@ -72,10 +72,6 @@ my_string default_format(double value) {
     return my_string(text.str().c_str());
 }
 
-int elapsed_ms(std::clock_t start) {
-    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
-}
-
 // The keywords whose seen flag the reader keeps itself (the haplotype-list
 // keywords and [DATA] are kept by the list's reader, in HaplListKeywordsSeen).
 enum SeenFlag : int {
@@ -273,7 +269,7 @@ int R::read() {
         }
     }
     const int fatal = end_checks();
-    log << "done ! (" << elapsed_ms(start) << " ms)" << std::endl;
+    log << "done ! (" << clock_ms_since(start) << " ms)" << std::endl;
     if (fatal != 0) {
         E.report(ERROR, kPlace, MessageCode::MISSING_REQUIRED_KEYWORDS_DEFINITION_IN_PROJECT_FILE);
         return 0;
@@ -590,7 +586,7 @@ R::Step R::read_matrix_data() {
             << std::endl;
         return Step::FAIL;
     }
-    log << "\tdone ! (" << elapsed_ms(start) << " ms)\n"
+    log << "\tdone ! (" << clock_ms_since(start) << " ms)\n"
         << "\n";
     if (!is_external) {
         line_no_ = project_line_no;
@@ -609,7 +605,7 @@ R::Step R::read_samples() {
             << std::endl;
         return Step::FAIL;
     }
-    log << "\tdone reading Samples section! (" << elapsed_ms(start) << " ms)"
+    log << "\tdone reading Samples section! (" << clock_ms_since(start) << " ms)"
         << "\n";
     return Step::GO_ON;
 }
@@ -636,7 +632,7 @@ R::Step R::read_structure() {
     if (!p_.structure->NewReadStructure(in_, p_, *p_.samples, line_no_, line_, structure_seen_)) {
         return Step::FAIL;
     }
-    log << "\tdone reading genetic structure! (" << elapsed_ms(start) << " ms)"
+    log << "\tdone reading genetic structure! (" << clock_ms_since(start) << " ms)"
         << "\n";
     return Step::GO_ON;
 }
@@ -653,7 +649,7 @@ R::Step R::read_mantel() {
     if (!p_.mantel.NewOpenMantel(in_, p_, line_no_, line_, mantel_seen_)) {
         return Step::FAIL;
     }
-    log << "\tdone ! (" << elapsed_ms(start) << " ms)"
+    log << "\tdone ! (" << clock_ms_since(start) << " ms)"
         << "\n";
     return Step::GO_ON;
 }

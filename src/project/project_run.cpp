@@ -45,15 +45,11 @@ const std::string kLogRule(72, '-');
 
 constexpr const char* kDataTypeWords[] = {"DNA", "RFLP", "MICROSAT", "STANDARD", "FREQUENCY"};
 
-bool has_task(const settings& run, TaskBit bit) {
-    return (run.TaskNumber & bit) != 0;
-}
-
 // The analyses between samples of a pass: AMOVA, pairwise FST, the Mantel
 // test and the exact test of differentiation.
 bool between_sample_tasks(const settings& run) {
-    return has_task(run, TASK_AMOVA) || has_task(run, TASK_PAIRWISE_FST) ||
-           has_task(run, TASK_MANTEL) || has_task(run, TASK_EXACT_DIFFERENTIATION);
+    return run.has_task(TASK_AMOVA) || run.has_task(TASK_PAIRWISE_FST) ||
+           run.has_task(TASK_MANTEL) || run.has_task(TASK_EXACT_DIFFERENTIATION);
 }
 
 // The local time as the banners show it, "dd/mm/yy at hh:mm:ss".
@@ -541,7 +537,7 @@ void Project::run_group_pass() {
         SumStat.groupLevelPass = true;
         run.current_samples = samples;
 
-        if (has_task(run, TASK_ASSIGNMENT)) {
+        if (run.has_task(TASK_ASSIGNMENT)) {
             run_assignment_test();
         }
         if (run.check_intrap_pop_task() != 0) {
@@ -576,7 +572,7 @@ void Project::run_population_pass() {
     SumStat.groupLevelPass = false;
     run.current_samples = samples;
     vectors_built = 0;
-    if (has_task(run, TASK_ASSIGNMENT)) {
+    if (run.has_task(TASK_ASSIGNMENT)) {
         run_assignment_test();
     }
     if (run.check_intrap_pop_task() != 0) {

@@ -19,19 +19,6 @@ constexpr const char* kTasksPlace = "Project::make_run_possible()";
 constexpr int kMinDememorisationSteps = 500;
 constexpr int kDememorisationSteps = 1000;
 
-bool has_task(const settings& run, TaskBit bit) {
-    return (run.TaskNumber & bit) != 0;
-}
-
-void drop_task(settings& run, TaskBit bit) {
-    run.TaskNumber &= ~static_cast<int>(bit);
-}
-
-// The milliseconds since `start`, for the timing lines of the log.
-int milliseconds_since(std::clock_t start) {
-    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
-}
-
 // Raises too few dememorisation steps of one test to the default, with the
 // log line naming the test and the value given.
 void check_dememorisation(int& steps, const char* test, std::ostream& log) {
@@ -72,14 +59,14 @@ int Project::make_run_possible() {
         const std::clock_t start = get_sys_clock();
         (void)build_all_vectors(allele_db);
         vectors_built = 1;
-        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+        log << "\n\t\tdone in " << clock_ms_since(start) << " ms\n";
     };
     const auto convert_phenotypes = [&] {
         log << "\t\tProcessing phenotypes into pseudo-haplotypes...";
         const std::clock_t start = get_sys_clock();
         (void)samples->phen_to_gam(&haplo_list, this, &run);
         phenotypes_converted = 1;
-        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+        log << "\n\t\tdone in " << clock_ms_since(start) << " ms\n";
     };
     const auto gametes_and_vectors = [&] {
         if (phenotypes_converted == 0) {
@@ -91,10 +78,10 @@ int Project::make_run_possible() {
     };
 
     log << "  Checking all selected options..." << std::endl;
-    if (!genotypic && has_task(run, TASK_HARDY_WEINBERG)) {
+    if (!genotypic && run.has_task(TASK_HARDY_WEINBERG)) {
         log << "     !!!Hardy-Weinberg disequilibrium test is not possible on Haplotypic data,\n"
             << "        this task will be skipped." << std::endl;
-        drop_task(run, TASK_HARDY_WEINBERG);
+        run.drop_task(TASK_HARDY_WEINBERG);
     }
     run.allele_db_ptr = &allele_db;
     samples->init_all_pointers(&allele_db);
@@ -107,7 +94,7 @@ int Project::make_run_possible() {
         log << "\t\tBuilding vectors of alleles...";
         const std::clock_t start = get_sys_clock();
         (void)samples->build_all_vectors(LocusSeparator);
-        log << "\n\t\tdone in " << milliseconds_since(start) << " ms\n";
+        log << "\n\t\tdone in " << clock_ms_since(start) << " ms\n";
     }
     if (!genotypic && vectors_built == 0) {
         build_haplotype_vectors();
@@ -119,24 +106,24 @@ int Project::make_run_possible() {
         gametes_and_vectors();
     }
     if (genotypic && !known_phase && run.RecessiveAllelesEM == 0 &&
-        (has_task(run, TASK_STANDARD_INDICES) || has_task(run, TASK_MOLECULAR_DIVERSITY) ||
+        (run.has_task(TASK_STANDARD_INDICES) || run.has_task(TASK_MOLECULAR_DIVERSITY) ||
          run.DetectSelectedLoci != 0)) {
         gametes_and_vectors();
     }
-    if (has_task(run, TASK_EXACT_DIFFERENTIATION) && phase_with_recessive_data()) {
+    if (run.has_task(TASK_EXACT_DIFFERENTIATION) && phase_with_recessive_data()) {
         E.report(ERROR, kTasksPlace, MessageCode::KNOWN_GAMETIC_PHASE_WITH_RECESSIVE_DATA);
         return 0;
     }
-    if (has_task(run, TASK_ASSIGNMENT) && samples->GenotypicData == 0) {
+    if (run.has_task(TASK_ASSIGNMENT) && samples->GenotypicData == 0) {
         log << "   !!!The computation of the likelihood of all individuals in each\n"
             << "      population is only possible for Genotypic data \n"
             << "      skipping the task...\n";
-        drop_task(run, TASK_ASSIGNMENT);
+        run.drop_task(TASK_ASSIGNMENT);
     }
 
     // The analyses between samples.
     const bool no_matrix = dist_mat.get_nb_labels() == 0;
-    if (has_task(run, TASK_AMOVA) || has_task(run, TASK_PAIRWISE_FST) ||
+    if (run.has_task(TASK_AMOVA) || run.has_task(TASK_PAIRWISE_FST) ||
         (DataType == FREQUENCY && run.EliminateRedondHaplodefs != 0)) {
         if (phase_with_recessive_data()) {
             E.report(ERROR, kTasksPlace, MessageCode::KNOWN_GAMETIC_PHASE_WITH_RECESSIVE_DATA);
@@ -166,9 +153,9 @@ int Project::make_run_possible() {
             vectors_built = 1;
         }
     }
-    if (has_task(run, TASK_AMOVA) && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0) &&
+    if (run.has_task(TASK_AMOVA) && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0) &&
         IsAmovaStructure() == 0) {
-        drop_task(run, TASK_AMOVA);
+        run.drop_task(TASK_AMOVA);
         static constexpr const char* kSkipped[] = {
             "  An AMOVA analysis was selected and no Genetic structure\n",
             "  is defined, AMOVA task is skipped."};
@@ -188,28 +175,33 @@ int Project::make_run_possible() {
     if (DataType == FREQUENCY) {
         run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
     }
-    if (has_task(run, TASK_HARDY_WEINBERG) && run.RecessiveAllelesEM != 0) {
+    if (run.has_task(TASK_HARDY_WEINBERG) && run.RecessiveAllelesEM != 0) {
         log << "   !!!Hardy-Weinberg disequilibrium test is not possible with recessive data,\n"
             << "      skipping task...\n";
-        drop_task(run, TASK_HARDY_WEINBERG);
+        run.drop_task(TASK_HARDY_WEINBERG);
     }
     if ((run.EliminateRedondHaplodefs != 0 ||
          run.InferHaplotypeDefinitionFromDistanceMatrix != 0) &&
         (!genotypic || known_phase)) {
-        (void)eliminate_redond_haplodef();
+        if (eliminate_redond_haplodef() == 0) {
+            // Nothing was merged: the samples keep their own haplotypes.
+            log << "   !!!The haplotype definitions could not be checked for redundancy,\n"
+                << "      identical haplotypes are not merged.\n";
+            run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
+        }
         if (run.ComputeDistanceMatrixAMOVA != 0) {
             dist_mat.reset();
         }
     }
     if (DataType == MICROSAT) {
-        drop_task(run, TASK_EWENS_WATTERSON);
-        drop_task(run, TASK_CHAKRABORTY);
+        run.drop_task(TASK_EWENS_WATTERSON);
+        run.drop_task(TASK_CHAKRABORTY);
     }
     // The Mantel test relates the samples' pairwise FST unless its Y matrix
     // is the user's own.
     const bool custom_y = static_cast<int>(mantel.YTypes.size()) > Y_CUSTOM &&
                           mantel.y_matrix_type == mantel.YTypes[Y_CUSTOM];
-    if (has_task(run, TASK_MANTEL) && !has_task(run, TASK_PAIRWISE_FST) && !custom_y) {
+    if (run.has_task(TASK_MANTEL) && !run.has_task(TASK_PAIRWISE_FST) && !custom_y) {
         run.TaskNumber |= TASK_PAIRWISE_FST;
     }
     // Genotypes of unknown phase have no haplotypes to relate.

@@ -32,7 +32,8 @@ my_string js_name(const my_string& name) {
 
 enum class EntryKind { Document, Folder };
 
-void print_js_entry(settings& s, int level, const char* suffix, const char* text, EntryKind kind) {
+// False when the tree-menu data file could not be opened.
+bool print_js_entry(settings& s, int level, const char* suffix, const char* text, EntryKind kind) {
     assert(s.ofs() != nullptr && "the result document must be open");
     std::ofstream js(s.get_js_file().c_str(), std::ios::app);
     const my_string anchor = build_anchor_name(s, suffix);
@@ -52,6 +53,7 @@ void print_js_entry(settings& s, int level, const char* suffix, const char* text
     } else {
         out.aux(level, name, link);
     }
+    return js.is_open();
 }
 
 } // namespace
@@ -128,11 +130,15 @@ my_string build_anchor_name(const settings& s, const char* suffix) {
 }
 
 void print_js_doc_entry(settings& s, int level, const char* suffix, const char* text) {
-    print_js_entry(s, level, suffix, text, EntryKind::Document);
+    (void)print_js_entry(s, level, suffix, text, EntryKind::Document);
+}
+
+bool append_js_doc_entry(settings& s, int level, const char* suffix, const char* text) {
+    return print_js_entry(s, level, suffix, text, EntryKind::Document);
 }
 
 void print_js_aux_entry(settings& s, int level, const char* suffix, const char* text) {
-    print_js_entry(s, level, suffix, text, EntryKind::Folder);
+    (void)print_js_entry(s, level, suffix, text, EntryKind::Folder);
 }
 
 void print_js_varnex_log_entry(settings& s) {

@@ -41,6 +41,10 @@ my_string build_anchor_name(const settings& s, const char* suffix);
 // writing the section anchor into the result stream of the settings, which
 // must be open.
 void print_js_doc_entry(settings& s, int level, const char* suffix, const char* text);
+// As print_js_doc_entry; false when the tree-menu data file could not be
+// opened for appending (the anchor is written all the same).
+[[nodiscard]] bool append_js_doc_entry(settings& s, int level, const char* suffix,
+                                       const char* text);
 void print_js_aux_entry(settings& s, int level, const char* suffix, const char* text);
 // Appends the document line of the log file at level 0; writes no anchor.
 void print_js_varnex_log_entry(settings& s);

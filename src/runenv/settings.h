@@ -173,6 +173,11 @@ class settings {
     const my_string& get_sim_file_name_for_fdist2() const { return SimFileNameForFDist2; }
     void set_sim_file_name_for_fdist2(const my_string& s) { SimFileNameForFDist2 = s; }
 
+    // Whether the analysis of `bit` is scheduled in TaskNumber; dropping it
+    // clears the bit.
+    bool has_task(TaskBit bit) const { return (TaskNumber & bit) != 0; }
+    void drop_task(TaskBit bit) { TaskNumber &= ~static_cast<int>(bit); }
+
     // ---- Options read from the settings file (keys 1-102, always assigned) ----
     int TaskNumber = 0;
     int XMLOutput = 0;

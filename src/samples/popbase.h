@@ -13,6 +13,7 @@
 // the class of its data type, whose test_methods runs the analyses.
 #pragma once
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -163,15 +164,30 @@ class Population {
     // and tabs that end it (a line of blanks keeps its first character).
     void rm_blanks_at_end(char* line);
 
+    // ---- Shared haplotypes and the sample's anchor (popbase_shared.cpp,
+    //      popbase_anchor.cpp) ----
+    // Writes to `out` the pairs of haplotypes of this sample and `other`
+    // whose definitions lie at distance exactly 0 in `d` (read at their
+    // matrix indices), under a header naming both samples; each unordered
+    // pair once, never an entry with itself, when `other` is this sample.
+    // Nothing at all when no pair is at distance 0. Returns 1.
+    int print_out_redondant(Population* other, std::fstream* out, DistMat const& d);
+    // Merges the haplotype entries that point to one definition: the first
+    // one, in the order of the list, takes the counts of the later ones.
+    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report
+    // (the entries unchanged).
+    int check_phaplodef_redond();
+    // Writes the named anchor of the sample's section into the result
+    // stream of `run` (run identifier cleaned, "_", `name` and the sample's
+    // index) and appends the link line of the sample at `level` to the
+    // tree-menu data file; a data file that cannot be opened is reported
+    // (the anchor is written all the same). The result stream must be open.
+    // `name` is "samp" for a sample and "group" for a pooled group in the
+    // sections of the samples.
+    void print_population_anchor(int level, settings& run, const char* name);
+
     // Nothing to do: the block writer writes individuals directly.
     void convertAlleleStringsToHaplotypes() {}
-
-    // Writes the anchor of the sample's section into the result document of
-    // `run` (which must be open) and its link line, at nesting `level` and
-    // labelled with the sample's name, into the tree-menu script. The anchor
-    // is the run identifier without blanks, "_", `name` and the sample's
-    // index ("samp" for a sample and "group" for a pooled group).
-    void print_population_anchor(int level, settings& run, const char* name);
 
     // Writes the sample as its SampleName, SampleSize and SampleData lines
     // (popbase_write.cpp), in the form the block reader reads back.

@@ -36,6 +36,19 @@ std::unique_ptr<Population> typed_sample(TDataType type, const Population& read)
     }
 }
 
+std::unique_ptr<PopGenetics> empty_typed_sample(TDataType type) {
+    switch (type) {
+    case DNA:
+        return std::make_unique<PopulDNA>();
+    case RFLP:
+        return std::make_unique<PopulRFLP>();
+    case MICROSAT:
+        return std::make_unique<PopulMicrosat>();
+    default:
+        return std::make_unique<PopulStandard>();
+    }
+}
+
 Samples::Samples() = default;
 
 Samples::~Samples() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -23,10 +24,14 @@
 #include "foundation/cstring.h"
 #include "samples/popbase.h"
 
+class PopGenetics;
+
 // The sample of the data type's class, as a copy of a generic sample: DNA,
 // RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
 // value the standard class.
 std::unique_ptr<Population> typed_sample(TDataType type, const Population& sample);
+// An empty sample of the data type's class, by the same rule.
+std::unique_ptr<PopGenetics> empty_typed_sample(TDataType type);
 
 // The keywords of the samples section that the reader has met; the project
 // reader checks them at the end of its input. The reader only ever raises
@@ -137,6 +142,24 @@ class Samples : public ProfileSettings {
     // Population::build_allele_vectors on every sample with the locus
     // separator (NUL for none); returns the number of samples.
     int build_all_vectors(char const& separator);
+
+    // ---- Classes of identical haplotypes (sample_haplo_classes.cpp) ----
+    // Puts every definition of `haplotypes` into a class with the later
+    // definitions at distance exactly 0 from its first member, then writes
+    // to `out` the class list and the absolute and relative frequencies of
+    // each class in every sample; nb_hapl_classes becomes the number of
+    // classes. Nothing is written after ERROR 135 (a matrix whose dimension
+    // differs from the list, conventional-FST mode aside) or a consistency
+    // message in the log.
+    void print_out_haplo_cl(std::fstream* out, DistMat const& distances, Haplo_DB* haplotypes);
+    // In every sample, merges into the first of them the entries whose
+    // definitions have one class in `class_of` (indexed by matrix index) and
+    // lie at distance exactly 0: counts and the definitions' total counts
+    // move to that entry, the emptied entries are removed;
+    // nb_haplotypes_before_merge keeps the number of entries before. `out`
+    // and `haplotypes` are not used. Returns the number of samples.
+    int IdentifyIdenticalHaplotypes(std::fstream* out, DistMat const& distances,
+                                    Haplo_DB* haplotypes, int* class_of);
 
     // ---- Per-sample analysis driver (sample_driver.cpp) ----
     // Runs the scheduled within-sample analyses of every sample in list

@@ -32,14 +32,6 @@ constexpr const char* kBestPhasesTitle = "Modal phase estimated with the Zephon 
 constexpr const char* kEstimatedPhaseTitle =
     "Genotypic data with phase estimated with the Zephon algorithm";
 
-bool has_task(const settings& run, TaskBit bit) {
-    return (run.TaskNumber & bit) != 0;
-}
-
-int milliseconds_since(std::clock_t start) {
-    return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start));
-}
-
 void report_unwritten(const my_string& path) {
     E.report(WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
              my_string("cannot write the file ") + path + "; its output is lost");
@@ -140,7 +132,7 @@ int nb_fields(const my_string& text, char separator) {
 } // namespace
 
 int Samples::compute_stuff(settings& run) {
-    if (has_task(run, TASK_LINKAGE_DISEQUILIBRIUM)) {
+    if (run.has_task(TASK_LINKAGE_DISEQUILIBRIUM)) {
         const my_string& histogram = run.get_ld_histogram_file();
         const bool exists = std::ifstream(histogram.c_str()).is_open();
         if (exists) {
@@ -151,7 +143,7 @@ int Samples::compute_stuff(settings& run) {
     if (phase_output) {
         prepare_phase_files(*this, run, run.GibbsNumSamples > 0 ? run.GibbsNumSamples : 0);
     }
-    if (has_task(run, TASK_STANDARD_INDICES) && run.allele_db_ptr != nullptr) {
+    if (run.has_task(TASK_STANDARD_INDICES) && run.allele_db_ptr != nullptr) {
         run.allele_db_ptr->create_pop_freq_vector(NbPopulations());
     }
     std::ostream& log = engine_log();
@@ -165,7 +157,7 @@ int Samples::compute_stuff(settings& run) {
         const std::clock_t start = get_sys_clock();
         log << "\nPopulation '" << sample.sample_name << "' : " << std::endl;
         sample.test_methods(run);
-        log << "done in " << milliseconds_since(start) << " ms" << std::endl;
+        log << "done in " << clock_ms_since(start) << " ms" << std::endl;
         if (phase_output) {
             append_to_phase_files(run,
                                   [](std::ostream& out) { write_Varnex_sample_footer_gibbs(out); });
@@ -200,7 +192,7 @@ void Samples::evaluate_work(settings& run) {
     const std::int64_t n = NbPopulations();
     const double pairs = static_cast<double>(n) * static_cast<double>(n - 1) / 2.0;
     double work = 0.0;
-    if (has_task(run, TASK_AMOVA)) {
+    if (run.has_task(TASK_AMOVA)) {
         const double levels = run.IncludeIndividualLevel != 0 ? 4.0 : 3.0;
         if (run.HaplAMOVA != 0) {
             work += static_cast<double>(run.NumPermutationsAMOVA) * levels / 100.0;
@@ -210,10 +202,10 @@ void Samples::evaluate_work(settings& run) {
                     static_cast<double>(run.NumPermutationsAMOVA) / 100.0;
         }
     }
-    if (has_task(run, TASK_PAIRWISE_FST)) {
+    if (run.has_task(TASK_PAIRWISE_FST)) {
         work += static_cast<double>(run.NumPermutationsFST) * pairs / 100.0;
     }
-    if (has_task(run, TASK_EXACT_DIFFERENTIATION)) {
+    if (run.has_task(TASK_EXACT_DIFFERENTIATION)) {
         const double per_batch = run.NumPermutPopDiff <= 19999 ? 500.0 : 1000.0;
         work += (pairs + 1.0) * static_cast<double>(run.NumPermutPopDiff) / per_batch;
     }
@@ -245,7 +237,7 @@ void Population::evaluate_work(settings* run) {
     const bool unknown_phase =
         sample_profile.GenotypicData != 0 && sample_profile.GameticPhase == 0;
     double work = 0.0;
-    if (has_task(s, TASK_HAPLOTYPE_FREQUENCIES) && unknown_phase) {
+    if (s.has_task(TASK_HAPLOTYPE_FREQUENCIES) && unknown_phase) {
         if (s.ComputeAllHaplotypesEM != 0) {
             // A window of no loci makes no zipper step.
             const std::int64_t windows = s.EMWinSize > 0 ? loci / s.EMWinSize : 0;
@@ -272,7 +264,7 @@ void Population::evaluate_work(settings* run) {
                     l * e * s.InitialConditionsEM;
         }
     }
-    if (has_task(s, TASK_MISMATCH) && !unknown_phase &&
+    if (s.has_task(TASK_MISMATCH) && !unknown_phase &&
         (sample_profile.DataType == DNA || sample_profile.DataType == RFLP)) {
         if (s.MismatchDemogExp != 0) {
             work += s.NumBootExpDem;
@@ -281,7 +273,7 @@ void Population::evaluate_work(settings* run) {
             work += s.NumBootExpDem;
         }
     }
-    if (has_task(s, TASK_LINKAGE_DISEQUILIBRIUM) && s.MakeExactTestLD != 0) {
+    if (s.has_task(TASK_LINKAGE_DISEQUILIBRIUM) && s.MakeExactTestLD != 0) {
         if (unknown_phase) {
             work += units({100, loci}) * static_cast<double>(loci - 1) * 0.5 * s.InitialCondEMLD *
                     (static_cast<double>(s.MarkovChainStepsLD) + 1.0);
@@ -289,7 +281,7 @@ void Population::evaluate_work(settings* run) {
             work += units({loci - 1, loci, s.MarkovChainStepsLD}) * 0.5 / 1000.0;
         }
     }
-    if (has_task(s, TASK_HARDY_WEINBERG) && s.MakeHWExactTest != 0) {
+    if (s.has_task(TASK_HARDY_WEINBERG) && s.MakeHWExactTest != 0) {
         if (s.TypeOfTestHW != 0) {
             work += static_cast<double>(s.MarkovChainStepsHW / 1000);
         }
@@ -297,16 +289,16 @@ void Population::evaluate_work(settings* run) {
             work += static_cast<double>(saturating_product({loci, s.MarkovChainStepsHW}) / 1000);
         }
     }
-    if (has_task(s, TASK_PAIRWISE_FST)) {
+    if (s.has_task(TASK_PAIRWISE_FST)) {
         work += s.NumPermutationsFST / 100.0;
     }
-    if (has_task(s, TASK_EWENS_WATTERSON)) {
+    if (s.has_task(TASK_EWENS_WATTERSON)) {
         work += s.NumIterationsNeutralityTests / 100.0;
     }
-    if (has_task(s, TASK_FU_FS)) {
+    if (s.has_task(TASK_FU_FS)) {
         work += s.NumSimulFuTest / 50.0;
     }
-    if (has_task(s, TASK_TAJIMA)) {
+    if (s.has_task(TASK_TAJIMA)) {
         work += s.NumSimulFuTest / 50.0;
     }
     run->set_to_do_work(run->work_to_do() + work);

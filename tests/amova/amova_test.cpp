@@ -63,14 +63,6 @@ class AmovaBatchStream {
     std::ofstream stream_;
 };
 
-// Lets every allocation of the set-up through again, whatever happens.
-struct AllocationLimit {
-    explicit AllocationLimit(int remaining) { limit_amova_allocations(remaining); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-    ~AllocationLimit() { limit_amova_allocations(-1); }
-};
-
 } // namespace
 
 TEST(AmovaRunObject, DesignFollowsTheSelectorTable) {

@@ -9,6 +9,7 @@
 #include "datatypes/poprflp.h"
 #include "datatypes/popsta.h"
 #include "runenv/settings.h"
+#include "samples/sample.h"
 #include "support/popgen_samples.h"
 #include "support/reports.h"
 
@@ -99,16 +100,7 @@ struct CheckCase {
 };
 
 std::unique_ptr<PopGenetics> sample_of(TDataType type) {
-    switch (type) {
-    case DNA:
-        return std::make_unique<PopulDNA>();
-    case RFLP:
-        return std::make_unique<PopulRFLP>();
-    case MICROSAT:
-        return std::make_unique<PopulMicrosat>();
-    default:
-        return std::make_unique<PopulStandard>();
-    }
+    return empty_typed_sample(type);
 }
 
 TEST(SampleClasses, CheckOfTheHaplotypeList) {

@@ -18,6 +18,7 @@
 #include "support/output_mode.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 
@@ -53,18 +54,6 @@ RunResult run_list(const TempDir& dir) {
     return run_in(dir, "varncore35_final", "run_silent");
 }
 
-int count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -87,7 +76,7 @@ TEST(ProjectRun, SecondProjectOfARunListIsRunNumberTwo) {
     EXPECT_TRUE(contains(second, "\nEND OF RUN NUMBER 2 (")) << second;
     EXPECT_FALSE(contains(second, "RUN NUMBER 1")) << second;
     const std::string menu = read_file(dir.file("b.res/b.js"));
-    EXPECT_EQ(count(menu, "foldersTree = gFld("), 1) << menu;
+    EXPECT_EQ(occurrences(menu, "foldersTree = gFld("), 1) << menu;
     EXPECT_TRUE(contains(menu, "VARNEX RESULTS (b.vxp)")) << menu;
     // Each log names its own project's title.
     EXPECT_TRUE(contains(read_file(dir.file("a.res/Varnex_log.txt")),
@@ -102,9 +91,9 @@ TEST(ProjectRun, XmlDocumentIsContinuedAfterItsClosingDataElement) {
     write_run_list(dir, kXml, {{"p.vxp", 0}, {"p.vxp", 1}});
     ASSERT_EQ(run_list(dir).status, 0);
     const std::string doc = read_file(dir.file("p.res/p.xml"));
-    EXPECT_EQ(count(doc, "<?xml version="), 1) << doc;
-    EXPECT_EQ(count(doc, "<Varnex>"), 1) << doc;
-    EXPECT_EQ(count(doc, "</Varnex>"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "<?xml version="), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "<Varnex>"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "</Varnex>"), 1) << doc;
     EXPECT_TRUE(ends_with(doc, "\n</data>\n\n</Varnex>\n\n")) << doc;
     const size_t first_end = doc.find("END OF RUN NUMBER 1 (");
     const size_t second = doc.find("\nRUN NUMBER 2 (");
@@ -112,8 +101,8 @@ TEST(ProjectRun, XmlDocumentIsContinuedAfterItsClosingDataElement) {
     ASSERT_NE(second, std::string::npos);
     const std::string between = doc.substr(first_end, second - first_end);
     EXPECT_TRUE(contains(between, "\n</data>\n<data>\n")) << between;
-    EXPECT_EQ(count(read_file(dir.file("p.res/p.js")), "foldersTree = gFld("), 1);
-    EXPECT_EQ(count(read_file(dir.file("p.res/p.js")), "Run of "), 2);
+    EXPECT_EQ(occurrences(read_file(dir.file("p.res/p.js")), "foldersTree = gFld("), 1);
+    EXPECT_EQ(occurrences(read_file(dir.file("p.res/p.js")), "Run of "), 2);
 }
 
 TEST(ProjectRun, XmlDocumentWithCrLfLineEndsIsContinued) {
@@ -129,7 +118,7 @@ TEST(ProjectRun, XmlDocumentWithCrLfLineEndsIsContinued) {
     write_run_list(dir, kXml, {{"p.vxp", 1}});
     ASSERT_EQ(run_list(dir).status, 0);
     const std::string doc = read_file(dir.file("p.res/p.xml"));
-    EXPECT_EQ(count(doc, "</Varnex>"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "</Varnex>"), 1) << doc;
     EXPECT_TRUE(ends_with(doc, "\n</data>\n\n</Varnex>\n\n")) << doc;
     EXPECT_TRUE(contains(doc, "END OF RUN NUMBER 1 (")) << doc;
     EXPECT_TRUE(contains(doc, "\r\n</data>\n<data>\n")) << doc;
@@ -158,8 +147,8 @@ TEST(ProjectRun, HtmlDocumentKeepsTheEarlierRuns) {
     write_run_list(dir, kHtml, {{"p.vxp", 0}, {"p.vxp", 1}});
     ASSERT_EQ(run_list(dir).status, 0);
     const std::string doc = read_file(dir.file("p.res/p.htm"));
-    EXPECT_EQ(count(doc, "<html>"), 1) << doc;
-    EXPECT_EQ(count(doc, "</html>"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "<html>"), 1) << doc;
+    EXPECT_EQ(occurrences(doc, "</html>"), 1) << doc;
     EXPECT_TRUE(contains(doc, "END OF RUN NUMBER 1 (")) << doc;
     EXPECT_TRUE(contains(doc, "END OF RUN NUMBER 2 (")) << doc;
     EXPECT_TRUE(contains(doc, "</PRE>\n<PRE>\n")) << doc;

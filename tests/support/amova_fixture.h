@@ -25,6 +25,15 @@
 #include "samples/struct.h"
 #include "support/tempdir.h"
 
+// Fails the set-up's allocations after `remaining` of them while it lives,
+// and lets every allocation through again afterwards, whatever happens.
+struct AllocationLimit {
+    explicit AllocationLimit(int remaining) { limit_amova_allocations(remaining); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+    ~AllocationLimit() { limit_amova_allocations(-1); }
+};
+
 // The gene copies of one population, one haplotype number per copy.
 using GeneCopies = std::vector<int>;
 

@@ -1,4 +1,5 @@
-// Test support: whether parts of a text stand in it in a given order.
+// Test support: whether parts of a text stand in it, how often, and in a
+// given order.
 #pragma once
 
 #include <string>
@@ -16,4 +17,18 @@ inline bool in_order(const std::string& text, const std::vector<std::string>& pa
         at += p.size();
     }
     return true;
+}
+
+// True when the part stands in the text.
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// How often the part stands in the text (overlapping places counted).
+inline int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
 }

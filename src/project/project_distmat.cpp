@@ -1,0 +1,226 @@
+// The distance matrix between the haplotypes of a list, computed on one
+// temporary sample that pools every haplotype of the list, with the report
+// of the loci the distance could use.
+#include <algorithm>
+#include <cassert>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+
+#include "datatypes/popdna.h"
+#include "datatypes/popmic.h"
+#include "datatypes/poprflp.h"
+#include "datatypes/popsta.h"
+#include "foundation/public.h"
+#include "popgen/popgen.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "samples/sample.h"
+
+namespace {
+
+constexpr const char* kPlace = "Project::calc_dist_matrix()";
+// Loci per line of the usable-loci lists, and the width of a locus number.
+constexpr int kLociPerLine = 15;
+constexpr int kLocusWidth = 4;
+
+// Stand-in for the distance-matrix section of the per-sample drivers
+// (TaskNumber 2048 alone), which the pooled sample runs here until the
+// drivers run that section from test_methods: the check of the data, the
+// polymorphism of the loci (which decides the usable ones), then the 0/1
+// matrix of conventional FST, or the distance DistanceMethodAMOVA with its
+// weights and gamma value, per-site distances scaled by the usable loci
+// unless the method is 0. Writes nothing to the result document. 1 when
+// the computation ran to its end.
+int run_distance_matrix_task(PopGenetics& pooled, settings& run) {
+    (void)pooled.check_data();
+    if (pooled.evaluate_polymorphism(run) == 0) {
+        return 0;
+    }
+    if (run.ComputeConventionalFST != 0) {
+        std::ofstream unopened;
+        return pooled.compute_dist_mat_for_conventional_FST(unopened, &run);
+    }
+    if (auto* dna = dynamic_cast<PopulDNA*>(&pooled); dna != nullptr) {
+        dna->set_transition_weight(run.TransitionWeight);
+        dna->set_transversion_weight(run.TranversionWeight);
+        dna->set_deletion_weight(run.DeletionWeight);
+        dna->set_distance_method(static_cast<distance_method>(run.DistanceMethodAMOVA));
+        dna->set_gamma_correction(run.GammaAValueAMOVA);
+    } else if (auto* rflp = dynamic_cast<PopulRFLP*>(&pooled); rflp != nullptr) {
+        rflp->set_deletion_weight(run.DeletionWeight);
+        rflp->set_distance_method(static_cast<rflp_distance_method>(run.DistanceMethodAMOVA));
+    } else if (auto* microsat = dynamic_cast<PopulMicrosat*>(&pooled); microsat != nullptr) {
+        microsat->_distanceMethod = run.DistanceMethodAMOVA;
+    }
+    return pooled.compute_distance_matrix(nullptr, &run, run.DistanceMethodAMOVA != 0 ? 1 : 0);
+}
+
+// The settings that the computation narrows, back to their values when it
+// ends, whichever way it ends.
+class NarrowedSettings {
+  public:
+    NarrowedSettings(settings& run, int method, double gamma)
+        : run_(run), task_(run.TaskNumber), method_(run.DistanceMethodAMOVA),
+          gamma_(run.GammaAValueAMOVA), infer_(run.InferHaplotypeDefinitionFromDistanceMatrix) {
+        run.TaskNumber = TASK_DISTANCE_MATRIX;
+        run.DistanceMethodAMOVA = method;
+        run.GammaAValueAMOVA = gamma;
+        run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
+    }
+    NarrowedSettings(const NarrowedSettings&) = delete;
+    NarrowedSettings& operator=(const NarrowedSettings&) = delete;
+    ~NarrowedSettings() {
+        run_.TaskNumber = task_;
+        run_.DistanceMethodAMOVA = method_;
+        run_.GammaAValueAMOVA = gamma_;
+        run_.InferHaplotypeDefinitionFromDistanceMatrix = infer_;
+    }
+
+  private:
+    settings& run_;
+    int task_;
+    int method_;
+    double gamma_;
+    int infer_;
+};
+
+// One list of the usable-loci report: the numbers of the loci whose usable
+// flag is `usable`, fifteen to a line; "NONE" when there is none.
+void write_locus_list(std::ostream& out, const PopGenetics& pooled, int nb_loci, bool usable) {
+    int listed = 0;
+    for (int l = 0; l < nb_loci; ++l) {
+        if ((pooled.usableSite(l) != 0) != usable) {
+            continue;
+        }
+        out << std::setw(kLocusWidth) << l + 1 << "  ";
+        if (++listed % kLociPerLine == 0) {
+            out << "\n";
+        }
+    }
+    if (listed == 0) {
+        out << "NONE";
+    }
+}
+
+// The usable-loci report on the result stream and the file of the missing
+// data per locus beside the result document.
+void report_usable_loci(settings& run, const PopGenetics& pooled) {
+    // The loci of the first haplotype, as far as the sample keeps flags and
+    // missing-data fractions for them.
+    const HaploDef* first = pooled.haplo_entries[0]->definition();
+    const int nb_loci = first != nullptr ? first->nb_loci() : 0;
+    const int flagged = std::min(nb_loci, static_cast<int>(pooled._useSite.size()));
+    const int measured = std::min(nb_loci, static_cast<int>(pooled._missDataPerLocus.size()));
+    if (std::fstream* out = run.ofs(); out != nullptr) {
+        *out << "\nNumber of usable loci for distance computation : " << pooled.nb_usable_loci()
+             << "\nAllowed level of missing data                  : "
+             << run.AllowedLevelOfMissingData;
+        *out << "\n\nList of usable loci :\n"
+             << "---------------------\n";
+        out->setf(std::ios::right, std::ios::adjustfield);
+        write_locus_list(*out, pooled, flagged, true);
+        *out << "\n\nList of loci with too much missing data :"
+             << "\n-----------------------------------------\n\n";
+        write_locus_list(*out, pooled, flagged, false);
+        *out << "\n" << std::endl;
+    }
+
+    my_string path = run.get_result_file();
+    path.extract_path();
+    path += "MissDataPerLocus.txt";
+    std::ofstream file;
+    if (!open_new_file(file, path.c_str())) {
+        E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, path);
+        return;
+    }
+    file << "Locus#\tFreq. missing data\n";
+    for (int l = 0; l < measured; ++l) {
+        file << l + 1 << "\t" << pooled.missDataForLocus(l) << "\n";
+    }
+    file.close();
+    if (!file) {
+        E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, path);
+    }
+}
+
+// Both forms of Project::calc_dist_matrix; `report` asks for the usable-loci
+// report when the tasks call for it.
+int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, double gamma,
+                                bool report) {
+    settings& run = project.run_settings;
+    DistMat& dist_mat = project.dist_mat;
+    std::unique_ptr<PopGenetics> pooled;
+    try {
+        pooled = empty_typed_sample(project.DataType);
+    } catch (...) {
+        project.pooled_sample = nullptr;
+        E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    // The pooled sample lives for this computation only.
+    struct PooledSampleEnd {
+        Project& project;
+        std::unique_ptr<PopGenetics>& sample;
+        ~PooledSampleEnd() {
+            sample->clean();
+            sample.reset();
+            project.pooled_sample = nullptr;
+        }
+    } const end{project, pooled};
+    project.pooled_sample = pooled.get();
+    pooled->sample_name = project.title();
+    pooled->sample_alleles = &project.allele_db;
+    pooled->sample_profile = *project.p_pro();
+    pooled->haplotype_transf(list);
+
+    int computed = 0;
+    {
+        const NarrowedSettings narrowed(run, method, gamma);
+        pooled->gametes_built = project.phenotypes_converted;
+        if (!pooled->haplo_entries.IsEmpty()) {
+            computed = run_distance_matrix_task(*pooled, run);
+        }
+    }
+
+    const RectMat* matrix = pooled->get_dist_mat();
+    const int n = pooled->haplo_entries.GetItemsInContainer();
+    if (computed == 0 || matrix == nullptr || n == 0) {
+        E.report(ERROR, kPlace, MessageCode::DISTANCE_MATRIX_COULD_NOT_BE_COMPUTED);
+        return 0;
+    }
+    const bool conventional = matrix->conventional_fst() != 0;
+    if (conventional) {
+        dist_mat.create(2);
+        dist_mat.set_conventional_fst(1);
+    } else {
+        assert(matrix->nb_rows() >= n && matrix->nb_columns() >= n &&
+               "the sample's matrix has a row per haplotype");
+        dist_mat.create(n);
+        dist_mat.set_conventional_fst(0);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < i; ++j) {
+                dist_mat.set_data((*matrix)(i, j), i, j);
+            }
+        }
+    }
+    dist_mat.set_nb_labels(n);
+
+    const int tasks = run.TaskNumber;
+    const bool amova = (tasks & TASK_AMOVA) != 0 && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0);
+    if (report && !conventional && ((tasks & TASK_PAIRWISE_FST) != 0 || amova)) {
+        report_usable_loci(run, *pooled);
+    }
+    return 1;
+}
+
+} // namespace
+
+int Project::calc_dist_matrix(int const& method, double const& gamma) {
+    return compute_haplotype_distances(*this, haplo_list, method, gamma, true);
+}
+
+int Project::calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma) {
+    return compute_haplotype_distances(*this, list, method, gamma, false);
+}
