@@ -86,18 +86,6 @@ struct PhaseCase {
     }
 };
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-int count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 // The number after the label on the first line that begins with it.
 double value_after(const std::string& text, const std::string& label) {
     const size_t at = text.find(label);
@@ -381,7 +369,7 @@ TEST(PhaseEm, NoStartGivesNoEstimateAndNoTables) {
     c.run.InitialConditionsEM = 0;
     (void)c.drive();
     const std::string doc = c.text();
-    EXPECT_EQ(count(doc, kNoEstimate), 2) << doc;
+    EXPECT_EQ(occurrences(doc, kNoEstimate), 2) << doc;
     EXPECT_FALSE(contains(doc, "Loci within window")) << doc;
     EXPECT_FALSE(contains(doc, "Standard deviations")) << doc;
     // The allele section runs its own estimates, each with its own tables.
