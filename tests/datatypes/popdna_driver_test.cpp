@@ -389,8 +389,10 @@ TEST(DnaDriver, UnphasedGenotypesGetTheUnknownPhaseTexts) {
     }
 }
 
-// The Gibbs estimation itself is tested with the phase sampler; here the EM
-// estimation, which says that it is not built yet.
+// The Gibbs estimation itself is tested with the phase sampler, the EM blocks
+// with the EM phase driver; here the DNA driver hands unphased genotypes to
+// the EM one pass (the estimate itself needs the allele lists that data
+// preparation builds, which this fixture leaves out).
 TEST(DnaDriver, UnphasedGenotypesTakeThePhaseEstimatorsForHaplotypeFrequencies) {
     DriverRun r;
     r.run.TaskNumber = TASK_HAPLOTYPE_FREQUENCIES;
@@ -402,11 +404,11 @@ TEST(DnaDriver, UnphasedGenotypesTakeThePhaseEstimatorsForHaplotypeFrequencies) 
     f.add("AC", "AG", 1.0);
     CapturedLog log;
     f.sample.test_methods(r.run);
-    const std::string em = "Haplotype estimation from unphased genotypes (EM) is not built yet "
-                           "in this version of the engine.";
-    EXPECT_EQ(r.document(),
-              sample_heading("genotypes", 0) + frequency_heading("genotypes") + "\n" + em + "\n");
-    EXPECT_TRUE(has_line(log, "\t" + em));
+    const std::string doc = r.document();
+    EXPECT_EQ(doc.rfind(sample_heading("genotypes", 0) + frequency_heading("genotypes"), 0), 0u)
+        << doc;
+    EXPECT_NE(doc.find("Conventional EM algorithm  (one pass)"), std::string::npos) << doc;
+    EXPECT_EQ(doc.find("not built yet"), std::string::npos) << doc;
     EXPECT_EQ(f.sample._gibbsSampler, nullptr);
     EXPECT_EQ(r.batch("allele_freqs.sum"), "");
 }
