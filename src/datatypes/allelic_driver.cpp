@@ -82,14 +82,10 @@ constexpr int MOLECULAR_BATCH_PRECISION = 3;
 // The whole task mask that asks for the allele vectors.
 constexpr int ALLELE_VECTORS_ONLY = TASK_AMOVA_PERMUTATIONS;
 
-std::string rule(int length) {
-    return std::string(static_cast<std::size_t>(length), '=');
-}
-
 // A theta line: the label right-aligned in 20 columns, then the value.
 void theta_line(std::ostream& os, const char* label, double value) {
     os.setf(std::ios::right, std::ios::adjustfield);
-    os << std::setw(THETA_LABEL_WIDTH) << label << FixedField{value, VALUE_WIDTH, VALUE_PRECISION};
+    os << std::setw(THETA_LABEL_WIDTH) << label << Fixed{value, VALUE_WIDTH, VALUE_PRECISION};
 }
 
 std::ofstream* batch_stream(int on, std::ofstream* stream) {
@@ -97,18 +93,6 @@ std::ofstream* batch_stream(int on, std::ofstream* stream) {
 }
 
 } // namespace
-
-std::ostream& operator<<(std::ostream& os, const FixedField& f) {
-    set_fixed_format(os, f.precision);
-    return os << std::setw(f.width) << f.value;
-}
-
-void set_fixed_format(std::ostream& os, int precision) {
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.setf(std::ios::right, std::ios::adjustfield);
-    os.setf(std::ios::showpoint);
-    os.precision(precision);
-}
 
 AllelicDriver::AllelicDriver(PopulMicrosat& sample, settings& run)
     : AllelicDriver(sample, &sample, nullptr, run) {}
@@ -130,8 +114,7 @@ int AllelicDriver::elapsed_ms(std::clock_t since) const {
 }
 
 void AllelicDriver::progress(const char* message) {
-    run_.set_message(message);
-    run_.print_message();
+    show_progress(run_, message);
 }
 
 void AllelicDriver::end_line(std::ostream& os) const {
@@ -143,24 +126,11 @@ void AllelicDriver::end_line(std::ostream& os) const {
 }
 
 void AllelicDriver::heading(const char* title, int length) {
-    doc() << "\n"
-          << rule(length) << "\n"
-          << title << markup_escape(sample_.pop_name()) << ")\n"
-          << rule(length) << "\n\n";
+    write_section_heading(doc(), title, length, sample_.pop_name());
 }
 
 void AllelicDriver::cite(std::initializer_list<const char*> keys) {
-    std::fstream& out = doc();
-    if (keys.size() == 1) {
-        References(out, my_string(*keys.begin()));
-        return;
-    }
-    std::size_t i = 0;
-    for (const char* key : keys) {
-        const int position = i == 0 ? 0 : (i + 1 == keys.size() ? 2 : 1);
-        References(out, my_string(key), position);
-        ++i;
-    }
+    cite_references(doc(), keys);
 }
 
 void AllelicDriver::prepare() {
@@ -225,10 +195,7 @@ void AllelicDriver::run() {
         if (run_.ofs() != nullptr) {
             sample_.print_population_anchor(2, run_, sample_.is_group ? "group" : "samp");
         }
-        doc() << "\n"
-              << rule(SAMPLE_RULE) << "\n"
-              << "== Sample : \t" << markup_escape(sample_.pop_name()) << "\n"
-              << rule(SAMPLE_RULE) << "\n\n";
+        write_sample_heading(doc(), SAMPLE_RULE, sample_.pop_name());
     }
     // Recessive microsatellite data get no standard diversity section at all.
     if (asked(TASK_STANDARD_INDICES) && !(recessive && microsat_ != nullptr) &&
@@ -325,7 +292,7 @@ bool AllelicDriver::standard_diversity() {
         }
         out << "\nNo. of loci              : " << sample_.num_loci()
             << "\nNo. of usable loci       : " << sample_._nbUsableLoci << " loci with less than "
-            << FixedField{100.0 * sample_._maxMissingLevel, 5, 2} << " % missing data"
+            << Fixed{100.0 * sample_._maxMissingLevel, 5, 2} << " % missing data"
             << "\nNo. of polymorphic loci  : " << sample_._numPolymSites << "\n";
         if (run_.genotypic_data != 0) {
             sample_.OutputAllelelNumberAndHetPerLocusDipl(sample_.sample_genotypes, out, run_, true,
@@ -339,14 +306,14 @@ bool AllelicDriver::standard_diversity() {
             out << "\nHaplotype-level computations\n"
                 << "----------------------------\n"
                 << "\nSum of square freqs.     : " << std::setprecision(4) << std::setw(7)
-                << sample_.calc_F() << "\nGene diversity           : "
-                << FixedField{sample_.sample_heterozygosity(), 7, 4} << " +/- "
-                << FixedField{sample_.sd_sample_heterozygosity(), 7, 4} << "\n\n"
+                << sample_.calc_F()
+                << "\nGene diversity           : " << Fixed{sample_.sample_heterozygosity(), 7, 4}
+                << " +/- " << Fixed{sample_.sd_sample_heterozygosity(), 7, 4} << "\n\n"
                 << "(Standard deviation is for the sampling process)";
         }
         end_line(out);
         if (line != nullptr) {
-            set_fixed_format(*line, BATCH_PRECISION);
+            set_fixed(*line, BATCH_PRECISION);
             *line << sample_.num_loci() << "\t" << sample_._nbUsableLoci << "\t"
                   << sample_._numPolymSites << "\t" << 1.0 - sample_.calc_sample_homozygosity()
                   << "\n";
@@ -411,17 +378,17 @@ void AllelicDriver::molecular_diversity() {
     }
     const auto batch_values = [&](double pi, double diversity) {
         if (line != nullptr) {
-            set_fixed_format(*line, BATCH_PRECISION);
+            set_fixed(*line, BATCH_PRECISION);
             *line << pi << "\t" << diversity << "\n";
         }
     };
     const auto diversity_lines = [&](double pi, double sd_pi, double diversity, double sd) {
         if (run_haplotype_level()) {
-            out << texts_.pairwise_label << FixedField{pi, VALUE_WIDTH, VALUE_PRECISION} << " +/- "
-                << FixedField{sd_pi, VALUE_WIDTH, VALUE_PRECISION} << "\n";
+            out << texts_.pairwise_label << Fixed{pi, VALUE_WIDTH, VALUE_PRECISION} << " +/- "
+                << Fixed{sd_pi, VALUE_WIDTH, VALUE_PRECISION} << "\n";
         }
-        out << texts_.diversity_label << FixedField{diversity, VALUE_WIDTH, VALUE_PRECISION}
-            << " +/- " << FixedField{sd, VALUE_WIDTH, VALUE_PRECISION} << "\n\n"
+        out << texts_.diversity_label << Fixed{diversity, VALUE_WIDTH, VALUE_PRECISION} << " +/- "
+            << Fixed{sd, VALUE_WIDTH, VALUE_PRECISION} << "\n\n"
             << texts_.diversity_note;
         end_line(out);
     };
@@ -510,8 +477,8 @@ void AllelicDriver::standard_theta() {
                 // Without the interval no line end follows the value.
                 if (k <= THETA_K_MOST_ALLELES && n < THETA_K_GENES_BELOW) {
                     out << "\n95 % confidence interval limits for theta(k) : [ "
-                        << FixedField{sample_._thetaKInf, VALUE_WIDTH, VALUE_PRECISION} << ", "
-                        << FixedField{sample_._thetaKSup, VALUE_WIDTH, VALUE_PRECISION} << " ]";
+                        << Fixed{sample_._thetaKInf, VALUE_WIDTH, VALUE_PRECISION} << ", "
+                        << Fixed{sample_._thetaKSup, VALUE_WIDTH, VALUE_PRECISION} << " ]";
                     end_line(out);
                 }
             }

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <ostream>
 
+#include "datatypes/driver_text.h"
 #include "foundation/containers.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
@@ -125,15 +126,3 @@ class AllelicDriver {
     bool classes_built_ = false;
     std::clock_t clock_;
 };
-
-// Fixed notation with the decimal point, right-aligned, at a width and
-// precision: the number format of the driver's tables and batch lines. The
-// format stays on the stream for the values that follow.
-struct FixedField {
-    double value;
-    int width;
-    int precision;
-};
-std::ostream& operator<<(std::ostream& os, const FixedField& f);
-// The same format without a width.
-void set_fixed_format(std::ostream& os, int precision);

@@ -81,7 +81,7 @@ bool AllelicDriver::mismatch() {
         for (int i = 0; i <= last; ++i) {
             const auto c = static_cast<std::size_t>(i);
             out << std::setw(CLASS_WIDTH) << i << std::setw(CLASS_WIDTH) << sample_._obsMismatch[c]
-                << FixedField{sample_._expMismatch[c], EXPECTED_WIDTH, MISMATCH_PRECISION} << "\n";
+                << Fixed{sample_._expMismatch[c], EXPECTED_WIDTH, MISMATCH_PRECISION} << "\n";
         }
     } else {
         const double n = sample_.sample_size;
@@ -92,9 +92,9 @@ bool AllelicDriver::mismatch() {
     const double mean = sample_._mismatchMean;
     const double variance = sample_._mismatchVariance;
     out << "\n\nMismatch observed mean              : "
-        << FixedField{mean, EXPECTED_WIDTH, MISMATCH_PRECISION}
+        << Fixed{mean, EXPECTED_WIDTH, MISMATCH_PRECISION}
         << "\nMismatch observed variance          : "
-        << FixedField{variance, EXPECTED_WIDTH, MISMATCH_PRECISION};
+        << Fixed{variance, EXPECTED_WIDTH, MISMATCH_PRECISION};
     if (variance < mean || variance <= SMALLEST_MISMATCH_VARIANCE) {
         out << "\n\nImposible to estimate the parameters of the sudden expansion model of "
             << SUDDEN_EXPANSION_CITATION << "\n"
@@ -103,18 +103,18 @@ bool AllelicDriver::mismatch() {
         out << "\n\nParameters estimated under the sudden expansion model of "
             << SUDDEN_EXPANSION_CITATION << "\n"
             << "\nTheta_0                             : "
-            << FixedField{sample_._mismatchTheta0, EXPECTED_WIDTH, MISMATCH_PRECISION}
+            << Fixed{sample_._mismatchTheta0, EXPECTED_WIDTH, MISMATCH_PRECISION}
             << "\nTau                                 : "
-            << FixedField{sample_._mismatchTau, EXPECTED_WIDTH, MISMATCH_PRECISION}
+            << Fixed{sample_._mismatchTau, EXPECTED_WIDTH, MISMATCH_PRECISION}
             << "\nHarpending's Raggedness index       : "
-            << FixedField{sample_._raggedness, EXPECTED_WIDTH, MISMATCH_PRECISION};
+            << Fixed{sample_._raggedness, EXPECTED_WIDTH, MISMATCH_PRECISION};
         // A test needs at least one degree of freedom.
         if (sample_._mismatchChi2Df >= 1) {
             out << "\n\nTest of goodness of fit between observed and expected mismatch counts \n"
                 << "\nChi2 value                          : "
-                << FixedField{sample_._mismatchChi2, CHI2_WIDTH, MISMATCH_PRECISION}
+                << Fixed{sample_._mismatchChi2, CHI2_WIDTH, MISMATCH_PRECISION}
                 << "\nP value                             : "
-                << FixedField{sample_._mismatchChi2P, CHI2_WIDTH, MISMATCH_PRECISION} << " ("
+                << Fixed{sample_._mismatchChi2P, CHI2_WIDTH, MISMATCH_PRECISION} << " ("
                 << sample_._mismatchChi2Df << " d.f.)";
         } else {
             out << "\n\nImpossible to perform a test of goodness of fit between observed "

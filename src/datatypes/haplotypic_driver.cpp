@@ -86,23 +86,7 @@ constexpr long CLASS_LIST_GROWTH = 10;
 // The whole task mask that asks for the allele vectors.
 constexpr int ALLELE_VECTORS_ONLY = TASK_AMOVA_PERMUTATIONS;
 
-std::string rule(int length) {
-    return std::string(static_cast<std::size_t>(length), '=');
-}
-
 } // namespace
-
-std::ostream& operator<<(std::ostream& os, const Fixed& f) {
-    set_fixed(os, f.precision);
-    return os << std::setw(f.width) << f.value;
-}
-
-void set_fixed(std::ostream& os, int precision) {
-    os.setf(std::ios::fixed, std::ios::floatfield);
-    os.setf(std::ios::right, std::ios::adjustfield);
-    os.setf(std::ios::showpoint);
-    os.precision(precision);
-}
 
 HaplotypicDriver::HaplotypicDriver(PopGenetics& sample, settings& run,
                                    const HaplotypicDriverTexts& texts)
@@ -132,29 +116,15 @@ void HaplotypicDriver::name_pair(std::ostream& os) const {
 }
 
 void HaplotypicDriver::progress(const char* message) {
-    run_.set_message(message);
-    run_.print_message();
+    show_progress(run_, message);
 }
 
 void HaplotypicDriver::heading(const char* title, int length) {
-    doc() << "\n"
-          << rule(length) << "\n"
-          << title << markup_escape(sample_.pop_name()) << ")\n"
-          << rule(length) << "\n\n";
+    write_section_heading(doc(), title, length, sample_.pop_name());
 }
 
 void HaplotypicDriver::cite(std::initializer_list<const char*> keys) {
-    std::fstream& out = doc();
-    if (keys.size() == 1) {
-        References(out, my_string(*keys.begin()));
-        return;
-    }
-    std::size_t i = 0;
-    for (const char* key : keys) {
-        const int position = i == 0 ? 0 : (i + 1 == keys.size() ? 2 : 1);
-        References(out, my_string(key), position);
-        ++i;
-    }
+    cite_references(doc(), keys);
 }
 
 void HaplotypicDriver::check_and_evaluate() {
@@ -177,10 +147,7 @@ void HaplotypicDriver::sample_heading() {
     if (run_.ofs() != nullptr) {
         sample_.print_population_anchor(2, run_, sample_.is_group ? "group" : "samp");
     }
-    doc() << "\n"
-          << rule(SAMPLE_RULE) << "\n"
-          << "== Sample : \t" << markup_escape(sample_.pop_name()) << "\n"
-          << rule(SAMPLE_RULE) << "\n\n";
+    write_sample_heading(doc(), SAMPLE_RULE, sample_.pop_name());
 }
 
 void HaplotypicDriver::unknown_phase(const char* first_line) {

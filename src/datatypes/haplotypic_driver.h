@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 
+#include "datatypes/driver_text.h"
 #include "foundation/cstring.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
@@ -227,14 +228,3 @@ class HaplotypicDriver {
     MY_TISArrayAsVector<AHaplFreq> classes_;
     bool classes_built_ = false;
 };
-
-// Fixed notation with the decimal point, right-aligned, at a width and
-// precision: the number format of the driver's tables and batch lines.
-struct Fixed {
-    double value;
-    int width;
-    int precision;
-};
-std::ostream& operator<<(std::ostream& os, const Fixed& f);
-// The same without a width (the width of the next value stays 0).
-void set_fixed(std::ostream& os, int precision);
