@@ -8,115 +8,29 @@
 // variance (S2 - S1^2/S0)/(S0-1), theta0 = sqrt(v - m), tau = m - theta0).
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "datatypes/popmic.h"
 #include "datatypes/popsta.h"
-#include "runenv/glbobj.h"
 #include "runenv/references.h"
 #include "runenv/settings.h"
 #include "support/captured_log.h"
-#include "support/output_mode.h"
+#include "support/driver_run.h"
 #include "support/popgen_samples.h"
-#include "support/tempdir.h"
 #include "support/text_order.h"
 
 namespace {
 
-// One driver call's surroundings: settings with an HTML result document in a
-// temporary folder (run identifier "RUN", project file "proj.vxp") and the
-// four batch files of the driver switched on; the old switches, streams and
-// names come back afterwards.
-class AllelicRun {
-  public:
-    AllelicRun() : html_(false) {
-        result_.open(dir_.file("result.htm"), std::ios::out | std::ios::trunc);
-        run.set_ofs(&result_);
-        run.set_run_id("RUN");
-        run.set_result_file(my_string(dir_.file("result.htm").c_str()));
-        run.set_js_file(my_string(dir_.file("result.js").c_str()));
-        run.AllowedLevelOfMissingData = 0.05;
-        saved_input_ = settings::get_input_file();
-        settings::set_input_file(my_string("proj.vxp"));
-        saved_silent_ = silentVarnex;
-        silentVarnex = 1;
-        PopGenetics::globalAllelicDB.destroy();
-        for (Batch& b : batches_) {
-            b.saved_switch = *b.on;
-            b.saved_stream = *b.stream;
-            b.file = std::make_unique<std::ofstream>(dir_.file(b.name));
-            *b.on = 1;
-            *b.stream = b.file.get();
-        }
-    }
-    AllelicRun(const AllelicRun&) = delete;
-    AllelicRun& operator=(const AllelicRun&) = delete;
-    ~AllelicRun() {
-        for (Batch& b : batches_) {
-            *b.on = b.saved_switch;
-            *b.stream = b.saved_stream;
-        }
-        settings::set_input_file(saved_input_);
-        silentVarnex = saved_silent_;
-    }
-
-    std::string document() {
-        result_.flush();
-        return read_file(dir_.file("result.htm"));
-    }
-    std::string batch(const std::string& name) {
-        for (Batch& b : batches_) {
-            if (name == b.name) {
-                b.file->flush();
-            }
-        }
-        return read_file(dir_.file(name));
-    }
-
-    settings run;
-
-  private:
-    struct Batch {
-        int* on;
-        std::ofstream** stream;
-        const char* name;
-        int saved_switch = 0;
-        std::ofstream* saved_stream = nullptr;
-        std::unique_ptr<std::ofstream> file;
-    };
-
-    TempDir dir_;
-    OutputMode html_;
-    std::fstream result_;
-    my_string saved_input_;
-    char saved_silent_ = 0;
-    std::array<Batch, 4> batches_ = {{
-        {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", 0, nullptr, nullptr},
-        {&_MOLECULAR_DIVERSITY_, &ofs_mol_div, "mold_div.sum", 0, nullptr, nullptr},
-        {&_THETA_, &ofs_theta, "theta.sum", 0, nullptr, nullptr},
-        {&_ALLELE_FREQS_, &ofs_allele_freqs, "allele_freqs.sum", 0, nullptr, nullptr},
-    }};
-};
-
-std::string rule_of(int length) {
-    return std::string(static_cast<std::size_t>(length), '=');
-}
-
-std::string heading(const char* title, int rule, const std::string& sample) {
-    return "\n" + rule_of(rule) + "\n" + title + sample + ")\n" + rule_of(rule) + "\n\n";
-}
-
+// A sample's heading as the driver writes it without its anchor.
 std::string sample_heading(const std::string& sample) {
     return "\n" + rule_of(79) + "\n== Sample : \t" + sample + "\n" + rule_of(79) + "\n\n";
 }
 
-std::string citation(const char* key) {
+// The text of a citation, without the markup around it.
+std::string reference_text(const char* key) {
     return References::get_reference(my_string(key)).c_str();
 }
 
@@ -144,14 +58,14 @@ using StandardFixture = SampleFixtureOf<PopulStandard>;
 // One driver call on a sample of the class: its log, its surroundings and
 // the sample; run() calls the driver with a task mask and gives the document.
 template <class Sample> struct DriverCall {
-    explicit DriverCall(TDataType type, char separator = ';') : f(type, separator) {}
+    explicit DriverCall(TDataType type, char separator = ';') : r(type), f(type, separator) {}
     std::string run(int mask) {
         r.run.TaskNumber = mask;
         f.sample.test_methods(r.run);
         return r.document();
     }
     CapturedLog log;
-    AllelicRun r;
+    DriverRun r;
     SampleFixtureOf<Sample> f;
 };
 
@@ -182,8 +96,8 @@ TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
     const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
     EXPECT_TRUE(in_order(
         doc, {"<A NAME=\"RUN_samp0\"></A>", sample_heading("popA"),
-              heading("== Standard diversity indices : (", 31, "popA"),
-              citation("gene_diversity_1987"), citation("M_ratio_2001"),
+              section_heading("== Standard diversity indices : (", 31, "popA"),
+              reference_text("gene_diversity_1987"), reference_text("M_ratio_2001"),
               "No. of gene copies       : 4\nNo. haplotypes           : 3"
               "\nNo. of loci              : 3"
               "\nNo. of usable loci       : 3 loci with less than  5.00 % missing data"
@@ -192,8 +106,9 @@ TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
               "\nSum of square freqs.     :  0.3750"
               "\nGene diversity           :  0.8333 +/- ",
               "\n\n(Standard deviation is for the sampling process)\n",
-              heading("== Molecular diversity indices : (", 32, "popA"),
-              citation("nucleotide_diversity_1987"), citation("neutral_allele_sampling_1972"),
+              section_heading("== Molecular diversity indices : (", 32, "popA"),
+              reference_text("nucleotide_diversity_1987"),
+              reference_text("neutral_allele_sampling_1972"),
               // The sample size is written in the format the stream holds.
               "Sample size                         : 4.0000\n"
               "No. of haplotypes                   : 3\n"
@@ -265,26 +180,27 @@ TEST(StandardDriver, DiversitySectionsWithTheThetaEstimators) {
     r.run.ComputeTheta = 15;
     const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
     EXPECT_TRUE(in_order(
-        doc, {sample_heading("popA"), heading("== Standard diversity indices : (", 31, "popA"),
-              citation("gene_diversity_1987"), "No. of gene copies       : 4",
-              "\nGene diversity           :  0.8333 +/- ",
-              heading("== Molecular diversity indices : (", 32, "popA"),
-              "Sample size                                  : 4.0000\n"
-              "No. of haplotypes                            : 3\n"
-              "\nAllowed level of missing data                : 5.0000 %"
-              "\nNumber of polymorphic loci                   : 3"
-              "\nNumber of usable loci                        : 3\n\n"
-              "\nMean number of pairwise differences           :     1.500000 +/-     1.120934\n"
-              "\nAverage gene diversity over loci              :     0.500000 +/-     0.446177\n\n"
-              "(Standard deviations are for both sampling and stochastic processes)\n"
-              "\n       Theta(Hom) : ",
-              "\n  S.D. Theta(Hom) : ", "\n         Theta(k) : ",
-              "\n95 % confidence interval limits for theta(k) : [ ", " ]\n",
-              "\nUnable to compute theta(S) for standard data type \n"
-              "\nUnable to compute theta(Pi) for standard data type \n"}))
+        doc,
+        {sample_heading("popA"), section_heading("== Standard diversity indices : (", 31, "popA"),
+         reference_text("gene_diversity_1987"), "No. of gene copies       : 4",
+         "\nGene diversity           :  0.8333 +/- ",
+         section_heading("== Molecular diversity indices : (", 32, "popA"),
+         "Sample size                                  : 4.0000\n"
+         "No. of haplotypes                            : 3\n"
+         "\nAllowed level of missing data                : 5.0000 %"
+         "\nNumber of polymorphic loci                   : 3"
+         "\nNumber of usable loci                        : 3\n\n"
+         "\nMean number of pairwise differences           :     1.500000 +/-     1.120934\n"
+         "\nAverage gene diversity over loci              :     0.500000 +/-     0.446177\n\n"
+         "(Standard deviations are for both sampling and stochastic processes)\n"
+         "\n       Theta(Hom) : ",
+         "\n  S.D. Theta(Hom) : ", "\n         Theta(k) : ",
+         "\n95 % confidence interval limits for theta(k) : [ ", " ]\n",
+         "\nUnable to compute theta(S) for standard data type \n"
+         "\nUnable to compute theta(Pi) for standard data type \n"}))
         << doc;
     // One citation alone for standard data; no distance-method line.
-    EXPECT_EQ(doc.find(citation("M_ratio_2001")), std::string::npos);
+    EXPECT_EQ(doc.find(reference_text("M_ratio_2001")), std::string::npos);
     EXPECT_EQ(doc.find("Distance method"), std::string::npos);
     EXPECT_NEAR(number_after(doc, "Theta(Hom) : "), THETA_HOM_A, 2e-6);
     EXPECT_NEAR(number_after(doc, "Theta(k) : "), THETA_K_A, 2e-6);
@@ -362,14 +278,14 @@ TEST(FrequencyDriver, NoTablesNoDiversityAndTheFrequencyRefusal) {
     r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
     const std::string doc =
         call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_MISMATCH);
-    EXPECT_TRUE(in_order(doc, {heading("== Standard diversity indices : (", 31, "popA"),
+    EXPECT_TRUE(in_order(doc, {section_heading("== Standard diversity indices : (", 31, "popA"),
                                "No. of gene copies       : 4\nNo. haplotypes           : 3"
                                "\nNo. of loci              : 3",
-                               heading("== Molecular diversity indices : (", 32, "popA"),
+                               section_heading("== Molecular diversity indices : (", 32, "popA"),
                                "\nNumber of usable loci                        : 3\n\n",
                                "\n       Theta(Hom) : ", "\n         Theta(k) : ",
-                               heading("== Mismatch distribution : (", 26, "popA"),
-                               citation("mismatch_fit_bootstrap_1999"),
+                               section_heading("== Mismatch distribution : (", 26, "popA"),
+                               reference_text("mismatch_fit_bootstrap_1999"),
                                "Mismatch distribution cannot be computed \n"
                                "in case of FREQUENCY data type.\n"}))
         << doc;
@@ -407,8 +323,8 @@ TEST(AllelicDrivers, RecessiveDataRefusals) {
         fill_pop_a(f, false);
         r.run.RecessiveAllelesEM = 1;
         const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY);
-        EXPECT_TRUE(in_order(doc, {heading("== Standard diversity indices : (", 31, "popA"),
-                                   citation("gene_diversity_1987"),
+        EXPECT_TRUE(in_order(doc, {section_heading("== Standard diversity indices : (", 31, "popA"),
+                                   reference_text("gene_diversity_1987"),
                                    "Most standard diversity indices cannot be computed \n"
                                    "for recessive data\n\n"
                                    "No. of gene copies in sample       : 4\n",
@@ -441,13 +357,13 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
                               "We hope to change it in a future release...\n\n";
     EXPECT_TRUE(in_order(
         doc, {sample_heading("popG"), "Mismatch distribution cannot be computed \n" + phase,
-              heading("== Haplotypes frequency estimation : (", 36, "popG"),
-              citation("Zephon_phase_2003"), "Conventional EM algorithm  (one pass)",
-              heading("== Tajima's test of selective neutrality : (", 42, "popG"),
-              citation("coalescent_simulation_1990"),
+              section_heading("== Haplotypes frequency estimation : (", 36, "popG"),
+              reference_text("Zephon_phase_2003"), "Conventional EM algorithm  (one pass)",
+              section_heading("== Tajima's test of selective neutrality : (", 42, "popG"),
+              reference_text("coalescent_simulation_1990"),
               "\n\n Tajima's test is not possible for Microsatellite data\n\n\n",
-              heading("== Fu's Fs test of selective neutrality : (", 42, "popG"),
-              citation("Fs_test_1997"),
+              section_heading("== Fu's Fs test of selective neutrality : (", 42, "popG"),
+              reference_text("Fs_test_1997"),
               "\n\n Fu's Fs test is not possible for Microsatellite data\n\n\n",
               "Ewens-Watterson test cannot be computed \n" + phase,
               "Chakraborty's test cannot be computed \n" + phase}))
@@ -476,7 +392,8 @@ TEST(MicrosatDriver, MismatchOfSquaredSizeDifferences) {
     // theta0 = sqrt(3.8) = 1.949, tau = 3 - 1.949 = 1.051.
     EXPECT_TRUE(in_order(
         doc,
-        {heading("== Mismatch distribution : (", 26, "popA"), citation("raggedness_index_1994"),
+        {section_heading("== Mismatch distribution : (", 26, "popA"),
+         reference_text("raggedness_index_1994"),
          "  #Diff.   Count  Exp. Count\n  ------   -----  ----------", "\n       0       1",
          "\n       1       2", "\n       2       0", "\n       5       2", "\n       6       1",
          "\n\nMismatch observed mean              :        3.000"
@@ -539,12 +456,12 @@ TEST(MicrosatDriver, OneHaplotypeSkipsEwensWattersonButNotChakraborty) {
     f.add("h1", "10;12", 5);
     const std::string doc = call.run(TASK_EWENS_WATTERSON | TASK_CHAKRABORTY);
     EXPECT_TRUE(in_order(
-        doc, {heading("== Ewens-Watterson tests of selective neutrality : (", 50, "one"),
-              citation("exact_neutrality_correction_1996"),
+        doc, {section_heading("== Ewens-Watterson tests of selective neutrality : (", 50, "one"),
+              reference_text("exact_neutrality_correction_1996"),
               "Warning: Ewens-Watterson's test of selective neutrality cannot be performed \n"
               "when there is a single haplotype in the sample. Skipping task...\n\n",
-              heading("== Chakraborty's test of selective neutrality : (", 47, "one"),
-              citation("amalgamation_test_1990")}))
+              section_heading("== Chakraborty's test of selective neutrality : (", 47, "one"),
+              reference_text("amalgamation_test_1990")}))
         << doc;
     const std::string text = log.text();
     EXPECT_TRUE(in_order(
@@ -647,9 +564,9 @@ TEST(AllelicDrivers, SampleNamesAreWrittenAsMarkupText) {
     fill_pop_a(f, false);
     f.sample.pop_name() = my_string("North<South");
     const std::string doc = call.run(TASK_TAJIMA);
-    EXPECT_TRUE(in_order(
-        doc, {sample_heading("North&lt;South"),
-              heading("== Tajima's test of selective neutrality : (", 42, "North&lt;South")}))
+    EXPECT_TRUE(in_order(doc, {sample_heading("North&lt;South"),
+                               section_heading("== Tajima's test of selective neutrality : (", 42,
+                                               "North&lt;South")}))
         << doc;
 }
 
@@ -700,8 +617,9 @@ TEST(AllelicDrivers, AlleleFrequencyBatchLineStartsWithTheProject) {
     const std::string doc = call.run(TASK_HAPLOTYPE_FREQUENCIES);
     EXPECT_EQ(r.batch("allele_freqs.sum").rfind("\"proj.vxp\"\t", 0), 0u);
     EXPECT_TRUE(in_order(log.text(), {"\tComputing haplotype frequencies ...\n", "\tdone!\n"}));
-    EXPECT_TRUE(in_order(doc, {heading("== Haplotypes frequency estimation : (", 36, "popA"),
-                               citation("EM_algorithm_1977")}));
+    EXPECT_TRUE(
+        in_order(doc, {section_heading("== Haplotypes frequency estimation : (", 36, "popA"),
+                       reference_text("EM_algorithm_1977")}));
 }
 
 } // namespace
