@@ -30,7 +30,8 @@ inline double homozygote_sum(const std::vector<double>& homozygotes,
 }
 
 // The F where g(F) = n, searched from `F` by secant steps: the second point is
-// F − 0.5 when g(F) < n (g falls with F), else F + 0.5; a point below
+// F − 0.5 when g(F) < n (g falls with F), else F + 0.5; a point (the first
+// one included, the second then taken from it) below
 // −p_min / (1 − p_min), where the rarest haplotype's probability of a
 // homozygote would vanish, is put at that bound + 0.001. The search ends on
 // the point where g is within 1e-5 of n; when g is equal at the two current
@@ -47,7 +48,7 @@ template <class G> double solve_inbreeding_by_secant(G g, double n, double F, do
     if (std::fabs(g0 - n) < kSecantTolerance) {
         return x0;
     }
-    double x1 = within_bound(g0 < n ? F - kSecantFirstStep : F + kSecantFirstStep);
+    double x1 = within_bound(g0 < n ? x0 - kSecantFirstStep : x0 + kSecantFirstStep);
     for (int step = 0; step < kSecantSteps; ++step) {
         const double g1 = g(x1);
         if (std::fabs(g1 - n) < kSecantTolerance) {
