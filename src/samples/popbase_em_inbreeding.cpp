@@ -473,6 +473,32 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
     return best.ln_likelihood();
 }
 
+// The stop check, the preparation and the multi-start estimate of either
+// form; the Hardy-Weinberg-disequilibrium form never writes the coefficient
+// back and counts e to the number of loci per start.
+double prepare_and_estimate_ld(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo,
+                               settings& run, int& nb_maxima, int const& inbreeding,
+                               double& coefficient, TPopHaploDB* reference, int* reference_loci,
+                               int const& compaction, int const& nb_starts,
+                               int const& max_iterations, double const& epsilon,
+                               bool hardy_weinberg_disequilibrium, const char* place) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    EmSetup setup = prepare(pop, phen, haplo, run, reference, reference_loci, compaction,
+                            inbreeding, coefficient, place);
+    LdVariant variant;
+    double unchanged = coefficient;
+    if (hardy_weinberg_disequilibrium) {
+        variant.hardy_weinberg_disequilibrium = true;
+        variant.work_per_start =
+            std::exp(static_cast<double>(haplo.nb_haplotypes() > 0 ? haplo[0]->nb_loci() : 0));
+    }
+    return estimate_ld(phen, haplo, run, nb_maxima, setup, variant,
+                       hardy_weinberg_disequilibrium ? unchanged : coefficient, nb_starts,
+                       max_iterations, epsilon, place);
+}
+
 } // namespace
 
 double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
@@ -481,13 +507,9 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
                                                int* reference_loci, int const& compaction,
                                                int const& nb_starts, int const& max_iterations,
                                                double const& epsilon) {
-    if (run.is_stop() != 0) {
-        return STOPPED_ESTIMATION;
-    }
-    EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
-                            inbreeding, coefficient, kLdPlace);
-    return estimate_ld(phen, haplo, run, nb_maxima, setup, LdVariant{}, coefficient, nb_starts,
-                       max_iterations, epsilon, kLdPlace);
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   reference, reference_loci, compaction, nb_starts, max_iterations,
+                                   epsilon, false, kLdPlace);
 }
 
 double Population::calc_ML_hapl_freq_HWD_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
@@ -495,19 +517,9 @@ double Population::calc_ML_hapl_freq_HWD_LD(TPhenDB& phen, TPopHaploDB& haplo, s
                                             double& coefficient, int const& compaction,
                                             int const& nb_starts, int const& max_iterations,
                                             double const& epsilon) {
-    if (run.is_stop() != 0) {
-        return STOPPED_ESTIMATION;
-    }
-    EmSetup setup = prepare(*this, phen, haplo, run, nullptr, nullptr, compaction, inbreeding,
-                            coefficient, kHwdPlace);
-    LdVariant variant;
-    variant.hardy_weinberg_disequilibrium = true;
-    variant.work_per_start =
-        std::exp(static_cast<double>(haplo.nb_haplotypes() > 0 ? haplo[0]->nb_loci() : 0));
-    // The coefficient argument is never written back.
-    double unchanged = coefficient;
-    return estimate_ld(phen, haplo, run, nb_maxima, setup, variant, unchanged, nb_starts,
-                       max_iterations, epsilon, kHwdPlace);
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   nullptr, nullptr, compaction, nb_starts, max_iterations, epsilon,
+                                   true, kHwdPlace);
 }
 
 double Population::calc_ML_hapl_freq_HWD_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,

@@ -120,6 +120,26 @@ std::ostream* inbreeding_batch_stream() {
     return _LINKAGE_DISEQUILIBRIUM_ != 0 ? ofs_link_dis_pro_inbreeding : nullptr;
 }
 
+// The opening of both tests of one pair: a selector of other than two loci
+// (ERROR 118) or an empty list (ERROR 152) gives CANNOT_BE_COMPUTED, which
+// must not read as a P-value, and a pair with a monomorphic locus 1.0; the
+// slots of P and its s.d. then hold the result and 0. The out-values start
+// cleared. True to go on; otherwise `result` is the test's result.
+bool pair_to_test(const Population& sample, const char* place, const int* pair,
+                  const TPhenDB& phenotypes, settings& run, long& done, double& statistic,
+                  double& ln_l_ld, double& ln_l_le, double& result) {
+    if (pair_accepted(place, pair, phenotypes, CANNOT_BE_COMPUTED, done, statistic, ln_l_ld,
+                      ln_l_le, result)) {
+        if (sample.polymSite(pair[1]) != 0 && sample.polymSite(pair[2]) != 0) {
+            return true;
+        }
+        result = 1.0;
+    }
+    run.ld_pvalue_slot = result;
+    run.PrecisionOnPValueLD = 0.0;
+    return false;
+}
+
 } // namespace
 
 double Population::calc_link_dis_prob_fast(int* pair, TPhenDB const& phenotypes, settings& run,
@@ -129,19 +149,10 @@ double Population::calc_link_dis_prob_fast(int* pair, TPhenDB const& phenotypes,
                                            int const& max_iterations, double const& epsilon) {
     double ln_l_ld = 0.0;
     double ln_l_le = 0.0;
-    double refused = 0.0;
-    // A selector of other than two loci cannot be tested: its result must
-    // not read as a P-value.
-    if (!pair_accepted(kFastPlace, pair, phenotypes, CANNOT_BE_COMPUTED, done, statistic, ln_l_ld,
-                       ln_l_le, refused)) {
-        run.ld_pvalue_slot = refused;
-        run.PrecisionOnPValueLD = 0.0;
-        return refused;
-    }
-    if (polymSite(pair[1]) == 0 || polymSite(pair[2]) == 0) {
-        run.ld_pvalue_slot = 1.0;
-        run.PrecisionOnPValueLD = 0.0;
-        return 1.0;
+    double result = 0.0;
+    if (!pair_to_test(*this, kFastPlace, pair, phenotypes, run, done, statistic, ln_l_ld, ln_l_le,
+                      result)) {
+        return result;
     }
     const MonteCarloBatches plan = permutation_batches_at_least_one(permutations);
     std::vector<double> estimates;
@@ -278,17 +289,10 @@ double Population::calc_pairwise_LD(int* pair, TPhenDB const& phenotypes, settin
                                     int const& starts, long const& permutations,
                                     int const& max_iterations, double const& epsilon) {
     double statistic = 0.0;
-    double refused = 0.0;
-    if (!pair_accepted(kPairwisePlace, pair, phenotypes, CANNOT_BE_COMPUTED, done, statistic,
-                       ln_l_ld, ln_l_le, refused)) {
-        run.ld_pvalue_slot = refused;
-        run.PrecisionOnPValueLD = 0.0;
-        return refused;
-    }
-    if (polymSite(pair[1]) == 0 || polymSite(pair[2]) == 0) {
-        run.ld_pvalue_slot = 1.0;
-        run.PrecisionOnPValueLD = 0.0;
-        return 1.0;
+    double result = 0.0;
+    if (!pair_to_test(*this, kPairwisePlace, pair, phenotypes, run, done, statistic, ln_l_ld,
+                      ln_l_le, result)) {
+        return result;
     }
     // The EM fit without inbreeding on a copy of the list.
     auto ln_l_em = [&](const TPhenDB& list) {
