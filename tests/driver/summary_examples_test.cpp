@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/engine_run.h"
+#include "support/summary_text.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 
@@ -225,13 +226,7 @@ TEST(SummaryExamples, MicrosatWritesBothPassesAndTheSideFiles) {
         << doc;
 
     const std::string js = read_file(dir.file("microsat.res/microsat.js"));
-    const std::vector<std::string> entries = {"Basic indices",
-                                              "Heterozygosity",
-                                              "Theta(H)",
-                                              "No. of alleles",
-                                              "Allelic range",
-                                              "Garza-Williamson index",
-                                              "Garza-Williamson modified index"};
+    const std::vector<std::string>& entries = microsat_summary_titles();
     EXPECT_EQ(folder_entries(js, "Within-groups summary"), entries) << js;
     EXPECT_EQ(folder_entries(js, "Within-samples summary"), entries) << js;
     EXPECT_TRUE(in_order(js, {"_gr_comp_sum_Basic\")", "_gr_comp_sum_GWN\")", "_comp_sum_Basic\")",
