@@ -50,8 +50,10 @@ TEST(ProjectTranslate, GenotypicExportRestoresTheForcedSettingsAndLeavesThePhase
     EXPECT_EQ(s.InitialConditionsEM, 50);
     EXPECT_EQ(s.NumBootstrapReplicatesEM, 7);
     EXPECT_EQ(p.gametic_phase(), 0);
-    // The individuals' two gene copies as the preparation leaves them.
-    EXPECT_NE(read_file(dir.file("out.gen")).find("\nPOP\ni1, 0102 0101 \ni2, 0101 0201 \n"),
+    // The individuals' two gene copies as the preparation leaves them (each
+    // locus's allele list begins with the recessive-allele place holder, so
+    // the first allele read gets the code 2).
+    EXPECT_NE(read_file(dir.file("out.gen")).find("\nPOP\ni1, 0203 0202 \ni2, 0202 0302 \n"),
               std::string::npos)
         << read_file(dir.file("out.gen"));
 }
