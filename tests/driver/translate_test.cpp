@@ -34,6 +34,18 @@ RunResult translate(const TempDir& dir, const std::string& from, const std::stri
     return run_in(dir, "varncore35_first", "");
 }
 
+// Runs a translation that must succeed; a failure shows the log.
+::testing::AssertionResult translated(const TempDir& dir, const std::string& from,
+                                      const std::string& to, const std::string& input,
+                                      const std::string& output, const std::string& extra = "") {
+    const RunResult r = translate(dir, from, to, input, output, extra);
+    if (r.status == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << from << " -> " << to << ": status " << r.status << "\n"
+                                         << r.err << read_file(dir.file("Varnex_log.txt"));
+}
+
 std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> all;
@@ -291,8 +303,7 @@ std::vector<std::string> file_names_in(const TempDir& dir) {
 TEST(Translate, GenepopIntoProjectAndBack) {
     TempDir dir;
     write_file(dir.file("in.gen"), kGenepop);
-    RunResult r = translate(dir, "Genepop", "Varnex", "in.gen", "out.vxp", "1\n");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "out.vxp", "1\n"));
     const std::string project = read_file(dir.file("out.vxp"));
     EXPECT_EQ(project.rfind("#File created by Varnex translator on ", 0), 0u) << project;
     EXPECT_TRUE(contains(project, "\t NbSamples=2\n\t GenotypicData=1\n")) << project;
@@ -304,8 +315,7 @@ TEST(Translate, GenepopIntoProjectAndBack) {
     EXPECT_FALSE(fs::exists(dir.file("trans_out.txt")));
     EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), "... done.\n"));
 
-    r = translate(dir, "Varnex", "Genepop", "out.vxp", "back.gen");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Genepop", "out.vxp", "back.gen"));
     const std::string back = read_file(dir.file("back.gen"));
     EXPECT_EQ(split_lines(back)[0].rfind("Title line:\"Two samples of three loci\"", 0), 0u)
         << back;
@@ -350,21 +360,17 @@ TEST(Translate, PhylipAndMegaRoundTripsKeepSequences) {
                                    "alpha     ACGTACGT\n"
                                    "beta      ACGTTCGA\n"
                                    "gamma     TTGTACG?\n");
-    RunResult r = translate(dir, "Phylip", "Varnex", "in.phy", "p.vxp");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
-    r = translate(dir, "Varnex", "Phylip", "p.vxp", "out.phy");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Phylip", "Varnex", "in.phy", "p.vxp"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Phylip", "p.vxp", "out.phy"));
     EXPECT_EQ(read_file(dir.file("out.phy")), "3     8\n"
                                               "alpha0    ACGTACGT\n"
                                               "beta0     ACGTTCGA\n"
                                               "gamma0    TTGTACG?\n");
-    r = translate(dir, "Varnex", "Mega", "p.vxp", "out.meg");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "p.vxp", "out.meg"));
     const std::string mega = read_file(dir.file("out.meg"));
     EXPECT_TRUE(contains(mega, "\n#alpha0  ACGTACGT\n#beta0  ACGTTCGA\n#gamma0  TTGTACG?\n"))
         << mega;
-    r = translate(dir, "Mega", "Phylip", "out.meg", "again.phy");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Mega", "Phylip", "out.meg", "again.phy"));
     EXPECT_EQ(read_file(dir.file("again.phy")), "3     8\n"
                                                 "alpha00   ACGTACGT\n"
                                                 "beta00    ACGTTCGA\n"
@@ -412,8 +418,7 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
 TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
     TempDir dir;
     write_file(dir.file("geno.vxp"), genotypic_project(false));
-    RunResult r = translate(dir, "Varnex", "Biosys", "geno.vxp", "out.bio");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "geno.vxp", "out.bio"));
     const std::string biosys = read_file(dir.file("out.bio"));
     const std::vector<std::string> lines = split_lines(biosys);
     ASSERT_GE(lines.size(), 8u) << biosys;
@@ -448,12 +453,10 @@ TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
     }
 
     // Read back as data type 1 and written again: the same individuals and genotypes.
-    r = translate(dir, "Biosys", "Varnex", "out.bio", "back.vxp");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Biosys", "Varnex", "out.bio", "back.vxp"));
     const std::string project = read_file(dir.file("back.vxp"));
     EXPECT_TRUE(contains(project, "\na1 1 1000 1 2 3 4 5 6 7 8 9 10 \n")) << project;
-    r = translate(dir, "Varnex", "Biosys", "back.vxp", "again.bio");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "back.vxp", "again.bio"));
     const BiosysFile again = parse_biosys(read_file(dir.file("again.bio")));
     EXPECT_EQ(again.malformed, 0);
     ASSERT_EQ(again.populations.size(), written.populations.size());
@@ -469,8 +472,7 @@ TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
 TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
     TempDir dir;
     write_file(dir.file("freq.vxp"), frequency_project("North", "dist"));
-    RunResult r = translate(dir, "Varnex", "Dravik", "freq.vxp", "out.drv");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Dravik", "freq.vxp", "out.drv"));
     // The Dravik project lists the groups by sample number.
     EXPECT_EQ(read_file(dir.file("out.drv")), "2 Haplotype counts in two groups\n1 2 \n3 \n");
     EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North\nh1  3\nh2  2\n");
@@ -486,8 +488,7 @@ TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
     }
 
     // Read back with the matrix file and the prefix of the population files.
-    r = translate(dir, "Dravik", "Varnex", "out.drv", "back.vxp", "dist\nNorth\n");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Dravik", "Varnex", "out.drv", "back.vxp", "dist\nNorth\n"));
     const std::string project = read_file(dir.file("back.vxp"));
     EXPECT_TRUE(contains(project, "\t NbSamples=3\n")) << project;
     EXPECT_TRUE(contains(project, "\t\t     MatrixSize=3\n")) << project;
@@ -506,8 +507,7 @@ TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
         << project;
 
     // The project read back writes the same Dravik files again.
-    r = translate(dir, "Varnex", "Dravik", "back.vxp", "again.drv");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Dravik", "back.vxp", "again.drv"));
     EXPECT_EQ(split_lines(read_file(dir.file("again.drv"))),
               (std::vector<std::string>{"2 2 Haplotype counts in two groups", "1 2 ", "3 "}));
     EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North1\nh1  3\nh2  2\n");
@@ -561,10 +561,8 @@ TEST(Translate, MegaMatrixRowsOneRowPerSequence) {
                                    "\n"
                                    "0.100\n"
                                    "0.200  0.300\n");
-    RunResult r = translate(dir, "Mega", "Varnex", "in.meg", "m.vxp");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
-    r = translate(dir, "Varnex", "Mega", "m.vxp", "out.meg");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Mega", "Varnex", "in.meg", "m.vxp"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "m.vxp", "out.meg"));
     const std::string mega = read_file(dir.file("out.meg"));
     EXPECT_TRUE(contains(mega, "\n#one0  ACGT\n#two0  ACTT\n#three0  TCTT\n\n\n"
                                "\n0.100  \n0.200  0.300  \n"))
@@ -594,8 +592,7 @@ TEST(Translate, MegaMatrixRowsOneRowPerSequence) {
                                        "            h1 2 ACGT\n"
                                        "            h2 1 ACTT\n"
                                        "        }\n");
-    r = translate(dir, "Varnex", "Mega", "copies.vxp", "copies.meg");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "copies.vxp", "copies.meg"));
     const std::string copies = read_file(dir.file("copies.meg"));
     EXPECT_TRUE(contains(copies, "\n#h10  ACGT\n#h11  ACGT\n#h20  ACTT\n\n\n"
                                  "\n0.000  \n2.000  2.000  \n"))
@@ -654,8 +651,7 @@ TEST(Translate, WritersOnHaplotypesAndOnRepeatedIndividuals) {
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.file("in.vxp"), c.project);
-        const RunResult r = translate(dir, "Varnex", c.target, "in.vxp", "out.txt");
-        ASSERT_EQ(r.status, 0) << c.what << r.err << read_file(dir.file("Varnex_log.txt"));
+        ASSERT_TRUE(translated(dir, "Varnex", c.target, "in.vxp", "out.txt")) << c.what;
         const std::vector<std::string> lines = split_lines(read_file(dir.file("out.txt")));
         std::vector<std::string> names;
         for (const std::string& line : lines) {
