@@ -2,6 +2,7 @@
 // settings to prepare genotypic data, and what it gives back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -56,4 +57,27 @@ TEST(ProjectTranslate, GenotypicExportRestoresTheForcedSettingsAndLeavesThePhase
     EXPECT_NE(read_file(dir.file("out.gen")).find("\nPOP\ni1, 0203 0202 \ni2, 0202 0302 \n"),
               std::string::npos)
         << read_file(dir.file("out.gen"));
+}
+
+TEST(ProjectTranslate, ProjectSourceIsCopiedCleanedWithoutTranslatorHeader) {
+    TempDir dir;
+    CapturedLog log;
+    write_file(dir.file("in.vxp"), "# my own comment\n"
+                                   "[Profile]\n"
+                                   "\tTitle=\"t\"   # the title\n"
+                                   "    NbSamples=1\n");
+    imp_exp translator;
+    std::ofstream temporary(dir.file("dum_vxl.vxp"));
+    ASSERT_EQ(translator.import_data(imp_exp::kVarnex, dir.file("in.vxp").c_str(),
+                                     dir.file("dum_vxl.vxp").c_str(), &temporary),
+              1)
+        << log.text();
+    temporary.close();
+    const std::string text = read_file(dir.file("dum_vxl.vxp"));
+    EXPECT_EQ(text.find("#File created by Varnex translator"), std::string::npos) << text;
+    EXPECT_EQ(text.find("my own comment"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Profile]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Title=\"t\""), std::string::npos) << text;
+    // The cleaner's copies and the folder made for them are gone.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("in.res")));
 }
