@@ -172,16 +172,59 @@ void expect_fu_section(const std::string& doc, const std::string& sample,
 
 // Runs the sample's Tajima and Fu sections on a fixed seed; the document and both batch lines.
 template <class Fixture, class Fill>
-std::vector<std::string> run_sections(TDataType type, double missing, Fill fill) {
+std::vector<std::string> run_sections(TDataType type, Fill fill) {
     DriverRun r(type);
     r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
     r.run.NumSimulFuTest = kSimulations;
-    r.run.AllowedLevelOfMissingData = missing;
     Fixture f(type, LOCUS_SEPARATOR_NONE);
     fill(f);
     seed_stream(-4242);
     f.sample.test_methods(r.run);
     return {r.document(), r.batch("tajima.sum"), r.batch("fu_fs.sum")};
+}
+
+// The lines of Tajima's section that every data type shares, after its own head.
+std::vector<std::string> tajima_layout(std::vector<std::string> head) {
+    for (const char* line : {"", "No. of simulations                    :     1000",
+                             "Obs. Theta(S)                         :  1.31387",
+                             "Mean Theta(S)                         : ########",
+                             "S.D. Theta(S)                         : ########",
+                             "Mean D                                : ########",
+                             "S.D. D                                : ########", "",
+                             "P(D simul &lt; D obs)                    : ########"}) {
+        head.emplace_back(line);
+    }
+    return head;
+}
+
+// Runs the sections of the sample `name` (filled by `fill`) twice on the same seed and checks
+// them: Tajima's section against its layout, the simulated theta(S) at the observed theta(S),
+// both batch lines, Fu's section, and the same text from the same seed. `reports` checks the
+// log of the first run.
+template <class Fixture, class Fill, class Reports>
+void expect_sections(TDataType type, const std::string& name, Fill fill,
+                     const std::vector<std::string>& tajima_head, Reports reports) {
+    CapturedLog log;
+    const std::vector<std::string> first = run_sections<Fixture>(type, fill);
+    const std::string& doc = first[0];
+    const std::vector<double> tajima =
+        match_layout(doc, "== Tajima's test of selective neutrality : (" + name + ")",
+                     tajima_layout(tajima_head));
+    ASSERT_EQ(tajima.size(), 5u);
+    expect_simulated(tajima[0], tajima[1], theta_s_moments(6, 3.0 / (137.0 / 60.0)), "theta(S)");
+    EXPECT_GE(tajima[4], 0.0);
+    EXPECT_LE(tajima[4], 1.0);
+    // "name pair, n, S, theta(S), pi, D, P from the project, then P, q, simulations"
+    const std::regex tajima_line("\"proj\\.vxp\"\t\"" + name +
+                                 "\"\t6\t3\t1\\.313869\t1\\.200000\t"
+                                 "-0\\.447361\t[-0-9.]+\t([0-9.]+)\t([0-9.]+)\t1000\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first[1], m, tajima_line)) << first[1];
+    EXPECT_NEAR(std::strtod(m.str(1).c_str(), nullptr), tajima[4], 5e-6);
+    expect_fu_section(doc, name, first[2]);
+    reports(log);
+    // The same seed gives the same sections and lines.
+    EXPECT_EQ(run_sections<Fixture>(type, fill), first);
 }
 
 } // namespace
@@ -195,45 +238,18 @@ TEST(SimulatedSections, DnaTajimaAndFuOnAFixedSeed) {
         f.add("h2", padded("ACGTAT", 'G').c_str(), 2);
         f.add("h3", padded("GCGAAC", 'G').c_str(), 1);
     };
-    CapturedLog log;
-    const std::vector<std::string> first = run_sections<DnaFixture>(DNA, 0.05, fill);
-    const std::string& doc = first[0];
-    const std::vector<double> tajima =
-        match_layout(doc, "== Tajima's test of selective neutrality : (pop1)",
-                     {
-                         "Sample size                           :        6",
-                         "No. of sites with substitutions (S)   :        3",
-                         "Mean No. of pairwise differences (Pi) :  1.20000",
-                         "Distance method                       : Pairwise difference (no Gamma "
-                         "correction, indels not taken into account)",
-                         "",
-                         "Tajima's D                            : -0.44736",
-                         "",
-                         "No. of simulations                    :     1000",
-                         "Obs. Theta(S)                         :  1.31387",
-                         "Mean Theta(S)                         : ########",
-                         "S.D. Theta(S)                         : ########",
-                         "Mean D                                : ########",
-                         "S.D. D                                : ########",
-                         "",
-                         "P(D simul &lt; D obs)                    : ########",
-                     });
-    ASSERT_EQ(tajima.size(), 5u);
-    // The simulations run at the observed theta(S).
-    expect_simulated(tajima[0], tajima[1], theta_s_moments(6, 3.0 / (137.0 / 60.0)), "theta(S)");
-    EXPECT_GE(tajima[4], 0.0);
-    EXPECT_LE(tajima[4], 1.0);
-    // "name pair, n, S, theta(S), pi, D, P from the project, then P, q, simulations"
-    const std::regex tajima_line("\"proj\\.vxp\"\t\"pop1\"\t6\t3\t1\\.313869\t1\\.200000\t"
-                                 "-0\\.447361\t[-0-9.]+\t([0-9.]+)\t([0-9.]+)\t1000\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(first[1], m, tajima_line)) << first[1];
-    EXPECT_NEAR(std::strtod(m.str(1).c_str(), nullptr), tajima[4], 5e-6);
-    expect_fu_section(doc, "pop1", first[2]);
-    EXPECT_EQ(log.count("#["), 0) << log.text();
-
-    // The same seed gives the same sections and lines.
-    EXPECT_EQ(run_sections<DnaFixture>(DNA, 0.05, fill), first);
+    expect_sections<DnaFixture>(
+        DNA, "pop1", fill,
+        {
+            "Sample size                           :        6",
+            "No. of sites with substitutions (S)   :        3",
+            "Mean No. of pairwise differences (Pi) :  1.20000",
+            "Distance method                       : Pairwise difference "
+            "(no Gamma correction, indels not taken into account)",
+            "",
+            "Tajima's D                            : -0.44736",
+        },
+        [](const CapturedLog& log) { EXPECT_EQ(log.count("#["), 0) << log.text(); });
 }
 
 TEST(SimulatedSections, RflpTajimaAndFuOnAFixedSeed) {
@@ -245,45 +261,26 @@ TEST(SimulatedSections, RflpTajimaAndFuOnAFixedSeed) {
         f.add("h2", padded("000001", '0').c_str(), 2);
         f.add("h3", padded("100100", '0').c_str(), 1);
     };
-    CapturedLog log;
-    const std::vector<std::string> first = run_sections<RflpFixture>(RFLP, 0.05, fill);
-    const std::string& doc = first[0];
-    // The RFLP layout: four decimals for pi and D, no blank line before D.
-    const std::vector<double> tajima =
-        match_layout(doc, "== Tajima's test of selective neutrality : (r6)",
-                     {
-                         "No. of segregating sites (S)          :        3",
-                         "Mean No. of pairwise differences (Pi) :   1.2000",
-                         "Distance method                       : Pairwise difference (no Gamma "
-                         "correction)",
-                         "Tajima's D                            :  -0.4474",
-                         "",
-                         "No. of simulations                    :     1000",
-                         "Obs. Theta(S)                         :  1.31387",
-                         "Mean Theta(S)                         : ########",
-                         "S.D. Theta(S)                         : ########",
-                         "Mean D                                : ########",
-                         "S.D. D                                : ########",
-                         "",
-                         "P(D simul &lt; D obs)                    : ########",
-                     });
-    ASSERT_EQ(tajima.size(), 5u);
-    expect_simulated(tajima[0], tajima[1], theta_s_moments(6, 3.0 / (137.0 / 60.0)), "theta(S)");
-    const std::regex tajima_line("\"proj\\.vxp\"\t\"r6\"\t6\t3\t1\\.313869\t1\\.200000\t"
-                                 "-0\\.447361\t[-0-9.]+\t([0-9.]+)\t([0-9.]+)\t1000\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(first[1], m, tajima_line)) << first[1];
-    EXPECT_NEAR(std::strtod(m.str(1).c_str(), nullptr), tajima[4], 5e-6);
-    expect_fu_section(doc, "r6", first[2]);
-    // The RFLP member reports each simulated sample without a segregating site in Fu's loop:
-    // no mutation on a genealogy of n copies at theta has probability prod_{i<n} i/(theta + i).
-    const int none = log.count("No molecular diversity within a sample while performing Fu's test");
-    EXPECT_EQ(log.count("#["), none) << log.text();
-    double p_none = 1.0;
-    for (int i = 1; i < 6; ++i) {
-        p_none *= i / (1.2 + i);
-    }
-    EXPECT_NEAR(none, kSimulations * p_none, 4.0 * std::sqrt(kSimulations * p_none * (1 - p_none)));
-
-    EXPECT_EQ(run_sections<RflpFixture>(RFLP, 0.05, fill), first);
+    // The RFLP layout: four decimals for pi and D, no blank line before D. The RFLP member
+    // reports each simulated sample without a segregating site in Fu's loop: no mutation on a
+    // genealogy of n copies at theta has probability prod_{i<n} i/(theta + i).
+    expect_sections<RflpFixture>(
+        RFLP, "r6", fill,
+        {
+            "No. of segregating sites (S)          :        3",
+            "Mean No. of pairwise differences (Pi) :   1.2000",
+            "Distance method                       : Pairwise difference (no Gamma correction)",
+            "Tajima's D                            :  -0.4474",
+        },
+        [](const CapturedLog& log) {
+            const int none =
+                log.count("No molecular diversity within a sample while performing Fu's test");
+            EXPECT_EQ(log.count("#["), none) << log.text();
+            double p_none = 1.0;
+            for (int i = 1; i < 6; ++i) {
+                p_none *= i / (1.2 + i);
+            }
+            EXPECT_NEAR(none, kSimulations * p_none,
+                        4.0 * std::sqrt(kSimulations * p_none * (1 - p_none)));
+        });
 }
