@@ -390,3 +390,74 @@ TEST(AccumulatedLoci, GenotypicLociAppendedToTheIndividuals) {
     empty.addLocus(empty, 0, 1, true);
     EXPECT_EQ(empty.NbPopulations(), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// One simulated locus from end to end
+
+TEST_F(SprinkledGenealogy, IslandLocusReadBackSampleBySample) {
+    // Samples of 3, 2 and 4 copies in 5 demes; one SNP (states 0, 1 or the marked 2).
+    Samples observed;
+    templates(observed, {{"N", 3}, {"S", 2}, {"T", 4}});
+    settings run;
+    Samples sims;
+    sims.set_run_settings(&run);
+    for (int rep = 0; rep < 20; ++rep) {
+        ASSERT_EQ(sims.genealogy.build_tree_struct_pop(observed, 1.0, 0.2, 5), 1);
+        ASSERT_EQ(sims.sprinkle_mutations(1.0, 1, MUT_DNA, 0.0, 1.0, 1.0, 0.33, 0), 1);
+        Haplo_DB list;
+        sims.readPopDataFromSims(observed, list, nullptr, MUT_DNA, false);
+        sims.genealogy.cleanDemes();
+        ASSERT_EQ(sims.NbPopulations(), 3);
+        int derived = 0;
+        for (int k = 0; k < 3; ++k) {
+            const Population& p = *sims[k];
+            EXPECT_EQ(p.sample_name, observed[k]->sample_name);
+            int copies = 0;
+            for (const PHaploDef* e : p.haplo_entries) {
+                const std::string text = e->definition()->allele_text().c_str();
+                EXPECT_TRUE(text == "A" || text == "G" || text == "C") << text;
+                copies += e->count();
+                derived += text == "G" ? e->count() : 0;
+            }
+            EXPECT_EQ(copies, static_cast<int>(observed[k]->sample_size));
+        }
+        // The derived allele sits below a branch, never on all nine copies.
+        EXPECT_GE(derived, 1);
+        EXPECT_LE(derived, 8);
+        sims.clean();
+    }
+}
+
+TEST_F(SprinkledGenealogy, HierarchicalMicrosatelliteLocusReadAsIndividuals) {
+    // Groups {T, N} and {S}: T's four copies are leaves 0-3, N's three 4-6, S's two 7-8.
+    Samples observed;
+    templates(observed, {{"N", 3}, {"S", 2}, {"T", 4}});
+    Structure grouping;
+    grouping.nb_groups = 2;
+    grouping.groups.resize(2);
+    grouping.groups[0].Add(observed[2]);
+    grouping.groups[0].Add(observed[0]);
+    grouping.groups[1].Add(observed[1]);
+    Samples sims;
+    ASSERT_EQ(sims.genealogy.build_tree_struct_pop(observed, grouping, 1.0, 0.3, 0.1, 3, 2), 1);
+    EXPECT_GE(sims.sprinkle_mutations(2.0, 1, MUT_STEPWISE, 0.0, 1.0, 1.0, 0.33, 0), 0);
+    Haplo_DB list;
+    sims.readPopDataFromSims(observed, grouping, list, nullptr, MUT_STEPWISE, true);
+    sims.genealogy.cleanDemes();
+    ASSERT_EQ(sims.NbPopulations(), 3);
+    const char* names[] = {"T", "N", "S"};
+    const int individuals[] = {2, 1, 1}; // N's third copy has no partner
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(sims[k]->sample_name, my_string(names[k]));
+        EXPECT_NE(dynamic_cast<PopulMicrosat*>(sims[k]), nullptr);
+        ASSERT_EQ(sims[k]->sample_genotypes.GetItemsInContainer(), individuals[k]);
+        for (TPhenotype* ind : sims[k]->sample_genotypes) {
+            for (int which = 0; which < 2; ++which) {
+                // One site: a repeat-number offset + 200 and a blank.
+                const std::string text = ind->allele_text(which).c_str();
+                ASSERT_EQ(text.size(), 4u) << text;
+                EXPECT_EQ(text[3], ' ');
+            }
+        }
+    }
+}
