@@ -815,28 +815,35 @@ TEST(ExpansionBootstrap, BothSpatialFitsWriteTheFourParameterSectionFirst) {
     TNode::hits.Flush();
 }
 
+// The golden sections of the seeded fits (seed -777, XML on), per model and
+// number of replicates.
+struct GoldenSection {
+    Model model;
+    int boot;
+    const char* file;
+};
+
+const GoldenSection kGoldenSections[] = {
+    {Model::sudden, 0, "sudden_bootstrap_0.txt"},
+    {Model::sudden, 1, "sudden_bootstrap_1.txt"},
+    {Model::sudden, 100, "sudden_bootstrap_100.txt"},
+    {Model::spatial, 0, "spatial_bootstrap_0.txt"},
+    {Model::spatial, 1, "spatial_bootstrap_1.txt"},
+    {Model::spatial, 100, "spatial_bootstrap_100.txt"},
+};
+
+std::string golden_text(const GoldenSection& c) {
+    return read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file);
+}
+
 TEST(ExpansionBootstrap, SeededSectionsMatchTheirGoldenText) {
     // The sections of the replicate-checked runs above (seed -777, XML on):
     // without replicates the fit table; with 1 and with 100 replicates the
     // goodness-of-fit block, the mean distribution and three interval tables
     // with their confidence regions.
-    struct Case {
-        Model model;
-        int boot;
-        const char* file;
-    };
-    const Case cases[] = {
-        {Model::sudden, 0, "sudden_bootstrap_0.txt"},
-        {Model::sudden, 1, "sudden_bootstrap_1.txt"},
-        {Model::sudden, 100, "sudden_bootstrap_100.txt"},
-        {Model::spatial, 0, "spatial_bootstrap_0.txt"},
-        {Model::spatial, 1, "spatial_bootstrap_1.txt"},
-        {Model::spatial, 100, "spatial_bootstrap_100.txt"},
-    };
-    for (const Case& c : cases) {
+    for (const GoldenSection& c : kGoldenSections) {
         OutputSwitches switches(true);
-        const std::string golden =
-            read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file);
+        const std::string golden = golden_text(c);
         ASSERT_FALSE(golden.empty()) << c.file;
         EXPECT_EQ(run_fit(c.model, c.boot).text, golden) << c.file;
     }
@@ -884,28 +891,14 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
     // are: the observed counts of the 190 pairs, the model's counts at the
     // printed estimates (formulas typed in the test support), its SSD, the
     // raggedness index ((12^2 + 10^2 + 5^2 + 3^2 + 7^2 + 7^2 + 6^2 + 6^2 +
-    // 2^2 + 4^2 + 4^2) / 190^2 = 468 / 36100), the observed mean number of
+    // 2^2 + 4^2) / 190^2 = 468 / 36100), the observed mean number of
     // differences (714 / 190), 17 polymorphic sites, and the shape of the
     // tables: 11 rows in the mean distribution, 10 in each region, three
     // levels; with one replicate every bound is that replicate's value.
-    struct Case {
-        Model model;
-        int boot;
-        const char* file;
-    };
-    const Case cases[] = {
-        {Model::sudden, 0, "sudden_bootstrap_0.txt"},
-        {Model::sudden, 1, "sudden_bootstrap_1.txt"},
-        {Model::sudden, 100, "sudden_bootstrap_100.txt"},
-        {Model::spatial, 0, "spatial_bootstrap_0.txt"},
-        {Model::spatial, 1, "spatial_bootstrap_1.txt"},
-        {Model::spatial, 100, "spatial_bootstrap_100.txt"},
-    };
-    for (const Case& c : cases) {
+    for (const GoldenSection& c : kGoldenSections) {
         SCOPED_TRACE(c.file);
         const bool sudden_model = c.model == Model::sudden;
-        const std::vector<std::string> lines =
-            split_lines(read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file));
+        const std::vector<std::string> lines = split_lines(golden_text(c));
         const double tau = after_label(lines, "Tau                                 : ");
         const double second =
             after_label(lines, sudden_model ? "Theta0                              : "

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -154,13 +153,10 @@ void expect_ssd_in_range(double printed, const Range& r) {
 }
 
 TEST(MismatchFitsExample, ThreeFitSectionsPerSampleAndTheirBatchLines) {
-    namespace fs = std::filesystem;
     const TempDir dir;
-    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples/dna_groups";
-    for (const char* name : {"demo.vxp", "mismatch_fits.vxs", "glbstreams.txt"}) {
-        fs::copy_file(example / name, dir.path() / name);
-    }
-    const RunResult r = run_in(dir, "varncore35_final", "demo.vxp mismatch_fits.vxs run_silent");
+    const RunResult r =
+        run_example(dir, "examples/dna_groups", {"demo.vxp", "mismatch_fits.vxs", "glbstreams.txt"},
+                    "demo.vxp", "mismatch_fits.vxs");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string doc = read_file(dir.file("demo.res/demo.htm"));
     const std::string sudden_batch = read_file(dir.file("mismatch.sum"));
