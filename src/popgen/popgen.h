@@ -564,6 +564,17 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // individuals of count 1.
     int comp_gam_phase_EM(settings& run);
 
+    // ---- Loci in linkage disequilibrium (popgen_select_ld.cpp) ----
+    // Evaluates the polymorphism of the sample's loci, then selects, among
+    // the loci polymorphic in the sample, those whose pairs with P below
+    // `level` (pairwise permutation test of the genotypes: 2 initial
+    // conditions, 1000 permutations, 500 iterations, EpsilonValue) number
+    // more than `share` times the number of loci. `selected` (one flag per
+    // locus, owned by the caller) receives 1 for a selected locus, else 0.
+    // Uses the run's settings that the sample's profile refers to; nothing
+    // is done without them.
+    void select_loci_in_LD(double level, double share, int* selected);
+
     // ---- Statics shared by every sample of the process ----
     static BnumMat BMat;     // Ewens numbers B(n, k)
     static int _B_num_exist; // 1 once BMat holds a usable table

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct MonteCarloBatches {
-    long requested = 1; // N, at least 1
+    long requested = 1; // N
     long count = 1;     // B
     long size = 2;      // b
     long total() const { return count * size; }
@@ -20,22 +20,42 @@ struct MonteCarloBatches {
 // 1, and the log says so ("\t<test>: <n> <units> asked for, 1 is done").
 long at_least_one(long requested, const char* test, const char* units);
 
+// The integer part of √n for n >= 0.
+inline long truncated_square_root(long n) {
+    long root = static_cast<long>(std::sqrt(static_cast<double>(n)));
+    // The floating square root can be one off for large n: settle it exactly
+    // (r * r <= n written as r <= n / r, which cannot overflow).
+    while (root > 1 && root > n / root) {
+        --root;
+    }
+    while (root + 1 <= n / (root + 1)) {
+        ++root;
+    }
+    return root;
+}
+
 // The plan for n replicates; n below 1 is taken as 1 (see at_least_one), so
 // there is always at least one batch.
 inline MonteCarloBatches monte_carlo_batches(long n) {
     MonteCarloBatches plan;
     plan.requested = n < 1 ? 1 : n;
-    long root = static_cast<long>(std::sqrt(static_cast<double>(plan.requested)));
-    // The floating square root can be one off for large n: settle it exactly
-    // (r * r <= n written as r <= n / r, which cannot overflow).
-    while (root > 1 && root > plan.requested / root) {
-        --root;
+    plan.count = truncated_square_root(plan.requested);
+    plan.size = plan.requested / plan.count + 1;
+    return plan;
+}
+
+// The plan of the likelihood-ratio test with inbreeding: B = trunc(√n)
+// batches of n / B + 1, and for n below 1 (B 0) one batch of one.
+inline MonteCarloBatches permutation_batches_at_least_one(long n) {
+    MonteCarloBatches plan;
+    plan.requested = n < 0 ? 0 : n;
+    plan.count = truncated_square_root(plan.requested);
+    if (plan.count == 0) {
+        plan.count = 1;
+        plan.size = 1;
+    } else {
+        plan.size = plan.requested / plan.count + 1;
     }
-    while (root + 1 <= plan.requested / (root + 1)) {
-        ++root;
-    }
-    plan.count = root;
-    plan.size = plan.requested / root + 1;
     return plan;
 }
 

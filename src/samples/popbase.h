@@ -262,6 +262,72 @@ class Population {
                                        TPopHaploDB* reference, int* reference_loci,
                                        int const& compaction, int const& nb_starts,
                                        int const& max_iterations, double const& epsilon);
+    // The estimator that allows Hardy-Weinberg disequilibrium: as
+    // calc_ML_hapl_freq_hill95_LD without reference (all compatible
+    // genotypes), but an estimated F (switch on, coefficient 0.0, and some
+    // homozygous individual observed) is solved in every iteration so that
+    // the expected homozygous individuals match the observed ones, and may
+    // turn negative (an excess of heterozygotes). The coefficient argument
+    // is never written back: the phenotypes' inbreeding_coeff holds the best
+    // start's F. Each start adds e to the number of loci to the work done.
+    double calc_ML_hapl_freq_HWD_LD(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                    int& nb_maxima, int const& inbreeding, double& coefficient,
+                                    int const& compaction, int const& nb_starts,
+                                    int const& max_iterations, double const& epsilon);
+    // calc_ML_hapl_freq_hill95_LE without a reference.
+    double calc_ML_hapl_freq_HWD_LE(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings& run,
+                                    int& nb_maxima, int const& inbreeding, double& coefficient,
+                                    int const& compaction, int const& nb_starts,
+                                    int const& max_iterations, double const& epsilon);
+    // Does nothing.
+    void get_profile_lHood(TPopHaplotype const& haplotype, int const& locus,
+                           TPhenDB const& phenotypes, TPopHaploDB& haplotypes,
+                           MY_TArrayAsVector<double> values);
+
+    // ---- Likelihood-ratio tests of linkage disequilibrium with inbreeding
+    //      and the locus selection (popbase_ld_fast.cpp); no run calls them ----
+    // The test of the pair {2, a, b}: S = −2 (lnL_LD − lnL_LE) of the EM fit
+    // (inbreeding switch, compaction, starts) and the linkage-equilibrium
+    // fit (one start, the LD fit's F when `carry_f` is not 0), against
+    // permutations of the first locus among the individuals, in
+    // trunc(√N) batches of N / batches + 1 (one of one for N 0). Returns P
+    // (also into ld_pvalue_slot, its s.d. into PrecisionOnPValueLD): 1.0 for
+    // a monomorphic locus, CANNOT_BE_COMPUTED for a selector of other than
+    // two loci (ERROR 118), STOPPED_ESTIMATION on a stop request. Out: the
+    // permutations done and |S| (of the fits without inbreeding when the
+    // switch is on). Writes the batch lines of linkage disequilibrium with
+    // inbreeding when that batch switch is on.
+    double calc_link_dis_prob_fast(int* pair, TPhenDB const& phenotypes, settings& run, long& done,
+                                   double& statistic, int const& inbreeding, double const& carry_f,
+                                   int const& compaction, int const& starts,
+                                   long const& permutations, int const& max_iterations,
+                                   double const& epsilon);
+    // The fast test of every pair of loci, with the pair lines, when
+    // MakeExactTestLD is set. A file "HapFreqPar.txt" in the working
+    // directory replaces the parameters (the log says so and gives them).
+    void calc_all_link_dis_fast(std::ostream& os, TPhenDB const& phenotypes, settings& run,
+                                int const& starts, long const& permutations,
+                                int const& max_iterations, double const& epsilon);
+    // The permutation test of the pair without inbreeding and without
+    // splitting grouped individuals: lnL_LD by EM, lnL_LE from the allele
+    // frequencies, P the share of the permutations at least as extreme (s.d.
+    // 0, both into the settings' slots). 1.0 for a monomorphic locus (both
+    // lnL 0), CANNOT_BE_COMPUTED for a selector of other than two loci
+    // (ERROR 118), STOPPED_ESTIMATION when stopped before the permutations.
+    // `done` receives the permutations run (0 when none); `unused` is not used.
+    double calc_pairwise_LD(int* pair, TPhenDB const& phenotypes, settings& run, long& done,
+                            double& unused, double& ln_l_ld, double& ln_l_le, int const& starts,
+                            long const& permutations, int const& max_iterations,
+                            double const& epsilon);
+    // Tests every pair of loci polymorphic in the sample (the resampling test
+    // for recessive data); a locus is selected (flag 1, else 0) when the
+    // number of its pairs with P below `level`, over the number of loci,
+    // exceeds `share`. `selected` holds one flag per locus, owned by the caller.
+    void calc_all_pairwise_LDs(TPhenDB const& phenotypes, settings& run, int* selected,
+                               double const& level, double const& share, int const& starts,
+                               long const& permutations, int const& max_iterations,
+                               double const& epsilon);
+
     // ---- Linkage disequilibrium between pairs of loci (popbase_ld.cpp) ----
     // Tests every pair of loci of genotypic data of unknown phase and writes
     // the pair lines, the histogram of linked loci and the table of

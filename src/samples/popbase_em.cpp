@@ -128,3 +128,7 @@ double Population::calc_ML_hapl_freq(TPhenDB& phenotypes, TPopHaploDB& haplotype
     return plain_em_estimate(phenotypes, haplotypes, run, sample_alleles, recessive, compact,
                              sample_profile.MissingData, plan, nb_maxima);
 }
+
+void Population::get_profile_lHood(TPopHaplotype const& /*haplotype*/, int const& /*locus*/,
+                                   TPhenDB const& /*phenotypes*/, TPopHaploDB& /*haplotypes*/,
+                                   MY_TArrayAsVector<double> /*values*/) {}

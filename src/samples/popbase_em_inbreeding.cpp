@@ -15,6 +15,7 @@
 #include "foundation/random.h"
 #include "runenv/errors.h"
 #include "runenv/settings.h"
+#include "samples/inbreeding_secant.h"
 #include "samples/plain_em.h"
 #include "samples/popbase.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kLdPlace = "Population::calc_ML_hapl_freq_hill95_LD()";
 constexpr const char* kLePlace = "Population::calc_ML_hapl_freq_hill95_LE()";
+constexpr const char* kHwdPlace = "Population::calc_ML_hapl_freq_HWD_LD()";
 
 // Random start: haplotype weights 1 + 1000·u, and F = u / 3 when estimated.
 constexpr int kStartWeightFactor = 1000;
@@ -351,46 +353,87 @@ class BestStart {
     std::vector<double> maxima_;
 };
 
-} // namespace
+// What the Hardy-Weinberg-disequilibrium form changes in the estimator: F is
+// solved by secant steps in every iteration (and may turn negative), the
+// progress grows by e to the number of loci per start, and the coefficient
+// argument is never written back.
+struct LdVariant {
+    bool hardy_weinberg_disequilibrium = false;
+    double work_per_start = kWorkPerStart;
+};
 
-double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
-                                               int& nb_maxima, int const& inbreeding,
-                                               double& coefficient, TPopHaploDB* reference,
-                                               int* reference_loci, int const& compaction,
-                                               int const& nb_starts, int const& max_iterations,
-                                               double const& epsilon) {
-    if (run.is_stop() != 0) {
-        return STOPPED_ESTIMATION;
+// The observed homozygous individuals per haplotype of the working list: the
+// database's homozygote counts are reset, then each homozygous phenotype adds
+// its count (rounded toward zero) to its haplotype. Returns their sum.
+double count_homozygotes(const EmSample& s, TPopHaploDB& haplo, std::vector<double>& homozygotes) {
+    haplo.reset_homo_count();
+    homozygotes.assign(s.haplotypes.size(), 0.0);
+    double total = 0.0;
+    for (const std::size_t i : s.homozygotes) {
+        const EmPhenotype& ph = s.phenotypes[i];
+        const std::size_t h = static_cast<std::size_t>(s.genotypes[ph.first].first);
+        const int n = static_cast<int>(ph.count);
+        // Summed, so that a phenotype listed more than once (one entry per
+        // individual) counts all its individuals.
+        homozygotes[h] += n;
+        s.haplotypes[h]->set_homo_freq(static_cast<int>(homozygotes[h]));
+        total += n;
     }
-    EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
-                            inbreeding, coefficient, kLdPlace);
+    return total;
+}
+
+// The smallest of the frequencies (1 for an empty list).
+double smallest_frequency(const std::vector<double>& freq) {
+    return freq.empty() ? 1.0 : *std::min_element(freq.begin(), freq.end());
+}
+
+// The multi-start estimate on prepared lists, shared by the estimator and its
+// Hardy-Weinberg-disequilibrium form.
+double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_maxima, EmSetup& setup,
+                   const LdVariant& variant, double& coefficient, int const& nb_starts,
+                   int const& max_iterations, double const& epsilon, const char* place) {
     EmSample& s = setup.sample;
     EmIterations em(s, setup.with_inbreeding);
     BestStart best(setup.fixed_f);
     std::vector<double> best_freq;
+    std::vector<double> homozygotes;
     try {
         best_freq.assign(s.haplotypes.size(), 0.0);
+        if (variant.hardy_weinberg_disequilibrium) {
+            // F is estimated only when some individual is homozygous.
+            if (count_homozygotes(s, haplo, homozygotes) == 0.0) {
+                setup.estimate_f = false;
+            }
+        }
         // Without a phenotype that takes part there is nothing to estimate
         // (the work of the starts is counted done).
         int starts = nb_starts;
         if (s.phenotypes.empty()) {
             starts = 0;
-            run.set_work_done(run.work_done() + kWorkPerStart * std::max(nb_starts, 0));
+            run.set_work_done(run.work_done() + variant.work_per_start * std::max(nb_starts, 0));
         }
         for (int start = 1; start <= starts; ++start) {
-            (void)haplo.assign_rand_init_freq(kStartWeightFactor);
+            double p_min = haplo.assign_rand_init_freq(kStartWeightFactor);
             em.take_start();
             double F = setup.start_f();
             double S = 0.0;
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
                 if (setup.with_inbreeding) {
+                    if (variant.hardy_weinberg_disequilibrium && setup.estimate_f) {
+                        const std::vector<double>& freq = em.freq();
+                        F = solve_inbreeding_by_secant(
+                            [&](double f) { return homozygote_sum(homozygotes, freq, f); },
+                            s.individuals, F, p_min);
+                    }
                     S = em.ibd_step(F);
                     if (setup.estimate_f) {
                         F = S / s.individuals;
                     }
                 }
                 em.e_step(F);
-                if (em.m_step(S) < epsilon) {
+                const double change = em.m_step(S);
+                p_min = smallest_frequency(em.freq());
+                if (change < epsilon) {
                     break;
                 }
             }
@@ -400,7 +443,7 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
                 best_freq = em.freq();
             }
             phen.set_inbreeding_coeff(best.f());
-            run.set_work_done(run.work_done() + kWorkPerStart);
+            run.set_work_done(run.work_done() + variant.work_per_start);
             run.print_message();
             if (run.is_stop() != 0) {
                 em.write_back();
@@ -408,10 +451,10 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
             }
         }
     } catch (const std::bad_alloc&) {
-        E.report(MEMORY, kLdPlace, MessageCode::NOT_ENOUGH_MEMORY);
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
 
-    best.finish(setup, nb_starts, kLdPlace);
+    best.finish(setup, nb_starts, place);
     nb_maxima = best.nb_maxima();
     if (best.found() && setup.estimate_f) {
         coefficient = best.f();
@@ -428,6 +471,65 @@ double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo
     phen.set_ln_likelihood(best.ln_likelihood());
     phen.set_inbreeding_coeff(best.f());
     return best.ln_likelihood();
+}
+
+// The stop check, the preparation and the multi-start estimate of either
+// form; the Hardy-Weinberg-disequilibrium form never writes the coefficient
+// back and counts e to the number of loci per start.
+double prepare_and_estimate_ld(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo,
+                               settings& run, int& nb_maxima, int const& inbreeding,
+                               double& coefficient, TPopHaploDB* reference, int* reference_loci,
+                               int const& compaction, int const& nb_starts,
+                               int const& max_iterations, double const& epsilon,
+                               bool hardy_weinberg_disequilibrium, const char* place) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    EmSetup setup = prepare(pop, phen, haplo, run, reference, reference_loci, compaction,
+                            inbreeding, coefficient, place);
+    LdVariant variant;
+    double unchanged = coefficient;
+    if (hardy_weinberg_disequilibrium) {
+        variant.hardy_weinberg_disequilibrium = true;
+        variant.work_per_start =
+            std::exp(static_cast<double>(haplo.nb_haplotypes() > 0 ? haplo[0]->nb_loci() : 0));
+    }
+    return estimate_ld(phen, haplo, run, nb_maxima, setup, variant,
+                       hardy_weinberg_disequilibrium ? unchanged : coefficient, nb_starts,
+                       max_iterations, epsilon, place);
+}
+
+} // namespace
+
+double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                               int& nb_maxima, int const& inbreeding,
+                                               double& coefficient, TPopHaploDB* reference,
+                                               int* reference_loci, int const& compaction,
+                                               int const& nb_starts, int const& max_iterations,
+                                               double const& epsilon) {
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   reference, reference_loci, compaction, nb_starts, max_iterations,
+                                   epsilon, false, kLdPlace);
+}
+
+double Population::calc_ML_hapl_freq_HWD_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                            int& nb_maxima, int const& inbreeding,
+                                            double& coefficient, int const& compaction,
+                                            int const& nb_starts, int const& max_iterations,
+                                            double const& epsilon) {
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   nullptr, nullptr, compaction, nb_starts, max_iterations, epsilon,
+                                   true, kHwdPlace);
+}
+
+double Population::calc_ML_hapl_freq_HWD_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                            int& nb_maxima, int const& inbreeding,
+                                            double& coefficient, int const& compaction,
+                                            int const& nb_starts, int const& max_iterations,
+                                            double const& epsilon) {
+    return calc_ML_hapl_freq_hill95_LE(phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                       nullptr, nullptr, compaction, nb_starts, max_iterations,
+                                       epsilon);
 }
 
 double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,

@@ -16,6 +16,7 @@
 #include "foundation/trimat.h"
 #include "runenv/errors.h"
 #include "runenv/settings.h"
+#include "samples/ld_permutations.h"
 #include "samples/monte_carlo_batches.h"
 #include "samples/plain_em.h"
 #include "samples/popbase.h"
@@ -29,8 +30,6 @@ constexpr const char* kDriverPlace = "Population::calc_all_link_dis()";
 // The documented place of the driver's allocation failures, as spelt.
 constexpr const char* kDriverMemoryPlace = "Population::calc_all_link_des(";
 
-// A replicate statistic this close to the observed one counts towards P.
-constexpr double kTieTolerance = 1e-10;
 // A log-likelihood of this magnitude or more stands for an impossible
 // configuration.
 constexpr double kImpossibleMagnitude = 3.4028234663852886e38;
@@ -43,83 +42,12 @@ long replicates_to_do(long requested) {
     return at_least_one(requested, "Linkage disequilibrium test", "replicates");
 }
 
-// Counts the replicates at least as extreme as the observed statistic, batch
-// by batch, and turns the batch estimates into P and its standard deviation.
-class ExtremeCounter {
-  public:
-    ExtremeCounter(const MonteCarloBatches& plan, std::vector<double>& estimates, double observed)
-        : plan_(plan), estimates_(estimates), observed_(observed) {}
-
-    // One replicate statistic; `impossible` counts it as extreme unseen.
-    void add(double s, bool impossible) {
-        if (impossible || s < observed_ || std::fabs(s - observed_) < kTieTolerance) {
-            ++extreme_;
-        }
-        ++done_;
-        if (++in_batch_ == plan_.size) {
-            estimates_[static_cast<std::size_t>(batch_++)] =
-                static_cast<double>(extreme_) / static_cast<double>(plan_.size);
-            extreme_ = 0;
-            in_batch_ = 0;
-        }
-    }
-    long done() const { return done_; }
-    double p_value() const {
-        double sum = 0.0;
-        for (long k = 0; k < plan_.count; ++k) {
-            sum += estimates_[static_cast<std::size_t>(k)];
-        }
-        return sum / static_cast<double>(plan_.count);
-    }
-    double standard_deviation() const {
-        return batch_standard_deviation(estimates_, plan_.count, p_value());
-    }
-
-  private:
-    MonteCarloBatches plan_;
-    std::vector<double>& estimates_;
-    double observed_;
-    long extreme_ = 0;
-    long in_batch_ = 0;
-    long batch_ = 0;
-    long done_ = 0;
-};
-
-// The checks that open both single-pair tests: the selector must name two
-// loci (ERROR 118, result 0) and the list must hold individuals (ERROR 152,
-// result -1). The out-values start cleared. True to go on; otherwise
-// `result` is the test's result.
-bool pair_accepted(const char* place, const int* pair, const TPhenDB& phenotypes, long& done,
-                   double& statistic, double& ln_l_ld, double& ln_l_le, double& result) {
-    done = 0;
-    statistic = 0.0;
-    ln_l_ld = 0.0;
-    ln_l_le = 0.0;
-    if (pair[0] != 2) {
-        E.report(ERROR, place, MessageCode::INVALID_NUMBER_OF_SELECTED_LOCI);
-        result = 0.0;
-        return false;
-    }
-    if (phenotypes.IsEmpty() != 0) {
-        E.report(ERROR, place, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
-        result = CANNOT_BE_COMPUTED;
-        return false;
-    }
-    return true;
-}
-
-// The batch plan of the replicates and room for its estimates; false when
-// they cannot be allocated (ERROR 0, the P-value slot then says the test
-// cannot be done).
+// The batch plan of the replicates and room for its estimates (see
+// batch_estimates_ready).
 bool batches_ready(const char* place, settings& run, long replicates, MonteCarloBatches& plan,
                    std::vector<double>& estimates) {
     plan = monte_carlo_batches(replicates_to_do(replicates));
-    if (!batch_estimates_allocator(estimates, static_cast<std::size_t>(plan.count) + 2)) {
-        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY);
-        run.ld_pvalue_slot = CANNOT_BE_COMPUTED;
-        return false;
-    }
-    return true;
+    return batch_estimates_ready(place, run, plan, estimates);
 }
 
 } // namespace
@@ -130,7 +58,7 @@ double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, sett
                                       long const& replicates, int const& max_iterations,
                                       double const& epsilon) {
     double refused = 0.0;
-    if (!pair_accepted(kPermutationPlace, pair, phenotypes, done, statistic, ln_l_ld, ln_l_le,
+    if (!pair_accepted(kPermutationPlace, pair, phenotypes, 0.0, done, statistic, ln_l_ld, ln_l_le,
                        refused)) {
         return refused;
     }
@@ -186,7 +114,7 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
                                         long const& replicates, int const& max_iterations,
                                         double const& epsilon) {
     double refused = 0.0;
-    if (!pair_accepted(kResamplingPlace, pair, phenotypes, done, statistic, ln_l_ld, ln_l_le,
+    if (!pair_accepted(kResamplingPlace, pair, phenotypes, 0.0, done, statistic, ln_l_ld, ln_l_le,
                        refused)) {
         return refused;
     }
