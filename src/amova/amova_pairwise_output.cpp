@@ -153,6 +153,9 @@ class Section {
     void differences_block(bool tests);
     void delta_mu_block();
     void divergence_block(bool tests);
+    // A triangle of a function of FST below 1: "0" for a negative FST and
+    // the inf text from 1 on; the values also go to `batch`.
+    void fst_transform(Batch batch, double (*transform)(double));
     void coancestry_block();
     void linearised_block();
 
@@ -352,6 +355,26 @@ void Section::divergence_block(bool tests) {
     }
 }
 
+void Section::fst_transform(Batch batch, double (*transform)(double)) {
+    triangle(
+        w_,
+        [&](int r, int c) {
+            const double f = m_.fst(r, c);
+            if (f < 0.0) {
+                out_ << std::setw(w_) << "0";
+                batch.value(0.0);
+            } else if (f >= 1.0) {
+                out_ << inf_;
+                batch << "inf\t";
+            } else {
+                const double v = transform(f);
+                number(v, w_);
+                batch.value(v);
+            }
+        },
+        [&](int) { out_ << "\n"; });
+}
+
 void Section::coancestry_block() {
     out_ << "\n"
          << dashes(51) << "\nMatrix of coancestry coefficients as t/M=-ln(1-FST)\n"
@@ -360,24 +383,8 @@ void Section::coancestry_block() {
          << std::endl;
     References(out_, "coancestry_distance_1983");
     const XmlBlock tag(out_, "coancestryCoefficients");
-    triangle(
-        w_,
-        [&](int r, int c) {
-            const double f = m_.fst(r, c);
-            if (f < 0.0) {
-                out_ << std::setw(w_) << "0";
-                concest_.value(0.0);
-            } else if (f >= 1.0) {
-                out_ << inf_;
-                concest_ << "inf\t";
-            } else {
-                // + 0.0: FST 0 gives 0, not -0.
-                const double v = -std::log1p(-f) + 0.0;
-                number(v, w_);
-                concest_.value(v);
-            }
-        },
-        [&](int) { out_ << "\n"; });
+    // + 0.0: FST 0 gives 0, not -0.
+    fst_transform(concest_, [](double f) { return -std::log1p(-f) + 0.0; });
 }
 
 void Section::linearised_block() {
@@ -389,23 +396,7 @@ void Section::linearised_block() {
     References(out_, "linearised_FST_1995");
     {
         const XmlBlock tag(out_, "slatkinFst");
-        triangle(
-            w_,
-            [&](int r, int c) {
-                const double f = m_.fst(r, c);
-                if (f < 0.0) {
-                    out_ << std::setw(w_) << "0";
-                    slatkins_.value(0.0);
-                } else if (f >= 1.0) {
-                    out_ << inf_;
-                    slatkins_ << "inf\t";
-                } else {
-                    const double v = f / (1.0 - f);
-                    number(v, w_);
-                    slatkins_.value(v);
-                }
-            },
-            [&](int) { out_ << "\n"; });
+        fst_transform(slatkins_, [](double f) { return f / (1.0 - f); });
         slatkins_ << "\n";
     }
     out_ << "\n\n"

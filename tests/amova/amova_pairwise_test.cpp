@@ -16,6 +16,7 @@
 
 #include "amova/amova_pairwise.h"
 #include "differentiation/mantel.h"
+#include "foundation/broyden.h"
 #include "popgen/popgen.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
@@ -477,6 +478,45 @@ TEST(PairwiseDistances, DeltaMuSquaredSkipsLociWithAZeroMean) {
                        pad("0.00000", 15) + "\n"),
               std::string::npos)
         << doc;
+}
+
+TEST(PairwiseDistances, DivergenceTimesComeFromTheSolverAndSkipZeroDifferences) {
+    // pop3 is monomorphic: its pairs have PiY = 0 and get no estimate.
+    Pairs p({{0, 1, 1, 2, 0}, {1, 2, 2, 3, 3, 4}, {2, 2, 2}}, steps, 5);
+    p.run.PrintMissIntermatchs = 1;
+    p.run.UnequalPopSizeDiv = 1;
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    TSolveDivTimes solver(m.differences(0, 0), m.differences(1, 1), m.differences(0, 1));
+    const bool converged = solver.solve(50) != 0;
+    EXPECT_EQ(m.not_converged(0, 1), converged ? 0.0 : 1.0);
+    EXPECT_DOUBLE_EQ(m.tau(0, 1), static_cast<double>(solver.T()));
+    EXPECT_DOUBLE_EQ(m.size_ratio(0, 1), static_cast<double>(solver.k()));
+    EXPECT_DOUBLE_EQ(m.theta0(0, 1), static_cast<double>(solver.theta0()));
+    for (const int i : {0, 1}) {
+        EXPECT_EQ(m.tau(i, 2), 0.0);
+        EXPECT_EQ(m.theta0(i, 2), 0.0);
+        EXPECT_EQ(m.not_converged(i, 2), 0.0);
+    }
+    // Row 3 of the tau matrix (w = 11): zeros, no "*".
+    const std::string blank(9, ' ');
+    const std::string doc = p.document();
+    EXPECT_NE(doc.find(pad("3", 13) + pad("0.00000", 11) + blank + pad("0.00000", 11) + blank +
+                       pad("0.00000", 11) + blank + "\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("An * denotes the cases where the estimation of divergence time did not "
+                       "converge"),
+              std::string::npos);
+}
+
+TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {
+    Pairs p({{0, 1}, {1, 1}}, differ, 2);
+    p.run.is_stop() = 1;
+    PairwiseMatrices m(2);
+    EXPECT_EQ(p.compare(m), 0);
+    p.run.is_stop() = 0;
+    EXPECT_EQ(p.document(), "");
 }
 
 // ---- The section's layout ----
