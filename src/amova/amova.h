@@ -35,6 +35,7 @@ class DistMat;
 class FloatsAndPops;
 class Haplo_DB;
 class Mantel;
+struct PairFrame;
 struct PairWithinSums;
 struct PairwiseMatrices;
 class Population;
@@ -392,6 +393,15 @@ class Amova : public AmovaData {
     int pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
                   std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
                   const PermutationPlan& plan);
+    // The observed statistics of one pair into m (the samples' own sums the
+    // first time they are met, kept in `within`); false after a report.
+    [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair,
+                                     std::vector<int>& pair_vector,
+                                     std::vector<PairWithinSums>& within);
+    // The permutation tests of one pair, from the arrangement its observed
+    // statistics left in the pair vector; false when stopped.
+    [[nodiscard]] bool pair_test(PairwiseMatrices& m, const PairFrame& pair,
+                                 std::vector<int>& pair_vector, const PermutationPlan& plan);
     // The pairwise part: tree-menu entry, log lines, CalcPairDist.
     void run_pairwise();
     // Writes files 2 to 4 of the distance sums.

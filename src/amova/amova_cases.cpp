@@ -244,145 +244,164 @@ int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
                      std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
                      const PermutationPlan& plan) {
     settings& s = *run_settings;
-    const int n = m.n;
     const bool statistics = statistics_wanted(s);
     const bool delta_mu = s.ComputeDeltaMuSqr != 0;
-    const bool divergence = s.UnequalPopSizeDiv != 0;
     const bool tests = s.TestSignificancePairewiseFST != 0;
-    const bool individuals = samples->GenotypicData != 0 && samples->GameticPhase == 0;
-    const int nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
     const MY_TArrayAsVector<double>* sizes_a = nullptr;
-
-    for (int i = 0; i < n; ++i) {
-        Population* pa = table[static_cast<std::size_t>(i)];
+    for (int i = 0; i < m.n; ++i) {
         if (delta_mu) {
-            sizes_a = mean_allele_sizes(pa);
+            sizes_a = mean_allele_sizes(table[static_cast<std::size_t>(i)]);
         }
-        for (int j = i + 1; j < n; ++j) {
-            Population* pb = table[static_cast<std::size_t>(j)];
+        for (int j = i + 1; j < m.n; ++j) {
+            PairFrame pair;
+            pair.i = i;
+            pair.j = j;
+            pair.a = table[static_cast<std::size_t>(i)];
+            pair.b = table[static_cast<std::size_t>(j)];
             if (delta_mu) {
-                const MY_TArrayAsVector<double>* sizes_b = mean_allele_sizes(pb);
-                m.delta_mu(i, j) = delta_mu_squared(sizes_a, sizes_b);
+                m.delta_mu(i, j) = delta_mu_squared(sizes_a, mean_allele_sizes(pair.b));
             }
-            if (statistics) {
-                const double n_a = pa->sample_size;
-                const double n_b = pb->sample_size;
-                const double total = n_a + n_b;
-                const double nc = total > 0.0 ? total - (n_a * n_a + n_b * n_b) / total : 0.0;
-                n_coef[0] = nc;
-                if (nc == 0.0) {
-                    E.report(ERROR, kPairPlace, MessageCode::NO_DEGREES_OF_FREEDOM_LEFT);
-                    return 0;
-                }
-                const int whole_a = static_cast<int>(n_a);
-                const int whole_n = static_cast<int>(total);
-                const int room = static_cast<int>(pair_vector.size());
-                const int listed = fill_bipop_vector(pa, pb, pair_vector.data(), room);
-                if (listed != whole_n || whole_n > room) {
-                    E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
-                             my_string("the samples \"") + pa->pop_name() + "\" and \"" +
-                                 pb->pop_name() + "\" list " + std::to_string(listed).c_str() +
-                                 " gene copies for " + std::to_string(whole_n).c_str());
-                    return 0;
-                }
-                int outside = pa->SetUpVectorsAfterPermutation(pair_vector.data(), nb_definitions);
-                outside +=
-                    pb->SetUpVectorsAfterPermutation(pair_vector.data() + whole_a, nb_definitions);
-                if (outside != 0) {
-                    return 0;
-                }
-                const double c = total > 2.0 ? 1.0 / (total - 2.0) : 100000.0;
-                for (const int x : {i, j}) {
-                    Population* p = table[static_cast<std::size_t>(x)];
-                    PairWithinSums& ws = within[static_cast<std::size_t>(x)];
-                    if (ws.s < 0.0) {
-                        ws.s = p->SSDWP_div_freq(*dist_mat);
-                        ws.w = ws.s * p->sample_size;
-                        ws.pi = p->sample_size > 1.0
-                                    ? 2.0 * ws.w / (p->sample_size * (p->sample_size - 1.0))
-                                    : 0.0;
-                        m.differences(x, x) = ws.pi;
-                    }
-                }
-                const PairWithinSums& wa = within[static_cast<std::size_t>(i)];
-                const PairWithinSums& wb = within[static_cast<std::size_t>(j)];
-                const double d = pa->ComputeSSDAP(pb, *dist_mat);
-                const double ssd_within = wa.s + wb.s;
-                const double ssd_among = (wa.w + wb.w + d) / total - ssd_within;
-                const double pi_xy = n_a > 0.0 && n_b > 0.0 ? d / (n_a * n_b) : 0.0;
-                const double sigma2_within = ssd_within * c;
-                const double va = (ssd_among - sigma2_within) / nc;
-                const double fst_value =
-                    va + sigma2_within > 0.0 ? va / (va + sigma2_within) : va * 100000.0;
-                m.fst(i, j) = fst_value;
-                m.va(i, j) = va;
-                const double corrected = pi_xy - 0.5 * (wa.pi + wb.pi);
-                m.differences(i, j) = pi_xy;
-                m.differences(j, i) = corrected;
-
-                Divergence observed;
-                if (divergence) {
-                    observed = solve_divergence(wa.pi, wb.pi, pi_xy, kObservedTries);
-                    m.tau(i, j) = observed.tau;
-                    m.size_ratio(i, j) = observed.k;
-                    m.theta0(i, j) = observed.theta0;
-                    m.not_converged(i, j) = observed.estimated && !observed.converged ? 1.0 : 0.0;
-                }
-                if (tests) {
-                    PermutationTally hits(plan, va, TestSide::Above);
-                    int pxy_hits = 0;
-                    int corrected_hits = 0;
-                    int converged = 0;
-                    int tau_hits = 0;
-                    int k_hits = 0;
-                    int theta0_hits = 0;
-                    long seed = 0;
-                    for (int r = 0; r < plan.count; ++r) {
-                        shuffle_pair_vector(pair_vector.data(), whole_a, whole_n, individuals,
-                                            [&seed] { return ran3(&seed); });
-                        (void)pa->SetUpVectorsAfterPermutation(pair_vector.data(), nb_definitions);
-                        (void)pb->SetUpVectorsAfterPermutation(pair_vector.data() + whole_a,
-                                                               nb_definitions);
-                        const double sa = pa->SSDWP_div_freq(*dist_mat);
-                        const double sb = pb->SSDWP_div_freq(*dist_mat);
-                        const double dp = pa->ComputeSSDAP(pb, *dist_mat);
-                        const double within_p = sa + sb;
-                        const double among_p =
-                            (dp + pa->ssd_within_pop + pb->ssd_within_pop) / total - within_p;
-                        hits.add(r, among_p / nc - within_p * c / nc);
-                        const double pi_xy_p = n_a > 0.0 && n_b > 0.0 ? dp / (n_a * n_b) : 0.0;
-                        const double pi_a = mean_within(sa, n_a);
-                        const double pi_b = mean_within(sb, n_b);
-                        pxy_hits += pi_xy_p >= pi_xy ? 1 : 0;
-                        corrected_hits += pi_xy_p - 0.5 * (pi_a + pi_b) >= corrected ? 1 : 0;
-                        if (divergence) {
-                            const Divergence p =
-                                solve_divergence(pi_a, pi_b, pi_xy_p, kPermutedTries);
-                            if (p.estimated && p.converged) {
-                                ++converged;
-                                tau_hits += p.tau >= m.tau(i, j) ? 1 : 0;
-                                k_hits += p.k >= m.size_ratio(i, j) ? 1 : 0;
-                                theta0_hits += p.theta0 >= m.theta0(i, j) ? 1 : 0;
-                            }
-                        }
-                        if (r % 100 == 0 && !permutation_checkpoint(1.0f)) {
-                            return 0;
-                        }
-                    }
-                    const double p_value =
-                        static_cast<double>(hits.equal() + hits.beyond()) / (plan.count + 1);
-                    m.fst_p(i, j) = p_value;
-                    m.fst_p_sd(i, j) = hits.sd_about(p_value);
-                    m.pxy_p(i, j) = static_cast<double>(pxy_hits) / plan.count;
-                    m.corrected_p(i, j) = static_cast<double>(corrected_hits) / plan.count;
-                    if (divergence && converged > 0) {
-                        m.tau_p(i, j) = static_cast<double>(tau_hits) / converged;
-                        m.size_ratio_p(i, j) = static_cast<double>(k_hits) / converged;
-                        m.theta0_p(i, j) = static_cast<double>(theta0_hits) / converged;
-                    }
-                }
+            if (!statistics) {
+                continue;
+            }
+            if (!observed_pair(m, pair, pair_vector, within)) {
+                return 0;
+            }
+            if (tests && !pair_test(m, pair, pair_vector, plan)) {
+                return 0;
             }
         }
     }
     return 1;
+}
+
+bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>& pair_vector,
+                          std::vector<PairWithinSums>& within) {
+    Population* pa = pair.a;
+    Population* pb = pair.b;
+    pair.n_a = pa->sample_size;
+    pair.n_b = pb->sample_size;
+    pair.total = pair.n_a + pair.n_b;
+    pair.nc = pair.total > 0.0
+                  ? pair.total - (pair.n_a * pair.n_a + pair.n_b * pair.n_b) / pair.total
+                  : 0.0;
+    n_coef[0] = pair.nc;
+    if (pair.nc == 0.0) {
+        E.report(ERROR, kPairPlace, MessageCode::NO_DEGREES_OF_FREEDOM_LEFT);
+        return false;
+    }
+    pair.whole_a = static_cast<int>(pair.n_a);
+    pair.whole_n = static_cast<int>(pair.total);
+    const int room = static_cast<int>(pair_vector.size());
+    const int listed = fill_bipop_vector(pa, pb, pair_vector.data(), room);
+    if (listed != pair.whole_n || pair.whole_n > room) {
+        E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+                 my_string("the samples \"") + pa->pop_name() + "\" and \"" + pb->pop_name() +
+                     "\" list " + std::to_string(listed).c_str() + " gene copies for " +
+                     std::to_string(pair.whole_n).c_str());
+        return false;
+    }
+    pair.nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
+    int outside = pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
+    outside +=
+        pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a, pair.nb_definitions);
+    if (outside != 0) {
+        return false;
+    }
+    pair.c = pair.total > 2.0 ? 1.0 / (pair.total - 2.0) : 100000.0;
+    for (const int x : {pair.i, pair.j}) {
+        Population* p = x == pair.i ? pa : pb;
+        PairWithinSums& ws = within[static_cast<std::size_t>(x)];
+        if (ws.s < 0.0) {
+            ws.s = p->SSDWP_div_freq(*dist_mat);
+            ws.w = ws.s * p->sample_size;
+            ws.pi =
+                p->sample_size > 1.0 ? 2.0 * ws.w / (p->sample_size * (p->sample_size - 1.0)) : 0.0;
+            m.differences(x, x) = ws.pi;
+        }
+    }
+    const PairWithinSums& wa = within[static_cast<std::size_t>(pair.i)];
+    const PairWithinSums& wb = within[static_cast<std::size_t>(pair.j)];
+    const double d = pa->ComputeSSDAP(pb, *dist_mat);
+    const double ssd_within = wa.s + wb.s;
+    const double ssd_among = (wa.w + wb.w + d) / pair.total - ssd_within;
+    pair.pi_xy = pair.n_a > 0.0 && pair.n_b > 0.0 ? d / (pair.n_a * pair.n_b) : 0.0;
+    const double sigma2_within = ssd_within * pair.c;
+    pair.va = (ssd_among - sigma2_within) / pair.nc;
+    m.fst(pair.i, pair.j) =
+        pair.va + sigma2_within > 0.0 ? pair.va / (pair.va + sigma2_within) : pair.va * 100000.0;
+    m.va(pair.i, pair.j) = pair.va;
+    pair.corrected = pair.pi_xy - 0.5 * (wa.pi + wb.pi);
+    m.differences(pair.i, pair.j) = pair.pi_xy;
+    m.differences(pair.j, pair.i) = pair.corrected;
+    if (run_settings->UnequalPopSizeDiv != 0) {
+        const Divergence observed = solve_divergence(wa.pi, wb.pi, pair.pi_xy, kObservedTries);
+        m.tau(pair.i, pair.j) = observed.tau;
+        m.size_ratio(pair.i, pair.j) = observed.k;
+        m.theta0(pair.i, pair.j) = observed.theta0;
+        m.not_converged(pair.i, pair.j) = observed.estimated && !observed.converged ? 1.0 : 0.0;
+    }
+    return true;
+}
+
+bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, std::vector<int>& pair_vector,
+                      const PermutationPlan& plan) {
+    Population* pa = pair.a;
+    Population* pb = pair.b;
+    const int i = pair.i;
+    const int j = pair.j;
+    const bool divergence = run_settings->UnequalPopSizeDiv != 0;
+    const bool individuals = samples->GenotypicData != 0 && samples->GameticPhase == 0;
+    PermutationTally hits(plan, pair.va, TestSide::Above);
+    int pxy_hits = 0;
+    int corrected_hits = 0;
+    int converged = 0;
+    int tau_hits = 0;
+    int k_hits = 0;
+    int theta0_hits = 0;
+    long seed = 0;
+    for (int r = 0; r < plan.count; ++r) {
+        shuffle_pair_vector(pair_vector.data(), pair.whole_a, pair.whole_n, individuals,
+                            [&seed] { return ran3(&seed); });
+        (void)pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
+        (void)pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a,
+                                               pair.nb_definitions);
+        const double sa = pa->SSDWP_div_freq(*dist_mat);
+        const double sb = pb->SSDWP_div_freq(*dist_mat);
+        const double dp = pa->ComputeSSDAP(pb, *dist_mat);
+        const double within_p = sa + sb;
+        const double among_p =
+            (dp + pa->ssd_within_pop + pb->ssd_within_pop) / pair.total - within_p;
+        hits.add(r, among_p / pair.nc - within_p * pair.c / pair.nc);
+        const double pi_xy = pair.n_a > 0.0 && pair.n_b > 0.0 ? dp / (pair.n_a * pair.n_b) : 0.0;
+        const double pi_a = mean_within(sa, pair.n_a);
+        const double pi_b = mean_within(sb, pair.n_b);
+        pxy_hits += pi_xy >= pair.pi_xy ? 1 : 0;
+        corrected_hits += pi_xy - 0.5 * (pi_a + pi_b) >= pair.corrected ? 1 : 0;
+        if (divergence) {
+            const Divergence p = solve_divergence(pi_a, pi_b, pi_xy, kPermutedTries);
+            if (p.estimated && p.converged) {
+                ++converged;
+                tau_hits += p.tau >= m.tau(i, j) ? 1 : 0;
+                k_hits += p.k >= m.size_ratio(i, j) ? 1 : 0;
+                theta0_hits += p.theta0 >= m.theta0(i, j) ? 1 : 0;
+            }
+        }
+        if (r % 100 == 0 && !permutation_checkpoint(1.0f)) {
+            return false;
+        }
+    }
+    // The FST P-value counts the observed arrangement too; the other two
+    // divide by the permutations alone.
+    const double p_value = static_cast<double>(hits.equal() + hits.beyond()) / (plan.count + 1);
+    m.fst_p(i, j) = p_value;
+    m.fst_p_sd(i, j) = hits.sd_about(p_value);
+    m.pxy_p(i, j) = static_cast<double>(pxy_hits) / plan.count;
+    m.corrected_p(i, j) = static_cast<double>(corrected_hits) / plan.count;
+    if (divergence && converged > 0) {
+        m.tau_p(i, j) = static_cast<double>(tau_hits) / converged;
+        m.size_ratio_p(i, j) = static_cast<double>(k_hits) / converged;
+        m.theta0_p(i, j) = static_cast<double>(theta0_hits) / converged;
+    }
+    return true;
 }

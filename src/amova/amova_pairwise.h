@@ -53,6 +53,27 @@ struct PairWithinSums {
     double pi = 0.0;
 };
 
+// One pair of samples while it is compared: the samples (AMOVA numbers i <
+// j), their sizes, and the observed values the permutations are held
+// against.
+struct PairFrame {
+    int i = 0;
+    int j = 0;
+    Population* a = nullptr;
+    Population* b = nullptr;
+    double n_a = 0.0;
+    double n_b = 0.0;
+    double total = 0.0; // N = n_a + n_b
+    double nc = 0.0;    // N - (n_a^2 + n_b^2) / N
+    double c = 0.0;     // 1 / (N - 2), or 100000 for N <= 2
+    int whole_a = 0;    // trunc(n_a): where the second sample's part begins
+    int whole_n = 0;    // trunc(N)
+    int nb_definitions = 0;
+    double va = 0.0;
+    double pi_xy = 0.0;
+    double corrected = 0.0;
+};
+
 // Writes the gene copies of sample a then those of sample b into `v`, one
 // haplotype number (row of the distance matrix) per copy, each entry of the
 // samples' lists repeated by its count: the list of gene copies of
