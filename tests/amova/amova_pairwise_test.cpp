@@ -31,14 +31,6 @@
 
 namespace {
 
-double differ(int i, int j) {
-    return i == j ? 0.0 : 1.0;
-}
-
-double steps(int i, int j) {
-    return std::fabs(static_cast<double>(i - j));
-}
-
 // A project of samples of gene copies (or, `unphased`, of individuals: each
 // two consecutive copies one individual), all in one group, numbered in
 // order, with the pairwise FST asked for and no test.
