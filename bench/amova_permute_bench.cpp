@@ -15,6 +15,7 @@
 #include "allocation_count.h"
 #include "amova/amova.h"
 #include "amova/amova_results.h"
+#include "amova_bench_support.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
@@ -41,16 +42,7 @@ struct AmovaProject {
     AmovaProject() {
         CurrentEngineBuild.writes_distance_sums = false;
         std::mt19937 gen(20240611);
-        std::uniform_int_distribution<int> differences(1, 40);
-        dm.initializeMatrixAndArrays(kHaplotypes);
-        for (int i = 0; i < kHaplotypes; ++i) {
-            auto* def = new HaploDef(my_string(("h" + std::to_string(i)).c_str()));
-            def->set_matrix_index(i);
-            list.get_definitions().Add(def);
-            for (int j = 0; j < i; ++j) {
-                dm.set_data(differences(gen), i, j);
-            }
-        }
+        random_haplotype_distances(list, dm, kHaplotypes, gen);
         samples.GenotypicData = 1;
         run.IncludeIndividualLevel = 1;
         ProfileSettings profile;

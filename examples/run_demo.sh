@@ -9,7 +9,9 @@
 # samples, with the allele-frequency files), examples/individual_groups (the
 # AMOVA of individuals in populations in groups) and examples/unphased
 # (gametic phases by the Gibbs sampler, haplotype frequencies by the one-pass
-# EM and by the zipper EM).
+# EM and by the zipper EM); the grouped DNA project also runs with
+# examples/dna_groups/amova.vxs (the AMOVA with its permutation tests and null
+# distributions, and the pairwise FST with their tests).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -49,6 +51,22 @@ run_example() {
 status=0
 run_example "$scratch" demo.vxp demo.vxs \
   "$here/dna_groups/demo.vxp" "$here/dna_groups/demo.vxs" || status=$?
+# The AMOVA example: the grouped project under a name of its own, so that it
+# keeps its own result folder. It runs from a run list, whose fifth line
+# switches on the null-distribution files (a project named on the command
+# line runs with that switch off).
+amova_dir="$scratch/amova"
+mkdir -p "$amova_dir"
+cp "$here/dna_groups/demo.vxp" "$amova_dir/amova.vxp"
+cp "$here/dna_groups/amova.vxs" "$amova_dir/vxl_run.vxs"
+for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
+  cp "$root/$build_dir/$page" "$amova_dir/"
+done
+printf '%s\nuse_interf_settings\namova.vxp\n0\n1\nend\n' "$amova_dir" > "$amova_dir/vxl_run.txt"
+(cd "$amova_dir" && "$engine") || status=$?
+echo
+echo "AMOVA and pairwise FST of the grouped example are in: $amova_dir/amova.res/"
+ls "$amova_dir/amova.res/" || true
 run_example "$scratch/dna_diversity" dna_diversity.vxp dna_diversity.vxs \
   "$here/dna_diversity/dna_diversity.vxp" "$here/dna_diversity/dna_diversity.vxs" \
   "$here/dna_diversity/glbstreams.txt" || status=$?

@@ -35,6 +35,9 @@ class DistMat;
 class FloatsAndPops;
 class Haplo_DB;
 class Mantel;
+struct PairFrame;
+struct PairWithinSums;
+struct PairwiseMatrices;
 class Population;
 class Samples;
 class Structure;
@@ -267,7 +270,13 @@ class Amova : public AmovaData {
     int AMOVA_G_P_I();
 
     // ---- The pairwise distances (amova_cases.cpp) ----
+    // Compares every pair of samples, writes the section of the
+    // comparisons and runs the Mantel test when it is scheduled: 1 when done
+    // (or refused for recessive data), 0 after a stop or a report.
     int CalcPairDist();
+    // CalcPairDist into the caller's matrices (n = the number of samples),
+    // which keep the pairs' values afterwards.
+    int pair_distances(PairwiseMatrices& m);
 
     // ---- Fields ----
     settings* run_settings;                // not owned
@@ -379,6 +388,20 @@ class Amova : public AmovaData {
     void run_design();
     // The distance-method line (or the conventional-FST line) of the head.
     void print_distance_method(std::ostream& out) const;
+    // The loop over the pairs of samples (by AMOVA number in `table`) with
+    // their tests; 0 after a stop or a report.
+    int pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
+                  std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
+                  const PermutationPlan& plan);
+    // The observed statistics of one pair into m (the samples' own sums the
+    // first time they are met, kept in `within`); false after a report.
+    [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair,
+                                     std::vector<int>& pair_vector,
+                                     std::vector<PairWithinSums>& within);
+    // The permutation tests of one pair, from the arrangement its observed
+    // statistics left in the pair vector; false when stopped.
+    [[nodiscard]] bool pair_test(PairwiseMatrices& m, const PairFrame& pair,
+                                 std::vector<int>& pair_vector, const PermutationPlan& plan);
     // The pairwise part: tree-menu entry, log lines, CalcPairDist.
     void run_pairwise();
     // Writes files 2 to 4 of the distance sums.

@@ -1,20 +1,407 @@
-// The pairwise population distances. A stand-in until it is built: it
-// computes nothing, names itself in the log ("<name>: not built yet") and
-// returns 0, so that the pairwise part of an AMOVA can run on real projects.
+// The pairwise population distances: every pair of samples gets its FST from
+// a two-sample AMOVA, the mean numbers of pairwise differences within and
+// between the samples, delta mu squared of the allele sizes and the
+// divergence time, size ratio and ancestral size under unequal population
+// sizes, each tested by moving gene copies (or whole individuals) between
+// the two samples. Then the section of the comparisons is written
+// (amova_pairwise_output.cpp) and the Mantel test gets the FST matrix.
+#include <cmath>
+#include <ctime>
+#include <new>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "amova/amova.h"
+#include "amova/amova_pairwise.h"
+#include "datamodel/dmat.h"
+#include "datamodel/hapdef.h"
+#include "differentiation/mantel.h"
+#include "foundation/broyden.h"
+#include "foundation/public.h"
+#include "foundation/random.h"
+#include "popgen/popgen.h"
 #include "runenv/errors.h"
+#include "runenv/settings.h"
+#include "samples/popbase.h"
+#include "samples/sample.h"
 
 namespace {
 
-int not_built_yet(const char* name) {
-    engine_log() << name << ": not built yet" << std::endl;
-    return 0;
+constexpr const char* kPairPlace = "Amova::CalcPairDist()";
+
+// Tries of the divergence-time solver for the observed pair and for each
+// permutation.
+constexpr int kObservedTries = 50;
+constexpr int kPermutedTries = 20;
+
+bool statistics_wanted(const settings& s) {
+    return s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
+}
+
+// PiX from the within-sample sum per gene copy: 2 S / (n - 1), 0 for a
+// sample of at most one gene copy.
+double mean_within(double s, double n) {
+    return n > 1.0 ? 2.0 * s / (n - 1.0) : 0.0;
+}
+
+// The divergence estimate of one pair; converged is false when the solver
+// did not converge or a difference is 0 (then no estimate is made).
+struct Divergence {
+    bool estimated = false;
+    bool converged = false;
+    double tau = 0.0;
+    double k = 0.0;
+    double theta0 = 0.0;
+};
+
+Divergence solve_divergence(double pi_x, double pi_y, double pi_xy, int tries) {
+    Divergence d;
+    if (pi_x == 0.0 || pi_y == 0.0 || pi_xy == 0.0) {
+        return d;
+    }
+    TSolveDivTimes solver(static_cast<my_float>(pi_x), static_cast<my_float>(pi_y),
+                          static_cast<my_float>(pi_xy));
+    d.estimated = true;
+    d.converged = solver.solve(tries) != 0;
+    d.tau = static_cast<double>(solver.T());
+    d.k = static_cast<double>(solver.k());
+    d.theta0 = static_cast<double>(solver.theta0());
+    return d;
+}
+
+// The mean allele sizes of a sample, computed afresh; none for a sample
+// that keeps no allele sizes.
+const MY_TArrayAsVector<double>* mean_allele_sizes(Population* p) {
+    auto* g = dynamic_cast<PopGenetics*>(p);
+    if (g == nullptr) {
+        return nullptr;
+    }
+    g->computeMeanAlleleSizes();
+    return &g->_locusMeanAlleleSize;
+}
+
+// Delta mu squared: the mean over the loci where neither sample's mean size
+// is 0 of the squared difference of the means; 0 when no locus counts.
+double delta_mu_squared(const MY_TArrayAsVector<double>* a, const MY_TArrayAsVector<double>* b) {
+    if (a == nullptr || b == nullptr) {
+        return 0.0;
+    }
+    const int loci = a->GetItemsInContainer();
+    const int other = b->GetItemsInContainer();
+    double sum = 0.0;
+    int counted = 0;
+    for (int l = 0; l < loci && l < other; ++l) {
+        const double ma = (*a)[l];
+        const double mb = (*b)[l];
+        if (ma == 0.0 || mb == 0.0) {
+            continue;
+        }
+        sum += (ma - mb) * (ma - mb);
+        ++counted;
+    }
+    return counted > 0 ? sum / counted : 0.0;
 }
 
 } // namespace
 
+PairwiseMatrices::PairwiseMatrices(int nb_samples)
+    : n(nb_samples), fst(nb_samples), va(nb_samples), fst_p(nb_samples), fst_p_sd(nb_samples),
+      differences(nb_samples, nb_samples), pxy_p(nb_samples), corrected_p(nb_samples),
+      delta_mu(nb_samples), tau(nb_samples), size_ratio(nb_samples), theta0(nb_samples),
+      not_converged(nb_samples), tau_p(nb_samples), size_ratio_p(nb_samples), theta0_p(nb_samples) {
+}
+
+int fill_bipop_vector(const Population* a, const Population* b, int* v, int room) {
+    int written = 0;
+    for (const Population* p : {a, b}) {
+        const MY_TIArrayAsVector<PHaploDef>& list =
+            p->sample_profile.genotypic_data() != 0 ? p->gene_copy_entries : p->haplo_entries;
+        for (const PHaploDef* entry : list) {
+            const HaploDef* def = entry->definition();
+            const int h = def != nullptr ? def->matrix_index() : -1;
+            for (int c = 0; c < entry->count(); ++c) {
+                if (written < room) {
+                    v[written] = h;
+                }
+                ++written;
+            }
+        }
+    }
+    return written;
+}
+
 int Amova::CalcPairDist() {
-    return not_built_yet("Amova::CalcPairDist");
+    PairwiseMatrices m(samples->NbPopulations());
+    return pair_distances(m);
+}
+
+int Amova::pair_distances(PairwiseMatrices& m) {
+    settings& s = *run_settings;
+    const int n = m.n;
+
+    // The test switch follows the permutation count and the statistics.
+    num_permutations = s.NumPermutationsFST;
+    if (num_permutations <= 0) {
+        num_permutations = 1;
+        s.TestSignificancePairewiseFST = 0;
+    } else {
+        s.TestSignificancePairewiseFST = statistics_wanted(s) ? 1 : 0;
+    }
+
+    if (samples->GenotypicData != 0 && samples->GameticPhase == 0 && s.RecessiveAllelesEM != 0) {
+        *s.ofs() << "Population pairwise FSTs not possible with recessive Data" << std::endl;
+        return 1;
+    }
+
+    const PermutationPlan plan = plan_permutations(num_permutations);
+    if (plan.too_many) {
+        E.report(ERROR, kPairPlace, MessageCode::TOO_MANY_ELEMENTS_TO_PERMUTE_DISTANCE_MATRIX);
+        return 0;
+    }
+    num_permutations = plan.count;
+
+    if (s.is_stop() != 0) {
+        return 0;
+    }
+    s.set_message("Computing pairwise distances...");
+    const std::clock_t start = get_sys_clock();
+
+    // The samples by AMOVA number.
+    std::vector<Population*> table(static_cast<std::size_t>(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        Population* p = (*samples)[i];
+        const int a = p->pop_index();
+        if (a < 0 || a >= n || table[static_cast<std::size_t>(a)] != nullptr) {
+            E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+                     my_string("sample \"") + p->pop_name() + "\" has the number " +
+                         std::to_string(a).c_str() + ", outside 1 .. " + std::to_string(n).c_str() +
+                         " or given twice");
+            return 0;
+        }
+        table[static_cast<std::size_t>(a)] = p;
+    }
+    const bool pair_task = (s.TaskNumber & TASK_PAIRWISE_FST) != 0 || s.ComputeDeltaMuSqr != 0;
+    bool fst_computed = false;
+    if (pair_task) {
+        const int h = nb_haplotypes();
+        double largest = 0.0;
+        for (Population* p : table) {
+            p->CreatePermutationVectors(h);
+            largest = p->sample_size > largest ? p->sample_size : largest;
+        }
+        std::vector<int> pair_vector;
+        std::vector<PairWithinSums> within;
+        try {
+            pair_vector.assign(static_cast<std::size_t>(2.0 * largest), 0);
+            within.assign(static_cast<std::size_t>(n), PairWithinSums{});
+        } catch (const std::bad_alloc&) {
+            E.report(MEMORY, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        const int status = pair_loop(m, table, pair_vector, within, plan);
+        if (status <= 0) {
+            return 0;
+        }
+        fst_computed = statistics_wanted(s);
+        for (Population* p : table) {
+            p->DeletePermutationVectors();
+        }
+        engine_log() << "\n"
+                     << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))
+                     << " ms to compute pairwise differences"
+                     << (s.TestSignificancePairewiseFST != 0 ? " and test significance" : "")
+                     << std::endl;
+        PairwiseSectionInput in;
+        for (const Population* p : table) {
+            in.names.emplace_back(p->pop_name().c_str());
+        }
+        in.num_permutations = num_permutations;
+        in.project_name = s.get_input_file().c_str();
+        print_pairwise_section(*s.ofs(), s, m, in);
+    }
+    *s.ofs() << std::endl;
+
+    if ((s.TaskNumber & TASK_MANTEL) != 0) {
+        if (!fst_computed) {
+            engine_log() << "Mantel test skipped: no pairwise FST were computed (they need "
+                            "ComputePairwiseFST or PrintMissIntermatchs with the pairwise "
+                            "distances task)"
+                         << std::endl;
+        } else if (mantel != nullptr) {
+            std::vector<my_string> names;
+            for (const Population* p : table) {
+                names.push_back(p->pop_name());
+            }
+            const bool pooled = n > 0 && table[0]->is_group;
+            (void)mantel->do_mantel_test(m.fst, names, pooled, *s.ofs(), s, s.NumPermMantel);
+        }
+    }
+    return 1;
+}
+
+int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
+                     std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
+                     const PermutationPlan& plan) {
+    settings& s = *run_settings;
+    const bool statistics = statistics_wanted(s);
+    const bool delta_mu = s.ComputeDeltaMuSqr != 0;
+    const bool tests = s.TestSignificancePairewiseFST != 0;
+    const MY_TArrayAsVector<double>* sizes_a = nullptr;
+    for (int i = 0; i < m.n; ++i) {
+        if (delta_mu) {
+            sizes_a = mean_allele_sizes(table[static_cast<std::size_t>(i)]);
+        }
+        for (int j = i + 1; j < m.n; ++j) {
+            PairFrame pair;
+            pair.i = i;
+            pair.j = j;
+            pair.a = table[static_cast<std::size_t>(i)];
+            pair.b = table[static_cast<std::size_t>(j)];
+            if (delta_mu) {
+                m.delta_mu(i, j) = delta_mu_squared(sizes_a, mean_allele_sizes(pair.b));
+            }
+            if (!statistics) {
+                continue;
+            }
+            if (!observed_pair(m, pair, pair_vector, within)) {
+                return 0;
+            }
+            if (tests && !pair_test(m, pair, pair_vector, plan)) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>& pair_vector,
+                          std::vector<PairWithinSums>& within) {
+    Population* pa = pair.a;
+    Population* pb = pair.b;
+    pair.n_a = pa->sample_size;
+    pair.n_b = pb->sample_size;
+    pair.total = pair.n_a + pair.n_b;
+    pair.nc = pair.total > 0.0
+                  ? pair.total - (pair.n_a * pair.n_a + pair.n_b * pair.n_b) / pair.total
+                  : 0.0;
+    n_coef[0] = pair.nc;
+    if (pair.nc == 0.0) {
+        E.report(ERROR, kPairPlace, MessageCode::NO_DEGREES_OF_FREEDOM_LEFT);
+        return false;
+    }
+    pair.whole_a = static_cast<int>(pair.n_a);
+    pair.whole_n = static_cast<int>(pair.total);
+    const int room = static_cast<int>(pair_vector.size());
+    const int listed = fill_bipop_vector(pa, pb, pair_vector.data(), room);
+    if (listed != pair.whole_n || pair.whole_n > room) {
+        E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+                 my_string("the samples \"") + pa->pop_name() + "\" and \"" + pb->pop_name() +
+                     "\" list " + std::to_string(listed).c_str() + " gene copies for " +
+                     std::to_string(pair.whole_n).c_str());
+        return false;
+    }
+    pair.nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
+    int outside = pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
+    outside +=
+        pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a, pair.nb_definitions);
+    if (outside != 0) {
+        return false;
+    }
+    pair.c = pair.total > 2.0 ? 1.0 / (pair.total - 2.0) : 100000.0;
+    for (const int x : {pair.i, pair.j}) {
+        Population* p = x == pair.i ? pa : pb;
+        PairWithinSums& ws = within[static_cast<std::size_t>(x)];
+        if (ws.s < 0.0) {
+            ws.s = p->SSDWP_div_freq(*dist_mat);
+            ws.w = ws.s * p->sample_size;
+            ws.pi =
+                p->sample_size > 1.0 ? 2.0 * ws.w / (p->sample_size * (p->sample_size - 1.0)) : 0.0;
+            m.differences(x, x) = ws.pi;
+        }
+    }
+    const PairWithinSums& wa = within[static_cast<std::size_t>(pair.i)];
+    const PairWithinSums& wb = within[static_cast<std::size_t>(pair.j)];
+    const double d = pa->ComputeSSDAP(pb, *dist_mat);
+    const double ssd_within = wa.s + wb.s;
+    const double ssd_among = (wa.w + wb.w + d) / pair.total - ssd_within;
+    pair.pi_xy = pair.n_a > 0.0 && pair.n_b > 0.0 ? d / (pair.n_a * pair.n_b) : 0.0;
+    const double sigma2_within = ssd_within * pair.c;
+    pair.va = (ssd_among - sigma2_within) / pair.nc;
+    m.fst(pair.i, pair.j) =
+        pair.va + sigma2_within > 0.0 ? pair.va / (pair.va + sigma2_within) : pair.va * 100000.0;
+    m.va(pair.i, pair.j) = pair.va;
+    pair.corrected = pair.pi_xy - 0.5 * (wa.pi + wb.pi);
+    m.differences(pair.i, pair.j) = pair.pi_xy;
+    m.differences(pair.j, pair.i) = pair.corrected;
+    if (run_settings->UnequalPopSizeDiv != 0) {
+        const Divergence observed = solve_divergence(wa.pi, wb.pi, pair.pi_xy, kObservedTries);
+        m.tau(pair.i, pair.j) = observed.tau;
+        m.size_ratio(pair.i, pair.j) = observed.k;
+        m.theta0(pair.i, pair.j) = observed.theta0;
+        m.not_converged(pair.i, pair.j) = observed.estimated && !observed.converged ? 1.0 : 0.0;
+    }
+    return true;
+}
+
+bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, std::vector<int>& pair_vector,
+                      const PermutationPlan& plan) {
+    Population* pa = pair.a;
+    Population* pb = pair.b;
+    const int i = pair.i;
+    const int j = pair.j;
+    const bool divergence = run_settings->UnequalPopSizeDiv != 0;
+    const bool individuals = samples->GenotypicData != 0 && samples->GameticPhase == 0;
+    PermutationTally hits(plan, pair.va, TestSide::Above);
+    int pxy_hits = 0;
+    int corrected_hits = 0;
+    int converged = 0;
+    int tau_hits = 0;
+    int k_hits = 0;
+    int theta0_hits = 0;
+    long seed = 0;
+    for (int r = 0; r < plan.count; ++r) {
+        shuffle_pair_vector(pair_vector.data(), pair.whole_a, pair.whole_n, individuals,
+                            [&seed] { return ran3(&seed); });
+        (void)pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
+        (void)pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a,
+                                               pair.nb_definitions);
+        const double sa = pa->SSDWP_div_freq(*dist_mat);
+        const double sb = pb->SSDWP_div_freq(*dist_mat);
+        const double dp = pa->ComputeSSDAP(pb, *dist_mat);
+        const double within_p = sa + sb;
+        const double among_p =
+            (dp + pa->ssd_within_pop + pb->ssd_within_pop) / pair.total - within_p;
+        hits.add(r, among_p / pair.nc - within_p * pair.c / pair.nc);
+        const double pi_xy = pair.n_a > 0.0 && pair.n_b > 0.0 ? dp / (pair.n_a * pair.n_b) : 0.0;
+        const double pi_a = mean_within(sa, pair.n_a);
+        const double pi_b = mean_within(sb, pair.n_b);
+        pxy_hits += pi_xy >= pair.pi_xy ? 1 : 0;
+        corrected_hits += pi_xy - 0.5 * (pi_a + pi_b) >= pair.corrected ? 1 : 0;
+        if (divergence) {
+            const Divergence p = solve_divergence(pi_a, pi_b, pi_xy, kPermutedTries);
+            if (p.estimated && p.converged) {
+                ++converged;
+                tau_hits += p.tau >= m.tau(i, j) ? 1 : 0;
+                k_hits += p.k >= m.size_ratio(i, j) ? 1 : 0;
+                theta0_hits += p.theta0 >= m.theta0(i, j) ? 1 : 0;
+            }
+        }
+        if (r % 100 == 0 && !permutation_checkpoint(1.0f)) {
+            return false;
+        }
+    }
+    // The FST P-value counts the observed arrangement too; the other two
+    // divide by the permutations alone.
+    const double p_value = static_cast<double>(hits.equal() + hits.beyond()) / (plan.count + 1);
+    m.fst_p(i, j) = p_value;
+    m.fst_p_sd(i, j) = hits.sd_about(p_value);
+    m.pxy_p(i, j) = static_cast<double>(pxy_hits) / plan.count;
+    m.corrected_p(i, j) = static_cast<double>(corrected_hits) / plan.count;
+    if (divergence && converged > 0) {
+        m.tau_p(i, j) = static_cast<double>(tau_hits) / converged;
+        m.size_ratio_p(i, j) = static_cast<double>(k_hits) / converged;
+        m.theta0_p(i, j) = static_cast<double>(theta0_hits) / converged;
+    }
+    return true;
 }

@@ -95,6 +95,19 @@ float PermutationTally::sd() const {
     return std::sqrt(sum / static_cast<float>((k - 1) * k));
 }
 
+double PermutationTally::sd_about(double p) const {
+    const int k = plan_.blocks;
+    if (k <= 1) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (const float tally : blocks_) {
+        const double d = static_cast<double>(tally) / plan_.block_size - p;
+        sum += d * d;
+    }
+    return std::sqrt(sum / (static_cast<double>(k - 1) * k));
+}
+
 // ---- Histograms ----
 
 NullHistogram::NullHistogram(const std::vector<double>& sorted, int classes)

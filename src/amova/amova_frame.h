@@ -69,6 +69,10 @@ class PermutationTally {
     // Standard deviation of the P-value over the k blocks, in single
     // precision; 0 with one block.
     float sd() const;
+    // The standard deviation over the k blocks of a P-value p counted
+    // otherwise (the block hit rates about p), in double precision; 0 with
+    // one block.
+    double sd_about(double p) const;
 
   private:
     static double abs_value(double x) { return x < 0.0 ? -x : x; }

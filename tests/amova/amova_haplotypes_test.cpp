@@ -22,14 +22,6 @@
 
 namespace {
 
-double differ(int i, int j) {
-    return i == j ? 0.0 : 1.0;
-}
-
-double steps(int i, int j) {
-    return std::fabs(static_cast<double>(i - j));
-}
-
 // A project of the given populations by group; unphased individuals (each
 // pair of consecutive copies one individual) when `unphased`.
 struct AmovaProject : AmovaFixture {

@@ -18,14 +18,6 @@
 
 namespace {
 
-double differ(int i, int j) {
-    return i == j ? 0.0 : 1.0;
-}
-
-double steps_distance(int i, int j) {
-    return std::fabs(static_cast<double>(i - j));
-}
-
 // One population of diploid individuals of known phase, individual level on.
 struct OnePopulation : AmovaFixture {
     OnePopulation(const GeneCopies& copies, const std::function<double(int, int)>& d, int h) {
@@ -398,9 +390,9 @@ TEST(AmovaIndividuals, GroupsMatchTheOracle) {
         sets.push_back(g);
     }
     for (size_t i = 0; i < sets.size(); ++i) {
-        GroupsOfIndividuals f(sets[i], steps_distance, 3);
+        GroupsOfIndividuals f(sets[i], steps, 3);
         f.run.PopSpecificFIS = 1;
-        const GroupsOracle o = oracle_groups(sets[i], steps_distance);
+        const GroupsOracle o = oracle_groups(sets[i], steps);
         {
             Amova a = f.amova(i == 0 ? 1 : 0);
             for (int k = 0; k < 4; ++k) {
@@ -443,8 +435,8 @@ TEST(AmovaIndividuals, AllVarianceAmongGroupsGivesFscZero) {
 }
 
 TEST(AmovaIndividuals, FourTestsFillTheirSlotsAndLists) {
-    GroupsOfIndividuals f({{{0, 1, 0, 0}, {1, 1, 2, 1}}, {{2, 2, 1, 2}, {0, 2, 2, 2, 1, 1}}},
-                          steps_distance, 3);
+    GroupsOfIndividuals f({{{0, 1, 0, 0}, {1, 1, 2, 1}}, {{2, 2, 1, 2}, {0, 2, 2, 2, 1, 1}}}, steps,
+                          3);
     f.run.NumPermutationsAMOVA = 100;
     f.run.KeepNullDistrib = 1;
     seed_stream(-31);

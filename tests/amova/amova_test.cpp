@@ -362,11 +362,15 @@ TEST(AmovaRunObject, PairwisePartAloneKeepsTheWorkUntilTheEnd) {
         EXPECT_NE(doc.find(pooled ? "run_gr_pairw_diff" : "run_pop_pairw_diff"), std::string::npos)
             << doc;
         EXPECT_NE(read_file(f.dir.file("result.js")).find("Pairwise distances"), std::string::npos);
+        EXPECT_NE(doc.find("== Comparisons of pairs of population samples"), std::string::npos)
+            << doc;
         const std::vector<std::string> lines = log.lines();
-        ASSERT_EQ(lines.size(), 3u) << log.text();
-        EXPECT_EQ(lines[0], "\tComputing pairwise Fst's ... ");
-        EXPECT_EQ(lines[1], "Amova::CalcPairDist: not built yet");
-        EXPECT_EQ(lines[2].rfind("\tdone ! (", 0), 0u);
+        ASSERT_GE(lines.size(), 3u) << log.text();
+        EXPECT_EQ(lines.front(), "\tComputing pairwise Fst's ... ");
+        EXPECT_NE(log.text().find(" ms to compute pairwise differences"), std::string::npos);
+        EXPECT_NE(log.text().find("All FST distances have been computed and written to file"),
+                  std::string::npos);
+        EXPECT_EQ(lines.back().rfind("\tdone ! (", 0), 0u);
     }
 }
 
@@ -375,8 +379,10 @@ TEST(AmovaRunObject, MantelTaskRunsThePairwisePartWithoutItsEntry) {
     TwoGroups f;
     f.run.TaskNumber = TASK_MANTEL;
     { Amova a = f.amova(); }
-    EXPECT_EQ(f.document(), "");
-    EXPECT_EQ(log.count("Amova::CalcPairDist: not built yet"), 1);
+    // No section, the routine's end of line, and no Mantel test on FST
+    // that were never computed.
+    EXPECT_EQ(f.document(), "\n");
+    EXPECT_EQ(log.count("Mantel test skipped: no pairwise FST were computed"), 1);
 }
 
 TEST(AmovaRunObject, BatchLineIsEndedWhenTheDesignLeavesItOpen) {

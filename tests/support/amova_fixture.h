@@ -7,6 +7,7 @@
 // while it lives; a test that wants the files sets the flag itself.
 #pragma once
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,6 +37,15 @@ struct AllocationLimit {
 
 // The gene copies of one population, one haplotype number per copy.
 using GeneCopies = std::vector<int>;
+
+// Distances between haplotype numbers: 1 between any two different ones,
+// and the stepwise distance |i - j|.
+inline double differ(int i, int j) {
+    return i == j ? 0.0 : 1.0;
+}
+inline double steps(int i, int j) {
+    return std::fabs(static_cast<double>(i - j));
+}
 
 // Sum of d over all unordered pairs of distinct gene copies of a list.
 inline double brute_within(const GeneCopies& copies, const std::function<double(int, int)>& d) {

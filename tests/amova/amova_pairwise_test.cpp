@@ -1,0 +1,691 @@
+// The pairwise comparisons of samples: FST of each pair against the
+// two-sample AMOVA of the test oracle, the mean pairwise differences counted
+// over enumerated pairs of gene copies, the permutation P-values against the
+// exact distribution over every split of the pooled gene copies (or
+// individuals), and the section and batch files they are written to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "amova/amova_pairwise.h"
+#include "differentiation/mantel.h"
+#include "foundation/broyden.h"
+#include "popgen/popgen.h"
+#include "runenv/glbobj.h"
+#include "runenv/references.h"
+#include "runenv/sumstat.h"
+#include "support/amova_fixture.h"
+#include "support/amova_oracle.h"
+#include "support/captured_log.h"
+#include "support/datamodel_fixtures.h"
+#include "support/output_mode.h"
+#include "support/random_stream.h"
+#include "support/reports.h"
+
+namespace {
+
+// A project of samples of gene copies (or, `unphased`, of individuals: each
+// two consecutive copies one individual), all in one group, numbered in
+// order, with the pairwise FST asked for and no test.
+struct Pairs : AmovaFixture {
+    Pairs(const std::vector<GeneCopies>& pops, const std::function<double(int, int)>& d, int h,
+          bool unphased = false) {
+        if (unphased) {
+            samples.GenotypicData = 1;
+            samples.GameticPhase = 0;
+        }
+        haplotypes(h, d);
+        groups(1);
+        int k = 0;
+        for (const GeneCopies& copies : pops) {
+            const std::string name = "pop" + std::to_string(++k);
+            if (unphased) {
+                individuals(name.c_str(), copies, 0);
+            } else {
+                population(name.c_str(), copies, 0);
+            }
+        }
+        run.TaskNumber = TASK_PAIRWISE_FST;
+        run.ComputePairwiseFST = 1;
+        run.PrintFstVals = 1;
+        run.NumPermutationsFST = 0;
+        run.FSTSignifLevel = 0.05;
+        run.ComputeDistanceMatrixAMOVA = 0;
+        run.ComputeConventionalFST = 0;
+    }
+
+    // Runs the comparisons into m; their return value.
+    int compare(PairwiseMatrices& m) {
+        // Made with no task, the object only stores its arguments.
+        const int tasks = run.TaskNumber;
+        run.TaskNumber = 0;
+        Amova a = idle_amova();
+        run.TaskNumber = tasks;
+        const int status = a.pair_distances(m);
+        permutations = a.num_permutations;
+        return status;
+    }
+
+    int permutations = 0;
+    OutputMode html{false};
+};
+
+// The eight pairwise batch files, open in a folder of their own and switched
+// on while the object lives; the project is called "proj.vxp".
+class PairBatch {
+  public:
+    PairBatch() : saved_switch_(_PAIRWISE_DIST_), saved_input_(settings::get_input_file()) {
+        _PAIRWISE_DIST_ = 1;
+        settings::set_input_file(my_string("proj.vxp"));
+        for (std::size_t i = 0; i < kFiles.size(); ++i) {
+            saved_[i] = *kFiles[i].stream;
+            files_[i] = std::make_unique<std::ofstream>(dir_.file(kFiles[i].name));
+            *kFiles[i].stream = files_[i].get();
+        }
+    }
+    PairBatch(const PairBatch&) = delete;
+    PairBatch& operator=(const PairBatch&) = delete;
+    ~PairBatch() {
+        for (std::size_t i = 0; i < kFiles.size(); ++i) {
+            *kFiles[i].stream = saved_[i];
+        }
+        _PAIRWISE_DIST_ = saved_switch_;
+        settings::set_input_file(saved_input_);
+    }
+    std::string text(const std::string& name) {
+        for (std::size_t i = 0; i < kFiles.size(); ++i) {
+            files_[i]->flush();
+        }
+        return read_file(dir_.file(name));
+    }
+
+    struct File {
+        std::ofstream** stream;
+        const char* name;
+    };
+    static inline const std::array<File, 8> kFiles = {{
+        {&ofs_pairw_dist, "pairdist.sum"},
+        {&ofs_FST_dist, "FSTdist.sum"},
+        {&ofs_varComp_dist, "VCompdist.sum"},
+        {&ofs_pairw_diffs, "pairdiff.sum"},
+        {&ofs_tau_uneq, "tau_uneq.sum"},
+        {&ofs_concest, "coanst_c.sum"},
+        {&ofs_slatkins, "slatkin.sum"},
+        {&ofs_NM_vals, "NM_value.sum"},
+    }};
+
+  private:
+    TempDir dir_;
+    int saved_switch_;
+    my_string saved_input_;
+    std::array<std::ofstream*, 8> saved_{};
+    std::array<std::unique_ptr<std::ofstream>, 8> files_;
+};
+
+std::string citation(const char* key) {
+    return std::string("Reference: <i>") + References::get_reference(my_string(key)).c_str() +
+           "</i>\n";
+}
+
+std::string pad(const std::string& text, int width) {
+    return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))),
+                       ' ') +
+           text;
+}
+
+// ---- The statistics against the oracles ----
+
+// PiX of a list by enumeration of its pairs of gene copies.
+double pi_within(const GeneCopies& a, const std::function<double(int, int)>& d) {
+    const double n = static_cast<double>(a.size());
+    return n > 1.0 ? brute_within(a, d) / (n * (n - 1.0) / 2.0) : 0.0;
+}
+
+double pi_between(const GeneCopies& a, const GeneCopies& b,
+                  const std::function<double(int, int)>& d) {
+    return brute_between(a, b, d) / static_cast<double>(a.size() * b.size());
+}
+
+TEST(PairwiseDistances, EveryPairMatchesTheTwoSampleAmovaAndTheEnumeratedDifferences) {
+    const std::vector<GeneCopies> pops = {
+        {0, 0, 1, 2, 2, 3}, {1, 1, 1, 3}, {0, 4, 4, 2, 3, 1, 1}, {2}};
+    Pairs p(pops, steps, 5);
+    PairwiseMatrices m(4);
+    ASSERT_EQ(p.compare(m), 1);
+    for (int i = 0; i < 4; ++i) {
+        const GeneCopies& a = pops[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(m.differences(i, i), pi_within(a, steps), 1e-12) << i;
+        for (int j = i + 1; j < 4; ++j) {
+            const GeneCopies& b = pops[static_cast<std::size_t>(j)];
+            const OracleAmova o = oracle_amova({{a, b}}, steps);
+            const std::string what = std::to_string(i) + "," + std::to_string(j);
+            EXPECT_NEAR(m.fst(i, j), o.fst, 1e-12) << what;
+            EXPECT_NEAR(m.va(i, j), o.sigma[0], 1e-12) << what;
+            const double pxy = pi_between(a, b, steps);
+            EXPECT_NEAR(m.differences(i, j), pxy, 1e-12) << what;
+            EXPECT_NEAR(m.differences(j, i),
+                        pxy - 0.5 * (pi_within(a, steps) + pi_within(b, steps)), 1e-12)
+                << what;
+        }
+    }
+}
+
+TEST(PairwiseDistances, SamplesAreTakenByTheirAmovaNumber) {
+    const std::vector<GeneCopies> pops = {{0, 0, 0}, {1, 1, 0}, {1, 1, 1, 1}};
+    Pairs p(pops, differ, 2);
+    p.renumber = false;
+    // Collection order pop1, pop2, pop3; AMOVA numbers 2, 0, 1.
+    p.samples[0]->sample_index = 2;
+    p.samples[1]->sample_index = 0;
+    p.samples[2]->sample_index = 1;
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_NEAR(m.fst(0, 2), oracle_amova({{pops[1], pops[0]}}, differ).fst, 1e-12);
+    EXPECT_NEAR(m.fst(1, 2), oracle_amova({{pops[2], pops[0]}}, differ).fst, 1e-12);
+    EXPECT_NEAR(m.differences(2, 2), 0.0, 1e-12);
+    EXPECT_NEAR(m.differences(0, 0), 2.0 / 3.0, 1e-12);
+    const std::string doc = p.document();
+    EXPECT_NE(doc.find("  1:\tpop2\n  2:\tpop3\n  3:\tpop1\n"), std::string::npos) << doc;
+}
+
+// The pair "A,A,B | B,B,B" at distance 1: every statistic worked out by hand.
+struct WorkedPair : Pairs {
+    WorkedPair() : Pairs({{0, 0, 1}, {1, 1, 1}}, differ, 2) {
+        run.PrintConcestryCoeff = 1;
+        run.PrintSlatkinsDist = 1;
+    }
+};
+
+TEST(PairwiseDistances, WorkedPairGivesTheHandValues) {
+    WorkedPair p;
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_NEAR(m.fst(0, 1), 0.5, 1e-12);
+    EXPECT_NEAR(m.va(0, 1), 1.0 / 6.0, 1e-12);
+    EXPECT_NEAR(m.differences(0, 0), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(m.differences(1, 1), 0.0, 1e-12);
+    EXPECT_NEAR(m.differences(0, 1), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(m.differences(1, 0), 1.0 / 3.0, 1e-12);
+}
+
+TEST(PairwiseDistances, WorkedPairSectionAndBatchFilesAreExact) {
+    CapturedLog log;
+    PairBatch batch;
+    WorkedPair p;
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::string eq(86, '=');
+    std::string want = "\n" + eq + "\n== Comparisons of pairs of population samples\n" + eq +
+                       "\n\nList of labels for population samples used below:\n" +
+                       std::string(49, '-') +
+                       "\nLabel  \tPopulation name\n-----  \t---------------\n"
+                       "  1:\tpop1\n  2:\tpop2\n";
+    want += "\n" + std::string(24, '-') + "\nPopulation pairwise FSTs\n" + std::string(24, '-') +
+            "\n\n";
+    const std::string header = pad("1", 22) + pad("2", 10) + "\n";
+    want += header + pad("1", 12) + "   0.00000\n" + pad("2", 12) + "   0.50000   0.00000\n";
+    want += "\n" + std::string(51, '-') +
+            "\nMatrix of coancestry coefficients as t/M=-ln(1-FST)\n"
+            "(M=N for haploid data, M=2N for diploid data)\n" +
+            std::string(51, '-') + "\n\n" + citation("coancestry_distance_1983");
+    want += header + pad("1", 12) + "   0.00000\n" + pad("2", 12) + "   0.69315   0.00000\n";
+    want += "\n\n" + std::string(52, '-') +
+            "\nMatrix of Slatkin linearized FSTs as t/M=FST/(1-FST)\n"
+            "(M=N for haploid data, M=2N for diploid data)\n" +
+            std::string(52, '-') + "\n\n" + citation("linearised_FST_1995");
+    want += header + pad("1", 12) + "   0.00000\n" + pad("2", 12) + "   1.00000   0.00000\n";
+    want += "\n\n" + std::string(66, '-') +
+            "\nMatrix of M values (M=Nm for haploid data, M=2Nm for diploid data)\n" +
+            std::string(66, '-') + "\n\n";
+    want += header + pad("1", 12) + "\n" + pad("2", 12) + "   0.50000\n\n";
+    want += "\n"; // the routine's own end of line
+    EXPECT_EQ(p.document(), want);
+
+    const std::string name = "\"proj.vxp\"\t";
+    EXPECT_EQ(batch.text("pairdist.sum"), name + "0\t\n0.5\t0\t\n\n");
+    EXPECT_EQ(batch.text("FSTdist.sum"), name + "0\t0.5\t0\t\n");
+    EXPECT_EQ(batch.text("VCompdist.sum"), name + "0\t0\t0.166667\t0.333333\t0\t0\t\n");
+    EXPECT_EQ(batch.text("pairdiff.sum"), name + "\n");
+    EXPECT_EQ(batch.text("tau_uneq.sum"), name + "\n");
+    EXPECT_EQ(batch.text("coanst_c.sum"), name + "0\t0.693147\t0\t\n");
+    EXPECT_EQ(batch.text("slatkin.sum"), name + "0\t1\t0\t\n");
+    EXPECT_EQ(batch.text("NM_value.sum"), name + "0.5\t\n");
+    EXPECT_NE(log.text().find("\nAll FST distances have been computed and written to file\n"),
+              std::string::npos);
+}
+
+// ---- Permutation tests against the exact distribution ----
+
+// Calls f(first, second) for every split of `units` (each a list of gene
+// copies) into a first sample of `first_size` units and the rest.
+void for_each_split(const std::vector<GeneCopies>& units, std::size_t first_size,
+                    const std::function<void(const GeneCopies&, const GeneCopies&)>& f) {
+    const std::size_t n = units.size();
+    std::vector<bool> chosen(n, false);
+    std::fill(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(first_size), true);
+    std::sort(chosen.begin(), chosen.end());
+    do {
+        GeneCopies a;
+        GeneCopies b;
+        for (std::size_t i = 0; i < n; ++i) {
+            GeneCopies& to = chosen[i] ? a : b;
+            to.insert(to.end(), units[i].begin(), units[i].end());
+        }
+        f(a, b);
+    } while (std::next_permutation(chosen.begin(), chosen.end()));
+}
+
+struct ExactP {
+    double fst = 0.0;
+    double pxy = 0.0;
+    double corrected = 0.0;
+};
+
+// The exact P-values of a pair over every split of its pooled units.
+ExactP exact_p(const GeneCopies& a, const GeneCopies& b, int unit,
+               const std::function<double(int, int)>& d) {
+    std::vector<GeneCopies> units;
+    for (const GeneCopies* s : {&a, &b}) {
+        for (std::size_t i = 0; i < s->size(); i += static_cast<std::size_t>(unit)) {
+            units.emplace_back(s->begin() + static_cast<std::ptrdiff_t>(i),
+                               s->begin() + static_cast<std::ptrdiff_t>(i) + unit);
+        }
+    }
+    const double va = oracle_amova({{a, b}}, d).sigma[0];
+    const double pxy = pi_between(a, b, d);
+    const double corrected = pxy - 0.5 * (pi_within(a, d) + pi_within(b, d));
+    double splits = 0.0;
+    ExactP p;
+    for_each_split(units, a.size() / static_cast<std::size_t>(unit),
+                   [&](const GeneCopies& x, const GeneCopies& y) {
+                       splits += 1.0;
+                       const double v = oracle_amova({{x, y}}, d).sigma[0];
+                       p.fst += v > va || std::fabs(v - va) < 1e-10 ? 1.0 : 0.0;
+                       const double q = pi_between(x, y, d);
+                       p.pxy += q >= pxy ? 1.0 : 0.0;
+                       p.corrected +=
+                           q - 0.5 * (pi_within(x, d) + pi_within(y, d)) >= corrected ? 1.0 : 0.0;
+                   });
+    p.fst /= splits;
+    p.pxy /= splits;
+    p.corrected /= splits;
+    return p;
+}
+
+// Within 4.5 standard errors of 1023 draws, plus the 1/1024 of the divisor.
+void expect_monte_carlo(double got, double exact, const std::string& what) {
+    const double se = std::sqrt(exact * (1.0 - exact) / 1023.0);
+    EXPECT_NEAR(got, exact, 4.5 * se + 2.0 / 1024.0) << what;
+}
+
+struct PermutationCase {
+    const char* name;
+    GeneCopies a;
+    GeneCopies b;
+    bool unphased;
+};
+
+class PairTests : public ::testing::TestWithParam<PermutationCase> {};
+
+TEST_P(PairTests, PValuesAgreeWithTheExactDistribution) {
+    const PermutationCase& c = GetParam();
+    Pairs p({c.a, c.b}, steps, 5, c.unphased);
+    p.run.NumPermutationsFST = 1000;
+    seed_stream(-17);
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_EQ(p.permutations, 1023);
+    EXPECT_EQ(p.run.TestSignificancePairewiseFST, 1);
+    const ExactP e = exact_p(c.a, c.b, c.unphased ? 2 : 1, steps);
+    // The FST P-value divides by 1024, the other two by 1023.
+    expect_monte_carlo(m.fst_p(0, 1) * 1024.0 / 1023.0, e.fst, "FST");
+    expect_monte_carlo(m.pxy_p(0, 1), e.pxy, "PXY");
+    expect_monte_carlo(m.corrected_p(0, 1), e.corrected, "corrected");
+    EXPECT_GT(m.fst_p_sd(0, 1), 0.0);
+    EXPECT_LT(m.fst_p_sd(0, 1), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, PairTests,
+    ::testing::Values(
+        PermutationCase{"gene_copies", {0, 0, 1, 1, 2}, {1, 2, 2, 2, 0, 2}, false},
+        PermutationCase{"second_sample_of_one_copy", {0, 0, 0, 0, 0, 1}, {2}, false},
+        PermutationCase{"individuals", {0, 1, 1, 1, 0, 0, 2, 2}, {2, 2, 3, 1, 2, 4}, true},
+        PermutationCase{"second_sample_of_one_individual", {0, 0, 0, 1, 0, 0}, {3, 4}, true}),
+    [](const ::testing::TestParamInfo<PermutationCase>& param_info) {
+        return param_info.param.name;
+    });
+
+TEST(PairwiseDistances, IdenticalSamplesTieInEveryPermutation) {
+    Pairs p({{0, 0, 0}, {0, 0, 0, 0}}, differ, 1);
+    p.run.NumPermutationsFST = 1000;
+    seed_stream(-3);
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_EQ(m.fst(0, 1), 0.0);
+    EXPECT_DOUBLE_EQ(m.fst_p(0, 1), 1023.0 / 1024.0);
+    // Every block's rate is 1: the s.d. is (1 - P) / sqrt(k - 1), k = 31.
+    EXPECT_NEAR(m.fst_p_sd(0, 1), (1.0 / 1024.0) / std::sqrt(30.0), 1e-12);
+    EXPECT_DOUBLE_EQ(m.pxy_p(0, 1), 1.0);
+}
+
+TEST(PairwiseDistances, NoPermutationsTurnTheTestsOff) {
+    Pairs p({{0, 1}, {1, 1}}, differ, 2);
+    p.run.TestSignificancePairewiseFST = 1;
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_EQ(p.run.TestSignificancePairewiseFST, 0);
+    EXPECT_EQ(p.permutations, 2);
+    EXPECT_EQ(p.document().find("FST P values"), std::string::npos);
+}
+
+TEST(PairwiseDistances, RecessiveUnphasedDataAreRefused) {
+    Pairs p({{0, 1}, {1, 1}}, differ, 2, true);
+    p.run.RecessiveAllelesEM = 1;
+    p.run.NumPermutationsFST = 100;
+    PairwiseMatrices m(2);
+    EXPECT_EQ(p.compare(m), 1);
+    EXPECT_EQ(p.document(), "Population pairwise FSTs not possible with recessive Data\n");
+    EXPECT_EQ(p.run.TestSignificancePairewiseFST, 1);
+}
+
+TEST(PairwiseDistances, AnEmptySampleHasNoDegreesOfFreedom) {
+    CapturedLog log;
+    Pairs p({{0, 1}, {}}, differ, 2);
+    PairwiseMatrices m(2);
+    EXPECT_EQ(p.compare(m), 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Amova::CalcPairDist()", 72}}), "");
+    EXPECT_EQ(p.document(), "");
+}
+
+TEST(PairwiseDistances, GenotypicSamplesWithoutTheirGeneCopiesAreReported) {
+    // The lists of gene copies are left empty: the samples are listed by
+    // haplotype entries only.
+    CapturedLog log;
+    Pairs p({{0, 1}, {1, 1}}, differ, 2);
+    for (int i = 0; i < 2; ++i) {
+        p.samples[i]->sample_profile.set_genotypic_data(1);
+    }
+    PairwiseMatrices m(2);
+    EXPECT_EQ(p.compare(m), 0);
+    EXPECT_EQ(
+        compare_reports(log, {{"ERROR", "Amova::CalcPairDist()",
+                               static_cast<int>(MessageCode::ILL_DEFINED_GENETIC_STRUCTURE)}}),
+        "");
+    EXPECT_EQ(p.document(), "");
+}
+
+TEST(PairwiseDistances, DeltaMuSquaredSkipsLociWithAZeroMean) {
+    // Microsatellite samples of two loci; pop3's second locus is all
+    // missing, so its mean size is 0 and the locus does not count.
+    // The alleles and definitions outlive the samples that point at them.
+    TAlleleDB db;
+    Haplo_DB defs;
+    Pairs p({}, differ, 1);
+    const ProfileSettings profile = profile_of(MICROSAT, ';');
+    const std::vector<std::vector<std::pair<const char*, int>>> pops = {
+        {{"100;10", 1}, {"102;14", 1}}, {{"104;10", 2}}, {{"106;?", 2}}};
+    int k = 0;
+    for (const auto& entries : pops) {
+        auto* sample = new PopGenetics();
+        sample->sample_profile = profile;
+        sample->sample_alleles = &db;
+        sample->sample_name = my_string(("pop" + std::to_string(++k)).c_str());
+        for (const auto& [text, count] : entries) {
+            auto* def = new HaploDef(my_string(text));
+            def->set_allele_text(my_string(text));
+            def->build_haplovect(&db, ';', 0, 0.0);
+            defs.get_definitions().Add(def);
+            sample->haplo_entries.Add(new PHaploDef(count, def));
+            sample->sample_size += count;
+        }
+        p.samples.sample_list.Add(sample);
+        p.structure.groups[0].Add(sample);
+        ++p.structure.group_sizes[0];
+        ++p.structure.nb_grouped_samples;
+    }
+    p.run.ComputePairwiseFST = 0;
+    p.run.PrintFstVals = 0;
+    p.run.ComputeDeltaMuSqr = 1;
+    const bool saved = SumStat.PAIRWISE_DMUSQR;
+    SumStat.PAIRWISE_DMUSQR = true;
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    SumStat.PAIRWISE_DMUSQR = saved;
+    // ((101 - 104)^2 + (12 - 10)^2) / 2, (101 - 106)^2 and (104 - 106)^2.
+    EXPECT_DOUBLE_EQ(m.delta_mu(0, 1), 6.5);
+    EXPECT_DOUBLE_EQ(m.delta_mu(0, 2), 25.0);
+    EXPECT_DOUBLE_EQ(m.delta_mu(1, 2), 4.0);
+    ASSERT_EQ(SumStat.DMUSQ_.GetItemsInContainer(), 3);
+    EXPECT_DOUBLE_EQ(SumStat.DMUSQ_[1], 25.0);
+    const std::string doc = p.document();
+    EXPECT_NE(doc.find(pad("3", 17) + pad("25.00000", 15) + pad("4.00000", 15) +
+                       pad("0.00000", 15) + "\n"),
+              std::string::npos)
+        << doc;
+}
+
+TEST(PairwiseDistances, DivergenceTimesComeFromTheSolverAndSkipZeroDifferences) {
+    // pop3 is monomorphic: its pairs have PiY = 0 and get no estimate.
+    Pairs p({{0, 1, 1, 2, 0}, {1, 2, 2, 3, 3, 4}, {2, 2, 2}}, steps, 5);
+    p.run.PrintMissIntermatchs = 1;
+    p.run.UnequalPopSizeDiv = 1;
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    TSolveDivTimes solver(m.differences(0, 0), m.differences(1, 1), m.differences(0, 1));
+    const bool converged = solver.solve(50) != 0;
+    EXPECT_EQ(m.not_converged(0, 1), converged ? 0.0 : 1.0);
+    EXPECT_DOUBLE_EQ(m.tau(0, 1), static_cast<double>(solver.T()));
+    EXPECT_DOUBLE_EQ(m.size_ratio(0, 1), static_cast<double>(solver.k()));
+    EXPECT_DOUBLE_EQ(m.theta0(0, 1), static_cast<double>(solver.theta0()));
+    for (const int i : {0, 1}) {
+        EXPECT_EQ(m.tau(i, 2), 0.0);
+        EXPECT_EQ(m.theta0(i, 2), 0.0);
+        EXPECT_EQ(m.not_converged(i, 2), 0.0);
+    }
+    // Row 3 of the tau matrix (w = 11): zeros, no "*".
+    const std::string blank(9, ' ');
+    const std::string doc = p.document();
+    EXPECT_NE(doc.find(pad("3", 13) + pad("0.00000", 11) + blank + pad("0.00000", 11) + blank +
+                       pad("0.00000", 11) + blank + "\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("An * denotes the cases where the estimation of divergence time did not "
+                       "converge"),
+              std::string::npos);
+}
+
+TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {
+    Pairs p({{0, 1}, {1, 1}}, differ, 2);
+    p.run.is_stop() = 1;
+    PairwiseMatrices m(2);
+    EXPECT_EQ(p.compare(m), 0);
+    p.run.is_stop() = 0;
+    EXPECT_EQ(p.document(), "");
+}
+
+// ---- The section's layout ----
+
+// The header line of a matrix of two samples at width w.
+std::string two_labels(int w) {
+    return pad("1", 2 * w + 2) + pad("2", w) + "\n";
+}
+
+struct WidthCase {
+    bool differences;
+    bool tests;
+    int w;
+};
+
+class PairWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(PairWidths, DifferenceBlocksWidenTheLaterColumns) {
+    const WidthCase& c = GetParam();
+    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    p.run.PrintMissIntermatchs = c.differences ? 1 : 0;
+    p.run.NumPermutationsFST = c.tests ? 10 : 0;
+    p.run.PrintConcestryCoeff = 1;
+    p.run.ComputeDeltaMuSqr = 1;
+    seed_stream(-5);
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::string doc = p.document();
+    const std::size_t delta = doc.find("Delta mu-square distance");
+    const std::size_t coancestry = doc.find("Matrix of coancestry coefficients");
+    ASSERT_NE(delta, std::string::npos);
+    ASSERT_NE(coancestry, std::string::npos);
+    EXPECT_NE(doc.find(two_labels(c.w + 5), delta), std::string::npos) << doc;
+    EXPECT_NE(doc.find(two_labels(c.w) + pad("1", c.w + 2) + pad("0.00000", c.w) + "\n" +
+                           pad("2", c.w + 2) + pad("0.69315", c.w) + pad("0.00000", c.w),
+                       coancestry),
+              std::string::npos)
+        << doc;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PairWidths,
+                         ::testing::Values(WidthCase{false, false, 10}, WidthCase{false, true, 10},
+                                           WidthCase{true, false, 11}, WidthCase{true, true, 13}));
+
+TEST(PairwiseSection, OnePopulationGivesOneRowMatrices) {
+    Pairs p({{0, 1, 1}}, differ, 2);
+    p.run.NumPermutationsFST = 100;
+    p.run.PrintMissIntermatchs = 1;
+    PairwiseMatrices m(1);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::string doc = p.document();
+    EXPECT_NE(doc.find("  1:\tpop1\n\n---"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\n\n" + pad("1", 22) + "\n" + pad("1", 12) + "   0.00000\n"),
+              std::string::npos)
+        << doc;
+    // The FST P block: the label, the blank text and the diagonal's "*".
+    EXPECT_NE(doc.find(pad("1", 24) + "\n" + pad("1", 12) + std::string(9, ' ') + "  *\n"),
+              std::string::npos)
+        << doc;
+    // The significance matrix: the blank text and " " on the diagonal.
+    EXPECT_NE(doc.find(pad("1", 22) + "\n" + pad("1", 12) + std::string(9, ' ') + " \n"),
+              std::string::npos)
+        << doc;
+    // The P triangles: a header "1" and an empty row.
+    EXPECT_NE(doc.find("PXY P value\n-----------\n\n" + pad("1", 26) + "\n\n"), std::string::npos)
+        << doc;
+}
+
+TEST(PairwiseSection, FstOfOneOrMoreIsInfiniteAndNegativeFstIsZero) {
+    PairBatch batch;
+    // pop1 and pop2 share nothing (FST 1); pop3 and pop4 are one mixed
+    // sample twice (FST -1).
+    Pairs p({{0, 0}, {1, 1}, {0, 1}, {0, 1}}, differ, 2);
+    p.run.PrintConcestryCoeff = 1;
+    p.run.PrintSlatkinsDist = 1;
+    PairwiseMatrices m(4);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_DOUBLE_EQ(m.fst(0, 1), 1.0);
+    EXPECT_DOUBLE_EQ(m.fst(2, 3), -1.0);
+    const std::string doc = p.document();
+    const std::string inf = pad("inf", 10);
+    // Coancestry and linearised rows of pair (2, 1) and pair (4, 3).
+    const std::size_t coancestry = doc.find("Matrix of coancestry coefficients");
+    const std::size_t slatkin = doc.find("Matrix of Slatkin");
+    const std::size_t migrants = doc.find("Matrix of M values");
+    ASSERT_NE(migrants, std::string::npos);
+    for (const std::size_t at : {coancestry, slatkin}) {
+        EXPECT_NE(doc.find(pad("2", 12) + inf + "   0.00000\n", at), std::string::npos) << doc;
+        EXPECT_NE(doc.find(pad("0", 10) + "   0.00000\n", at), std::string::npos) << doc;
+    }
+    // M: 0 for FST 1, "inf" for FST -1.
+    EXPECT_NE(doc.find(pad("2", 12) + "   0.00000\n", migrants), std::string::npos) << doc;
+    EXPECT_NE(doc.find(inf + "\n", migrants), std::string::npos) << doc;
+    const std::string coanst = batch.text("coanst_c.sum");
+    EXPECT_NE(coanst.find("0\tinf\t0\t"), std::string::npos) << coanst;
+    const std::string nm = batch.text("NM_value.sum");
+    EXPECT_EQ(nm.substr(nm.size() - 5), "inf\t\n") << nm;
+    EXPECT_NE(nm.find("\"proj.vxp\"\t0\t"), std::string::npos) << nm;
+}
+
+TEST(PairwiseSection, EveryBatchLineHasTheNameAndOneLineEnd) {
+    // Neither the FST values nor the linearised FST are printed.
+    PairBatch batch;
+    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    p.run.PrintFstVals = 0;
+    p.run.PrintMissIntermatchs = 1;
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    for (const PairBatch::File& f : PairBatch::kFiles) {
+        const std::string text = batch.text(f.name);
+        EXPECT_EQ(text.rfind("\"proj.vxp\"\t", 0), 0U) << f.name << ": " << text;
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n') << f.name;
+    }
+    EXPECT_EQ(batch.text("slatkin.sum"), "\"proj.vxp\"\t\n");
+    EXPECT_EQ(batch.text("pairdiff.sum"), "\"proj.vxp\"\t0.666667\t0.666667\t\n0.333333\t0\t\n\n");
+}
+
+TEST(PairwiseSection, XmlTagsWrapTheirBlocks) {
+    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    const OutputMode xml(true);
+    p.run.PrintMissIntermatchs = 1;
+    p.run.UnequalPopSizeDiv = 1;
+    p.run.PrintConcestryCoeff = 1;
+    p.run.PrintSlatkinsDist = 1;
+    p.run.NumPermutationsFST = 10;
+    seed_stream(-8);
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::string doc = p.document();
+    std::size_t at = 0;
+    for (const char* tag :
+         {"pairDistPopLabels", "PairFstMat", "PairFstPvalMat", "pairwiseDifferenceMatrix",
+          "tauMatrix", "ancestralPopSize", "coancestryCoefficients", "slatkinFst"}) {
+        const std::size_t open = doc.find(std::string("<") + tag, at);
+        const std::size_t close = doc.find(std::string("</") + tag + ">", at);
+        ASSERT_NE(open, std::string::npos) << tag << "\n" << doc;
+        ASSERT_NE(close, std::string::npos) << tag;
+        EXPECT_LT(open, close) << tag;
+        at = close;
+    }
+}
+
+TEST(PairwiseSection, SummaryCollectorGetsThePairValuesWhenAsked) {
+    Pairs p({{0, 0, 1}, {1, 1, 1}, {0, 0, 0}}, differ, 2);
+    p.run.PrintMissIntermatchs = 1;
+    const bool saved_fst = SumStat.PAIRWISE_FST;
+    const bool saved_pi = SumStat.PAIRWISE_PI;
+    SumStat.PAIRWISE_FST = true;
+    SumStat.PAIRWISE_PI = false;
+    (void)SumStat.PI_.Add(7.0);
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    ASSERT_EQ(SumStat.FST_.GetItemsInContainer(), 3);
+    EXPECT_DOUBLE_EQ(SumStat.FST_[0], m.fst(1, 0));
+    EXPECT_DOUBLE_EQ(SumStat.FST_[2], m.fst(2, 1));
+    EXPECT_EQ(SumStat.PI_.GetItemsInContainer(), 0);
+    SumStat.PAIRWISE_FST = saved_fst;
+    SumStat.PAIRWISE_PI = saved_pi;
+}
+
+TEST(PairwiseSection, MantelTestIsSkippedWithoutFst) {
+    CapturedLog log;
+    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    p.run.ComputePairwiseFST = 0;
+    p.run.ComputeDeltaMuSqr = 1;
+    Mantel mantel;
+    p.number_populations();
+    p.run.TaskNumber = 0; // the constructor only stores its arguments
+    Amova a(p.run, &p.structure, &p.samples, &p.dm, &p.list, nullptr, &mantel, 0, 0, &p.record);
+    p.run.TaskNumber = TASK_PAIRWISE_FST | TASK_MANTEL;
+    PairwiseMatrices m(2);
+    EXPECT_EQ(a.pair_distances(m), 1);
+    EXPECT_NE(log.text().find("Mantel test skipped: no pairwise FST were computed"),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(p.document().find("Mantel"), std::string::npos);
+}
+
+} // namespace
