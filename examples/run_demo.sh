@@ -3,9 +3,10 @@
 # scratch copy of its own, so the examples themselves stay untouched, and says
 # where the results are: examples/dna_groups (a project with a group
 # structure), examples/dna_diversity (the within-sample diversity indices,
-# with the batch summary files that its glbstreams.txt switches on) and
-# examples/unphased (gametic phases by the Gibbs sampler, haplotype frequencies
-# by the one-pass EM and by the zipper EM).
+# with the batch summary files that its glbstreams.txt switches on),
+# examples/mantel (a Mantel test) and examples/unphased (gametic phases by
+# the Gibbs sampler, haplotype frequencies by the one-pass EM and by the
+# zipper EM).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,6 +54,10 @@ for batch in "$scratch"/dna_diversity/*.sum; do
     echo "Batch summary file: $batch"
   fi
 done
+# The Mantel example: the samples' pairwise FST against their geographic
+# distances.
+run_example "$scratch/mantel" mantel.vxp mantel.vxs \
+  "$here/mantel/mantel.vxp" "$here/mantel/mantel.vxs" || status=$?
 # The unphased example: gametic phases by the Gibbs sampler, with the
 # phase-distribution files in the result folder's PhaseDistribution/.
 run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \
