@@ -50,10 +50,13 @@ std::string custom_section(const std::string& labels, const std::string& y_rows,
 }
 
 // Runs the projects (named p1.vxp, p2.vxp, ...) as one run list with the
-// Mantel test and 1000 permutations; returns the exit status.
-int run_projects(const TempDir& dir, const std::vector<std::string>& projects) {
+// Mantel test and 1000 permutations, and the further settings `more`;
+// returns the exit status.
+int run_projects(const TempDir& dir, const std::vector<std::string>& projects,
+                 const std::string& more = "") {
     write_file(dir.file("s.vxs"), "[Setting for Calculations]\nTaskNumber=66560\nXMLOutput=0\n"
-                                  "ComputePairwiseFST=1\nNumPermMantel=1000\n");
+                                  "ComputePairwiseFST=1\nNumPermMantel=1000\n" +
+                                      more);
     std::string list = dir.prefix() + "\nuse_spe_settings\n" + dir.file("s.vxs") + "\n";
     for (size_t i = 0; i < projects.size(); ++i) {
         const std::string name = "p" + std::to_string(i + 1);
@@ -155,4 +158,24 @@ TEST(MantelRun, EachProjectTestsItsOwnSection) {
                   number_after(first, "\nNo. of larger rand rY1            : "),
               1000.0);
     EXPECT_EQ(number_after(first, "\nNo. of larger rand rY1            : "), 0.0);
+}
+
+// With a pass over the pooled groups, each pass tests the section once: the
+// group pass first, under its own tree-menu anchors.
+TEST(MantelRun, EachPassOfTheProjectHasItsSection) {
+    TempDir dir;
+    const std::string structure = "  [[Structure]]\n    StructureName=\"two\"\n    NbGroups=2\n"
+                                  "    Group={\n      \"A\"\n      \"B\"\n    }\n"
+                                  "    Group={\n      \"C\"\n      \"D\"\n    }\n";
+    ASSERT_EQ(run_projects(dir, {project("grouped", structure + kFirst)},
+                           "ComputeSumStatsWithinGroups=1\n"),
+              0);
+    const std::string doc = document(dir, "p1");
+    EXPECT_EQ(occurrences(doc, kHeader), 2) << doc;
+    EXPECT_TRUE(in_order(doc, {"== GENETIC STRUCTURE ANALYSIS", "_gr_mantel", kHeader,
+                               "== GENETIC STRUCTURE ANALYSIS", "_pop_mantel", kHeader}))
+        << doc;
+    const std::string menu = read_file(dir.file("p1.res/p1.js"));
+    EXPECT_TRUE(in_order(menu, {"_gr_mantel", "_gr_dm_correl", "_pop_mantel", "_pop_dm_correl"}))
+        << menu;
 }
