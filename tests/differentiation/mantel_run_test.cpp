@@ -80,54 +80,67 @@ std::string document(const TempDir& dir, const std::string& name) {
     return read_file(dir.file(name + ".res/" + name + ".htm"));
 }
 
+// A project's Mantel section with Y given (type "custom") and the lines its
+// simple test must write.
+struct SimpleTest {
+    std::string section;
+    std::vector<std::string> lines;
+};
+
+// The section of the four labels <prefix>1 ... <prefix>4 with the cells of Y
+// and X1, and the label list and statistics block of its test: `values` as
+// written (6 decimals), in the order of the block: mean and sum of squares
+// of Y, of X1, Z, SP, slope, r and r^2.
+SimpleTest simple_test(const std::string& prefix, const std::vector<std::string>& y,
+                       const std::vector<std::string>& x1, const std::vector<std::string>& values) {
+    static const char* const kLabels[] = {
+        "\nMean value Y                       : ", "\nSums of squares Y                  : ",
+        "\nMean value  X1                     : ", "\nSums of squares X1                 : ",
+        "\nZY1                                : ", "\nSum of products (SP(Y,X1))         : ",
+        "\n\nRegression coefficient (bY1)     : ", "\n\nCorrelation coefficient (rY1)    : ",
+        "\n\nDetermination of Y by X1(%)      : "};
+    std::string labels;
+    std::string list;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string quoted = "\"" + prefix + std::to_string(i) + "\"";
+        labels += (i == 1 ? "" : " ") + quoted;
+        list += "   " + quoted + "\n";
+    }
+    SimpleTest t{custom_section(labels, rows4(y), rows4(x1)),
+                 {"Labels of Y matrix rows={\n" + list + "}\n"}};
+    for (size_t k = 0; k < values.size(); ++k) {
+        t.lines.push_back(kLabels[k] + values[k] + "\n");
+    }
+    t.lines.emplace_back("\n\nSignificance testing (1000 permutations for Mantel test)");
+    return t;
+}
+
 // Project 1: Y = 2 X1 over the cells 1 ... 6 of X1. Mean Y 7, SS Y 70, mean
 // X1 3.5, SS X1 17.5, Z = 2 (1 + 4 + ... + 36) = 182, SP 35, b = 35 / 17.5 =
 // 2, r = 1, r^2 = 1.
-const std::string kFirst =
-    custom_section("\"L1\" \"L2\" \"L3\" \"L4\"", rows4({"2", "4", "6", "8", "10", "12"}),
-                   rows4({"1", "2", "3", "4", "5", "6"}));
-const std::vector<std::string> kFirstStatistics = {
-    "Labels of Y matrix rows={\n   \"L1\"\n   \"L2\"\n   \"L3\"\n   \"L4\"\n}\n",
-    "\nMean value Y                       : 7.000000",
-    "\nSums of squares Y                  : 70.000000",
-    "\nMean value  X1                     : 3.500000",
-    "\nSums of squares X1                 : 17.500000",
-    "\nZY1                                : 182.000000",
-    "\nSum of products (SP(Y,X1))         : 35.000000",
-    "\n\nRegression coefficient (bY1)     : 2.000000",
-    "\n\nCorrelation coefficient (rY1)    : 1.000000",
-    "\n\nDetermination of Y by X1(%)      : 1.000000",
-    "\n\nSignificance testing (1000 permutations for Mantel test)"};
+const SimpleTest kFirst =
+    simple_test("L", {"2", "4", "6", "8", "10", "12"}, {"1", "2", "3", "4", "5", "6"},
+                {"7.000000", "70.000000", "3.500000", "17.500000", "182.000000", "35.000000",
+                 "2.000000", "1.000000", "1.000000"});
 
 // Project 2: Y cells 1 4 2 7 3 6 (sum 23), X1 cells 2 3 3.5 9 2 5 (sum
 // 24.5). Mean Y 23/6, SS Y 115 - 23^2/6 = 26.833333, mean X1 24.5/6, SS X1
 // 135.25 - 24.5^2/6 = 35.208333, Z = 120, SP = 120 - 23 x 24.5/6 = 26.083333,
 // b = SP / SS X1 = 0.740828, r = SP / sqrt(SS Y SS X1) = 0.848600, r^2 =
 // 0.720122.
-const std::string kSecond =
-    custom_section("\"M1\" \"M2\" \"M3\" \"M4\"", rows4({"1", "4", "2", "7", "3", "6"}),
-                   rows4({"2", "3", "3.5", "9", "2", "5"}));
-const std::vector<std::string> kSecondStatistics = {
-    "Labels of Y matrix rows={\n   \"M1\"\n   \"M2\"\n   \"M3\"\n   \"M4\"\n}\n",
-    "\nMean value Y                       : 3.833333",
-    "\nSums of squares Y                  : 26.833333",
-    "\nMean value  X1                     : 4.083333",
-    "\nSums of squares X1                 : 35.208333",
-    "\nZY1                                : 120.000000",
-    "\nSum of products (SP(Y,X1))         : 26.083333",
-    "\n\nRegression coefficient (bY1)     : 0.740828",
-    "\n\nCorrelation coefficient (rY1)    : 0.848600",
-    "\n\nDetermination of Y by X1(%)      : 0.720122",
-    "\n\nSignificance testing (1000 permutations for Mantel test)"};
+const SimpleTest kSecond =
+    simple_test("M", {"1", "4", "2", "7", "3", "6"}, {"2", "3", "3.5", "9", "2", "5"},
+                {"3.833333", "26.833333", "4.083333", "35.208333", "120.000000", "26.083333",
+                 "0.740828", "0.848600", "0.720122"});
 
 } // namespace
 
 TEST(MantelRun, AProjectWithoutMantelSectionAfterOneWithItHasNoMantelResults) {
     TempDir dir;
-    ASSERT_EQ(run_projects(dir, {project("with", kFirst), project("without", "")}), 0);
+    ASSERT_EQ(run_projects(dir, {project("with", kFirst.section), project("without", "")}), 0);
     const std::string first = document(dir, "p1");
     EXPECT_TRUE(contains(first, kHeader)) << first;
-    EXPECT_TRUE(in_order(first, kFirstStatistics)) << first;
+    EXPECT_TRUE(in_order(first, kFirst.lines)) << first;
     EXPECT_TRUE(contains(read_file(dir.file("p1.res/p1.js")), "Matrix correlation"));
     const std::string second = document(dir, "p2");
     ASSERT_TRUE(contains(second, "END OF RUN NUMBER")) << second;
@@ -138,11 +151,13 @@ TEST(MantelRun, AProjectWithoutMantelSectionAfterOneWithItHasNoMantelResults) {
 
 TEST(MantelRun, EachProjectTestsItsOwnSection) {
     TempDir dir;
-    ASSERT_EQ(run_projects(dir, {project("first", kFirst), project("second", kSecond)}), 0);
+    ASSERT_EQ(
+        run_projects(dir, {project("first", kFirst.section), project("second", kSecond.section)}),
+        0);
     const std::string first = document(dir, "p1");
     const std::string second = document(dir, "p2");
-    EXPECT_TRUE(in_order(first, kFirstStatistics)) << first;
-    EXPECT_TRUE(in_order(second, kSecondStatistics)) << second;
+    EXPECT_TRUE(in_order(first, kFirst.lines)) << first;
+    EXPECT_TRUE(in_order(second, kSecond.lines)) << second;
     EXPECT_EQ(occurrences(first, kHeader), 1);
     EXPECT_EQ(occurrences(second, kHeader), 1);
     EXPECT_FALSE(contains(second, "\"L1\""));
@@ -167,7 +182,7 @@ TEST(MantelRun, EachPassOfTheProjectHasItsSection) {
     const std::string structure = "  [[Structure]]\n    StructureName=\"two\"\n    NbGroups=2\n"
                                   "    Group={\n      \"A\"\n      \"B\"\n    }\n"
                                   "    Group={\n      \"C\"\n      \"D\"\n    }\n";
-    ASSERT_EQ(run_projects(dir, {project("grouped", structure + kFirst)},
+    ASSERT_EQ(run_projects(dir, {project("grouped", structure + kFirst.section)},
                            "ComputeSumStatsWithinGroups=1\n"),
               0);
     const std::string doc = document(dir, "p1");
