@@ -109,7 +109,7 @@ SimpleTest simple_test(const std::string& prefix, const std::vector<std::string>
     SimpleTest t{custom_section(labels, rows4(y), rows4(x1)),
                  {"Labels of Y matrix rows={\n" + list + "}\n"}};
     for (size_t k = 0; k < values.size(); ++k) {
-        t.lines.push_back(kLabels[k] + values[k] + "\n");
+        t.lines.push_back(kLabels[k] + values[k]);
     }
     t.lines.emplace_back("\n\nSignificance testing (1000 permutations for Mantel test)");
     return t;
