@@ -25,7 +25,10 @@ int not_built_yet(const char* name) {
 int Amova::CalcPairDist() {
     const int result = not_built_yet("Amova::CalcPairDist");
     settings& s = *run_settings;
-    if (s.has_task(TASK_MANTEL) && mantel != nullptr && s.ofs() != nullptr) {
+    // Recessive data of unknown phase give no pairwise FST and no Mantel test.
+    const bool recessive =
+        samples->GenotypicData != 0 && samples->GameticPhase == 0 && s.RecessiveAllelesEM != 0;
+    if (s.has_task(TASK_MANTEL) && !recessive && mantel != nullptr && s.ofs() != nullptr) {
         const int n = samples->NbPopulations();
         std::vector<my_string> names;
         names.reserve(static_cast<std::size_t>(n));
