@@ -1,7 +1,8 @@
 // The Mantel test in engine runs: a run list of projects, each read into the
 // one project object of the run, gets the Mantel section of its own project
-// only. The projects give Y themselves (type "custom"), so that the
-// statistics do not depend on the pairwise FST.
+// only; a pass over groups gets a section of its own; recessive data get
+// none. Where statistics are checked, the projects give Y themselves (type
+// "custom"), so that they do not depend on the pairwise FST.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,4 +194,28 @@ TEST(MantelRun, EachPassOfTheProjectHasItsSection) {
     const std::string menu = read_file(dir.file("p1.res/p1.js"));
     EXPECT_TRUE(in_order(menu, {"_gr_mantel", "_gr_dm_correl", "_pop_mantel", "_pop_dm_correl"}))
         << menu;
+}
+
+// Recessive genotypes of unknown phase give no pairwise FST and no Mantel
+// test; the same project read as codominant reaches the test, which finds
+// no sample "Other" among the used labels.
+TEST(MantelRun, RecessiveDataOfUnknownPhaseGetNoMantelTest) {
+    const std::string unphased =
+        read_file(std::string(VARNEX_SOURCE_DIR) + "/examples/unphased/unphased.vxp") +
+        "  [[Mantel]]\n    YMatrix=\"fst\"\n    MatrixSize=3\n    MatrixNumber=2\n"
+        "    YMatrixLabels={\"Upland\" \"Lowland\" \"Other\"}\n"
+        "    DistMatMantel={\n0\n1 0\n2 3 0\n}\n"
+        "    UsedYMatrixLabels={\"Upland\" \"Lowland\" \"Other\"}\n";
+    for (const int recessive : {1, 0}) {
+        SCOPED_TRACE(recessive);
+        TempDir dir;
+        ASSERT_EQ(
+            run_projects(dir, {unphased}, "RecessiveAllelesEM=" + std::to_string(recessive) + "\n"),
+            0);
+        const std::string doc = document(dir, "p1");
+        ASSERT_TRUE(contains(doc, "END OF RUN NUMBER")) << doc;
+        EXPECT_EQ(contains(doc, "  Error while checking matrices, Label(s) not found\n"),
+                  recessive == 0)
+            << doc;
+    }
 }
