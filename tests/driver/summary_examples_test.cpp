@@ -204,7 +204,9 @@ TEST(SummaryExamples, MicrosatWritesBothPassesAndTheSideFiles) {
         // Sample pass.
         "Statistics        Lake       River       Delta        Mean        s.d.",
         row("No. of gene copies", 20, {8, 8, 6}, 0, 3),
-        row("1", 6, {lake, river, delta}, 5, 5),
+        // The total over all samples counts each gene copy once, although
+        // the pass over the groups counted the same copies before.
+        row("1", 6, {lake, river, delta}, 5, 5) + cell(gene_diversity({2, 8, 6, 4, 2}), 5),
         row("1", 6, {theta_h(lake), theta_h(river), theta_h(delta)}, 5, 5),
         // Alleles 3, 4, 3 of 5 in all; ranges 104-100, 106-100, 108-104 of
         // 108-100.
