@@ -7,11 +7,12 @@
 # summary tables over the samples with the neutrality tests),
 # examples/microsat_groups (the summary tables of the groups and of the
 # samples, with the allele-frequency files), examples/individual_groups (the
-# AMOVA of individuals in populations in groups) and examples/unphased
-# (gametic phases by the Gibbs sampler, haplotype frequencies by the one-pass
-# EM and by the zipper EM); the grouped DNA project also runs with
-# examples/dna_groups/amova.vxs (the AMOVA with its permutation tests and null
-# distributions, and the pairwise FST with their tests).
+# AMOVA of individuals in populations in groups), examples/mantel (a Mantel
+# test on the pairwise FST) and examples/unphased (gametic phases by the Gibbs
+# sampler, haplotype frequencies by the one-pass EM and by the zipper EM); the
+# grouped DNA project also runs with examples/dna_groups/amova.vxs (the AMOVA
+# with its permutation tests and null distributions, and the pairwise FST with
+# their tests).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -92,6 +93,10 @@ echo "Allele frequencies of all samples: $scratch/microsat_groups/AllAlleleFreqs
 run_example "$scratch/individual_groups" individuals.vxp individuals.vxs \
   "$here/individual_groups/individuals.vxp" "$here/individual_groups/individuals.vxs" ||
   status=$?
+# The Mantel example: the samples' pairwise FST against their geographic
+# distances.
+run_example "$scratch/mantel" mantel.vxp mantel.vxs \
+  "$here/mantel/mantel.vxp" "$here/mantel/mantel.vxs" || status=$?
 # The unphased example: gametic phases by the Gibbs sampler, with the
 # phase-distribution files in the result folder's PhaseDistribution/.
 run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \

@@ -102,6 +102,9 @@ int Project::open() {
 }
 
 int Project::read_keyword_form(std::istream& in) {
+    // No Mantel set-up of an earlier project is kept, whether or not this
+    // one has a Mantel subsection.
+    mantel.reset_for_new_project();
     std::ostream& log = engine_log();
     std::clock_t start = get_sys_clock();
     log << "Reading general settings in input file ..." << std::endl;

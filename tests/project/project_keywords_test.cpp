@@ -103,6 +103,27 @@ TEST(KeywordProject, AllFiveSubsectionsAreAccepted) {
     EXPECT_TRUE(has_line(log, "\tReading mantel section ..."));
 }
 
+// One project object reads a project with a Mantel subsection, then one
+// without: the second keeps nothing of the first's matrices and labels.
+TEST(KeywordProject, AProjectWithoutMantelSubsectionKeepsNoEarlierSetUp) {
+    CapturedLog log;
+    TempDir dir;
+    const std::string with_mantel = dir.file("with_mantel.vxp");
+    write_file(with_mantel, read_file(fixture("keyword/dna_five_subsections.vxp")) +
+                                "usedymatrixlabels = { \"p1\" \"p2\" \"p4\" }\n");
+    Project p;
+    ASSERT_EQ(open_project(p, with_mantel), 1) << log.text();
+    ASSERT_EQ(p.mantel.used_y_matrix_labels.GetItemsInContainer(), 3);
+    ASSERT_EQ(p.mantel.matrix_size, 4);
+    p.clean();
+    ASSERT_EQ(open_project(p, fixture("keyword/dna_struct_dm.vxp")), 1);
+    EXPECT_EQ(p.mantel.used_y_matrix_labels.GetItemsInContainer(), 0);
+    EXPECT_EQ(p.mantel.matrix_size, 0);
+    EXPECT_EQ(p.mantel.matrix_number, 0);
+    EXPECT_TRUE(p.mantel.y_matrix_labels.empty());
+    EXPECT_EQ(p.mantel.x1_matrix.dimension(), 0);
+}
+
 TEST(KeywordProject, ProjectsRefused) {
     struct Case {
         const char* name;
