@@ -452,58 +452,54 @@ void AMOVA_table::print_table(std::ostream& out) const {
     }
 }
 
-void AMOVA_table::print_Fst_per_pop_table(std::ostream& out, int width, bool relative) const {
-    const int nb_pops = locus_results[0]->df1 + 1;
-    for (const amova_results* r : locus_results) {
+namespace {
+
+// The rows of a population-specific table (FST, or with `fis` FIS) of every
+// record with a positive total sum of squares: the locus, its index, then a
+// cell per population value that the record holds, up to the count of the
+// first record.
+void print_population_rows(const MY_TIArrayAsVector<amova_results>& records, std::ostream& out,
+                           int width, bool relative, bool fis) {
+    const int nb_pops = fis ? records[0]->pop_fis_vals.GetItemsInContainer() : records[0]->df1 + 1;
+    for (const amova_results* r : records) {
         if (!(r->ssd_total > 0.0)) {
             continue;
         }
+        const double index = fis ? r->fis : r->fst;
+        const MY_TArrayAsVector<double>& values = fis ? r->pop_fis_vals : r->pop_fst_vals;
         out.setf(std::ios::right, std::ios::adjustfield);
         out << std::setw(kLocusWidth) << r->locus + 1;
         out.precision(5);
-        out << std::setw(14) << r->fst;
+        out << std::setw(14) << index;
         // A locus holds the values of its own populations only.
-        const int held = std::min(nb_pops, r->pop_fst_vals.GetItemsInContainer());
+        const int held = std::min(nb_pops, values.GetItemsInContainer());
         for (int j = 0; j < held; ++j) {
-            const double value = r->pop_fst_vals[j];
-            if (!relative) {
+            const double value = values[j];
+            // A population without an FIS has none to show.
+            const bool defined = !fis || value > kNoPopulationFis;
+            if (!relative && defined) {
                 out.precision(5);
                 out << std::setw(width) << value;
-            } else if (r->fst != 0.0) {
+            } else if (relative && defined && index != 0.0) {
                 out.precision(3);
-                out << std::setw(width) << (value - r->fst) * 100.0 / r->fst;
+                out << std::setw(width) << (value - index) * 100.0 / index;
+            } else if (fis) {
+                out << std::setw(width) << "N.A.";
             }
+            // A locus FST of 0 has no relative values: nothing is shown.
         }
         out << "\n";
     }
 }
 
+} // namespace
+
+void AMOVA_table::print_Fst_per_pop_table(std::ostream& out, int width, bool relative) const {
+    print_population_rows(locus_results, out, width, relative, false);
+}
+
 void AMOVA_table::print_Fis_per_pop_table(std::ostream& out, int width, bool relative) const {
-    const int nb_pops = locus_results[0]->pop_fis_vals.GetItemsInContainer();
-    for (const amova_results* r : locus_results) {
-        if (!(r->ssd_total > 0.0)) {
-            continue;
-        }
-        out.setf(std::ios::right, std::ios::adjustfield);
-        out << std::setw(kLocusWidth) << r->locus + 1;
-        out.precision(5);
-        out << std::setw(14) << r->fis;
-        const int held = std::min(nb_pops, r->pop_fis_vals.GetItemsInContainer());
-        for (int j = 0; j < held; ++j) {
-            const double value = r->pop_fis_vals[j];
-            const bool defined = value > kNoPopulationFis;
-            if (!relative && defined) {
-                out.precision(5);
-                out << std::setw(width) << value;
-            } else if (relative && defined && r->fis != 0.0) {
-                out.precision(3);
-                out << std::setw(width) << (value - r->fis) * 100.0 / r->fis;
-            } else {
-                out << std::setw(width) << "N.A.";
-            }
-        }
-        out << "\n";
-    }
+    print_population_rows(locus_results, out, width, relative, true);
 }
 
 void print_bootstrap_percentiles(std::ostream& out, const MY_TArrayAsVector<double>& sorted) {

@@ -142,10 +142,11 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
     for (int l = 0; l < nb_loci; ++l) {
         if (l >= allele_db.nb_loci()) {
             // The definitions hold more loci than the allele database.
+            std::string detail("locus ");
+            detail.append(std::to_string(l + 1));
+            detail.append(" is not in the allele database and is not analysed");
             E.report(WARNING, kLocusPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-                     my_string(("locus " + std::to_string(l + 1) +
-                                " is not in the allele database and is not analysed")
-                                   .c_str()));
+                     my_string(detail.c_str()));
             not_analysed.push_back(l);
             continue;
         }

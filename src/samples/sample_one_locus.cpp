@@ -30,7 +30,9 @@ HaploDef* one_locus_definition(Haplo_DB& list, TAllele* allele) {
         }
     }
     const int position = list.size();
-    auto def = std::make_unique<HaploDef>(my_string(("h" + std::to_string(position)).c_str()));
+    std::string name("h");
+    name.append(std::to_string(position));
+    auto def = std::make_unique<HaploDef>(my_string(name.c_str()));
     (void)def->add_allele(allele);
     def->set_allele_text(allele->name());
     def->set_matrix_index(position);
