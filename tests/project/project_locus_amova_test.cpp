@@ -23,11 +23,16 @@ namespace {
 // among samples; n = (8 - 32 / 8) / 1 = 4; Va = 2 / 4 = 0.5, Vb = 0, FST 1.
 // Site 3: SSD within = 2 x (2 x 2 x 2) / 8 = 2 on 6 d.f., none among;
 // Va = (0 - 1/3) / 4 = -1/12, Vb = 1/3, total 1/4, FST = -1/3.
-const std::string kProject = project_text(
-    "DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-    sample_block("North", "4", "h1 2 AGC\nh2 2 AGT") +
-        sample_block("South", "4", "h3 2 ATC\nh4 2 ATT") +
-        "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n\"North\"\n\"South\"\n}\n");
+// A DNA project of the samples North and South (their data lines) in one
+// group.
+std::string one_group_project(const std::string& north, const std::string& south) {
+    return project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+                        sample_block("North", "4", north) + sample_block("South", "4", south) +
+                            "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
+                            "\"North\"\n\"South\"\n}\n");
+}
+
+const std::string kProject = one_group_project("h1 2 AGC\nh2 2 AGT", "h3 2 ATC\nh4 2 ATT");
 
 std::string fixed(double v, int width, int digits) {
     char buf[64];
@@ -105,11 +110,7 @@ TEST(LocusByLocusAmova, AnalysesEachPolymorphicLocusAndAveragesThem) {
 
 TEST(LocusByLocusAmova, MonomorphicLociOnlyWriteTheirList) {
     const OutputMode html(false);
-    ProjectRun r(project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-                              sample_block("North", "2", "h1 2 AG") +
-                                  sample_block("South", "2", "h1 2") +
-                                  "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={"
-                                  "\n\"North\"\n\"South\"\n}\n"));
+    ProjectRun r(one_group_project("h1 4 AG", "h1 4"));
     ASSERT_EQ(r.prepare(), 1);
     ask_locus_by_locus(r.run());
     r.run().PopSpecificFST = 1;
@@ -151,11 +152,7 @@ TEST(LocusByLocusAmova, LocusBeyondTheAlleleDatabaseIsReportedAndSkipped) {
 TEST(LocusByLocusAmova, SampleWithoutDataAtALocusGivesItMinusTwo) {
     const OutputMode html(false);
     // Site 2: G and T in North, missing in every copy of South.
-    ProjectRun r(project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-                              sample_block("North", "4", "h1 2 AGC\nh2 2 ATT") +
-                                  sample_block("South", "4", "h3 2 A?C\nh4 2 A?T") +
-                                  "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={"
-                                  "\n\"North\"\n\"South\"\n}\n"));
+    ProjectRun r(one_group_project("h1 2 AGC\nh2 2 ATT", "h3 2 A?C\nh4 2 A?T"));
     ASSERT_EQ(r.prepare(), 1);
     ask_locus_by_locus(r.run());
     r.run().AllowedLevelOfMissingData = 1.0;
