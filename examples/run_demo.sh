@@ -3,9 +3,13 @@
 # scratch copy of its own, so the examples themselves stay untouched, and says
 # where the results are: examples/dna_groups (a project with a group
 # structure), examples/dna_diversity (the within-sample diversity indices,
-# with the batch summary files that its glbstreams.txt switches on) and
-# examples/unphased (gametic phases by the Gibbs sampler, haplotype frequencies
-# by the one-pass EM and by the zipper EM).
+# with the batch summary files that its glbstreams.txt switches on, and the
+# summary tables over the samples with the neutrality tests),
+# examples/microsat_groups (the summary tables of the groups and of the
+# samples, with the allele-frequency files), examples/individual_groups (the
+# AMOVA of individuals in populations in groups) and examples/unphased
+# (gametic phases by the Gibbs sampler, haplotype frequencies by the one-pass
+# EM and by the zipper EM).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,6 +57,23 @@ for batch in "$scratch"/dna_diversity/*.sum; do
     echo "Batch summary file: $batch"
   fi
 done
+# The summary tables over the samples of the diversity example, under a
+# project name of its own so that it keeps its result folder.
+mkdir -p "$scratch/dna_diversity_summary"
+cp "$here/dna_diversity/dna_diversity.vxp" "$scratch/dna_diversity_summary/dna_diversity_summary.vxp"
+run_example "$scratch/dna_diversity_summary" dna_diversity_summary.vxp summary.vxs \
+  "$here/dna_diversity/summary.vxs" || status=$?
+# The microsatellite example: summary tables of the groups and of the
+# samples; the frequencies of all loci go to AllAlleleFreqs.txt beside the
+# project.
+run_example "$scratch/microsat_groups" microsat.vxp summary.vxs \
+  "$here/microsat_groups/microsat.vxp" "$here/microsat_groups/summary.vxs" || status=$?
+echo "Allele frequencies of all samples: $scratch/microsat_groups/AllAlleleFreqs.txt"
+# Diploid individuals in populations in groups: the AMOVA with the individual
+# level and the population-specific FIS.
+run_example "$scratch/individual_groups" individuals.vxp individuals.vxs \
+  "$here/individual_groups/individuals.vxp" "$here/individual_groups/individuals.vxs" ||
+  status=$?
 # The unphased example: gametic phases by the Gibbs sampler, with the
 # phase-distribution files in the result folder's PhaseDistribution/.
 run_example "$scratch/unphased" unphased.vxp unphased_gibbs.vxs \

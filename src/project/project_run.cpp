@@ -580,6 +580,9 @@ void Project::run_population_pass() {
         write_pass_banner(doc, "ANALYSES AT THE INTRA-POPULATION LEVEL");
     }
     PopGenetics::globalSubstPolymSites.Flush();
+    // The totals over all samples count each gene copy once: the pass over
+    // the groups has already counted the same copies in their pooled samples.
+    PopGenetics::globalAllelicDB.destroy();
     (void)samples->compute_stuff(run);
     if (between_sample_tasks(run)) {
         GenStructCalculations(run.ofs());

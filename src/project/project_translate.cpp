@@ -17,7 +17,6 @@
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
-#include "translate/imp_write.h"
 
 namespace {
 
@@ -52,11 +51,13 @@ int imp_exp::run_writer(const ExportParts& parts) {
         return write_phylip(parts);
     case kMega:
         return write_mega(parts);
+    case kBiosys:
+        return write_biosys(parts);
+    case kDravik:
+        return write_dravik(parts);
     case kVarnex:
         return write_varnex();
     default:
-        // Writers of the BIOSYS and Dravik formats are still to come.
-        imp_write::log_refusal(output_file_name, "writing this format is not built yet");
         return 0;
     }
 }
@@ -177,6 +178,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
         parts.samples = p.samples;
         parts.alleles = &p.allele_db;
         parts.matrix = &p.dist_mat;
+        parts.structure = p.get_struct();
         written = run_writer(parts);
         if (written != 0) {
             log << "    Writing  " << output_file_name << "... done." << std::endl;

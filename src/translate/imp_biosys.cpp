@@ -5,15 +5,20 @@
 // records, then the populations, each closed by "NEXT" (the last by "END;").
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "datamodel/alldb.h"
 #include "foundation/public.h"
+#include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -532,4 +537,114 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         ++done;
     }
     note_missing_populations(os, done, populations, result);
+}
+
+namespace {
+
+// The text padded with spaces to `width` characters and cut at `width`.
+std::string fixed_field(const std::string& text, std::size_t width) {
+    std::string f = text.substr(0, width);
+    f.resize(width, ' ');
+    return f;
+}
+
+std::string allele_name(const TAllele* allele, char missing) {
+    return allele == nullptr ? std::string(1, missing) : std::string(allele->name().c_str());
+}
+
+// The alleles of one individual's gene copy `which` (0 or 1) at a locus; the
+// missing-data character beyond its own loci.
+std::string gene_copy(const TPhenotype& individual, int locus, int which, char missing) {
+    if (locus >= individual.pheno_length()) {
+        return std::string(1, missing);
+    }
+    return allele_name(which == 0 ? individual.pseudo_hapl0(locus) : individual.pseudo_hapl1(locus),
+                       missing);
+}
+
+// What the head of the file says of the genotypes written: the width of the
+// longest allele name, so that no allele is cut, and the largest number of
+// alleles of a locus (the missing-data character is no allele). Both are
+// taken over the alleles of the genotypes, not over the allele lists, whose
+// first entry at every locus is the recessive-allele place holder.
+struct AlleleSummary {
+    std::size_t width = 1;
+    std::size_t most = 0;
+};
+AlleleSummary summarise_alleles(const ExportParts& parts, int nb_samples, int nb_loci) {
+    AlleleSummary summary;
+    std::vector<std::set<std::string>> per_locus(static_cast<std::size_t>(nb_loci));
+    const std::string missing(1, parts.missing);
+    for (int s = 0; s < nb_samples; ++s) {
+        const Population& sample = *(*parts.samples)[s];
+        for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+            const TPhenotype& individual = *sample.sample_genotypes[i];
+            for (int locus = 0; locus < nb_loci; ++locus) {
+                for (int which = 0; which < 2; ++which) {
+                    const std::string a = gene_copy(individual, locus, which, parts.missing);
+                    summary.width = std::max(summary.width, a.size());
+                    if (a != missing) {
+                        per_locus[static_cast<std::size_t>(locus)].insert(a);
+                    }
+                }
+            }
+        }
+    }
+    for (const std::set<std::string>& alleles : per_locus) {
+        summary.most = std::max(summary.most, alleles.size());
+    }
+    return summary;
+}
+
+} // namespace
+
+// Genotypic data as data type 1: one record per individual, the name in 7
+// columns, 3 blank columns, then per locus a blank and the two alleles, each
+// in the width of the longest allele name written.
+int imp_exp::write_biosys(const ExportParts& parts) {
+    if (out == nullptr || parts.alleles == nullptr) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    if (parts.genotypic == 0) {
+        os << "  It is not possible to translate Haplotypic data into the\n"
+           << "  BIOSYS format." << std::endl;
+        imp_write::log_refusal(output_file_name, "BIOSYS holds only genotypic data");
+        return 0;
+    }
+    const TAlleleDB& alleles = *parts.alleles;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    const int nb_loci = nb_samples == 0 ? 0 : alleles.nb_loci();
+    const AlleleSummary summary = summarise_alleles(parts, nb_samples, nb_loci);
+    const std::size_t width = summary.width;
+
+    os << parts.title << std::endl;
+    os << "NOTU=" << nb_samples << ", NLOC=" << nb_loci << ", NALL=" << summary.most << ", CRT;"
+       << std::endl;
+    os << "(" << nb_loci << "(1X,A7))" << std::endl;
+    for (int locus = 0; locus < nb_loci; ++locus) {
+        os << (locus <= 9 ? "LOCI0" : "LOCI") << locus << " ";
+    }
+    os << "\n\n";
+    os << "STEP DATA:\n"
+       << "DATYP=1,ALPHA" << std::endl;
+    os << "(A7,3X," << nb_loci << "(1X,A" << width << ",A" << width << "))" << std::endl;
+    for (int s = 0; s < nb_samples; ++s) {
+        const Population& sample = *(*parts.samples)[s];
+        os << std::setw(4) << s << fixed_field(sample.pop_name().c_str(), 16) << std::endl;
+        for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+            const TPhenotype& individual = *sample.sample_genotypes[i];
+            for (int copy = 0; copy < imp_write::whole_count(individual.obs_count()); ++copy) {
+                os << fixed_field(individual.name().c_str(), 7) << "   ";
+                for (int locus = 0; locus < nb_loci; ++locus) {
+                    os << " " << fixed_field(gene_copy(individual, locus, 0, parts.missing), width)
+                       << fixed_field(gene_copy(individual, locus, 1, parts.missing), width);
+                }
+                os << std::endl;
+            }
+        }
+        os << "NEXT" << std::endl;
+    }
+    os << "END;" << std::endl;
+    return 1;
 }

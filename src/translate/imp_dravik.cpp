@@ -5,12 +5,17 @@
 // file whose first line carries the haplotype labels.
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "datamodel/dmat.h"
 #include "foundation/public.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -135,4 +140,109 @@ int imp_exp::read_dravik() {
     os << "}"
        << "\n\n";
     return nb_pops > 0 ? result : 0;
+}
+
+namespace {
+
+constexpr std::size_t kPrefixLength = 5; // population files: the first sample's name cut to 5
+constexpr const char* kDefaultMatrixFile = "dist_mat.dis";
+
+// The position of the sample in the collection, from 1; 0 when it is not there.
+int sample_number(Samples& samples, const Population* sample) {
+    for (int s = 0; s < samples.NbPopulations(); ++s) {
+        if (samples[s] == sample) {
+            return s + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+// Haplotypic data with a group structure: one population file per sample
+// (its size and name, then one line per haplotype with its count), the
+// distance-matrix file (its labels, then the lower triangle), and the Dravik
+// project file (the number of groups and the title, then per group the
+// numbers of its samples) into `out`. The side files lie in the working
+// directory; the sample and matrix names that choose their names keep only
+// letters, digits, "_" and "-".
+int imp_exp::write_dravik(const ExportParts& parts) {
+    if (out == nullptr) {
+        return 0;
+    }
+    std::ostream& os = *out;
+    Structure* structure = parts.structure;
+    if (structure == nullptr || structure->nb_groups == 0) {
+        os << "\tNo genetic structure has been defined, it makes therefore no sense to" << std::endl
+           << " build a Dravik file." << std::endl;
+        imp_write::log_refusal(output_file_name, "the project defines no group structure");
+        return 0;
+    }
+    if (parts.genotypic != 0) {
+        os << "    Dravik accepts only Haplotypic data format, the" << std::endl
+           << "    source data file contained Genoytypic data" << std::endl;
+        imp_write::log_refusal(output_file_name, "Dravik holds only haplotypic data");
+        return 0;
+    }
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    if (nb_samples == 0) {
+        imp_write::log_refusal(output_file_name, "the project holds no sample");
+        return 0;
+    }
+    Samples& samples = *parts.samples;
+
+    const std::string first_name = samples[0]->pop_name().c_str();
+    const std::string prefix = imp_text::file_name_part(first_name.substr(0, kPrefixLength));
+    for (int s = 0; s < nb_samples; ++s) {
+        const Population& sample = *samples[s];
+        std::ostringstream text;
+        text << imp_write::whole_count(sample.sample_size) << " " << sample.pop_name() << "\n";
+        for (int h = 0; h < sample.haplo_entries.GetItemsInContainer(); ++h) {
+            const PHaploDef& entry = *sample.haplo_entries[h];
+            text << entry.name() << "  " << entry.count() << "\n";
+        }
+        const std::string file = prefix + std::to_string(s + 1) + ".pop";
+        if (MY_ReplaceFile(file.c_str(), text.str()) == 0) {
+            imp_write::log_refusal(
+                output_file_name,
+                ("the population file \"" + file + "\" cannot be written").c_str());
+            return 0;
+        }
+    }
+
+    DistMat* matrix = parts.matrix;
+    const std::string matrix_name =
+        matrix == nullptr ? std::string() : std::string(matrix->matrix_name.c_str());
+    const std::string matrix_file = matrix_name.empty() ? std::string(kDefaultMatrixFile)
+                                                        : imp_text::file_name_part(matrix_name);
+    std::ostringstream text;
+    if (matrix != nullptr) {
+        const my_string* labels = matrix->get_labels();
+        for (int i = 0; labels != nullptr && i < matrix->nb_labels_held(); ++i) {
+            text << labels[i] << " ";
+        }
+        text << "\n";
+        matrix->print_data(text);
+        if (matrix->dimension() > 0) {
+            text << "\n";
+        }
+    } else {
+        text << "\n";
+    }
+    if (MY_ReplaceFile(matrix_file.c_str(), text.str()) == 0) {
+        imp_write::log_refusal(
+            output_file_name,
+            ("the distance-matrix file \"" + matrix_file + "\" cannot be written").c_str());
+        return 0;
+    }
+
+    os << structure->nb_groups << " " << parts.title << std::endl;
+    for (int g = 0; g < structure->nb_groups; ++g) {
+        const TGroup& group = structure->groups[static_cast<std::size_t>(g)];
+        for (int k = 0; k < group.GetItemsInContainer(); ++k) {
+            os << sample_number(samples, group[k]) << " ";
+        }
+        os << std::endl;
+    }
+    return 1;
 }

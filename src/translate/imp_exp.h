@@ -18,6 +18,7 @@ class Project;
 class Samples;
 class TAlleleDB;
 class DistMat;
+class Structure;
 
 // What the writers read of the project prepared by the export half: not
 // owned, valid while the export runs.
@@ -28,7 +29,8 @@ struct ExportParts {
     char missing = '?';       // the profile's missing-data character
     Samples* samples = nullptr;
     const TAlleleDB* alleles = nullptr;
-    const DistMat* matrix = nullptr;
+    DistMat* matrix = nullptr;
+    Structure* structure = nullptr; // null when the project has none
 };
 
 class imp_exp {
@@ -89,6 +91,10 @@ class imp_exp {
     [[nodiscard]] int write_gen_pop(const ExportParts& parts);
     [[nodiscard]] int write_phylip(const ExportParts& parts);
     [[nodiscard]] int write_mega(const ExportParts& parts);
+    [[nodiscard]] int write_biosys(const ExportParts& parts);
+    // Also writes the population files and the distance-matrix file into
+    // the working directory, under names made safe by imp_text::file_name_part.
+    [[nodiscard]] int write_dravik(const ExportParts& parts);
 
     // The layout that a BIOSYS format line gives to one record: the name
     // width and blank columns of its first line, and per line of the record

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datamodel/dmat.h"
+#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"
@@ -31,6 +32,19 @@ std::string sequence_text(const std::string& text) {
         }
     }
     return kept;
+}
+
+// The matrix row of a haplotype: the row labelled with its name, else the
+// row the project gave its definition; -1 when neither is a row.
+int matrix_row(const DistMat& matrix, const imp_write::Sequence& s) {
+    const my_string* labels = matrix.get_labels();
+    const int held = labels == nullptr ? 0 : std::min(matrix.nb_labels_held(), matrix.dimension());
+    for (int row = 0; row < held; ++row) {
+        if (s.name == labels[row].c_str()) {
+            return row;
+        }
+    }
+    return s.matrix_index >= 0 && s.matrix_index < matrix.dimension() ? s.matrix_index : -1;
 }
 
 } // namespace
@@ -183,17 +197,20 @@ int imp_exp::write_mega(const ExportParts& parts) {
     if (matrix == nullptr || matrix->dimension() == 0 || parts.genotypic != 0) {
         return 1;
     }
+    std::vector<int> rows;
     for (const imp_write::Sequence& s : sequences) {
-        if (s.matrix_index < 0 || s.matrix_index >= matrix->dimension()) {
+        rows.push_back(matrix_row(*matrix, s));
+        if (rows.back() < 0) {
+            engine_log() << "\t\tThe haplotype \"" << s.name
+                         << "\" has no row in the distance matrix: no matrix was written."
+                         << std::endl;
             return 1;
         }
     }
     os << std::fixed << std::setprecision(3);
-    for (std::size_t i = 0; i < sequences.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            const int a = sequences[i].matrix_index;
-            const int b = sequences[j].matrix_index;
-            os << std::setw(5) << (a == b ? 0.0 : (*matrix)(a, b)) << "  ";
+            os << std::setw(5) << (rows[i] == rows[j] ? 0.0 : (*matrix)(rows[i], rows[j])) << "  ";
         }
         os << std::endl;
     }

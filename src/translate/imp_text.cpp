@@ -81,6 +81,18 @@ std::string data_token(const std::string& text) {
     return token.empty() ? std::string("_") : token;
 }
 
+std::string file_name_part(const std::string& text) {
+    std::string safe = text;
+    for (char& c : safe) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!kept) {
+            c = '_';
+        }
+    }
+    return safe;
+}
+
 void strip_line_end(std::string& line) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();

@@ -27,6 +27,11 @@ std::string quoted_text(const std::string& text);
 // and syntax characters turned into "_"; "_" when nothing is left.
 std::string data_token(const std::string& text);
 
+// A name for a file of the working directory: letters, digits, "_" and "-"
+// kept, every other character (path separators and dots among them) turned
+// into "_", so the name never leads out of the folder.
+std::string file_name_part(const std::string& text);
+
 // Cuts the carriage return that a line of a DOS text file keeps.
 void strip_line_end(std::string& line);
 

@@ -40,42 +40,6 @@ struct OnePopulation : AmovaFixture {
     }
 };
 
-// One population of individuals by the pairs of gene copies: SSD within
-// individuals = sum of d over each individual's pair / 2, total = sum over
-// all pairs / 2I; E(MS among) = 2 Va + Vb, E(MS within) = Vb.
-struct IndividualsOracle {
-    int df[2];
-    double ssd[2];
-    double sigma[2];
-    double fis;
-};
-
-IndividualsOracle oracle_individuals(const GeneCopies& c,
-                                     const std::function<double(int, int)>& d) {
-    const int individuals = static_cast<int>(c.size() / 2);
-    double within = 0.0;
-    double all = 0.0;
-    for (size_t i = 0; i < c.size(); ++i) {
-        for (size_t j = i + 1; j < c.size(); ++j) {
-            all += d(c[i], c[j]);
-            if (i / 2 == j / 2) {
-                within += d(c[i], c[j]) / 2.0;
-            }
-        }
-    }
-    IndividualsOracle o{};
-    o.df[0] = individuals - 1;
-    o.df[1] = individuals;
-    o.ssd[1] = within;
-    o.ssd[0] = all / static_cast<double>(c.size()) - within;
-    const std::vector<double> s =
-        solve_linear({{2.0, 1.0}, {0.0, 1.0}}, {o.ssd[0] / o.df[0], o.ssd[1] / o.df[1]});
-    o.sigma[0] = s[0];
-    o.sigma[1] = s[1];
-    o.fis = s[0] / (s[0] + s[1]);
-    return o;
-}
-
 } // namespace
 
 TEST(AmovaIndividuals, OnePopulationMatchesTheHandCase) {
@@ -391,50 +355,6 @@ namespace {
 // that holds both copies (individual, population, group); E(MS among
 // groups) = n'' Va + n' Vb + 2 Vc + Vd, E(MS among populations) = n Vb +
 // 2 Vc + Vd, E(MS among individuals) = 2 Vc + Vd, E(MS within) = Vd.
-struct GroupsOracle {
-    int df[4];
-    double sigma[4];
-    double fis, fsc, fct, fit;
-};
-
-GroupsOracle oracle_groups(const std::vector<std::vector<GeneCopies>>& groups,
-                           const std::function<double(int, int)>& d) {
-    OracleGroups as_copies(groups.begin(), groups.end());
-    const OracleAmova three = oracle_amova(as_copies, d); // n, n', n'' and the pair sums
-    double within_ind = 0.0;
-    int individuals = 0;
-    int nb_pops = 0;
-    for (const auto& g : groups) {
-        for (const GeneCopies& p : g) {
-            for (size_t c = 0; c + 1 < p.size(); c += 2) {
-                within_ind += d(p[c], p[c + 1]) / 2.0;
-            }
-            individuals += static_cast<int>(p.size() / 2);
-            ++nb_pops;
-        }
-    }
-    GroupsOracle o{};
-    const int nb_groups = static_cast<int>(groups.size());
-    o.df[0] = nb_groups - 1;
-    o.df[1] = nb_pops - nb_groups;
-    o.df[2] = individuals - nb_pops;
-    o.df[3] = individuals;
-    const std::vector<double> ms = {three.ssd[0] / o.df[0], three.ssd[1] / o.df[1],
-                                    (three.ssd[2] - within_ind) / o.df[2], within_ind / o.df[3]};
-    const double n = three.n[0], n1 = three.n[1], n2 = three.n[2];
-    const std::vector<double> s = solve_linear(
-        {{n2, n1, 2.0, 1.0}, {0.0, n, 2.0, 1.0}, {0.0, 0.0, 2.0, 1.0}, {0.0, 0.0, 0.0, 1.0}}, ms);
-    for (int k = 0; k < 4; ++k) {
-        o.sigma[k] = s[static_cast<size_t>(k)];
-    }
-    const double total = s[0] + s[1] + s[2] + s[3];
-    o.fct = s[0] / total;
-    o.fsc = s[1] / (s[1] + s[2] + s[3]);
-    o.fit = (s[0] + s[1] + s[2]) / total;
-    o.fis = s[2] / (s[2] + s[3]);
-    return o;
-}
-
 struct GroupsOfIndividuals : AmovaFixture {
     GroupsOfIndividuals(const std::vector<std::vector<GeneCopies>>& g,
                         const std::function<double(int, int)>& d, int h) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/exact_table.h"
 #include "support/golden_run.h"
 #include "support/tempdir.h"
 
@@ -63,6 +65,49 @@ const GoldenRun kUnphasedGibbsRun = {"Gibbs phase sampler on the unphased exampl
                                       "Successful run of unphased.vxp"},
                                      "unphased.res/unphased.htm",
                                      unphased_document()};
+
+// The exact test of sample differentiation and the minimum spanning tree of
+// the example project's five haplotypes (pairwise differences: h1-h2, h1-h3,
+// h2-h4 and h4-h5 at 1, every other pair at 2 or more, so the tree is these
+// four links and no link of equal length is left for the network). Exact P
+// of the pairs: North-Bay 0.61, North-South 0.0043, Bay-South 0.037 (see
+// ExactTestOfTheExampleMatchesTheEnumeratedP below).
+const GoldenRun kExactTestRun = {
+    "exact test of differentiation and minimum spanning tree of the example project",
+    "examples/dna_groups/demo.vxp",
+    "tests/data/golden/exact_test_network.vxs",
+    0,
+    {"\t\tComputing F statistics ...", "Successful run of demo.vxp"},
+    "demo.res/demo.htm",
+    {"== GENETIC STRUCTURE ANALYSIS",
+     "MINIMUM SPANNING TREE between        5 OTUs",
+     "   OTU 1     OTU 2    Connection length",
+     "      h1        h2             1.00000",
+     "      h1        h3             1.00000",
+     "      h2        h4             1.00000",
+     "      h4        h5             1.00000",
+     "NEXUS notation for MST",
+     "#NEXUS",
+     "tree MST_AMOVA_MST = [&amp;U] ((h1:0, h3:1.00000):0, (h2:0, (h4:0, h5:1.00000):1.00000):"
+     "1.00000);",
+     "end;",
+     "Alternative connections between OTUs",
+     "  AMOVA ANALYSIS",
+     "== Exact Test of Sample Differentiation Based on Haplotype Frequencies",
+     "  1\tNorth",
+     "  2\tBay",
+     "  3\tSouth",
+     "Global test of differentiation among sample:",
+     " Non-differentiation: Exact P value = ",
+     "Differentiation test between all pairs of samples:",
+     "Markov chain length : 10000 steps)",
+     "Non-differentiation exact P values :",
+     "Table of significant differences (significance level=0.0500):",
+     "           1                   -         +",
+     "           2         -                   +",
+     "           3         +         +",
+     "Histogram of the number of significant different populations",
+     "END OF RUN NUMBER 1 ("}};
 
 const GoldenRun kGoldenRuns[] = {
     {"bundled example project",
@@ -229,6 +274,7 @@ const GoldenRun kGoldenRuns[] = {
       "file.",
       "Successful run of external_list.vxp"}},
     kUnphasedGibbsRun,
+    kExactTestRun,
     {"genotype assignment test of unphased genotypes",
      "examples/unphased/unphased.vxp",
      "tests/data/golden/assignment.vxs",
@@ -412,4 +458,37 @@ TEST(GoldenRuns, AnalysisRowsWriteTheirSectionsAndBatchLines) {
                 << "excerpt of " << file << " missing";
         }
     }
+}
+
+// The P values of the exact-test run lie near the exact P of their tables,
+// enumerated here: haplotype counts h1 ... h5 of North 3 2 1 0 0, Bay 1 3 0 1
+// 0, South 0 0 0 4 2 (columns empty in a pair left out). Each estimate is
+// within four of its standard errors, with a margin for the error of the
+// error.
+TEST(GoldenRuns, ExactTestOfTheExampleMatchesTheEnumeratedP) {
+    TempDir dir;
+    const GoldenResult r = run_golden(dir, kExactTestRun);
+    ASSERT_EQ(r.status, 0);
+    std::string doc;
+    for (const std::string& line : r.document) {
+        doc += line + "\n";
+    }
+    auto near = [](double p, double se, double exact) {
+        EXPECT_NEAR(p, exact, 4.0 * se + 0.01) << "s.e. " << se;
+    };
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        doc, m, std::regex(R"(Exact P value = ([0-9.]+) \+- ([0-9.]+)  \((\d+) Markov steps)")))
+        << doc;
+    near(std::stod(m[1].str()), std::stod(m[2].str()),
+         exact_p({{3, 2, 1, 0, 0}, {1, 3, 0, 1, 0}, {0, 0, 0, 4, 2}}));
+    EXPECT_GE(std::stoi(m[3].str()), 10000);
+
+    const std::string number = R"(\s+([0-9.]+)\+-([0-9.]+))";
+    ASSERT_TRUE(std::regex_search(doc, m, std::regex("\n           2" + number + "\n"))) << doc;
+    near(std::stod(m[1].str()), std::stod(m[2].str()), exact_p({{3, 2, 1, 0}, {1, 3, 0, 1}}));
+    ASSERT_TRUE(std::regex_search(doc, m, std::regex("\n           3" + number + number + "\n")))
+        << doc;
+    near(std::stod(m[1].str()), std::stod(m[2].str()), exact_p({{3, 2, 1, 0, 0}, {0, 0, 0, 4, 2}}));
+    near(std::stod(m[3].str()), std::stod(m[4].str()), exact_p({{1, 3, 1, 0}, {0, 0, 4, 2}}));
 }

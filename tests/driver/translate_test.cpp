@@ -3,10 +3,14 @@
 // leave the user's output file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_run.h"
@@ -28,6 +32,18 @@ RunResult translate(const TempDir& dir, const std::string& from, const std::stri
                                             "\n" + dir.file(input) + "\n" + dir.file(output) +
                                             "\n" + extra);
     return run_in(dir, "varncore35_first", "");
+}
+
+// Runs a translation that must succeed; a failure shows the log.
+::testing::AssertionResult translated(const TempDir& dir, const std::string& from,
+                                      const std::string& to, const std::string& input,
+                                      const std::string& output, const std::string& extra = "") {
+    const RunResult r = translate(dir, from, to, input, output, extra);
+    if (r.status == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << from << " -> " << to << ": status " << r.status << "\n"
+                                         << r.err << read_file(dir.file("Varnex_log.txt"));
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -81,13 +97,213 @@ const char* const kGenepop = "Two samples of three loci\n"
                              "POP north\n"
                              "c1 , 0101 0303 1111\n";
 
+// Genotypes of five individuals at eleven loci in two samples: locus 0
+// holds four alleles, the longest ("1000") first; every other locus two;
+// individual b2 misses its genotype at locus 5.
+using Genotype = std::pair<std::string, std::string>;
+struct Individual {
+    std::string name;
+    std::vector<Genotype> loci;
+};
+constexpr int kElevenLoci = 11;
+std::vector<std::pair<std::string, std::vector<Individual>>> eleven_loci_samples() {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> names = {
+        {"North", {"a1", "a2", "a3"}}, {"South", {"b1", "b2"}}};
+    const Genotype first_locus[] = {
+        {"1000", "7"}, {"7", "7"}, {"12", "3"}, {"3", "7"}, {"7", "12"}};
+    std::vector<std::pair<std::string, std::vector<Individual>>> samples;
+    int i = 0;
+    for (const auto& [sample, individuals] : names) {
+        samples.emplace_back(sample, std::vector<Individual>());
+        for (const std::string& name : individuals) {
+            Individual ind{name, {first_locus[i]}};
+            for (int locus = 1; locus < kElevenLoci; ++locus) {
+                ind.loci.emplace_back(std::to_string(locus), std::to_string(locus + i % 2));
+            }
+            if (name == "b2") {
+                ind.loci[5] = {"?", "?"};
+            }
+            samples.back().second.push_back(ind);
+            ++i;
+        }
+    }
+    return samples;
+}
+
+// The samples above as a project of genotypic data, with a structure when asked.
+std::string genotypic_project(bool with_structure) {
+    std::string text = "[Profile]\n"
+                       "    Title=\"Eleven loci in two samples\"\n"
+                       "    NbSamples=2\n"
+                       "    DataType=STANDARD\n"
+                       "    GenotypicData=1\n"
+                       "    GameticPhase=0\n"
+                       "    LocusSeparator=WHITESPACE\n"
+                       "    MissingData='?'\n"
+                       "[Data]\n"
+                       "    [[Samples]]\n";
+    for (const auto& [sample, individuals] : eleven_loci_samples()) {
+        text += "        SampleName=\"" + sample +
+                "\"\n        SampleSize=" + std::to_string(individuals.size()) +
+                "\n        SampleData={\n";
+        for (const Individual& ind : individuals) {
+            std::string first = "            " + ind.name + " 1";
+            std::string second = "                ";
+            for (const Genotype& g : ind.loci) {
+                first += " " + g.first;
+                second += " " + g.second;
+            }
+            text += first + "\n" + second + "\n";
+        }
+        text += "        }\n";
+    }
+    if (with_structure) {
+        text += "    [[Structure]]\n        StructureName=\"s\"\n        NbGroups=1\n"
+                "        Group={\n            \"North\"\n            \"South\"\n        }\n";
+    }
+    return text;
+}
+
+// Haplotype counts of three samples in two groups with a distance matrix
+// between the haplotypes; the first sample's name and the matrix name as given.
+// (The translator reads projects with the keyword-form reader, which wants
+// the brace that closes matrix data at the start of its line.)
+std::string frequency_project(const std::string& first_sample, const std::string& matrix_name,
+                              bool with_structure = true) {
+    std::string text = "[Profile]\n"
+                       "    Title=\"Haplotype counts in two groups\"\n"
+                       "    NbSamples=3\n"
+                       "    DataType=FREQUENCY\n"
+                       "    GenotypicData=0\n"
+                       "    LocusSeparator=NONE\n"
+                       "[Data]\n"
+                       "    [[DistanceMatrix]]\n"
+                       "        MatrixName=\"" +
+                       matrix_name +
+                       "\"\n"
+                       "        MatrixSize=3\n"
+                       "        LabelPosition=LINE\n"
+                       "        MatrixData={\n"
+                       "            h1 h2 h3\n"
+                       "            0\n"
+                       "            1 0\n"
+                       "            2 3 0\n"
+                       "}\n"
+                       "    [[Samples]]\n"
+                       "        SampleName=\"" +
+                       first_sample +
+                       "\"\n"
+                       "        SampleSize=5\n"
+                       "        SampleData={\n"
+                       "            h1 3\n"
+                       "            h2 2\n"
+                       "        }\n"
+                       "        SampleName=\"Bay\"\n"
+                       "        SampleSize=2\n"
+                       "        SampleData={\n"
+                       "            h2 2\n"
+                       "        }\n"
+                       "        SampleName=\"South\"\n"
+                       "        SampleSize=4\n"
+                       "        SampleData={\n"
+                       "            h1 1\n"
+                       "            h3 3\n"
+                       "        }\n";
+    if (with_structure) {
+        text += "    [[Structure]]\n"
+                "        StructureName=\"Two coasts\"\n"
+                "        NbGroups=2\n"
+                "        Group={\n"
+                "            \"" +
+                first_sample +
+                "\"\n"
+                "            \"Bay\"\n"
+                "        }\n"
+                "        Group={\n"
+                "            \"South\"\n"
+                "        }\n";
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string columns(const std::string& line, std::size_t from, std::size_t width) {
+    return from < line.size() ? line.substr(from, width) : std::string();
+}
+
+// A BIOSYS file of data type 1 as a test reads it: the layout from the fixed
+// columns that its format line "(An,bX,c(1X,Aw,Aw))" gives, then per
+// population a head line and its records up to "NEXT", the file closed by
+// "END;". A record whose length is not the layout's is kept as malformed.
+struct BiosysFile {
+    std::size_t width = 0;
+    std::vector<std::vector<Individual>> populations;
+    int malformed = 0;
+    bool ended = false;
+};
+BiosysFile parse_biosys(const std::string& text) {
+    BiosysFile f;
+    const std::vector<std::string> lines = split_lines(text);
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k] != "DATYP=1,ALPHA") {
+        ++k;
+    }
+    std::smatch m;
+    const std::regex format(R"(\(A(\d+),(\d+)X,(\d+)\(1X,A(\d+),A(\d+)\)\))");
+    if (k + 1 >= lines.size() || !std::regex_match(lines[k + 1], m, format)) {
+        return f;
+    }
+    const std::size_t n = std::stoul(m[1]);
+    const std::size_t b = std::stoul(m[2]);
+    const std::size_t c = std::stoul(m[3]);
+    const std::size_t w1 = std::stoul(m[4]);
+    const std::size_t w2 = std::stoul(m[5]);
+    f.width = w1;
+    bool in_population = false;
+    for (k += 2; k < lines.size() && !f.ended; ++k) {
+        const std::string& line = lines[k];
+        if (line == "END;") {
+            f.ended = true;
+        } else if (line == "NEXT") {
+            in_population = false;
+        } else if (!in_population) {
+            f.populations.emplace_back();
+            in_population = true;
+        } else {
+            f.malformed += line.size() == n + b + c * (1 + w1 + w2) ? 0 : 1;
+            Individual ind{trimmed(columns(line, 0, n)), {}};
+            std::size_t col = n + b;
+            for (std::size_t locus = 0; locus < c; ++locus) {
+                ind.loci.emplace_back(trimmed(columns(line, col + 1, w1)),
+                                      trimmed(columns(line, col + 1 + w1, w2)));
+                col += 1 + w1 + w2;
+            }
+            f.populations.back().push_back(ind);
+        }
+    }
+    return f;
+}
+
+std::vector<std::string> file_names_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 TEST(Translate, GenepopIntoProjectAndBack) {
     TempDir dir;
     write_file(dir.file("in.gen"), kGenepop);
-    RunResult r = translate(dir, "Genepop", "Varnex", "in.gen", "out.vxp", "1\n");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "out.vxp", "1\n"));
     const std::string project = read_file(dir.file("out.vxp"));
     EXPECT_EQ(project.rfind("#File created by Varnex translator on ", 0), 0u) << project;
     EXPECT_TRUE(contains(project, "\t NbSamples=2\n\t GenotypicData=1\n")) << project;
@@ -99,8 +315,7 @@ TEST(Translate, GenepopIntoProjectAndBack) {
     EXPECT_FALSE(fs::exists(dir.file("trans_out.txt")));
     EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), "... done.\n"));
 
-    r = translate(dir, "Varnex", "Genepop", "out.vxp", "back.gen");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Genepop", "out.vxp", "back.gen"));
     const std::string back = read_file(dir.file("back.gen"));
     EXPECT_EQ(split_lines(back)[0].rfind("Title line:\"Two samples of three loci\"", 0), 0u)
         << back;
@@ -145,21 +360,17 @@ TEST(Translate, PhylipAndMegaRoundTripsKeepSequences) {
                                    "alpha     ACGTACGT\n"
                                    "beta      ACGTTCGA\n"
                                    "gamma     TTGTACG?\n");
-    RunResult r = translate(dir, "Phylip", "Varnex", "in.phy", "p.vxp");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
-    r = translate(dir, "Varnex", "Phylip", "p.vxp", "out.phy");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Phylip", "Varnex", "in.phy", "p.vxp"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Phylip", "p.vxp", "out.phy"));
     EXPECT_EQ(read_file(dir.file("out.phy")), "3     8\n"
                                               "alpha0    ACGTACGT\n"
                                               "beta0     ACGTTCGA\n"
                                               "gamma0    TTGTACG?\n");
-    r = translate(dir, "Varnex", "Mega", "p.vxp", "out.meg");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "p.vxp", "out.meg"));
     const std::string mega = read_file(dir.file("out.meg"));
     EXPECT_TRUE(contains(mega, "\n#alpha0  ACGTACGT\n#beta0  ACGTTCGA\n#gamma0  TTGTACG?\n"))
         << mega;
-    r = translate(dir, "Mega", "Phylip", "out.meg", "again.phy");
-    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    ASSERT_TRUE(translated(dir, "Mega", "Phylip", "out.meg", "again.phy"));
     EXPECT_EQ(read_file(dir.file("again.phy")), "3     8\n"
                                                 "alpha00   ACGTACGT\n"
                                                 "beta00    ACGTTCGA\n"
@@ -177,6 +388,12 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Genepop", "Mega", kGenepop, "1\n", "MEGA holds only data of one character"},
         // A PHYLIP file without taxa.
         {"Phylip", "Genepop", "0 0\n", "", "could not be translated"},
+        // BIOSYS holds genotypes only; Dravik haplotypes of samples in groups.
+        {"Varnex", "Biosys", frequency_project("North", "dist"), "",
+         "BIOSYS holds only genotypic data"},
+        {"Varnex", "Dravik", frequency_project("North", "dist", false), "",
+         "the project defines no group structure"},
+        {"Varnex", "Dravik", genotypic_project(true), "", "Dravik holds only haplotypic data"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -191,5 +408,274 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         EXPECT_TRUE(contains(log, c.said)) << log;
         EXPECT_FALSE(fs::exists(dir.file("dum_vxl.vxp")));
         EXPECT_FALSE(fs::exists(dir.file("trans_out.txt")));
+        // A refused Dravik export writes no population or matrix file either.
+        for (const std::string& name : file_names_in(dir)) {
+            EXPECT_FALSE(name.ends_with(".pop") || name == "dist") << name;
+        }
     }
+}
+
+TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
+    TempDir dir;
+    write_file(dir.file("geno.vxp"), genotypic_project(false));
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "geno.vxp", "out.bio"));
+    const std::string biosys = read_file(dir.file("out.bio"));
+    const std::vector<std::string> lines = split_lines(biosys);
+    ASSERT_GE(lines.size(), 8u) << biosys;
+    EXPECT_EQ(lines[0], "Eleven loci in two samples");
+    // NALL: the most alleles of a locus (locus 0 holds 1000, 7, 12 and 3).
+    EXPECT_EQ(lines[1], "NOTU=2, NLOC=11, NALL=4, CRT;");
+    EXPECT_EQ(lines[2], "(11(1X,A7))");
+    // The eleventh locus is LOCI10.
+    EXPECT_EQ(lines[3], "LOCI00 LOCI01 LOCI02 LOCI03 LOCI04 LOCI05 LOCI06 LOCI07 LOCI08 LOCI09 "
+                        "LOCI10 ");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "STEP DATA:");
+    EXPECT_EQ(lines[6], "DATYP=1,ALPHA");
+    EXPECT_TRUE(contains(biosys, "\n   0North           \n")) << biosys;
+    EXPECT_TRUE(contains(biosys, "\nNEXT\n   1South           \n")) << biosys;
+
+    // The written file, read by its fixed columns: every allele whole (the
+    // width is that of "1000", the first allele of its locus).
+    const BiosysFile written = parse_biosys(biosys);
+    EXPECT_EQ(written.width, 4u);
+    EXPECT_EQ(written.malformed, 0);
+    EXPECT_TRUE(written.ended);
+    const auto samples = eleven_loci_samples();
+    ASSERT_EQ(written.populations.size(), samples.size()) << biosys;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        ASSERT_EQ(written.populations[s].size(), samples[s].second.size()) << biosys;
+        for (std::size_t i = 0; i < samples[s].second.size(); ++i) {
+            EXPECT_EQ(written.populations[s][i].name, samples[s].second[i].name);
+            EXPECT_EQ(written.populations[s][i].loci, samples[s].second[i].loci)
+                << samples[s].second[i].name;
+        }
+    }
+
+    // Read back as data type 1 and written again: the same individuals and genotypes.
+    ASSERT_TRUE(translated(dir, "Biosys", "Varnex", "out.bio", "back.vxp"));
+    const std::string project = read_file(dir.file("back.vxp"));
+    EXPECT_TRUE(contains(project, "\na1 1 1000 1 2 3 4 5 6 7 8 9 10 \n")) << project;
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "back.vxp", "again.bio"));
+    const BiosysFile again = parse_biosys(read_file(dir.file("again.bio")));
+    EXPECT_EQ(again.malformed, 0);
+    ASSERT_EQ(again.populations.size(), written.populations.size());
+    for (std::size_t s = 0; s < written.populations.size(); ++s) {
+        ASSERT_EQ(again.populations[s].size(), written.populations[s].size());
+        for (std::size_t i = 0; i < written.populations[s].size(); ++i) {
+            EXPECT_EQ(again.populations[s][i].name, written.populations[s][i].name);
+            EXPECT_EQ(again.populations[s][i].loci, written.populations[s][i].loci);
+        }
+    }
+}
+
+TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
+    TempDir dir;
+    write_file(dir.file("freq.vxp"), frequency_project("North", "dist"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Dravik", "freq.vxp", "out.drv"));
+    // The Dravik project lists the groups by sample number.
+    EXPECT_EQ(read_file(dir.file("out.drv")), "2 Haplotype counts in two groups\n1 2 \n3 \n");
+    EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North\nh1  3\nh2  2\n");
+    EXPECT_EQ(read_file(dir.file("North2.pop")), "2 Bay\nh2  2\n");
+    EXPECT_EQ(read_file(dir.file("North3.pop")), "4 South\nh1  1\nh3  3\n");
+    const std::vector<std::string> matrix = split_lines(read_file(dir.file("dist")));
+    ASSERT_EQ(matrix.size(), 4u);
+    EXPECT_EQ(matrix[0], "h1 h2 h3 ");
+    const std::vector<std::vector<std::string>> rows = {
+        {"0.00000"}, {"1.00000", "0.00000"}, {"2.00000", "3.00000", "0.00000"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(words(matrix[i + 1]), rows[i]) << matrix[i + 1];
+    }
+
+    // Read back with the matrix file and the prefix of the population files.
+    ASSERT_TRUE(translated(dir, "Dravik", "Varnex", "out.drv", "back.vxp", "dist\nNorth\n"));
+    const std::string project = read_file(dir.file("back.vxp"));
+    EXPECT_TRUE(contains(project, "\t NbSamples=3\n")) << project;
+    EXPECT_TRUE(contains(project, "\t\t     MatrixSize=3\n")) << project;
+    EXPECT_TRUE(contains(project, "\t\t SampleName=\"North1\"\n\t\t SampleSize=5\n"
+                                  "\t\t SampleData={\nh1  3\nh2  2\n"))
+        << project;
+    EXPECT_TRUE(contains(project, "\t\t SampleName=\"North2\"\n\t\t SampleSize=2\n"
+                                  "\t\t SampleData={\nh2  2\n"))
+        << project;
+    EXPECT_TRUE(contains(project, "\t\t SampleName=\"North3\"\n\t\t SampleSize=4\n"
+                                  "\t\t SampleData={\nh1  1\nh3  3\n"))
+        << project;
+    EXPECT_TRUE(contains(project, "\tNbGroups=2\n")) << project;
+    EXPECT_TRUE(contains(project, "\t\tGroup={\n\"North1\"\n\"North2\"\n}\n \t\tGroup={\n"
+                                  "\"North3\"\n}\n"))
+        << project;
+
+    // The project read back writes the same Dravik files again.
+    ASSERT_TRUE(translated(dir, "Varnex", "Dravik", "back.vxp", "again.drv"));
+    EXPECT_EQ(split_lines(read_file(dir.file("again.drv"))),
+              (std::vector<std::string>{"2 2 Haplotype counts in two groups", "1 2 ", "3 "}));
+    EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North1\nh1  3\nh2  2\n");
+}
+
+TEST(Translate, DravikFilesStayInTheWorkingDirectory) {
+    struct Case {
+        std::string first_sample, matrix_name;
+        std::vector<std::string> files; // the population and matrix files written
+    };
+    const Case cases[] = {
+        {"../x", "../m", {"___m", "___x1.pop", "___x2.pop", "___x3.pop"}},
+        {"/tmp/abs", "a b.dis", {"_tmp_1.pop", "_tmp_2.pop", "_tmp_3.pop", "a_b_dis"}},
+        {"North", "", {"North1.pop", "North2.pop", "North3.pop", "dist_mat.dis"}},
+    };
+    for (const Case& c : cases) {
+        TempDir parent;
+        fs::create_directory(parent.path() / "work");
+        const std::string work = (parent.path() / "work").string();
+        write_file(parent.file("work/freq.vxp"), frequency_project(c.first_sample, c.matrix_name));
+        write_file(parent.file("work/vxl_run.txt"), work + "/\ntranslate\nVarnex\nDravik\n" + work +
+                                                        "/freq.vxp\n" + work + "/out.drv\n");
+        const std::string command =
+            "cd '" + work + "' && '" + program("varncore35_first") + "' > /dev/null 2>&1";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << c.first_sample << read_file(work + "/Varnex_log.txt");
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(work)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".pop") ||
+                std::find(c.files.begin(), c.files.end(), name) != c.files.end()) {
+                written.push_back(name);
+            }
+        }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.files) << c.first_sample;
+        EXPECT_EQ(file_names_in(parent), std::vector<std::string>{"work"}) << c.first_sample;
+    }
+}
+
+TEST(Translate, MegaMatrixRowsOneRowPerSequence) {
+    TempDir dir;
+    // A MEGA file with a matrix, into a project and back: the same rows.
+    write_file(dir.file("in.meg"), "#mega\n"
+                                   "TITLE: three\n"
+                                   "\n"
+                                   "#one ACGT\n"
+                                   "#two ACTT\n"
+                                   "#three TCTT\n"
+                                   "\n"
+                                   "0.100\n"
+                                   "0.200  0.300\n");
+    ASSERT_TRUE(translated(dir, "Mega", "Varnex", "in.meg", "m.vxp"));
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "m.vxp", "out.meg"));
+    const std::string mega = read_file(dir.file("out.meg"));
+    EXPECT_TRUE(contains(mega, "\n#one0  ACGT\n#two0  ACTT\n#three0  TCTT\n\n\n"
+                               "\n0.100  \n0.200  0.300  \n"))
+        << mega;
+
+    // Copies of one haplotype are sequences of their own, at distance 0.
+    write_file(dir.file("copies.vxp"), "[Profile]\n"
+                                       "    Title=\"copies\"\n"
+                                       "    NbSamples=1\n"
+                                       "    DataType=DNA\n"
+                                       "    GenotypicData=0\n"
+                                       "    LocusSeparator=NONE\n"
+                                       "[Data]\n"
+                                       "    [[DistanceMatrix]]\n"
+                                       "        MatrixName=\"d\"\n"
+                                       "        MatrixSize=2\n"
+                                       "        LabelPosition=LINE\n"
+                                       "        MatrixData={\n"
+                                       "            h2 h1\n"
+                                       "            0\n"
+                                       "            2 0\n"
+                                       "}\n"
+                                       "    [[Samples]]\n"
+                                       "        SampleName=\"s\"\n"
+                                       "        SampleSize=3\n"
+                                       "        SampleData={\n"
+                                       "            h1 2 ACGT\n"
+                                       "            h2 1 ACTT\n"
+                                       "        }\n");
+    ASSERT_TRUE(translated(dir, "Varnex", "Mega", "copies.vxp", "copies.meg"));
+    const std::string copies = read_file(dir.file("copies.meg"));
+    EXPECT_TRUE(contains(copies, "\n#h10  ACGT\n#h11  ACGT\n#h20  ACTT\n\n\n"
+                                 "\n0.000  \n2.000  2.000  \n"))
+        << copies;
+}
+
+TEST(Translate, WritersOnHaplotypesAndOnRepeatedIndividuals) {
+    const std::string haplotypes = "[Profile]\n"
+                                   "    Title=\"long names\"\n"
+                                   "    NbSamples=1\n"
+                                   "    DataType=DNA\n"
+                                   "    GenotypicData=0\n"
+                                   "    LocusSeparator=NONE\n"
+                                   "[Data]\n"
+                                   "    [[Samples]]\n"
+                                   "        SampleName=\"s\"\n"
+                                   "        SampleSize=3\n"
+                                   "        SampleData={\n"
+                                   "            haplotype1 2 ACGT\n"
+                                   "            haplotype2 1 ACTT\n"
+                                   "        }\n";
+    const std::string repeated = "[Profile]\n"
+                                 "    Title=\"one individual twice\"\n"
+                                 "    NbSamples=1\n"
+                                 "    DataType=DNA\n"
+                                 "    GenotypicData=1\n"
+                                 "    GameticPhase=1\n"
+                                 "    LocusSeparator=NONE\n"
+                                 "[Data]\n"
+                                 "    [[Samples]]\n"
+                                 "        SampleName=\"s\"\n"
+                                 "        SampleSize=4\n"
+                                 "        SampleData={\n"
+                                 "            ind 2 ACGT\n"
+                                 "                  ACTT\n"
+                                 "        }\n";
+    struct Case {
+        const char* what;
+        std::string project, target;
+        std::vector<std::string> expected; // the data lines: name field, then the rest
+    };
+    const Case cases[] = {
+        {"GENEPOP: each copy of a haplotype is an individual named after it",
+         haplotypes,
+         "Genepop",
+         {"haplotype1 ", "haplotype1 ", "haplotype2 "}},
+        {"PHYLIP: names that agree in their first 6 characters stay unique",
+         haplotypes,
+         "Phylip",
+         {"haplot0   ", "haplot1   ", "haplot01  "}},
+        {"PHYLIP: an individual counted twice gives four gene copies",
+         repeated,
+         "Phylip",
+         {"ind00     ", "ind01     ", "ind10     ", "ind11     "}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.vxp"), c.project);
+        ASSERT_TRUE(translated(dir, "Varnex", c.target, "in.vxp", "out.txt")) << c.what;
+        const std::vector<std::string> lines = split_lines(read_file(dir.file("out.txt")));
+        std::vector<std::string> names;
+        for (const std::string& line : lines) {
+            if (c.target == "Genepop" && line.find(" , ") != std::string::npos) {
+                names.push_back(line.substr(0, line.find(" , ") + 1));
+            } else if (c.target == "Phylip" && line.size() > 10 && line[0] != ' ' &&
+                       line.find_first_not_of("0123456789 ") != std::string::npos) {
+                names.push_back(line.substr(0, 10));
+            }
+        }
+        EXPECT_EQ(names, c.expected) << c.what << "\n" << read_file(dir.file("out.txt"));
+    }
+}
+
+TEST(Translate, TemporaryProjectGoesFromAnEngineDirectoryElsewhere) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "engine");
+    write_file(dir.file("in.gen"), kGenepop);
+    write_file(dir.file("vxl_run.txt"), dir.file("engine") + "/\ntranslate\nGenepop\nVarnex\n" +
+                                            dir.file("in.gen") + "\n" + dir.file("out.vxp") +
+                                            "\n1\n");
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    EXPECT_TRUE(fs::exists(dir.file("out.vxp")));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "engine"));
+    EXPECT_FALSE(fs::exists(dir.file("trans_out.txt")));
 }

@@ -1,14 +1,18 @@
 // Runs of the final engine on the bundled example of unphased genotypes: the
 // one-pass EM settings and the zipper settings (task 8) write their blocks for
-// each sample, and task 16 runs the exact test of linkage disequilibrium on
-// the EM estimator with inbreeding.
+// each sample, the Gibbs sampler writes its section before the EM block when
+// both run, and task 16 runs the exact test of linkage disequilibrium on the
+// EM estimator with inbreeding.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -31,14 +35,19 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Runs the example project with these settings and returns its document.
-std::string run_example(const std::string& settings_text) {
-    TempDir dir;
+// Runs the example project with these settings in `dir` and returns its
+// document.
+std::string run_example(const TempDir& dir, const std::string& settings_text) {
     write_file(dir.file("unphased.vxp"), example("unphased.vxp"));
     write_file(dir.file("s.vxs"), settings_text);
     const RunResult r = run_in(dir, "varncore35_final", "unphased.vxp s.vxs");
     EXPECT_EQ(r.status, 0) << r.err;
     return read_file(dir.file("unphased.res/unphased.htm"));
+}
+
+std::string run_example(const std::string& settings_text) {
+    const TempDir dir;
+    return run_example(dir, settings_text);
 }
 
 } // namespace
@@ -73,4 +82,32 @@ TEST(UnphasedRun, LinkageDisequilibriumTaskRunsTheExactTest) {
     // Six loci: fifteen pairs per sample.
     EXPECT_EQ(count(doc, "LnLHood LD : "), 30) << doc;
     EXPECT_EQ(count(doc, "Conventional EM"), 0) << doc;
+}
+
+TEST(UnphasedRun, GibbsSectionOfEachSampleStandsBeforeItsEmBlock) {
+    const TempDir dir;
+    const std::string doc = run_example(dir, example("gibbs_em.vxs"));
+    std::vector<std::string> order;
+    for (const char* sample : {"Upland", "Lowland"}) {
+        const std::string name(sample);
+        order.insert(order.end(), {"== Sample : \t" + name,
+                                   "== Haplotypes frequency estimation : (" + name + ")",
+                                   "Estimation of gametic phase from multi-locus diploid data",
+                                   "Estimated gametic phase of all individuals",
+                                   "Conventional EM algorithm  (one pass)"});
+    }
+    order.push_back("END OF RUN NUMBER 1 (");
+    EXPECT_TRUE(in_order(doc, order)) << doc;
+    EXPECT_EQ(count(doc, "Estimation of gametic phase from multi-locus diploid data"), 2) << doc;
+    EXPECT_EQ(count(doc, "Conventional EM algorithm  (one pass)"), 2) << doc;
+    // The best phases, the list and the 100 drawn phases.
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir.file("unphased.res/PhaseDistribution"))) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 102);
+    EXPECT_TRUE(
+        std::filesystem::exists(dir.file("unphased.res/PhaseDistribution/Zephon_Best_Phases.vxp")));
 }

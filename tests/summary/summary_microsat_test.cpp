@@ -138,13 +138,7 @@ TEST(SummaryMicrosat, TablesInXml) {
                 1e-12);
 
     const std::vector<std::string> menu = split_lines(r.menu());
-    const std::vector<std::string> titles = {"Basic indices",
-                                             "Heterozygosity",
-                                             "Theta(H)",
-                                             "No. of alleles",
-                                             "Allelic range",
-                                             "Garza-Williamson index",
-                                             "Garza-Williamson modified index"};
+    const std::vector<std::string>& titles = microsat_summary_titles();
     ASSERT_EQ(menu.size(), titles.size() + 1);
     for (size_t i = 0; i < titles.size(); ++i) {
         EXPECT_NE(menu[i + 1].find("\"" + titles[i] + "\""), std::string::npos) << menu[i + 1];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // `n` dashes and a line end.
 inline std::string dashes(int n) {
@@ -41,4 +42,17 @@ inline std::string column_heads(std::initializer_list<const char*> names, int w 
         out += std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
     }
     return out + "        Mean        s.d.";
+}
+
+// The tree-menu titles of the summary tables of microsatellite samples, in
+// the order of the tables.
+inline const std::vector<std::string>& microsat_summary_titles() {
+    static const std::vector<std::string> titles = {"Basic indices",
+                                                    "Heterozygosity",
+                                                    "Theta(H)",
+                                                    "No. of alleles",
+                                                    "Allelic range",
+                                                    "Garza-Williamson index",
+                                                    "Garza-Williamson modified index"};
+    return titles;
 }

@@ -386,3 +386,29 @@ TEST(BiosysFormat, AtMostNineLines) {
     EXPECT_EQ(layout.lines(), 9);
     EXPECT_EQ(imp_exp::read_format1(layout, format + "/1(1X,A1,A1))"), 0);
 }
+
+TEST(BiosysReader, LongValuesAndLongRecordsAreReadWhole) {
+    // Header values of more than 10 characters, and a record whose copy
+    // texts reach far beyond 20000 characters.
+    const int nb_loci = 8000;
+    std::string loci;
+    std::string first;
+    std::string second;
+    for (int k = 0; k < nb_loci; ++k) {
+        loci += " " + std::to_string(k % 9 + 1) + std::to_string(9 - k % 9);
+        first += std::to_string(k % 9 + 1) + " ";
+        second += std::to_string(9 - k % 9) + " ";
+    }
+    const ImportRun run =
+        read_biosys("t\nNOTU=000000000001, NLOC=00000000" + std::to_string(nb_loci) +
+                    "\nSTEP DATA\nDATYP=1\n(A7,3X," + std::to_string(nb_loci) + "(1X,A1,A1))\np\n" +
+                    record("a", loci) + "NEXT\n");
+    EXPECT_EQ(run.result, 1);
+    EXPECT_NE(run.text.find("\t NbSamples=1\n"), std::string::npos);
+    EXPECT_NE(run.text.find("#The given number of loci is compatible"), std::string::npos);
+    const std::vector<std::string> data = lines_after(run.text, "SampleData={");
+    ASSERT_GE(data.size(), 3u);
+    EXPECT_EQ(data[0], "a 1 " + first);
+    EXPECT_EQ(data[1], second);
+    EXPECT_EQ(data[2], "}");
+}

@@ -191,3 +191,105 @@ add_test(NAME browser.demo_xml_document
     --absent "Varnex>")
 set_tests_properties(browser.demo_xml_document PROPERTIES
   FIXTURES_REQUIRED varnex_demo_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The result pages of the examples of the within-sample summary: the DNA
+# diversity example and the microsatellite example with its pass over the
+# groups, each run with an XML result document.
+set(VARNEX_BROWSER_SUMMARY ${CMAKE_BINARY_DIR}/browser_summary)
+add_test(NAME browser.run_summary_examples
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_summary_pages.sh $<TARGET_FILE:varncore35_final>
+    ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_SUMMARY})
+set_tests_properties(browser.run_summary_examples PROPERTIES
+  FIXTURES_SETUP varnex_summary_pages)
+
+add_test(NAME browser.summary_tree_menu_dna_diversity
+  COMMAND ${VARNEX_BROWSER_CHECK}
+    "${VARNEX_BROWSER_SUMMARY}/dna_diversity/dna_diversity.res/dna_diversity_main.htm"
+    --in treeframe
+    --expect "VARNEX RESULTS (dna_diversity.vxp)"
+    --absent "Within-samples summary"
+    --click-prefix "Run of "
+    --in treeframe
+    --expect "Samples"
+    --expect "Within-samples summary"
+    --absent "Within-groups summary"
+    --absent "Neutrality tests"
+    --click "Within-samples summary"
+    --in treeframe
+    --expect "Basic indices"
+    --expect "Heterozygosity"
+    --expect "No. of alleles"
+    --expect "Molecular diversity"
+    --expect "Neutrality tests"
+    --click "Neutrality tests"
+    --in basefrm
+    --expect "dna_diversity.xml#"
+    # The last table of the document: its anchor is shown but cannot scroll
+    # to the top of the frame.
+    --expect "_comp_sum_neutests at "
+    --expect "== Summary of computations done within populations"
+    --expect "Tajima's D test")
+set_tests_properties(browser.summary_tree_menu_dna_diversity PROPERTIES
+  FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+add_test(NAME browser.summary_tree_menu_microsat
+  COMMAND ${VARNEX_BROWSER_CHECK}
+    "${VARNEX_BROWSER_SUMMARY}/microsat_groups/microsat.res/microsat_main.htm"
+    --in treeframe
+    --expect "VARNEX RESULTS (microsat.vxp)"
+    --click-prefix "Run of "
+    --in treeframe
+    --expect "Groups"
+    --expect "Within-groups summary"
+    --expect "Samples"
+    --expect "Within-samples summary"
+    --absent "Garza-Williamson modified index"
+    --click "Within-groups summary"
+    --in treeframe
+    --expect "Theta(H)"
+    --expect "Allelic range"
+    --expect "Garza-Williamson modified index"
+    --click "Close folder: Within-groups summary"
+    --in treeframe
+    --absent "Garza-Williamson modified index"
+    --click "Within-samples summary"
+    --in treeframe
+    --expect "Basic indices"
+    --expect "Garza-Williamson modified index"
+    --click "Allelic range"
+    --in basefrm
+    --expect "microsat.xml#"
+    --expect "_comp_sum_allRange at "
+    --absent "_gr_comp_sum_allRange"
+    --expect "== Summary of computations done within groups"
+    --expect "== Summary of computations done within populations"
+    --expect "Allelic size range")
+set_tests_properties(browser.summary_tree_menu_microsat PROPERTIES
+  FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The XML result documents on their own, shown through their style sheet.
+add_test(NAME browser.summary_xml_dna_diversity
+  COMMAND ${VARNEX_BROWSER_CHECK}
+    "${VARNEX_BROWSER_SUMMARY}/dna_diversity/dna_diversity.res/dna_diversity.xml"
+    --in page
+    --expect "[title] Varnex results"
+    --expect "== Summary of computations done within populations"
+    --expect "Basic properties"
+    --expect "Molecular diversity indexes"
+    --expect "Neutrality tests"
+    --absent "== Summary of computations done within groups"
+    --absent "<data>")
+set_tests_properties(browser.summary_xml_dna_diversity PROPERTIES
+  FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+add_test(NAME browser.summary_xml_microsat
+  COMMAND ${VARNEX_BROWSER_CHECK}
+    "${VARNEX_BROWSER_SUMMARY}/microsat_groups/microsat.res/microsat.xml"
+    --in page
+    --expect "[title] Varnex results"
+    --expect "== Summary of computations done within groups"
+    --expect "== Summary of computations done within populations"
+    --expect "Garza-Williamson modified index"
+    --absent "<data>")
+set_tests_properties(browser.summary_xml_microsat PROPERTIES
+  FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
