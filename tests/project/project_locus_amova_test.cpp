@@ -175,3 +175,34 @@ TEST(LocusByLocusAmova, SampleWithoutDataAtALocusGivesItMinusTwo) {
     EXPECT_TRUE(contains(doc, "\n\n1 \n")) << doc;
     EXPECT_TRUE(contains(doc, "(average over 1 loci):")) << doc;
 }
+
+TEST(LocusByLocusAmova, IndividualsGiveThePopulationFisTablesBehindTheirAnchor) {
+    const OutputMode html(false);
+    // Two samples of two individuals of known phase in one group.
+    ProjectRun r(
+        project_text("DataType=DNA\nGenotypicData=1\nGameticPhase=1\nLocusSeparator=NONE\n", 2,
+                     sample_block("North", "2", "i1 1 AGC\nATC\ni2 1 AGC\nAGT") +
+                         sample_block("South", "2", "i3 1 ATC\nATT\ni4 1 ATT\nAGC") +
+                         "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={"
+                         "\n\"North\"\n\"South\"\n}\n"));
+    ASSERT_EQ(r.prepare(), 1);
+    settings& s = r.run();
+    ask_locus_by_locus(s);
+    s.IncludeIndividualLevel = 1;
+    s.PopSpecificFIS = 1;
+    s.PopSpecificFST = 1; // no FST table for a design with individuals
+
+    r.project.GenStructCalculations(&r.doc);
+
+    const std::string doc = r.document();
+    EXPECT_TRUE(in_order(doc, {"Among Individuals:", "Global AMOVA results",
+                               "Population specific FIS indices per polymorphic locus (absolute "
+                               "values)\n",
+                               "  Locus   Average FIS     North     South\n",
+                               "Population specific FIS indices per polymorphic locus (relative "
+                               "values (%) compared to average FIS)\n"}))
+        << doc;
+    EXPECT_FALSE(contains(doc, "Population specific FST")) << doc;
+    EXPECT_TRUE(contains(doc, "comp_sum_LBL_POP_AMOVA_FIS")) << doc;
+    EXPECT_TRUE(contains(r.script(), "FIS per pop per locus")) << r.script();
+}
