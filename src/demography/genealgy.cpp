@@ -56,6 +56,42 @@ void limit_genealogy_allocations(int remaining) {
     allocations_left = remaining;
 }
 
+int prepare_site_tables(int sites, double shape, double rate_b, double rate_c, const char* place) {
+    if (TNode::hits.GetItemsInContainer() == 0) {
+        for (int s = 0; s < sites; ++s) {
+            TNode::hits.Add(0);
+        }
+    } else if (TNode::hits.GetItemsInContainer() != sites) {
+        E.report(WARNING, place, MessageCode::HITS_VECTOR_HAS_A_BAD_SIZE);
+        return 0;
+    } else {
+        for (int s = 0; s < sites; ++s) {
+            TNode::hits[s] = 0;
+        }
+    }
+    if (shape != 0.0) {
+        if (TNode::mut_rates.size() == 0) {
+            TNode::mut_rates.build(sites, shape, rate_b, rate_c);
+        } else {
+            TNode::mut_rates.get_new_rates(sites, shape, rate_b, rate_c);
+        }
+        // Without a rate for every site no site can be drawn (the table could not be
+        // allocated; the rate table said so in the log).
+        if (TNode::mut_rates.size() < sites) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+char allele_of_state(int state, const Mut_Type& model) {
+    if (model == MUT_TWO_STATE) {
+        return state == 1 ? '1' : '0';
+    }
+    constexpr char NUCLEOTIDES[] = {'A', 'G', 'C', 'T'};
+    return state >= 0 && state < 4 ? NUCLEOTIDES[state] : 'A';
+}
+
 // ---------------------------------------------------------------------------------------------
 // myVectInt
 

@@ -31,6 +31,19 @@ enum migrationModel : int { ISLAND_MODEL = 0, LATTICE_MODEL = 1 };
 // is unusable and the caller must not read the leaves.
 inline constexpr int MUTATION_PLACEMENT_FAILED = -1;
 
+// Readies the shared per-site tables for a mutation placement on `sites` sites: hit counts are
+// made (all 0) when there are none and zeroed when there are `sites` of them; with a gamma shape
+// other than 0 the site rates are built (first time) or redrawn for `sites` sites, with the
+// shape and the two further rate values. Returns 1; 0 after WARNING 177 from `place` when the
+// hit counts were made for another number of sites, and 0 when the site rates could not be made
+// for every site (no site could then be drawn).
+[[nodiscard]] int prepare_site_tables(int sites, double shape, double rate_b, double rate_c,
+                                      const char* place);
+
+// The allele character of a site state: '1' for 1 and '0' otherwise under the two-state model;
+// A, G, C, T for 0 to 3 and 'A' otherwise under any other model.
+char allele_of_state(int state, const Mut_Type& model);
+
 // For the tests of the out-of-memory paths: while `remaining` is 0 or more, that many further
 // allocations of site sequences and work lists succeed and every later one fails as if memory
 // were exhausted; a negative value (the default) lets every allocation through.

@@ -11,17 +11,6 @@ namespace {
 constexpr const char* SPRINKLE_PLACE = "PopGenetics::sprinkle_mutations()";
 constexpr const char* READ_SIMULATED_PLACE = "PopGenetics::read_simulated sample()";
 
-// The allele of a simulated site state: binary sites 0 and 1; four-state
-// sites A, G, C, T (so 0/1 and 2/3 are the transition pairs), "A" for any
-// other state.
-char allele_of_state(int state, const Mut_Type& model) {
-    if (model == MUT_TWO_STATE) {
-        return state == 1 ? '1' : '0';
-    }
-    constexpr char NUCLEOTIDES[] = {'A', 'G', 'C', 'T'};
-    return state >= 0 && state < 4 ? NUCLEOTIDES[state] : 'A';
-}
-
 } // namespace
 
 template <class Draw> int PopGenetics::build_on_gene_tree(Draw&& draw) {
@@ -66,29 +55,8 @@ int PopGenetics::place_mutations(const double& rate, const int& sites, const Mut
     if (n <= 0 || sites < 0) {
         return 0;
     }
-    if (TNode::hits.GetItemsInContainer() == 0) {
-        for (int s = 0; s < sites; ++s) {
-            TNode::hits.Add(0);
-        }
-    } else if (TNode::hits.GetItemsInContainer() != sites) {
-        E.report(WARNING, SPRINKLE_PLACE, MessageCode::HITS_VECTOR_HAS_A_BAD_SIZE);
+    if (prepare_site_tables(sites, gammaA, gammaB, gammaC, SPRINKLE_PLACE) == 0) {
         return 0;
-    } else {
-        for (int s = 0; s < sites; ++s) {
-            TNode::hits[s] = 0;
-        }
-    }
-    if (gammaA != 0.0) {
-        if (TNode::mut_rates.size() == 0) {
-            TNode::mut_rates.build(sites, gammaA, gammaB, gammaC);
-        } else {
-            TNode::mut_rates.get_new_rates(sites, gammaA, gammaB, gammaC);
-        }
-        // Without a rate for every site no site can be drawn (the table could
-        // not be allocated; the rate table said so in the log).
-        if (TNode::mut_rates.size() < sites) {
-            return 0;
-        }
     }
     long seed = 1;
     const int placed =

@@ -15,6 +15,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
@@ -25,6 +26,7 @@
 #include "samples/popbase.h"
 
 class PopGenetics;
+class Project;
 class Structure;
 
 // The sample of the data type's class, as a copy of a generic sample: DNA,
@@ -221,6 +223,53 @@ class Samples : public ProfileSettings {
     // every locus of the allele database over all samples by name.
     void computeAndOutputAlleFreqPerPop(settings& s);
 
+    // ---- Samples from simulated genealogies (sample_simulation.cpp) ----
+    // The scan for loci under selection draws `genealogy` (its leaves given to the observed
+    // samples consecutively), places mutations on it, reads its leaves back as samples of this
+    // (empty) collection and accumulates the simulated loci in another collection.
+    //
+    // Places mutations on the genealogy and returns nb_mutations. The shared hit counts and
+    // site rates are readied for `sites` sites (a different number of hit counts: WARNING 177
+    // and 0). The two-state and DNA models get one SNP: the derived allele below a branch that
+    // has at least the run's MinDafFreq share of the leaves below it, or, when none has, below
+    // any branch with the ancestral state marked 2; the count is 1, or 0 when no branch could
+    // carry it. The other models get a Poisson number of mutations per branch (`mutArg1` the
+    // transition probability, `mutArg2` the range flag). MUTATION_PLACEMENT_FAILED when a
+    // node's sequence could not be allocated: the leaves must not be read then.
+    int const& sprinkle_mutations(double const& rate, int const& sites, Mut_Type const& model,
+                                  double const& gamma, double const& rateArg2,
+                                  double const& rateArg3, double const& mutArg1,
+                                  int const& mutArg2);
+    // Appends one sample per sample of `templ` (in its order), or per sample of the structure's
+    // groups (group after group), each read from its consecutive range of leaves (its sample size
+    // truncated): a sample of the model's class (stepwise: microsatellites, two states: RFLP,
+    // DNA: DNA, others: standard) with the template's name, index k, a copy of the template
+    // collection's profile with GenotypicData set from `genotypic`, the allele database
+    // `alleles` (not owned), and its gene copies and entries counted. A haplotype's allele text
+    // holds one character per site (0/1, or A, G, C, T) or, for the other models, each site's
+    // state + 200 and a blank; haplotypic samples get one entry per class of identical leaves,
+    // pointing at the definition of `list` named after the leaf's site states (made when
+    // missing); genotypic samples pair consecutive leaves into individuals "simGen" (an odd last
+    // copy is left out, said in the log). A sample whose leaves carry no site stays without
+    // data. ERROR 147 (and no further sample) when a sample's leaves do not add up to its size.
+    void readPopDataFromSims(Samples const& templ, Haplo_DB& list, TAlleleDB* alleles,
+                             Mut_Type const& model, bool genotypic);
+    void readPopDataFromSims(Samples const& templ, Structure const& structure, Haplo_DB& list,
+                             TAlleleDB* alleles, Mut_Type const& model, bool genotypic);
+    // Appends locus `locus` of `source` to the individuals of this collection, sample by sample,
+    // each allele name followed by the collection's locus separator (nothing after it when the
+    // separator is NUL, as loci of one character each need none). The first call (this
+    // collection empty) copies the profile and the samples of `source`; haplotypic samples get
+    // individuals "simPhen" made of consecutive gene copies (an odd last copy alone, its second
+    // allele string empty); every allele string gets room for `totalLoci` loci. Later calls
+    // append the locus to the individual of the same rank. Nothing when this collection is empty
+    // and `source` is itself.
+    void addLocus(Samples const& source, int locus, int totalLoci, bool genotypic);
+    // One AMOVA of this collection under the structure of `project`, on a conventional-FST
+    // matrix computed from `list`; returns its FST (project_sim_amova.cpp). Nothing in a run
+    // calls it.
+    double minimalAMOVA(Haplo_DB& list, Project& project);
+
     MY_TIArrayAsVector<Population> sample_list{19, 20}; // owns the samples
     my_string name;                                     // nothing sets or reads it
     DistMat geo_distances;                              // distances between the sampling locations
@@ -242,4 +291,8 @@ class Samples : public ProfileSettings {
     void add_typed_sample(Population& read, const char* place);
     // Writes the distances of geo_distances into "dgeo.txt".
     void write_geo_distances() const;
+    // The step of both readPopDataFromSims forms, over the template samples in `order`.
+    void read_simulated_samples(Samples const& templ, std::vector<const Population*> const& order,
+                                Haplo_DB& list, TAlleleDB* alleles, Mut_Type const& model,
+                                bool genotypic);
 };

@@ -32,9 +32,9 @@ double steps(int i, int j) {
 
 // A project of the given populations by group; unphased individuals (each
 // pair of consecutive copies one individual) when `unphased`.
-struct Project : AmovaFixture {
-    Project(const OracleGroups& groups_, const std::function<double(int, int)>& d, int h,
-            bool unphased = false) {
+struct AmovaProject : AmovaFixture {
+    AmovaProject(const OracleGroups& groups_, const std::function<double(int, int)>& d, int h,
+                 bool unphased = false) {
         haplotypes(h, d);
         groups(static_cast<int>(groups_.size()));
         int k = 0;
@@ -117,7 +117,7 @@ const std::string kOneGroupRows =
 } // namespace
 
 TEST(AmovaHaplotypes, OneGroupMatchesTheHandCase) {
-    Project f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
+    AmovaProject f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
     f.run.PopSpecificFST = 1;
     {
         Amova a = f.amova();
@@ -171,7 +171,7 @@ TEST(AmovaHaplotypes, OneGroupMatchesTheHandCase) {
 
 TEST(AmovaHaplotypes, GroupsMatchTheHandCase) {
     const OracleGroups g = {{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 1, 2}}};
-    Project f(g, steps, 3);
+    AmovaProject f(g, steps, 3);
     {
         Amova a = f.amova();
         EXPECT_EQ(a.df[0], 1);
@@ -216,7 +216,7 @@ TEST(AmovaHaplotypes, RandomDataSetsMatchTheOracle) {
         const std::string what = "round " + std::to_string(round);
         // Haplotypes, and the same copies as unphased individuals.
         for (const bool unphased : {false, true}) {
-            Project f(g, d, 5, unphased);
+            AmovaProject f(g, d, 5, unphased);
             Amova a = f.amova(0);
             expect_oracle(a, o, what + (unphased ? " unphased" : ""));
             EXPECT_EQ(f.record.amova_type, nb_groups == 1 ? (unphased ? 7 : 1) : (unphased ? 5 : 3))
@@ -229,7 +229,7 @@ TEST(AmovaHaplotypes, IndividualLevelStillCountsGeneCopies) {
     const OracleGroups one = {{{0, 1, 1, 1}, {0, 0, 1, 0, 1, 1}}};
     const OracleGroups two = {{{0, 1, 1, 1}, {0, 0}}, {{1, 1, 0, 1}, {1, 1, 1, 1}}};
     for (const OracleGroups* g : {&one, &two}) {
-        Project f(*g, differ, 2, true);
+        AmovaProject f(*g, differ, 2, true);
         f.run.IncludeIndividualLevel = 1;
         f.run.ComputeConventionalFST = 1;
         Amova a = f.amova(0);
@@ -243,7 +243,7 @@ TEST(AmovaHaplotypes, OneGeneCopyPerPopulationIsIllDefined) {
         CapturedLog log;
         const OracleGroups g =
             groups ? OracleGroups{{{0}, {1}}, {{1}, {0}}} : OracleGroups{{{0}, {1}, {1}}};
-        Project f(g, differ, 2);
+        AmovaProject f(g, differ, 2);
         CurrentEngineBuild.writes_distance_sums = true;
         InFolder here(f.dir);
         f.run.NumPermutationsAMOVA = 100;
@@ -263,7 +263,7 @@ TEST(AmovaHaplotypes, NoVarianceGivesPOneInEveryTest) {
     for (const bool groups : {false, true}) {
         const OracleGroups g = groups ? OracleGroups{{{0, 1}, {1, 1}}, {{0, 0}, {1, 0, 1}}}
                                       : OracleGroups{{{0, 1}, {1, 1, 0}, {0, 0}}};
-        Project f(g, zero, 2);
+        AmovaProject f(g, zero, 2);
         f.run.NumPermutationsAMOVA = 12; // 15 permutations in 3 blocks
         seed_stream(-3);
         {
@@ -301,7 +301,7 @@ TEST(AmovaHaplotypes, NoVarianceGivesPOneInEveryTest) {
 
 TEST(AmovaHaplotypes, DisjointPopulationsGiveASmallP) {
     const OracleGroups g = {{GeneCopies(10, 0), GeneCopies(10, 1)}};
-    Project f(g, differ, 2);
+    AmovaProject f(g, differ, 2);
     f.run.NumPermutationsAMOVA = 1000;
     seed_stream(-11);
     { Amova a = f.amova(0); }
@@ -317,7 +317,7 @@ TEST(AmovaHaplotypes, IndividualPermutationsKeepTheCopiesTogether) {
     const OracleGroups two = {{{0, 0, 0, 0}, {1, 1, 1, 1}}, {{0, 0, 1, 1}, {1, 1, 0, 0}}};
     for (const OracleGroups* g : {&one, &two}) {
         for (const bool unphased : {false, true}) {
-            Project f(*g, differ, 2, unphased);
+            AmovaProject f(*g, differ, 2, unphased);
             f.run.NumPermutationsAMOVA = 100;
             seed_stream(-7);
             { Amova a = f.amova(0); }
@@ -343,7 +343,7 @@ TEST(AmovaHaplotypes, IndividualPermutationsKeepTheCopiesTogether) {
 
 TEST(AmovaHaplotypes, NullFilesAndHistogramsWithPrintingOff) {
     const OracleGroups g = {{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 1, 2}}};
-    Project f(g, steps, 3);
+    AmovaProject f(g, steps, 3);
     f.run.NumPermutationsAMOVA = 12;
     f.run.KeepNullDistrib = 1;
     seed_stream(-5);
@@ -375,7 +375,7 @@ TEST(AmovaHaplotypes, NullFilesAndHistogramsWithPrintingOff) {
 }
 
 TEST(AmovaHaplotypes, StopLeavesObservedValuesAndTheDrawsSoFar) {
-    Project f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
+    AmovaProject f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
     f.run.NumPermutationsAMOVA = 100;
     f.run.is_stop() = 1;
     settings::set_work_done(0.0);
@@ -390,7 +390,7 @@ TEST(AmovaHaplotypes, ProgressGrowsByThreeOrByOnePerHundredPermutations) {
     for (const bool groups : {false, true}) {
         const OracleGroups g = groups ? OracleGroups{{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 2}}}
                                       : OracleGroups{{{0, 0, 1}, {1, 1, 1}}};
-        Project f(g, steps, 3);
+        AmovaProject f(g, steps, 3);
         f.run.NumPermutationsAMOVA = 100; // 110: progress at 0 and 100
         settings::set_work_done(0.0);
         { Amova a = f.amova(0); }
@@ -400,7 +400,7 @@ TEST(AmovaHaplotypes, ProgressGrowsByThreeOrByOnePerHundredPermutations) {
 
 TEST(AmovaHaplotypes, TooManyPermutationsIsAnErrorNotAMemoryFailure) {
     CapturedLog log;
-    Project f({{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 1, 2}}}, steps, 3);
+    AmovaProject f({{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 1, 2}}}, steps, 3);
     f.run.NumPermutationsAMOVA = 2147483647;
     { Amova a = f.amova(0); }
     EXPECT_EQ(compare_reports(log, {{"ERROR", "Amova::AMOVA_G_P_H()", 3}}), "") << log.text();
@@ -410,7 +410,7 @@ TEST(AmovaHaplotypes, TooManyPermutationsIsAnErrorNotAMemoryFailure) {
 
 TEST(AmovaHaplotypes, MissingNullFileNameSkipsOnlyTheFile) {
     CapturedLog log;
-    Project f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
+    AmovaProject f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
     f.run.TaskNumber = 0; // set up only: no file names are prepared
     Amova a = f.idle_amova();
     a.initialize();
@@ -434,7 +434,7 @@ TEST(AmovaHaplotypes, RecessiveCasesOnlyStoreTheirCode) {
     for (const bool groups : {false, true}) {
         const OracleGroups g =
             groups ? OracleGroups{{{0, 1}, {1, 1}}, {{0, 0}}} : OracleGroups{{{0, 1}, {1, 1}}};
-        Project f(g, differ, 2, true);
+        AmovaProject f(g, differ, 2, true);
         f.run.RecessiveAllelesEM = 1;
         f.run.NumPermutationsAMOVA = 100;
         f.record.fst = 0.3;

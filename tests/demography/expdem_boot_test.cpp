@@ -815,31 +815,176 @@ TEST(ExpansionBootstrap, BothSpatialFitsWriteTheFourParameterSectionFirst) {
     TNode::hits.Flush();
 }
 
+// The golden sections of the seeded fits (seed -777, XML on), per model and
+// number of replicates.
+struct GoldenSection {
+    Model model;
+    int boot;
+    const char* file;
+};
+
+const GoldenSection kGoldenSections[] = {
+    {Model::sudden, 0, "sudden_bootstrap_0.txt"},
+    {Model::sudden, 1, "sudden_bootstrap_1.txt"},
+    {Model::sudden, 100, "sudden_bootstrap_100.txt"},
+    {Model::spatial, 0, "spatial_bootstrap_0.txt"},
+    {Model::spatial, 1, "spatial_bootstrap_1.txt"},
+    {Model::spatial, 100, "spatial_bootstrap_100.txt"},
+};
+
+std::string golden_text(const GoldenSection& c) {
+    return read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file);
+}
+
 TEST(ExpansionBootstrap, SeededSectionsMatchTheirGoldenText) {
     // The sections of the replicate-checked runs above (seed -777, XML on):
     // without replicates the fit table; with 1 and with 100 replicates the
     // goodness-of-fit block, the mean distribution and three interval tables
     // with their confidence regions.
-    struct Case {
-        Model model;
-        int boot;
-        const char* file;
-    };
-    const Case cases[] = {
-        {Model::sudden, 0, "sudden_bootstrap_0.txt"},
-        {Model::sudden, 1, "sudden_bootstrap_1.txt"},
-        {Model::sudden, 100, "sudden_bootstrap_100.txt"},
-        {Model::spatial, 0, "spatial_bootstrap_0.txt"},
-        {Model::spatial, 1, "spatial_bootstrap_1.txt"},
-        {Model::spatial, 100, "spatial_bootstrap_100.txt"},
-    };
-    for (const Case& c : cases) {
+    for (const GoldenSection& c : kGoldenSections) {
         OutputSwitches switches(true);
-        const std::string golden =
-            read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file);
+        const std::string golden = golden_text(c);
         ASSERT_FALSE(golden.empty()) << c.file;
         EXPECT_EQ(run_fit(c.model, c.boot).text, golden) << c.file;
     }
 }
 
 } // namespace
+
+namespace {
+
+// The fields of a line after its label: the numbers it holds.
+std::vector<double> numbers_of(const std::string& line, size_t label, size_t width) {
+    std::vector<double> v;
+    for (size_t at = label; at + width <= line.size(); at += width) {
+        v.push_back(std::stod(line.substr(at, width)));
+    }
+    return v;
+}
+
+// The value written after `label` on the first line that begins with it.
+double after_label(const std::vector<std::string>& lines, const std::string& label) {
+    for (const std::string& l : lines) {
+        if (l.rfind(label, 0) == 0) {
+            return std::stod(l.substr(label.size()));
+        }
+    }
+    ADD_FAILURE() << "no line " << label;
+    return -1.0;
+}
+
+// Sum of squared deviations of the observed frequencies of classes 0 to 9
+// from the model's.
+template <class Model> double ssd_of(Model&& model) {
+    double s = 0.0;
+    for (size_t i = 0; i < OBSERVED.size(); ++i) {
+        const double d = model(static_cast<int>(i)) - OBSERVED[i] / PAIRS;
+        s += d * d;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
+    // What the golden sections must show whatever the simulated replicates
+    // are: the observed counts of the 190 pairs, the model's counts at the
+    // printed estimates (formulas typed in the test support), its SSD, the
+    // raggedness index ((12^2 + 10^2 + 5^2 + 3^2 + 7^2 + 7^2 + 6^2 + 6^2 +
+    // 2^2 + 4^2) / 190^2 = 468 / 36100), the observed mean number of
+    // differences (714 / 190), 17 polymorphic sites, and the shape of the
+    // tables: 11 rows in the mean distribution, 10 in each region, three
+    // levels; with one replicate every bound is that replicate's value.
+    for (const GoldenSection& c : kGoldenSections) {
+        SCOPED_TRACE(c.file);
+        const bool sudden_model = c.model == Model::sudden;
+        const std::vector<std::string> lines = split_lines(golden_text(c));
+        const double tau = after_label(lines, "Tau                                 : ");
+        const double second =
+            after_label(lines, sudden_model ? "Theta0                              : "
+                                            : "Theta                               : ");
+        const double third =
+            after_label(lines, sudden_model ? "Theta1                              : "
+                                            : "M                                   : ");
+        const auto model = [&](int i) {
+            return sudden_model ? sudden(second, third, tau, i)
+                                : spatial(second, second, third, tau, i, true);
+        };
+        // The model column of each table: 190 pairs times the model's
+        // frequency, to the 0.05 of the printing and the rounding of the
+        // estimates.
+        const auto expect_rows = [&](size_t header, size_t rows, size_t model_field) {
+            for (size_t r = 0; r < rows; ++r) {
+                const std::vector<double> v = numbers_of(lines[header + 2 + r], 0, 13);
+                ASSERT_GT(v.size(), model_field) << lines[header + 2 + r];
+                EXPECT_EQ(v[0], static_cast<double>(r));
+                EXPECT_EQ(v[1], r < OBSERVED.size() ? OBSERVED[r] : 0.0);
+                EXPECT_NEAR(v[model_field], PAIRS * model(static_cast<int>(r)), 0.06)
+                    << lines[header + 2 + r];
+            }
+            EXPECT_EQ(lines[header + 2 + rows].find_first_not_of('-'), std::string::npos);
+        };
+        if (c.boot == 0) {
+            const std::string header = sudden_model ? "        #Diff     Observed    Model Freq."
+                                                    : "          #Diff     Observed    Model Freq.";
+            const std::vector<size_t> at = lines_equal(lines, header);
+            ASSERT_EQ(at.size(), 1u);
+            expect_rows(at[0], 11, 2);
+            EXPECT_EQ(lines_equal(lines, "Test of goodness-of-fit:").size(), 0u);
+            continue;
+        }
+        EXPECT_NEAR(after_label(lines, "         Sum of Squared deviation: "), ssd_of(model), 2e-8);
+        EXPECT_NEAR(after_label(lines, "    Harpending's Raggedness index: "), 468.0 / 36100.0,
+                    5e-9);
+        for (const char* p :
+             {"          P(Sim. Ssd >= Obs. Ssd): ", "        P(Sim. Rag. >= Obs. Rag.): "}) {
+            const double value = after_label(lines, p);
+            EXPECT_GE(value, 0.0);
+            EXPECT_LE(value, 1.0);
+            // A share of B replicates.
+            EXPECT_NEAR(value * c.boot, std::round(value * c.boot), 1e-6);
+        }
+        const std::vector<size_t> mean_at = lines_equal(lines, MEAN_HEADER);
+        ASSERT_EQ(mean_at.size(), 1u);
+        expect_rows(mean_at[0], 11, 3);
+
+        const std::vector<size_t> based =
+            lines_equal(lines, "Based on " + std::to_string(c.boot) + " replicates");
+        const std::vector<size_t> region_at = lines_equal(lines, REGION_HEADER);
+        ASSERT_EQ(based.size(), 3u);
+        ASSERT_EQ(region_at.size(), 3u);
+        // The table rows: tau, then theta0 and theta1, or M and theta.
+        const double estimates[3] = {tau, sudden_model ? second : third,
+                                     sudden_model ? third : second};
+        for (size_t a = 0; a < 3; ++a) {
+            for (size_t k = 0; k < 5; ++k) {
+                const std::string& l = lines[based[a] + 5 + k];
+                const std::vector<double> v = numbers_of(l, 26, 16);
+                ASSERT_EQ(v.size(), 4u) << l;
+                if (k < 3) {
+                    EXPECT_EQ(v[0], estimates[k]) << l;
+                } else if (k == 3) {
+                    EXPECT_EQ(l.substr(26, 16), "           3.758") << l;
+                } else {
+                    EXPECT_EQ(v[0], 17.0) << l;
+                }
+                EXPECT_LE(v[1], v[2]) << l;
+                if (c.boot == 1) {
+                    EXPECT_NEAR(v[1], v[3], 0.0005) << l;
+                    EXPECT_EQ(v[1], v[2]) << l;
+                }
+            }
+            expect_rows(region_at[a], 10, 4);
+            for (size_t r = 0; r < 10; ++r) {
+                const std::vector<double> v = numbers_of(lines[region_at[a] + 2 + r], 0, 13);
+                EXPECT_LE(v[2], v[3]) << lines[region_at[a] + 2 + r];
+                if (c.boot == 1) {
+                    // The one replicate's counts: those of the mean distribution.
+                    const std::vector<double> mean = numbers_of(lines[mean_at[0] + 2 + r], 0, 13);
+                    EXPECT_EQ(v[2], mean[2]) << lines[region_at[a] + 2 + r];
+                    EXPECT_EQ(v[3], mean[2]) << lines[region_at[a] + 2 + r];
+                }
+            }
+        }
+    }
+}

@@ -3,7 +3,6 @@
 // batch lines of each sample when "glbstreams.txt" switches them on.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,13 +31,10 @@ std::vector<std::string> sections_of(const std::string& sample) {
 }
 
 TEST(MicrosatExample, EverySectionOfEachSampleAndItsBatchLines) {
-    namespace fs = std::filesystem;
     const TempDir dir;
-    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples/microsat_groups";
-    for (const char* name : {"microsat.vxp", "microsat.vxs", "glbstreams.txt"}) {
-        fs::copy_file(example / name, dir.path() / name);
-    }
-    const RunResult r = run_in(dir, "varncore35_final", "microsat.vxp microsat.vxs run_silent");
+    const RunResult r = run_example(dir, "examples/microsat_groups",
+                                    {"microsat.vxp", "microsat.vxs", "glbstreams.txt"},
+                                    "microsat.vxp", "microsat.vxs");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string doc = read_file(dir.file("microsat.res/microsat.htm"));
     std::vector<std::string> parts;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/tempdir.h"
 
@@ -32,4 +34,18 @@ inline RunResult run_in(const TempDir& dir, const std::string& prog, const std::
     const int raw = std::system(command.c_str());
     return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_file),
                      read_file(err_file)};
+}
+
+// Copies the given files of an example folder (relative to the source tree)
+// into `dir` and runs the final-pass engine there on the project and the
+// settings file among them, silently.
+inline RunResult run_example(const TempDir& dir, const std::string& folder,
+                             const std::vector<std::string>& files, const std::string& project,
+                             const std::string& settings) {
+    namespace fs = std::filesystem;
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / folder;
+    for (const std::string& name : files) {
+        fs::copy_file(example / name, dir.path() / name);
+    }
+    return run_in(dir, "varncore35_final", project + " " + settings + " run_silent");
 }
