@@ -146,8 +146,20 @@ class Project : public ProfileSettings {
     // the result document).
     int AMOVA(DistMat& mat, Haplo_DB& list, Samples& samples, Structure& structure,
               TAlleleDB& alleles, amova_results* results);
-    // One AMOVA per polymorphic locus (project_locus_amova.cpp).
+    // One AMOVA per polymorphic locus (project_locus_amova.cpp): for each
+    // locus that TLocus::is_polymorph accepts, the
+    // one-locus samples and structure, their distance matrix (into dist_mat)
+    // and an AMOVA that records without printing; then the list of loci with
+    // only one allele, the table of loci, the population-specific FST and
+    // FIS tables as asked and the AMOVA averaged over loci. Each locus of
+    // allele_db keeps its ten AMOVA values (-2 when it could not be
+    // analysed). The settings it changes are restored on every way out.
     void LocusByLocusAMOVA(std::fstream* res);
+    // Labels `mat` by the names of the definitions of `list`, in list order.
+    static void label_by_definitions(DistMat& mat, const Haplo_DB& list);
+    // Numbers the samples for the AMOVA: the samples of the groups in group
+    // and member order from 0, then the samples in no group.
+    static void number_for_amova(Samples& all_samples, Structure& groups);
 
     // ---- The keyword form of the project file (project_keywords.cpp) ----
     // Used by the export path of the translator: reads the project named by the

@@ -173,6 +173,36 @@ void Project::GenStructCalculations(std::fstream* res) {
     }
 }
 
+void Project::label_by_definitions(DistMat& mat, const Haplo_DB& list) {
+    std::vector<my_string> names;
+    names.reserve(static_cast<std::size_t>(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        names.push_back(list[i]->name());
+    }
+    mat.set_labels(std::move(names));
+}
+
+void Project::number_for_amova(Samples& all_samples, Structure& groups) {
+    // AMOVA numbers: the samples of the groups in group order, then the
+    // samples in no group, in the order of the collection.
+    for (Population* sample : all_samples.sample_list) {
+        sample->sample_index = kNotNumbered;
+    }
+    int next = 0;
+    for (int g = 0; g < groups.nb_groups; ++g) {
+        for (Population* sample : groups.groups[static_cast<std::size_t>(g)]) {
+            if (sample->sample_index == kNotNumbered) {
+                sample->sample_index = next++;
+            }
+        }
+    }
+    for (Population* sample : all_samples.sample_list) {
+        if (sample->sample_index == kNotNumbered) {
+            sample->sample_index = next++;
+        }
+    }
+}
+
 int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure& groups,
                    TAlleleDB& alleles, amova_results* results) {
     settings& run = run_settings;
@@ -196,36 +226,14 @@ int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure
                          MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX);
                 return 0;
             }
-            std::vector<my_string> names;
-            names.reserve(static_cast<std::size_t>(list.size()));
-            for (int i = 0; i < list.size(); ++i) {
-                names.push_back(list[i]->name());
-            }
-            mat.set_labels(std::move(names));
+            label_by_definitions(mat, list);
         } else if (list.associate_with1(mat) == 0) {
             E.report(WARNING, kAmovaPlace,
                      MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX);
             return 0;
         }
 
-        // AMOVA numbers: the samples of the groups in group order, then the
-        // samples in no group, in the order of the collection.
-        for (Population* sample : all_samples.sample_list) {
-            sample->sample_index = kNotNumbered;
-        }
-        int next = 0;
-        for (int g = 0; g < groups.nb_groups; ++g) {
-            for (Population* sample : groups.groups[static_cast<std::size_t>(g)]) {
-                if (sample->sample_index == kNotNumbered) {
-                    sample->sample_index = next++;
-                }
-            }
-        }
-        for (Population* sample : all_samples.sample_list) {
-            if (sample->sample_index == kNotNumbered) {
-                sample->sample_index = next++;
-            }
-        }
+        number_for_amova(all_samples, groups);
     }
 
     run.current_samples = &all_samples;

@@ -146,6 +146,21 @@ class Samples : public ProfileSettings {
     // separator (NUL for none); returns the number of samples.
     int build_all_vectors(char const& separator);
 
+    // ---- One-locus samples (sample_one_locus.cpp) ----
+    // Fills this empty collection with one-locus copies of the samples of
+    // `source` that belong to `structure` (in collection order), and `list`
+    // (empty) with one definition per distinct allele at `locus` (from 0),
+    // named "h0", "h1", ... in the order the alleles are first met, each
+    // counting the gene copies that carry its allele. Genotypic samples give
+    // one entry per gene copy (an individual with a missing copy is left out
+    // at the individual level), haplotypic samples one per source entry;
+    // the entries are then merged by definition. The collection's profile
+    // becomes a copy of `source`'s. 1 when every sample has data at the
+    // locus; 0 when a sample has none (warning 208, that sample added) or
+    // fewer loci (log line only); the caller discards what was made.
+    [[nodiscard]] int build_one_loci_sample(int locus, Samples* source, Structure* structure,
+                                            Haplo_DB* list);
+
     // ---- Classes of identical haplotypes (sample_haplo_classes.cpp) ----
     // Puts every definition of `haplotypes` into a class with the later
     // definitions at distance exactly 0 from its first member, then writes

@@ -212,6 +212,58 @@ const GoldenRun kGoldenRuns[] = {
       "  AMOVA ANALYSIS",
       "No. of Groups = 2",
       "END OF RUN NUMBER 1 ("}},
+    // Sites 3 (G/C), 5 (A/T), 8 (T/A) and 10 (A/G) carry two alleles, the
+    // six others one; the two groups make the design with groups. Site 5
+    // (T in 7 of 17 copies: Bay 1, South 6): SSD total 2 x 7 x 10 / 34,
+    // within samples 0.8 (Bay), within groups 2 x 10 / 22, so 3.20856 among
+    // groups; site 8 (A in 2 South copies): total 60 / 34, within South
+    // 16 / 12, so 0.43137 among groups.
+    {"locus-by-locus AMOVA of the example project",
+     "examples/dna_groups/demo.vxp",
+     "tests/data/golden/locus_by_locus.vxs",
+     0,
+     {"\tEnd of locus-by-locus computations", "Successful run of demo.vxp"},
+     "demo.res/demo.htm",
+     {"Locus by locus AMOVA:",
+      "Distance method for locus-by-locus analysis: Pairwise difference",
+      "List of loci with only one allele:",
+      "1 2 4 6 7 9 ",
+      "AMOVA Results for polymorphic loci only:",
+      "Among Groups:",
+      "      5        3.20856      1 ",
+      "      8        0.43137      1 ",
+      "Global AMOVA results as a weighted average over loci",
+      "AMOVA design and results (average over 4 loci):",
+      " Among",
+      " groups",
+      " Within",
+      " populations",
+      " Total",
+      "Average F-Statistics over all loci",
+      "      FSC : ",
+      "      FST : ",
+      "      FCT : ",
+      "Significance tests (1023 permutations)",
+      "Vc and FST : P(rand. value &lt; obs. value)  = ",
+      "Vb and FSC : P(rand. value > obs. value)  = ",
+      "Va and FCT : P(rand. value > obs. value)  = ",
+      "END OF RUN NUMBER 1 ("}},
+    // Site 2 separates the samples: Va 0.5 of 0.5 (FST 1); site 3 varies
+    // within both: SSD 2 on 6 d.f., Va -1/12, Vb 1/3 (FST -1/3); averaged:
+    // FST = (5/12) / (3/4) = 5/9.
+    {"locus-by-locus AMOVA with one monomorphic locus",
+     "tests/data/golden/one_monomorphic.vxp",
+     "tests/data/golden/locus_by_locus.vxs",
+     0,
+     {"\tEnd of locus-by-locus computations", "Successful run of one_monomorphic.vxp"},
+     "one_monomorphic.res/one_monomorphic.htm",
+     {"List of loci with only one allele:", "1 ", "AMOVA Results for polymorphic loci only:",
+      "      2        2.00000      1        0.50000      100.00000        0.00000      6        "
+      "0.00000        0.00000   1.00000",
+      "      3        0.00000      1       -0.08333      -33.33333        2.00000      6        "
+      "0.33333      133.33333  -0.33333",
+      "AMOVA design and results (average over 2 loci):", "       FST :      0.55556",
+      "Significance tests (1023 permutations)", "END OF RUN NUMBER 1 ("}},
     {"project with its own haplotype list",
      "tests/data/golden/external_list.vxp",
      "tests/data/golden/minimal.vxs",
