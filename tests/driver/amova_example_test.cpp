@@ -90,6 +90,15 @@ TEST(AmovaExample, RunsTheAmovaAndThePairwiseComparisons) {
         "Corrected PXY P value",
         "END OF RUN NUMBER 1 ("};
     EXPECT_EQ(missing_excerpt(document, excerpts), "");
+    // The example asks for the AMOVA locus by locus too: the table of loci and
+    // the average over the four polymorphic sites with its own tests.
+    EXPECT_EQ(missing_excerpt(
+                  document,
+                  {"Locus by locus AMOVA:", "List of loci with only one allele:", "1 2 4 6 7 9 ",
+                   "AMOVA Results for polymorphic loci only:",
+                   "AMOVA design and results (average over 4 loci):",
+                   "Average F-Statistics over all loci", "Significance tests (1023 permutations)"}),
+              "");
     // The null distributions: 1023 permuted values each.
     for (const char* ext : {".va", ".vb", ".vc"}) {
         const std::string text = read_file(dir.file(std::string("amova.res/amova") + ext));
