@@ -16,16 +16,6 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> fields_of(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream in(line);
@@ -44,7 +34,9 @@ const std::string kProject =
                      "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
                      "\"North\"\n\"South\"\n}\n");
 
-void ask_scan(settings& s, int simulations) {
+void ask_scan(ProjectRun& r, int simulations) {
+    settings& s = r.run();
+    settings::set_input_file(my_string(r.dir.file("proj.vxp").c_str()));
     s.set_data_type(DNA);
     s.DetectSelectedLoci = 1;
     s.NumberOfSimsForFDist2 = simulations;
@@ -74,8 +66,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
     ProjectRun r(kProject);
     ASSERT_EQ(r.prepare(), 1);
     settings& s = r.run();
-    ask_scan(s, 30);
-    settings::set_input_file(my_string(r.dir.file("proj.vxp").c_str()));
+    ask_scan(r, 30);
     std::ofstream batch(r.dir.file("batch.txt"));
     ofs_selection_res = &batch;
     _DETECT_SELECTION_ = 1;
@@ -96,7 +87,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
     EXPECT_FALSE(s.selection_scan_running);
     EXPECT_EQ(r.project.allele_db.GetItemsInContainer(), 3);
 
-    const std::vector<std::string> sims = lines_of(read_file(r.dir.file("fdist2_simOut.txt")));
+    const std::vector<std::string> sims = split_lines(read_file(r.dir.file("fdist2_simOut.txt")));
     ASSERT_EQ(sims.size(), 31u);
     EXPECT_EQ(sims[0].rfind("FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\t", 0), 0u);
     for (size_t k = 1; k < sims.size(); ++k) {
@@ -104,7 +95,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
         ASSERT_EQ(f.size(), 5u) << sims[k];
         EXPECT_EQ(f[1], "NA"); // one-SNP loci have no numeric target heterozygosity
     }
-    const std::vector<std::string> obs = lines_of(read_file(r.dir.file("fdist2_ObsOut.txt")));
+    const std::vector<std::string> obs = split_lines(read_file(r.dir.file("fdist2_ObsOut.txt")));
     ASSERT_EQ(obs.size(), 4u) << read_file(r.dir.file("fdist2_simOut.txt")) << r.document();
     EXPECT_EQ(obs[0].rfind("Locus\tObs. Het. BP\tObs FST\tFST P-value", 0), 0u);
 
@@ -115,7 +106,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
     EXPECT_EQ(doc.find("FCT null distribution quantiles"), std::string::npos);
     EXPECT_NE(doc.find("contains all simulated heterozygosities"), std::string::npos);
 
-    const std::vector<std::string> line = lines_of(read_file(r.dir.file("batch.txt")));
+    const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
     ASSERT_EQ(line.size(), 1u);
     const std::vector<std::string> values = fields_of(line[0]);
     ASSERT_EQ(values.size(), 13u);
@@ -128,14 +119,13 @@ TEST_F(SelectionScan, ParameterFileWritesSimulatedProjectsOnly) {
     ProjectRun r(kProject);
     ASSERT_EQ(r.prepare(), 1);
     settings& s = r.run();
-    ask_scan(s, 30);
-    settings::set_input_file(my_string(r.dir.file("proj.vxp").c_str()));
+    ask_scan(r, 30);
     write_file(r.dir.file("simParamFile.txt"),
                "cycles\nx\n3\nloci\n5\ngroups\n1\ndemes\n10\nFSC\n0.1\nFCT\n0.0\n");
 
     r.project.detectSelectedLociFromFSTHetComparison(false);
 
-    const std::vector<std::string> listed = lines_of(read_file(r.dir.file("sims.vxb")));
+    const std::vector<std::string> listed = split_lines(read_file(r.dir.file("sims.vxb")));
     ASSERT_EQ(listed.size(), 3u);
     for (int k = 1; k <= 3; ++k) {
         const std::string name = "proj_sim" + std::to_string(k) + ".vxp";
@@ -147,4 +137,30 @@ TEST_F(SelectionScan, ParameterFileWritesSimulatedProjectsOnly) {
     const std::string doc = r.document();
     EXPECT_EQ(doc.find("Tested Genetic Structure"), std::string::npos);
     EXPECT_EQ(s.TaskNumber, 1);
+}
+
+TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
+    // Identical samples: no locus is differentiated, the target mean FST is
+    // not positive and no genealogy can be built at it.
+    const OutputMode html(false);
+    ProjectRun r(project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+                              sample_block("North", "8", "h1 4 AGC\nh2 4 TGT") +
+                                  sample_block("South", "8", "h3 4 AGC\nh4 4 TGT") +
+                                  "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
+                                  "\"North\"\n\"South\"\n}\n"));
+    ASSERT_EQ(r.prepare(), 1);
+    ask_scan(r, 20);
+
+    r.project.detectSelectedLociFromFSTHetComparison(false);
+
+    const std::vector<std::string> sims = split_lines(read_file(r.dir.file("fdist2_simOut.txt")));
+    ASSERT_EQ(sims.size(), 21u);
+    for (size_t k = 1; k < sims.size(); ++k) {
+        EXPECT_EQ(sims[k].substr(sims[k].rfind('\t') + 1), "-1") << sims[k];
+    }
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("20 of 20 coalescent simulations could not build their genealogy"),
+              std::string::npos);
+    EXPECT_NE(doc.find("no P-value and no quantile table can be computed"), std::string::npos);
+    EXPECT_EQ(doc.find("FST null distribution quantiles"), std::string::npos);
 }
