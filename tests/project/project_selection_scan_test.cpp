@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "runenv/glbobj.h"
 #include "samples/sample.h"
+#include "samples/struct.h"
 #include "support/output_mode.h"
 #include "support/project_run.h"
 
@@ -163,4 +164,37 @@ TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
               std::string::npos);
     EXPECT_NE(doc.find("no P-value and no quantile table can be computed"), std::string::npos);
     EXPECT_EQ(doc.find("FST null distribution quantiles"), std::string::npos);
+}
+
+TEST_F(SelectionScan, HierarchicalModelTestsFstAndFct) {
+    const OutputMode html(false);
+    ProjectRun r(project_text(
+        "DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 4,
+        sample_block("A", "8", "h1 5 AGC\nh2 2 AGT\nh3 1 TTT") +
+            sample_block("B", "8", "h1 4 AGC\nh4 3 ATC\nh3 1 TTT") +
+            sample_block("C", "8", "h3 5 TTT\nh5 2 TGT\nh1 1 AGC") +
+            sample_block("D", "8", "h3 4 TTT\nh6 3 TTC\nh1 1 AGC") +
+            "[[Structure]]\nStructureName=\"two\"\nNbGroups=2\nGroup={\n\"A\"\n\"B\"\n}\n"
+            "Group={\n\"C\"\n\"D\"\n}\n"));
+    ASSERT_EQ(r.prepare(), 1);
+    ask_scan(r, 40);
+    std::ofstream batch(r.dir.file("batch.txt"));
+    ofs_selection_res = &batch;
+    _DETECT_SELECTION_ = 1;
+
+    r.project.detectSelectedLociFromFSTHetComparison(true);
+    batch.close();
+
+    const std::vector<std::string> sims = split_lines(read_file(r.dir.file("fdist2_simOut.txt")));
+    ASSERT_EQ(sims.size(), 41u);
+    EXPECT_EQ(split_lines(read_file(r.dir.file("fdist2_ObsOut.txt"))).size(), 4u);
+    const std::string doc = r.document();
+    EXPECT_NE(doc.find("Hierarchical island model:\n"), std::string::npos);
+    EXPECT_NE(doc.find("No. of groups : 2\n"), std::string::npos);
+    EXPECT_NE(doc.find("FST null distribution quantiles"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("FCT null distribution quantiles"), std::string::npos);
+    const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(fields_of(line[0]).size(), 23u);
+    EXPECT_EQ(r.project.structure->nb_groups, 2); // the groups stay
 }
