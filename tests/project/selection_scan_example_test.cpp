@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/pheno.h"
 #include "project/project.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
@@ -130,14 +131,17 @@ TEST(SelectionScanExample, PlantedLocusIsFarMoreDifferentiatedBetweenGroupsThanE
     for (int i = 0; i < 4; ++i) {
         Population* s = (*p.samples)[i];
         double copies = 0.0;
-        for (int e = 0; e < s->haplo_entries.GetItemsInContainer(); ++e) {
-            const std::vector<int> alleles =
-                alleles_of(s->haplo_entries[e]->definition()->allele_text());
-            ASSERT_EQ(static_cast<int>(alleles.size()), kLoci);
-            const double n = s->haplo_entries[e]->count();
-            copies += n;
-            for (int l = 0; l < kLoci; ++l) {
-                groups[i < 2 ? 0 : 1][l][alleles[l]] += n;
+        // Each individual carries two allele strings, one per gene copy.
+        for (int e = 0; e < s->sample_genotypes.GetItemsInContainer(); ++e) {
+            TPhenotype* individual = s->sample_genotypes[e];
+            const double n = individual->obs_count();
+            for (int copy = 0; copy < 2; ++copy) {
+                const std::vector<int> alleles = alleles_of(individual->allele_text(copy));
+                ASSERT_EQ(static_cast<int>(alleles.size()), kLoci);
+                copies += n;
+                for (int l = 0; l < kLoci; ++l) {
+                    groups[i < 2 ? 0 : 1][l][alleles[l]] += n;
+                }
             }
         }
         EXPECT_EQ(copies, 40.0) << s->sample_name.c_str();
