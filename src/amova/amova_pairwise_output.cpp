@@ -54,28 +54,6 @@ void heading(std::ostream& out, int rule, const char* title) {
 const char* const kNotConverged =
     "\nAn * denotes the cases where the estimation of divergence time did not converge\n";
 
-// The element of a matrix of the XML document: its opening tag now, its
-// closing tag when the block ends; nothing in an HTML document.
-class XmlBlock {
-  public:
-    XmlBlock(std::ostream& out, const char* name) : out_(out), tag_(my_string(name)) {
-        if (xmlOutput) {
-            out_ << tag_.open() << "\n";
-        }
-    }
-    XmlBlock(const XmlBlock&) = delete;
-    XmlBlock& operator=(const XmlBlock&) = delete;
-    ~XmlBlock() {
-        if (xmlOutput) {
-            out_ << tag_.close() << "\n";
-        }
-    }
-
-  private:
-    std::ostream& out_;
-    TXmlTag tag_;
-};
-
 class Section {
   public:
     Section(std::fstream& out, settings& run, const PairwiseMatrices& m,

@@ -28,6 +28,7 @@
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "datamodel/profile.h"
+#include "demography/genealgy.h"
 #include "differentiation/mantel.h"
 #include "runenv/settings.h"
 
@@ -205,7 +206,7 @@ class Project : public ProfileSettings {
     // ---- The selection scan ----
     // The scan for loci under selection on the project's samples and
     // structure, under the island or the hierarchical island model
-    // (project_selection_standin.cpp until it is built).
+    // (project_selection_scan.cpp).
     void detectSelectedLociFromFSTHetComparison(bool hierarchical_islands);
     // Stores in every locus of the allele database the mean within-sample
     // heterozygosity (HetWP) over the structure's samples: each sample's gene
@@ -213,6 +214,23 @@ class Project : public ProfileSettings {
     // (project_selection.cpp).
     void computeMeanHeterozygosityOverSamplesInStructure(Samples const& observed,
                                                          Structure const& grouping);
+    // One simulated locus for the scan: the genealogy of the observed
+    // samples under a finite island model of `demes` demes at the target
+    // FST (or a hierarchical one of `groups` groups of `per_group` demes at
+    // the targets FST and FCT), mutations placed at theta / 2, its leaves
+    // read as the samples of the current (empty) collection into haplo_list
+    // and allele_db, and the current structure pointed at them by the names
+    // of `grouping`. The number of mutations placed, or -1 (said in the log)
+    // when the genealogy cannot be built.
+    int simulateSample(double const& theta, int const& sites, Mut_Type const& model,
+                       double const& gamma, double const& rate2, double const& rate3,
+                       double const& transition, int const& range, double const& fst,
+                       Samples* observed, Structure* grouping, int demes, bool genotypic);
+    int simulateSample(double const& theta, int const& sites, Mut_Type const& model,
+                       double const& gamma, double const& rate2, double const& rate3,
+                       double const& transition, int const& range, double const& fst,
+                       double const& fct, Samples* observed, Structure* grouping, int per_group,
+                       int groups, bool genotypic);
 
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }
@@ -240,6 +258,11 @@ class Project : public ProfileSettings {
     amova_results amova_res;
 
   private:
+    // The steps of simulateSample after its genealogy was built.
+    int simulate_built_genealogy(double const& theta, int const& sites, Mut_Type const& model,
+                                 double const& gamma, double const& rate2, double const& rate3,
+                                 double const& transition, int const& range, Samples* observed,
+                                 Structure* grouping, bool hierarchical, bool genotypic);
     // Links the profile to the run settings and reads external files from
     // their cleaned copies (the resolver reads the settings' project folder
     // at each call); done again after every reset of the profile.

@@ -6,6 +6,7 @@
 #include "demography/selscan_core.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
+#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 
@@ -45,4 +46,72 @@ void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples const& obs
             TLocus::MEAN_HET_WITHIN_SAMPLES,
             selscanHetWP(copies[static_cast<size_t>(l)], het[static_cast<size_t>(l)]));
     }
+}
+
+namespace {
+
+// Re-points every entry of `current` to the simulated sample that bears the
+// name of the sample at the same place of `model`.
+void point_at_simulated(Structure& current, const Structure& model, Samples& simulated) {
+    current.nb_groups = model.nb_groups;
+    current.group_sizes = model.group_sizes;
+    current.nb_grouped_samples = model.nb_grouped_samples;
+    current.groups.assign(model.groups.size(), TGroup());
+    for (size_t g = 0; g < model.groups.size(); ++g) {
+        const TGroup& group = model.groups[g];
+        for (int p = 0; p < group.GetItemsInContainer(); ++p) {
+            for (int k = 0; k < simulated.NbPopulations(); ++k) {
+                if (simulated[k]->sample_name == group[p]->sample_name) {
+                    current.groups[g].Add(simulated[k]);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+int Project::simulate_built_genealogy(double const& theta, int const& sites, Mut_Type const& model,
+                                      double const& gamma, double const& rate2, double const& rate3,
+                                      double const& transition, int const& range, Samples* observed,
+                                      Structure* grouping, bool hierarchical, bool genotypic) {
+    const double half_theta = theta / 2.0;
+    const int mutations = samples->sprinkle_mutations(half_theta, sites, model, gamma, rate2, rate3,
+                                                      transition, range);
+    if (hierarchical) {
+        samples->readPopDataFromSims(*observed, *grouping, haplo_list, &allele_db, model,
+                                     genotypic);
+    } else {
+        samples->readPopDataFromSims(*observed, haplo_list, &allele_db, model, genotypic);
+    }
+    samples->genealogy.cleanDemes();
+    point_at_simulated(*structure, *grouping, *samples);
+    return mutations;
+}
+
+int Project::simulateSample(double const& theta, int const& sites, Mut_Type const& model,
+                            double const& gamma, double const& rate2, double const& rate3,
+                            double const& transition, int const& range, double const& fst,
+                            Samples* observed, Structure* grouping, int demes, bool genotypic) {
+    if (samples->genealogy.build_tree_struct_pop(*observed, theta, fst, demes) == 0) {
+        engine_log() << "\tProject::simulateSample(): Unable to simulate samples\n";
+        return -1;
+    }
+    return simulate_built_genealogy(theta, sites, model, gamma, rate2, rate3, transition, range,
+                                    observed, grouping, false, genotypic);
+}
+
+int Project::simulateSample(double const& theta, int const& sites, Mut_Type const& model,
+                            double const& gamma, double const& rate2, double const& rate3,
+                            double const& transition, int const& range, double const& fst,
+                            double const& fct, Samples* observed, Structure* grouping,
+                            int per_group, int groups, bool genotypic) {
+    if (samples->genealogy.build_tree_struct_pop(*observed, *grouping, theta, fst, fct, per_group,
+                                                 groups) == 0) {
+        engine_log() << "\tProject::simulateSample(): Unable to simulate samples\n";
+        return -1;
+    }
+    return simulate_built_genealogy(theta, sites, model, gamma, rate2, rate3, transition, range,
+                                    observed, grouping, true, genotypic);
 }

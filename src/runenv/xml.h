@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "foundation/cstring.h"
+#include "runenv/output_switch.h"
 
 // Plain text made safe as XML/HTML text or as a quoted attribute value:
 // & < > " ' become character references. The attribute form also turns tab,
@@ -93,3 +94,26 @@ class html_anchor {
 std::ostream& operator<<(std::ostream& os, const THeader& header);
 std::ostream& operator<<(std::ostream& os, const xml_anchor& anchor);
 std::ostream& operator<<(std::ostream& os, const html_anchor& anchor);
+
+// An element of the result document: its opening tag now, its closing tag
+// when the block ends, each followed by a line end; nothing in an HTML
+// document.
+class XmlBlock {
+  public:
+    XmlBlock(std::ostream& out, const char* name) : out_(out), tag_(my_string(name)) {
+        if (xmlOutput) {
+            out_ << tag_.open() << "\n";
+        }
+    }
+    XmlBlock(const XmlBlock&) = delete;
+    XmlBlock& operator=(const XmlBlock&) = delete;
+    ~XmlBlock() {
+        if (xmlOutput) {
+            out_ << tag_.close() << "\n";
+        }
+    }
+
+  private:
+    std::ostream& out_;
+    TXmlTag tag_;
+};

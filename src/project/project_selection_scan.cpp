@@ -1,0 +1,487 @@
+// The scan for loci under selection: each locus's FST (and FCT) from a
+// locus-by-locus AMOVA compared with a null distribution of (heterozygosity,
+// FST[, FCT]) points simulated one locus at a time under a finite or a
+// hierarchical island model, or read from a file of earlier simulations. A
+// parameter file beside the project switches to writing simulated data sets
+// as project files instead.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "demography/selscan_core.h"
+#include "demography/selscan_report.h"
+#include "foundation/random.h"
+#include "popgen/popgen.h"
+#include "project/project.h"
+#include "runenv/errors.h"
+#include "runenv/glbobj.h"
+#include "runenv/output_switch.h"
+#include "runenv/xml.h"
+#include "samples/sample.h"
+#include "samples/struct.h"
+
+namespace {
+
+// What the scan changes and gives back on every way out: settings, streams,
+// the project's samples, structure, allele database and haplotype list.
+class ScanState {
+  public:
+    explicit ScanState(Project& project)
+        : project_(project), run_(project.run_settings), data_type_(run_.get_data_type()),
+          task_(run_.TaskNumber), distances_(run_.ComputeDistanceMatrixAMOVA),
+          conventional_(run_.ComputeConventionalFST), samples_(project.samples),
+          structure_(project.structure), current_samples_(run_.current_samples),
+          current_structure_(run_.current_structure), genotypic_(project.samples->GenotypicData),
+          alleles_(project.allele_db), doc_(run_.ofs()), error_doc_(E.get_result_file()),
+          log_(_AOS_) {
+        project.run_settings.selection_scan_running = true;
+    }
+    // Takes the observed haplotype definitions aside while the simulations
+    // fill the list; they come back on the way out.
+    void keep_definitions() {
+        MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
+        for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
+            definitions_.push_back(defs[k]);
+        }
+        const int owned = defs.owns_elements();
+        defs.owns(0);
+        defs.Flush();
+        defs.owns(owned);
+        definitions_kept_ = true;
+    }
+    ScanState(const ScanState&) = delete;
+    ScanState& operator=(const ScanState&) = delete;
+    ~ScanState() {
+        run_.TaskNumber = task_;
+        run_.ComputeDistanceMatrixAMOVA = distances_;
+        run_.ComputeConventionalFST = conventional_;
+        run_.set_data_type(data_type_);
+        samples_->GenotypicData = genotypic_;
+        project_.samples = samples_;
+        project_.structure = structure_;
+        run_.current_samples = current_samples_;
+        run_.current_structure = current_structure_;
+        run_.set_ofs(doc_);
+        E.set_result_file(error_doc_);
+        _AOS_ = log_;
+        htmlOutput = true;
+        project_.allele_db = alleles_;
+        if (definitions_kept_) {
+            MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
+            defs.Flush();
+            for (HaploDef* d : definitions_) {
+                defs.Add(d);
+            }
+        }
+        run_.selection_scan_running = false;
+        PopGenetics::globalAllelicDB.destroy();
+    }
+
+    std::fstream* doc() const { return doc_; }
+    std::ostream& real_log() const { return log_ != nullptr ? *log_ : engine_log(); }
+
+  private:
+    Project& project_;
+    settings& run_;
+    TDataType data_type_;
+    int task_;
+    int distances_;
+    int conventional_;
+    Samples* samples_;
+    Structure* structure_;
+    Samples* current_samples_;
+    Structure* current_structure_;
+    int genotypic_;
+    TAlleleDB alleles_;
+    std::fstream* doc_;
+    std::fstream* error_doc_;
+    std::ostream* log_;
+    std::vector<HaploDef*> definitions_; // the observed definitions, handed back
+    bool definitions_kept_ = false;
+};
+
+// Adds work, prints the progress line and tells whether a stop was asked.
+bool progress(settings& run, double work) {
+    settings::set_work_done(settings::work_done() + work);
+    settings::print_message();
+    return run.is_stop() != 0;
+}
+
+void set_progress(const std::string& text) {
+    settings::set_message(my_string(text.c_str()));
+    settings::print_message();
+}
+
+Mut_Type mutation_model(TDataType type) {
+    switch (type) {
+    case DNA:
+        return MUT_DNA;
+    case RFLP:
+        return MUT_TWO_STATE;
+    case MICROSAT:
+        return MUT_STEPWISE;
+    default:
+        return MUT_INFINITE_ALLELES;
+    }
+}
+
+bool one_snp(TDataType type) {
+    return type == DNA || type == RFLP;
+}
+
+std::string folder_of(const my_string& file) {
+    const std::filesystem::path p(file.c_str());
+    const std::string dir = p.parent_path().string();
+    return dir.empty() ? std::string() : dir + "/";
+}
+
+void write_structure_heading(std::ostream& doc, Structure& grouping, int groups) {
+    doc << "-------------------------\n"
+        << "Tested Genetic Structure:\n"
+        << "-------------------------\n\n"
+        << "No. of groups : " << groups << "\n\n"
+        << grouping << "\n-------------------------\n\n";
+}
+
+// The observed values of every locus of the allele database.
+struct ObservedLoci {
+    std::vector<double> fst;
+    std::vector<double> fct;
+    std::vector<double> het_bp;
+};
+
+} // namespace
+
+void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) {
+    settings& run = run_settings;
+    set_progress("Detecting loci under selection ...");
+    ScanState state(*this);
+    Samples* const observed = samples;
+    Structure* const grouping = structure;
+    auto simulated = std::make_unique<Samples>();
+
+    // Everything the AMOVA runs write goes to a stream opened on no file.
+    std::fstream discard(std::string(), std::ios::in | std::ios::out);
+    std::fstream& doc = *state.doc();
+    std::ostream& log = state.real_log();
+    run.set_ofs(&discard);
+    E.set_result_file(&discard);
+    _AOS_ = &discard;
+    htmlOutput = false;
+
+    allele_db.create_pop_freq_vector(observed->NbPopulations());
+    allele_db.create_group_freq_vector(grouping->nb_groups);
+    computeMeanHeterozygosityOverSamplesInStructure(*observed, *grouping);
+    const int nb_loci = allele_db.GetItemsInContainer();
+    if (progress(run, nb_loci)) {
+        return;
+    }
+
+    // Observed statistics: a locus-by-locus AMOVA without permutations.
+    const int kept_loc_by_loc = run.LocByLocAMOVA;
+    const int kept_hapl = run.HaplAMOVA;
+    const int kept_task = run.TaskNumber;
+    run.LocByLocAMOVA = 1;
+    run.HaplAMOVA = 0;
+    run.TaskNumber = TASK_AMOVA;
+    run.NumPermutationsAMOVA = 0;
+    run.ComputeDistanceMatrixAMOVA = 1;
+    run.ComputeConventionalFST = 0;
+    if (!hierarchical_islands) {
+        selscanRegroupIntoOne(*grouping);
+    }
+    Structure simulated_grouping = *grouping;
+    GenStructCalculations(&discard);
+    run.LocByLocAMOVA = kept_loc_by_loc;
+    run.HaplAMOVA = kept_hapl;
+    run.TaskNumber = kept_task;
+
+    const int obs_groups = grouping->nb_groups;
+    const bool hier = obs_groups >= 2;
+    ObservedLoci obs;
+    for (int l = 0; l < nb_loci; ++l) {
+        const TLocus& locus = *allele_db[l];
+        const double fst = locus.result(TLocus::FST);
+        obs.fst.push_back(fst);
+        obs.het_bp.push_back(
+            selscanHetBetweenPops(locus.result(TLocus::MEAN_HET_WITHIN_SAMPLES), fst));
+        obs.fct.push_back(hier ? locus.result(TLocus::FCT) : SELSCAN_LEFT_OUT);
+        if ((l + 1) % 10 == 0 && progress(run, 10)) {
+            return;
+        }
+    }
+    double mean_fst = selscanTargetMean(obs.fst, obs.fst, obs.het_bp);
+    double mean_fct = hier ? selscanTargetMean(obs.fct, obs.fst, obs.het_bp) : 0.0;
+
+    // Switch to the simulated data.
+    const TDataType type = run.get_data_type();
+    observed->GenotypicData = 0;
+    state.keep_definitions();
+    static_cast<ProfileSettings&>(*simulated) = *observed;
+    simulated->nb_hapl_classes = observed->nb_hapl_classes;
+    simulated->set_run_settings(&run);
+    samples = simulated.get();
+    structure = &simulated_grouping;
+    run.current_samples = samples;
+    const Mut_Type model = mutation_model(type);
+    run.TaskNumber = TASK_AMOVA;
+    run.HaplAMOVA = 1;
+    run.LocByLocAMOVA = 0;
+    run.NumPermutationsAMOVA = 0;
+    int sim_groups = std::max(run.NumberOfGroupsForFDist2, obs_groups);
+    int demes = run.NumberOfDemesForFDist2;
+    int simulations = run.NumberOfSimsForFDist2;
+
+    // The file-generation mode.
+    const std::string project_dir = folder_of(settings::get_input_file());
+    const std::string result_dir = folder_of(run.get_result_file());
+    int cycles = 1;
+    bool generate = false;
+    std::ofstream list_of_sims;
+    {
+        std::ifstream param_file(project_dir + "simParamFile.txt");
+        SelscanSimParams params;
+        if (param_file && selscanReadSimParams(param_file, params)) {
+            generate = true;
+            cycles = params.cycles;
+            mean_fst = params.target_fst();
+            mean_fct = params.fct;
+            if (params.groups > 0) {
+                sim_groups = params.groups;
+            }
+            if (params.demes_per_group > 0) {
+                demes = params.demes_per_group;
+            }
+            if (params.loci_per_file > 0) {
+                simulations = params.loci_per_file;
+            }
+            list_of_sims.open(result_dir + "sims.vxb", std::ios::trunc);
+        }
+    }
+    const double largest_theta = selscanLargestThetaPerDeme(mean_fst);
+    const bool genotypic = GenotypicData != 0;
+    const std::string stem = std::filesystem::path(settings::get_input_file().c_str()).stem();
+    const int simulated_demes = hier ? sim_groups * demes : demes;
+    long seed = 1;
+
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        Samples accumulated;
+        std::vector<std::unique_ptr<HaploDef>> earlier_definitions;
+        SelscanNullDistribution null_dist(simulations);
+        std::ofstream sim_out;
+        if (cycles == 1) {
+            sim_out.open(result_dir + SELSCAN_SIM_FILE, std::ios::trunc);
+            selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
+        }
+        int read_points = 0;
+        if (run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0) {
+            std::ifstream presimulated(run.SimFileNameForFDist2.c_str());
+            if (presimulated) {
+                SelscanNullDistribution from_file(simulations, 5000);
+                read_points = selscanReadNullDistribution(presimulated, hier, from_file);
+                if (read_points > 0) {
+                    null_dist = from_file;
+                }
+            }
+            log << "\t" << read_points << " points of the null distribution read from \""
+                << run.SimFileNameForFDist2 << "\"\n";
+        }
+        int failed = 0;
+        if (read_points == 0) {
+            const bool snp = one_snp(type);
+            // The last locus of an earlier cycle is kept until here.
+            samples->clean();
+            for (int s = 0; s < simulations; ++s) {
+                const double u1 = ran3(&seed);
+                const double u2 = ran3(&seed);
+                const double target_het =
+                    selscanTargetHet(type, run.TargetHetLowBound, run.TargetHetHighBound, u1, u2);
+                const double theta =
+                    selscanThetaPerDeme(type, target_het, simulated_demes, largest_theta);
+                settings::set_work_done(settings::work_done() + 10.0);
+                if ((s + 1) % 10 == 0) {
+                    set_progress("Detecting loci under selection: " + std::to_string(s + 1) + "/" +
+                                 std::to_string(simulations) + " simulations done ... ");
+                    if (run.is_stop() != 0) {
+                        return;
+                    }
+                }
+                if (generate) {
+                    // The accumulated loci still point at the definitions
+                    // of earlier simulations: keep them until the cycle ends.
+                    MY_TIArrayAsVector<HaploDef>& defs = haplo_list.get_definitions();
+                    for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
+                        earlier_definitions.emplace_back(defs[k]);
+                    }
+                    defs.owns(0);
+                    defs.Flush();
+                    defs.owns(1);
+                } else {
+                    haplo_list.get_definitions().Flush();
+                }
+                vectors_built = 0;
+                phenotypes_converted = 0;
+                if (!hier) {
+                    static_cast<ProfileSettings&>(*grouping) = *samples;
+                }
+                const int mutations =
+                    hier
+                        ? simulateSample(theta, 1, model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, mean_fst,
+                                         mean_fct, observed, grouping, demes, sim_groups, genotypic)
+                        : simulateSample(theta, 1, model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, mean_fst,
+                                         observed, grouping, demes, genotypic);
+                SelscanSimLine line;
+                line.target_het = target_het;
+                line.target_het_known = !snp;
+                line.mutations = mutations;
+                if (mutations < 0) {
+                    // No genealogy: the simulation gives no point.
+                    ++failed;
+                    if (!generate) {
+                        selscanWriteSimLine(sim_out, hier, line);
+                    }
+                    samples->clean();
+                    continue;
+                }
+                samples->GenotypicData = GenotypicData;
+                PopGenetics::globalAllelicDB.destroy();
+                if (genotypic) {
+                    (void)samples->phen_to_gam(&haplo_list, this, &run);
+                }
+                allele_db.destroy();
+                allele_db.resize(1);
+                if (genotypic) {
+                    (void)samples->build_all_vectors(LocusSeparator);
+                } else {
+                    (void)build_all_vectors(allele_db);
+                }
+                if (generate) {
+                    accumulated.addLocus(*samples, 0, simulations, genotypic);
+                }
+                allele_db.create_pop_freq_vector(samples->NbPopulations());
+                allele_db.create_group_freq_vector(simulated_grouping.nb_groups);
+                if (!generate) {
+                    amova_res = amova_results();
+                    GenStructCalculations(&discard);
+                    line.fst = amova_res.fst;
+                    line.fsc = amova_res.fsc;
+                    line.fct = amova_res.fct;
+                    computeMeanHeterozygosityOverSamplesInStructure(*samples, simulated_grouping);
+                    line.het_wp = allele_db.GetItemsInContainer() > 0
+                                      ? allele_db[0]->result(TLocus::MEAN_HET_WITHIN_SAMPLES)
+                                      : 0.0;
+                    line.het_bp = selscanHetBetweenPops(line.het_wp, line.fst);
+                    if (line.fst == 0.0) {
+                        line.het_wp = 0.0;
+                        line.het_bp = 0.0;
+                    }
+                    null_dist.add(line.het_bp, line.fst, line.fct, hier);
+                    selscanWriteSimLine(sim_out, hier, line);
+                }
+                if (s + 1 < simulations) {
+                    samples->clean();
+                }
+            }
+        }
+        sim_out.close();
+        if (failed > 0) {
+            log << "\t" << failed << " of " << simulations
+                << " coalescent simulations could not build their genealogy\n";
+        }
+
+        const std::string sim_name = stem + "_sim" + std::to_string(cycle) + ".vxp";
+        {
+            std::ofstream project_file(result_dir + sim_name, std::ios::trunc);
+            if (project_file) {
+                project_file << static_cast<ProfileSettings&>(*this) << "\n"
+                             << accumulated << "\n"
+                             << *grouping << std::endl;
+            }
+        }
+        if (cycles > 1) {
+            set_progress("Detecting loci under selection: File " + std::to_string(cycle) + "/" +
+                         std::to_string(cycles) + " with " + std::to_string(simulations) +
+                         " simulated loci done ... ");
+            list_of_sims << sim_name << "\n";
+        }
+        if (generate) {
+            continue;
+        }
+
+        // P-values of the observed loci.
+        std::ofstream obs_out(result_dir + SELSCAN_OBS_FILE, std::ios::trunc);
+        write_structure_heading(doc, *grouping, hier ? obs_groups : 1);
+        selscanWriteModelHeading(doc, hier, sim_groups, demes, simulations);
+        if (failed > 0) {
+            doc << failed << " of " << simulations
+                << " coalescent simulations could not build their genealogy and were left out\n\n";
+        }
+        if (null_dist.points() == 0) {
+            doc << "No simulation gave a point of the null distribution (target mean FST "
+                << mean_fst;
+            if (hier) {
+                doc << ", target mean FCT " << mean_fct;
+            }
+            doc << "): no P-value and no quantile table can be computed\n\n";
+            return;
+        }
+        {
+            XmlBlock table(doc, "detSel_FStat_Pval");
+            selscanWriteObsHeader(obs_out, hier);
+            SelscanCounters fst_counters;
+            SelscanCounters fct_counters;
+            int tested = 0;
+            const bool counting = _DETECT_SELECTION_ != 0;
+            for (int l = 0; l < nb_loci; ++l) {
+                SelscanLocusRow row;
+                row.locus = l + 1;
+                row.het_bp = obs.het_bp[static_cast<size_t>(l)];
+                row.fst = obs.fst[static_cast<size_t>(l)];
+                row.fct = obs.fct[static_cast<size_t>(l)];
+                row.p_fst = selscanPValue(row.fst, row.het_bp, null_dist.het, null_dist.fst,
+                                          null_dist.largest_het);
+                if (hier) {
+                    row.p_fct = selscanPValue(row.fct, row.het_bp, null_dist.het, null_dist.fct,
+                                              null_dist.largest_het);
+                }
+                if (counting) {
+                    if (fst_counters.count(row.fst, mean_fst, row.p_fst, row.het_bp)) {
+                        ++tested;
+                    }
+                    if (hier) {
+                        (void)fct_counters.count(row.fct, mean_fct, row.p_fct, row.het_bp);
+                    }
+                }
+                if (row.fst != SELSCAN_LEFT_OUT) {
+                    selscanWriteLocusRow(doc, obs_out, hier, row);
+                }
+                if ((l + 1) % 10 == 0 && progress(run, 10)) {
+                    return;
+                }
+                set_progress("Detecting loci under selection: Calculating pValue of " +
+                             std::to_string(l + 1) + "/" + std::to_string(nb_loci) + " locus ... ");
+            }
+            selscanWriteTableRule(doc, hier);
+            doc << "\n";
+            if (counting && ofs_selection_res != nullptr) {
+                selscanWriteBatchLine(*ofs_selection_res, settings::get_input_file().c_str(),
+                                      simulations, tested, fst_counters,
+                                      hier ? &fct_counters : nullptr);
+            }
+        }
+        {
+            XmlBlock table(doc, "detSel_FST_CI");
+            selscanWriteQuantileTable(doc, null_dist, false);
+        }
+        if (hier) {
+            XmlBlock table(doc, "detSel_FCT_CI");
+            selscanWriteQuantileTable(doc, null_dist, true);
+        }
+        selscanWriteClosing(doc);
+        set_progress("Detecting loci under selection: done ... ");
+    }
+}
