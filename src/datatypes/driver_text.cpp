@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iomanip>
 
+#include "popgen/popgen.h"
 #include "runenv/references.h"
 #include "runenv/xml.h"
 
@@ -53,4 +54,20 @@ void cite_references(std::fstream& os, std::initializer_list<const char*> keys) 
 void show_progress(settings& run, const char* message) {
     run.set_message(message);
     run.print_message();
+}
+
+bool estimate_gametic_phases(PopGenetics& sample, settings& run) {
+    if (run.GibbsInferGamPhase != 0) {
+        (void)sample.comp_gam_phase_Gibbs(run);
+        if (run.is_stop() != 0) {
+            return false;
+        }
+    }
+    if (run.ComputeAllHaplotypesEM != 0 || run.ComputeAllAllelesEM != 0) {
+        sample.comp_gam_phase_EM(run);
+        if (run.is_stop() != 0) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -11,6 +11,8 @@
 #include "foundation/cstring.h"
 #include "runenv/settings.h"
 
+class PopGenetics;
+
 // Fixed notation with the decimal point, right-aligned, at a width and
 // precision: the number format of the drivers' tables and batch lines.
 struct Fixed {
@@ -40,3 +42,7 @@ void cite_references(std::fstream& os, std::initializer_list<const char*> keys);
 
 // Shows the message on the run's progress line.
 void show_progress(settings& run, const char* message);
+
+// The phase estimations of unphased genotypes that the settings ask for: the
+// Gibbs sampler, then the EM. False when the user stopped the run.
+bool estimate_gametic_phases(PopGenetics& sample, settings& run);

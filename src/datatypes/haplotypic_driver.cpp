@@ -320,19 +320,7 @@ bool HaplotypicDriver::haplotype_frequencies() {
     if (stopped()) {
         return false;
     }
-    if (run_.GibbsInferGamPhase != 0) {
-        (void)sample_.comp_gam_phase_Gibbs(run_);
-        if (stopped()) {
-            return false;
-        }
-    }
-    if (run_.ComputeAllHaplotypesEM != 0 || run_.ComputeAllAllelesEM != 0) {
-        sample_.comp_gam_phase_EM(run_);
-        if (stopped()) {
-            return false;
-        }
-    }
-    return true;
+    return estimate_gametic_phases(sample_, run_);
 }
 
 bool HaplotypicDriver::distance_matrix(const HaplotypicDriverSteps& steps) {
