@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "demography/selscan_core.h"
@@ -272,12 +273,11 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         Samples accumulated;
         std::vector<std::unique_ptr<HaploDef>> earlier_definitions;
         SelscanNullDistribution null_dist(simulations);
-        std::ofstream sim_out;
-        if (cycles == 1) {
-            sim_out.open(result_dir + SELSCAN_SIM_FILE, std::ios::trunc);
-            selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
-        }
+        const std::string sim_path = result_dir + SELSCAN_SIM_FILE;
+        // The pre-simulated file is read before the side file is rewritten:
+        // it may be the side file of an earlier run of this project.
         int read_points = 0;
+        bool read_from_side_file = false;
         if (run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0) {
             std::ifstream presimulated(run.SimFileNameForFDist2.c_str());
             if (presimulated) {
@@ -285,10 +285,18 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
                 read_points = selscanReadNullDistribution(presimulated, hier, from_file);
                 if (read_points > 0) {
                     null_dist = from_file;
+                    std::error_code unknown;
+                    read_from_side_file = std::filesystem::equivalent(
+                        run.SimFileNameForFDist2.c_str(), sim_path, unknown);
                 }
             }
             log << "\t" << read_points << " points of the null distribution read from \""
                 << run.SimFileNameForFDist2 << "\"\n";
+        }
+        std::ofstream sim_out;
+        if (cycles == 1 && !read_from_side_file) {
+            sim_out.open(sim_path, std::ios::trunc);
+            selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
         }
         int failed = 0;
         if (read_points == 0) {
