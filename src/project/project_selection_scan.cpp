@@ -5,6 +5,7 @@
 // parameter file beside the project switches to writing simulated data sets
 // as project files instead.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,9 @@ namespace {
 
 // What the scan changes and gives back on every way out: settings, streams,
 // the project's samples, structure, allele database and haplotype list.
+// The observed loci and haplotype definitions stay the very objects that the
+// samples point at: they are taken aside while the simulations use the
+// database and the list, and the loci get back the results they held.
 class ScanState {
   public:
     explicit ScanState(Project& project)
@@ -37,9 +41,29 @@ class ScanState {
           conventional_(run_.ComputeConventionalFST), samples_(project.samples),
           structure_(project.structure), current_samples_(run_.current_samples),
           current_structure_(run_.current_structure), genotypic_(project.samples->GenotypicData),
-          alleles_(project.allele_db), doc_(run_.ofs()), error_doc_(E.get_result_file()),
-          log_(_AOS_) {
+          blanks_made_(project.allele_db.blanks_made), doc_(run_.ofs()),
+          error_doc_(E.get_result_file()), log_(_AOS_) {
+        const TAlleleDB& db = project.allele_db;
+        for (int l = 0; l < db.GetItemsInContainer(); ++l) {
+            std::array<double, TLocus::NB_RESULTS> values{};
+            for (int k = 0; k < TLocus::NB_RESULTS; ++k) {
+                values[static_cast<size_t>(k)] = db[l]->result(k);
+            }
+            results_.push_back(values);
+        }
         project.run_settings.selection_scan_running = true;
+    }
+    // Takes the observed loci aside while the simulations fill the database.
+    void keep_loci() {
+        TAlleleDB& db = project_.allele_db;
+        for (int l = 0; l < db.GetItemsInContainer(); ++l) {
+            loci_.push_back(db[l]);
+        }
+        const int owned = db.owns_elements();
+        db.owns(0);
+        db.Flush();
+        db.owns(owned);
+        loci_kept_ = true;
     }
     // Takes the observed haplotype definitions aside while the simulations
     // fill the list; they come back on the way out.
@@ -70,7 +94,20 @@ class ScanState {
         E.set_result_file(error_doc_);
         _AOS_ = log_;
         htmlOutput = true;
-        project_.allele_db = alleles_;
+        TAlleleDB& db = project_.allele_db;
+        if (loci_kept_) {
+            db.destroy();
+            for (TLocus* locus : loci_) {
+                db.Add(locus);
+            }
+        }
+        for (int l = 0; l < db.GetItemsInContainer() && l < static_cast<int>(results_.size());
+             ++l) {
+            for (int k = 0; k < TLocus::NB_RESULTS; ++k) {
+                db[l]->set_result(k, results_[static_cast<size_t>(l)][static_cast<size_t>(k)]);
+            }
+        }
+        db.blanks_made = blanks_made_;
         if (definitions_kept_) {
             MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
             defs.Flush();
@@ -97,7 +134,10 @@ class ScanState {
     Samples* current_samples_;
     Structure* current_structure_;
     int genotypic_;
-    TAlleleDB alleles_;
+    int blanks_made_;
+    std::vector<std::array<double, TLocus::NB_RESULTS>> results_; // of the observed loci
+    std::vector<TLocus*> loci_;                                   // the observed loci, handed back
+    bool loci_kept_ = false;
     std::fstream* doc_;
     std::fstream* error_doc_;
     std::ostream* log_;
@@ -222,6 +262,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     const TDataType type = run.get_data_type();
     observed->GenotypicData = 0;
     state.keep_definitions();
+    state.keep_loci();
     static_cast<ProfileSettings&>(*simulated) = *observed;
     simulated->nb_hapl_classes = observed->nb_hapl_classes;
     simulated->set_run_settings(&run);
