@@ -483,7 +483,8 @@ TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
     EXPECT_TRUE(contains(read_file(dir.file("selection_scan.res/Varnex_log.txt")),
                          "\t2000 points of the null distribution read from "
                          "\"selection_scan.res/fdist2_simOut.txt\"\n"));
-    EXPECT_EQ(read_file(dir.file("selection_scan.res/fdist2_simOut.txt")), written);
+    EXPECT_TRUE(read_file(dir.file("selection_scan.res/fdist2_simOut.txt")) == written)
+        << "the side file read was rewritten";
     const std::string section2 =
         scan_section(read_file(dir.file("selection_scan.res/selection_scan.htm")));
     const std::vector<PageRow> rows2 = page_rows(section2, 53, false);
