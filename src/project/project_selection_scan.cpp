@@ -28,6 +28,25 @@
 
 namespace {
 
+// Empties an owning list without deleting its entries, which go aside.
+template <class T> void take_aside(MY_TIArrayAsVector<T>& list, std::vector<T*>& aside) {
+    for (int k = 0; k < list.GetItemsInContainer(); ++k) {
+        aside.push_back(list[k]);
+    }
+    const int owned = list.owns_elements();
+    list.owns(0);
+    list.Flush();
+    list.owns(owned);
+}
+
+// Deletes what the list holds and gives it back the entries taken aside.
+template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector<T*>& aside) {
+    list.Flush();
+    for (T* entry : aside) {
+        list.Add(entry);
+    }
+}
+
 // What the scan changes and gives back on every way out: settings, streams,
 // the project's samples, structure, allele database and haplotype list.
 // The observed loci and haplotype definitions stay the very objects that the
@@ -55,27 +74,13 @@ class ScanState {
     }
     // Takes the observed loci aside while the simulations fill the database.
     void keep_loci() {
-        TAlleleDB& db = project_.allele_db;
-        for (int l = 0; l < db.GetItemsInContainer(); ++l) {
-            loci_.push_back(db[l]);
-        }
-        const int owned = db.owns_elements();
-        db.owns(0);
-        db.Flush();
-        db.owns(owned);
+        take_aside(project_.allele_db, loci_);
         loci_kept_ = true;
     }
     // Takes the observed haplotype definitions aside while the simulations
     // fill the list; they come back on the way out.
     void keep_definitions() {
-        MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
-        for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
-            definitions_.push_back(defs[k]);
-        }
-        const int owned = defs.owns_elements();
-        defs.owns(0);
-        defs.Flush();
-        defs.owns(owned);
+        take_aside(project_.haplo_list.get_definitions(), definitions_);
         definitions_kept_ = true;
     }
     ScanState(const ScanState&) = delete;
@@ -96,10 +101,7 @@ class ScanState {
         htmlOutput = true;
         TAlleleDB& db = project_.allele_db;
         if (loci_kept_) {
-            db.destroy();
-            for (TLocus* locus : loci_) {
-                db.Add(locus);
-            }
+            hand_back(db, loci_);
         }
         for (int l = 0; l < db.GetItemsInContainer() && l < static_cast<int>(results_.size());
              ++l) {
@@ -109,11 +111,7 @@ class ScanState {
         }
         db.blanks_made = blanks_made_;
         if (definitions_kept_) {
-            MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
-            defs.Flush();
-            for (HaploDef* d : definitions_) {
-                defs.Add(d);
-            }
+            hand_back(project_.haplo_list.get_definitions(), definitions_);
         }
         run_.selection_scan_running = false;
         PopGenetics::globalAllelicDB.destroy();

@@ -35,16 +35,6 @@ fs::path example(const std::string& name) {
     return fs::path(VARNEX_SOURCE_DIR) / "examples/selection_scan" / name;
 }
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 std::vector<std::string> words_of(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -332,7 +322,7 @@ void expect_side_file_matches(const std::string& path, const std::vector<PageRow
                              "uncomputed value because Obs.Het.BP is out of simulated bounds)");
     for (size_t l = 0; l < rows.size() && l + 1 < lines.size(); ++l) {
         SCOPED_TRACE(lines[l + 1]);
-        const std::vector<std::string> f = fields_of(lines[l + 1]);
+        const std::vector<std::string> f = split_fields(lines[l + 1]);
         ASSERT_EQ(f.size(), hierarchical ? 6u : 4u);
         EXPECT_EQ(std::stoi(f[0]), rows[l].locus);
         const double page[] = {rows[l].het_bp, rows[l].fst, rows[l].p_fst, rows[l].fct,
@@ -350,7 +340,7 @@ void expect_simulation_lines(const std::vector<std::string>& lines, bool hierarc
     const size_t fields = hierarchical ? 7u : 5u;
     const size_t het_bp = hierarchical ? 4u : 2u;
     for (size_t k = 1; k < lines.size(); ++k) {
-        const std::vector<std::string> f = fields_of(lines[k]);
+        const std::vector<std::string> f = split_fields(lines[k]);
         ASSERT_EQ(f.size(), fields) << lines[k];
         const double fst = std::stod(f[0]);
         const double bp = std::stod(f[het_bp]);
@@ -385,11 +375,43 @@ std::pair<double, double> column_range(const std::vector<std::string>& lines, si
     double lo = 1e300;
     double hi = -1e300;
     for (size_t k = 1; k < lines.size(); ++k) {
-        const double v = std::stod(fields_of(lines[k]).at(column));
+        const double v = std::stod(split_fields(lines[k]).at(column));
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     return {lo, hi};
+}
+
+// What the checks of a run share: the values worked out from the genotypes,
+// the rows of the page and the lines of the simulation side file.
+struct ScanRun {
+    std::vector<ExpectedLocus> expected;
+    std::vector<PageRow> rows;
+    std::vector<std::string> sims;
+};
+
+// The observed loci of the page against the genotypes and against the
+// observed side file; the simulation side file with a line per simulation.
+ScanRun check_observed_and_simulated(const TempDir& dir, const std::string& section,
+                                     bool hierarchical) {
+    ScanRun run;
+    run.expected = expected_loci(hierarchical);
+    run.rows = page_rows(section, hierarchical ? 84 : 53, hierarchical);
+    expect_observed_loci(run.rows, run.expected, hierarchical);
+    expect_side_file_matches(dir.file("selection_scan.res/fdist2_ObsOut.txt"), run.rows,
+                             hierarchical);
+    run.sims = split_lines(read_file(dir.file("selection_scan.res/fdist2_simOut.txt")));
+    EXPECT_EQ(run.sims.size(), 1u + kSimulations);
+    expect_simulation_lines(run.sims, hierarchical);
+    return run;
+}
+
+// The fields of the last line of the batch file of the scan.
+std::vector<std::string> last_batch_line(const TempDir& dir) {
+    const std::vector<std::string> batch =
+        split_lines(read_file(dir.file("selectionDetection.sum")));
+    EXPECT_FALSE(batch.empty());
+    return batch.empty() ? std::vector<std::string>() : split_fields(batch.back());
 }
 
 } // namespace
@@ -423,24 +445,19 @@ TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
     EXPECT_FALSE(contains(section, "Hierarchical island model"));
     EXPECT_FALSE(contains(section, "FCT null distribution quantiles"));
 
-    // The observed values against the genotypes.
-    const std::vector<ExpectedLocus> expected = expected_loci(false);
-    const std::vector<PageRow> rows = page_rows(section, 53, false);
-    expect_observed_loci(rows, expected, false);
+    // The observed values against the genotypes; the null distribution:
+    // header with the target mean FST, 2000 points.
+    const ScanRun run = check_observed_and_simulated(dir, section, false);
+    const std::vector<PageRow>& rows = run.rows;
+    const std::vector<std::string>& sims = run.sims;
     ASSERT_EQ(rows.size(), static_cast<size_t>(kLoci));
-    expect_side_file_matches(dir.file("selection_scan.res/fdist2_ObsOut.txt"), rows, false);
-
-    // The null distribution: header with the target mean FST, 2000 points.
-    const std::vector<std::string> sims =
-        split_lines(read_file(dir.file("selection_scan.res/fdist2_simOut.txt")));
     ASSERT_EQ(sims.size(), 1u + kSimulations);
-    const double mean_fst = target_mean(expected, false);
+    const double mean_fst = target_mean(run.expected, false);
     EXPECT_EQ(sims[0].rfind("FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean "
                             "FST = ",
                             0),
               0u);
     EXPECT_NEAR(number_after(sims[0], "Target Mean FST = "), mean_fst, 1e-5 * mean_fst);
-    expect_simulation_lines(sims, false);
     const auto [smallest, largest] = column_range(sims, 2);
     expect_quantile_table(quantile_rows(section, "FST null distribution quantiles"), smallest,
                           largest);
@@ -458,11 +475,8 @@ TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
 
     // The batch line: the project file, the simulations, the tested loci and
     // the ten counters of the page's P-values.
-    const std::vector<std::string> batch =
-        split_lines(read_file(dir.file("selectionDetection.sum")));
-    ASSERT_FALSE(batch.empty());
-    const std::vector<std::string> line = fields_of(batch.back());
-    ASSERT_EQ(line.size(), 13u) << batch.back();
+    const std::vector<std::string> line = last_batch_line(dir);
+    ASSERT_EQ(line.size(), 13u);
     EXPECT_EQ(line[0], "selection_scan.vxp");
     EXPECT_EQ(line[1], "2000");
     EXPECT_EQ(line[2], "20");
@@ -528,22 +542,17 @@ TEST(SelectionScanRun, HierarchicalIslandModel) {
          "Additional results can be found in files"}))
         << section;
 
-    const std::vector<ExpectedLocus> expected = expected_loci(true);
-    const std::vector<PageRow> rows = page_rows(section, 84, true);
-    expect_observed_loci(rows, expected, true);
+    const ScanRun run = check_observed_and_simulated(dir, section, true);
+    const std::vector<PageRow>& rows = run.rows;
+    const std::vector<std::string>& sims = run.sims;
     ASSERT_EQ(rows.size(), static_cast<size_t>(kLoci));
-    expect_side_file_matches(dir.file("selection_scan.res/fdist2_ObsOut.txt"), rows, true);
-
-    const std::vector<std::string> sims =
-        split_lines(read_file(dir.file("selection_scan.res/fdist2_simOut.txt")));
     ASSERT_EQ(sims.size(), 1u + kSimulations);
-    const double mean_fst = target_mean(expected, false);
-    const double mean_fct = target_mean(expected, true);
+    const double mean_fst = target_mean(run.expected, false);
+    const double mean_fct = target_mean(run.expected, true);
     EXPECT_EQ(sims[0].rfind("FST\tFSC\tFCT\tTarget Het.\tExpHetBP\tMeanHetWP\tNumMutsOnTree\t", 0),
               0u);
     EXPECT_NEAR(number_after(sims[0], "Target Mean FST = "), mean_fst, 1e-5 * mean_fst);
     EXPECT_NEAR(number_after(sims[0], "\tTarget Mean FCT = "), mean_fct, 1e-5 * mean_fct);
-    expect_simulation_lines(sims, true);
     const auto [smallest, largest] = column_range(sims, 4);
     expect_quantile_table(quantile_rows(section, "FST null distribution quantiles"), smallest,
                           largest);
@@ -557,11 +566,8 @@ TEST(SelectionScanRun, HierarchicalIslandModel) {
     EXPECT_LT(planted.p_fst, 0.01);
     EXPECT_LT(planted.p_fct, 0.01);
 
-    const std::vector<std::string> batch =
-        split_lines(read_file(dir.file("selectionDetection.sum")));
-    ASSERT_FALSE(batch.empty());
-    const std::vector<std::string> line = fields_of(batch.back());
-    ASSERT_EQ(line.size(), 23u) << batch.back();
+    const std::vector<std::string> line = last_batch_line(dir);
+    ASSERT_EQ(line.size(), 23u);
     EXPECT_EQ(line[0], "selection_scan.vxp");
     EXPECT_EQ(line[1], "2000");
     EXPECT_EQ(line[2], "20");

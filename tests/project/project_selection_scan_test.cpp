@@ -22,16 +22,6 @@
 
 namespace {
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 // Two samples of eight copies, three polymorphic sites, one group.
 const std::string kProject =
     project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
@@ -97,7 +87,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
     ASSERT_EQ(sims.size(), 31u);
     EXPECT_EQ(sims[0].rfind("FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\t", 0), 0u);
     for (size_t k = 1; k < sims.size(); ++k) {
-        const std::vector<std::string> f = fields_of(sims[k]);
+        const std::vector<std::string> f = split_fields(sims[k]);
         ASSERT_EQ(f.size(), 5u) << sims[k];
         EXPECT_EQ(f[1], "NA"); // one-SNP loci have no numeric target heterozygosity
     }
@@ -114,7 +104,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
 
     const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
     ASSERT_EQ(line.size(), 1u);
-    const std::vector<std::string> values = fields_of(line[0]);
+    const std::vector<std::string> values = split_fields(line[0]);
     ASSERT_EQ(values.size(), 13u);
     EXPECT_EQ(values[0], r.dir.file("proj.vxp")); // the project file, not a cleaned copy
     EXPECT_EQ(values[1], "30");
@@ -200,7 +190,7 @@ TEST_F(SelectionScan, HierarchicalModelTestsFstAndFct) {
     EXPECT_NE(doc.find("FCT null distribution quantiles"), std::string::npos);
     const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
     ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ(fields_of(line[0]).size(), 23u);
+    EXPECT_EQ(split_fields(line[0]).size(), 23u);
     EXPECT_EQ(r.project.structure->nb_groups, 2); // the groups stay
 }
 
