@@ -302,6 +302,16 @@ TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
         const int genotypic = observed->GenotypicData;
         const int loci = r.project.allele_db.GetItemsInContainer();
         ASSERT_GE(loci, 10);
+        // The loci themselves (the samples' haplotypes point at their
+        // alleles) and the results they hold.
+        std::vector<TLocus*> locus_objects;
+        std::vector<double> results;
+        for (int l = 0; l < loci; ++l) {
+            TLocus* locus = r.project.allele_db[l];
+            locus_objects.push_back(locus);
+            locus->set_result(TLocus::FST, 0.5 + l);
+            results.push_back(locus->result(TLocus::MEAN_HET_WITHIN_SAMPLES));
+        }
         const int definitions = r.project.haplo_list.size();
         std::fstream* const error_doc = E.get_result_file();
         std::ostream* const log = _AOS_;
@@ -333,7 +343,14 @@ TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
                 EXPECT_EQ(grouping->groups[g][static_cast<int>(k)], members[g][k]);
             }
         }
-        EXPECT_EQ(r.project.allele_db.GetItemsInContainer(), loci);
+        ASSERT_EQ(r.project.allele_db.GetItemsInContainer(), loci);
+        for (int l = 0; l < loci; ++l) {
+            const TLocus* locus = r.project.allele_db[l];
+            EXPECT_EQ(locus, locus_objects[static_cast<size_t>(l)]);
+            EXPECT_EQ(locus->result(TLocus::FST), 0.5 + l);
+            EXPECT_EQ(locus->result(TLocus::MEAN_HET_WITHIN_SAMPLES),
+                      results[static_cast<size_t>(l)]);
+        }
         EXPECT_EQ(r.project.haplo_list.size(), definitions);
         EXPECT_EQ(s.ofs(), &r.doc);
         EXPECT_EQ(E.get_result_file(), error_doc);
