@@ -414,6 +414,23 @@ std::vector<std::string> last_batch_line(const TempDir& dir) {
     return batch.empty() ? std::vector<std::string>() : split_fields(batch.back());
 }
 
+// A null distribution in the layout of the simulation side file of DNA data
+// ("NA" as target heterozygosity), with a trailing empty line: at every
+// heterozygosity 0.<k> from 0.<from> to 0.<to>, one point at FST -0.2 and
+// three at FST 0.8.
+std::string two_clusters(int from, int to) {
+    std::string points = "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = "
+                         "0.1\n";
+    for (int k = from; k <= to; ++k) {
+        const std::string het = "0." + std::to_string(k);
+        points += "-0.2\tNA\t" + het + "\t0.4\t1\n";
+        for (int i = 0; i < 3; ++i) {
+            points += "0.8\tNA\t" + het + "\t0.1\t1\n";
+        }
+    }
+    return points + "\n";
+}
+
 } // namespace
 
 // The finite island model from a run list with the batch stream switched on,
@@ -584,16 +601,7 @@ TEST(SelectionScanRun, HierarchicalIslandModel) {
 TEST(SelectionScanRun, NullDistributionFromAHandMadeFile) {
     const TempDir dir;
     copy_example(dir, {"selection_scan.vxp"});
-    std::string points = "FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\tTarget Mean FST = "
-                         "0.1\n";
-    for (int k = 50; k <= 99; ++k) {
-        const std::string het = "0." + std::to_string(k);
-        points += "-0.2\tNA\t" + het + "\t0.4\t1\n";
-        for (int i = 0; i < 3; ++i) {
-            points += "0.8\tNA\t" + het + "\t0.1\t1\n";
-        }
-    }
-    write_file(dir.file("presimulated.txt"), points + "\n");
+    write_file(dir.file("presimulated.txt"), two_clusters(50, 99));
     write_file(dir.file("scan.vxs"),
                settings_with("selection_scan.vxs", {{"UseSimFileForFDist2", "1"},
                                                     {"SimFileNameForFDist2", "presimulated.txt"}}));
@@ -697,4 +705,52 @@ TEST(SelectionScanRun, ParameterFileWritesSimulatedProjectsThatTheEngineRuns) {
         EXPECT_TRUE(contains(log, "Successful run of " + stem + ".vxp")) << log;
         EXPECT_FALSE(contains(log, "#[ERROR")) << log;
     }
+}
+
+// Loci whose heterozygosity has no point of the null distribution within the
+// bandwidth 0.04 cannot be tested: with points at heterozygosities 0.50 to
+// 0.80 only, the loci above 0.84 show "2" on the page and in the side file
+// and are neither tested nor counted; the others have the P-value 0.25 of
+// the two clusters, even those above the largest heterozygosity of the file.
+TEST(SelectionScanRun, LociOutsideTheNullDistributionAreShownAsUncomputed) {
+    const TempDir dir;
+    copy_example(dir, {"selection_scan.vxp", "glbstreams.txt"});
+    write_file(dir.file("narrow.txt"), two_clusters(50, 80));
+    const RunResult r = run_from_list(
+        dir, settings_with("selection_scan.vxs",
+                           {{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "narrow.txt"}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<ExpectedLocus> expected = expected_loci(false);
+    const std::vector<PageRow> rows = page_rows(
+        scan_section(read_file(dir.file("selection_scan.res/selection_scan.htm"))), 53, false);
+    ASSERT_EQ(rows.size(), expected.size());
+    const std::vector<std::string> side =
+        split_lines(read_file(dir.file("selection_scan.res/fdist2_ObsOut.txt")));
+    ASSERT_EQ(side.size(), 1u + rows.size());
+    int tested = 0;
+    int beyond_largest = 0;
+    for (size_t l = 0; l < rows.size(); ++l) {
+        SCOPED_TRACE("locus " + std::to_string(l + 1));
+        double nearest = 1.0;
+        for (int k = 50; k <= 80; ++k) {
+            nearest = std::min(nearest, std::fabs(k / 100.0 - expected[l].het_bp));
+        }
+        const std::string p_field = split_fields(side[l + 1]).at(3);
+        if (nearest > 0.04) {
+            EXPECT_EQ(rows[l].p_fst, 2.0);
+            EXPECT_EQ(p_field, "2");
+        } else {
+            EXPECT_NEAR(rows[l].p_fst, 0.25, 2e-3);
+            EXPECT_NEAR(std::stod(p_field), 0.25, 2e-3);
+            ++tested;
+            beyond_largest += expected[l].het_bp > 0.8 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(tested, 0);
+    EXPECT_LT(tested, kLoci);
+    EXPECT_GT(beyond_largest, 0);
+    const std::vector<std::string> line = last_batch_line(dir);
+    ASSERT_EQ(line.size(), 13u);
+    EXPECT_EQ(std::stoi(line[2]), tested);
+    EXPECT_EQ(integers(line, 3, 10), std::vector<int>(10, 0));
 }
