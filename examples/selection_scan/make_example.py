@@ -4,8 +4,10 @@ selection: 4 samples of 20 diploid individuals (known gametic phase) typed at
 20 microsatellite loci, the samples in two groups of two.
 
 Nineteen loci are neutral: each has 5 to 8 alleles (even repeat sizes) whose
-frequencies are drawn once per locus and shared by all four samples, so the
-samples differ only by the drawing of their genotypes. Locus 7 is planted as
+frequencies are drawn once per locus, then drift apart as under an island
+model: each group's frequencies are drawn from a Dirichlet distribution around
+the locus's own (FCT near 0.03), and each sample's around its group's (FSC near
+0.05), before the genotypes are drawn. Locus 7 is planted as
 under diversifying selection: the samples of group 1 carry mostly alleles 100
 and 102, those of group 2 mostly 110 and 112, so the groups differ strongly
 while the heterozygosity within each sample stays moderate.
@@ -21,6 +23,8 @@ SEED = 2026
 NB_INDIVIDUALS = 20
 NB_LOCI = 20
 PLANTED_LOCUS = 7  # counted from 1
+FCT = 0.03  # drift of the groups away from the locus's frequencies
+FSC = 0.05  # drift of the samples away from their group's frequencies
 SAMPLES = ["North A", "North B", "South A", "South B"]
 GROUPS = [["North A", "North B"], ["South A", "South B"]]
 
@@ -40,9 +44,23 @@ def neutral_locus(rng):
     return alleles, [w / total for w in weights]
 
 
+def drift(rng, freqs, f):
+    """Frequencies drawn from the Dirichlet distribution of mean `freqs` whose
+    variance is that of an island-model population at differentiation `f`."""
+    scale = 1.0 / f - 1.0
+    draws = [rng.gammavariate(max(p * scale, 1e-3), 1.0) for p in freqs]
+    total = sum(draws)
+    return [d / total for d in draws]
+
+
 def main():
     rng = random.Random(SEED)
     loci = [neutral_locus(rng) for _ in range(NB_LOCI)]
+    group_freqs = [[drift(rng, freqs, FCT) for _, freqs in loci] for _ in GROUPS]
+    sample_freqs = [
+        [drift(rng, group_freqs[0 if s < 2 else 1][k], FSC) for k in range(NB_LOCI)]
+        for s in range(len(SAMPLES))
+    ]
     lines = [
         "# The example of the scan for loci under selection: four samples of 20",
         "# diploid individuals typed at 20 microsatellite loci, in two groups.",
@@ -77,7 +95,7 @@ def main():
                     if locus + 1 == PLANTED_LOCUS:
                         alleles, freqs = PLANTED[group]
                     else:
-                        alleles, freqs = loci[locus]
+                        alleles, freqs = loci[locus][0], sample_freqs[s][locus]
                     copy.append(rng.choices(alleles, freqs)[0])
                 copies.append(" ".join("%3d" % a for a in copy))
             ident = "%s%02d" % (name[0] + name[-1], i + 1)

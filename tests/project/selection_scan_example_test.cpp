@@ -2,7 +2,8 @@
 // (examples/selection_scan), read with the project reader: four samples of
 // 20 diploid individuals at 20 microsatellite loci in two groups of two, and
 // one planted locus whose allele frequencies differ strongly between the
-// groups while the other loci are neutral. The differentiation of each locus
+// groups while the other loci drift apart only as much as an island model
+// lets them. The differentiation of each locus
 // is worked out here from the genotypes read, so the test checks the example
 // data themselves.
 #include <gtest/gtest.h>
@@ -121,30 +122,45 @@ TEST(SelectionScanExample, HasFourSamplesOfTwentyIndividualsAtTwentyLociInTwoGro
     EXPECT_EQ(p.structure->nb_grouped_samples, 4);
 }
 
+// Allele counts of each sample at each locus, read from the individuals'
+// two allele strings (one per gene copy).
+std::vector<std::vector<AlleleCounts>> sample_counts(Project& p) {
+    std::vector<std::vector<AlleleCounts>> counts;
+    for (int i = 0; i < p.samples->NbPopulations(); ++i) {
+        Population* s = (*p.samples)[i];
+        counts.emplace_back(kLoci);
+        double copies = 0.0;
+        for (int e = 0; e < s->sample_genotypes.GetItemsInContainer(); ++e) {
+            TPhenotype* individual = s->sample_genotypes[e];
+            const double n = individual->obs_count();
+            for (int copy = 0; copy < 2; ++copy) {
+                const std::vector<int> alleles = alleles_of(individual->allele_text(copy));
+                EXPECT_EQ(static_cast<int>(alleles.size()), kLoci);
+                copies += n;
+                for (int l = 0; l < kLoci && l < static_cast<int>(alleles.size()); ++l) {
+                    counts.back()[l][alleles[l]] += n;
+                }
+            }
+        }
+        EXPECT_EQ(copies, 40.0) << s->sample_name.c_str();
+    }
+    return counts;
+}
+
 TEST(SelectionScanExample, PlantedLocusIsFarMoreDifferentiatedBetweenGroupsThanEveryNeutralLocus) {
     ReadExample r;
     ASSERT_EQ(r.status, 1);
     Project& p = r.project;
     ASSERT_EQ(p.samples->NbPopulations(), 4);
     // Samples 1 and 2 form the first group, samples 3 and 4 the second.
+    const std::vector<std::vector<AlleleCounts>> samples = sample_counts(p);
     std::vector<std::vector<AlleleCounts>> groups(2, std::vector<AlleleCounts>(kLoci));
     for (int i = 0; i < 4; ++i) {
-        Population* s = (*p.samples)[i];
-        double copies = 0.0;
-        // Each individual carries two allele strings, one per gene copy.
-        for (int e = 0; e < s->sample_genotypes.GetItemsInContainer(); ++e) {
-            TPhenotype* individual = s->sample_genotypes[e];
-            const double n = individual->obs_count();
-            for (int copy = 0; copy < 2; ++copy) {
-                const std::vector<int> alleles = alleles_of(individual->allele_text(copy));
-                ASSERT_EQ(static_cast<int>(alleles.size()), kLoci);
-                copies += n;
-                for (int l = 0; l < kLoci; ++l) {
-                    groups[i < 2 ? 0 : 1][l][alleles[l]] += n;
-                }
+        for (int l = 0; l < kLoci; ++l) {
+            for (const auto& [allele, n] : samples[i][l]) {
+                groups[i < 2 ? 0 : 1][l][allele] += n;
             }
         }
-        EXPECT_EQ(copies, 40.0) << s->sample_name.c_str();
     }
     double largest_neutral = 0.0;
     for (int l = 0; l < kLoci; ++l) {
@@ -152,12 +168,12 @@ TEST(SelectionScanExample, PlantedLocusIsFarMoreDifferentiatedBetweenGroupsThanE
         if (l + 1 == kPlantedLocus) {
             EXPECT_GT(fst, 0.2) << "planted locus";
         } else {
-            EXPECT_LT(fst, 0.05) << "locus " << l + 1;
+            EXPECT_LT(fst, 0.1) << "locus " << l + 1;
             largest_neutral = std::max(largest_neutral, fst);
         }
     }
     const int planted = kPlantedLocus - 1;
-    EXPECT_GT(between_group_fst(groups[0][planted], groups[1][planted]), 5.0 * largest_neutral);
+    EXPECT_GT(between_group_fst(groups[0][planted], groups[1][planted]), 3.0 * largest_neutral);
     // The planted locus stays moderately heterozygous overall, so it falls
     // inside the range of heterozygosities a null distribution covers.
     AlleleCounts all = groups[0][planted];
@@ -167,4 +183,27 @@ TEST(SelectionScanExample, PlantedLocusIsFarMoreDifferentiatedBetweenGroupsThanE
     const double h = 1.0 - squared_frequency_sum(all);
     EXPECT_GT(h, 0.5);
     EXPECT_LT(h, 0.85);
+}
+
+// The neutral loci also differ between the two samples of a group, as in an
+// island model with some drift within the groups. Without it the null model
+// of a hierarchical scan would be one of near-free migration within groups.
+TEST(SelectionScanExample, NeutralLociDifferBetweenTheSamplesOfAGroup) {
+    ReadExample r;
+    ASSERT_EQ(r.status, 1);
+    Project& p = r.project;
+    ASSERT_EQ(p.samples->NbPopulations(), 4);
+    const std::vector<std::vector<AlleleCounts>> samples = sample_counts(p);
+    double sum = 0.0;
+    int neutral = 0;
+    for (int l = 0; l < kLoci; ++l) {
+        if (l + 1 == kPlantedLocus) {
+            continue;
+        }
+        sum += between_group_fst(samples[0][l], samples[1][l]);
+        sum += between_group_fst(samples[2][l], samples[3][l]);
+        neutral += 2;
+    }
+    EXPECT_GT(sum / neutral, 0.01);
+    EXPECT_LT(sum / neutral, 0.1);
 }
