@@ -22,6 +22,8 @@
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "amova/amova_results.h"
 #include "datamodel/alldb.h"
@@ -33,6 +35,8 @@
 #include "runenv/settings.h"
 
 class cleaner;
+class HaploDef;
+struct SelscanNullDistribution;
 class Population;
 class Samples;
 class Structure;
@@ -231,6 +235,51 @@ class Project : public ProfileSettings {
                        double const& transition, int const& range, double const& fst,
                        double const& fct, Samples* observed, Structure* grouping, int per_group,
                        int groups, bool genotypic);
+
+    // Switches the scan to its simulations: `simulated` (empty) takes the
+    // profile and haplotype count of the observed samples collection, whose
+    // GenotypicData flag is cleared first, and becomes the current
+    // collection, `simulated_grouping` the current structure; each
+    // simulation's AMOVA is a standard one without permutations. None is
+    // owned; the caller gives the observed ones back.
+    void useSelscanSimulatedData(Samples& observed, Samples& simulated,
+                                 Structure& simulated_grouping);
+    // One pass of the scan's coalescent simulations: what it simulates.
+    struct SelscanSimulationPlan {
+        Samples* observed = nullptr;   // not owned: the observed samples, the shape of each locus
+        Structure* grouping = nullptr; // not owned: the observed structure (its sample order)
+        Structure* simulated_grouping = nullptr; // not owned: the structure the AMOVA runs on
+        TDataType type = STANDARD;               // the observed data type
+        Mut_Type model = MUT_INFINITE_ALLELES;
+        bool hierarchical = false; // two or more observed groups: the hierarchical model
+        bool generate = false;     // accumulate the loci for project files, no statistics
+        bool genotypic = false;    // the project's diploid data
+        int simulations = 0;
+        int demes = 0;  // demes (finite model) or demes per group (hierarchical model)
+        int groups = 0; // simulated groups (hierarchical model)
+        double mean_fst = 0.0;
+        double mean_fct = 0.0;
+        double largest_theta = 0.0; // theta per deme, at most
+    };
+    // Where the simulated loci go (none of it owned).
+    struct SelscanSimulationSinks {
+        SelscanNullDistribution* null_dist = nullptr; // the points, outside the generation mode
+        std::ostream* sim_out = nullptr;              // one line per simulation
+        std::fstream* discard = nullptr;              // the AMOVA runs' text
+        Samples* accumulated = nullptr;               // the generation mode's loci
+        // The generation mode's haplotype definitions of earlier loci, which
+        // the accumulated loci still point at.
+        std::vector<std::unique_ptr<HaploDef>>* earlier_definitions = nullptr;
+    };
+    // What simulateSelscanLoci returns when a stop was asked.
+    static constexpr int SELSCAN_STOPPED = -1;
+    // The scan's simulation loop over plan.simulations loci on the current
+    // (simulated) samples collection and structure: target heterozygosity
+    // and theta drawn with `seed`, one locus simulated, its AMOVA and HetWP
+    // computed, its point added and its line written. The number of
+    // simulations whose genealogy could not be built, or SELSCAN_STOPPED.
+    [[nodiscard]] int simulateSelscanLoci(const SelscanSimulationPlan& plan,
+                                          SelscanSimulationSinks& sinks, long& seed);
 
     const my_string& title() const { return Title; }
     ProfileSettings* p_pro() { return this; }

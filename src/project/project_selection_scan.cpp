@@ -258,20 +258,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
 
     // Switch to the simulated data.
     const TDataType type = run.get_data_type();
-    observed->GenotypicData = 0;
     state.keep_definitions();
     state.keep_loci();
-    static_cast<ProfileSettings&>(*simulated) = *observed;
-    simulated->nb_hapl_classes = observed->nb_hapl_classes;
-    simulated->set_run_settings(&run);
-    samples = simulated.get();
-    structure = &simulated_grouping;
-    run.current_samples = samples;
+    useSelscanSimulatedData(*observed, *simulated, simulated_grouping);
     const Mut_Type model = mutation_model(type);
-    run.TaskNumber = TASK_AMOVA;
-    run.HaplAMOVA = 1;
-    run.LocByLocAMOVA = 0;
-    run.NumPermutationsAMOVA = 0;
     int sim_groups = std::max(run.NumberOfGroupsForFDist2, obs_groups);
     int demes = run.NumberOfDemesForFDist2;
     int simulations = run.NumberOfSimsForFDist2;
@@ -302,10 +292,21 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             list_of_sims.open(result_dir + "sims.vxb", std::ios::trunc);
         }
     }
-    const double largest_theta = selscanLargestThetaPerDeme(mean_fst);
-    const bool genotypic = GenotypicData != 0;
+    SelscanSimulationPlan plan;
+    plan.observed = observed;
+    plan.grouping = grouping;
+    plan.simulated_grouping = &simulated_grouping;
+    plan.type = type;
+    plan.model = model;
+    plan.hierarchical = hier;
+    plan.generate = generate;
+    plan.genotypic = GenotypicData != 0;
+    plan.demes = demes;
+    plan.groups = sim_groups;
+    plan.mean_fst = mean_fst;
+    plan.mean_fct = mean_fct;
+    plan.largest_theta = selscanLargestThetaPerDeme(mean_fst);
     const std::string stem = std::filesystem::path(settings::get_input_file().c_str()).stem();
-    const int simulated_demes = hier ? sim_groups * demes : demes;
     long seed = 1;
 
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -339,99 +340,16 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
         int failed = 0;
         if (read_points == 0) {
-            const bool snp = one_snp(type);
-            // The last locus of an earlier cycle is kept until here.
-            samples->clean();
-            for (int s = 0; s < simulations; ++s) {
-                const double u1 = ran3(&seed);
-                const double u2 = ran3(&seed);
-                const double target_het =
-                    selscanTargetHet(type, run.TargetHetLowBound, run.TargetHetHighBound, u1, u2);
-                const double theta =
-                    selscanThetaPerDeme(type, target_het, simulated_demes, largest_theta);
-                settings::set_work_done(settings::work_done() + 10.0);
-                if ((s + 1) % 10 == 0) {
-                    set_progress("Detecting loci under selection: " + std::to_string(s + 1) + "/" +
-                                 std::to_string(simulations) + " simulations done ... ");
-                    if (run.is_stop() != 0) {
-                        return;
-                    }
-                }
-                if (generate) {
-                    // The accumulated loci still point at the definitions
-                    // of earlier simulations: keep them until the cycle ends.
-                    MY_TIArrayAsVector<HaploDef>& defs = haplo_list.get_definitions();
-                    for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
-                        earlier_definitions.emplace_back(defs[k]);
-                    }
-                    defs.owns(0);
-                    defs.Flush();
-                    defs.owns(1);
-                } else {
-                    haplo_list.get_definitions().Flush();
-                }
-                vectors_built = 0;
-                phenotypes_converted = 0;
-                if (!hier) {
-                    static_cast<ProfileSettings&>(*grouping) = *samples;
-                }
-                const int mutations =
-                    hier
-                        ? simulateSample(theta, 1, model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, mean_fst,
-                                         mean_fct, observed, grouping, demes, sim_groups, genotypic)
-                        : simulateSample(theta, 1, model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, mean_fst,
-                                         observed, grouping, demes, genotypic);
-                SelscanSimLine line;
-                line.target_het = target_het;
-                line.target_het_known = !snp;
-                line.mutations = mutations;
-                if (mutations < 0) {
-                    // No genealogy: the simulation gives no point.
-                    ++failed;
-                    if (!generate) {
-                        selscanWriteSimLine(sim_out, hier, line);
-                    }
-                    samples->clean();
-                    continue;
-                }
-                samples->GenotypicData = GenotypicData;
-                PopGenetics::globalAllelicDB.destroy();
-                if (genotypic) {
-                    (void)samples->phen_to_gam(&haplo_list, this, &run);
-                }
-                allele_db.destroy();
-                allele_db.resize(1);
-                if (genotypic) {
-                    (void)samples->build_all_vectors(LocusSeparator);
-                } else {
-                    (void)build_all_vectors(allele_db);
-                }
-                if (generate) {
-                    accumulated.addLocus(*samples, 0, simulations, genotypic);
-                }
-                allele_db.create_pop_freq_vector(samples->NbPopulations());
-                allele_db.create_group_freq_vector(simulated_grouping.nb_groups);
-                if (!generate) {
-                    amova_res = amova_results();
-                    GenStructCalculations(&discard);
-                    line.fst = amova_res.fst;
-                    line.fsc = amova_res.fsc;
-                    line.fct = amova_res.fct;
-                    computeMeanHeterozygosityOverSamplesInStructure(*samples, simulated_grouping);
-                    line.het_wp = allele_db.GetItemsInContainer() > 0
-                                      ? allele_db[0]->result(TLocus::MEAN_HET_WITHIN_SAMPLES)
-                                      : 0.0;
-                    line.het_bp = selscanHetBetweenPops(line.het_wp, line.fst);
-                    if (line.fst == 0.0) {
-                        line.het_wp = 0.0;
-                        line.het_bp = 0.0;
-                    }
-                    null_dist.add(line.het_bp, line.fst, line.fct, hier);
-                    selscanWriteSimLine(sim_out, hier, line);
-                }
-                if (s + 1 < simulations) {
-                    samples->clean();
-                }
+            plan.simulations = simulations;
+            SelscanSimulationSinks sinks;
+            sinks.null_dist = &null_dist;
+            sinks.sim_out = &sim_out;
+            sinks.discard = &discard;
+            sinks.accumulated = &accumulated;
+            sinks.earlier_definitions = &earlier_definitions;
+            failed = simulateSelscanLoci(plan, sinks, seed);
+            if (failed == SELSCAN_STOPPED) {
+                return;
             }
         }
         sim_out.close();
@@ -531,4 +449,124 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         selscanWriteClosing(doc);
         set_progress("Detecting loci under selection: done ... ");
     }
+}
+
+void Project::useSelscanSimulatedData(Samples& observed, Samples& simulated,
+                                      Structure& simulated_grouping) {
+    settings& run = run_settings;
+    observed.GenotypicData = 0;
+    static_cast<ProfileSettings&>(simulated) = observed;
+    simulated.nb_hapl_classes = observed.nb_hapl_classes;
+    simulated.set_run_settings(&run);
+    samples = &simulated;
+    structure = &simulated_grouping;
+    run.current_samples = samples;
+    run.TaskNumber = TASK_AMOVA;
+    run.HaplAMOVA = 1;
+    run.LocByLocAMOVA = 0;
+    run.NumPermutationsAMOVA = 0;
+}
+
+int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimulationSinks& sinks,
+                                 long& seed) {
+    settings& run = run_settings;
+    const bool snp = one_snp(plan.type);
+    const bool hier = plan.hierarchical;
+    const int simulations = plan.simulations;
+    const int simulated_demes = hier ? plan.groups * plan.demes : plan.demes;
+    int failed = 0;
+    // The last locus of an earlier cycle is kept until here.
+    samples->clean();
+    for (int s = 0; s < simulations; ++s) {
+        const double u1 = ran3(&seed);
+        const double u2 = ran3(&seed);
+        const double target_het =
+            selscanTargetHet(plan.type, run.TargetHetLowBound, run.TargetHetHighBound, u1, u2);
+        const double theta =
+            selscanThetaPerDeme(plan.type, target_het, simulated_demes, plan.largest_theta);
+        settings::set_work_done(settings::work_done() + 10.0);
+        if ((s + 1) % 10 == 0) {
+            set_progress("Detecting loci under selection: " + std::to_string(s + 1) + "/" +
+                         std::to_string(simulations) + " simulations done ... ");
+            if (run.is_stop() != 0) {
+                return SELSCAN_STOPPED;
+            }
+        }
+        if (plan.generate) {
+            // The accumulated loci still point at the definitions
+            // of earlier simulations: keep them until the cycle ends.
+            MY_TIArrayAsVector<HaploDef>& defs = haplo_list.get_definitions();
+            for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
+                sinks.earlier_definitions->emplace_back(defs[k]);
+            }
+            defs.owns(0);
+            defs.Flush();
+            defs.owns(1);
+        } else {
+            haplo_list.get_definitions().Flush();
+        }
+        vectors_built = 0;
+        phenotypes_converted = 0;
+        if (!hier) {
+            static_cast<ProfileSettings&>(*plan.grouping) = *samples;
+        }
+        const int mutations =
+            hier ? simulateSample(theta, 1, plan.model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, plan.mean_fst,
+                                  plan.mean_fct, plan.observed, plan.grouping, plan.demes,
+                                  plan.groups, plan.genotypic)
+                 : simulateSample(theta, 1, plan.model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, plan.mean_fst,
+                                  plan.observed, plan.grouping, plan.demes, plan.genotypic);
+        SelscanSimLine line;
+        line.target_het = target_het;
+        line.target_het_known = !snp;
+        line.mutations = mutations;
+        if (mutations < 0) {
+            // No genealogy: the simulation gives no point.
+            ++failed;
+            if (!plan.generate) {
+                selscanWriteSimLine(*sinks.sim_out, hier, line);
+            }
+            samples->clean();
+            continue;
+        }
+        samples->GenotypicData = GenotypicData;
+        PopGenetics::globalAllelicDB.destroy();
+        if (plan.genotypic) {
+            (void)samples->phen_to_gam(&haplo_list, this, &run);
+        }
+        allele_db.destroy();
+        allele_db.resize(1);
+        if (plan.genotypic) {
+            (void)samples->build_all_vectors(LocusSeparator);
+        } else {
+            (void)build_all_vectors(allele_db);
+        }
+        if (plan.generate) {
+            sinks.accumulated->addLocus(*samples, 0, simulations, plan.genotypic);
+        }
+        allele_db.create_pop_freq_vector(samples->NbPopulations());
+        allele_db.create_group_freq_vector(plan.simulated_grouping->nb_groups);
+        if (!plan.generate) {
+            amova_res = amova_results();
+            GenStructCalculations(sinks.discard);
+            line.fst = amova_res.fst;
+            line.fsc = amova_res.fsc;
+            line.fct = amova_res.fct;
+            computeMeanHeterozygosityOverSamplesInStructure(*samples, *plan.simulated_grouping);
+            line.het_wp = allele_db.GetItemsInContainer() > 0
+                              ? allele_db[0]->result(TLocus::MEAN_HET_WITHIN_SAMPLES)
+                              : 0.0;
+            line.het_bp = selscanHetBetweenPops(line.het_wp, line.fst);
+            if (line.fst == 0.0) {
+                line.het_wp = 0.0;
+                line.het_bp = 0.0;
+            }
+            sinks.null_dist->add(line.het_bp, line.fst, line.fct, hier);
+            selscanWriteSimLine(*sinks.sim_out, hier, line);
+        }
+        if (s + 1 < simulations) {
+            samples->clean();
+        }
+    }
+    return failed;
 }
