@@ -8,11 +8,12 @@
 # examples/microsat_groups (the summary tables of the groups and of the
 # samples, with the allele-frequency files), examples/individual_groups (the
 # AMOVA of individuals in populations in groups), examples/mantel (a Mantel
-# test on the pairwise FST) and examples/unphased (gametic phases by the Gibbs
-# sampler, haplotype frequencies by the one-pass EM and by the zipper EM); the
-# grouped DNA project also runs with examples/dna_groups/amova.vxs (the AMOVA
-# with its permutation tests and null distributions, and the pairwise FST with
-# their tests).
+# test on the pairwise FST), examples/unphased (gametic phases by the Gibbs
+# sampler, haplotype frequencies by the one-pass EM and by the zipper EM) and
+# examples/selection_scan (the scan for loci under selection under the finite
+# island model, with its side files and batch line); the grouped DNA project
+# also runs with examples/dna_groups/amova.vxs (the AMOVA with its permutation
+# tests and null distributions, and the pairwise FST with their tests).
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -112,4 +113,15 @@ for variant in onepass zipper; do
   echo "EM estimates of the unphased example ($variant) are in:" \
     "$scratch/unphased_$variant/unphased_$variant.res/"
 done
+# The scan for loci under selection under the finite island model: the
+# section of the result page, the side files of observed and simulated
+# F-statistics, and the batch line that the folder's glbstreams.txt switches
+# on.
+run_example "$scratch/selection_scan" selection_scan.vxp selection_scan.vxs \
+  "$here/selection_scan/selection_scan.vxp" "$here/selection_scan/selection_scan.vxs" \
+  "$here/selection_scan/glbstreams.txt" || status=$?
+echo "Observed and simulated F-statistics of the selection scan:" \
+  "$scratch/selection_scan/selection_scan.res/fdist2_ObsOut.txt" \
+  "$scratch/selection_scan/selection_scan.res/fdist2_simOut.txt"
+echo "Batch line of the selection scan: $scratch/selection_scan/selectionDetection.sum"
 exit "$status"

@@ -5,11 +5,13 @@
 // parameter file beside the project switches to writing simulated data sets
 // as project files instead.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "demography/selscan_core.h"
@@ -26,8 +28,30 @@
 
 namespace {
 
+// Empties an owning list without deleting its entries, which go aside.
+template <class T> void take_aside(MY_TIArrayAsVector<T>& list, std::vector<T*>& aside) {
+    for (int k = 0; k < list.GetItemsInContainer(); ++k) {
+        aside.push_back(list[k]);
+    }
+    const int owned = list.owns_elements();
+    list.owns(0);
+    list.Flush();
+    list.owns(owned);
+}
+
+// Deletes what the list holds and gives it back the entries taken aside.
+template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector<T*>& aside) {
+    list.Flush();
+    for (T* entry : aside) {
+        list.Add(entry);
+    }
+}
+
 // What the scan changes and gives back on every way out: settings, streams,
 // the project's samples, structure, allele database and haplotype list.
+// The observed loci and haplotype definitions stay the very objects that the
+// samples point at: they are taken aside while the simulations use the
+// database and the list, and the loci get back the results they held.
 class ScanState {
   public:
     explicit ScanState(Project& project)
@@ -36,21 +60,27 @@ class ScanState {
           conventional_(run_.ComputeConventionalFST), samples_(project.samples),
           structure_(project.structure), current_samples_(run_.current_samples),
           current_structure_(run_.current_structure), genotypic_(project.samples->GenotypicData),
-          alleles_(project.allele_db), doc_(run_.ofs()), error_doc_(E.get_result_file()),
-          log_(_AOS_) {
+          blanks_made_(project.allele_db.blanks_made), doc_(run_.ofs()),
+          error_doc_(E.get_result_file()), log_(_AOS_) {
+        const TAlleleDB& db = project.allele_db;
+        for (int l = 0; l < db.GetItemsInContainer(); ++l) {
+            std::array<double, TLocus::NB_RESULTS> values{};
+            for (int k = 0; k < TLocus::NB_RESULTS; ++k) {
+                values[static_cast<size_t>(k)] = db[l]->result(k);
+            }
+            results_.push_back(values);
+        }
         project.run_settings.selection_scan_running = true;
+    }
+    // Takes the observed loci aside while the simulations fill the database.
+    void keep_loci() {
+        take_aside(project_.allele_db, loci_);
+        loci_kept_ = true;
     }
     // Takes the observed haplotype definitions aside while the simulations
     // fill the list; they come back on the way out.
     void keep_definitions() {
-        MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
-        for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
-            definitions_.push_back(defs[k]);
-        }
-        const int owned = defs.owns_elements();
-        defs.owns(0);
-        defs.Flush();
-        defs.owns(owned);
+        take_aside(project_.haplo_list.get_definitions(), definitions_);
         definitions_kept_ = true;
     }
     ScanState(const ScanState&) = delete;
@@ -69,13 +99,19 @@ class ScanState {
         E.set_result_file(error_doc_);
         _AOS_ = log_;
         htmlOutput = true;
-        project_.allele_db = alleles_;
-        if (definitions_kept_) {
-            MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
-            defs.Flush();
-            for (HaploDef* d : definitions_) {
-                defs.Add(d);
+        TAlleleDB& db = project_.allele_db;
+        if (loci_kept_) {
+            hand_back(db, loci_);
+        }
+        for (int l = 0; l < db.GetItemsInContainer() && l < static_cast<int>(results_.size());
+             ++l) {
+            for (int k = 0; k < TLocus::NB_RESULTS; ++k) {
+                db[l]->set_result(k, results_[static_cast<size_t>(l)][static_cast<size_t>(k)]);
             }
+        }
+        db.blanks_made = blanks_made_;
+        if (definitions_kept_) {
+            hand_back(project_.haplo_list.get_definitions(), definitions_);
         }
         run_.selection_scan_running = false;
         PopGenetics::globalAllelicDB.destroy();
@@ -96,7 +132,10 @@ class ScanState {
     Samples* current_samples_;
     Structure* current_structure_;
     int genotypic_;
-    TAlleleDB alleles_;
+    int blanks_made_;
+    std::vector<std::array<double, TLocus::NB_RESULTS>> results_; // of the observed loci
+    std::vector<TLocus*> loci_;                                   // the observed loci, handed back
+    bool loci_kept_ = false;
     std::fstream* doc_;
     std::fstream* error_doc_;
     std::ostream* log_;
@@ -220,6 +259,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     // Switch to the simulated data.
     const TDataType type = run.get_data_type();
     state.keep_definitions();
+    state.keep_loci();
     useSelscanSimulatedData(*observed, *simulated, simulated_grouping);
     const Mut_Type model = mutation_model(type);
     int sim_groups = std::max(run.NumberOfGroupsForFDist2, obs_groups);
@@ -273,12 +313,11 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         Samples accumulated;
         std::vector<std::unique_ptr<HaploDef>> earlier_definitions;
         SelscanNullDistribution null_dist(simulations);
-        std::ofstream sim_out;
-        if (cycles == 1) {
-            sim_out.open(result_dir + SELSCAN_SIM_FILE, std::ios::trunc);
-            selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
-        }
+        const std::string sim_path = result_dir + SELSCAN_SIM_FILE;
+        // The pre-simulated file is read before the side file is rewritten:
+        // it may be the side file of an earlier run of this project.
         int read_points = 0;
+        bool read_from_side_file = false;
         if (run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0) {
             std::ifstream presimulated(run.SimFileNameForFDist2.c_str());
             if (presimulated) {
@@ -286,10 +325,18 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
                 read_points = selscanReadNullDistribution(presimulated, hier, from_file);
                 if (read_points > 0) {
                     null_dist = from_file;
+                    std::error_code unknown;
+                    read_from_side_file = std::filesystem::equivalent(
+                        run.SimFileNameForFDist2.c_str(), sim_path, unknown);
                 }
             }
             log << "\t" << read_points << " points of the null distribution read from \""
                 << run.SimFileNameForFDist2 << "\"\n";
+        }
+        std::ofstream sim_out;
+        if (cycles == 1 && !read_from_side_file) {
+            sim_out.open(sim_path, std::ios::trunc);
+            selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
         }
         int failed = 0;
         if (read_points == 0) {

@@ -4,28 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "popgen/popgen.h"
 #include "project/project.h"
+#include "runenv/errors.h"
 #include "runenv/glbobj.h"
+#include "runenv/output_switch.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/output_mode.h"
 #include "support/project_run.h"
 
 namespace {
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t')) {
-        fields.push_back(field);
-    }
-    return fields;
-}
 
 // Two samples of eight copies, three polymorphic sites, one group.
 const std::string kProject =
@@ -92,7 +87,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
     ASSERT_EQ(sims.size(), 31u);
     EXPECT_EQ(sims[0].rfind("FST\tTarget Het.\tMeanHetBP\tMeanHetWP\tNumMutsOnTree\t", 0), 0u);
     for (size_t k = 1; k < sims.size(); ++k) {
-        const std::vector<std::string> f = fields_of(sims[k]);
+        const std::vector<std::string> f = split_fields(sims[k]);
         ASSERT_EQ(f.size(), 5u) << sims[k];
         EXPECT_EQ(f[1], "NA"); // one-SNP loci have no numeric target heterozygosity
     }
@@ -109,7 +104,7 @@ TEST_F(SelectionScan, FiniteModelWritesSideFilesSectionAndBatchLine) {
 
     const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
     ASSERT_EQ(line.size(), 1u);
-    const std::vector<std::string> values = fields_of(line[0]);
+    const std::vector<std::string> values = split_fields(line[0]);
     ASSERT_EQ(values.size(), 13u);
     EXPECT_EQ(values[0], r.dir.file("proj.vxp")); // the project file, not a cleaned copy
     EXPECT_EQ(values[1], "30");
@@ -195,6 +190,191 @@ TEST_F(SelectionScan, HierarchicalModelTestsFstAndFct) {
     EXPECT_NE(doc.find("FCT null distribution quantiles"), std::string::npos);
     const std::vector<std::string> line = split_lines(read_file(r.dir.file("batch.txt")));
     ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ(fields_of(line[0]).size(), 23u);
+    EXPECT_EQ(split_fields(line[0]).size(), 23u);
     EXPECT_EQ(r.project.structure->nb_groups, 2); // the groups stay
+}
+
+namespace {
+
+// Four samples of eight copies in two groups at twelve polymorphic sites.
+const std::string kTwelveSites = project_text(
+    "DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 4,
+    sample_block("A", "8", "h1 4 AAAAAAAAAAAA\nh2 3 TTTAAAAAAAAA\nh6 1 TAATAATAATAA") +
+        sample_block("B", "8", "h1 3 AAAAAAAAAAAA\nh3 4 AAATTTAAAAAA\nh6 1 TAATAATAATAA") +
+        sample_block("C", "8", "h4 4 AAAAAATTTAAA\nh5 3 AAAAAAAAATTT\nh6 1 TAATAATAATAA") +
+        sample_block("D", "8", "h4 3 AAAAAATTTAAA\nh5 2 AAAAAAAAATTT\nh2 3 TTTAAAAAAAAA") +
+        "[[Structure]]\nStructureName=\"two\"\nNbGroups=2\nGroup={\n\"A\"\n\"B\"\n}\n"
+        "Group={\n\"C\"\n\"D\"\n}\n");
+
+// A user's stop request arriving while the scan runs: takes standard output,
+// where the progress lines go, and sets the run's stop flag when the line
+// holding `trigger` is printed for the `nth` time. Standard output, the
+// silent switch and the work counters come back when it goes.
+class StopOnProgress : public std::streambuf {
+  public:
+    StopOnProgress(settings& run, std::string trigger, int nth)
+        : run_(run), trigger_(std::move(trigger)), nth_(nth), silent_(silentVarnex),
+          saved_(std::cout.rdbuf(this)) {
+        silentVarnex = 0;
+        // The scan adds its work to these; the percentages of its progress
+        // lines then change from one print to the next.
+        settings::set_to_do_work(100.0);
+        settings::set_work_done(0.0);
+    }
+    StopOnProgress(const StopOnProgress&) = delete;
+    StopOnProgress& operator=(const StopOnProgress&) = delete;
+    ~StopOnProgress() override {
+        std::cout.rdbuf(saved_);
+        silentVarnex = silent_;
+        settings::set_to_do_work(0.0);
+        settings::set_work_done(0.0);
+    }
+    const std::string& printed() const { return printed_; }
+
+  protected:
+    int overflow(int c) override {
+        if (c == traits_type::eof()) {
+            return traits_type::not_eof(c);
+        }
+        printed_ += static_cast<char>(c);
+        if (c == '\n') {
+            if (!trigger_.empty() && line_.find(trigger_) != std::string::npos && ++seen_ == nth_) {
+                run_.is_stop() = 1;
+            }
+            line_.clear();
+        } else {
+            line_ += static_cast<char>(c);
+        }
+        return c;
+    }
+
+  private:
+    settings& run_;
+    std::string trigger_;
+    int nth_;
+    int seen_ = 0;
+    std::string line_;
+    std::string printed_;
+    char silent_;
+    std::streambuf* saved_;
+};
+
+struct StopPoint {
+    const char* name;
+    const char* trigger; // empty: the stop is asked before the scan starts
+    int nth;
+    bool section_begun; // the P-value table had begun when the stop came
+};
+
+} // namespace
+
+// A stop request ends the scan at each of its checks: after the preparation,
+// in the loop over the observed loci, in the simulations and in the loop of
+// the P-values. Each time the settings, the samples, the structure with its
+// groups, the allele database, the haplotype list and the streams are given
+// back as they were, and the project can run the scan again to its end.
+TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
+    const StopPoint points[] = {
+        {"before the scan", "", 0, false},
+        {"observed loci", "Detecting loci under selection ...", 2, false},
+        {"simulations", "Detecting loci under selection: 10/20 simulations done", 1, false},
+        {"P-values", "Calculating pValue of 9/", 1, true},
+    };
+    for (const StopPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        const OutputMode html(false);
+        ProjectRun r(kTwelveSites);
+        ASSERT_EQ(r.prepare(), 1);
+        settings& s = r.run();
+        ask_scan(r, 20);
+        Samples* const observed = r.project.samples;
+        Structure* const grouping = r.project.structure;
+        Samples* const current_samples = s.current_samples;
+        Structure* const current_structure = s.current_structure;
+        const std::vector<int> sizes = grouping->group_sizes;
+        std::vector<std::vector<Population*>> members;
+        for (const TGroup& g : grouping->groups) {
+            members.emplace_back();
+            for (int k = 0; k < g.GetItemsInContainer(); ++k) {
+                members.back().push_back(g[k]);
+            }
+        }
+        const int genotypic = observed->GenotypicData;
+        const int loci = r.project.allele_db.GetItemsInContainer();
+        ASSERT_GE(loci, 10);
+        // The loci themselves (the samples' haplotypes point at their
+        // alleles) and the results they hold.
+        std::vector<TLocus*> locus_objects;
+        std::vector<double> results;
+        for (int l = 0; l < loci; ++l) {
+            TLocus* locus = r.project.allele_db[l];
+            locus_objects.push_back(locus);
+            locus->set_result(TLocus::FST, 0.5 + l);
+            results.push_back(locus->result(TLocus::MEAN_HET_WITHIN_SAMPLES));
+        }
+        const int definitions = r.project.haplo_list.size();
+        std::fstream* const error_doc = E.get_result_file();
+        std::ostream* const log = _AOS_;
+        {
+            StopOnProgress stop(s, point.trigger, point.nth);
+            if (std::string(point.trigger).empty()) {
+                s.is_stop() = 1;
+            }
+            r.project.detectSelectedLociFromFSTHetComparison(true);
+            EXPECT_EQ(s.is_stop(), 1) << "the stop never came:\n" << stop.printed();
+        }
+
+        EXPECT_EQ(s.TaskNumber, 1);
+        EXPECT_EQ(s.ComputeDistanceMatrixAMOVA, 0);
+        EXPECT_EQ(s.ComputeConventionalFST, 1);
+        EXPECT_EQ(s.get_data_type(), DNA);
+        EXPECT_EQ(r.project.samples, observed);
+        EXPECT_EQ(r.project.structure, grouping);
+        EXPECT_EQ(s.current_samples, current_samples);
+        EXPECT_EQ(s.current_structure, current_structure);
+        EXPECT_EQ(observed->GenotypicData, genotypic);
+        EXPECT_EQ(grouping->nb_groups, 2);
+        EXPECT_EQ(grouping->group_sizes, sizes);
+        ASSERT_EQ(grouping->groups.size(), members.size());
+        for (size_t g = 0; g < members.size(); ++g) {
+            ASSERT_EQ(grouping->groups[g].GetItemsInContainer(),
+                      static_cast<int>(members[g].size()));
+            for (size_t k = 0; k < members[g].size(); ++k) {
+                EXPECT_EQ(grouping->groups[g][static_cast<int>(k)], members[g][k]);
+            }
+        }
+        ASSERT_EQ(r.project.allele_db.GetItemsInContainer(), loci);
+        for (int l = 0; l < loci; ++l) {
+            const TLocus* locus = r.project.allele_db[l];
+            EXPECT_EQ(locus, locus_objects[static_cast<size_t>(l)]);
+            EXPECT_EQ(locus->result(TLocus::FST), 0.5 + l);
+            EXPECT_EQ(locus->result(TLocus::MEAN_HET_WITHIN_SAMPLES),
+                      results[static_cast<size_t>(l)]);
+        }
+        EXPECT_EQ(r.project.haplo_list.size(), definitions);
+        EXPECT_EQ(s.ofs(), &r.doc);
+        EXPECT_EQ(E.get_result_file(), error_doc);
+        EXPECT_EQ(_AOS_, log);
+        EXPECT_TRUE(htmlOutput);
+        EXPECT_FALSE(s.selection_scan_running);
+        EXPECT_EQ(PopGenetics::globalAllelicDB.GetItemsInContainer(), 0);
+        const std::string stopped = r.document();
+        EXPECT_EQ(stopped.find("Tested Genetic Structure") != std::string::npos,
+                  point.section_begun);
+        EXPECT_EQ(stopped.find("null distribution quantiles"), std::string::npos);
+
+        // The project runs the scan again, to its end (silently).
+        s.is_stop() = 0;
+        const char silent = silentVarnex;
+        silentVarnex = 1;
+        r.project.detectSelectedLociFromFSTHetComparison(true);
+        silentVarnex = silent;
+        const std::string doc = r.document();
+        EXPECT_NE(doc.find("Hierarchical island model:\n"), std::string::npos);
+        EXPECT_NE(doc.find("FCT null distribution quantiles"), std::string::npos) << doc;
+        EXPECT_EQ(split_lines(read_file(r.dir.file("fdist2_ObsOut.txt"))).size(),
+                  1u + static_cast<size_t>(loci));
+        EXPECT_EQ(r.project.samples, observed);
+        EXPECT_EQ(r.project.allele_db.GetItemsInContainer(), loci);
+    }
 }

@@ -70,3 +70,14 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     }
     return out;
 }
+
+// The tab-separated fields of a line.
+inline std::vector<std::string> split_fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string field;
+    while (std::getline(in, field, '\t')) {
+        out.push_back(field);
+    }
+    return out;
+}
