@@ -111,13 +111,7 @@ class SimulationSwitch {
         E.set_result_file(&discard_);
         htmlOutput = false;
         p.run_settings.selection_scan_running = true;
-        MY_TIArrayAsVector<HaploDef>& defs = p.haplo_list.get_definitions();
-        for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
-            definitions_.push_back(defs[k]);
-        }
-        defs.owns(0);
-        defs.Flush();
-        defs.owns(1);
+        definitions_ = p.haplo_list.get_definitions().Release();
         p.useSelscanSimulatedData(*observed_, simulated_, simulated_grouping_);
     }
     SimulationSwitch(const SimulationSwitch&) = delete;

@@ -303,6 +303,17 @@ template <class T> class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
 
     void Flush() { this->flush_elements(); }
 
+    // Empties the vector without deleting its elements and returns them in
+    // order; the caller takes them over (whether or not the vector owned them).
+    std::vector<T*> Release() {
+        std::vector<T*> released(this->begin(), this->end());
+        const int owned = this->owns_;
+        this->owns_ = 0;
+        this->flush_elements();
+        this->owns_ = owned;
+        return released;
+    }
+
     // Removes entry i (deleting it when the vector owns it) and closes the gap.
     int Detach(const int& i) { return remove_at(i, this->owns_ != 0); }
     // Removes entry i and always deletes it.

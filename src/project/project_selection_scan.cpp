@@ -28,17 +28,6 @@
 
 namespace {
 
-// Empties an owning list without deleting its entries, which go aside.
-template <class T> void take_aside(MY_TIArrayAsVector<T>& list, std::vector<T*>& aside) {
-    for (int k = 0; k < list.GetItemsInContainer(); ++k) {
-        aside.push_back(list[k]);
-    }
-    const int owned = list.owns_elements();
-    list.owns(0);
-    list.Flush();
-    list.owns(owned);
-}
-
 // Deletes what the list holds and gives it back the entries taken aside.
 template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector<T*>& aside) {
     list.Flush();
@@ -74,13 +63,13 @@ class ScanState {
     }
     // Takes the observed loci aside while the simulations fill the database.
     void keep_loci() {
-        take_aside(project_.allele_db, loci_);
+        loci_ = project_.allele_db.Release();
         loci_kept_ = true;
     }
     // Takes the observed haplotype definitions aside while the simulations
     // fill the list; they come back on the way out.
     void keep_definitions() {
-        take_aside(project_.haplo_list.get_definitions(), definitions_);
+        definitions_ = project_.haplo_list.get_definitions().Release();
         definitions_kept_ = true;
     }
     ScanState(const ScanState&) = delete;
@@ -495,13 +484,9 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
         if (plan.generate) {
             // The accumulated loci still point at the definitions
             // of earlier simulations: keep them until the cycle ends.
-            MY_TIArrayAsVector<HaploDef>& defs = haplo_list.get_definitions();
-            for (int k = 0; k < defs.GetItemsInContainer(); ++k) {
-                sinks.earlier_definitions->emplace_back(defs[k]);
+            for (HaploDef* d : haplo_list.get_definitions().Release()) {
+                sinks.earlier_definitions->emplace_back(d);
             }
-            defs.owns(0);
-            defs.Flush();
-            defs.owns(1);
         } else {
             haplo_list.get_definitions().Flush();
         }

@@ -249,6 +249,30 @@ TEST(PointerVector, FlushedSlotsNeverComeBackAsStalePointers) {
     EXPECT_EQ(Item::deleted, 2 + 2); // x and y at the end of their scope
 }
 
+TEST(PointerVector, ReleaseHandsTheElementsOverAndKeepsOwning) {
+    Item::deleted = 0;
+    std::vector<Item*> released;
+    {
+        MY_TIArrayAsVector<Item> v(2, 2);
+        v.Add(new Item(1, 1));
+        v.Add(new Item(2, 2));
+        v.Add(new Item(3, 3));
+        released = v.Release();
+        EXPECT_EQ(v.GetItemsInContainer(), 0);
+        EXPECT_EQ(Item::deleted, 0);
+        EXPECT_EQ(v.owns_elements(), 1);
+        v.Add(new Item(4, 4)); // still owned: deleted with the vector
+    }
+    EXPECT_EQ(Item::deleted, 1);
+    ASSERT_EQ(released.size(), 3u);
+    std::vector<int> ids;
+    for (Item* p : released) {
+        ids.push_back(p->id);
+        delete p;
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(PointerVector, ReallocateKeepsElementsAlive) {
     Item keep(1, 1);
     Item::deleted = 0;
