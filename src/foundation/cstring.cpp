@@ -386,7 +386,8 @@ std::istream& operator>>(std::istream& is, my_string& s) {
             is.putback('\n');
             return is;
         }
-        if (c == 0xFF || static_cast<unsigned char>(c) == 0xFF || c == '\r' || c == ' ') {
+        if (c == 0xFF || static_cast<unsigned char>(c) == 0xFF || c == '\r' || c == ' ' ||
+            c == '\t') {
             return is;
         }
         s += static_cast<char>(c); // stops growing at the length limit

@@ -86,6 +86,9 @@ class my_string {
     my_string convert_blank_to_linux_blank() const;
     my_string convert_blank_to_underline() const;
 
+    // Reads a word: blanks and tabs before it are skipped; it ends at a
+    // blank, a tab, a carriage return or the byte 0xFF (consumed), at a line
+    // end (left in the stream) or at the end of the input.
     friend std::istream& operator>>(std::istream& is, my_string& s);
     friend std::ostream& operator<<(std::ostream& os, const my_string& s);
 

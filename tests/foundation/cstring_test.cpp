@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runenv/errors.h"
 #include "support/tempdir.h"
@@ -184,16 +185,28 @@ TEST(MyString, PathHelpers) {
     EXPECT_EQ(str(sl), "a/b/c");
 }
 
-TEST(MyString, WordReaderStopsAtLineEnd) {
-    std::istringstream in("  ab\tc d\n");
-    my_string w;
-    in >> w;
-    EXPECT_EQ(str(w), "ab\tc");
-    in >> w;
-    EXPECT_EQ(str(w), "d");
-    in >> w;
-    EXPECT_EQ(str(w), "");
-    EXPECT_EQ(in.peek(), '\n'); // the line end stays for the caller
+TEST(MyString, WordReaderEndsWordsAtBlanksAndTabsAndStopsAtLineEnd) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> words; // read one after the other up to the line end
+    };
+    const Case cases[] = {
+        {"  ab c d\n", {"ab", "c", "d"}},
+        // A tab ends a word as a blank does (tab-separated labels).
+        {"\tab\tc \t d\n", {"ab", "c", "d"}},
+        {"h1\th2\th3", {"h1", "h2", "h3"}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::vector<std::string> read;
+        for (my_string w; in >> w, !w.is_null();) {
+            read.push_back(str(w));
+        }
+        EXPECT_EQ(read, c.words) << c.input;
+        if (std::string(c.input).back() == '\n') {
+            EXPECT_EQ(in.peek(), '\n') << c.input; // the line end stays for the caller
+        }
+    }
 }
 
 TEST(MyString, TokenAndDelimitedReadersKeepCarriageReturn) {

@@ -113,7 +113,7 @@ TEST(Tokenizer, GetQstring) {
         {"dir/file\n", 1, "dir", "\n"},
         {"\"open\nnext", 1, "open", "next"},
         {"# c1\n\n  # c2\n\tword more\n", 1, "word", "more\n"},
-        {"a\tb c\n", 1, "a\tb", "c\n"},
+        {"a\tb c\n", 1, "a", "b c\n"}, // a tab ends a word as a blank does
         {"=x", 0, "unchanged", "=x"},
         {"\"never closed", 0, "unchanged", ""},
     };
