@@ -93,7 +93,7 @@ void ProfileSettings::set_nb_loci_keeping_labels_consistent(int n) {
 }
 
 my_string ProfileSettings::keyword_form_file_path(const my_string& name) const {
-    if (name.contains('/') || name.contains('\\')) {
+    if (detectFullPathInFileName(name)) {
         return name;
     }
     if (run_settings_ptr == nullptr || !resolve_path) {

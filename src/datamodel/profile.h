@@ -107,9 +107,10 @@ class ProfileSettings {
         return resolve_path ? resolve_path(name) : name;
     }
     // The path of an external file named in the keyword form of a project
-    // (build_ext_name of its section readers): a name holding a slash or a
-    // backslash is opened as given; any other through the resolver (the project's
-    // folder, or the cleaned copies of a run). A profile without a link to
+    // (build_ext_name of its section readers), by the rule of the project
+    // reader: a name beginning with '/' is opened as given; any other through
+    // the resolver (the project's folder, or the cleaned copies of a run), a
+    // relative name with folders in it included. A profile without a link to
     // the run's settings says so in the log and gives the name as given.
     my_string keyword_form_file_path(const my_string& name) const;
 

@@ -82,7 +82,9 @@ void log_unexpected(const char* where, int c) {
 }
 
 // Reads a line of allele text: cut at its first '#', without the blanks,
-// tabs and carriage returns that end it. False when the input had ended.
+// tabs and carriage returns that begin or end it (the second gene copy of an
+// individual stands indented under the first; with no locus separator a
+// blank would be read as an allele). False when the input had ended.
 bool read_allele_line(std::istream& is, my_string& line) {
     if (is.eof()) {
         return false;
@@ -92,12 +94,17 @@ bool read_allele_line(std::istream& is, my_string& line) {
         return false;
     }
     (void)cut_at_first(line, '#');
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     int keep = line.length();
-    while (keep > 0 &&
-           (line[keep - 1] == ' ' || line[keep - 1] == '\t' || line[keep - 1] == '\r')) {
+    while (keep > 0 && blank(line[keep - 1])) {
         --keep;
     }
     line.remove(keep, line.length() - keep);
+    int lead = 0;
+    while (lead < line.length() && blank(line[lead])) {
+        ++lead;
+    }
+    line.remove(0, lead);
     return true;
 }
 

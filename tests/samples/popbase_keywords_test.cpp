@@ -190,6 +190,8 @@ TEST(KeywordSampleData, ExternalDataEndAtTheEndOfTheFile) {
 
 // ---------------------------------------------------------------- individuals
 
+// Each gene copy's text as written, without the blanks around it (the
+// second line stands indented under the first).
 TEST(KeywordSampleData, IndividualsKeepTheirAlleleLinesAsWritten) {
     CapturedLog log;
     Haplo_DB list;
@@ -199,7 +201,7 @@ TEST(KeywordSampleData, IndividualsKeepTheirAlleleLinesAsWritten) {
                           "ind2\t1 # the data follow below\n\nA A\nB B\n}");
     ASSERT_EQ(p.read_genetic_data(in, list, 0), 1);
     EXPECT_EQ(individuals_of(p),
-              (std::vector<std::string>{"ind1 2 A B  C| B  A C", "ind2 1 A A|B B"}));
+              (std::vector<std::string>{"ind1 2 A B  C|B  A C", "ind2 1 A A|B B"}));
     EXPECT_EQ(p.sample_size, 6.0);
     EXPECT_EQ(p.nb_haplo_entries, 2);
     EXPECT_EQ(in.peek(), '}');

@@ -168,8 +168,12 @@ TEST(KeywordSamples, ExternalNamesWithoutALinkToTheRunAreTakenAsGiven) {
     Samples samples;
     EXPECT_EQ(samples.build_ext_name("data.txt"), "data.txt");
     EXPECT_TRUE(has_line(log, "Pointer to project dir is not initialized. ERROR"));
+    // A relative name with folders is the project folder's as any relative name.
     EXPECT_EQ(samples.build_ext_name("sub/data.txt"), "sub/data.txt");
-    EXPECT_EQ(log.count("Pointer to project dir"), 1);
+    EXPECT_EQ(log.count("Pointer to project dir"), 2);
+    // An absolute name needs no folder.
+    EXPECT_EQ(samples.build_ext_name("/data/x.txt"), "/data/x.txt");
+    EXPECT_EQ(log.count("Pointer to project dir"), 2);
 }
 
 TEST(KeywordSamples, ExploringListsTheNamesAsTheProjectSpellsThem) {
