@@ -260,6 +260,25 @@ bool open_new_file(std::fstream& out, const char* path, std::ios::openmode mode)
     return out.is_open();
 }
 
+std::string create_work_file(const std::string& folder, const std::string& stem,
+                             const std::string& extension) {
+    constexpr int kMostNames = 1000;
+    for (int n = 1; n <= kMostNames; ++n) {
+        const std::string candidate =
+            folder + stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+        // Created exclusively: a name that anything stands under is passed by.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            return std::string(); // the folder cannot take a new file
+        }
+    }
+    return std::string();
+}
+
 ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
     // A name beside the final one that no file has yet: created here, so
     // nothing that stood under it before can be written through.

@@ -57,6 +57,14 @@ void my_strrev(char* text);
 [[nodiscard]] bool open_new_file(std::fstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
 
+// Creates a new, empty work file in `folder` (ending in a separator, or
+// empty for the working directory) under a name that no file, folder or link
+// has: `stem` + `extension`, else `stem` + "_2" + `extension`, "_3" and so
+// on. Nothing that stood there before is opened, replaced or removed. The
+// path created, or an empty text when no new file could be made.
+[[nodiscard]] std::string create_work_file(const std::string& folder, const std::string& stem,
+                                           const std::string& extension);
+
 // A file written under a temporary name beside its final name and put in
 // place only when complete. The temporary file is created anew under a
 // name no other file has; commit() closes it and renames it over the final
