@@ -1,7 +1,8 @@
 // GENEPOP input: a title line, the locus names up to the first separator line,
 // then samples of individuals ("name, genotype tokens"), each sample opened by
 // a separator line. GENEPOP output: the title, one "Locus_i" line per locus,
-// then per sample "POP" and one line per individual with the allele codes.
+// then per sample "POP" and one line per individual with the allele codes
+// (two per locus for genotypes, one for haplotypes: haploid GENEPOP).
 #include <algorithm>
 #include <iomanip>
 #include <ostream>
@@ -206,6 +207,12 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
     const int digits = most > 99 ? 3 : 2;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     const int nb_loci = nb_samples == 0 ? 0 : alleles.nb_loci();
+    if (nb_loci == 0) {
+        imp_write::log_refusal(
+            output_file_name,
+            "GENEPOP holds allele codes, and the project's haplotypes carry none");
+        return 0;
+    }
 
     os << "Title line:\"" << parts.title << "\"" << std::endl;
     for (int locus = 1; locus <= nb_loci; ++locus) {
@@ -220,11 +227,11 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
                 const int loci = std::min(nb_loci, entry.definition()->nb_loci());
                 for (int copy = 0; copy < entry.count(); ++copy) {
                     os << entry.name() << " , ";
+                    // Haploid data: one code per locus.
                     for (int locus = 0; locus < loci; ++locus) {
                         write_code(
                             os, imp_write::allele_code(alleles, locus, entry[locus], parts.missing),
                             digits);
-                        write_code(os, 0, digits);
                         os << " ";
                     }
                     os << std::endl;

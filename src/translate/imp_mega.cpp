@@ -174,21 +174,22 @@ int imp_exp::write_mega(const ExportParts& parts) {
         return 0;
     }
     std::ostream& os = *out;
-    if (parts.locus_separator != 0) {
-        os << "  Impossible to write this data into MEGA format, because each" << std::endl
-           << "  character is supposed to be a single allele." << std::endl;
-        imp_write::log_refusal(output_file_name,
-                               "MEGA holds only data of one character per allele");
+    const std::string refusal = imp_write::sequence_refusal(parts, "MEGA");
+    if (!refusal.empty()) {
+        imp_write::log_refusal(output_file_name, refusal.c_str());
         return 0;
     }
     os << "#mega" << std::endl;
     os << "TITLE:" << parts.title << std::endl;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
-    imp_write::write_pooling_notices(os, "MEGA", nb_samples, parts.genotypic != 0);
+    imp_write::log_pooling_notices("MEGA", nb_samples, parts.genotypic != 0);
     os << std::endl;
     const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
+    // Every name once: readers of the format join the lines of a repeated
+    // name as blocks of one sequence.
+    imp_write::UniqueNames names(imp_write::UniqueNames::kAnyWidth);
     for (const imp_write::Sequence& s : sequences) {
-        os << "#" << s.name << s.tag << "  " << s.text << std::endl;
+        os << "#" << names.name(s.name + s.tag) << "  " << s.text << std::endl;
     }
     os << "\n\n";
     // The distance matrix, a row per sequence written (copies of one

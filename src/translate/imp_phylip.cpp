@@ -158,17 +158,25 @@ int imp_exp::write_phylip(const ExportParts& parts) {
     if (out == nullptr) {
         return 0;
     }
+    const std::string refusal = imp_write::sequence_refusal(parts, "PHYLIP");
+    if (!refusal.empty()) {
+        imp_write::log_refusal(output_file_name, refusal.c_str());
+        return 0;
+    }
     std::ostream& os = *out;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
-    imp_write::write_pooling_notices(os, "PHYLIP", nb_samples, parts.genotypic != 0);
+    imp_write::log_pooling_notices("PHYLIP", nb_samples, parts.genotypic != 0);
     const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
-    const int nb_loci = nb_samples == 0 || parts.alleles == nullptr ? 0 : parts.alleles->nb_loci();
+    const int nb_loci = nb_samples == 0 ? 0 : parts.alleles->nb_loci();
     os << sequences.size() << "     " << nb_loci << std::endl;
-    // The name field: the name cut to 6 characters and the copy tag, made
-    // unique within its 10 characters.
-    imp_write::UniqueFields fields(kNameWidth);
+    // The name field: the name cut to 6 characters and the copy tag, unique
+    // within its first 9 characters, so that a blank always parts it from
+    // the sequence (as the relaxed form of the format wants).
+    imp_write::UniqueNames names(kNameWidth - 1);
     for (const imp_write::Sequence& s : sequences) {
-        os << fields.field(s.name.substr(0, 6) + s.tag) << s.text << std::endl;
+        std::string field = names.name(s.name.substr(0, 6) + s.tag);
+        field.resize(kNameWidth, ' ');
+        os << field << s.text << std::endl;
     }
     return 1;
 }

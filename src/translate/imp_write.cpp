@@ -34,17 +34,30 @@ int most_alleles(const TAlleleDB& alleles) {
     return most;
 }
 
-void write_pooling_notices(std::ostream& os, const char* format, int nb_samples, bool genotypic) {
+void log_pooling_notices(const char* format, int nb_samples, bool genotypic) {
+    std::ostream& log = engine_log();
     if (nb_samples > 1) {
-        os << "  As it is not possible to convert files containing more than one population\n"
-           << "  into " << format << " format, original population samples have been merged into \n"
-           << "  a single population." << std::endl;
+        log << "\t\tAs it is not possible to convert files containing more than one "
+               "population into "
+            << format << " format, the " << nb_samples
+            << " population samples have been merged into a single population." << std::endl;
     }
     if (genotypic) {
-        os << "  The original data was of genotypic type and " << format << " accepts only\n"
-           << "  haplotypic data. We have therefore made two dummy haplotypes with each\n"
-           << "  genotype." << std::endl;
+        log << "\t\tThe original data was of genotypic type and " << format
+            << " accepts only haplotypic data. We have therefore made two dummy haplotypes "
+               "with each genotype."
+            << std::endl;
     }
+}
+
+std::string sequence_refusal(const ExportParts& parts, const char* format) {
+    if (parts.locus_separator != 0) {
+        return std::string(format) + " holds only data of one character per allele";
+    }
+    if (parts.alleles == nullptr || parts.alleles->nb_loci() == 0) {
+        return std::string(format) + " holds sequences, and the project's haplotypes carry none";
+    }
+    return std::string();
 }
 
 std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
@@ -82,14 +95,14 @@ void log_refusal(const my_string& output, const char* reason) {
                  << std::endl;
 }
 
-std::string UniqueFields::field(const std::string& text) {
-    std::string candidate = text.substr(0, width_);
-    candidate.resize(width_, ' ');
-    const std::string base = imp_text::trim_blanks(candidate);
+std::string UniqueNames::name(const std::string& text) {
+    const std::string base = imp_text::trim_blanks(text.substr(0, width_));
+    std::string candidate = base;
     for (int n = 1; used_.count(candidate) != 0; ++n) {
         const std::string number = std::to_string(n);
-        candidate = base.substr(0, width_ > number.size() ? width_ - number.size() : 0) + number;
-        candidate.resize(width_, ' ');
+        const std::size_t room =
+            width_ == kAnyWidth ? kAnyWidth : (width_ > number.size() ? width_ - number.size() : 0);
+        candidate = base.substr(0, room) + number;
     }
     used_.insert(candidate);
     return candidate;

@@ -1,7 +1,7 @@
 // What the translator's writers share: the copies an individual stands for,
 // the code of an allele by its position in its locus's allele list, the
-// notices of pooled samples and split genotypes, and name fields of a fixed
-// width that stay unique within a file.
+// notices of pooled samples and split genotypes, and sequence names that
+// stay unique within a file.
 #pragma once
 
 #include <ostream>
@@ -29,9 +29,14 @@ int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele, char
 // The largest number of alleles of a locus of the database.
 int most_alleles(const TAlleleDB& alleles);
 
-// The notices of a format that holds one population of haplotypes: pooled
-// samples and genotypes split into two haplotypes.
-void write_pooling_notices(std::ostream& os, const char* format, int nb_samples, bool genotypic);
+// The notices of a format that holds one population of haplotypes, written
+// to the log (the output file holds only data): pooled samples and
+// genotypes split into two haplotypes.
+void log_pooling_notices(const char* format, int nb_samples, bool genotypic);
+
+// Why a format of sequences of one character per allele (PHYLIP, MEGA)
+// cannot hold the project's data; empty when it can.
+std::string sequence_refusal(const ExportParts& parts, const char* format);
 
 // One sequence of a format that holds one population of haplotypes: a copy
 // of a haplotype, or one gene copy of an individual.
@@ -47,13 +52,15 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts);
 // Says in the log that the output file was not written and why.
 void log_refusal(const my_string& output, const char* reason);
 
-// Name fields of `width` characters (padded with spaces) that differ from
-// every field handed out before: a field already taken keeps the start of
-// its text and ends in a running number instead.
-class UniqueFields {
+// The one rule for the sequence names of a file: names of at most `width`
+// characters (no limit: kAnyWidth) that differ from every name handed out
+// before; a name already taken keeps the start of its text and ends in a
+// running number instead.
+class UniqueNames {
   public:
-    explicit UniqueFields(std::size_t width) : width_(width) {}
-    std::string field(const std::string& text);
+    static constexpr std::size_t kAnyWidth = std::string::npos;
+    explicit UniqueNames(std::size_t width) : width_(width) {}
+    std::string name(const std::string& text);
 
   private:
     std::size_t width_;
