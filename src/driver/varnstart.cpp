@@ -65,24 +65,32 @@ void say_translation_failed(const my_string& input, const my_string& output) {
 }
 
 // Reads the foreign file into the temporary project and writes the output
-// file from it. The output file is replaced only by a complete translation:
-// it is written under a temporary name beside it and renamed at the end.
-// False when either half fails; the temporary project is then removed.
+// file from it. The temporary project is a work file of the engine directory
+// under a name that no file had ("dum_vxl.vxp", else "dum_vxl_2.vxp" and so
+// on), so no file of the user's is ever written over or removed. The output
+// file is replaced only by a complete translation: it is written under a
+// temporary name beside it and renamed at the end. False when either half
+// fails; the temporary project is removed in every case.
 bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
                      const my_string& output) {
-    const my_string temporary = VarnexExeDirectory + "dum_vxl.vxp";
+    const std::string made = create_work_file(VarnexExeDirectory.c_str(), "dum_vxl", ".vxp");
+    if (made.empty()) {
+        engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
+                     << "dum_vxl.vxp\" (nor one of its numbered variants)" << std::endl;
+        return false;
+    }
+    const my_string temporary(made.c_str());
+    note_own_temporary_file(temporary);
+    my_string output_folder(output);
+    output_folder.extract_path();
+    translator.set_output_folder(output_folder);
     bool ok = false;
     {
-        std::ofstream tmp;
-        if (open_new_file(tmp, temporary.c_str())) {
-            note_own_temporary_file(temporary);
-            ok = translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
-            tmp.close();
-            ok = ok && !tmp.fail();
-        } else {
-            engine_log() << "Unable to create the temporary project \"" << temporary << "\""
-                         << std::endl;
-        }
+        std::ofstream tmp(made, std::ios::out | std::ios::trunc);
+        ok = tmp.is_open() &&
+             translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
+        tmp.close();
+        ok = ok && !tmp.fail();
     }
     if (ok) {
         ReplacingFile out(output.c_str());
@@ -90,9 +98,7 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
              translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0 &&
              out.commit();
     }
-    if (!ok) {
-        (void)MY_DeleteFile(temporary.c_str());
-    }
+    (void)delete_own_temporary_file(temporary);
     return ok;
 }
 

@@ -170,10 +170,14 @@ class Project : public ProfileSettings {
     // Used by the export path of the translator: reads the project named by the
     // settings' input file section by section into the profile and the
     // sections (external files are read from the project's folder; a name
-    // with a separator as given). The profile is not reset first, so a caller
+    // beginning with '/' as given). The profile is not reset first, so a caller
     // may set GivenDistMat to 0 to skip the distance matrix. 1 on success, 0
     // after a report (the sections may be partly filled: clean()).
     [[nodiscard]] int open();
+    // The same, with the external files read from `external_folder` (ending
+    // in a separator; empty: the working directory): the translator's
+    // temporary project names them from the folder of the file it stands for.
+    [[nodiscard]] int open(const my_string& external_folder);
     // Writes the whole project into the back-up file of the run settings
     // when write_allowed is set; 1 also when there is nothing to do, 0 when
     // the file cannot be written. DNA and RFLP data are written without

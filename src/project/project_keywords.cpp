@@ -85,17 +85,21 @@ const char* const kDataTypeWords[] = {"DNA", "RFLP", "MICROSAT", "STANDARD", "FR
 // ------------------------------------------------------------------ reading
 
 int Project::open() {
+    // External files named in the project are read from its folder.
+    my_string folder(settings::get_input_file());
+    folder.extract_path();
+    return open(folder);
+}
+
+int Project::open(const my_string& external_folder) {
     std::ifstream in(settings::get_input_file().c_str());
     if (!in.is_open()) {
         E.report(WARNING, kOpenPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE,
                  settings::get_input_file());
         return 0;
     }
-    // External files named in the project are read from its folder.
-    my_string folder(settings::get_input_file());
-    folder.extract_path();
     set_run_settings(&run_settings);
-    set_path_resolver(external_source_resolver(folder));
+    set_path_resolver(external_source_resolver(external_folder));
     const int result = read_keyword_form(in);
     link_profile();
     return result;

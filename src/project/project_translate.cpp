@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kTranslationResults = "trans_out.txt";
+constexpr const char* kTranslationResults = "trans_out"; // and ".txt"
 
 } // namespace
 
@@ -77,6 +77,15 @@ int imp_exp::import_data(int code, const char* input, const char* temporary,
     if (code != kVarnex) {
         write_header();
     }
+    // A project of the engine's own format names its external files from
+    // its own folder; the foreign readers name theirs from the output's.
+    if (code == kVarnex) {
+        external_folder = input;
+        external_folder.extract_path();
+    } else {
+        external_folder = output_folder;
+    }
+    has_external_folder = true;
     const int read = run_reader();
     if (read == 0) {
         log << std::endl
@@ -130,15 +139,20 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     settings& run = p.run_settings;
 
     settings::set_input_file(input_file_name);
-    run.set_result_file(my_string(kTranslationResults));
+    // The result stream of the preparation: a work file of the working
+    // directory under a name that no file had, removed at the end.
+    const my_string results_name(create_work_file("", kTranslationResults, ".txt").c_str());
     std::fstream results;
-    if (open_new_file(results, kTranslationResults)) {
-        note_own_temporary_file(my_string(kTranslationResults));
+    if (!results_name.is_null()) {
+        note_own_temporary_file(results_name);
+        results.open(results_name.c_str(), std::ios::out | std::ios::trunc);
     }
+    run.set_result_file(results_name.is_null() ? my_string(kTranslationResults) : results_name);
     run.set_ofs(&results);
 
     int written = 0;
-    if (p.open() == 0) {
+    const int opened = has_external_folder ? p.open(external_folder) : p.open();
+    if (opened == 0) {
         log << "\t\tTranslator is unable to open the Varnex File" << std::endl;
     } else if (p.genotypic_data() != 0) {
         // The individuals' two pseudo-haplotypes, as the per-sample pass of
@@ -187,7 +201,9 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     run.set_ofs(nullptr);
     results.close();
     p.clean();
-    (void)delete_own_temporary_file(my_string(kTranslationResults));
+    if (!results_name.is_null()) {
+        (void)delete_own_temporary_file(results_name);
+    }
     (void)delete_own_temporary_file(input_file_name);
     return written;
 }

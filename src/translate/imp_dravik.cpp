@@ -3,12 +3,15 @@
 // line), one population file per identifier (prefix + identifier + ".pop":
 // the sample size, then one haplotype line per line) and a distance-matrix
 // file whose first line carries the haplotype labels.
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
 #include "foundation/public.h"
 #include "samples/sample.h"
@@ -29,6 +32,26 @@ std::string open_here_or_under(std::ifstream& in, const std::string& name,
     const std::string other = directory + name;
     in.open(other);
     return other;
+}
+
+// The path of `file` (as opened from the working directory) as the folder
+// (ending in a separator; empty: the working directory) names it, so that a
+// project in that folder finds the file from its own folder. An absolute
+// path stays as given; the absolute path also when no relative one can be
+// formed.
+std::string named_from_folder(const std::string& file, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (fs::path(file).is_absolute()) {
+        return file;
+    }
+    std::error_code ec;
+    const fs::path target = fs::absolute(file, ec);
+    if (ec) {
+        return file;
+    }
+    const fs::path base = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    const fs::path relative = ec ? fs::path() : fs::relative(target, base, ec);
+    return ec || relative.empty() ? target.lexically_normal().string() : relative.string();
 }
 
 bool read_line(std::istream& in, std::string& line) {
@@ -80,7 +103,11 @@ int imp_exp::read_dravik() {
     os << "\t\t     MatrixName=\"Generic Distmat\"" << std::endl;
     os << "\t\t     MatrixSize=" << matrix_size << std::endl;
     os << "\t\t     LabelPosition=LINE " << std::endl;
-    os << "\t\t     MatrixData=EXTERN \"" << matrix_name << "\"" << std::endl;
+    // The project is read from the output's folder (and a translated
+    // project opens from its own): the matrix file is named from there.
+    const std::string extern_name =
+        matrix.is_open() ? named_from_folder(matrix_name, output_folder.c_str()) : matrix_name;
+    os << "\t\t     MatrixData=EXTERN \"" << extern_name << "\"" << std::endl;
     if (!matrix.is_open()) {
         os << "#The distance-matrix file \"" << imp_text::quoted_text(matrix_name)
            << "\" cannot be opened" << std::endl;
@@ -159,7 +186,8 @@ int sample_number(Samples& samples, const Population* sample) {
 
 } // namespace
 
-// Haplotypic data with a group structure: one population file per sample
+// Haplotype counts (data type FREQUENCY) with their distance matrix and a
+// group structure: one population file per sample
 // (its size and name, then one line per haplotype with its count), the
 // distance-matrix file (its labels, then the lower triangle), and the Dravik
 // project file (the number of groups and the title, then per group the
@@ -189,6 +217,24 @@ int imp_exp::write_dravik(const ExportParts& parts) {
         imp_write::log_refusal(output_file_name, "the project holds no sample");
         return 0;
     }
+    // A population file holds haplotype names and counts, the matrix file the
+    // distances between them: haplotypes defined by sequences or alleles
+    // would lose their data, and counts without a matrix make no Dravik set.
+    if (parts.alleles != nullptr && parts.alleles->nb_loci() > 0) {
+        imp_write::log_refusal(output_file_name,
+                               "Dravik holds haplotype names with their counts and a distance "
+                               "matrix, not the sequences or alleles of this project's "
+                               "haplotypes (data type FREQUENCY only)");
+        return 0;
+    }
+    DistMat* matrix = parts.matrix;
+    if (matrix == nullptr || matrix->dimension() == 0 ||
+        matrix->nb_labels_held() < matrix->dimension()) {
+        imp_write::log_refusal(output_file_name,
+                               "Dravik needs the distance matrix between the haplotypes, with "
+                               "their labels, and the project gives none");
+        return 0;
+    }
     Samples& samples = *parts.samples;
 
     const std::string first_name = samples[0]->pop_name().c_str();
@@ -210,25 +256,17 @@ int imp_exp::write_dravik(const ExportParts& parts) {
         }
     }
 
-    DistMat* matrix = parts.matrix;
-    const std::string matrix_name =
-        matrix == nullptr ? std::string() : std::string(matrix->matrix_name.c_str());
+    const std::string matrix_name = matrix->matrix_name.c_str();
     const std::string matrix_file = matrix_name.empty() ? std::string(kDefaultMatrixFile)
                                                         : imp_text::file_name_part(matrix_name);
     std::ostringstream text;
-    if (matrix != nullptr) {
-        const my_string* labels = matrix->get_labels();
-        for (int i = 0; labels != nullptr && i < matrix->nb_labels_held(); ++i) {
-            text << labels[i] << " ";
-        }
-        text << "\n";
-        matrix->print_data(text);
-        if (matrix->dimension() > 0) {
-            text << "\n";
-        }
-    } else {
-        text << "\n";
+    const my_string* labels = matrix->get_labels();
+    for (int i = 0; i < matrix->nb_labels_held(); ++i) {
+        text << labels[i] << " ";
     }
+    text << "\n";
+    matrix->print_data(text);
+    text << "\n";
     if (MY_ReplaceFile(matrix_file.c_str(), text.str()) == 0) {
         imp_write::log_refusal(
             output_file_name,

@@ -57,6 +57,11 @@ class imp_exp {
         dravik_pop_prefix = pop_prefix;
     }
     void set_export_dir(const char* dir) { export_dir = dir; }
+    // The folder of the translation's output file, ending in a separator
+    // (empty: the working directory). The Dravik reader names the matrix
+    // file relative to it, so that a translated project finds its external
+    // file from its own folder.
+    void set_output_folder(const my_string& folder) { output_folder = folder; }
     // Names the foreign input, the temporary project and its stream for the
     // readers, and the format being read. Names are taken whole.
     void set_import_files(int code, const char* input, const char* temporary, std::ostream* stream);
@@ -147,4 +152,11 @@ class imp_exp {
     my_string dravik_pop_prefix;
     my_string dravik_matrix_file;
     int genepop_genotypic = 0;
+    my_string output_folder; // the folder of the translation's output file
+    // The folder from which the external file names of the temporary project
+    // are read: the input project's folder for the engine's own format, the
+    // output folder for a foreign format (whose readers name their external
+    // files relative to it); empty: the temporary project's own folder.
+    my_string external_folder;
+    bool has_external_folder = false;
 };
