@@ -226,6 +226,33 @@ std::string frequency_project(const std::string& first_sample, const std::string
     return text;
 }
 
+// One sample of 1000 haplotypes, each with an allele of its own at one
+// locus: more alleles than GENEPOP's three-digit codes number.
+std::string thousand_alleles_project() {
+    std::string text = "[Profile]\n"
+                       "    Title=\"Many alleles\"\n"
+                       "    NbSamples=1\n"
+                       "    DataType=STANDARD\n"
+                       "    GenotypicData=0\n"
+                       "    LocusSeparator=WHITESPACE\n"
+                       "[Data]\n"
+                       "    [[Samples]]\n"
+                       "        SampleName=\"s\"\n"
+                       "        SampleSize=1000\n"
+                       "        SampleData={\n";
+    for (int h = 1; h <= 1000; ++h) {
+        text += "            h" + std::to_string(h) + " 1 a" + std::to_string(h) + "\n";
+    }
+    return text + "        }\n";
+}
+
+// Haplotype counts in groups without a distance matrix between the haplotypes.
+std::string frequency_project_without_matrix() {
+    std::string text = frequency_project("North", "dist");
+    const std::size_t from = text.find("    [[DistanceMatrix]]");
+    return text.erase(from, text.find("    [[Samples]]") - from);
+}
+
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string()
@@ -394,6 +421,22 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Varnex", "Dravik", frequency_project("North", "dist", false), "",
          "the project defines no group structure"},
         {"Varnex", "Dravik", genotypic_project(true), "", "Dravik holds only haplotypic data"},
+        // Dravik holds haplotype counts with the matrix between the haplotypes.
+        {"Varnex", "Dravik", frequency_project_without_matrix(), "",
+         "Dravik needs the distance matrix between the haplotypes"},
+        // GENEPOP numbers at most 999 alleles per locus.
+        {"Varnex", "Genepop", thousand_alleles_project(), "",
+         "GENEPOP holds at most 999 alleles per locus"},
+        // Haplotypes known only by their names and counts have no alleles to write.
+        {"Varnex", "Genepop", frequency_project("North", "dist"), "",
+         "GENEPOP holds allele codes, and the project's haplotypes carry none"},
+        {"Varnex", "Phylip", frequency_project("North", "dist"), "",
+         "PHYLIP holds sequences, and the project's haplotypes carry none"},
+        {"Varnex", "Mega", frequency_project("North", "dist"), "",
+         "MEGA holds sequences, and the project's haplotypes carry none"},
+        // PHYLIP holds one character per allele.
+        {"Varnex", "Phylip", genotypic_project(false), "",
+         "PHYLIP holds only data of one character per allele"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Checks the translator against common tools of the field: Biopython reads
 the GENEPOP and PHYLIP files that the engine writes and EMBOSS seqret its
-MEGA files; the engine reads the GENEPOP, PHYLIP and MEGA files that
-Biopython and seqret write. Same individuals, genotypes and sequences.
+MEGA files, for small single-sample files and for the bundled example
+projects of several samples, haplotypic and genotypic; the engine reads the
+GENEPOP, PHYLIP and MEGA files that Biopython and seqret write. Same
+individuals, ids, genotypes and sequences.
 
 Usage: peer_check.py <build folder>   (prints a line per fault, exit 1)."""
 import io
@@ -15,6 +17,7 @@ from Bio import AlignIO
 from Bio.PopGen import GenePop
 
 ENGINE = os.path.join(sys.argv[1], "varncore35_first")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 FAULTS = []
 
 SEQUENCES = [("alpha", "ACGTACGTAA"), ("beta", "ACGTTCGAAA"), ("gamma", "TTGTACGTAC")]
@@ -131,7 +134,162 @@ def main():
                             os.path.join(folder, name), "-auto"], check=True)
             source = "Mega" if peer_format.startswith("mega") else "Phylip"
             check_read_back(folder, source, name)
+
+        # The bundled projects of several samples, haplotypic and genotypic.
+        for example, project in (("dna_groups", "demo.vxp"),
+                                 ("microsat_groups", "microsat.vxp"),
+                                 ("individual_groups", "individuals.vxp")):
+            check_example(folder, example, project)
     return 1 if FAULTS else 0
+
+
+def project_units(path):
+    """The units of a project file, read here on its own: per sample a list
+    of (name, gene copies), one unit per haplotype copy or individual copy,
+    each gene copy a list of alleles."""
+    genotypic = False
+    separated = True
+    definitions = {}
+    samples = []
+    lines = [line.split("#", 1)[0] for line in open(path).read().splitlines()]
+    k = 0
+    while k < len(lines):
+        joined = "".join(lines[k].split())
+        if joined.startswith("GenotypicData="):
+            genotypic = joined.endswith("=1")
+        elif joined.startswith("LocusSeparator="):
+            separated = joined != "LocusSeparator=NONE"
+        elif joined == "SampleData={":
+            units = []
+            samples.append(units)
+            k += 1
+            while lines[k].split()[:1] != ["}"]:
+                words = lines[k].split()
+                k += 1
+                if not words:
+                    continue
+                def alleles(data):
+                    return data if separated else list("".join(data))
+                if genotypic:
+                    copies = [alleles(words[2:]), alleles(lines[k].split())]
+                    k += 1
+                else:
+                    if words[2:]:
+                        definitions[words[0]] = alleles(words[2:])
+                    copies = [definitions[words[0]]]
+                units += [(words[0], copies)] * int(float(words[1]) + 0.5)
+        k += 1
+    return samples
+
+
+def same_codes(what, wanted, found, ploidy):
+    """Each locus's alleles renamed one for one: wanted and found are lists of
+    allele lists in the same order, `ploidy` alleles per locus."""
+    forward, backward = {}, {}
+    if len(wanted) != len(found):
+        fault("%s: %d gene copies, wanted %d" % (what, len(found), len(wanted)))
+        return
+    for a, b in zip(wanted, found):
+        if len(a) != len(b):
+            fault("%s: %d loci, wanted %d" % (what, len(b), len(a)))
+            return
+        for position, (x, y) in enumerate(zip(a, b)):
+            locus = position // ploidy
+            if forward.setdefault((locus, x), y) != y or backward.setdefault((locus, y), x) != x:
+                fault("%s: locus %d allele %s written as %s" % (what, locus, x, y))
+                return
+
+
+def written_ids(text, target):
+    """The sequence names as the engine wrote them."""
+    lines = text.splitlines()
+    if target == "Mega":
+        return [line[1:].split()[0] for line in lines if line.startswith("#") and
+                line.lower() != "#mega"]
+    return [line[:10].strip() for line in lines[1:] if line.strip()]
+
+
+def peer_read(what, read):
+    """What a peer reads, or None after a fault when it refuses the file."""
+    try:
+        return read()
+    except Exception as error:  # pylint: disable=broad-except
+        fault("%s: the peer cannot read the file (%s)" % (what, error))
+        return None
+
+
+def check_example(folder, example, project):
+    """One example project into GENEPOP, PHYLIP and MEGA, read by the peers."""
+    samples = project_units(os.path.join(EXAMPLES, example, project))
+    local = example.replace("/", "_") + ".vxp"
+    with open(os.path.join(folder, local), "w") as f:
+        f.write(open(os.path.join(EXAMPLES, example, project)).read())
+    check_genepop_example(folder, example, local, samples)
+    sequences = [copy for sample in samples for _, copies in sample for copy in copies]
+    if all(len(a) == 1 for copy in sequences for a in copy):
+        # One character per allele: the sequence formats hold the data.
+        wanted = ["".join(copy) for copy in sequences]
+        check_phylip_example(folder, example, local, wanted)
+        check_mega_example(folder, example, local, wanted)
+
+
+def check_genepop_example(folder, example, local, samples):
+    text = translate(folder, "Varnex", "Genepop", local, local + ".gen")
+    what = "GENEPOP of %s read by Biopython" % example
+    record = None if text is None else peer_read(what, lambda: GenePop.read(io.StringIO(text)))
+    if record is None:
+        return
+    if len(record.populations) != len(samples):
+        fault("%s: %d populations, wanted %d" % (what, len(record.populations), len(samples)))
+    names = [[ind[0].strip() for ind in pop] for pop in record.populations]
+    if names != [[name for name, _ in sample] for sample in samples]:
+        fault("%s: individuals %s" % (what, names))
+    found = [[a for pair in ind[1] for a in pair] for pop in record.populations for ind in pop]
+    wanted = [[a for locus in zip(*copies) for a in locus] for sample in samples
+              for _, copies in sample]
+    ploidy = max(len(copies) for sample in samples for _, copies in sample)
+    same_codes(what, wanted, found, ploidy)
+
+
+def check_phylip_example(folder, example, local, wanted):
+    text = translate(folder, "Varnex", "Phylip", local, local + ".phy")
+    if text is None:
+        return
+    ids = written_ids(text, "Phylip")
+    if len(set(ids)) != len(ids):
+        fault("PHYLIP of %s: repeated names %s" % (example, ids))
+    for peer_format in ("phylip", "phylip-relaxed"):
+        what = "PHYLIP of %s read by Biopython as %s" % (example, peer_format)
+        alignment = peer_read(what, lambda: AlignIO.read(io.StringIO(text), peer_format))
+        if alignment is None:
+            continue
+        if [record.id for record in alignment] != ids:
+            fault("%s: ids %s, written %s" % (what, [r.id for r in alignment], ids))
+        if sequences_of(alignment) != wanted:
+            fault("%s: sequences %s, wanted %s" % (what, sequences_of(alignment), wanted))
+
+
+def check_mega_example(folder, example, local, wanted):
+    text = translate(folder, "Varnex", "Mega", local, local + ".meg")
+    if text is None:
+        return
+    ids = written_ids(text, "Mega")
+    if len(set(ids)) != len(ids):
+        fault("MEGA of %s: repeated names %s" % (example, ids))
+    done = subprocess.run(["seqret", "-sequence", os.path.join(folder, local + ".meg"),
+                           "-sformat", "mega", "-osformat", "fasta", "-stdout", "-auto"],
+                          capture_output=True, text=True)
+    what = "MEGA of %s read by seqret" % example
+    if done.returncode != 0:
+        fault("%s: seqret ended with %d: %s" % (what, done.returncode, done.stderr))
+        return
+    blocks = [b.split("\n", 1) for b in done.stdout.split(">")[1:]]
+    found_ids = [head.split()[0] for head, _ in blocks]
+    found = [body.replace("\n", "") for _, body in blocks]
+    if found_ids != ids:
+        fault("%s: ids %s, written %s" % (what, found_ids, ids))
+    if found != wanted:
+        fault("%s: sequences %s, wanted %s" % (what, found, wanted))
 
 
 def check_read_back(folder, source, name):
