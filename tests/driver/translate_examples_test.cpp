@@ -14,33 +14,11 @@
 
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+#include "support/translate_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> all;
-    for (std::string w; in >> w;) {
-        all.push_back(w);
-    }
-    return all;
-}
-
-// Runs one translation in `dir`, whose path is the engine directory too.
-RunResult translate(const TempDir& dir, const std::string& from, const std::string& to,
-                    const std::string& input, const std::string& output,
-                    const std::string& extra = "") {
-    write_file(dir.file("vxl_run.txt"), dir.prefix() + "\ntranslate\n" + from + "\n" + to + "\n" +
-                                            dir.file(input) + "\n" + dir.file(output) + "\n" +
-                                            extra);
-    return run_in(dir, "varncore35_first", "");
-}
 
 // What a project holds, as this test reads a project file on its own: per
 // sample, in order, one unit per haplotype copy (one gene copy) or per
@@ -199,52 +177,11 @@ ProjectData pooled(const ProjectData& p) {
     return ::testing::AssertionSuccess();
 }
 
-// Haplotype counts of two samples in two groups with the distance matrix
-// between the haplotypes: what the Dravik format holds.
-const char* const kFrequencies = "[Profile]\n"
-                                 "    Title=\"Haplotype counts\"\n"
-                                 "    NbSamples=2\n"
-                                 "    DataType=FREQUENCY\n"
-                                 "    GenotypicData=0\n"
-                                 "    LocusSeparator=NONE\n"
-                                 "[Data]\n"
-                                 "    [[DistanceMatrix]]\n"
-                                 "        MatrixName=\"hapdist\"\n"
-                                 "        MatrixSize=3\n"
-                                 "        LabelPosition=LINE\n"
-                                 "        MatrixData={\n"
-                                 "            h1 h2 h3\n"
-                                 "            0\n"
-                                 "            1 0\n"
-                                 "            2 3 0\n"
-                                 "}\n"
-                                 "    [[Samples]]\n"
-                                 "        SampleName=\"Cove\"\n"
-                                 "        SampleSize=5\n"
-                                 "        SampleData={\n"
-                                 "            h1 3\n"
-                                 "            h2 2\n"
-                                 "        }\n"
-                                 "        SampleName=\"Reef\"\n"
-                                 "        SampleSize=4\n"
-                                 "        SampleData={\n"
-                                 "            h1 1\n"
-                                 "            h3 3\n"
-                                 "        }\n"
-                                 "    [[Structure]]\n"
-                                 "        StructureName=\"Two sites\"\n"
-                                 "        NbGroups=2\n"
-                                 "        Group={\n"
-                                 "            \"Cove\"\n"
-                                 "        }\n"
-                                 "        Group={\n"
-                                 "            \"Reef\"\n"
-                                 "        }\n";
-
-// The project of a row: a file of the examples folder, or the text above.
+// The project of a row: a file of the examples folder, or haplotype counts
+// with their distance matrix (what the Dravik format holds).
 std::string project_text(const std::string& example) {
     if (example == "frequencies") {
-        return kFrequencies;
+        return frequency_project("North", "hapdist");
     }
     return read_file((fs::path(VARNEX_SOURCE_DIR) / "examples" / example).string());
 }
@@ -269,7 +206,7 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         {"individual_groups/individuals.vxp", "Phylip", "", true, 6},
         {"individual_groups/individuals.vxp", "Mega", "", true, 10},
         {"individual_groups/individuals.vxp", "Biosys", "", false, 7},
-        {"frequencies", "Dravik", "hapdist\nCove\n", false, 10},
+        {"frequencies", "Dravik", "hapdist\nNorth\n", false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " through " + c.format);
@@ -347,10 +284,9 @@ TEST(TranslateExamples, DravikProjectFindsItsMatrixFromItsOwnFolder) {
     write_file(dir.file("dravik/popC.pop"), "2\nh1 1\nh3 1\n");
     // Tab-separated labels, as the Dravik program writes them.
     write_file(dir.file("dravik/hapdist"), "h1\th2\th3\n0\n1 0\n2 1 0\n");
-    write_file(dir.file("vxl_run.txt"), dir.file("engine") +
-                                            "/\ntranslate\nDravik\nVarnex\ndravik/groups.drv\n"
-                                            "projects/back.vxp\ndravik/hapdist\ndravik/pop\n");
-    const RunResult r = run_in(dir, "varncore35_first", "");
+    const RunResult r =
+        run_list_in(dir, dir.file("engine") + "/\ntranslate\nDravik\nVarnex\ndravik/groups.drv\n"
+                                              "projects/back.vxp\ndravik/hapdist\ndravik/pop\n");
     ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("dravik/Varnex_log.txt"));
     const std::string project = read_file(dir.file("projects/back.vxp"));
     EXPECT_TRUE(contains(project, "MatrixData=EXTERN \"../dravik/hapdist\"\n")) << project;
@@ -379,22 +315,11 @@ TEST(TranslateExamples, ProjectSourceReadsItsExternalFilesFromItsOwnFolder) {
     TempDir dir;
     fs::create_directory(dir.path() / "engine");
     fs::create_directory(dir.path() / "data");
-    write_file(dir.file("data/ext.vxp"), "[Profile]\n"
-                                         "    Title=\"external sample\"\n"
-                                         "    NbSamples=1\n"
-                                         "    DataType=DNA\n"
-                                         "    GenotypicData=0\n"
-                                         "    LocusSeparator=NONE\n"
-                                         "[Data]\n"
-                                         "    [[Samples]]\n"
-                                         "        SampleName=\"s\"\n"
-                                         "        SampleSize=3\n"
-                                         "        SampleData= EXTERN \"s1.txt\"\n");
+    write_file(dir.file("data/ext.vxp"),
+               one_sample_dna_project("external sample", 3, " EXTERN \"s1.txt\"\n"));
     write_file(dir.file("data/s1.txt"), "h1 2 ACGT\nh2 1 ACTT\n");
-    write_file(dir.file("vxl_run.txt"), dir.file("engine") +
-                                            "/\ntranslate\nVarnex\nPhylip\ndata/ext.vxp\n"
-                                            "data/out.phy\n");
-    const RunResult r = run_in(dir, "varncore35_first", "");
+    const RunResult r = run_list_in(
+        dir, dir.file("engine") + "/\ntranslate\nVarnex\nPhylip\ndata/ext.vxp\ndata/out.phy\n");
     ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("data/Varnex_log.txt"));
     EXPECT_EQ(read_file(dir.file("data/out.phy")), "3     4\n"
                                                    "h10       ACGT\n"

@@ -15,45 +15,11 @@
 
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+#include "support/translate_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Runs one translation in `dir`; extra run-list lines follow the file names.
-RunResult translate(const TempDir& dir, const std::string& from, const std::string& to,
-                    const std::string& input, const std::string& output,
-                    const std::string& extra = "") {
-    write_file(dir.file("vxl_run.txt"), dir.path().string() + "/\ntranslate\n" + from + "\n" + to +
-                                            "\n" + dir.file(input) + "\n" + dir.file(output) +
-                                            "\n" + extra);
-    return run_in(dir, "varncore35_first", "");
-}
-
-// Runs a translation that must succeed; a failure shows the log.
-::testing::AssertionResult translated(const TempDir& dir, const std::string& from,
-                                      const std::string& to, const std::string& input,
-                                      const std::string& output, const std::string& extra = "") {
-    const RunResult r = translate(dir, from, to, input, output, extra);
-    if (r.status == 0) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << from << " -> " << to << ": status " << r.status << "\n"
-                                         << r.err << read_file(dir.file("Varnex_log.txt"));
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> all;
-    for (std::string w; in >> w;) {
-        all.push_back(w);
-    }
-    return all;
-}
 
 // A GENEPOP file as a test reads it: per individual its name and per locus
 // its two allele codes (tokens of 4 or 6 digits).
@@ -160,68 +126,6 @@ std::string genotypic_project(bool with_structure) {
     if (with_structure) {
         text += "    [[Structure]]\n        StructureName=\"s\"\n        NbGroups=1\n"
                 "        Group={\n            \"North\"\n            \"South\"\n        }\n";
-    }
-    return text;
-}
-
-// Haplotype counts of three samples in two groups with a distance matrix
-// between the haplotypes; the first sample's name and the matrix name as given.
-// (The translator reads projects with the keyword-form reader, which wants
-// the brace that closes matrix data at the start of its line.)
-std::string frequency_project(const std::string& first_sample, const std::string& matrix_name,
-                              bool with_structure = true) {
-    std::string text = "[Profile]\n"
-                       "    Title=\"Haplotype counts in two groups\"\n"
-                       "    NbSamples=3\n"
-                       "    DataType=FREQUENCY\n"
-                       "    GenotypicData=0\n"
-                       "    LocusSeparator=NONE\n"
-                       "[Data]\n"
-                       "    [[DistanceMatrix]]\n"
-                       "        MatrixName=\"" +
-                       matrix_name +
-                       "\"\n"
-                       "        MatrixSize=3\n"
-                       "        LabelPosition=LINE\n"
-                       "        MatrixData={\n"
-                       "            h1 h2 h3\n"
-                       "            0\n"
-                       "            1 0\n"
-                       "            2 3 0\n"
-                       "}\n"
-                       "    [[Samples]]\n"
-                       "        SampleName=\"" +
-                       first_sample +
-                       "\"\n"
-                       "        SampleSize=5\n"
-                       "        SampleData={\n"
-                       "            h1 3\n"
-                       "            h2 2\n"
-                       "        }\n"
-                       "        SampleName=\"Bay\"\n"
-                       "        SampleSize=2\n"
-                       "        SampleData={\n"
-                       "            h2 2\n"
-                       "        }\n"
-                       "        SampleName=\"South\"\n"
-                       "        SampleSize=4\n"
-                       "        SampleData={\n"
-                       "            h1 1\n"
-                       "            h3 3\n"
-                       "        }\n";
-    if (with_structure) {
-        text += "    [[Structure]]\n"
-                "        StructureName=\"Two coasts\"\n"
-                "        NbGroups=2\n"
-                "        Group={\n"
-                "            \"" +
-                first_sample +
-                "\"\n"
-                "            \"Bay\"\n"
-                "        }\n"
-                "        Group={\n"
-                "            \"South\"\n"
-                "        }\n";
     }
     return text;
 }
@@ -643,20 +547,11 @@ TEST(Translate, MegaMatrixRowsOneRowPerSequence) {
 }
 
 TEST(Translate, WritersOnHaplotypesAndOnRepeatedIndividuals) {
-    const std::string haplotypes = "[Profile]\n"
-                                   "    Title=\"long names\"\n"
-                                   "    NbSamples=1\n"
-                                   "    DataType=DNA\n"
-                                   "    GenotypicData=0\n"
-                                   "    LocusSeparator=NONE\n"
-                                   "[Data]\n"
-                                   "    [[Samples]]\n"
-                                   "        SampleName=\"s\"\n"
-                                   "        SampleSize=3\n"
-                                   "        SampleData={\n"
-                                   "            haplotype1 2 ACGT\n"
-                                   "            haplotype2 1 ACTT\n"
-                                   "        }\n";
+    const std::string haplotypes = one_sample_dna_project("long names", 3,
+                                                          "{\n"
+                                                          "            haplotype1 2 ACGT\n"
+                                                          "            haplotype2 1 ACTT\n"
+                                                          "        }\n");
     const std::string repeated = "[Profile]\n"
                                  "    Title=\"one individual twice\"\n"
                                  "    NbSamples=1\n"
@@ -713,10 +608,9 @@ TEST(Translate, TemporaryProjectGoesFromAnEngineDirectoryElsewhere) {
     TempDir dir;
     fs::create_directory(dir.path() / "engine");
     write_file(dir.file("in.gen"), kGenepop);
-    write_file(dir.file("vxl_run.txt"), dir.file("engine") + "/\ntranslate\nGenepop\nVarnex\n" +
-                                            dir.file("in.gen") + "\n" + dir.file("out.vxp") +
-                                            "\n1\n");
-    const RunResult r = run_in(dir, "varncore35_first", "");
+    const RunResult r =
+        run_list_in(dir, dir.file("engine") + "/\ntranslate\nGenepop\nVarnex\n" +
+                             dir.file("in.gen") + "\n" + dir.file("out.vxp") + "\n1\n");
     ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
     EXPECT_TRUE(fs::exists(dir.file("out.vxp")));
     EXPECT_TRUE(fs::is_empty(dir.path() / "engine"));

@@ -251,13 +251,22 @@ def check_genepop_example(folder, example, local, samples):
     same_codes(what, wanted, found, ploidy)
 
 
+def export_example(folder, example, local, target, suffix):
+    """The example written in the target format and the names of its
+    sequences, which must all differ; (None, None) when it was not written."""
+    text = translate(folder, "Varnex", target, local, local + suffix)
+    if text is None:
+        return None, None
+    ids = written_ids(text, target)
+    if len(set(ids)) != len(ids):
+        fault("%s of %s: repeated names %s" % (target, example, ids))
+    return text, ids
+
+
 def check_phylip_example(folder, example, local, wanted):
-    text = translate(folder, "Varnex", "Phylip", local, local + ".phy")
+    text, ids = export_example(folder, example, local, "Phylip", ".phy")
     if text is None:
         return
-    ids = written_ids(text, "Phylip")
-    if len(set(ids)) != len(ids):
-        fault("PHYLIP of %s: repeated names %s" % (example, ids))
     for peer_format in ("phylip", "phylip-relaxed"):
         what = "PHYLIP of %s read by Biopython as %s" % (example, peer_format)
         alignment = peer_read(what, lambda: AlignIO.read(io.StringIO(text), peer_format))
@@ -270,12 +279,9 @@ def check_phylip_example(folder, example, local, wanted):
 
 
 def check_mega_example(folder, example, local, wanted):
-    text = translate(folder, "Varnex", "Mega", local, local + ".meg")
+    text, ids = export_example(folder, example, local, "Mega", ".meg")
     if text is None:
         return
-    ids = written_ids(text, "Mega")
-    if len(set(ids)) != len(ids):
-        fault("MEGA of %s: repeated names %s" % (example, ids))
     done = subprocess.run(["seqret", "-sequence", os.path.join(folder, local + ".meg"),
                            "-sformat", "mega", "-osformat", "fasta", "-stdout", "-auto"],
                           capture_output=True, text=True)
