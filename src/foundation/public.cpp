@@ -264,8 +264,12 @@ std::string create_work_file(const std::string& folder, const std::string& stem,
                              const std::string& extension) {
     constexpr int kMostNames = 1000;
     for (int n = 1; n <= kMostNames; ++n) {
-        const std::string candidate =
-            folder + stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + extension;
+        std::string candidate = folder + stem;
+        if (n > 1) {
+            candidate += '_';
+            candidate += std::to_string(n);
+        }
+        candidate += extension;
         // Created exclusively: a name that anything stands under is passed by.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
