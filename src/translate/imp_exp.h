@@ -91,8 +91,8 @@ class imp_exp {
     [[nodiscard]] int write_varnex();
 
     // Writers: each writes the prepared project to `out`. 1 when written,
-    // 0 when the target format cannot hold the data (the refusal then
-    // stands in the output text and in the log).
+    // 0 when the target format cannot hold the data (the log says why; the
+    // caller then leaves the output file as it was).
     [[nodiscard]] int write_gen_pop(const ExportParts& parts);
     [[nodiscard]] int write_phylip(const ExportParts& parts);
     [[nodiscard]] int write_mega(const ExportParts& parts);
