@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -553,11 +552,7 @@ void Project::run_group_pass() {
         if (run.check_intrap_pop_task() != 0) {
             add_menu_folder(run, 2, "Groups");
             write_pass_banner(doc, "ANALYSES AT THE INTRA-GROUP LEVEL");
-            doc << "\n";
-            // Group and sample names are the user's text.
-            std::ostringstream grouping;
-            grouping << groups.kept_structure();
-            doc << markup_escape(my_string(grouping.str().c_str())) << std::endl;
+            doc << "\n" << groups.kept_structure() << std::endl;
         }
         PopGenetics::globalSubstPolymSites.Flush();
         (void)samples->compute_stuff(run);

@@ -330,8 +330,8 @@ TEST(ProjectRun, GroupAndSampleNamesAreMarkupInTheDocument) {
                     "ComputeSumStatsWithinGroups=1\n"),
               1);
     const std::string doc = read_file(r.dir.file("p.res/p.xml"));
-    EXPECT_TRUE(contains(doc, "&quot;A &amp; &lt;a&gt;&quot;")) << doc;
-    EXPECT_TRUE(contains(doc, "&quot;B&amp;b&quot;")) << doc;
+    EXPECT_TRUE(contains(doc, "\"A &amp; &lt;a&gt;\"")) << doc;
+    EXPECT_TRUE(contains(doc, "\"B&amp;b\"")) << doc;
     EXPECT_FALSE(contains(doc, "<a>")) << doc;
 }
 
