@@ -197,10 +197,14 @@ void Samples::print_out_haplo_cl(std::fstream* out, DistMat const& distances,
     for (const std::vector<int>& members : classes.members) {
         for (std::size_t m = 0; m < members.size(); ++m) {
             const my_string& member = member_name(list, members[m]);
-            os << "   " << as_text(member);
+            os << "   ";
             if (m + 1 == members.size()) {
-                os << std::setw(kDefinitionColumn - member.length()) << " "
-                   << as_text(list[members[m]]->allele_text());
+                // The definition stands at a fixed column, one blank at least
+                // after the name.
+                os << std::left << std::setw(kDefinitionColumn - 1) << as_text(member) << std::right
+                   << " " << as_text(list[members[m]]->allele_text());
+            } else {
+                os << as_text(member);
             }
             os << "\n";
         }
