@@ -10,9 +10,9 @@
 
 #include "foundation/charclass.h"
 #include "foundation/limits.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
-#include "runenv/xml.h"
 
 char silentVarnex = 0;
 

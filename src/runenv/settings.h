@@ -69,8 +69,8 @@ class settings {
     void read_settings(my_string& file);
 
     // The result stream: the open result document of the run. A stream set
-    // here is marked as markup (runenv/xml.h), so the names written to it
-    // through as_text are escaped.
+    // here is marked as markup (foundation/markup_text.h), so the names
+    // written to it through as_text are escaped.
     std::fstream* ofs() const { return result_stream; }
     void set_ofs(std::fstream* stream);
 
