@@ -12,21 +12,11 @@ engine=$1
 source_dir=$2
 pages_dir=$3
 out_dir=$4
+source "$(dirname "$0")/page_run.sh"
 data="$source_dir/tests/data/markup"
 for project in dna_haploid dna_diploid rflp microsat standard frequency; do
-  for kind in html xml; do
-    folder="$out_dir/$kind/$project"
-    rm -rf "$folder"
-    mkdir -p "$folder"
-    xml=0
-    if [ "$kind" = xml ]; then
-      xml=1
-    fi
-    cp "$data/$project.vxp" "$folder/"
-    sed -e "s/^XMLOutput=.*/XMLOutput=$xml/" "$data/all_tasks.vxs" > "$folder/names.vxs"
-    for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-      cp "$pages_dir/$page" "$folder/"
-    done
-    (cd "$folder" && "$engine" "$project.vxp" names.vxs run_silent > /dev/null)
-  done
+  run_pages "$engine" "$pages_dir" "$out_dir/html/$project" "$data/$project.vxp" \
+    "$data/all_tasks.vxs" 0
+  run_pages "$engine" "$pages_dir" "$out_dir/xml/$project" "$data/$project.vxp" \
+    "$data/all_tasks.vxs" 1
 done
