@@ -15,6 +15,7 @@
 #include "amova/amova.h"
 #include "amova/amova_nullfiles.h"
 #include "datamodel/dmat.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/settings.h"
@@ -154,7 +155,7 @@ void Amova::print_population_indices(std::ostream& out, const char* index,
         << std::setw(10) << (std::string(index) + "\n");
     out << rule << "\n";
     for (std::size_t i = 0; i < pops.size(); ++i) {
-        out << numbers << std::setw(6) << i + 1 << std::setw(w) << pops[i]->sample_name
+        out << numbers << std::setw(6) << i + 1 << std::setw(w) << as_text(pops[i]->sample_name)
             << std::setprecision(5) << std::setw(10) << values[i] << "\n";
     }
     out << rule << "\n\n";

@@ -9,6 +9,7 @@
 
 #include "amova/amova.h"
 #include "datamodel/dmat.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/settings.h"
@@ -119,7 +120,7 @@ void Amova::print_population_fis_tests(std::ostream& out) const {
     for (const std::vector<Population*>& group : group_pops) {
         for (const Population* p : group) {
             const auto i = static_cast<std::size_t>(p->sample_index);
-            out << numbers << std::setw(6) << ++number << std::setw(w) << p->sample_name
+            out << numbers << std::setw(6) << ++number << std::setw(w) << as_text(p->sample_name)
                 << std::setprecision(5) << std::setw(10) << pop_FIS[i] << std::setprecision(6)
                 << std::setw(20) << pop_FIS_count[i] << "\n";
         }

@@ -174,7 +174,7 @@ void Section::labels() {
     out_ << "Label  \tPopulation name\n"
          << "-----  \t---------------\n";
     for (int r = 0; r < n_; ++r) {
-        out_ << "  " << r + 1 << ":\t" << in_.names[static_cast<std::size_t>(r)] << "\n";
+        out_ << "  " << r + 1 << ":\t" << as_text(in_.names[static_cast<std::size_t>(r)]) << "\n";
     }
 }
 

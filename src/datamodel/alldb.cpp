@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/markup_text.h"
 #include "foundation/random.h"
 #include "runenv/errors.h"
 
@@ -100,7 +101,7 @@ void TAllele::release_group_freqs() {
 }
 
 std::ostream& operator<<(std::ostream& os, const TAllele& allele) {
-    return os << allele.name_;
+    return os << as_text(allele.name_);
 }
 
 // ----------------------------------------------------------------- TLocus
@@ -397,7 +398,7 @@ std::ostream& operator<<(std::ostream& os, TAlleleDB& db) {
             const int w = locus->print_width();
             if (r < locus->nb_alleles()) {
                 const TAllele* allele = (*locus)[r];
-                os << std::setw(w) << allele->name() << std::setw(4)
+                os << std::setw(w) << as_text(allele->name()) << std::setw(4)
                    << static_cast<int>(allele->freq() * 100.0) << "%";
             } else {
                 os << std::setw(w) << " " << std::setw(4) << " "

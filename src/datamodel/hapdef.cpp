@@ -4,6 +4,7 @@
 
 #include "datamodel/profile.h"
 #include "foundation/charclass.h"
+#include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
 
@@ -213,9 +214,9 @@ void HaploDef::build_haplovect(TAlleleDB* db, char const& separator, int n, doub
 
 std::ostream& operator<<(std::ostream& os, HaploDef& def) {
     if (!def.allele_text_.is_null()) {
-        os << def.name_ << "\t" << def.allele_text_;
+        os << as_text(def.name_) << "\t" << as_text(def.allele_text_);
     } else {
-        os << " " << def.name_;
+        os << " " << as_text(def.name_);
     }
     return os;
 }

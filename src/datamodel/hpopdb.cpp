@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/markup_text.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
 #include "runenv/errors.h"
@@ -161,7 +162,7 @@ int TPopHaplotype::build_sampled_haplo(int id, TAllele* a1, TAllele* a2) {
 std::ostream& operator<<(std::ostream& os, const TPopHaplotype& h) {
     for (int k = 0; k < h.nb_loci(); ++k) {
         if (h.alleles_[k] != nullptr) {
-            os << h.alleles_[k]->name();
+            os << as_text(h.alleles_[k]->name());
         }
         if (h.separator_ != 0) {
             os << h.separator_;
@@ -486,14 +487,14 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
             continue;
         }
         if (with_reference) {
-            os << std::setw(5) << h->ID() << std::setw(12) << h->name() << "\t" << std::setw(10)
-               << h->freq() << std::setw(10) << h->sd() << "\t";
+            os << std::setw(5) << h->ID() << std::setw(12) << as_text(h->name()) << "\t"
+               << std::setw(10) << h->freq() << std::setw(10) << h->sd() << "\t";
             int own = 0;
             for (int i = 0; i < reference_->nb_loci(); ++i) {
                 const TAllele* a =
                     (i < nb_flags_ && flags_[i] != 0) ? (*h)[own++] : (*reference_)[i];
                 if (a != nullptr) {
-                    os << a->name();
+                    os << as_text(a->name());
                 }
                 if (h->separator() != 0) {
                     os << h->separator();
@@ -501,7 +502,7 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
             }
             os << std::endl;
         } else {
-            os << std::setw(5) << h->ID() << std::setw(12) << h->name() << std::setw(10)
+            os << std::setw(5) << h->ID() << std::setw(12) << as_text(h->name()) << std::setw(10)
                << h->freq() << std::setw(12) << h->sd() << "\t" << *h << "\n";
         }
     }

@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 
+#include "foundation/markup_text.h"
 #include "foundation/random.h"
 #include "runenv/errors.h"
 
@@ -440,7 +441,7 @@ void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
         return;
     }
     set_print_flags(os);
-    os << name_ << std::setw(15) << std::setprecision(3) << obs_count_ << "\n";
+    os << as_text(name_) << std::setw(15) << std::setprecision(3) << obs_count_ << "\n";
     for (int k = 0; k < genot_real_count(); ++k) {
         const TGenotype* g = genotypes_[k];
         if (g->freq() > 0.0) {
@@ -480,8 +481,9 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
     os << std::setw(name_width) << "Name"
        << "\t" << std::setw(12) << "Abs. Freq."
        << "\t" << std::setw(12) << "Rel. Freq.\n";
-    os << std::setw(name_width) << name_ << "\t" << std::setw(7) << static_cast<int>(obs_count_)
-       << "\t" << std::setw(18) << std::setprecision(6) << phen_proba_ << "\n\n";
+    os << std::setw(name_width) << as_text(name_) << "\t" << std::setw(7)
+       << static_cast<int>(obs_count_) << "\t" << std::setw(18) << std::setprecision(6)
+       << phen_proba_ << "\n\n";
 
     genotypes_.quickSortArray();
 
@@ -503,7 +505,8 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
 
 std::ostream& operator<<(std::ostream& os, const TPhenotype& p) {
     set_print_flags(os);
-    os << std::setw(15) << p.name_ << std::setw(13) << std::setprecision(3) << p.obs_count_ << " ";
+    os << std::setw(15) << as_text(p.name_) << std::setw(13) << std::setprecision(3) << p.obs_count_
+       << " ";
     if (p.ps0_ != nullptr) {
         os << *p.ps0_;
     }

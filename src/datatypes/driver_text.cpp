@@ -27,14 +27,14 @@ void write_section_heading(std::ostream& os, const char* title, int length,
                            const my_string& sample_name) {
     os << "\n"
        << driver_rule(length) << "\n"
-       << title << markup_escape(sample_name) << ")\n"
+       << title << as_text(sample_name) << ")\n"
        << driver_rule(length) << "\n\n";
 }
 
 void write_sample_heading(std::ostream& os, int length, const my_string& sample_name) {
     os << "\n"
        << driver_rule(length) << "\n"
-       << "== Sample : \t" << markup_escape(sample_name) << "\n"
+       << "== Sample : \t" << as_text(sample_name) << "\n"
        << driver_rule(length) << "\n\n";
 }
 

@@ -343,7 +343,7 @@ void DiffInterPop::make_all_tests() {
     os << "Label  \tPopulation name\n"
        << "-----  \t---------------\n";
     for (int i = 0; i < n; ++i) {
-        os << "  " << i + 1 << "\t" << (*samples)[i]->pop_name() << "\n";
+        os << "  " << i + 1 << "\t" << as_text((*samples)[i]->pop_name()) << "\n";
     }
     os << "\n";
     if (xmlOutput) {

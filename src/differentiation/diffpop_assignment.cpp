@@ -153,7 +153,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample) {
     std::ostream& os = *sett->ofs();
     const int n = all.NbPopulations();
     for (const TPhenotype* p : sample->sample_genotypes) {
-        os << std::setw(col_width) << p->name() << "\t";
+        os << std::setw(col_width) << as_text(p->name()) << "\t";
         for (int j = 0; j < n; ++j) {
             const Population& in = *all[j];
             const int individuals = in.sample_genotypes.GetItemsInContainer();
@@ -234,7 +234,7 @@ int IndLikelihood::run() {
     os << "Sample label  \tSample name\n"
        << "------------  \t----------\n";
     for (int i = 0; i < n; ++i) {
-        os << "       " << i + 1 << ":\t" << all[i]->pop_name() << "\n";
+        os << "       " << i + 1 << ":\t" << as_text(all[i]->pop_name()) << "\n";
     }
     if (xmlOutput) {
         os << labels.close() << "\n";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "differentiation/mantel.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/html_out.h"
@@ -341,7 +342,7 @@ long double Mantel::do_mantel_test(TriMat& fst, const std::vector<my_string>& sa
            "\n\n";
     out << (custom ? "Labels of Y matrix rows={\n" : "Labels of population samples={\n");
     for (int k = 0; k < s; ++k) {
-        out << "   \"" << used_y_matrix_labels[k] << "\"" << std::endl;
+        out << "   \"" << as_text(used_y_matrix_labels[k]) << "\"" << std::endl;
     }
     const int minimum = matrix_number == 2 ? 3 : matrix_number == 3 ? 4 : 0;
     if (s < minimum) {

@@ -46,6 +46,7 @@ my_string next_line(std::istream& in) {
 void start_log(const my_string& path) {
     E.init_log_file(path, false);
     report_unopened_batch_files();
+    report_unknown_batch_switches();
     engine_log() << "Log file path: " << path << "\n";
     engine_log() << "Core Routine Directory: " << VarnexExeDirectory << "\n";
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <utility>
 
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "phase/gp_gibbs_sample.h"
@@ -319,7 +320,7 @@ void TGenotIndividual::writePhase(std::ostream& os, TAlleleDB& db, int nLoci,
             }
             const TAllele* a = db(l, g[k++]);
             if (a != nullptr) {
-                os << a->name();
+                os << as_text(a->name());
             } else {
                 os << missing;
             }

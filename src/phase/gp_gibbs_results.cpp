@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/markup_text.h"
 #include "phase/gp_gibbs_sample.h"
 #include "popgen/popgen.h"
 #include "runenv/references.h"
@@ -187,7 +188,8 @@ void TGenotSample::writePhaseList(std::ostream& f) {
     for (int i = 0; i < num_individuals_; ++i) {
         const TGenotIndividual& b = best_phases_[static_cast<size_t>(i)];
         const my_string& name = (*phenotypes_)[i]->name();
-        f << std::setw(w) << name << "\t" << std::setw(kFreqWidth) << b.count() / N << "\t";
+        f << std::setw(w) << as_text(name) << "\t" << std::setw(kFreqWidth) << b.count() / N
+          << "\t";
         write_hapl_id(f, b.first().hapl_id());
         f << "\t";
         writeAlleleText(f, b.first());
@@ -199,7 +201,8 @@ void TGenotSample::writePhaseList(std::ostream& f) {
         f << "\n";
         if (best_file != nullptr) {
             std::ostream& o = *best_file;
-            o << std::right << std::setw(w) << name << "\t" << std::setw(kFreqWidth) << 1 << "\t";
+            o << std::right << std::setw(w) << as_text(name) << "\t" << std::setw(kFreqWidth) << 1
+              << "\t";
             writeAlleleText(o, b.first());
             o << "\n" << name_blanks << "\t" << freq_blanks << "\t";
             writeAlleleText(o, b.second());

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 
@@ -380,7 +381,7 @@ void TGenotSample::writeDrawnPhases(const std::vector<TPhaseConfigurations>& dis
             const TPhaseConfigurations& list = distinct[static_cast<size_t>(i)];
             const int drawn = getRandomPhase(list, n);
             assert(phenotypes_ != nullptr);
-            out << "\t\t\t" << (*phenotypes_)[i]->name() << "\t"
+            out << "\t\t\t" << as_text((*phenotypes_)[i]->name()) << "\t"
                 << "1 \t";
             writeAlleleText(out, list.alleles(drawn, 0));
             out << "\n"
@@ -413,7 +414,7 @@ void TGenotSample::writeAlleleText(std::ostream& os, const int* entries) const {
             a = entry == missing_code_ ? nullptr : (*allele_db_)(l, entry);
         }
         if (a != nullptr) {
-            os << a->name();
+            os << as_text(a->name());
         } else {
             os << missing_char_;
         }

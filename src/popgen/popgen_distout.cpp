@@ -79,7 +79,7 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
         }
         os << std::setw(w) << " ";
         for (int i = 0; i < n; ++i) {
-            os << std::setw(w) << entry_name(haplo_entries[i]);
+            os << std::setw(w) << as_text(entry_name(haplo_entries[i]));
         }
         os << "\n" << std::endl;
         const TDataType type = sample_profile.DataType;
@@ -88,7 +88,7 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
         set_fixed_point(os);
         os << std::setprecision(DISTANCE_PRECISION);
         for (int i = 0; i < n; ++i) {
-            os << std::setw(w) << entry_name(haplo_entries[i]);
+            os << std::setw(w) << as_text(entry_name(haplo_entries[i]));
             for (int j = 0; j < i; ++j) {
                 os << std::setw(w) << dist(i, j);
             }
@@ -113,8 +113,8 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
     }
     for (const PHaploDef* entry : haplo_entries) {
         const HaploDef* def = entry->definition();
-        os << std::setw(w) << entry_name(entry) << " : "
-           << (def != nullptr ? def->allele_text() : my_string()) << std::endl;
+        os << std::setw(w) << as_text(entry_name(entry)) << " : "
+           << as_text(def != nullptr ? def->allele_text() : my_string()) << std::endl;
     }
     os << "\n";
     if (xmlOutput) {

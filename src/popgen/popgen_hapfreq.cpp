@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/markup_text.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
 #include "runenv/errors.h"
@@ -105,7 +106,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
         const HaploDef* def = haplotypes.items[h];
         out << "    ";
         if (def != nullptr) {
-            out << (by_name ? def->name() : def->allele_text());
+            out << as_text(by_name ? def->name() : def->allele_text());
         }
         out << std::endl;
     }
@@ -148,7 +149,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
             set_fixed_point(out);
             out << std::setprecision(4);
             for (std::size_t a = 0; a < alleles.items.size(); ++a) {
-                out << name_of(alleles.items[a]) << " : " << alleles.counts[a] << "\t";
+                out << as_text(name_of(alleles.items[a])) << " : " << alleles.counts[a] << "\t";
                 batch << "\t" << alleles.counts[a];
             }
             out << "\n";
@@ -159,7 +160,7 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
                 << "  Allele:" << std::endl;
             for (std::size_t a = 0; a < alleles.items.size(); ++a) {
                 write_frequency_row(out, static_cast<int>(a) + 1, alleles.counts[a], below);
-                out << "   " << name_of(alleles.items[a]) << std::endl;
+                out << "   " << as_text(name_of(alleles.items[a])) << std::endl;
                 batch << "\t" << alleles.counts[a];
             }
         }

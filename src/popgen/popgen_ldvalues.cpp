@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/markup_text.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
@@ -49,12 +50,12 @@ void write_header(std::ostream& os, const std::string& corner,
                   const std::vector<const TAllele*>& columns, int width) {
     os << std::setw(ROW_LABEL_WIDTH) << corner << "|";
     for (const TAllele* c : columns) {
-        os << std::setw(width) << c->name() << "|";
+        os << std::setw(width) << as_text(c->name()) << "|";
     }
 }
 
 void write_row_label(std::ostream& os, const TAllele* row) {
-    os << std::setw(ROW_LABEL_WIDTH) << row->name() << "|";
+    os << std::setw(ROW_LABEL_WIDTH) << as_text(row->name()) << "|";
 }
 
 // The measures of one cell.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iomanip>
 
+#include "foundation/markup_text.h"
 #include "popgen/popgen_support.h"
 #include "runenv/references.h"
 
@@ -35,8 +36,8 @@ void print_spanning_network(std::fstream& out, RectMat& distances,
         << "    =================\n";
     set_fixed_point(out);
     for (int k = 0; k < n - 1; ++k) {
-        out << std::setw(w) << text.name_of(net.leftlink(k)) << "  " << std::setw(w)
-            << text.name_of(net.rightlink(k)) << "  " << std::setw(LINK_LENGTH_WIDTH)
+        out << std::setw(w) << as_text(text.name_of(net.leftlink(k))) << "  " << std::setw(w)
+            << as_text(text.name_of(net.rightlink(k))) << "  " << std::setw(LINK_LENGTH_WIDTH)
             << std::setprecision(LINK_PRECISION) << net.linklength(k) << "\n";
     }
     if (text.line_after_links) {
@@ -63,10 +64,10 @@ void print_spanning_network(std::fstream& out, RectMat& distances,
         if (links == 0) {
             continue;
         }
-        out << std::setw(w) << text.name_of(i);
+        out << std::setw(w) << as_text(text.name_of(i));
         for (int j = 0; j < links; ++j) {
             const int p = net.AlternativeOTULink(i, j);
-            out << std::setw(w + 1) << text.name_of(p) << " ("
+            out << std::setw(w + 1) << as_text(text.name_of(p)) << " ("
                 << distances(std::max(i, p), std::min(i, p)) << ") ";
         }
         out << "\n";

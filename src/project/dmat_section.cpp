@@ -10,7 +10,7 @@ std::ostream& operator<<(std::ostream& os, DistMat& matrix) {
         return os;
     }
     os << "\t[[DistanceMatrix]]\n\n";
-    os << "\t\tMatrixName= \"" << matrix.matrix_name << "\"\n";
+    os << "\t\tMatrixName= \"" << as_text(matrix.matrix_name) << "\"\n";
     os << "\t\tMatrixSize= " << n << "\n";
     os << "\t\tLabelPosition="
        << "LINE"
@@ -25,7 +25,7 @@ std::ostream& operator<<(std::ostream& os, DistMat& matrix) {
     if (labels != nullptr) {
         const int held = matrix.nb_labels_held() < n ? matrix.nb_labels_held() : n;
         for (int i = 0; i < held; ++i) {
-            os << labels[i] << " ";
+            os << as_text(labels[i]) << " ";
         }
     }
     os << std::endl;

@@ -78,7 +78,7 @@ void Project::print_distance_matrix() {
         for (int i = 0; i <= last; ++i) {
             References(out, my_string(kDistanceCitations[i]), i == 0 ? 0 : i == last ? 2 : 1);
         }
-        out << "\nEuclidean square distance matrix used for AMOVA computations: " << Title
+        out << "\nEuclidean square distance matrix used for AMOVA computations: " << as_text(Title)
             << "\n\n";
         out << "     Distance method: ";
         if (const int entry = distance_name_entry(DataType, run.DistanceMethodAMOVA); entry >= 0) {
@@ -88,7 +88,7 @@ void Project::print_distance_matrix() {
         out << dist_mat;
         out << "\n\n"
             << rule(66, '=') << "\n\n"
-            << "Corresponding list of Haplotypes: " << Title << "\n\n"
+            << "Corresponding list of Haplotypes: " << as_text(Title) << "\n\n"
             << "\n";
         const TXmlTag labels("hapDistMatrixLabels");
         if (xmlOutput) {
@@ -97,7 +97,8 @@ void Project::print_distance_matrix() {
         out << "Ext_Id  \tFreq." << std::endl;
         for (int i = 0; i < haplo_list.size(); ++i) {
             const HaploDef& def = *haplo_list[i];
-            out << def.name() << "\t" << def.total_count() << "\t" << def.allele_text() << "\n";
+            out << as_text(def.name()) << "\t" << def.total_count() << "\t"
+                << as_text(def.allele_text()) << "\n";
         }
         if (xmlOutput) {
             out << labels.close() << "\n";

@@ -10,6 +10,7 @@
 
 #include "amova/amova.h"
 #include "amova/amova_table.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "project/project.h"
 #include "runenv/errors.h"
@@ -90,7 +91,7 @@ void print_population_tables(std::ostream& out, const AMOVA_table& table,
         out.setf(std::ios::right, std::ios::adjustfield);
         out << std::setw(7) << "Locus" << std::setw(14) << (std::string("Average ") + index);
         for (const my_string& n : names) {
-            out << std::setw(width) << n;
+            out << std::setw(width) << as_text(n);
         }
         out << "\n";
     };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/markup_text.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/html_out.h"
@@ -134,7 +135,7 @@ int Project::eliminate_redond_haplodef() {
         Population& sample = *(*samples)[i];
         sample.print_population_anchor(2, run, prefix);
         doc << std::string(69, '=') << "\n"
-            << "== Population : " << sample.sample_name << "\n===============\n";
+            << "== Population : " << as_text(sample.sample_name) << "\n===============\n";
         for (int k = 0; k < samples->NbPopulations(); ++k) {
             (void)sample.print_out_redondant((*samples)[k], &doc, dist_mat);
         }

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -74,7 +73,10 @@ my_string without_last(const my_string& text, int n) {
 
 // What a project file declares of itself in its profile, read before the
 // file is cleaned: its title and its locus separator, by the rules of the
-// project reader (the last line that gives a keyword holds; no report).
+// project reader (the last line that gives a keyword holds; no report). A
+// separator value that the reader refuses gives no separator to clean (0):
+// the cleaner then leaves that LocusSeparator line as written, so that the
+// reader's warning reaches the log, and the reader takes its default.
 struct DeclaredProfile {
     my_string title;
     char separator = _LocusSeparatorDefault;
@@ -105,8 +107,15 @@ DeclaredProfile declared_profile(const my_string& path) {
                 continue;
             }
             (void)quoted_value(text, value);
+            const bool written = value.length() > 0;
             value.remove_blanks();
-            declared.separator = value.length() == 1 ? value[0] : _LocusSeparatorDefault;
+            if (value.length() == 1) {
+                declared.separator = value[0];
+            } else if (value.length() == 0 && written) {
+                declared.separator = _LocusSeparatorDefault; // a quoted blank: the blank
+            } else {
+                declared.separator = LOCUS_SEPARATOR_NONE; // refused by the reader
+            }
         }
     }
     return declared;
@@ -543,11 +552,7 @@ void Project::run_group_pass() {
         if (run.check_intrap_pop_task() != 0) {
             add_menu_folder(run, 2, "Groups");
             write_pass_banner(doc, "ANALYSES AT THE INTRA-GROUP LEVEL");
-            doc << "\n";
-            // Group and sample names are the user's text.
-            std::ostringstream grouping;
-            grouping << groups.kept_structure();
-            doc << markup_escape(my_string(grouping.str().c_str())) << std::endl;
+            doc << "\n" << groups.kept_structure() << std::endl;
         }
         PopGenetics::globalSubstPolymSites.Flush();
         (void)samples->compute_stuff(run);

@@ -329,37 +329,67 @@ const char* const kDistanceNames[9] = {
     "Sum of squared size difference (RST)",
 };
 
-// Batch files that could not be opened, and whether each has been reported.
-struct UnopenedFile {
-    std::string path;
+constexpr const char* kFlagsPlace = "read_global_flags()";
+constexpr const char* kOpenPlace = "initialize_varnex_global_objects()";
+
+// A problem of the batch set-up met before any log is open (a batch file that
+// cannot be opened, a line of "glbstreams.txt" that names no switch), kept
+// until a log can take its report: the reporting place, the report's detail
+// and whether it has been reported.
+struct PendingReport {
+    const char* place;
+    std::string detail;
     bool reported;
 };
-std::vector<UnopenedFile>& unopened_files() {
-    static std::vector<UnopenedFile> files;
-    return files;
+std::vector<PendingReport>& pending_reports() {
+    static std::vector<PendingReport> reports;
+    return reports;
 }
 
-void note_unopened(const std::string& path) {
-    std::cerr << "cannot open batch summary file " << path << std::endl;
-    for (const UnopenedFile& f : unopened_files()) {
-        if (f.path == path) {
+// Says the problem on standard error now and keeps it for the log, once.
+void note_pending(const char* place, const std::string& detail) {
+    std::cerr << detail << std::endl;
+    for (const PendingReport& r : pending_reports()) {
+        if (r.place == place && r.detail == detail) {
             return;
         }
     }
-    unopened_files().push_back({path, false});
+    pending_reports().push_back({place, detail, false});
+}
+
+// Reports through E (WARNING, code 59) the problems of `place` not reported
+// yet, when a log is open.
+void report_pending(const char* place) {
+    if (E.is_log_open() == 0) {
+        return;
+    }
+    for (PendingReport& r : pending_reports()) {
+        if (r.place != place || r.reported) {
+            continue;
+        }
+        E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(r.detail.c_str()));
+        r.reported = true;
+    }
+}
+
+void note_unopened(const std::string& path) {
+    note_pending(kOpenPlace, "cannot open batch summary file " + path);
 }
 
 std::string batch_header() {
     return "\n\n" + std::string(67, '-') + "\nVarnex batch run summary file\"\n";
 }
 
-// Reads one line of at most `limit` characters into `line`; false when the
-// read fails (end of file, or a longer line, whose first `limit` characters
-// are kept).
+// Reads one line of at most `limit` characters into `line`, without the
+// carriage return of a CR LF line end; false when the read fails (end of
+// file, or a longer line, whose first `limit` characters are kept).
 bool read_limited_line(std::istream& in, std::string& line, size_t limit) {
     if (!std::getline(in, line)) {
         line.clear();
         return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
     }
     if (line.size() > limit) {
         line.resize(limit);
@@ -390,13 +420,26 @@ void read_global_flags(const char* dir) {
         read_limited_line(in, line, static_cast<size_t>(MAX_BATCH_DIR_LENGTH));
         _batch_dir = line.c_str();
     }
+    // A line after the first one that names no switch is kept for the log;
+    // what an earlier reading kept and no log took belongs to that reading.
+    std::erase_if(pending_reports(),
+                  [](const PendingReport& r) { return r.place == kFlagsPlace && !r.reported; });
+    int line_no = 1;
     while (in.good()) {
         read_limited_line(in, line, static_cast<size_t>(MAX_SWITCH_LINE_LENGTH));
+        ++line_no;
         // The text of the last read is compared even when the read failed.
+        bool known = false;
         for (const SwitchName& s : kSwitches) {
             if (line == s.name) {
                 *s.value = 1;
+                known = true;
             }
+        }
+        if (!known && line.find_first_not_of(" \t") != std::string::npos) {
+            note_pending(kFlagsPlace, path + ", line " + std::to_string(line_no) +
+                                          ": unknown batch summary switch \"" + line +
+                                          "\" (ignored)");
         }
     }
 }
@@ -439,17 +482,11 @@ void initialize_varnex_global_objects() {
 }
 
 void report_unopened_batch_files() {
-    if (E.is_log_open() == 0) {
-        return;
-    }
-    for (UnopenedFile& f : unopened_files()) {
-        if (f.reported) {
-            continue;
-        }
-        E.report(WARNING, "initialize_varnex_global_objects()", MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string(("cannot open batch summary file " + f.path).c_str()));
-        f.reported = true;
-    }
+    report_pending(kOpenPlace);
+}
+
+void report_unknown_batch_switches() {
+    report_pending(kFlagsPlace);
 }
 
 void close_all_global_streams() {

@@ -79,7 +79,7 @@ inline constexpr int MAX_GLOBAL_FLAGS_DIR_LENGTH = 350;
 
 // Clears the switches and reads "glbstreams.txt" from the directory prefix
 // `dir` ("" for the working directory): line 1 the batch folder, then one
-// switch name per line.
+// switch name per line; LF or CR LF line ends.
 void read_global_flags(const char* dir);
 // Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
 // batch files of the switches that are set, writing their header blocks. A
@@ -89,5 +89,10 @@ void initialize_varnex_global_objects();
 // Reports through E (WARNING, code 59) each batch file that could not be
 // opened and has not been reported yet in this process.
 void report_unopened_batch_files();
+// Reports through E (WARNING, code 59, place "read_global_flags()") each line
+// of "glbstreams.txt" that names no switch (blank lines aside), naming the
+// line and its text, once in this process; such a line is also said on
+// standard error when the file is read.
+void report_unknown_batch_switches();
 // Empties the batch folder and closes and deletes every open batch stream.
 void close_all_global_streams();

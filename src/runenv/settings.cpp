@@ -10,6 +10,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/limits.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 
@@ -264,6 +265,13 @@ settings::settings() {
 }
 
 settings::~settings() = default;
+
+void settings::set_ofs(std::fstream* stream) {
+    result_stream = stream;
+    if (stream != nullptr) {
+        set_markup_stream(*stream, true);
+    }
+}
 
 void settings::reset_initial_values() {
     for (const KeyEntry& k : kKeys) {

@@ -68,8 +68,11 @@ class settings {
     // keys 103-122 only when present. The object is not reset first.
     void read_settings(my_string& file);
 
+    // The result stream: the open result document of the run. A stream set
+    // here is marked as markup (foundation/markup_text.h), so the names
+    // written to it through as_text are escaped.
     std::fstream* ofs() const { return result_stream; }
-    void set_ofs(std::fstream* stream) { result_stream = stream; }
+    void set_ofs(std::fstream* stream);
 
     const int& is_stop() const { return stop_flag; }
     int& is_stop() { return stop_flag; }

@@ -10,55 +10,6 @@ TXmlTag VxlXmlTags::refTag("reference");
 TXmlTag VxlXmlTags::dataTag("data");
 TXmlTag VxlXmlTags::headerTag("header");
 
-namespace {
-
-my_string escape_markup(const my_string& text, bool attribute) {
-    my_string out;
-    for (int i = 0; i < text.length(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        case '\t':
-            out += attribute ? "&#9;" : "\t";
-            break;
-        case '\n':
-            out += attribute ? "&#10;" : "\n";
-            break;
-        case '\r':
-            out += attribute ? "&#13;" : "\r";
-            break;
-        default:
-            out += c;
-            break;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-my_string markup_escape(const my_string& text) {
-    return escape_markup(text, false);
-}
-
-my_string markup_attribute_escape(const my_string& text) {
-    return escape_markup(text, true);
-}
-
 my_string js_escape(const my_string& text) {
     my_string out;
     const int n = text.length();

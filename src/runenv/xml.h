@@ -1,20 +1,15 @@
 // Markup shared by every writer of the result document: XML section tags and
 // the fixed tags of the document, the result header block, named anchors, and
-// the escapes that make a plain name safe in markup or in a script string.
+// the escapes that make a plain name safe in markup (foundation/markup_text.h,
+// with the as_text helper of the writers) or in a script string.
 // These types only build or write text; they own their texts and no streams.
 #pragma once
 
 #include <ostream>
 
 #include "foundation/cstring.h"
+#include "foundation/markup_text.h"
 #include "runenv/output_switch.h"
-
-// Plain text made safe as XML/HTML text or as a quoted attribute value:
-// & < > " ' become character references. The attribute form also turns tab,
-// line feed and carriage return into references, so that a value survives on
-// one line. A text without these characters comes out unchanged.
-my_string markup_escape(const my_string& text);
-my_string markup_attribute_escape(const my_string& text);
 
 // Text made safe inside a single- or double-quoted JavaScript string literal:
 // backslash, both quotes, line ends (and the two Unicode line separators),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datamodel/dmat.h"
+#include "foundation/markup_text.h"
 #include "runenv/errors.h"
 #include "samples/popbase.h"
 
@@ -38,12 +39,12 @@ int Population::print_out_redondant(Population* other, std::fstream* out, DistMa
                 continue;
             }
             if (!header_written) {
-                *out << "\n   Haplotypes shared between \"" << sample_name << "\" and \""
-                     << other->sample_name << "\":\n"
+                *out << "\n   Haplotypes shared between \"" << as_text(sample_name) << "\" and \""
+                     << as_text(other->sample_name) << "\":\n"
                      << std::endl;
                 header_written = true;
             }
-            *out << "\t\t" << mine.name() << " = " << theirs.name() << "\n";
+            *out << "\t\t" << as_text(mine.name()) << " = " << as_text(theirs.name()) << "\n";
         }
     }
     return 1;

@@ -70,7 +70,7 @@ void write_table_heading(std::ostream& out, Samples& samples, const TableWidths&
     const int n = samples.NbPopulations();
     out << std::setw(w.haplotype + kNameMargin) << "Haplotype:";
     for (int k = 0; k < n; ++k) {
-        out << std::setw(w.sample + kSampleMargin) << samples[k]->sample_name;
+        out << std::setw(w.sample + kSampleMargin) << as_text(samples[k]->sample_name);
     }
     out << "\n";
     out << std::setw(w.haplotype + kNameMargin) << kTenBlanks;
@@ -90,7 +90,7 @@ void write_table_rows(std::ostream& out, Haplo_DB& list, const HaplotypeClasses&
     for (std::size_t c = 0; c < classes.members.size(); ++c) {
         const std::vector<int>& members = classes.members[c];
         for (std::size_t m = 0; m < members.size(); ++m) {
-            out << std::setw(w.haplotype) << member_name(list, members[m]);
+            out << std::setw(w.haplotype) << as_text(member_name(list, members[m]));
             out << kTenBlanks;
             if (m + 1 < members.size()) {
                 out << "\n";
@@ -197,10 +197,14 @@ void Samples::print_out_haplo_cl(std::fstream* out, DistMat const& distances,
     for (const std::vector<int>& members : classes.members) {
         for (std::size_t m = 0; m < members.size(); ++m) {
             const my_string& member = member_name(list, members[m]);
-            os << "   " << member;
+            os << "   ";
             if (m + 1 == members.size()) {
-                os << std::setw(kDefinitionColumn - member.length()) << " "
-                   << list[members[m]]->allele_text();
+                // The definition stands at a fixed column, one blank at least
+                // after the name.
+                os << std::left << std::setw(kDefinitionColumn - 1) << as_text(member) << std::right
+                   << " " << as_text(list[members[m]]->allele_text());
+            } else {
+                os << as_text(member);
             }
             os << "\n";
         }

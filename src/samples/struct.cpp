@@ -7,6 +7,7 @@
 
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
+#include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
 #include "samples/sample.h"
@@ -254,13 +255,13 @@ std::ostream& operator<<(std::ostream& os, Structure& structure) {
         return os;
     }
     os << "\n\t[[Structure]]\n\n";
-    os << "\t\tStructureName = \"" << structure.structure_name << "\"\n";
+    os << "\t\tStructureName = \"" << as_text(structure.structure_name) << "\"\n";
     os << "\t\tNbGroups = " << structure.nb_groups << "\n";
     for (int g = 0; g < structure.nb_groups; ++g) {
         os << "\t#Group" << g + 1 << "\n";
         os << "\t\tGroup={\n\t\t";
         for (const Population* sample : structure.groups[static_cast<size_t>(g)]) {
-            os << "\"" << sample->sample_name << "\"\n\t\t";
+            os << "\"" << as_text(sample->sample_name) << "\"\n\t\t";
         }
         os << "}\n" << std::endl;
     }

@@ -92,12 +92,8 @@ void SummaryTable::header(const char* first_title, const char* total_title) {
     std::ostream& out = os();
     out.setf(std::ios::right);
     out << std::setw(first_width_) << first_title;
-    // The names are the user's text: markup characters become references,
-    // and the padding counts the characters as the reader sees them.
     for (int k = 0; k < call_.n; ++k) {
-        const my_string& name = call_.samples[k]->pop_name();
-        const int pad = call_.w - name.length();
-        out << std::string(static_cast<size_t>(pad > 0 ? pad : 0), ' ') << markup_escape(name);
+        out << std::setw(call_.w) << as_text(call_.samples[k]->pop_name());
     }
     out << std::setw(STAT_WIDTH) << "Mean" << std::setw(STAT_WIDTH) << "s.d.";
     if (total_column_ && total_title != nullptr) {

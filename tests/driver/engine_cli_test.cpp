@@ -368,6 +368,30 @@ TEST(RunList, CrLfLineEndsAreRead) {
                          "Successful run of data/proj.vxp\n"));
 }
 
+// "glbstreams.txt" is read with LF or CR LF line ends, as the run list and
+// the settings file are; a line that names no switch is said in the log.
+TEST(RunList, BatchSwitchFileWithLfOrCrLfLineEnds) {
+    for (const std::string end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
+        TempDir dir;
+        make_project(dir);
+        write_file(dir.file("glbstreams.txt"), dir.prefix() + end + "_MOLECULAR_DIVERSITY_" + end +
+                                                   "_MOLECULAR_DIVERSTY_" + end);
+        const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs run_silent");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = split_lines(read_file(dir.file("mold_div.sum")));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(contains(lines.back(), "\t\"A\"\t")) << lines.back();
+        const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, "from function \"read_global_flags()\" : invalid data or output\n"
+                                  "\tglbstreams.txt, line 3: unknown batch summary switch "
+                                  "\"_MOLECULAR_DIVERSTY_\" (ignored)\n"))
+            << log;
+        EXPECT_TRUE(contains(r.err, "unknown batch summary switch \"_MOLECULAR_DIVERSTY_\""))
+            << r.err;
+    }
+}
+
 TEST(RunList, MissingProjectIsNamedAndTheLaterOnesAreSaidNotRun) {
     TempDir dir;
     make_project(dir);

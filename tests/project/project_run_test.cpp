@@ -201,6 +201,33 @@ TEST(ProjectRun, LocusSeparatorThatEachProjectDeclaresIsRemoved) {
     }
 }
 
+// A separator that the project reader refuses reaches the reader as written
+// (the cleaner rewrites only the separators it removes), so the reader's
+// warning is in the log; the run goes on with the blank.
+TEST(ProjectRun, LocusSeparatorTheReaderRefusesIsWarnedInTheLog) {
+    struct Case {
+        const char* separator;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"'ab'", true}, {"''", true},   {"'a b'", true},       {"ab", true},
+        {"';'", false}, {"' '", false}, {"WHITESPACE", false}, {"NONE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.separator);
+        TempDir dir;
+        write_file(dir.file("a.vxp"), dna_project("a", c.separator));
+        write_run_list(dir, kHtml, {{"a.vxp", 0}});
+        ASSERT_EQ(run_list(dir).status, 0);
+        const std::string log = read_file(dir.file("a.res/Varnex_log.txt"));
+        EXPECT_EQ(contains(log, "invalid value for \"LocusSeparator\": setting to default\n"),
+                  c.refused)
+            << log;
+        EXPECT_EQ(contains(log, "\tProject file, Line #6 : Invalid value ('"), c.refused) << log;
+        EXPECT_TRUE(contains(log, "Successful run of ")) << log;
+    }
+}
+
 TEST(ProjectRun, PhaseDistributionFolderInTheResultFolder) {
     TempDir dir;
     write_file(dir.file("p.vxp"), dna_project("p"));
@@ -303,8 +330,8 @@ TEST(ProjectRun, GroupAndSampleNamesAreMarkupInTheDocument) {
                     "ComputeSumStatsWithinGroups=1\n"),
               1);
     const std::string doc = read_file(r.dir.file("p.res/p.xml"));
-    EXPECT_TRUE(contains(doc, "&quot;A &amp; &lt;a&gt;&quot;")) << doc;
-    EXPECT_TRUE(contains(doc, "&quot;B&amp;b&quot;")) << doc;
+    EXPECT_TRUE(contains(doc, "\"A &amp; &lt;a&gt;\"")) << doc;
+    EXPECT_TRUE(contains(doc, "\"B&amp;b\"")) << doc;
     EXPECT_FALSE(contains(doc, "<a>")) << doc;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runenv/errors.h"
@@ -145,6 +146,9 @@ TEST_F(GlobalStreams, SwitchFileReadingRules) {
         {"out/\n_theta_\n", 0, nullptr},
         {"out/\n_THETA_\n_THETA_\nnot a switch\n_TAJIMA_", 2, "_TAJIMA_"},
         {"out/\n_THETA_\n" + long_switch_line + "\n_TAJIMA_\n", 1, "_THETA_"},
+        // CR LF line ends, as a file written on Windows has them.
+        {"out/\r\n_THETA_\r\n_TAJIMA_\r\n", 2, "_TAJIMA_"},
+        {"out/\r\n_THETA_\r\n_TAJIMA_", 2, "_TAJIMA_"},
         {long_folder + "\n_THETA_\n", 0, nullptr},
         {"", 0, nullptr},
     };
@@ -159,6 +163,9 @@ TEST_F(GlobalStreams, SwitchFileReadingRules) {
     write_flags(long_folder + "\n_THETA_\n");
     read_global_flags(dir_.c_str());
     EXPECT_EQ(_batch_dir.length(), 799);
+    write_flags("out/\r\n_THETA_\r\n");
+    read_global_flags(dir_.c_str());
+    EXPECT_EQ(_batch_dir, "out/");
 
     // No file, or a directory prefix beyond 350 characters: nothing is set.
     write_flags("out/\n_THETA_\n");
@@ -204,4 +211,49 @@ TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find("#[WARNING # "), std::string::npos);
     EXPECT_EQ(text.find(report, first + 1), std::string::npos) << "reported once";
+}
+
+TEST_F(GlobalStreams, LineThatNamesNoSwitchIsWarnedOnceInTheLog) {
+    struct Row {
+        std::string text;
+        // line number and text of each line that names no switch
+        std::vector<std::pair<int, std::string>> unknown;
+    };
+    const Row rows[] = {
+        {"out/\n_THETA_\n_TAJIMA_\n", {}},
+        // Blank lines are no switch names and are passed over.
+        {"out/\r\n_THETA_\r\n_THETA\r\n\r\n", {{3, "_THETA"}}},
+        {"out/\n_THETA_ \n_theta_\n\n  \nnot a switch\n_TAJIMA_",
+         {{2, "_THETA_ "}, {3, "_theta_"}, {6, "not a switch"}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        write_flags(r.text);
+        ::testing::internal::CaptureStderr();
+        read_global_flags(dir_.c_str());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string log = dir_ + "log.txt";
+        E.init_log_file(log.c_str(), false);
+        report_unknown_batch_switches();
+        report_unknown_batch_switches();
+        E.CloseLog_file();
+        const std::string text = read(log);
+        int reports = 0;
+        for (size_t at = text.find("\"read_global_flags()\""); at != std::string::npos;
+             at = text.find("\"read_global_flags()\"", at + 1)) {
+            ++reports;
+        }
+        EXPECT_EQ(reports, static_cast<int>(r.unknown.size())) << text;
+        for (const auto& [line, name] : r.unknown) {
+            const std::string detail = dir_ + "glbstreams.txt, line " + std::to_string(line) +
+                                       ": unknown batch summary switch \"" + name + "\" (ignored)";
+            EXPECT_NE(text.find("#[WARNING # "), std::string::npos) << text;
+            EXPECT_NE(
+                text.find("from function \"read_global_flags()\" : invalid data or output\n\t" +
+                          detail + "\n"),
+                std::string::npos)
+                << text;
+            EXPECT_NE(err.find(detail), std::string::npos) << err;
+        }
+    }
 }

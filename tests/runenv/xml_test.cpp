@@ -113,9 +113,11 @@ TEST(MarkupEscapes, TextAttributeAndScriptForms) {
         {"</script>", "&lt;/script&gt;", "&lt;/script&gt;", "\\x3C/script\\x3E"},
         {"C:\\data\\x", "C:\\data\\x", "C:\\data\\x", "C:\\\\data\\\\x"},
         {"a\tb\r\nc", "a\tb\r\nc", "a&#9;b&#13;&#10;c", "a\\x09b\\r\\nc"},
-        {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\xE2\x80\xA8y\xE2\x80\xA9z",
-         "x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x&#8232;y&#8233;z", "x&#8232;y&#8233;z",
+         "x\\u2028y\\u2029z"},
+        // Letters beyond ASCII: references in markup, which a tree-menu name
+        // is before its script escape.
+        {"\xC3\xA9t\xC3\xA9", "&#233;t&#233;", "&#233;t&#233;", "\xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

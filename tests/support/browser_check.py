@@ -3,8 +3,8 @@
 
 Usage:
     browser_check.py PAGE [--in FRAME] [--expect TEXT] [--absent TEXT]
-                          [--click TEXT] [--click-prefix TEXT] ...
-                          [--budget MS] [--show]
+                          [--no-element TAG] [--click TEXT]
+                          [--click-prefix TEXT] ... [--budget MS] [--show]
 
 PAGE is a file path (a frameset page, an HTML page or an XML document with
 its style sheet). The page is loaded in an iframe of a small harness page, so
@@ -13,6 +13,10 @@ options are steps, taken in the order given:
 
     --expect TEXT  TEXT must be shown (a substring of the visible text)
     --absent TEXT  TEXT must not be shown
+    --no-element TAG
+                   the document of no frame in scope holds an element named
+                   TAG (such as one that a name written into a page without
+                   its escapes would make)
     --in FRAME     the checks that follow look only at the frame named FRAME
                    ("page" is the opened page itself, nested frames go by
                    their name, e.g. "treeframe", "basefrm"; "*" means all)
@@ -111,8 +115,14 @@ function collect(win, name, out) {
     out.push({name: name, url: '', title: '', text: '', notes: ['frame cannot be read: ' + e]});
     return;
   }
-  var entry = {name: name, url: String(win.location.href), title: doc.title || '', text: '', notes: []};
+  var entry = {name: name, url: String(win.location.href), title: doc.title || '', text: '', notes: [],
+               elements: []};
   var root = doc.documentElement;
+  var all = doc.getElementsByTagName('*');
+  for (var t = 0; t < all.length; t++) {
+    var tag = all[t].nodeName.toLowerCase();
+    if (entry.elements.indexOf(tag) < 0) entry.elements.push(tag);
+  }
   if (doc.body) {
     entry.text = doc.body.innerText || '';
   } else if (root) {
@@ -338,6 +348,15 @@ def check_page(page, steps, budget_ms=DEFAULT_BUDGET_MS, show=False):
                 failures.append(f"{where}: expected text not shown: {value!r}")
             elif kind == "absent" and value in text:
                 failures.append(f"{where}: text shown but should not be: {value!r}")
+        elif kind == "no-element":
+            chosen = [f for f in snapshots[index] if scope == "*" or f["name"] == scope]
+            where = f"step {index} (after {index} click(s)), frame {scope}"
+            if not chosen:
+                failures.append(f"{where}: no such frame")
+            for frame in chosen:
+                if value.lower() in frame["elements"]:
+                    failures.append(f"{where}: element <{value.lower()}> in frame "
+                                    f"{frame['name']}")
     if show or failures:
         for number, frames in enumerate(snapshots):
             report.append(f"---- step {number} ----")
@@ -353,7 +372,7 @@ def _parse(argv):
     budget = DEFAULT_BUDGET_MS
     show = False
     kinds = {"--expect": "expect", "--absent": "absent", "--in": "in", "--click": "click",
-             "--click-prefix": "click-prefix"}
+             "--click-prefix": "click-prefix", "--no-element": "no-element"}
     i = 0
     while i < len(argv):
         arg = argv[i]
@@ -391,7 +410,7 @@ def main(argv):
         return EXIT_SKIPPED
     if report:
         print(report)
-    checks = sum(1 for kind, _ in steps if kind in ("expect", "absent"))
+    checks = sum(1 for kind, _ in steps if kind in ("expect", "absent", "no-element"))
     if passed:
         clicks = sum(1 for kind, _ in steps if kind in CLICK_KINDS)
         print(f"PASS: {page}: {checks} check(s), {clicks} click(s)")

@@ -2,8 +2,9 @@
 """Checks that browser_check.py catches what it promises to catch: a frameset
 whose frames hold a script error, a script that is not there and an XML
 document without its style sheet must fail, with one line for each fault, and
-so must an expected text that is not shown and a click on a control that is
-not there. Exit status as browser_check.py (77: no Chromium, skipped)."""
+so must an expected text that is not shown, an element that must not be there
+and a click on a control that is not there. Exit status as browser_check.py
+(77: no Chromium, skipped)."""
 
 import pathlib
 import sys
@@ -22,7 +23,7 @@ FRAMESET = """<html><head><title>faults</title></head>
 BROKEN_PAGE = """<html><head>
 <script src="not_there.js"></script>
 <script>undefinedFunction();</script>
-</head><body><a href="#">Shown link</a></body></html>
+</head><body><a href="#">Shown link</a> <pre>Bay & Delta <xs>made</xs></pre></body></html>
 """
 
 PLAIN_XML = """<?xml version="1.0"?>
@@ -34,6 +35,7 @@ EXPECTED = [
     "missing script file://",
     "XML shown without its style sheet",
     "expected text not shown: 'Never written'",
+    "element <xs> in frame left",
     "step 1: no visible link or control \"Not a link\"",
 ]
 
@@ -49,12 +51,12 @@ def main():
         (folder / "broken.htm").write_text(BROKEN_PAGE)
         (folder / "plain.xml").write_text(PLAIN_XML)
         steps = [("in", "left"), ("expect", "Shown link"), ("expect", "Never written"),
-                 ("click", "Not a link"), ("in", "right"),
-                 ("expect", "text without style sheet")]
+                 ("no-element", "xs"), ("no-element", "table"), ("click", "Not a link"),
+                 ("in", "right"), ("expect", "text without style sheet")]
         passed, report = browser_check.check_page(folder / "faults.htm", steps)
     missing = [e for e in EXPECTED if e not in report]
     wrong = [line for line in report.splitlines()
-             if line.startswith("FAILED:") and ("Shown link" in line or
+             if line.startswith("FAILED:") and ("Shown link" in line or "<table>" in line or
                                                 "text without style sheet'" in line)]
     if passed or missing or wrong:
         print(report)

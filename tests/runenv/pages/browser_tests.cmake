@@ -293,3 +293,61 @@ add_test(NAME browser.summary_xml_microsat
     --absent "<data>")
 set_tests_properties(browser.summary_xml_microsat PROPERTIES
   FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The result pages of the projects whose names hold the characters of markup
+# and letters beyond ASCII (tests/data/markup/), run with every task bit: in
+# the HTML pages and in the XML document shown through its style sheet, every
+# name reads as the user wrote it, no name makes an element (each carries a
+# tag of its kind: xs sample, xg structure, xt title, xh haplotype, xi
+# individual, xa allele, xm matrix), and the tree menu leads to the samples.
+set(VARNEX_BROWSER_NAMES ${CMAKE_BINARY_DIR}/browser_names)
+add_test(NAME browser.run_name_pages
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_name_pages.sh $<TARGET_FILE:varncore35_final>
+    ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_NAMES})
+set_tests_properties(browser.run_name_pages PROPERTIES FIXTURES_SETUP varnex_name_pages
+  TIMEOUT 600)
+
+set(name_elements xs xg xt xh xi xa xm)
+set(no_name_elements)
+foreach(element ${name_elements})
+  list(APPEND no_name_elements --no-element ${element})
+endforeach()
+set(shown_names
+  --expect "Bay & Delta <xs>" --expect "N<5 km 'north'" --expect "Côte d'Azur"
+  --expect "StructureName = \"Coasts & <xg> 'two'\"")
+set(names_dna_haploid --expect "h<xh>1" --expect "hé4"
+  --expect "Bay & Delta <xt> survey, d'été" --expect "Ærøskøbing >")
+set(names_dna_diploid --expect "i<xi>1" --expect "iø4" --expect "i>5")
+set(names_rflp --expect "r<xh>1" --expect "rø4" --expect "Bay & Delta <xt> restriction sites, Ærø")
+set(names_microsat --expect "i<xi>1" --expect "i'8")
+set(names_standard --expect "A&1" --expect "<xa>" --expect "Lé" --expect "M>")
+set(names_frequency --expect "h<xh>1" --expect "Bay & Delta <xt> haplotype counts, Çay")
+
+foreach(project dna_haploid dna_diploid rflp microsat standard frequency)
+  set(pages ${VARNEX_BROWSER_NAMES}/html/${project}/${project}.res)
+  add_test(NAME browser.names_${project}_html
+    COMMAND ${VARNEX_BROWSER_CHECK} "${pages}/${project}_main.htm"
+      --in "*" ${no_name_elements}
+      --in basefrm ${shown_names} ${names_${project}}
+      --in treeframe
+      --expect "VARNEX RESULTS (${project}.vxp)"
+      --click-prefix "Run of "
+      --in treeframe
+      --expect "Samples"
+      --click "Samples"
+      --in treeframe
+      --expect "Bay & Delta <xs>"
+      --expect "Côte d'Azur"
+      --click "Côte d'Azur"
+      --in basefrm
+      --expect "_samp2 at top]"
+      --in "*" ${no_name_elements})
+  set_tests_properties(browser.names_${project}_html PROPERTIES
+    FIXTURES_REQUIRED varnex_name_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+  add_test(NAME browser.names_${project}_xml
+    COMMAND ${VARNEX_BROWSER_CHECK}
+      "${VARNEX_BROWSER_NAMES}/xml/${project}/${project}.res/${project}.xml"
+      --in page ${no_name_elements} ${shown_names} ${names_${project}})
+  set_tests_properties(browser.names_${project}_xml PROPERTIES
+    FIXTURES_REQUIRED varnex_name_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

@@ -11,20 +11,13 @@ engine=$1
 source_dir=$2
 pages_dir=$3
 out_dir=$4
+source "$(dirname "$0")/page_run.sh"
 for kind in xml html; do
-  folder="$out_dir/$kind"
-  rm -rf "$folder"
-  mkdir -p "$folder"
   xml=0
   if [ "$kind" = xml ]; then
     xml=1
   fi
-  cp "$source_dir/examples/dna_groups/demo.vxp" "$folder/"
-  sed -e "s/^XMLOutput=.*/XMLOutput=$xml/" \
-      -e "s/^ComputeSumStatsWithinGroups=.*/ComputeSumStatsWithinGroups=1/" \
-      "$source_dir/examples/dna_groups/demo.vxs" > "$folder/demo.vxs"
-  for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-    cp "$pages_dir/$page" "$folder/"
-  done
-  (cd "$folder" && "$engine" demo.vxp demo.vxs run_silent > /dev/null)
+  run_pages "$engine" "$pages_dir" "$out_dir/$kind" "$source_dir/examples/dna_groups/demo.vxp" \
+    "$source_dir/examples/dna_groups/demo.vxs" "$xml" \
+    "s/^ComputeSumStatsWithinGroups=.*/ComputeSumStatsWithinGroups=1/"
 done

@@ -12,18 +12,9 @@ engine=$1
 source_dir=$2
 pages_dir=$3
 out_dir=$4
-run() {
-  local example=$1 project=$2
-  local folder="$out_dir/$example"
-  rm -rf "$folder"
-  mkdir -p "$folder"
-  cp "$source_dir/examples/$example/$project" "$folder/"
-  sed -e "s/^XMLOutput=.*/XMLOutput=1/" \
-      "$source_dir/examples/$example/summary.vxs" > "$folder/summary.vxs"
-  for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-    cp "$pages_dir/$page" "$folder/"
-  done
-  (cd "$folder" && "$engine" "$project" summary.vxs run_silent > /dev/null)
-}
-run dna_diversity dna_diversity.vxp
-run microsat_groups microsat.vxp
+source "$(dirname "$0")/page_run.sh"
+for example in "dna_diversity dna_diversity.vxp" "microsat_groups microsat.vxp"; do
+  set -- $example
+  run_pages "$engine" "$pages_dir" "$out_dir/$1" "$source_dir/examples/$1/$2" \
+    "$source_dir/examples/$1/summary.vxs" 1
+done
