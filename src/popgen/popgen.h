@@ -586,8 +586,13 @@ class PopGenetics : public Population, public PopGeneticsFields {
     static MY_TArrayAsVector<char> globalSubstPolymSites;
 
     // The owned blocks and objects (the plain fields are in PopGeneticsFields).
-    HaploDef _arbitraryHaplotype;                // reference haplotype of DNA and RFLP samples
-    std::unique_ptr<RectMat> _distMat;           // owned; null until computed
+    HaploDef _arbitraryHaplotype;      // reference haplotype of DNA and RFLP samples
+    std::unique_ptr<RectMat> _distMat; // owned; null until computed
+    // How the distance matrix between the haplotypes is stored: in full
+    // (distances below the diagonal, their standard deviations above it
+    // where the distance has them), or only its lower triangle, as the
+    // pooled sample of the project's distance matrix builds it.
+    MatrixStorage _distMatStorage = MatrixStorage::full;
     TTree _geneTree;                             // owned: genealogy of the simulations
     std::unique_ptr<TGenotSample> _gibbsSampler; // owned; null until a Gibbs estimation
 
