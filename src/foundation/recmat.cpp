@@ -13,8 +13,9 @@
 
 namespace {
 
-// The places of the binary reader's three reports, as documented: one
-// function, three spellings of its signature. Keep them as they stand.
+// The places of the binary reader's three reports: one function, three
+// spellings of its signature, as the logs have always named them. Keep them
+// as they stand.
 constexpr const char* kReaderOpenPlace = "operator>>(ifstream& is, RectMat& S)";
 constexpr const char* kReaderHeaderPlace = "operator>>(istream& is, RectMat& S)";
 constexpr const char* kReaderValuesPlace = "operator>>(istream& is, RectMat& M)";
@@ -122,7 +123,7 @@ int RectMat::create_index() {
     try {
         index.resize(static_cast<std::size_t>(nrows));
     } catch (const std::bad_alloc&) {
-        // The message text is documented as it stands, doubled class name included.
+        // The log line reads so, doubled class name included.
         engine_log() << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
         return 0;
     }

@@ -12,7 +12,7 @@
 TriMat::TriMat() = default;
 
 TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0) {
-    // The place is documented without its closing parenthesis.
+    // The log names this place without its closing parenthesis.
     allocate_rows("TriMat::TriMat(const int& dim");
 }
 

@@ -309,11 +309,6 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // phases to the best-phase file. 1 when the estimation ran to its end, 0 when the stop flag
     // ended it (nothing written).
     int comp_gam_phase_Gibbs(settings& s);
-    // Stands in for the phase step of the sample's analysis driver until the
-    // driver of its data type runs it: for genotypes of unknown phase with the
-    // haplotype-frequency task and GibbsInferGamPhase, the progress line
-    // "Computing ML haplotype frequencies ..." and the Gibbs estimation.
-    void gibbs_phase_standin(settings& s);
 
     // ---- Per-locus allele and heterozygosity tables (popgen_locus_tables.cpp) ----
     // Per locus: valid gene copies, alleles, heterozygosities and, for
