@@ -22,6 +22,7 @@ add_test(NAME browser.grouping_write_map_pages
     ${CMAKE_SOURCE_DIR}/examples/grouping/demo.geo ${GROUPING_MAP_SCRIPT_DIR})
 set_tests_properties(browser.grouping_write_map_pages PROPERTIES
   FIXTURES_SETUP grouping_map_pages)
+varnex_remove_after(browser.grouping_remove_map_pages grouping_map_pages ${GROUPING_MAP_PAGES})
 
 # The example's page: one marker per population, the six of group 1 in the
 # colour of image 1, the four of group 2 in that of image 2.

@@ -25,10 +25,18 @@ add_test(NAME browser.check_reports_faults
   COMMAND ${VARNEX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/support/browser_check_selftest.py)
 set_tests_properties(browser.check_reports_faults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+# Each folder of pages that a setup test writes in the build tree is removed
+# once the tests that open it have run.
+function(varnex_remove_after name fixture folder)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder})
+  set_tests_properties(${name} PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
+
 add_test(NAME browser.write_result_pages
   COMMAND result_pages_fixture ${VARNEX_BROWSER_PAGES} ${VARNEX_PAGES_DIR})
 set_tests_properties(browser.write_result_pages PROPERTIES
   FIXTURES_SETUP varnex_result_pages)
+varnex_remove_after(browser.remove_result_pages varnex_result_pages ${VARNEX_BROWSER_PAGES})
 
 # The tree menu of the frameset page: built from the data file, folders open
 # and close, and links lead to their anchors in the result frame.
@@ -117,6 +125,7 @@ add_test(NAME browser.run_demo
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_demo_pages.sh $<TARGET_FILE:varncore35_final>
     ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_DEMO})
 set_tests_properties(browser.run_demo PROPERTIES FIXTURES_SETUP varnex_demo_pages)
+varnex_remove_after(browser.remove_demo_pages varnex_demo_pages ${VARNEX_BROWSER_DEMO})
 
 foreach(kind xml html)
   if(kind STREQUAL "xml")
@@ -201,6 +210,7 @@ add_test(NAME browser.run_summary_examples
     ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_SUMMARY})
 set_tests_properties(browser.run_summary_examples PROPERTIES
   FIXTURES_SETUP varnex_summary_pages)
+varnex_remove_after(browser.remove_summary_pages varnex_summary_pages ${VARNEX_BROWSER_SUMMARY})
 
 add_test(NAME browser.summary_tree_menu_dna_diversity
   COMMAND ${VARNEX_BROWSER_CHECK}
