@@ -303,3 +303,12 @@ add_test(NAME browser.summary_xml_microsat
     --absent "<data>")
 set_tests_properties(browser.summary_xml_microsat PROPERTIES
   FIXTURES_REQUIRED varnex_summary_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# A new user's run: the example project alone in a fresh folder, run with
+# the project on the command line; the run copies the page files there from
+# beside the engine, and the tree menu of its frameset page shows its
+# entries. The script works in a temporary folder of its own.
+add_test(NAME browser.fresh_folder_tree_menu
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fresh_folder_pages.sh $<TARGET_FILE:varncore35_final>
+    ${CMAKE_SOURCE_DIR} ${VARNEX_PYTHON3})
+set_tests_properties(browser.fresh_folder_tree_menu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
