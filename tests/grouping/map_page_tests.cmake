@@ -5,7 +5,7 @@
 # each icon. Without Chromium the tests report themselves as skipped.
 add_executable(grouping_map_pages_fixture ${CMAKE_CURRENT_LIST_DIR}/map_pages_fixture.cpp)
 target_link_libraries(grouping_map_pages_fixture PRIVATE grouping_driver)
-target_compile_options(grouping_map_pages_fixture PRIVATE ${VARNEX_WARNINGS})
+target_compile_options(grouping_map_pages_fixture PRIVATE ${VARNEX_TEST_WARNINGS})
 add_dependencies(grouping_map_pages_fixture grouping_map_script)
 add_dependencies(grouping_tests grouping_map_script)
 

@@ -9,7 +9,7 @@ endif()
 
 add_executable(result_pages_fixture ${CMAKE_CURRENT_LIST_DIR}/result_pages_fixture.cpp)
 target_link_libraries(result_pages_fixture PRIVATE varnex_engine)
-target_compile_options(result_pages_fixture PRIVATE ${VARNEX_WARNINGS})
+target_compile_options(result_pages_fixture PRIVATE ${VARNEX_TEST_WARNINGS})
 add_dependencies(result_pages_fixture varnex_pages)
 
 if(NOT VARNEX_PYTHON3)
