@@ -19,6 +19,7 @@ release:
 check:
 	tools/check_layers.sh
 	tests/tools/check_layers_test.sh > /dev/null || tests/tools/check_layers_test.sh
+	tests/tools/grouping_demo_test.sh > /dev/null || tests/tools/grouping_demo_test.sh
 	tools/check_format.sh
 
 test: check

@@ -31,11 +31,8 @@ run_example() {
   cp "$@" "$folder/"
   # The result pages load their scripts and style sheets from the engine
   # directory, which is the working directory when the engine is given the
-  # project on its command line: put there the page files that the build
-  # placed beside the engine.
-  for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-    cp "$root/$build_dir/$page" "$folder/"
-  done
+  # project on its command line: the run copies them there from beside the
+  # engine program.
   local status=0
   (cd "$folder" && "$engine" "$project" "$settings") || status=$?
   local results="$folder/${project%.vxp}.res"
@@ -61,9 +58,6 @@ amova_dir="$scratch/amova"
 mkdir -p "$amova_dir"
 cp "$here/dna_groups/demo.vxp" "$amova_dir/amova.vxp"
 cp "$here/dna_groups/amova.vxs" "$amova_dir/vxl_run.vxs"
-for page in ftiens4.js ua.js ftie4style.css VarnexStyleSheet.xsl; do
-  cp "$root/$build_dir/$page" "$amova_dir/"
-done
 printf '%s\nuse_interf_settings\namova.vxp\n0\n1\nend\n' "$amova_dir" > "$amova_dir/vxl_run.txt"
 (cd "$amova_dir" && "$engine") || status=$?
 echo

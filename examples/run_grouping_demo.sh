@@ -2,7 +2,8 @@
 # Runs the grouping driver on its example project (examples/grouping) in a
 # scratch copy of it, through the engine programs of the build, answers the
 # driver's final prompt, and lists what the run left: the two logs, the final
-# projects with their result folders and the two map pages.
+# projects with their result folders and the two map pages. A failed search
+# fails the script with the driver's exit status.
 set -euo pipefail
 build_dir="${1:-build/release}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -16,11 +17,8 @@ cd "$scratch"
 status=0
 echo x | "$driver" batch.txt || status=$?
 echo
-if [ "$status" -ne 0 ] && grep -q "nbgenecopies_forTARSEL.txt : cannot be opened" TARSEL2.log; then
-  echo "The grouping example did not search: the engine's genetic structure calculations,"
-  echo "which run the analysis of molecular variance that writes the distance sums the"
-  echo "driver reads, are not built yet."
-  exit 0
+if [ "$status" -ne 0 ]; then
+  echo "The grouping example failed with exit status $status; see $scratch/TARSEL2.log." >&2
 fi
 echo "Results of the grouping example are in: $scratch/"
 echo "Logs:"

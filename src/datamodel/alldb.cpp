@@ -306,7 +306,7 @@ void TAlleleDB::make_freq_vectors(int (TAllele::*make)(int), void (*release)(TAl
 }
 
 void TAlleleDB::create_pop_freq_vector(const int& n) {
-    // The places are documented without parentheses.
+    // The log names these places without parentheses.
     make_freq_vectors(&TAllele::make_pop_freqs, release_pop, n,
                       "TAlleleDB::create_pop_freq_vector");
     TAllele::numPop = n;

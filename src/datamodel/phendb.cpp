@@ -342,7 +342,7 @@ double TPhenDB::hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df
     const int k_alleles = the_locus->nb_alleles();
     std::unique_ptr<double[]> n(new (std::nothrow) double[k_alleles > 0 ? k_alleles : 1]());
     if (n == nullptr) {
-        // The documented place, blanks included.
+        // The place as the log names it, its three blanks included.
         E.report(ERROR, "TPhenDB::hw_chi_stat(AllDB, sel_loci,   miss_data)",
                  MessageCode::NOT_ENOUGH_MEMORY);
         df = 0;

@@ -292,7 +292,7 @@ void TPhenotype::add_candidate(TPopHaploDB& db, const TPopHaplotype& t0, const T
 
 void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int& recessive,
                                  bool temp_positions) {
-    // The allocation of a genotype reports without parentheses, as documented.
+    // The allocation of a genotype reports its place without parentheses.
     static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
     (void)for_each_candidate(alleles, recessive, temp_positions, "TPhenotype::build_genotypes()",
                              [&](const TPopHaplotype& t0, const TPopHaplotype& t1) {

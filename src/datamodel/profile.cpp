@@ -170,7 +170,7 @@ std::ostream& operator<<(std::ostream& os, ProfileSettings& p) {
 // ------------------------------------------------------ keyword-form reader
 
 int ProfileSettings::get_profile_settings(std::istream& is) {
-    // The place is documented without its closing parenthesis.
+    // The log names this place without its closing parenthesis.
     static const char* const place = "ProfileSettings::get_profile_settings(ifstream& ifs";
     (void)skip_comments(is);
     if (!position_after(is, "Profile", "", "")) {
@@ -391,7 +391,7 @@ int ProfileSettings::read_LociLabels(std::istream& is) {
 int ProfileSettings::read_UsedHaplList(std::istream& is) {
     if (!get_qstring(is, UsedHaplList)) {
         UsedHaplList = UsedHaplListDefault;
-        // The place is documented with four leading blanks.
+        // The log names this place after four leading blanks.
         E.report(WARNING, "    ProfileSettings::read_UsedHaplList()",
                  MessageCode::MISSING_VALUE_FOR_USEDHAPLLIST);
         return 0;
@@ -495,7 +495,7 @@ int ProfileSettings::read_freq_threshold(std::istream& is) {
 }
 
 int ProfileSettings::read_eps_val(std::istream& is) {
-    // The place is documented without its parentheses.
+    // The log names this place without its parentheses.
     return read_fraction(is, EpsilonValue, 0.0, _EpsilonValueDefault,
                          "ProfileSettings::read_eps_val", MessageCode::INVALID_EPSILON_VALUE);
 }

@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <string>
 
+#include "datatypes/datatype_support.h"
 #include "datatypes/popmic.h"
 #include "datatypes/popsta.h"
 #include "foundation/public.h"
@@ -528,13 +529,15 @@ bool AllelicDriver::distance_matrix() {
         return false;
     }
     prepare();
+    int computed = 0;
     if (run_.ComputeConventionalFST != 0) {
         std::ofstream unopened;
-        (void)sample_.compute_dist_mat_for_conventional_FST(unopened, &run_);
+        computed = sample_.compute_dist_mat_for_conventional_FST(unopened, &run_);
     } else {
         set_distance_method(run_.DistanceMethodAMOVA);
-        (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+        computed = sample_.compute_distance_matrix(nullptr, &run_, 0);
     }
+    drop_unfinished_matrix(sample_, computed);
     return true;
 }
 

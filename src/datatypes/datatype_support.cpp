@@ -133,11 +133,17 @@ bool make_site_flags(std::size_t sites, const char* place,
     return true;
 }
 
+void drop_unfinished_matrix(PopGenetics& sample, int computed) {
+    if (computed == 0) {
+        sample._distMat.reset();
+    }
+}
+
 void new_distance_matrix(PopGenetics& sample, int n, const char* place) {
     sample.nb_haplo_entries = n;
     sample._distMat.reset();
     try {
-        sample._distMat = std::make_unique<RectMat>(n, n);
+        sample._distMat = std::make_unique<RectMat>(n, sample._distMatStorage);
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }

@@ -247,7 +247,14 @@ inline double matrix_scale(const PopGenetics& sample, int scaleByLoci, bool per_
 bool make_site_flags(std::size_t sites, const char* place,
                      std::initializer_list<std::vector<int>*> flags);
 
-// Gives the sample a new zero n x n distance matrix and stores n as its
+// The end of the distance-matrix task: a computation that did not run to
+// its end (`computed` 0: a stop, a pair or an allele it could not compare,
+// each reported where it happened) leaves no matrix, so that the caller
+// finds none instead of a partly filled one.
+void drop_unfinished_matrix(PopGenetics& sample, int computed);
+
+// Gives the sample a new zero n x n distance matrix (stored as the sample's
+// _distMatStorage says) and stores n as its
 // haplotype count; _maxMismatch starts at 0. A failed allocation is a
 // MEMORY report from `place` (which throws).
 void new_distance_matrix(PopGenetics& sample, int n, const char* place);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "datamodel/hapldb.h"
+#include "datatypes/datatype_support.h"
 #include "datatypes/expansion_fits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
@@ -329,14 +330,16 @@ bool HaplotypicDriver::distance_matrix(const HaplotypicDriverSteps& steps) {
     }
     restart_clock();
     check_and_evaluate();
+    int computed = 0;
     if (run_.ComputeConventionalFST != 0) {
         std::ofstream unopened;
-        (void)sample_.compute_dist_mat_for_conventional_FST(unopened, &run_);
+        computed = sample_.compute_dist_mat_for_conventional_FST(unopened, &run_);
     } else {
         steps.distance_matrix_settings();
         const int scale = run_.DistanceMethodAMOVA != 0 ? 1 : 0;
-        (void)sample_.compute_distance_matrix(nullptr, &run_, scale);
+        computed = sample_.compute_distance_matrix(nullptr, &run_, scale);
     }
+    drop_unfinished_matrix(sample_, computed);
     return true;
 }
 

@@ -93,8 +93,10 @@ int PopulRFLP::compute_distance_matrix(std::fstream* /*out*/, settings* run, int
                             ? &PopulRFLP::p_diff
                             : &PopulRFLP::diff_no_weight;
     const int n = haplo_entries.GetItemsInContainer();
-    // The matrix in place serves again when it has one row per haplotype.
-    if (_distMat == nullptr || _distMat->nb_rows() != n || _distMat->nb_columns() != n) {
+    // The matrix in place serves again when it has one row per haplotype
+    // and the storage asked for.
+    if (_distMat == nullptr || _distMat->nb_rows() != n || _distMat->nb_columns() != n ||
+        _distMat->storage() != _distMatStorage) {
         new_distance_matrix(*this, n, MATRIX_PLACE);
     } else {
         nb_haplo_entries = n;

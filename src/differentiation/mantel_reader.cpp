@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kReaderPlace = "Mantel::NewReadMantel()";
 constexpr const char* kProjectReaderPlace = "Project::newOpen()";
 constexpr const char* kReadIdPlace = "Mantel::read_id_content()";
-// Spelled as documented (lower-case m).
+// The log spells this place with a lower-case m.
 constexpr const char* kMatrixReaderPlace = "Mantel::newReadmatrixData()";
 
 const char* const kTypeNames[] = {"fst", "log_fst", "slatkinlinearfst", "log_slatkinlinearfst",

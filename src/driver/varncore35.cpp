@@ -61,6 +61,24 @@ int batch_status(const BatchOutcome& outcome) {
     return outcome.failed() ? EXIT_BATCH_FAILED : EXIT_RUN_COMPLETE;
 }
 
+// The folder of the running program with a final '/': that of the
+// executable the system started, else that of the name it was started by.
+std::string program_directory(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        program = std::filesystem::absolute(argv0, ec);
+        if (ec) {
+            return "";
+        }
+    }
+    std::string folder = program.parent_path().string();
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
 int usage_and(int status) {
     showHelp();
     return status;
@@ -151,6 +169,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
         }
     }
     my_string exe_path(argv[0]);
+    EngineProgramDirectory = program_directory(argv[0]).c_str();
     exe_path.convert_to_html_slash();
     if (make_varnex_ini(exe_path) == 0) {
         say_not_written("the ini file", "varnex.ini");

@@ -1,9 +1,12 @@
 #include "driver/varnstart.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "foundation/public.h"
 #include "foundation/random.h"
@@ -12,6 +15,7 @@
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/own_files.h"
+#include "runenv/page_files.h"
 #include "runenv/settings.h"
 #include "translate/imp_exp.h"
 
@@ -21,6 +25,8 @@ my_string set_file;
 my_string run_file;
 
 namespace {
+
+constexpr const char* kPagesPlace = "varnstart()";
 
 struct FormatCode {
     const char* name;
@@ -309,6 +315,34 @@ void read_project_settings(std::istream& run_list, settings& S) {
     }
 }
 
+// The page files that the result pages load from the engine directory:
+// copied there from beside the engine program when the directory lacks
+// them; those that cannot be are named in the log with both folders.
+void provide_result_pages() {
+    if (EngineProgramDirectory.length() == 0) {
+        return;
+    }
+    const std::string engine_dir = VarnexExeDirectory.c_str();
+    const std::string program_dir = EngineProgramDirectory.c_str();
+    const std::vector<std::string> missing = provide_page_files(engine_dir, program_dir);
+    if (missing.empty()) {
+        return;
+    }
+    std::string names;
+    for (const std::string& name : missing) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(engine_dir.empty() ? "." : engine_dir, ec);
+    const std::string detail =
+        "the result pages load " + names + " from the engine directory " +
+        (ec ? engine_dir : folder.lexically_normal().string()) +
+        ", which lacks them, and they could not be copied there from " + program_dir +
+        ": copy them there, or the tree menu of the result pages stays empty";
+    E.report(WARNING, kPagesPlace, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(detail.c_str()));
+}
+
 // Runs or explores the project and counts the outcome.
 void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result) {
     if (mode.explore) {
@@ -321,6 +355,7 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
         return;
     }
     project.runnable = 1;
+    provide_result_pages();
     engine_log() << "Opening next project..." << std::endl << proj_file << std::endl;
     if (project.run() != 0) {
         engine_log() << "Successful run of " << proj_file << std::endl;

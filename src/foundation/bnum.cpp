@@ -12,8 +12,9 @@
 
 namespace {
 
-// The places of the binary reader's three reports, as documented: one
-// function, three spellings of its signature. Keep them as they stand.
+// The places of the binary reader's three reports: one function, three
+// spellings of its signature, as the logs have always named them. Keep them
+// as they stand.
 constexpr const char* kReaderOpenPlace = "operator>>(ifstream& is, BnumMat& S)";
 constexpr const char* kReaderHeaderPlace = "operator>>(istream& is, BnumMat& S)";
 constexpr const char* kReaderValuesPlace = "operator>>(istream& is, BnumMat& M)";

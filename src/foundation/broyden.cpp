@@ -92,7 +92,7 @@ void my_free_vector(my_float* v, long nl, long nh) {
 }
 
 my_float** my_matrix(long nrl, long nrh, long ncl, long nch) {
-    // The documented place, trailing " : " included.
+    // The place as the log names it, trailing " : " included.
     static constexpr const char* place = "my_float **my_matrix() : ";
     (void)ncl;
     const long nrow = nrh - nrl + 1 > 0 ? nrh - nrl + 1 : 0;

@@ -9,8 +9,8 @@
 namespace {
 
 constexpr MessageCode kMissingEqualSign = MessageCode::MISSING_SIGN_IN_KEYWORD_DEFINITION;
-// The place of every value reader's report, as documented (one name for
-// the readers of quoted strings and values alike).
+// The place of every value reader's report: one name for the readers of
+// quoted strings and values alike.
 constexpr const char* kReadValuePlace = "readStringContent(...)";
 constexpr MessageCode kBadValue = MessageCode::BAD_VALUE_ASSIGNED_TO_KEYWORD_IN_PROJECT_FILE;
 

@@ -109,7 +109,7 @@ void initialize_ran3(const long& seed) {
         return;
     }
     if (seed < kLowestSeed) {
-        // The documented place, trailing blank included.
+        // The place as the log names it, with a trailing blank.
         E.report(WARNING, "initialize_ran3(const int seed) ",
                  MessageCode::GIVEN_SEED_IS_TOO_LARGE_INITIALIZING_RAN3_WITH_RANDOM_SEED);
         seed_with(clock_seed());

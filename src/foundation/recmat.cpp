@@ -13,8 +13,9 @@
 
 namespace {
 
-// The places of the binary reader's three reports, as documented: one
-// function, three spellings of its signature. Keep them as they stand.
+// The places of the binary reader's three reports: one function, three
+// spellings of its signature, as the logs have always named them. Keep them
+// as they stand.
 constexpr const char* kReaderOpenPlace = "operator>>(ifstream& is, RectMat& S)";
 constexpr const char* kReaderHeaderPlace = "operator>>(istream& is, RectMat& S)";
 constexpr const char* kReaderValuesPlace = "operator>>(istream& is, RectMat& M)";
@@ -27,6 +28,11 @@ RectMat::RectMat(int const& rows, int const& cols) {
     (void)allocate_matrix();
 }
 
+RectMat::RectMat(int const& n, MatrixStorage storage) : shape(storage) {
+    nrows = ncols = n > 0 ? n : 0;
+    (void)allocate_matrix();
+}
+
 RectMat::RectMat(const char* name) {
     (void)read_from_file(my_string(name));
 }
@@ -36,7 +42,7 @@ int RectMat::allocate_matrix() {
         return 1;
     }
     try {
-        elements.assign(static_cast<std::size_t>(nrows) * stride(), 0.0);
+        elements.assign(stored_size(), 0.0);
     } catch (const std::bad_alloc&) {
         nrows = ncols = 0;
         E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY);
@@ -60,10 +66,23 @@ double& RectMat::operator()(int const& i, int const& j) const {
         return cells.conventional_fst(i, j);
     }
     if (stored && i >= 0 && i < nrows && j >= 0 && j < ncols) {
-        return elements[static_cast<std::size_t>(i) * stride() + static_cast<std::size_t>(j)];
+        if (j > i && shape == MatrixStorage::lower_triangle) {
+            return cells.outside();
+        }
+        return elements[row_start(i) + static_cast<std::size_t>(j)];
     }
     E.report(ERROR, "RectMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
     return cells.outside();
+}
+
+std::vector<double> RectMat::release_lower_triangle() {
+    assert(shape == MatrixStorage::lower_triangle && "only a lower triangle is handed over");
+    std::vector<double> out;
+    out.swap(elements);
+    stored = false;
+    nrows = ncols = 0;
+    index_made = false;
+    return out;
 }
 
 double RectMat::compute_SSX() {
@@ -104,7 +123,7 @@ int RectMat::create_index() {
     try {
         index.resize(static_cast<std::size_t>(nrows));
     } catch (const std::bad_alloc&) {
-        // The message text is documented as it stands, doubled class name included.
+        // The log line reads so, doubled class name included.
         engine_log() << "RectMat::RectMat::create_index() : not enough memory" << std::endl;
         return 0;
     }
@@ -182,8 +201,9 @@ int RectMat::display_matrix(std::ostream& os) {
     for (int i = 0; i < nrows; ++i) {
         os << "   ";
         const double* r = row(i);
+        const int kept = shape == MatrixStorage::lower_triangle ? i + 1 : ncols;
         for (int j = 0; j < ncols; ++j) {
-            os << r[j] << ' ';
+            os << (j < kept ? r[j] : 0.0) << ' ';
         }
         os << std::endl;
     }
@@ -217,6 +237,7 @@ std::istream& operator>>(std::istream& is, RectMat& S) {
         return is;
     }
     S.de_allocate_matrix();
+    S.shape = MatrixStorage::full;
     S.nrows = rows;
     S.ncols = cols;
     if (S.allocate_matrix() == 0) {

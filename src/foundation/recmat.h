@@ -2,7 +2,9 @@
 // full (contiguous rows), with what a Mantel test needs: a permutation index
 // over its rows and columns and the statistics mean, SSX and Z. Its storage
 // and index are std::vectors: copies are member-wise. In conventional-FST mode
-// it stands for the 0-diagonal, 1-elsewhere matrix.
+// it stands for the 0-diagonal, 1-elsewhere matrix. A square matrix may keep
+// only its lower triangle with the diagonal (the layout of TriMat), for
+// distances whose upper triangle nobody reads.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +15,17 @@
 #include "foundation/constant_cells.h"
 #include "foundation/cstring.h"
 
+// How a RectMat stores its elements.
+enum class MatrixStorage {
+    full,          // every element, row by row
+    lower_triangle // square: elements (i, 0) to (i, i) of each row, row by row
+};
+
 class RectMat {
   public:
     RectMat(int const& rows, int const& cols);
+    // A zero n x n matrix that stores as `storage` says.
+    RectMat(int const& n, MatrixStorage storage);
     // Reads the matrix from a binary matrix file.
     explicit RectMat(const char* file_name);
     RectMat(const RectMat& other) = default;
@@ -30,14 +40,20 @@ class RectMat {
     // Element (i, j), readable and writable. In conventional-FST mode, and for
     // an index outside the matrix (reported as an ERROR), the reference is to
     // a scratch cell holding 0.0 or 1.0 that is re-set before every such
-    // return, so a write through it never changes a later read.
+    // return, so a write through it never changes a later read. Above the
+    // diagonal of a lower-triangle matrix it is such a cell holding 0.0,
+    // without a report: what is written there is not kept.
     double& operator()(int const& i, int const& j) const;
-    // Row i for inner loops: ncols elements, no test of i (the matrix must
-    // hold storage and i lie below the number of rows).
-    double* row(int i) { return elements.data() + static_cast<std::size_t>(i) * stride(); }
-    const double* row(int i) const {
-        return elements.data() + static_cast<std::size_t>(i) * stride();
-    }
+    // Row i for inner loops: ncols elements (i + 1 in a lower-triangle
+    // matrix), no test of i (the matrix must hold storage and i lie below
+    // the number of rows).
+    double* row(int i) { return elements.data() + row_start(i); }
+    const double* row(int i) const { return elements.data() + row_start(i); }
+
+    MatrixStorage storage() const { return shape; }
+    // The elements of a lower-triangle matrix, handed over row by row
+    // (n (n + 1) / 2 values); the matrix is left without storage, 0 x 0.
+    std::vector<double> release_lower_triangle();
 
     int dimension() const { return nrows < ncols ? nrows : ncols; }
     int nb_rows() const { return nrows; }
@@ -71,11 +87,18 @@ class RectMat {
     friend std::istream& operator>>(std::istream& is, RectMat& S);
 
   private:
-    std::size_t stride() const { return static_cast<std::size_t>(ncols); }
+    std::size_t row_start(int i) const {
+        const auto r = static_cast<std::size_t>(i);
+        return shape == MatrixStorage::lower_triangle ? r * (r + 1) / 2
+                                                      : r * static_cast<std::size_t>(ncols);
+    }
+    // The number of stored elements for the current size and storage.
+    std::size_t stored_size() const { return row_start(nrows); }
     bool has_index() const { return index_made && static_cast<int>(index.size()) == nrows; }
 
-    mutable std::vector<double> elements; // nrows * ncols, row by row
+    mutable std::vector<double> elements; // stored_size() values, row by row
     bool stored = false;                  // false: no storage (before allocate_matrix)
+    MatrixStorage shape = MatrixStorage::full;
     int nrows = 0;
     int ncols = 0;
     int conv_fst = 0;

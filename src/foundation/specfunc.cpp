@@ -1,6 +1,7 @@
 // Special functions, random deviates, Brent's root finder and GammaRates.
-// The report places below carry the documented texts word for word (some
-// with a reason or trailing blanks in them); keep them as they stand.
+// The report places below carry the texts the logs have always shown, word
+// for word (some with a reason or trailing blanks in them); keep them as
+// they stand.
 #include "foundation/specfunc.h"
 
 #include <cassert>

@@ -122,8 +122,8 @@ int skip_comments(std::istream& is) {
     }
     engine_log() << " ** a_public::skip_comments_l_253:the character is not the expected one c:"
                  << static_cast<char>(c) << std::endl;
-    // The documented place of this report carries the offending character
-    // itself, and the log line above keeps its historical text.
+    // The place of this report carries the offending character itself, and
+    // the log line above keeps the text that logs have always shown.
     my_string place("skip_comments(ifstream& ifs) (\"");
     place += static_cast<char>(c);
     place += "\")";
@@ -458,7 +458,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
             return i + 1;
         }
     }
-    // The documented place carries the unknown name (without a closing quote).
+    // The place carries the unknown name (without a closing quote).
     my_string place("get_next_subsection() (\"");
     place += name;
     place += "\"";

@@ -1,8 +1,10 @@
 #include "foundation/trimat.h"
 
 #include <algorithm>
+#include <cassert>
 #include <ios>
 #include <new>
+#include <utility>
 
 #include "foundation/numfmt.h"
 #include "runenv/errors.h"
@@ -10,7 +12,7 @@
 TriMat::TriMat() = default;
 
 TriMat::TriMat(int const& d) : dim(d > 0 ? d : 0) {
-    // The place is documented without its closing parenthesis.
+    // The log names this place without its closing parenthesis.
     allocate_rows("TriMat::TriMat(const int& dim");
 }
 
@@ -39,6 +41,12 @@ void TriMat::create(int const& d) {
 
 void TriMat::destroy() {
     delete_matrix();
+}
+
+void TriMat::adopt_lower_triangle(int d, std::vector<double>&& lower) {
+    assert(d >= 0 && lower.size() == row_start(d) && "a whole lower triangle of dimension d");
+    elements = std::move(lower);
+    dim = d;
 }
 
 void TriMat::allocate_matrix() {

@@ -22,6 +22,10 @@ class TriMat {
     // Re-creates the matrix with dimension `dim`, all elements 0.0.
     void create(int const& dim);
     void destroy();
+    // Takes `lower`, the lower triangle with the diagonal of a d x d matrix
+    // row after row (d (d + 1) / 2 values, as RectMat::release_lower_triangle
+    // hands it over), as its elements in place of its own, without a copy.
+    void adopt_lower_triangle(int d, std::vector<double>&& lower);
     void allocate_matrix();
     void initialize();
     void delete_matrix();

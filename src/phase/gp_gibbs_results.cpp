@@ -54,19 +54,6 @@ int PopGenetics::comp_gam_phase_Gibbs(settings& s) {
     return 1;
 }
 
-void PopGenetics::gibbs_phase_standin(settings& s) {
-    const bool unknown_phase =
-        sample_profile.genotypic_data() != 0 && sample_profile.gametic_phase() == 0;
-    if (!unknown_phase || (s.TaskNumber & TASK_HAPLOTYPE_FREQUENCIES) == 0) {
-        return;
-    }
-    s.set_message("Computing ML haplotype frequencies ...");
-    s.print_message();
-    if (s.is_stop() == 0 && s.GibbsInferGamPhase != 0) {
-        (void)comp_gam_phase_Gibbs(s);
-    }
-}
-
 // ---- Estimated haplotypes ----
 
 void TGenotSample::constructEstimatedHaploDB() {

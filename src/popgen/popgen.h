@@ -309,11 +309,6 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // phases to the best-phase file. 1 when the estimation ran to its end, 0 when the stop flag
     // ended it (nothing written).
     int comp_gam_phase_Gibbs(settings& s);
-    // Stands in for the phase step of the sample's analysis driver until the
-    // driver of its data type runs it: for genotypes of unknown phase with the
-    // haplotype-frequency task and GibbsInferGamPhase, the progress line
-    // "Computing ML haplotype frequencies ..." and the Gibbs estimation.
-    void gibbs_phase_standin(settings& s);
 
     // ---- Per-locus allele and heterozygosity tables (popgen_locus_tables.cpp) ----
     // Per locus: valid gene copies, alleles, heterozygosities and, for
@@ -586,8 +581,13 @@ class PopGenetics : public Population, public PopGeneticsFields {
     static MY_TArrayAsVector<char> globalSubstPolymSites;
 
     // The owned blocks and objects (the plain fields are in PopGeneticsFields).
-    HaploDef _arbitraryHaplotype;                // reference haplotype of DNA and RFLP samples
-    std::unique_ptr<RectMat> _distMat;           // owned; null until computed
+    HaploDef _arbitraryHaplotype;      // reference haplotype of DNA and RFLP samples
+    std::unique_ptr<RectMat> _distMat; // owned; null until computed
+    // How the distance matrix between the haplotypes is stored: in full
+    // (distances below the diagonal, their standard deviations above it
+    // where the distance has them), or only its lower triangle, as the
+    // pooled sample of the project's distance matrix builds it.
+    MatrixStorage _distMatStorage = MatrixStorage::full;
     TTree _geneTree;                             // owned: genealogy of the simulations
     std::unique_ptr<TGenotSample> _gibbsSampler; // owned; null until a Gibbs estimation
 

@@ -152,7 +152,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
     }
     assert(n <= haplo_entries.GetItemsInContainer() && "the recorded count covers the list");
     try {
-        _distMat = std::make_unique<RectMat>(n, n);
+        _distMat = std::make_unique<RectMat>(n, _distMatStorage);
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, CONVENTIONAL_FST_PLACE, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;

@@ -8,10 +8,6 @@
 #include <memory>
 #include <ostream>
 
-#include "datatypes/popdna.h"
-#include "datatypes/popmic.h"
-#include "datatypes/poprflp.h"
-#include "datatypes/popsta.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -24,38 +20,6 @@ constexpr const char* kPlace = "Project::calc_dist_matrix()";
 // Loci per line of the usable-loci lists, and the width of a locus number.
 constexpr int kLociPerLine = 15;
 constexpr int kLocusWidth = 4;
-
-// Stand-in for the distance-matrix section of the per-sample drivers
-// (TaskNumber 2048 alone), which the pooled sample runs here until the
-// drivers run that section from test_methods: the check of the data, the
-// polymorphism of the loci (which decides the usable ones), then the 0/1
-// matrix of conventional FST, or the distance DistanceMethodAMOVA with its
-// weights and gamma value, per-site distances scaled by the usable loci
-// unless the method is 0. Writes nothing to the result document. 1 when
-// the computation ran to its end.
-int run_distance_matrix_task(PopGenetics& pooled, settings& run) {
-    (void)pooled.check_data();
-    if (pooled.evaluate_polymorphism(run) == 0) {
-        return 0;
-    }
-    if (run.ComputeConventionalFST != 0) {
-        std::ofstream unopened;
-        return pooled.compute_dist_mat_for_conventional_FST(unopened, &run);
-    }
-    if (auto* dna = dynamic_cast<PopulDNA*>(&pooled); dna != nullptr) {
-        dna->set_transition_weight(run.TransitionWeight);
-        dna->set_transversion_weight(run.TranversionWeight);
-        dna->set_deletion_weight(run.DeletionWeight);
-        dna->set_distance_method(static_cast<distance_method>(run.DistanceMethodAMOVA));
-        dna->set_gamma_correction(run.GammaAValueAMOVA);
-    } else if (auto* rflp = dynamic_cast<PopulRFLP*>(&pooled); rflp != nullptr) {
-        rflp->set_deletion_weight(run.DeletionWeight);
-        rflp->set_distance_method(static_cast<rflp_distance_method>(run.DistanceMethodAMOVA));
-    } else if (auto* microsat = dynamic_cast<PopulMicrosat*>(&pooled); microsat != nullptr) {
-        microsat->_distanceMethod = run.DistanceMethodAMOVA;
-    }
-    return pooled.compute_distance_matrix(nullptr, &run, run.DistanceMethodAMOVA != 0 ? 1 : 0);
-}
 
 // The settings that the computation narrows, back to their values when it
 // ends, whichever way it ends.
@@ -174,19 +138,24 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
     pooled->sample_alleles = &project.allele_db;
     pooled->sample_profile = *project.p_pro();
     pooled->haplotype_transf(list);
+    // The matrix is built in the form the project keeps: its lower triangle.
+    pooled->_distMatStorage = MatrixStorage::lower_triangle;
 
-    int computed = 0;
     {
         const NarrowedSettings narrowed(run, method, gamma);
         pooled->gametes_built = project.phenotypes_converted;
+        // The per-sample driver's distance-matrix section: the check of the
+        // data, the polymorphism of the loci (which decides the usable
+        // ones), then the matrix; it writes nothing to the result document
+        // and leaves no matrix when the computation fails.
         if (!pooled->haplo_entries.IsEmpty()) {
-            computed = run_distance_matrix_task(*pooled, run);
+            pooled->test_methods(run);
         }
     }
 
-    const RectMat* matrix = pooled->get_dist_mat();
+    RectMat* matrix = pooled->get_dist_mat();
     const int n = pooled->haplo_entries.GetItemsInContainer();
-    if (computed == 0 || matrix == nullptr || n == 0) {
+    if (matrix == nullptr || n == 0) {
         E.report(ERROR, kPlace, MessageCode::DISTANCE_MATRIX_COULD_NOT_BE_COMPUTED);
         return 0;
     }
@@ -195,15 +164,12 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
         dist_mat.create(2);
         dist_mat.set_conventional_fst(1);
     } else {
-        assert(matrix->nb_rows() >= n && matrix->nb_columns() >= n &&
-               "the sample's matrix has a row per haplotype");
-        dist_mat.create(n);
+        assert(matrix->nb_rows() == n && matrix->nb_columns() == n &&
+               matrix->storage() == MatrixStorage::lower_triangle &&
+               "the sample's matrix is the lower triangle of a row per haplotype");
+        // Its diagonal holds 0, as the project's matrix does.
+        dist_mat.adopt_lower_triangle(n, matrix->release_lower_triangle());
         dist_mat.set_conventional_fst(0);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < i; ++j) {
-                dist_mat.set_data((*matrix)(i, j), i, j);
-            }
-        }
     }
     dist_mat.set_nb_labels(n);
 

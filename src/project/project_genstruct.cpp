@@ -34,8 +34,6 @@ void tell(std::fstream* res, const std::string& text) {
     engine_log() << text << std::flush;
 }
 
-// Stand-in until the exact test of population differentiation is built:
-// says in the log and the result document that the test was not run.
 } // namespace
 
 void Project::GenStructCalculations(std::fstream* res) {

@@ -8,8 +8,9 @@
 // include it. How to report (the rules every subsystem follows):
 //  - A problem the user caused (bad input, a file that cannot be opened or
 //    written) is reported through E.report(kind, place, MessageCode::..., detail).
-//    `place` is one named constant per function, spelled as the reporting
-//    function's documented place (as a rule "Class::method()"); specifics
+//    `place` is one named constant per function, spelled as the logs have
+//    always named the reporting function (as a rule "Class::method()",
+//    oddities kept, since users compare logs between runs); specifics
 //    such as a file name go into `detail`, never into the place.
 //  - A broken invariant of our own code is a bug, not a report: assert it.
 //  - Free text for the log (progress, reader context lines) goes through

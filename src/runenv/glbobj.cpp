@@ -57,6 +57,7 @@ std::ofstream* ofs_allele_freqs = nullptr;
 TSumStat SumStat;
 
 my_string VarnexExeDirectory;
+my_string EngineProgramDirectory;
 my_string DistanceNames[NB_DISTANCE_NAMES];
 
 namespace {

@@ -66,6 +66,10 @@ extern std::ofstream* ofs_allele_freqs;
 // are declared with the data type in datamodel/datatype.h.
 // The engine directory of the run (from the run list's first line).
 extern my_string VarnexExeDirectory;
+// The folder of the running engine program, with a final '/', where the
+// build put the page files of the result browser; set by the program's
+// entry, empty when the engine runs inside another program.
+extern my_string EngineProgramDirectory;
 
 // Display names of the distance methods, indexed by the method code; empty
 // until initialize_varnex_global_objects() has run (row 9 stays empty).

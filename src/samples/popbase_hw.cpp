@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kTablePlace = "Population::make_hw_table()";
-// The documented place of an index error while collecting, trailing blank included.
+// The place of an index error while collecting, with a trailing blank.
 constexpr const char* kTableIndexPlace = "Population::make_hw_table() ";
 constexpr const char* kSwapPlace = "Population::swap_in_table2()";
 constexpr const char* kTest2Place = "Population::make_hw_test2()";

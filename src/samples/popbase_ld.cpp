@@ -27,7 +27,8 @@ namespace {
 constexpr const char* kPermutationPlace = "Population::calc_link_dis_prob()";
 constexpr const char* kResamplingPlace = "Population::calc_link_dis_recess()";
 constexpr const char* kDriverPlace = "Population::calc_all_link_dis()";
-// The documented place of the driver's allocation failures, as spelt.
+// The place of the driver's allocation failures, spelt "des" and without
+// its closing parenthesis, as the log names it.
 constexpr const char* kDriverMemoryPlace = "Population::calc_all_link_des(";
 
 // A log-likelihood of this magnitude or more stands for an impossible

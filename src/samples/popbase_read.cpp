@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kGameticPlace = "Population::New_read_gametic_data()";
 constexpr const char* kGenotypicPlace = "Population::New_read_genotypic_data()";
-// The documented place of a genotype line without frequency.
+// The place of a genotype line without frequency: the function's name
+// alone, without its class.
 constexpr const char* kGenotypeFrequencyPlace = "New_read_genotypic_data()";
 
 // Words of a line that belongs to the next sample or section: met before

@@ -622,3 +622,56 @@ TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
         EXPECT_FALSE(fs::is_symlink(dir.file("data/proj.res/" + page))) << page;
     }
 }
+
+// The page files that the result pages load from the engine directory (the
+// working directory of a project named on the command line) come from
+// beside the engine program when the folder lacks them; a page file of the
+// user's already there is left as it is.
+TEST(EnginePageFiles, CopiedFromBesideTheProgramIntoTheEngineDirectory) {
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("ua.js"), "// the user's own browser detection\n");
+
+    const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
+
+    EXPECT_EQ(r.status, 0);
+    for (const char* page : {"ftiens4.js", "VarnexStyleSheet.xsl"}) {
+        const std::string copy = read_file(dir.file(page));
+        EXPECT_FALSE(copy.empty()) << page;
+        EXPECT_EQ(copy, read_file(program(page))) << page;
+    }
+    EXPECT_EQ(read_file(dir.file("ua.js")), "// the user's own browser detection\n");
+    const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+    EXPECT_FALSE(contains(log, "#[WARNING")) << log;
+}
+
+// An engine program without page files beside it: the run goes on, and the
+// log names the files the pages need, the engine directory and the
+// program's folder.
+TEST(EnginePageFiles, MissingOnesAreNamedInTheLogWithBothFolders) {
+    TempDir installed;
+    fs::copy_file(program("varncore35_final"), installed.path() / "varncore35_final");
+    fs::permissions(installed.path() / "varncore35_final", fs::perms::owner_exec,
+                    fs::perm_options::add);
+    TempDir dir;
+    make_project(dir);
+    write_file(dir.file("ftiens4.js"), "// already there\n");
+    const std::string command = "cd '" + dir.path().string() + "' && '" +
+                                installed.file("varncore35_final") +
+                                "' data/proj.vxp conf/a.vxs run_silent > /dev/null 2>&1";
+
+    const int raw = std::system(command.c_str());
+
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+    EXPECT_FALSE(fs::exists(dir.file("ua.js")));
+    const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "#[WARNING # 1] from function \"varnstart()\"")) << log;
+    EXPECT_TRUE(contains(log, "\tthe result pages load ua.js, VarnexStyleSheet.xsl from the "
+                              "engine directory " +
+                                  dir.prefix() +
+                                  ", which lacks them, and they could not be "
+                                  "copied there from " +
+                                  installed.prefix() + ": "))
+        << log;
+    EXPECT_TRUE(contains(log, "Successful run of data/proj.vxp")) << log;
+}

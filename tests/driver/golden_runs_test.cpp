@@ -434,17 +434,110 @@ const AnalysisRun kAnalysisRuns[] = {
      {}},
 };
 
+// The section of the distance matrix between haplotypes that the AMOVA
+// uses, from its title to the list of haplotypes it refers to: the matrix
+// lines (lower triangle with the diagonal) and the list's lines.
+std::vector<std::string> distance_matrix_section(const std::string& title,
+                                                 const std::string& method,
+                                                 const std::vector<std::string>& matrix,
+                                                 const std::vector<std::string>& haplotypes) {
+    std::vector<std::string> lines = {
+        "== GENETIC STRUCTURE ANALYSIS",
+        "Euclidean square distance matrix used for AMOVA computations: " + title,
+        "     Distance method: " + method};
+    lines.insert(lines.end(), matrix.begin(), matrix.end());
+    lines.push_back("Corresponding list of Haplotypes: " + title);
+    lines.push_back("Ext_Id  \tFreq.");
+    lines.insert(lines.end(), haplotypes.begin(), haplotypes.end());
+    lines.push_back("  AMOVA ANALYSIS");
+    lines.push_back("END OF RUN NUMBER 1 (");
+    return lines;
+}
+
+// The AMOVA's distance matrix, one run per data type, worked by hand from
+// the haplotypes of each project:
+// - DNA, Jukes and Cantor: -3/4 ln(1 - 4p/3) per site for p = k / 10, times
+//   the 10 usable sites: k = 1, 2, 3, 4 give 1.07326, 2.32616, 3.83119 and
+//   5.71605 (the pairs' differences k as in the pairwise-difference run of
+//   kGoldenRuns);
+// - RFLP, proportion of difference: r1 101100, r2 100100, r3 011011 differ
+//   at 1 (r1 r2), 5 (r1 r3) and 6 (r2 r3) of 6 sites, times the 6 usable
+//   sites;
+// - microsatellites, sum of squared size differences: m1 (100, 150), m2
+//   (102, 150), m3 (104, 146): 2^2, 4^2 + 4^2, 2^2 + 4^2;
+// - standard data, number of different alleles: s1 A B C, s2 A D C, s3 E D F
+//   differ at 1, 3 and 2 loci.
+const GoldenRun kDistanceMatrixRuns[] = {
+    {"DNA, Jukes and Cantor",
+     "examples/dna_groups/demo.vxp",
+     "tests/data/golden/distance_method1.vxs",
+     0,
+     {"\t\tComputing F statistics ...", "Successful run of demo.vxp"},
+     "demo.res/demo.htm",
+     distance_matrix_section(
+         "Three coastal samples of a mitochondrial fragment", "Jukes and Cantor",
+         {"   0.00000", "   1.07326   0.00000", "   1.07326   2.32616   0.00000",
+          "   2.32616   1.07326   3.83119   0.00000",
+          "   3.83119   2.32616   5.71605   1.07326   0.00000"},
+         {"h1\t4\tACGTACGTAA", "h2\t5\tACGTACGTAG", "h3\t1\tACCTACGTAA", "h4\t5\tACGTTCGTAG",
+          "h5\t2\tACGTTCGAAG"})},
+    {"RFLP, proportion of difference",
+     "tests/data/golden/distance_rflp.vxp",
+     "tests/data/golden/distance_method1.vxs",
+     0,
+     {"\t\tComputing F statistics ...", "Successful run of distance_rflp.vxp"},
+     "distance_rflp.res/distance_rflp.htm",
+     distance_matrix_section(
+         "RFLP haplotypes of two samples", "Proportion of difference",
+         {"   0.00000", "   1.00000   0.00000", "   5.00000   6.00000   0.00000"},
+         {"r1\t3\t101100", "r2\t2\t100100", "r3\t3\t011011"})},
+    {"microsatellites, sum of squared size differences",
+     "tests/data/golden/distance_microsat.vxp",
+     "tests/data/golden/distance_method1.vxs",
+     0,
+     {"\t\tComputing F statistics ...", "Successful run of distance_microsat.vxp"},
+     "distance_microsat.res/distance_microsat.htm",
+     distance_matrix_section(
+         "Microsatellite haplotypes of two samples", "Sum of squared size difference (RST)",
+         {"   0.00000", "   4.00000   0.00000", "  32.00000  20.00000   0.00000"},
+         {"m1\t3\t", "m2\t2\t", "m3\t3\t"})},
+    {"standard data, number of different alleles",
+     "tests/data/golden/distance_standard.vxp",
+     "tests/data/golden/distance_method0.vxs",
+     0,
+     {"\t\tComputing F statistics ...", "Successful run of distance_standard.vxp"},
+     "distance_standard.res/distance_standard.htm",
+     distance_matrix_section(
+         "Standard haplotypes of two samples", "Pairwise difference",
+         {"   0.00000", "   1.00000   0.00000", "   3.00000   2.00000   0.00000"},
+         {"s1\t3\t", "s2\t2\t", "s3\t3\t"})},
+};
+
+// Runs one row in a fresh folder: its exit status and the excerpts of its
+// log and result document.
+void expect_excerpts(const GoldenRun& row) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const GoldenResult r = run_golden(dir, row);
+    EXPECT_EQ(r.status, row.exit_status);
+    EXPECT_EQ(missing_excerpt(r.log, row.log), "") << "log excerpt missing";
+    EXPECT_EQ(missing_excerpt(r.document, row.document_lines), "") << "document excerpt missing";
+}
+
 } // namespace
 
 TEST(GoldenRuns, EveryRowProducesItsExcerpts) {
     for (const GoldenRun& row : kGoldenRuns) {
-        SCOPED_TRACE(row.name);
-        TempDir dir;
-        const GoldenResult r = run_golden(dir, row);
-        EXPECT_EQ(r.status, row.exit_status);
-        EXPECT_EQ(missing_excerpt(r.log, row.log), "") << "log excerpt missing";
-        EXPECT_EQ(missing_excerpt(r.document, row.document_lines), "")
-            << "document excerpt missing";
+        expect_excerpts(row);
+    }
+}
+
+// The distance matrix that the AMOVA uses comes out of the per-sample
+// driver's distance-matrix section for every data type, per-site distances
+// scaled by the usable sites.
+TEST(GoldenRuns, DistanceMatrixOfEachDataType) {
+    for (const GoldenRun& row : kDistanceMatrixRuns) {
+        expect_excerpts(row);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/random.h"
+#include "foundation/trimat.h"
 #include "support/captured_log.h"
 
 namespace {
@@ -320,4 +321,41 @@ TEST(RectMat, IndexOfAnotherSizeIsNotUsedAfterReReading) {
     ASSERT_EQ(m.create_index(), 1);
     fill_lower(other, 4, {1, 1, 1, 1, 1, 1});
     EXPECT_EQ(m.computeZ(other), 6.0); // six lower-triangle products of 1 x 1
+}
+
+// A square matrix that keeps only its lower triangle with the diagonal:
+// n (n + 1) / 2 values, row after row, in the layout of a TriMat; what is
+// written above the diagonal is not kept and reads 0, without a report; the
+// triangle is handed over whole and the matrix is left empty.
+TEST(RectMat, LowerTriangleStorageKeepsAndHandsOverTheTriangleOnly) {
+    CapturedLog log;
+    RectMat m(3, MatrixStorage::lower_triangle);
+    EXPECT_EQ(m.storage(), MatrixStorage::lower_triangle);
+    EXPECT_EQ(m.nb_rows(), 3);
+    EXPECT_EQ(m.nb_columns(), 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            m(i, j) = 10.0 * i + j; // the upper cells are not kept
+        }
+    }
+    EXPECT_EQ(m(2, 1), 21.0);
+    EXPECT_EQ(m(1, 2), 0.0);
+    EXPECT_EQ(m.row(2)[0], 20.0);
+    EXPECT_EQ(m(3, 0), 0.0); // outside: reported as in a full matrix
+    EXPECT_EQ(log.count("#["), 1);
+    std::ostringstream shown;
+    (void)m.display_matrix(shown);
+    EXPECT_EQ(shown.str(), "   0 0 0 \n   10 11 0 \n   20 21 22 \n");
+
+    const std::vector<double> triangle = m.release_lower_triangle();
+    EXPECT_EQ(triangle, (std::vector<double>{0.0, 10.0, 11.0, 20.0, 21.0, 22.0}));
+    EXPECT_EQ(m.nb_rows(), 0);
+    EXPECT_EQ(m.nb_columns(), 0);
+
+    TriMat kept;
+    kept.adopt_lower_triangle(3, std::vector<double>(triangle));
+    EXPECT_EQ(kept.dimension(), 3);
+    EXPECT_EQ(kept(2, 1), 21.0);
+    EXPECT_EQ(kept(1, 2), 21.0);
+    EXPECT_EQ(kept(1, 1), 11.0);
 }

@@ -479,6 +479,10 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
                                                   "        }\n");
     ASSERT_EQ(runFinalEngineBuild(f.frontier, 1), ExchangeResult::Done) << f.streams.console.str();
     removeWorkFiles(f.frontier);
+    // The final project, its results, and the page files that the engine
+    // copied into its engine directory (the working folder) for the result
+    // pages, stay.
     EXPECT_EQ(entriesOf(work),
-              (std::set<std::string>{"demo.vxp", FINAL_PROJECT_GEO, "TARSEL2_finaltruct_geo.res"}));
+              (std::set<std::string>{"demo.vxp", FINAL_PROJECT_GEO, "TARSEL2_finaltruct_geo.res",
+                                     "VarnexStyleSheet.xsl", "ftiens4.js", "ua.js"}));
 }

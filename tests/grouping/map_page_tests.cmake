@@ -5,7 +5,7 @@
 # each icon. Without Chromium the tests report themselves as skipped.
 add_executable(grouping_map_pages_fixture ${CMAKE_CURRENT_LIST_DIR}/map_pages_fixture.cpp)
 target_link_libraries(grouping_map_pages_fixture PRIVATE grouping_driver)
-target_compile_options(grouping_map_pages_fixture PRIVATE ${VARNEX_WARNINGS})
+target_compile_options(grouping_map_pages_fixture PRIVATE ${VARNEX_TEST_WARNINGS})
 add_dependencies(grouping_map_pages_fixture grouping_map_script)
 add_dependencies(grouping_tests grouping_map_script)
 
@@ -22,6 +22,7 @@ add_test(NAME browser.grouping_write_map_pages
     ${CMAKE_SOURCE_DIR}/examples/grouping/demo.geo ${GROUPING_MAP_SCRIPT_DIR})
 set_tests_properties(browser.grouping_write_map_pages PROPERTIES
   FIXTURES_SETUP grouping_map_pages)
+varnex_remove_after(browser.grouping_remove_map_pages grouping_map_pages ${GROUPING_MAP_PAGES})
 
 # The example's page: one marker per population, the six of group 1 in the
 # colour of image 1, the four of group 2 in that of image 2.

@@ -267,32 +267,3 @@ TEST(GibbsResults, NextEstimationReplacesTheSampler) {
     EXPECT_EQ(r.sampler().num_individuals(), 7);
     EXPECT_EQ(r.sampler().estimated_haplotypes().size(), 3u);
 }
-
-// The phase step of a sample without its data type's driver runs the
-// estimation only for genotypes of unknown phase with the haplotype task.
-TEST(GibbsResults, StandInPhaseStepRunsOnlyWhenAsked) {
-    struct Case {
-        int genotypic;
-        int phase_known;
-        int task;
-        int infer;
-        bool runs;
-    };
-    const Case cases[] = {
-        {1, 0, TASK_HAPLOTYPE_FREQUENCIES, 1, true},  {0, 0, TASK_HAPLOTYPE_FREQUENCIES, 1, false},
-        {1, 1, TASK_HAPLOTYPE_FREQUENCIES, 1, false}, {1, 0, 0, 1, false},
-        {1, 0, TASK_HAPLOTYPE_FREQUENCIES, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.genotypic << c.phase_known << c.task << c.infer);
-        GibbsRun r(kTwoLociAndOne);
-        add_golden_individuals(r.data);
-        r.sample.sample_genotypes = r.data.phenotypes;
-        r.sample.sample_profile.set_genotypic_data(c.genotypic);
-        r.sample.sample_profile.set_gametic_phase(c.phase_known);
-        r.data.sett.TaskNumber = c.task;
-        r.data.sett.GibbsInferGamPhase = c.infer;
-        r.sample.gibbs_phase_standin(r.data.sett);
-        EXPECT_EQ(r.sample._gibbsSampler != nullptr, c.runs);
-    }
-}

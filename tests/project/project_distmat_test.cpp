@@ -210,3 +210,28 @@ TEST(DistanceMatrix, MissingDataFileThatCannotBeCreatedIsReported) {
               "");
     EXPECT_NE(r.document().find("List of usable loci"), std::string::npos);
 }
+
+// A computation that stops half way (here at an allele whose size is too
+// large for a number, which the project reader would have refused) leaves
+// no matrix in the pooled sample: the project reports 136 and keeps the
+// matrix it had, never a partly filled one.
+TEST(DistanceMatrix, UnfinishedComputationGivesError136AndKeepsTheMatrix) {
+    ProjectRun r(project_text("DataType=MICROSAT\nGenotypicData=0\nLocusSeparator=WHITESPACE\n", 1,
+                              sample_block("m", "3", "h1 1 100 150\nh2 1 104 150\nh3 1 108 150")));
+    ASSERT_EQ(r.prepare(), 1);
+    r.run().TaskNumber = 1024;
+    ASSERT_EQ(r.project.calc_dist_matrix(1, 0.0), 1);
+    EXPECT_EQ(r.project.dist_mat(2, 0), 64.0);
+    (*r.project.haplo_list[2])[0]->set_name(my_string("1e999"));
+
+    const CapturedLog& log = r.restart_log();
+    EXPECT_EQ(r.project.calc_dist_matrix(1, 0.0), 0);
+
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "PopulMicrosat::compute_distance_matrix()", 121},
+                                    {"ERROR", kPlace, 136}}),
+              "");
+    EXPECT_EQ(r.project.dist_mat.dimension(), 3);
+    EXPECT_EQ(r.project.dist_mat(2, 0), 64.0);
+    EXPECT_EQ(r.project.dist_mat(1, 0), 16.0);
+    EXPECT_EQ(r.project.pooled_sample, nullptr);
+}

@@ -1,6 +1,6 @@
 // The named message codes and the message table come from the same rows;
 // these tests check that each name stands at its code and says what its text
-// says, and spot-check texts against the documented table.
+// says, and spot-check texts word for word.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -9,7 +9,7 @@ endif()
 
 add_executable(result_pages_fixture ${CMAKE_CURRENT_LIST_DIR}/result_pages_fixture.cpp)
 target_link_libraries(result_pages_fixture PRIVATE varnex_engine)
-target_compile_options(result_pages_fixture PRIVATE ${VARNEX_WARNINGS})
+target_compile_options(result_pages_fixture PRIVATE ${VARNEX_TEST_WARNINGS})
 add_dependencies(result_pages_fixture varnex_pages)
 
 if(NOT VARNEX_PYTHON3)
@@ -25,10 +25,18 @@ add_test(NAME browser.check_reports_faults
   COMMAND ${VARNEX_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/support/browser_check_selftest.py)
 set_tests_properties(browser.check_reports_faults PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+# Each folder of pages that a setup test writes in the build tree is removed
+# once the tests that open it have run.
+function(varnex_remove_after name fixture folder)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder})
+  set_tests_properties(${name} PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
+
 add_test(NAME browser.write_result_pages
   COMMAND result_pages_fixture ${VARNEX_BROWSER_PAGES} ${VARNEX_PAGES_DIR})
 set_tests_properties(browser.write_result_pages PROPERTIES
   FIXTURES_SETUP varnex_result_pages)
+varnex_remove_after(browser.remove_result_pages varnex_result_pages ${VARNEX_BROWSER_PAGES})
 
 # The tree menu of the frameset page: built from the data file, folders open
 # and close, and links lead to their anchors in the result frame.
@@ -117,6 +125,7 @@ add_test(NAME browser.run_demo
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_demo_pages.sh $<TARGET_FILE:varncore35_final>
     ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_DEMO})
 set_tests_properties(browser.run_demo PROPERTIES FIXTURES_SETUP varnex_demo_pages)
+varnex_remove_after(browser.remove_demo_pages varnex_demo_pages ${VARNEX_BROWSER_DEMO})
 
 foreach(kind xml html)
   if(kind STREQUAL "xml")
@@ -201,6 +210,7 @@ add_test(NAME browser.run_summary_examples
     ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_SUMMARY})
 set_tests_properties(browser.run_summary_examples PROPERTIES
   FIXTURES_SETUP varnex_summary_pages)
+varnex_remove_after(browser.remove_summary_pages varnex_summary_pages ${VARNEX_BROWSER_SUMMARY})
 
 add_test(NAME browser.summary_tree_menu_dna_diversity
   COMMAND ${VARNEX_BROWSER_CHECK}
@@ -306,6 +316,7 @@ add_test(NAME browser.run_name_pages
     ${CMAKE_SOURCE_DIR} ${VARNEX_PAGES_DIR} ${VARNEX_BROWSER_NAMES})
 set_tests_properties(browser.run_name_pages PROPERTIES FIXTURES_SETUP varnex_name_pages
   TIMEOUT 600)
+varnex_remove_after(browser.remove_name_pages varnex_name_pages ${VARNEX_BROWSER_NAMES})
 
 set(name_elements xs xg xt xh xi xa xm)
 set(no_name_elements)
@@ -351,3 +362,12 @@ foreach(project dna_haploid dna_diploid rflp microsat standard frequency)
   set_tests_properties(browser.names_${project}_xml PROPERTIES
     FIXTURES_REQUIRED varnex_name_pages SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+# A new user's run: the example project alone in a fresh folder, run with
+# the project on the command line; the run copies the page files there from
+# beside the engine, and the tree menu of its frameset page shows its
+# entries. The script works in a temporary folder of its own.
+add_test(NAME browser.fresh_folder_tree_menu
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/fresh_folder_pages.sh $<TARGET_FILE:varncore35_final>
+    ${CMAKE_SOURCE_DIR} ${VARNEX_PYTHON3})
+set_tests_properties(browser.fresh_folder_tree_menu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
