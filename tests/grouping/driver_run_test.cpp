@@ -264,6 +264,46 @@ TEST(DriverBody, RefusalsAfterTheParameters) {
     }
 }
 
+TEST(DriverBody, PromptAnswersOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* answers;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"demo\n0\n7\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n0\n-1\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n3\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n2\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n7\n2\n1\n0\n0\n", "Invalid choice of data type !"},
+        {"demo\n0\n0\n1\n-1\n0\n2\n1\n0\n0\n",
+         "Invalid value for GAMMAVALUE : -1 (from 0 to 100) !"},
+        {"demo\n0\n0\n0\n1\n2\n1\n1\n1\n2\n1\n0\n0\n",
+         "Invalid value for MISSING_LEVEL : 2 (from 0 to 1) !"},
+        {"demo\n2\n0\n2\n0\n0\n0\n", "Invalid number of initial conditions to test !"},
+        {"demo\n2\n0\n2\n1\n5\n0\n", "Invalid value for NO_GEO_STRUCTURE : 5 (0 or 1) !"},
+        {"demo\n2\n0\n2\n1\n0\n1\n100\n-1\n",
+         "Invalid value for SA_EXP_FACTOR : -1 (above 0 up to 10) !"},
+        {"proj_AMO\n2\n0\n2\n1\n0\n0\n",
+         "Invalid file name ! TARSEL2 writes its own file proj_AMO.vxp: the input project "
+         "proj_AMO.vxp must have another name"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        folder.write("proj_AMO.vxp", VXP);
+        const RunResult r = runBody({}, std::string(c.answers) + "x\n");
+        EXPECT_EQ(r.status, EXIT_PARAMETERS_REFUSED) << c.answers;
+        EXPECT_TRUE(
+            in_order(r.out, {RULE + c.refusal + "\n", RULE, "TARSEL2 can not run properly\n",
+                             "Enter any character to end\n"}))
+            << c.answers << r.out;
+        EXPECT_NE(folder.read("TARSEL2.log").find(c.refusal), std::string::npos) << c.answers;
+        EXPECT_EQ(folder.read("proj_AMO.vxp"), VXP) << c.answers; // nothing else touched
+        EXPECT_FALSE(folder.has("vxl_run.vxs")) << c.answers;
+    }
+}
+
 TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
     ScratchFolder folder;
     folder.write("demo.geo", GEO);
