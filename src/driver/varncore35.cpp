@@ -1,5 +1,6 @@
 #include "driver/varncore35.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,8 @@ const char* const kUsage[] = {
 
 constexpr const char* kRunList = "vxl_run.txt";
 constexpr const char* kDefaultSettings = "vxl_run.vxs";
+constexpr const char* kSilentSwitch = "run_silent";
+constexpr const char* kHelpSwitch = "-help";
 
 // True when both names reach the same existing file.
 bool same_file(const my_string& a, const char* b) {
@@ -66,17 +69,35 @@ int usage_and(int status) {
     return status;
 }
 
+// True when the argument holds a line break: written into the run list, it
+// would add lines of its own to it.
+bool holds_line_break(const char* argument) {
+    return std::strpbrk(argument, "\n\r") != nullptr;
+}
+
 int run(int argc, char** argv, const EngineBuild& build) {
     my_string project;
     my_string settings_name;
     bool help = false;
     for (int i = 1; i < argc; ++i) {
+        if (holds_line_break(argv[i])) {
+            std::cout << "The argument '" << argv[i]
+                      << "' holds a line break, which no file name of a run list can hold, "
+                         "aborting varncore"
+                      << std::endl
+                      << std::endl;
+            return usage_and(EXIT_NOTHING_RUN);
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         my_string lower(argv[i]);
         lower.to_lower();
-        if (lower.contains("run_silent") != 0) {
+        // The two switches are whole arguments: a project named "my-help.vxp"
+        // is a project.
+        if (lower == kSilentSwitch) {
             silentVarnex = 1;
             std::cout << "Running varncore in silent mode ..." << std::endl;
-        } else if (lower.contains("-help") != 0) {
+        } else if (lower == kHelpSwitch) {
             help = true;
         } else if (lower.contains(".vxp") != 0) {
             project = argv[i];
@@ -94,14 +115,14 @@ int run(int argc, char** argv, const EngineBuild& build) {
             say_not_written("the run list", kRunList);
             return EXIT_NOTHING_RUN;
         }
-    } else {
-        std::ifstream probe(kRunList);
-        if (!probe.is_open()) {
-            std::cout << "The necessary file 'vxl_run.txt' does not exist, aborting varncore"
-                      << std::endl
-                      << std::endl;
-            return usage_and(EXIT_NOTHING_RUN);
-        }
+    } else if (!is_regular_file_path(kRunList) || !std::ifstream(kRunList).is_open()) {
+        std::error_code ec;
+        std::cout << "The necessary file 'vxl_run.txt' "
+                  << (std::filesystem::exists(kRunList, ec) ? "is not a readable file"
+                                                            : "does not exist")
+                  << ", aborting varncore" << std::endl
+                  << std::endl;
+        return usage_and(EXIT_NOTHING_RUN);
     }
     {
         std::ifstream run_list(kRunList);

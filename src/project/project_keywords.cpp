@@ -37,12 +37,24 @@ constexpr int kMaxSubsections = NBSS;
 constexpr const char* kGroupsFile = "groups.txt";
 constexpr const char* kSummaryFile = "vxl_pro.txt";
 
-// The next subsection of the [Data] section: its number, or 0 when there is
-// none. Blank lines and comments before it are passed over.
+// What next_subsection returns for a subsection of an unknown name.
+constexpr int kUnknownSubsection = -1;
+
+// The next subsection of the [Data] section: its number, 0 when there is
+// none, or kUnknownSubsection for a "[[...]]" header of no known name (which
+// get_next_subsection reports). Blank lines and comments before it are
+// passed over.
 int next_subsection(std::istream& in) {
     (void)peek_visible(in);
     my_string name;
-    return get_next_subsection(in, name);
+    const int number = get_next_subsection(in, name);
+    if (number == 0 && !name.is_null()) {
+        engine_log() << "\tThe subsection \"[[" << name
+                     << "]]\" is none that a project holds: the project is not read further"
+                     << std::endl;
+        return kUnknownSubsection;
+    }
+    return number;
 }
 
 // The report of a subsection beyond the five kinds a project may hold.
@@ -53,12 +65,17 @@ void report_too_many(const char* place) {
 
 // Hands each subsection of the [Data] section, by its number, to `handle`
 // (1: go on, 0: stop). 1 after at least one subsection; 0 after the
-// handler's failure, or after a report: no subsection at all, or a sixth.
+// handler's failure, or after a report: a subsection of unknown name (the
+// project is not read past a header it cannot place), no subsection at all,
+// or a sixth.
 template <class Handle>
 int for_each_subsection(std::istream& in, const char* place, Handle handle) {
     int count = 0;
     for (;;) {
         const int number = next_subsection(in);
+        if (number == kUnknownSubsection) {
+            return 0;
+        }
         if (number == 0) {
             break;
         }

@@ -180,11 +180,21 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
         my_string token;
         double value = 0.0;
         double count = 0.0;
+        const std::streampos count_at = is.tellg(); // for the messages of this entry
         if (!read_frequency(is, false, token, value) || value < 0.0 ||
             !entry_count(value, relative, given_size, count)) {
-            log << "\tHaplotype \"" << id << "\": the count \"" << token
-                << "\" is not a number of 0 or more" << std::endl;
+            log << "\tHaplotype \"" << id << "\" on line " << line_number_at(is) << ": the count \""
+                << token << "\" is not a number of 0 or more" << std::endl;
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY, id);
+            return 0;
+        }
+        if (sum + count > MAX_GENE_COPIES) {
+            log << "\tWith haplotype \"" << id << "\" on line " << line_number_at(is)
+                << " the sample \"" << sample_name << "\" counts more than "
+                << whole_text(MAX_GENE_COPIES)
+                << " gene copies, more than the engine holds. Aborting reading project"
+                << std::endl;
+            E.report(ERROR, kGameticPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, id);
             return 0;
         }
         const AfterCount after = after_count(is, is_external);
@@ -233,8 +243,17 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
 
         const int copies = static_cast<int>(count);
         if (copies != 0) {
+            if (!def->add_read_count(copies)) {
+                log << "\tHaplotype \"" << id << "\" on line " << line_number_at(is, count_at)
+                    << " is counted more than " << whole_text(MAX_GENE_COPIES)
+                    << " times over the samples, more than the engine holds. Aborting reading "
+                       "project"
+                    << std::endl;
+                E.report(ERROR, kGameticPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE,
+                         id);
+                return 0;
+            }
             haplo_entries.Add(new PHaploDef(copies, def));
-            def->add_to_total_count(copies);
             ++nb_haplo_entries;
         }
     }
@@ -267,9 +286,18 @@ int Population::read_genotypic_data(std::istream& is, int external) {
         double count = 0.0;
         if (!read_frequency(is, true, token, value) ||
             !entry_count(value, relative, given_size, count) || !(count > 0.0)) {
-            log << "\tIndividual \"" << id << "\": the count \"" << token
-                << "\" is not a number greater than 0" << std::endl;
+            log << "\tIndividual \"" << id << "\" on line " << line_number_at(is)
+                << ": the count \"" << token << "\" is not a number greater than 0" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY, id);
+            return 0;
+        }
+        if (2.0 * (sum + std::trunc(count)) > MAX_GENE_COPIES) {
+            log << "\tWith individual \"" << id << "\" on line " << line_number_at(is)
+                << " the sample \"" << sample_name << "\" counts more than "
+                << whole_text(MAX_GENE_COPIES)
+                << " gene copies, more than the engine holds. Aborting reading project"
+                << std::endl;
+            E.report(ERROR, kGenotypicPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, id);
             return 0;
         }
         sum += std::trunc(count);

@@ -10,6 +10,11 @@
 // The Frequency kind of relative frequencies (absolute counts are 0).
 inline constexpr int RELATIVE_FREQUENCIES = 1;
 
+// The most gene copies that an entry's count, a sample's sum of counts, a
+// haplotype's count over the samples or a project's samples together may
+// reach: the range of a count (an int). Readers refuse what passes it.
+inline constexpr double MAX_GENE_COPIES = 2147483647.0;
+
 // The count of an entry whose frequency is `value`: an absolute count as it
 // stands, or a relative frequency times `size` (the sample size given),
 // rounded to the nearest whole number. False when the count lies beyond the

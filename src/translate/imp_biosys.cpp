@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datamodel/alldb.h"
+#include "foundation/limits.h"
 #include "foundation/public.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
@@ -24,6 +25,10 @@ namespace {
 
 constexpr std::size_t kHeaderWindow = 100; // NOTU and NLOC stand in the first 100 characters
 constexpr int kMaxFormatLines = 9;
+// The most loci one format line may lay out: each locus adds at least two
+// characters to a data line of the project, whose lines hold fewer than
+// MY_STRING_MAX_LENGTH.
+constexpr int kMaxLociPerFormatLine = MY_STRING_MAX_LENGTH / 2;
 
 // A cursor over one line of a format with its blanks removed; the line must
 // outlive the cursor.
@@ -110,6 +115,9 @@ bool read_items(FormatReader& r, imp_exp::BiosysLayout& layout, bool counted) {
             return false;
         }
     } else if (!r.number_to(')', w2)) {
+        return false;
+    }
+    if (c > kMaxLociPerFormatLine) {
         return false;
     }
     layout.loci.push_back(c);
@@ -228,10 +236,14 @@ bool read_items_of_locus(const std::vector<std::string>& record,
             col += static_cast<std::size_t>(layout.width1[index]);
             const std::string a2 = field(line, col, layout.width2[index]);
             col += static_cast<std::size_t>(layout.width2[index]) + 1;
-            const int w3 = layout.width3[index];
-            std::string value = field(line, col, w3);
-            value.resize(static_cast<std::size_t>(w3), ' ');
-            col += static_cast<std::size_t>(w3);
+            // A width reads at most the rest of its line, however large it is
+            // written in the format.
+            const std::size_t rest = col < line.size() ? line.size() - col : 0;
+            const std::size_t w3 =
+                std::min(static_cast<std::size_t>(std::max(layout.width3[index], 0)), rest);
+            std::string value = field(line, col, static_cast<int>(w3));
+            value.resize(w3, ' ');
+            col += w3;
             if (imp_text::holds_project_syntax(a1) || imp_text::holds_project_syntax(a2)) {
                 return false;
             }

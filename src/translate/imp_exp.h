@@ -132,6 +132,10 @@ class imp_exp {
     [[nodiscard]] int run_writer(const ExportParts& parts);
     // The foreign input, read whole as lines; false when it does not open.
     bool read_input_lines(std::vector<std::string>& lines) const;
+    // The lines of a text file, line ends cut; false, said in the log, when
+    // it does not open, is no regular file or holds a line longer than
+    // MAX_SOURCE_LINE (`lines` is then empty).
+    static bool read_text_lines(const char* path, std::vector<std::string>& lines);
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,
                               const BiosysLayout& layout, int populations, int& result);
     void write_biosys_counts(const std::vector<std::string>& lines, std::size_t& next,

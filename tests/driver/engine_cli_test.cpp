@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -172,15 +173,66 @@ TEST(EngineCommandLine, SettingsFileReachedByAnotherPathIsNotCopiedOntoItself) {
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
 }
 
-TEST(EngineCommandLine, ArgumentsAreMatchedByContainmentWithoutCase) {
+TEST(EngineCommandLine, FileArgumentsAreMatchedByContainmentAndSwitchesWhole) {
     TempDir dir;
     write_file(dir.file("TEST.VXP"), kProject);
     write_file(dir.file("a.vxs.old"), kSettings);
-    const RunResult r = run_in(dir, "varncore35_first", "TEST.VXP a.vxs.old x_run_silent.vxp");
+    const RunResult r = run_in(dir, "varncore35_first", "TEST.VXP a.vxs.old RUN_Silent");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Running varncore in silent mode ...\n", 0), 0u);
     EXPECT_EQ(split_lines(read_file(dir.file("vxl_run.txt")))[2], "TEST.VXP");
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
+
+    // Names that merely hold a switch are file names: the project runs, not
+    // silently, and no usage text is printed.
+    for (const char* name : {"my-help.vxp", "no_run_silent.vxp"}) {
+        SCOPED_TRACE(name);
+        write_file(dir.file(name), kProject);
+        const RunResult named = run_in(dir, "varncore35_first", std::string(name) + " a.vxs.old");
+        EXPECT_EQ(named.status, 0);
+        EXPECT_FALSE(contains(named.out, "silent mode")) << named.out;
+        EXPECT_FALSE(contains(named.out, "Usage:")) << named.out;
+        EXPECT_EQ(split_lines(read_file(dir.file("vxl_run.txt")))[2], name);
+        EXPECT_TRUE(fs::exists(
+            dir.file(std::string(name).substr(0, std::strlen(name) - 4) + ".res/Varnex_log.txt")));
+    }
+}
+
+TEST(EngineCommandLine, AnArgumentHoldingALineBreakIsRefused) {
+    // Written into the run list, the second line would be a project of its own.
+    const char* const arguments[] = {
+        "\"$(printf 'a.vxp\\nb.vxp')\"",
+        "\"$(printf 'a.vxp\\rb.vxp')\"",
+        "a.vxp \"$(printf 's.vxs\\nend')\"",
+    };
+    for (const char* argument : arguments) {
+        SCOPED_TRACE(argument);
+        TempDir dir;
+        write_file(dir.file("a.vxp"), kProject);
+        write_file(dir.file("b.vxp"), kProject);
+        write_file(dir.file("s.vxs"), kSettings);
+        const RunResult r = run_in(dir, "varncore35_first", argument);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.out, "holds a line break")) << r.out;
+        EXPECT_FALSE(fs::exists(dir.file("vxl_run.txt")));
+        EXPECT_FALSE(fs::exists(dir.file("a.res")));
+        EXPECT_FALSE(fs::exists(dir.file("b.res")));
+        EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+    }
+}
+
+TEST(EngineCommandLine, ARunListThatIsNoFileRunsNothing) {
+    TempDir dir;
+    fs::create_directory(dir.file("vxl_run.txt"));
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.out.rfind(
+            "The necessary file 'vxl_run.txt' is not a readable file, aborting varncore\n\n", 0),
+        0u)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+    EXPECT_FALSE(fs::exists(dir.file("varnex.ini")));
 }
 
 TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
@@ -319,6 +371,60 @@ TEST(RunList, ExploreModeListsTheProjectForACallingProgram) {
                dir.prefix() + "engine/\nexplore\ndata/bad.vxp\n0\n0\nEND\n");
     EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
     EXPECT_EQ(read_file(dir.file("engine/vxl_pro.txt")), "error\n");
+}
+
+TEST(EngineCommandLine, InputTheReadersCannotHoldFailsTheRun) {
+    // A data line longer than a line of the readers, and sample data taken
+    // from a device that never ends its first line: the run fails, says
+    // why, and never runs on what it could not read.
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a long line", "{\n      h2 1 " + std::string(150000, 'A') + "\n    }",
+         "holds 150000 characters or more: the file is not read"},
+        {"a device", "EXTERN \"/dev/zero\"", "\"/dev/zero\" is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        make_project(dir);
+        std::string project(kProject);
+        project += "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= " + c.data + "\n";
+        project.replace(project.find("NbSamples=1"), 11, "NbSamples=2");
+        write_file(dir.file("data/proj.vxp"), project);
+        const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
+        EXPECT_EQ(r.status, 2);
+        const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, c.said)) << log;
+        EXPECT_TRUE(contains(log, "Error during run of data/proj.vxp")) << log;
+        EXPECT_FALSE(contains(log, "Successful run")) << log;
+    }
+}
+
+TEST(RunList, AnUnknownSubsectionFailsExplorationAndTranslation) {
+    // A misspelt "[[Structure]]": nothing after it can be placed, so the
+    // project is not read on as if it ended there.
+    TempDir dir;
+    const std::string project = std::string(kProject) +
+                                "  [[strtcture]]\n    StructureName=\"g\"\n    NbGroups=1\n"
+                                "    Group={ \"A\" }\n";
+    write_file(dir.file("p.vxp"), project);
+    write_file(dir.file("out.gen"), "the user's earlier output\n");
+    write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\np.vxp\n0\n0\nend\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+    const std::string said = "\tThe subsection \"[[strtcture]]\" is none that a project holds: "
+                             "the project is not read further\n";
+    EXPECT_TRUE(contains(read_file(dir.file("p.res/Varnex_log.txt")), said));
+
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "\ntranslate\nVarnex\nGenepop\np.vxp\nout.gen\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("out.gen")), "the user's earlier output\n");
+    EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), said));
 }
 
 TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {

@@ -138,6 +138,9 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         {"brace after the count", "h1 3 }", {"ERROR", kGametic, 100}},
         {"no closing brace", "h1 3 ACGT\n", {"ERROR", kGametic, 100}},
         {"data given again differ", "h1 3 ACGT\nh1 1 ACGA\n}", {"ERROR", kGametic, 31, "h1"}},
+        {"counts summed past the int range",
+         "h1 2147483647 ACGT\nh2 1 ACGA\n}",
+         {"ERROR", kGametic, 179, "h2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +156,42 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
             EXPECT_TRUE(has_line(log, "\t" + c.report.detail));
         }
     }
+}
+
+TEST(KeywordSampleData, RefusedCountsCiteTheirLine) {
+    struct Case {
+        const char* text;
+        const char* log_line;
+    };
+    const Case cases[] = {
+        {"h1 3 ACGT\n\nh2 -999999 ACGA\n}",
+         "\tHaplotype \"h2\" on line 3: the count \"-999999\" is not a number of 0 or more"},
+        {"h1 2147483647 ACGT\nh2 1 ACGA\n}",
+         "\tWith haplotype \"h2\" on line 2 the sample \"North\" counts more than 2147483647 "
+         "gene copies, more than the engine holds. Aborting reading project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CapturedLog log;
+        Haplo_DB list;
+        Population p = sample_of(DNA, 0, kAbs, 3.0);
+        std::istringstream in(c.text);
+        EXPECT_EQ(p.read_genetic_data(in, list, 0), 0);
+        EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
+    }
+    // A haplotype counted in two samples past the int range.
+    CapturedLog log;
+    Haplo_DB list;
+    Population north = sample_of(DNA, 0, kAbs, 1.0);
+    std::istringstream first("h1 2147483647 ACGT\n}");
+    ASSERT_EQ(north.read_genetic_data(first, list, 0), 1);
+    Population south = sample_of(DNA, 0, kAbs, 1.0);
+    std::istringstream second("h1 1\n}");
+    EXPECT_EQ(south.read_genetic_data(second, list, 0), 0);
+    EXPECT_TRUE(has_line(log, "\tHaplotype \"h1\" on line 1 is counted more than 2147483647 times "
+                              "over the samples, more than the engine holds. Aborting reading "
+                              "project"))
+        << log.text();
 }
 
 TEST(KeywordSampleData, DataGivenAgainAreCheckedAgainstTheDefinition) {
@@ -220,6 +259,10 @@ TEST(KeywordSampleData, IndividualsRefused) {
         {"no data on the first line", "ind 1\nAA\nBB\n}", 0, {"ERROR", kGenotypic, 150, "ind"}},
         {"no second line", "ind 1 AA", 1, {"ERROR", kGenotypic, 150, "ind"}},
         {"no closing brace", "ind 1 AA\nBB\n", 0, {"ERROR", kGenotypic, 64}},
+        {"individuals past the int range of gene copies",
+         "a 1073741823 AA\nBB\nb 1 AA\nBB\n}",
+         0,
+         {"ERROR", kGenotypic, 179, "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
