@@ -286,6 +286,27 @@ TEST(BiosysReader, AFieldWidthReadsAtMostTheRestOfItsLine) {
     }
 }
 
+TEST(BiosysReader, CountsThatNoTranslationHoldsAreRefused) {
+    // A sample size far beyond what the frequencies may build into
+    // individuals, a count of ten digits and a negative count.
+    const std::string cases[] = {
+        counted_file(3, 1, "(2X,1(1X,A1,A1,1X,F3.2))", "SAMPLE: 99999999999999999999\n   AA  25\n"),
+        counted_file(2, 1, "(2X,1(1X,A1,A1,1X,I10))", "   AA 2000000000\n"),
+        counted_file(2, 1, "(2X,1(1X,A1,A1,1X,I2))", "   AA -2\n"),
+    };
+    for (const std::string& input : cases) {
+        SCOPED_TRACE(input);
+        const ImportRun run = read_biosys(input);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_NE(run.text.find("#Population pop, locus 1: a count is negative, or the counts give "
+                                "more than 10000000 individuals of 1 loci, more than the "
+                                "translation holds: the input is refused"),
+                  std::string::npos)
+            << run.text;
+        EXPECT_EQ(run.text.find("ind1 "), std::string::npos);
+    }
+}
+
 TEST(BiosysReader, HeaderAndDataTypeFaults) {
     struct Case {
         const char* what;
