@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "driver/varnstart.h"
 #include "foundation/public.h"
+#include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
@@ -23,6 +25,7 @@ const char* const kUsage[] = {
 
 constexpr const char* kRunList = "vxl_run.txt";
 constexpr const char* kDefaultSettings = "vxl_run.vxs";
+constexpr const char* kIniFile = "varnex.ini";
 constexpr const char* kSilentSwitch = "run_silent";
 constexpr const char* kHelpSwitch = "-help";
 
@@ -38,18 +41,31 @@ void say_not_written(const char* what, const char* name) {
               << std::endl;
 }
 
+// The first of the names that holds a file no run wrote (work_file_is_free),
+// or null. The engine writes each of them in this run, so it runs only when
+// none is in the way.
+const char* first_not_free(const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        if (!work_file_is_free(name)) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
 // Copies the settings file byte for byte into "vxl_run.vxs": the whole file
 // is read first and replaces the old copy only once it is complete. False
 // after the failure has been said on standard error (the old copy is then
 // left as it was).
 bool install_settings(const my_string& name) {
     std::string bytes;
-    if (MY_ReadFile(name.c_str(), bytes) == 0) {
+    // A device or a pipe may never end: only a regular file is read.
+    if (!is_regular_file_path(name.c_str()) || MY_ReadFile(name.c_str(), bytes) == 0) {
         std::cerr << "The setting file '" << name << "' cannot be read, aborting varncore"
                   << std::endl;
         return false;
     }
-    if (MY_ReplaceFile(kDefaultSettings, bytes) == 0) {
+    if (replace_work_file(kDefaultSettings, bytes) == 0) {
         say_not_written("the copy of the setting file", kDefaultSettings);
         return false;
     }
@@ -108,6 +124,25 @@ int run(int argc, char** argv, const EngineBuild& build) {
     if (help) {
         showHelp();
         return EXIT_RUN_COMPLETE;
+    }
+    // The files of the working folder that this run writes: none may be a
+    // file that no run of the engine or the grouping driver wrote.
+    std::vector<const char*> written = {kIniFile, build.marker_file};
+    if (project.length() > 0) {
+        written.push_back(kRunList);
+    }
+    if (settings_name.length() > 0 && !(settings_name == kDefaultSettings) &&
+        !same_file(settings_name, kDefaultSettings)) {
+        written.push_back(kDefaultSettings);
+    }
+    if (const char* in_the_way = first_not_free(written)) {
+        std::cout << "The file '" << in_the_way
+                  << "' in the working folder was not written by a run of this program: it is "
+                     "left as it is. Rename or remove it, or run in another folder; aborting "
+                     "varncore"
+                  << std::endl
+                  << std::endl;
+        return EXIT_NOTHING_RUN;
     }
     if (project.length() > 0) {
         if (make_vxl_run_txt(project) == 0) {
@@ -174,7 +209,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     my_string exe_path(argv[0]);
     exe_path.convert_to_html_slash();
     if (make_varnex_ini(exe_path) == 0) {
-        say_not_written("the ini file", "varnex.ini");
+        say_not_written("the ini file", kIniFile);
         return EXIT_NOTHING_RUN;
     }
 
@@ -183,7 +218,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
 
     std::cout << "Varncore terminated gracefully" << std::endl;
     // The marker appears whole, with its content, or not at all.
-    const int marked = MY_ReplaceFile(build.marker_file, "true\n");
+    const int marked = replace_work_file(build.marker_file, "true\n");
     delete PPP;
     PPP = nullptr;
     if (marked == 0) {
@@ -214,7 +249,7 @@ int make_vxl_run_txt(const my_string& project) {
         << "0\n"
         << "0\n"
         << "end\n";
-    return MY_ReplaceFile(kRunList, out.str());
+    return replace_work_file(kRunList, out.str());
 }
 
 int make_varnex_ini(const my_string& exe_path) {
@@ -228,7 +263,7 @@ int make_varnex_ini(const my_string& exe_path) {
         out << "false\n";
     }
     out << "\n";
-    return MY_ReplaceFile("varnex.ini", out.str());
+    return replace_work_file(kIniFile, out.str());
 }
 
 void showHelp() {

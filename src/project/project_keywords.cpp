@@ -8,6 +8,7 @@
 
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
+#include "foundation/work_files.h"
 #include "project/dmat_section.h"
 #include "project/project.h"
 #include "runenv/errors.h"
@@ -198,6 +199,27 @@ int Project::read_keyword_subsection(std::istream& in, int number) {
 
 int Project::explore(const char* directory) {
     std::ostream& log = engine_log();
+    // The files an exploration writes are never written over a file that no
+    // run wrote; those it wrote are entered as work files on every way out.
+    const std::string written[] = {kGroupsFile, SAMPLES_LIST_FILE,
+                                   std::string(directory) + kSummaryFile};
+    for (const std::string& name : written) {
+        if (!work_file_is_free(name)) {
+            log << "\tThe file \"" << name
+                << "\" was not written by a run of this program: it is left as it is, and the "
+                   "project is not explored"
+                << std::endl;
+            return 0;
+        }
+    }
+    struct NoteOnExit {
+        const std::string (&names)[3];
+        ~NoteOnExit() {
+            for (const std::string& name : names) {
+                note_work_file(name);
+            }
+        }
+    } note{written};
     dist_mat.matrix_name = "none";
     {
         std::ofstream groups(kGroupsFile, std::ios::out | std::ios::trunc);

@@ -45,6 +45,9 @@ struct SampleKeywordsSeen {
     bool data = false; // SampleData
 };
 
+// The list of sample names that an exploration writes in the working folder.
+inline constexpr const char* SAMPLES_LIST_FILE = "samples.txt";
+
 class Samples : public ProfileSettings {
   public:
     Samples();

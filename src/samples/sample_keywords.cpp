@@ -20,7 +20,7 @@ constexpr const char* kExplorePlace = "Samples::explore(): Unable to extract all
 constexpr int kEof = std::char_traits<char>::eof();
 
 // The file of the sample names that an exploration writes.
-constexpr const char* kSamplesFile = "samples.txt";
+constexpr const char* kSamplesFile = SAMPLES_LIST_FILE;
 
 // The profile keywords that a sample may set for itself and the samples
 // after it; the profile's own readers read them.

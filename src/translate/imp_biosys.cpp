@@ -509,6 +509,13 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         double individuals_counted = 0.0;
         bool refused = false;
         for (int locus = 0; locus < loci && !refused; ++locus) {
+            if (next >= lines.size()) {
+                // Fewer records than NLOC loci: the input is cut short.
+                notes.push_back("#The input ends before locus " + std::to_string(locus + 1) +
+                                " of population " + pop_name);
+                result = 0;
+                break;
+            }
             const std::vector<std::string> record = take_record(lines, next, layout);
             std::vector<GenotypeItem> items;
             const LocusItems read =

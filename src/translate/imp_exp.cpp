@@ -95,11 +95,11 @@ bool imp_exp::is_line_blank_rm(std::string& text) {
 }
 
 bool imp_exp::read_input_lines(std::vector<std::string>& lines) const {
-    lines.clear();
     return read_text_lines(input_file_name.c_str(), lines);
 }
 
 bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines) {
+    lines.clear();
     std::ifstream in(path);
     if (!in.is_open()) {
         return false;

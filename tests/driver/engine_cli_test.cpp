@@ -439,9 +439,10 @@ TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
     const RunResult r = run_in(dir, "varncore35_first", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
-    EXPECT_EQ(names_in(dir.file("")),
-              (std::vector<std::string>{"Varnex_log.txt", "compfinished", "in.gen", "out.phy",
-                                        "randseed.txt", "varnex.ini", "vxl_run.txt"}));
+    EXPECT_EQ(
+        names_in(dir.file("")),
+        (std::vector<std::string>{".varnex_work_files", "Varnex_log.txt", "compfinished", "in.gen",
+                                  "out.phy", "randseed.txt", "varnex.ini", "vxl_run.txt"}));
     const std::string log = read_file(dir.file("Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "could not be translated")) << log;
     EXPECT_TRUE(contains(log, "Translation of \"" + dir.file("in.gen") + "\" into \"" +
@@ -554,35 +555,36 @@ TEST(EngineCommandLine, HelpNamesTheProgramsAsInstalled) {
     }
 }
 
-TEST(EngineCommandLine, FilesOfTheWorkingFolderThatCannotBeWritten) {
-    // A folder stands under the name of each file that the engine writes in
-    // the working folder in turn: no user, the superuser included, can
-    // write a file there. The failure is said on standard error, and the
-    // engine ends with a failure; before the run it runs nothing.
-    struct Case {
-        const char* blocked;
-        int status;
-        const char* said;
-        bool project_run;
-    };
-    const Case cases[] = {
-        {"vxl_run.txt", 1, "Unable to write the run list 'vxl_run.txt'", false},
-        {"vxl_run.vxs", 1, "Unable to write the copy of the setting file 'vxl_run.vxs'", false},
-        {"varnex.ini", 1, "Unable to write the ini file 'varnex.ini'", false},
-        {"compfinished", 4, "Unable to write the completion marker 'compfinished'", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.blocked);
-        TempDir dir;
-        make_project(dir);
-        fs::create_directory(dir.file(c.blocked));
-        const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
-        EXPECT_EQ(fs::exists(dir.file("data/proj.res")), c.project_run);
-        EXPECT_TRUE(fs::is_directory(dir.file(c.blocked)));
-        if (std::string(c.blocked) != "compfinished") {
-            EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+TEST(EngineCommandLine, FilesOfTheWorkingFolderThatNoRunWroteStopTheRunBeforeItStarts) {
+    // A folder, then a user's file, stands under the name of each file that
+    // the engine writes in the working folder in turn: the engine runs
+    // nothing, says which file is in the way, and leaves it as it is.
+    const char* const names[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini", "compfinished"};
+    for (const char* name : names) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (folder ? " (a folder)" : " (a file)"));
+            TempDir dir;
+            make_project(dir);
+            if (folder) {
+                fs::create_directory(dir.file(name));
+            } else {
+                write_file(dir.file(name), "the user's file\n");
+            }
+            const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.out, std::string("The file '") + name +
+                                            "' in the working folder was not written by a run "
+                                            "of this program: it is left as it is."))
+                << r.out;
+            EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
+            if (folder) {
+                EXPECT_TRUE(fs::is_directory(dir.file(name)));
+            } else {
+                EXPECT_EQ(read_file(dir.file(name)), "the user's file\n");
+            }
+            if (std::string(name) != "compfinished") {
+                EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+            }
         }
     }
 }
@@ -595,9 +597,12 @@ TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
     TempDir dir;
     make_project(dir);
     write_file(dir.file("old.vxp"), kProject);
-    write_file(dir.file("vxl_run.vxs"), kSettings);
-    const std::string old_list = "\nuse_interf_settings\nold.vxp\n0\n0\nend\n";
-    write_file(dir.file("vxl_run.txt"), old_list);
+    // The old run list as an earlier run of the engine wrote it.
+    ASSERT_EQ(run_in(dir, "varncore35_first", "old.vxp conf/a.vxs").status, 0);
+    const std::string old_list = read_file(dir.file("vxl_run.txt"));
+    ASSERT_TRUE(contains(old_list, "\nold.vxp\n")) << old_list;
+    fs::remove_all(dir.file("old.res"));
+    fs::remove(dir.file("compfinished"));
     // Standard error goes through a pipe, which the limit does not bind.
     const std::string command = "cd '" + dir.path().string() +
                                 "' && (ulimit -f 0; trap '' XFSZ; '" + program("varncore35_first") +
@@ -622,7 +627,10 @@ TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
 TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
     TempDir dir;
     make_project(dir);
-    write_file(dir.file("vxl_run.vxs"), kSettings);
+    // The old copy, as an earlier run made it.
+    ASSERT_EQ(run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs").status, 0);
+    fs::remove_all(dir.file("data/proj.res"));
+    fs::remove(dir.file("compfinished"));
     fs::create_directory(dir.file("dir.vxs")); // opens like a file, reads like none
     const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp dir.vxs");
     EXPECT_EQ(r.status, 1);
@@ -631,6 +639,13 @@ TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
     EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
     EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+
+    // A device is never read (it would never end).
+    fs::create_symlink("/dev/zero", dir.file("zero.vxs"));
+    const RunResult device = run_in(dir, "varncore35_first", "data/proj.vxp zero.vxs");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_TRUE(contains(device.err, "The setting file 'zero.vxs' cannot be read")) << device.err;
+    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
 
     // An empty settings file is a settings file: copied, without a word.
     write_file(dir.file("empty.vxs"), "");

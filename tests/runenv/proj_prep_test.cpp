@@ -222,6 +222,18 @@ TEST(Cleaner, OnlyRegularFilesAreRead) {
     }
 }
 
+TEST(Cleaner, OutsideARunExternalNamesLeadOnlyToRegularFiles) {
+    TempDir dir;
+    write_file(dir.file("s.txt"), "h1 1\n");
+    fs::create_directory(dir.file("sub"));
+    const PathResolver resolve = external_source_resolver(my_string(dir.prefix().c_str()));
+    EXPECT_EQ(std::string(resolve(my_string("s.txt")).c_str()), dir.file("s.txt"));
+    EXPECT_EQ(std::string(resolve(my_string("absent.txt")).c_str()), dir.file("absent.txt"));
+    // A device and a folder give a path that opens nothing.
+    EXPECT_EQ(std::string(resolve(my_string("/dev/zero")).c_str()), "");
+    EXPECT_EQ(std::string(resolve(my_string("sub")).c_str()), "");
+}
+
 TEST(Cleaner, ProjectWithoutFolderReadsExternalFilesFromWorkingDirectory) {
     TempDir dir;
     const fs::path here = fs::current_path();

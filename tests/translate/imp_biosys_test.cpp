@@ -307,6 +307,16 @@ TEST(BiosysReader, CountsThatNoTranslationHoldsAreRefused) {
     }
 }
 
+TEST(BiosysReader, MoreLociThanTheInputHoldsEndAtItsEnd) {
+    // NLOC of the largest int: the records end long before.
+    const ImportRun run =
+        read_biosys(counted_file(2, 2147483647, "(2X,1(1X,A1,A1,1X,I2))", "   AA  0\n"));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_NE(run.text.find("#The input ends before locus 4 of population pop\n"),
+              std::string::npos)
+        << run.text;
+}
+
 TEST(BiosysReader, HeaderAndDataTypeFaults) {
     struct Case {
         const char* what;
