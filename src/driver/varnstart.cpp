@@ -151,7 +151,8 @@ ResultFolder prepare_result_folder(const char* directory, const char* project_fi
                                    my_string& folder) {
     ResultFolder found = ResultFolder::ready;
     std::ifstream in(project_file);
-    if (!in.is_open()) {
+    // A folder or a device (which may never end) is no project file.
+    if (!in.is_open() || !is_regular_file_path(project_file)) {
         found = ResultFolder::project_unreadable;
     } else {
         in.close();

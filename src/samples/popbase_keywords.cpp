@@ -189,12 +189,8 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
             return 0;
         }
         if (sum + count > MAX_GENE_COPIES) {
-            log << "\tWith haplotype \"" << id << "\" on line " << line_number_at(is)
-                << " the sample \"" << sample_name << "\" counts more than "
-                << whole_text(MAX_GENE_COPIES)
-                << " gene copies, more than the engine holds. Aborting reading project"
-                << std::endl;
-            E.report(ERROR, kGameticPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, id);
+            report_sample_past_limit(kGameticPlace, "haplotype", id, line_number_at(is),
+                                     sample_name, id);
             return 0;
         }
         const AfterCount after = after_count(is, is_external);
@@ -244,13 +240,7 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
         const int copies = static_cast<int>(count);
         if (copies != 0) {
             if (!def->add_read_count(copies)) {
-                log << "\tHaplotype \"" << id << "\" on line " << line_number_at(is, count_at)
-                    << " is counted more than " << whole_text(MAX_GENE_COPIES)
-                    << " times over the samples, more than the engine holds. Aborting reading "
-                       "project"
-                    << std::endl;
-                E.report(ERROR, kGameticPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE,
-                         id);
+                report_haplotype_past_limit(kGameticPlace, id, line_number_at(is, count_at), id);
                 return 0;
             }
             haplo_entries.Add(new PHaploDef(copies, def));
@@ -292,12 +282,8 @@ int Population::read_genotypic_data(std::istream& is, int external) {
             return 0;
         }
         if (2.0 * (sum + std::trunc(count)) > MAX_GENE_COPIES) {
-            log << "\tWith individual \"" << id << "\" on line " << line_number_at(is)
-                << " the sample \"" << sample_name << "\" counts more than "
-                << whole_text(MAX_GENE_COPIES)
-                << " gene copies, more than the engine holds. Aborting reading project"
-                << std::endl;
-            E.report(ERROR, kGenotypicPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, id);
+            report_sample_past_limit(kGenotypicPlace, "individual", id, line_number_at(is),
+                                     sample_name, id);
             return 0;
         }
         sum += std::trunc(count);

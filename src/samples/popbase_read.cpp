@@ -157,12 +157,8 @@ class SampleBlock {
     // the sample's gene copies would pass the range of a count.
     bool add(double value, double count, const my_string& id) {
         if ((sum_ + count) * kind_.copies_per_count > MAX_GENE_COPIES) {
-            engine_log() << "\tWith " << kind_.entry << " \"" << id << "\" on line " << line_no_
-                         << " the sample \"" << sample_.sample_name << "\" counts more than "
-                         << whole_text(MAX_GENE_COPIES)
-                         << " gene copies, more than the engine holds. Aborting reading project"
-                         << std::endl;
-            E.report(ERROR, kind_.place, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE);
+            report_sample_past_limit(kind_.place, kind_.entry, id, line_no_, sample_.sample_name,
+                                     my_string());
             return false;
         }
         sum_ += count;
@@ -321,12 +317,7 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         const int copies = static_cast<int>(count);
         if (copies != 0) {
             if (!def->add_read_count(copies)) {
-                log << "\tHaplotype \"" << id << "\" on line " << line_no
-                    << " is counted more than " << whole_text(MAX_GENE_COPIES)
-                    << " times over the samples, more than the engine holds. Aborting reading "
-                       "project"
-                    << std::endl;
-                E.report(ERROR, kGameticPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE);
+                report_haplotype_past_limit(kGameticPlace, id, line_no, my_string());
                 return 0;
             }
             haplo_entries.Add(new PHaploDef(copies, def));

@@ -24,6 +24,16 @@ inline constexpr double MAX_GENE_COPIES = 2147483647.0;
 // The integer part of a number (toward zero) as text, for any double.
 my_string whole_text(double x);
 
+// The refusals of counts past MAX_GENE_COPIES, said in the log (with the
+// line of the entry) and reported from `place` with code 179, with `detail`
+// when it is not empty: the sample that counts too many gene copies with the
+// entry `id` (of the kind `entry`, "haplotype", "genotype" or "individual"),
+// and the haplotype counted too often over the samples.
+void report_sample_past_limit(const char* place, const char* entry, const my_string& id, int line,
+                              const my_string& sample, const my_string& detail);
+void report_haplotype_past_limit(const char* place, const my_string& id, int line,
+                                 const my_string& detail);
+
 // The end of a sample's data: with absolute counts, a WARNING of `size_code`
 // when the sample size given differs from the sum of counts (the detail
 // shows both, as integers); with relative frequencies, a WARNING 174 when

@@ -404,6 +404,26 @@ TEST(EngineCommandLine, InputTheReadersCannotHoldFailsTheRun) {
     }
 }
 
+TEST(RunList, AProjectThatIsNoFileIsNotOpened) {
+    // A device that never ends and a folder, in a run and in an exploration.
+    for (const char* mode : {"use_interf_settings", "explore"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        fs::create_symlink("/dev/zero", dir.file("zero.vxp"));
+        fs::create_directory(dir.file("folder.vxp"));
+        write_file(dir.file("vxl_run.vxs"), kSettings);
+        for (const char* project : {"zero.vxp", "folder.vxp"}) {
+            write_file(dir.file("vxl_run.txt"),
+                       dir.prefix() + "\n" + mode + "\n" + project + "\n0\n0\nend\n");
+            const RunResult r = run_in(dir, "varncore35_first", "");
+            EXPECT_EQ(r.status, 2) << project;
+            EXPECT_TRUE(
+                contains(r.err, std::string("Project file '") + project + "' could not be opened"))
+                << r.err;
+        }
+    }
+}
+
 TEST(RunList, AnUnknownSubsectionFailsExplorationAndTranslation) {
     // A misspelt "[[Structure]]": nothing after it can be placed, so the
     // project is not read on as if it ended there.

@@ -126,6 +126,7 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         const char* name;
         const char* text;
         ExpectedReport report;
+        const char* log_line = nullptr; // a line of the log, when given
     };
     const std::vector<Case> cases = {
         // Numbers are read as numbers: a sign is not skipped, nor a word.
@@ -140,7 +141,13 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         {"data given again differ", "h1 3 ACGT\nh1 1 ACGA\n}", {"ERROR", kGametic, 31, "h1"}},
         {"counts summed past the int range",
          "h1 2147483647 ACGT\nh2 1 ACGA\n}",
-         {"ERROR", kGametic, 179, "h2"}},
+         {"ERROR", kGametic, 179, "h2"},
+         "\tWith haplotype \"h2\" on line 2 the sample \"North\" counts more than 2147483647 "
+         "gene copies, more than the engine holds. Aborting reading project"},
+        {"a negative count on its line",
+         "h1 3 ACGT\n\nh2 -999999 ACGA\n}",
+         {"ERROR", kGametic, 144, "h2"},
+         "\tHaplotype \"h2\" on line 3: the count \"-999999\" is not a number of 0 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,30 +162,13 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         if (!c.report.detail.empty()) {
             EXPECT_TRUE(has_line(log, "\t" + c.report.detail));
         }
+        if (c.log_line != nullptr) {
+            EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
+        }
     }
 }
 
-TEST(KeywordSampleData, RefusedCountsCiteTheirLine) {
-    struct Case {
-        const char* text;
-        const char* log_line;
-    };
-    const Case cases[] = {
-        {"h1 3 ACGT\n\nh2 -999999 ACGA\n}",
-         "\tHaplotype \"h2\" on line 3: the count \"-999999\" is not a number of 0 or more"},
-        {"h1 2147483647 ACGT\nh2 1 ACGA\n}",
-         "\tWith haplotype \"h2\" on line 2 the sample \"North\" counts more than 2147483647 "
-         "gene copies, more than the engine holds. Aborting reading project"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        CapturedLog log;
-        Haplo_DB list;
-        Population p = sample_of(DNA, 0, kAbs, 3.0);
-        std::istringstream in(c.text);
-        EXPECT_EQ(p.read_genetic_data(in, list, 0), 0);
-        EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
-    }
+TEST(KeywordSampleData, AHaplotypeCountedPastTheIntRangeOverTheSamplesIsRefused) {
     // A haplotype counted in two samples past the int range.
     CapturedLog log;
     Haplo_DB list;
