@@ -148,9 +148,8 @@ bool appendGroupStructure(TFrontier& frontier) {
     return true;
 }
 
-// True when no file that a run did not write stands under a work name (nor a
-// folder under the engine's result folder of the work project); otherwise
-// the first in the way is named on the long log and the console.
+} // namespace
+
 bool workNamesAreFree(TFrontier& frontier) {
     const char* in_the_way = nullptr;
     for (const char* name : WORK_FILES) {
@@ -171,8 +170,6 @@ bool workNamesAreFree(TFrontier& frontier) {
                         "another directory !");
     return false;
 }
-
-} // namespace
 
 bool copyInputProject(TFrontier& frontier) {
     if (!workNamesAreFree(frontier)) {

@@ -30,6 +30,12 @@ enum class ExchangeResult {
     EngineFailed, // the engine could not be started, failed or was stopped
 };
 
+// True when no file that a run did not write stands under a work name of
+// the exchange, nor a folder that no run entered under the engine's result
+// folder of the work project; otherwise the first in the way is named on the
+// long log and the console.
+[[nodiscard]] bool workNamesAreFree(TFrontier& frontier);
+
 // Copies the input project (FILE_NAME + ".vxp") in binary to "proj_AMO.vxp",
 // replacing any old copy, once no file that a run did not write stands under
 // a work name. False when a file stands in the way (it is named) or the copy

@@ -59,7 +59,7 @@ void refuse_long_line(std::ostream& os, const std::string& file) {
     const std::string why = "\" holds a line longer than " + std::to_string(MAX_SOURCE_LINE) +
                             " characters: it is not read";
     os << "#The file \"" << imp_text::quoted_text(file) << why << std::endl;
-    engine_log() << "\t\tThe file \"" << file << why << std::endl;
+    engine_log() << "\n\t\tThe file \"" << file << why << std::endl;
 }
 
 // The count in field `field` (from 0) of a population file's line: the
@@ -89,7 +89,7 @@ void refuse_count(std::ostream& os, const std::string& file, int line_no,
                             imp_text::quoted_text(count) +
                             "\" is negative or more than a count can hold";
     os << "#Population file \"" << imp_text::quoted_text(file) << why << std::endl;
-    engine_log() << "\t\tPopulation file \"" << file << why << std::endl;
+    engine_log() << "\n\t\tPopulation file \"" << file << why << std::endl;
 }
 
 } // namespace

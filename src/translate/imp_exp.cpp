@@ -105,7 +105,7 @@ bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines)
         return false;
     }
     if (!is_regular_file_path(path)) {
-        engine_log() << "\t\tThe file \"" << path << "\" is not a regular file: it is not read"
+        engine_log() << "\n\t\tThe file \"" << path << "\" is not a regular file: it is not read"
                      << std::endl;
         return false;
     }
@@ -115,7 +115,7 @@ bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines)
         case BoundedLine::END_OF_INPUT:
             return true;
         case BoundedLine::TOO_LONG:
-            engine_log() << "\t\tLine " << lines.size() + 1 << " of \"" << path
+            engine_log() << "\n\t\tLine " << lines.size() + 1 << " of \"" << path
                          << "\" holds more than " << MAX_SOURCE_LINE
                          << " characters: the file is not read" << std::endl;
             lines.clear();

@@ -368,9 +368,9 @@ TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
 
 TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
     // The work names of the driver and of the engine runs it starts, and the
-    // engine's result folder of the work project: a run that would succeed
-    // stops before its first work file, naming the file in the way; a run
-    // whose inputs do not match fails; the user's file stays in both.
+    // engine's result folder of the work project: a run that would succeed,
+    // and one whose inputs do not match, stop before they touch a file,
+    // naming the file in the way; the user's file stays in both.
     const char* const names[] = {"proj_AMO.vxp",
                                  "vxl_run.vxs",
                                  "vxl_run.txt",
@@ -405,14 +405,14 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
             }
             const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
             EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
-            if (matching) {
-                EXPECT_NE(r.out.find(std::string("The file ") + name +
-                                     " in the working directory was not written by a run of "
-                                     "TARSEL2 or of the engine: it is left as it is."),
-                          std::string::npos)
-                    << r.out;
-                EXPECT_FALSE(folder.has("fake_engine_calls.txt")); // no engine run
-            }
+            // The search stops before any file is touched, and says only that.
+            EXPECT_NE(r.out.find(std::string("The file ") + name +
+                                 " in the working directory was not written by a run of "
+                                 "TARSEL2 or of the engine: it is left as it is."),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("The name of the populations"), std::string::npos) << r.out;
+            EXPECT_FALSE(folder.has("fake_engine_calls.txt")); // no engine run
             EXPECT_EQ(folder.read(folder_name ? std::string(name) + "/notes.txt" : name), users);
         }
     }
