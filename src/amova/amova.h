@@ -150,7 +150,9 @@ class Amova : public AmovaData {
     // "nbgenecopies_forTARSEL.txt", "SSDWP_forTARSEL.txt" and
     // "SSDP_forTARSEL.txt" in the working folder, all three or none (a
     // population name holding a tab or a double quote, or a file that cannot
-    // be written, is reported and leaves none of them).
+    // be written, is reported and leaves none of them), as work files: a
+    // file that no run wrote under one of the names is reported and left as
+    // it is, and none is written.
     void compute_SSDP();
     // total_SSD := the sum of SSDP over its lower triangle with the diagonal.
     void compute_total_SSD();

@@ -2,11 +2,12 @@
 // of the first-pass build, which the grouping driver reads back from the
 // working folder to compute F_CT for any grouping of the populations.
 #include <cassert>
-#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "amova/amova.h"
 #include "datamodel/dmat.h"
+#include "foundation/work_files.h"
 #include "runenv/engine_build.h"
 #include "runenv/errors.h"
 #include "samples/popbase.h"
@@ -26,14 +27,25 @@ void report_unwritten(const char* place, const char* file) {
              my_string("unable to write the distance-sum file ") + file);
 }
 
-// Removes the older copies of files 2 to 4 (never anything but a file).
+// Removes the older copies of files 2 to 4 that a run wrote (never a file
+// that no run wrote).
 void remove_population_files() {
     for (const char* name : kPopulationFiles) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(name, ec)) {
-            std::filesystem::remove(name, ec);
-        }
+        (void)remove_work_file(name);
     }
+}
+
+// True when the distance-sum file may be written; otherwise the file in
+// the way is reported.
+bool may_write(const char* place, const char* file) {
+    if (work_file_is_free(file)) {
+        return true;
+    }
+    E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("the distance-sum file ") + file +
+                 " in the working folder was not written by a run of this program: it is left as "
+                 "it is, and no distance sums are written");
+    return false;
 }
 
 } // namespace
@@ -58,11 +70,10 @@ double& Amova::compute_SSDWI(bool observed) {
         p->ssd_within_ind = within * 0.5;
         ssd_within_indiv += p->ssd_within_ind;
     }
-    if (observed && CurrentEngineBuild.writes_distance_sums) {
-        std::ofstream out(kSSDWIFile, std::ios::out | std::ios::trunc);
-        out << ssd_within_indiv << "\n";
-        out.close();
-        if (out.fail()) {
+    if (observed && CurrentEngineBuild.writes_distance_sums && may_write(kSSDWIPlace, kSSDWIFile)) {
+        std::ostringstream text;
+        text << ssd_within_indiv << "\n";
+        if (replace_work_file(kSSDWIFile, text.str()) == 0) {
             report_unwritten(kSSDWIPlace, kSSDWIFile);
         }
     }
@@ -107,6 +118,11 @@ void Amova::write_population_sums() {
             return;
         }
     }
+    for (const char* name : kPopulationFiles) {
+        if (!may_write(kSSDPPlace, name)) {
+            return;
+        }
+    }
     std::ofstream files[3];
     bool opened = true;
     for (int f = 0; f < 3; ++f) {
@@ -144,6 +160,9 @@ void Amova::write_population_sums() {
             report_unwritten(kSSDPPlace, kPopulationFiles[f]);
             written = false;
         }
+    }
+    for (const char* name : kPopulationFiles) {
+        note_work_file(name);
     }
     if (!written) {
         remove_population_files();

@@ -1,8 +1,11 @@
 #include "datamodel/dmat.h"
 
+#include <unistd.h>
+
 #include <new>
 #include <sstream>
 
+#include "foundation/limits.h"
 #include "foundation/tokenizer.h"
 #include "runenv/errors.h"
 
@@ -20,7 +23,28 @@ void log_and_report(ErrorType kind, MessageCode code, const std::ostringstream& 
     E.report(kind, kReadPlace, code);
 }
 
+// The largest distance matrix a project can give (see
+// distance_matrix_can_be_held).
+constexpr double kMaxMatrixSize = MY_STRING_MAX_LENGTH / 2;
+
+// The bytes of memory of the machine; 0 when the system does not tell.
+double physical_memory_bytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
+                                      : 0.0;
+}
+
 } // namespace
+
+bool distance_matrix_can_be_held(double size) {
+    if (!(size <= kMaxMatrixSize)) {
+        return false;
+    }
+    const double memory = physical_memory_bytes();
+    const double bytes = size * (size + 1.0) / 2.0 * static_cast<double>(sizeof(double));
+    return memory == 0.0 || bytes <= memory;
+}
 
 DistMat::DistMat(int const& dimension) : TriMat(dimension) {}
 

@@ -21,6 +21,13 @@ enum DistMatLabelPosition : int {
     LABELS_IN_COLUMN = 1, // COLUMN: each row begins with its label
 };
 
+// True when a distance matrix of dimension `size` (above 0) can be read and
+// held: row i holds i + 1 distances, each at least one character and a
+// blank, on one line of the project file (fewer than MY_STRING_MAX_LENGTH
+// characters), and its elements fit in the machine's memory. Both readers
+// refuse any other MatrixSize before they size a matrix.
+bool distance_matrix_can_be_held(double size);
+
 class DistMat : public TriMat, public ProfileSettings {
   public:
     DistMat() = default;

@@ -74,8 +74,10 @@ int DistMat::read_id_content(std::istream& is, my_string id) {
             E.report(ERROR, kReadIdPlace, MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXSIZE);
             return 0;
         }
-        if (n < 0) {
-            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
+        // A size whose matrix cannot be held is refused before it is sized.
+        if (n < 0 || (n > 0 && !distance_matrix_can_be_held(n))) {
+            E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE,
+                     my_string(std::to_string(n).c_str()));
             return 0;
         }
         create(n);

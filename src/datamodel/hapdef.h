@@ -6,6 +6,7 @@
 #pragma once
 
 #include <istream>
+#include <limits>
 #include <ostream>
 
 #include "datamodel/alldb.h"
@@ -68,7 +69,18 @@ class HaploDef : public MY_TIArrayAsVector<TAllele> {
     void set_matrix_index(int index) { matrix_index_ = index; }
     int total_count() const { return total_count_; }
     void set_total_count(int count) { total_count_ = count; }
+    // The readers keep every total within the range of an int (as they keep
+    // a project's gene copies): past reading, a sum of counts never leaves it.
     void add_to_total_count(int count) { total_count_ += count; }
+    // Adds the count of a data entry as it is read; false, leaving the total
+    // as it was, when the total would pass the largest int.
+    [[nodiscard]] bool add_read_count(int count) {
+        if (count > std::numeric_limits<int>::max() - total_count_) {
+            return false;
+        }
+        total_count_ += count;
+        return true;
+    }
 
     // The name, a tab and the allele text; a blank and the name when the
     // allele text is empty. No line end.

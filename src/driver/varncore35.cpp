@@ -1,14 +1,17 @@
 #include "driver/varncore35.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "driver/varnstart.h"
 #include "foundation/public.h"
+#include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
@@ -22,6 +25,9 @@ const char* const kUsage[] = {
 
 constexpr const char* kRunList = "vxl_run.txt";
 constexpr const char* kDefaultSettings = "vxl_run.vxs";
+constexpr const char* kIniFile = "varnex.ini";
+constexpr const char* kSilentSwitch = "run_silent";
+constexpr const char* kHelpSwitch = "-help";
 
 // True when both names reach the same existing file.
 bool same_file(const my_string& a, const char* b) {
@@ -35,18 +41,31 @@ void say_not_written(const char* what, const char* name) {
               << std::endl;
 }
 
+// The first of the names that holds a file no run wrote (work_file_is_free),
+// or null. The engine writes each of them in this run, so it runs only when
+// none is in the way.
+const char* first_not_free(const std::vector<const char*>& names) {
+    for (const char* name : names) {
+        if (!work_file_is_free(name)) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
 // Copies the settings file byte for byte into "vxl_run.vxs": the whole file
 // is read first and replaces the old copy only once it is complete. False
 // after the failure has been said on standard error (the old copy is then
 // left as it was).
 bool install_settings(const my_string& name) {
     std::string bytes;
-    if (MY_ReadFile(name.c_str(), bytes) == 0) {
+    // A device or a pipe may never end: only a regular file is read.
+    if (!is_regular_file_path(name.c_str()) || MY_ReadFile(name.c_str(), bytes) == 0) {
         std::cerr << "The setting file '" << name << "' cannot be read, aborting varncore"
                   << std::endl;
         return false;
     }
-    if (MY_ReplaceFile(kDefaultSettings, bytes) == 0) {
+    if (replace_work_file(kDefaultSettings, bytes) == 0) {
         say_not_written("the copy of the setting file", kDefaultSettings);
         return false;
     }
@@ -84,17 +103,35 @@ int usage_and(int status) {
     return status;
 }
 
+// True when the argument holds a line break: written into the run list, it
+// would add lines of its own to it.
+bool holds_line_break(const char* argument) {
+    return std::strpbrk(argument, "\n\r") != nullptr;
+}
+
 int run(int argc, char** argv, const EngineBuild& build) {
     my_string project;
     my_string settings_name;
     bool help = false;
     for (int i = 1; i < argc; ++i) {
+        if (holds_line_break(argv[i])) {
+            std::cout << "The argument '" << argv[i]
+                      << "' holds a line break, which no file name of a run list can hold, "
+                         "aborting varncore"
+                      << std::endl
+                      << std::endl;
+            return usage_and(EXIT_NOTHING_RUN);
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         my_string lower(argv[i]);
         lower.to_lower();
-        if (lower.contains("run_silent") != 0) {
+        // The two switches are whole arguments: a project named "my-help.vxp"
+        // is a project.
+        if (lower == kSilentSwitch) {
             silentVarnex = 1;
             std::cout << "Running varncore in silent mode ..." << std::endl;
-        } else if (lower.contains("-help") != 0) {
+        } else if (lower == kHelpSwitch) {
             help = true;
         } else if (lower.contains(".vxp") != 0) {
             project = argv[i];
@@ -106,20 +143,39 @@ int run(int argc, char** argv, const EngineBuild& build) {
         showHelp();
         return EXIT_RUN_COMPLETE;
     }
+    // The files of the working folder that this run writes: none may be a
+    // file that no run of the engine or the grouping driver wrote.
+    std::vector<const char*> written = {kIniFile, build.marker_file};
+    if (project.length() > 0) {
+        written.push_back(kRunList);
+    }
+    if (settings_name.length() > 0 && !(settings_name == kDefaultSettings) &&
+        !same_file(settings_name, kDefaultSettings)) {
+        written.push_back(kDefaultSettings);
+    }
+    if (const char* in_the_way = first_not_free(written)) {
+        std::cout << "The file '" << in_the_way
+                  << "' in the working folder was not written by a run of this program: it is "
+                     "left as it is. Rename or remove it, or run in another folder; aborting "
+                     "varncore"
+                  << std::endl
+                  << std::endl;
+        return EXIT_NOTHING_RUN;
+    }
     if (project.length() > 0) {
         if (make_vxl_run_txt(project) == 0) {
             // Never fall back on an older run list: it names other projects.
             say_not_written("the run list", kRunList);
             return EXIT_NOTHING_RUN;
         }
-    } else {
-        std::ifstream probe(kRunList);
-        if (!probe.is_open()) {
-            std::cout << "The necessary file 'vxl_run.txt' does not exist, aborting varncore"
-                      << std::endl
-                      << std::endl;
-            return usage_and(EXIT_NOTHING_RUN);
-        }
+    } else if (!is_regular_file_path(kRunList) || !std::ifstream(kRunList).is_open()) {
+        std::error_code ec;
+        std::cout << "The necessary file 'vxl_run.txt' "
+                  << (std::filesystem::exists(kRunList, ec) ? "is not a readable file"
+                                                            : "does not exist")
+                  << ", aborting varncore" << std::endl
+                  << std::endl;
+        return usage_and(EXIT_NOTHING_RUN);
     }
     {
         std::ifstream run_list(kRunList);
@@ -172,7 +228,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     EngineProgramDirectory = program_directory(argv[0]).c_str();
     exe_path.convert_to_html_slash();
     if (make_varnex_ini(exe_path) == 0) {
-        say_not_written("the ini file", "varnex.ini");
+        say_not_written("the ini file", kIniFile);
         return EXIT_NOTHING_RUN;
     }
 
@@ -181,7 +237,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
 
     std::cout << "Varncore terminated gracefully" << std::endl;
     // The marker appears whole, with its content, or not at all.
-    const int marked = MY_ReplaceFile(build.marker_file, "true\n");
+    const int marked = replace_work_file(build.marker_file, "true\n");
     delete PPP;
     PPP = nullptr;
     if (marked == 0) {
@@ -212,7 +268,7 @@ int make_vxl_run_txt(const my_string& project) {
         << "0\n"
         << "0\n"
         << "end\n";
-    return MY_ReplaceFile(kRunList, out.str());
+    return replace_work_file(kRunList, out.str());
 }
 
 int make_varnex_ini(const my_string& exe_path) {
@@ -226,7 +282,7 @@ int make_varnex_ini(const my_string& exe_path) {
         out << "false\n";
     }
     out << "\n";
-    return MY_ReplaceFile("varnex.ini", out.str());
+    return replace_work_file(kIniFile, out.str());
 }
 
 void showHelp() {

@@ -10,6 +10,7 @@
 
 #include "foundation/public.h"
 #include "foundation/random.h"
+#include "foundation/work_files.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
 #include "runenv/errors.h"
@@ -57,9 +58,10 @@ void start_log(const my_string& path) {
     engine_log() << "Core Routine Directory: " << VarnexExeDirectory << "\n";
 }
 
+// True for a regular file that opens (a folder opens, but holds no lines).
 bool can_open(const my_string& path) {
     std::ifstream in(path.c_str());
-    return in.is_open();
+    return in.is_open() && is_regular_file_path(path.c_str());
 }
 
 // Says in the log that a translation failed and what was left as it was.
@@ -162,7 +164,8 @@ ResultFolder prepare_result_folder(const char* directory, const char* project_fi
                                    my_string& folder) {
     ResultFolder found = ResultFolder::ready;
     std::ifstream in(project_file);
-    if (!in.is_open()) {
+    // A folder or a device (which may never end) is no project file.
+    if (!in.is_open() || !is_regular_file_path(project_file)) {
         found = ResultFolder::project_unreadable;
     } else {
         in.close();
@@ -175,7 +178,7 @@ ResultFolder prepare_result_folder(const char* directory, const char* project_fi
     }
     if (found != ResultFolder::ready) {
         const my_string pro = my_string(directory) + "vxl_pro.txt";
-        (void)MY_ReplaceFile(pro.c_str(), "error\n");
+        (void)replace_work_file(pro.c_str(), "error\n");
     }
     return found;
 }

@@ -45,8 +45,8 @@ my_string read_run_list_line(std::istream& in);
 // Returns the data type of the project's settings on every exit.
 int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
 
-// Prepares the result folder of one project: 1 when the project file can be
-// opened and its result folder exists (folder = project path without
+// Prepares the result folder of one project: 1 when the project file is a
+// regular file that opens and its result folder exists (folder = project path without
 // extension + ".res/"), 0 otherwise (the word "error" is then written into
 // directory + "vxl_pro.txt").
 [[nodiscard]] int create_log_dir(const char* directory, const char* project_file,

@@ -22,3 +22,8 @@ inline constexpr double CANNOT_BE_COMPUTED = -1.0;
 
 // The longest text a my_string holds.
 inline constexpr int MY_STRING_MAX_LENGTH = 150000;
+// The most characters read of one line of an input file before it is
+// cleaned or translated: room for the blanks and line ends that cleaning
+// removes from a line of the readers. A longer line is refused, so a file
+// that never ends its line (a device) is never read whole into memory.
+inline constexpr int MAX_SOURCE_LINE = 2 * MY_STRING_MAX_LENGTH;

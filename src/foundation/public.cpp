@@ -186,6 +186,39 @@ int MY_CopyFile(const char* source, const char* destination) {
     return out ? 1 : 0;
 }
 
+bool is_regular_file_path(const char* path) {
+    std::error_code ec;
+    return path != nullptr && std::filesystem::is_regular_file(path, ec) && !ec;
+}
+
+BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t limit) {
+    line.clear();
+    std::istream::sentry ready(in, true);
+    if (!ready) {
+        return BoundedLine::END_OF_INPUT;
+    }
+    std::streambuf* source = in.rdbuf();
+    const int eof = std::char_traits<char>::eof();
+    for (;;) {
+        const int c = source->sbumpc();
+        if (c == eof) {
+            if (line.empty()) {
+                in.setstate(std::ios::eofbit | std::ios::failbit);
+                return BoundedLine::END_OF_INPUT;
+            }
+            in.setstate(std::ios::eofbit);
+            return BoundedLine::LINE;
+        }
+        if (c == '\n') {
+            return BoundedLine::LINE;
+        }
+        if (line.size() >= limit) {
+            return BoundedLine::TOO_LONG;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 int MY_ReadFile(const char* path, std::string& bytes) {
     bytes.clear();
     if (path == nullptr) {

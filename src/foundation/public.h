@@ -4,8 +4,10 @@
 // blocks of generated project files are written by project/generated_project.h.)
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <fstream>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -38,6 +40,23 @@ void my_strrev(char* text);
 // opened or is a folder (nothing is written) or the copy cannot be written;
 // 1 otherwise.
 [[nodiscard]] int MY_CopyFile(const char* source, const char* destination);
+// Whether the path names a regular file, links followed: a folder, a device
+// such as /dev/zero or a pipe is none, and is never read as an input file.
+bool is_regular_file_path(const char* path);
+
+// How read_bounded_line ended.
+enum class BoundedLine {
+    LINE,         // a line was read (its line end, if any, consumed)
+    END_OF_INPUT, // nothing was left to read
+    TOO_LONG,     // the line holds more than the limit: `line` holds its
+                  // first `limit` characters and the stream stands inside it
+};
+// Reads the next line, up to a line feed, into `line`, taking at most
+// `limit` characters: a stream that never ends its line (a device, a
+// corrupt file) is never read whole into memory. At the end of the input
+// the stream's eofbit is set, as std::getline sets it.
+BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t limit);
+
 // Reads the whole file byte for byte into `bytes`: 1, or 0 when it cannot be
 // opened or read (a folder is never read as an empty file).
 [[nodiscard]] int MY_ReadFile(const char* path, std::string& bytes);

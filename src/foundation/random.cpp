@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 
+#include "foundation/work_files.h"
 #include "runenv/errors.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr long MSEED = 161803398;
 constexpr long MZ = 0;
 constexpr double FAC = 1.0e-9;
 constexpr long kLowestSeed = -161803398;
+// The record of a seed drawn from the clock, in the working folder.
+constexpr const char* kSeedRecord = "randseed.txt";
 
 // Stream state: one instance per process.
 long ma[56];
@@ -117,9 +120,12 @@ void initialize_ran3(const long& seed) {
     }
     const long lidum = clock_seed();
     engine_log() << "Random number generator initialized with lidum=" << lidum << std::endl;
-    std::ofstream out("randseed.txt", std::ios::out | std::ios::trunc);
-    if (out) {
-        out << "Random number generator initialized with lidum=" << lidum << std::endl;
+    std::ostringstream record;
+    record << "Random number generator initialized with lidum=" << lidum << "\n";
+    if (replace_work_file(kSeedRecord, record.str()) == 0) {
+        engine_log() << "The seed is not written into \"" << kSeedRecord
+                     << "\": a file that no run wrote stands there, or it cannot be written"
+                     << std::endl;
     }
     seed_with(lidum);
 }

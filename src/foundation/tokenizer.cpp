@@ -528,6 +528,31 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
 
 // ------------------------------------------------------------ line helpers
 
+int line_number_at(std::istream& is) {
+    return line_number_at(is, is.tellg());
+}
+
+int line_number_at(std::istream& is, std::streampos position) {
+    const std::streampos here = is.tellg();
+    if (here < 0 || position < 0) {
+        return 0;
+    }
+    is.seekg(0);
+    int line = 1;
+    for (std::streamoff at = 0; at < static_cast<std::streamoff>(position); ++at) {
+        const int c = is.get();
+        if (c == std::char_traits<char>::eof()) {
+            break;
+        }
+        if (c == '\n') {
+            ++line;
+        }
+    }
+    is.clear();
+    is.seekg(here);
+    return line;
+}
+
 LineRead read_counted_line(std::istream& is, my_string& line, int& line_no) {
     if (is.fail()) {
         line = "";

@@ -67,6 +67,13 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
 
 // The line helpers of the line-by-line readers of the project file.
 
+// The number (from 1) of the line that holds the next character of a
+// seekable stream, counted from the stream's start; the stream is left where
+// it stood. 0 when the stream cannot tell its position (a failed stream).
+int line_number_at(std::istream& is);
+// The same for an earlier position of the stream (from tellg); 0 for none.
+int line_number_at(std::istream& is, std::streampos position);
+
 // How read_counted_line ended.
 enum class LineRead {
     LINE,         // a line was read and counted

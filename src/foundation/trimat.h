@@ -61,7 +61,7 @@ class TriMat {
 
   private:
     static std::size_t row_start(int i) {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(i + 1) / 2;
+        return static_cast<std::size_t>(i) * (static_cast<std::size_t>(i) + 1) / 2;
     }
     // Allocates `dim` zero rows; on failure frees what it got, sets the
     // dimension to 0 and reports MEMORY from `place`.

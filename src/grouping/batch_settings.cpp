@@ -112,30 +112,6 @@ bool setParameter(const BatchKey& key, const my_string& value, RunParameters& pa
     return false;
 }
 
-// The first of the six checks that fails, or null when the parameters are usable.
-const char* firstFailedCheck(const RunParameters& p) {
-    if (p.FILE_NAME.length() == 0) {
-        return "Invalid file name !";
-    }
-    if (p.DATATYPE != DATATYPE_DNA && p.DATATYPE != DATATYPE_MICROSAT &&
-        p.DATATYPE != DATATYPE_RFLP) {
-        return "Invalid choice of data type !";
-    }
-    if (p.DATATYPE == DATATYPE_DNA && (p.DISTMETAMOVA < 0 || p.DISTMETAMOVA > 7)) {
-        return "Invalid choice of molecular distance !";
-    }
-    if (p.DATATYPE != DATATYPE_DNA && (p.DISTMETAMOVA < 0 || p.DISTMETAMOVA > 1)) {
-        return "Invalid choice of molecular distance !";
-    }
-    if (p.NUM_GROUPS == 0) {
-        return "Invalid number of groups !";
-    }
-    if (p.NUM_INIT_CONDS == 0) {
-        return "Invalid number of initial conditions to test !";
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream& console) {
@@ -158,8 +134,9 @@ int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream&
     if (!read) {
         return 0;
     }
-    if (const char* failed = firstFailedCheck(params)) {
-        refuse(console, failed);
+    const my_string refusal = parameterRefusal(params, ParameterSource::BatchFile);
+    if (refusal.length() > 0) {
+        refuse(console, refusal);
         return 0;
     }
     return 1;

@@ -2,7 +2,8 @@
 // parameter. Every blank and tab of a line is removed; a line then sets the
 // key it begins with and the rest of the line is the value. Lines that begin
 // with no key (comments among them) are ignored; a key given twice keeps its
-// last value. After the file, six checks decide whether the run can go on.
+// last value. After the file, the checks of parameterRefusal decide whether
+// the run can go on.
 #pragma once
 
 #include <ostream>

@@ -50,7 +50,11 @@ class SumsFile {
             refuse(io_, name_, "value " + token + " is not a number");
             return false;
         }
-        if (value >= SSD_LIMIT || std::isinf(value)) {
+        if (value < 0.0) {
+            refuse(io_, name_, "value " + token + " is negative: a sum of squares is not");
+            return false;
+        }
+        if (value >= SSD_LIMIT) {
             refuse(io_, name_, "value " + token + " is not below the limit of 1e+12");
             return false;
         }
@@ -111,6 +115,12 @@ bool readGeneCopies(Sample& populations, int P, std::vector<int>& order, DriverS
             refuse(io, GENE_COPIES_FILE,
                    std::string("gene copies of ") + name.c_str() +
                        " are not a number: " + copies.c_str());
+            return false;
+        }
+        if (n < MIN_GENE_COPIES) {
+            std::ostringstream fault;
+            fault << n << " gene copies of " << name << " are fewer than " << MIN_GENE_COPIES;
+            refuse(io, GENE_COPIES_FILE, fault.str());
             return false;
         }
         if (n > MAX_GENE_COPIES) {

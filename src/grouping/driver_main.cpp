@@ -74,6 +74,13 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
     writeBanner(io);
     if (argc < 2) {
         askParametersAtConsole(io, params);
+        // The answers are held to the same ranges as the values of a batch file.
+        const my_string refusal = parameterRefusal(params, ParameterSource::ConsolePrompts);
+        if (refusal.length() > 0) {
+            toLogAndConsole(io, END_RULE);
+            toLogAndConsole(io, refusal);
+            return RunOutcome::InputRefused;
+        }
     } else if (!readBatchSettingsFile(argv[1], params, io.console)) {
         return RunOutcome::BatchFileRefused;
     }

@@ -10,6 +10,7 @@
 #include "grouping/distance_sums.h"
 #include "grouping/engine_settings_file.h"
 #include "grouping/platform.h"
+#include "grouping/work_files.h"
 
 namespace grouping {
 
@@ -49,10 +50,10 @@ constexpr const char* WORK_FILES[] = {
 constexpr const char* FIRST_RUN_OUTPUTS[] = {FIRST_RUN.marker, GENE_COPIES_FILE, SSDWP_FILE,
                                              SSDWI_FILE, SSDP_FILE};
 
+// Removes a work file of an earlier run; a file that no run wrote stays
+// (the check before the first run refused to start while one stood there).
 void removeIfPresent(const char* name) {
-    if (fileExists(name)) {
-        removeFile(name);
-    }
+    (void)removeWorkFile(name);
 }
 
 std::string engineFailure(const std::string& program, const std::string& what) {
@@ -138,6 +139,7 @@ bool appendGroupStructure(TFrontier& frontier) {
         out << "}" << std::endl;
     }
     out.close();
+    noteWorkFile(WORK_PROJECT_NAME);
     if (out.fail()) {
         toLogAndConsole(frontier.streams(),
                         my_string("Unable to write the work project ") + WORK_PROJECT_NAME + " !");
@@ -148,13 +150,38 @@ bool appendGroupStructure(TFrontier& frontier) {
 
 } // namespace
 
+bool workNamesAreFree(TFrontier& frontier) {
+    const char* in_the_way = nullptr;
+    for (const char* name : WORK_FILES) {
+        if (in_the_way == nullptr && !workFileIsFree(name)) {
+            in_the_way = name;
+        }
+    }
+    if (in_the_way == nullptr && !workFolderIsFree(ENGINE_RESULT_FOLDER)) {
+        in_the_way = ENGINE_RESULT_FOLDER;
+    }
+    if (in_the_way == nullptr) {
+        return true;
+    }
+    toLogAndConsole(frontier.streams(),
+                    my_string("The file ") + in_the_way +
+                        " in the working directory was not written by a run of TARSEL2 or of "
+                        "the engine: it is left as it is. Rename or remove it, or run in "
+                        "another directory !");
+    return false;
+}
+
 bool copyInputProject(TFrontier& frontier) {
+    if (!workNamesAreFree(frontier)) {
+        return false;
+    }
     const my_string& source = frontier.parameters().project_file_name;
     if (copyFile(source.c_str(), WORK_PROJECT_NAME)) {
+        noteWorkFile(WORK_PROJECT_NAME);
         return true;
     }
     // A stale copy of an earlier run must not be checked or analysed instead.
-    removeFile(WORK_PROJECT_NAME);
+    (void)removeWorkFile(WORK_PROJECT_NAME);
     toLogAndConsole(frontier.streams(), my_string("Unable to copy the project file ") +
                                             source.c_str() + " to " + WORK_PROJECT_NAME + " !");
     return false;
@@ -167,6 +194,9 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
     for (const char* name : FIRST_RUN_OUTPUTS) {
         removeIfPresent(name);
     }
+    // The engine makes the result folder of the work project; the driver
+    // removes it after the search.
+    noteWorkFolder(ENGINE_RESULT_FOLDER);
     if (!runEngine(frontier, FIRST_RUN)) {
         return ExchangeResult::EngineFailed;
     }
@@ -203,7 +233,10 @@ void removeWorkFiles(TFrontier& frontier) {
     for (const char* name : WORK_FILES) {
         removeIfPresent(name);
     }
-    removeEngineResultFolder();
+    if (workFolderIsFree(ENGINE_RESULT_FOLDER)) {
+        removeEngineResultFolder();
+        forgetWorkFolder(ENGINE_RESULT_FOLDER);
+    }
 }
 
 bool fileExists(const char* name) {

@@ -9,6 +9,10 @@
 // with status 0 and its completion marker written; a program that cannot be
 // started, fails, or passes the wait limit (it is then stopped) ends the run
 // as failed. The driver's own work files are removed by removeWorkFiles.
+// Every work file and the engine's result folder of the work project are
+// work files of the register (grouping/work_files.h): a run starts only when
+// no file that a run did not write stands under one of their names, and it
+// removes only what a run wrote.
 #pragma once
 
 #include "grouping/frontier.h"
@@ -26,9 +30,17 @@ enum class ExchangeResult {
     EngineFailed, // the engine could not be started, failed or was stopped
 };
 
+// True when no file that a run did not write stands under a work name of
+// the exchange, nor a folder that no run entered under the engine's result
+// folder of the work project; otherwise the first in the way is named on the
+// long log and the console.
+[[nodiscard]] bool workNamesAreFree(TFrontier& frontier);
+
 // Copies the input project (FILE_NAME + ".vxp") in binary to "proj_AMO.vxp",
-// replacing any old copy. False when the copy failed; no old copy is then
-// left behind, and the refusal is on the long log and the console.
+// replacing any old copy, once no file that a run did not write stands under
+// a work name. False when a file stands in the way (it is named) or the copy
+// failed; no old copy is then left behind, and the refusal is on the long
+// log and the console.
 [[nodiscard]] bool copyInputProject(TFrontier& frontier);
 
 // Appends the current grouping (the populations' group indices) as the
@@ -46,7 +58,8 @@ enum class ExchangeResult {
 
 // Releases the current and both best groupings of the analysis object, then
 // removes the work files of the exchange and the engine's result folder of
-// the work project. Absent files are skipped; removal failures are silent.
+// the work project, each only when a run wrote it. Absent files are
+// skipped; removal failures are silent.
 void removeWorkFiles(TFrontier& frontier);
 
 // Whether a status query of the name succeeds.

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "grouping/work_files.h"
+
 namespace grouping {
 
 namespace {
@@ -782,6 +784,7 @@ bool writeEngineSettingsFile(TFrontier& frontier, int final_flag) {
         }
     }
     out.close();
+    noteWorkFile(ENGINE_SETTINGS_NAME);
     if (out.fail()) {
         toLogAndConsole(frontier.streams(), my_string("Unable to write the engine settings file ") +
                                                 ENGINE_SETTINGS_NAME + " !");

@@ -44,6 +44,28 @@ struct RunParameters {
     void deriveFileNames();
 };
 
+// Where the parameters came from: a batch file offers the DNA, microsatellite
+// and RFLP data types, the console prompts also FREQ and STANDARD.
+enum class ParameterSource { BatchFile, ConsolePrompts };
+
+// The limits of the values that have a range of their own (both ends belong
+// to it, except 0 for the exponent). NaN and infinities lie in no range.
+inline constexpr float MAX_GAMMA_VALUE = 100.0f;
+inline constexpr float MAX_DISTANCE_WEIGHT = 1000.0f;
+inline constexpr float MAX_SA_EXP_FACTOR = 10.0f;
+// The molecular distances that the prompts list, 0 to this value.
+inline constexpr int LAST_DNA_DISTANCE = 6;
+inline constexpr int LAST_OTHER_DISTANCE = 1;
+
+// The refusal of the first parameter the run cannot use, or an empty string
+// when every one is usable. In this order: the file name (empty, or naming
+// the work project or a final project file of the driver, which the run
+// would overwrite), the data type, the molecular distance (one the prompts
+// list for the data type), K equal to 0, fewer than one annealing process,
+// then the values outside their ranges: GAMMAVALUE, MISSING_LEVEL, the three
+// weights, NO_GEO_STRUCTURE, SA_EXP_FACTOR and SIMULATIONS.
+my_string parameterRefusal(const RunParameters& params, ParameterSource source);
+
 // The search needs 2 <= K <= P - 1 groups for P populations and at least one
 // annealing step. Otherwise the refusal goes to the long log and the console
 // after the rule line, and the result is 0; 1 when the limits hold.

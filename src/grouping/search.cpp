@@ -196,6 +196,11 @@ SearchOutcome seedAndRunSearch(TFrontier& frontier) {
 
 SearchOutcome runGroupSearch(TFrontier& frontier) {
     DriverStreams& io = frontier.streams();
+    // Before any file is touched: a user's file under a work name stops the
+    // search, and only that is said.
+    if (!workNamesAreFree(frontier)) {
+        return SearchOutcome::Failed;
+    }
     if (!buildAdjacency(frontier)) {
         return SearchOutcome::Failed;
     }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/work_files.h"
 #include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
@@ -53,11 +54,11 @@ void Project::build_res_bac_names() {
 
 void Project::print_error_message() {
     const std::string path = std::string(VarnexExeDirectory.c_str()) + "vxl_pro.txt";
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    out << "error" << std::endl;
-    if (!out) {
+    if (replace_work_file(path, "error\n") == 0) {
         std::cerr << "Unable to write \"" << path
-                  << "\": the failed reading of the project is not recorded there." << std::endl;
+                  << "\" (or a file that no run wrote stands there): the failed reading of the "
+                     "project is not recorded there."
+                  << std::endl;
     }
 }
 

@@ -64,13 +64,16 @@ class Project : public ProfileSettings {
     // keyword form, writes the summary "vxl_pro.txt" into `directory` (the
     // engine directory, ending with a separator), the sample names into
     // "samples.txt" and the groups into "groups.txt" in the working
-    // directory. 1 on success, 0 after a report.
+    // directory, all three as work files (a file that no run wrote under
+    // one of these names is left as it is, and the project is not explored).
+    // 1 on success, 0 after a report.
     [[nodiscard]] int explore(const char* directory);
     // The result, back-up and project-folder names of the project named by
     // the settings' input file.
     void build_res_bac_names();
-    // Writes "error" into the engine directory's "vxl_pro.txt"; a file that
-    // cannot be written is said on standard error.
+    // Writes "error" into the engine directory's "vxl_pro.txt" as a work
+    // file (never over a file that no run wrote); a file that cannot be
+    // written is said on standard error.
     void print_error_message();
     // Empties the sections after a run or a failed read; the profile, the
     // Mantel section, the settings, the AMOVA results and the counters stay.

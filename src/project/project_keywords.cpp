@@ -8,6 +8,7 @@
 
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
+#include "foundation/work_files.h"
 #include "project/dmat_section.h"
 #include "project/project.h"
 #include "runenv/errors.h"
@@ -37,12 +38,24 @@ constexpr int kMaxSubsections = NBSS;
 constexpr const char* kGroupsFile = "groups.txt";
 constexpr const char* kSummaryFile = "vxl_pro.txt";
 
-// The next subsection of the [Data] section: its number, or 0 when there is
-// none. Blank lines and comments before it are passed over.
+// What next_subsection returns for a subsection of an unknown name.
+constexpr int kUnknownSubsection = -1;
+
+// The next subsection of the [Data] section: its number, 0 when there is
+// none, or kUnknownSubsection for a "[[...]]" header of no known name (which
+// get_next_subsection reports). Blank lines and comments before it are
+// passed over.
 int next_subsection(std::istream& in) {
     (void)peek_visible(in);
     my_string name;
-    return get_next_subsection(in, name);
+    const int number = get_next_subsection(in, name);
+    if (number == 0 && !name.is_null()) {
+        engine_log() << "\tThe subsection \"[[" << name
+                     << "]]\" is none that a project holds: the project is not read further"
+                     << std::endl;
+        return kUnknownSubsection;
+    }
+    return number;
 }
 
 // The report of a subsection beyond the five kinds a project may hold.
@@ -53,12 +66,17 @@ void report_too_many(const char* place) {
 
 // Hands each subsection of the [Data] section, by its number, to `handle`
 // (1: go on, 0: stop). 1 after at least one subsection; 0 after the
-// handler's failure, or after a report: no subsection at all, or a sixth.
+// handler's failure, or after a report: a subsection of unknown name (the
+// project is not read past a header it cannot place), no subsection at all,
+// or a sixth.
 template <class Handle>
 int for_each_subsection(std::istream& in, const char* place, Handle handle) {
     int count = 0;
     for (;;) {
         const int number = next_subsection(in);
+        if (number == kUnknownSubsection) {
+            return 0;
+        }
         if (number == 0) {
             break;
         }
@@ -185,6 +203,27 @@ int Project::read_keyword_subsection(std::istream& in, int number) {
 
 int Project::explore(const char* directory) {
     std::ostream& log = engine_log();
+    // The files an exploration writes are never written over a file that no
+    // run wrote; those it wrote are entered as work files on every way out.
+    const std::string written[] = {kGroupsFile, SAMPLES_LIST_FILE,
+                                   std::string(directory) + kSummaryFile};
+    for (const std::string& name : written) {
+        if (!work_file_is_free(name)) {
+            log << "\tThe file \"" << name
+                << "\" was not written by a run of this program: it is left as it is, and the "
+                   "project is not explored"
+                << std::endl;
+            return 0;
+        }
+    }
+    struct NoteOnExit {
+        const std::string (&names)[3];
+        ~NoteOnExit() {
+            for (const std::string& name : names) {
+                note_work_file(name);
+            }
+        }
+    } note{written};
     dist_mat.matrix_name = "none";
     {
         std::ofstream groups(kGroupsFile, std::ios::out | std::ios::trunc);

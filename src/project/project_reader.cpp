@@ -2,7 +2,6 @@
 // discipline, the keywords of the [Profile] and [Data] sections in their test
 // order, the hand-offs to the section readers and the checks at the end of
 // the input.
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -25,11 +24,6 @@ namespace {
 
 constexpr const char* kPlace = "Project::newOpen()";
 
-// The largest distance matrix a project can give: row i holds i + 1
-// distances on one line of at most 149999 characters, each distance at
-// least one character followed by a blank.
-constexpr double kMaxMatrixSize = MY_STRING_MAX_LENGTH / 2;
-
 // The value of a numeric keyword truncated toward zero, held to the range
 // of an int (a value beyond it takes the nearest bound; not a number: 0).
 int truncated(double value) {
@@ -43,26 +37,6 @@ int truncated(double value) {
         return std::numeric_limits<int>::min();
     }
     return static_cast<int>(value);
-}
-
-// The bytes of memory of the machine; 0 when the system does not tell.
-double physical_memory_bytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page_size > 0 ? static_cast<double>(pages) * static_cast<double>(page_size)
-                                      : 0.0;
-}
-
-// True when a distance matrix of dimension `size` (> 0) can be read and
-// held: its rows fit on the lines of a project file and its elements in the
-// machine's memory.
-bool matrix_can_be_held(double size) {
-    if (size > kMaxMatrixSize) {
-        return false;
-    }
-    const double memory = physical_memory_bytes();
-    const double bytes = size * (size + 1.0) / 2.0 * static_cast<double>(sizeof(double));
-    return memory == 0.0 || bytes <= memory;
 }
 
 // A double in the stream's default format, as the bad-size line writes it.
@@ -522,7 +496,7 @@ R::Step R::read_matrix_size() {
     }
     // A size whose matrix cannot be held is a bad size, like 0: the project
     // ends and the run list goes on.
-    if (value > 0.0 && matrix_can_be_held(value)) {
+    if (value > 0.0 && distance_matrix_can_be_held(value)) {
         try {
             p_.dist_mat.initializeMatrixAndArrays(static_cast<int>(value));
             return Step::GO_ON;

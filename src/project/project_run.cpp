@@ -16,6 +16,7 @@
 
 #include "differentiation/diffpop.h"
 #include "foundation/keyvalue.h"
+#include "foundation/limits.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -86,7 +87,9 @@ DeclaredProfile declared_profile(const my_string& path) {
     DeclaredProfile declared;
     std::ifstream in(path.c_str(), std::ios::binary);
     std::string raw;
-    while (std::getline(in, raw)) {
+    // A line too long for the readers ends the look (the cleaner refuses
+    // the file there).
+    while (read_bounded_line(in, raw, MY_STRING_MAX_LENGTH) == BoundedLine::LINE) {
         if (!raw.empty() && raw.back() == '\r') {
             raw.pop_back();
         }
@@ -288,7 +291,8 @@ int Project::run() {
     // The project path as the run list names it; the cleaned copy's path
     // travels as a parameter and never replaces it in the settings.
     const my_string project_path(settings::get_input_file());
-    if (!std::ifstream(project_path.c_str()).is_open()) {
+    if (!std::ifstream(project_path.c_str()).is_open() ||
+        !is_regular_file_path(project_path.c_str())) {
         E.report(ERROR, kRunPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, project_path);
         return 0;
     }
@@ -298,13 +302,15 @@ int Project::run() {
     cleaner copies;
     my_string cleaned_path = project_path;
     if (copies.execute(declared.separator, project_path.c_str()) == 0) {
+        // The project is never read uncleaned: the run ends here.
         log << "\nAn error has occurred while cleaning-up the project...\n" << std::endl;
-    } else {
-        cleaned_path = copies.get_clean_proj();
-        // The readers of the sections read external files from their
-        // cleaned copies, which lie in the cleaner's folder of copies.
-        run_settings.set_project_dir(my_string(copies.get_copies_dir()));
+        copies.rm_clean_files();
+        return 0;
     }
+    cleaned_path = copies.get_clean_proj();
+    // The readers of the sections read external files from their cleaned
+    // copies, which lie in the cleaner's folder of copies.
+    run_settings.set_project_dir(my_string(copies.get_copies_dir()));
     my_string stem = project_path;
     stem.remove_extension();
     const my_string result_folder = stem + ".res/";

@@ -7,6 +7,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/keyvalue.h"
+#include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/errors.h"
 #include "runenv/settings.h"
@@ -15,8 +16,11 @@ namespace {
 
 // An EXTERN line is only looked at when it has at most this many characters.
 constexpr size_t kMaxExternLine = 1000;
-// Lines of copies are cleaned up to any length.
 constexpr const char* kSeparatorLine = "LocusSeparator=WHITESPACE";
+// A cleaned line holds fewer characters than a line of the project readers
+// (MY_STRING_MAX_LENGTH); a source line is read up to MAX_SOURCE_LINE.
+constexpr size_t kMaxCleanedLine = MY_STRING_MAX_LENGTH - 1;
+constexpr size_t kMaxSourceLine = MAX_SOURCE_LINE;
 
 std::string upper_copy(const std::string& s) {
     std::string u = s;
@@ -34,6 +38,17 @@ constexpr int kMaxCopiesFolders = 1000;
 void report_uncreated_copy(const char* place, const my_string& path) {
     E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
              my_string("cannot create the cleaned copy ") + path);
+}
+
+// A source that is no regular file (a folder, a device, a pipe) is never
+// read: it may never end.
+bool report_if_not_regular(const char* place, const my_string& path) {
+    if (is_regular_file_path(path.c_str())) {
+        return false;
+    }
+    E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("\"") + path + "\" is not a regular file: it is not read");
+    return true;
 }
 
 } // namespace
@@ -147,9 +162,10 @@ bool cleaner::make_copies_dir(const char* place) {
 }
 
 int cleaner::clean_proj_file(const int& index) {
+    constexpr const char* kPlace = "cleaner::clean_proj_file()";
     const my_string source = source_names_[index];
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
+    if (!in.is_open() || report_if_not_regular(kPlace, source)) {
         return 0;
     }
     my_string base(source);
@@ -159,7 +175,6 @@ int cleaner::clean_proj_file(const int& index) {
     project_dir_ = base;
     project_dir_.extract_path();
     (void)MY_CreateDirectory(result_dir_.c_str());
-    constexpr const char* kPlace = "cleaner::clean_proj_file()";
     const bool have_folder = copies_dir_created_ || make_copies_dir(kPlace);
 
     my_string file_name(source);
@@ -175,23 +190,39 @@ int cleaner::clean_proj_file(const int& index) {
     if (!have_folder || !open_copy(index, copy, kPlace, out)) {
         return 1;
     }
-    copy_cleaned_lines(in, out, true);
+    if (!copy_cleaned_lines(in, out, true, kPlace, source)) {
+        drop_copy(index, out);
+        return 0;
+    }
     out << '\n';
     return 1;
 }
 
 int cleaner::clean_haplo_file(const int& index) {
+    constexpr const char* kPlace = "cleaner::clean_haplo_file()";
     const my_string source = external_source_path(project_dir_, source_names_[index]);
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         return 0; // the reader of the section reports the missing file
     }
+    if (report_if_not_regular(kPlace, source)) {
+        return 0; // without a copy, the reader of the section cannot read it
+    }
     std::ofstream out;
-    if (!open_copy(index, cleaned_names_[index], "cleaner::clean_haplo_file()", out)) {
+    if (!open_copy(index, cleaned_names_[index], kPlace, out)) {
         return 0;
     }
-    copy_cleaned_lines(in, out, false);
+    if (!copy_cleaned_lines(in, out, false, kPlace, source)) {
+        drop_copy(index, out);
+        return 0;
+    }
     return 1;
+}
+
+void cleaner::drop_copy(int index, std::ofstream& out) {
+    out.close();
+    (void)MY_DeleteFile(cleaned_names_[index].c_str());
+    created_[index] = 0;
 }
 
 bool cleaner::open_copy(int index, const my_string& copy, const char* place, std::ofstream& out) {
@@ -203,16 +234,30 @@ bool cleaner::open_copy(int index, const my_string& copy, const char* place, std
     return true;
 }
 
-void cleaner::copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines) {
+bool cleaner::copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines,
+                                 const char* place, const my_string& source) {
+    int line_no = 0;
     while (in.good()) {
-        std::getline(in, line_);
-        clean_curr_line();
+        ++line_no;
+        const bool whole = read_bounded_line(in, line_, kMaxSourceLine) != BoundedLine::TOO_LONG;
+        if (whole) {
+            clean_curr_line();
+        }
+        if (!whole || line_.size() > kMaxCleanedLine) {
+            E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("line ") + std::to_string(line_no).c_str() + " of \"" + source +
+                         "\" holds " + std::to_string(MY_STRING_MAX_LENGTH).c_str() +
+                         " characters or more: the file is not read (split such a sequence "
+                         "into loci of shorter lines)");
+            return false;
+        }
         if (project_lines) {
             line_has_external();
             line_locus_sep();
         }
         out << line_ << '\n';
     }
+    return true;
 }
 
 // Carriage returns, tabs and the locus separator become blanks, a comment
@@ -275,5 +320,15 @@ PathResolver cleaned_copy_resolver(const settings& run) {
 }
 
 PathResolver external_source_resolver(const my_string& project_dir) {
-    return [project_dir](const my_string& name) { return external_source_path(project_dir, name); };
+    return [project_dir](const my_string& name) {
+        const my_string path = external_source_path(project_dir, name);
+        std::error_code ec;
+        if (std::filesystem::exists(path.c_str(), ec) && !is_regular_file_path(path.c_str())) {
+            // A folder or a device (which may never end) is read as no file.
+            engine_log() << "\t\"" << path << "\" is not a regular file: it is not read"
+                         << std::endl;
+            return my_string();
+        }
+        return path;
+    };
 }

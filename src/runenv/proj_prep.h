@@ -42,7 +42,9 @@ my_string external_source_path(const my_string& project_dir, const my_string& ex
 // the folder of copies (read at each call, so one resolver serves every
 // project of a run list).
 PathResolver cleaned_copy_resolver(const settings& run);
-// The resolver outside a run: names are read from the project's folder.
+// The resolver outside a run: names are read from the project's folder. A
+// name that leads to no regular file (a folder, a device) gives an empty
+// path, which opens nothing, after a line in the log.
 PathResolver external_source_resolver(const my_string& project_dir);
 
 class cleaner {
@@ -55,7 +57,10 @@ class cleaner {
     ~cleaner() = default;
 
     // Cleans the project and its external files; 0 when the project file
-    // itself cannot be opened, else 1.
+    // itself cannot be opened or cleaned (it is no regular file, or holds a
+    // line too long for the readers: reported), else 1. An external file
+    // that cannot be cleaned for the same reasons is reported and gets no
+    // copy, so its reader finds none.
     [[nodiscard]] int execute(char separator, const char* project_path);
 
     const char* get_clean_proj() const;
@@ -92,8 +97,12 @@ class cleaner {
     bool open_copy(int index, const my_string& copy, const char* place, std::ofstream& out);
     // Copies every line of `in` to `out`, cleaned, one line for one; the
     // project's own lines are also searched for external files and for its
-    // locus separator.
-    void copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines);
+    // locus separator. False, after a report from `place` that names the
+    // source and the line, at a line that the readers could not hold whole.
+    [[nodiscard]] bool copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines,
+                                          const char* place, const my_string& source);
+    // Closes and deletes the copy of file `index`, written in part.
+    void drop_copy(int index, std::ofstream& out);
 
     my_string project_path_;
     std::string line_;

@@ -413,9 +413,14 @@ void settings::make_phase_outputs(int count) {
 
 std::vector<std::string> read_settings_lines(const char* file) {
     std::vector<std::string> lines;
-    std::ifstream in(file != nullptr ? file : "");
+    // A device or a pipe may never end: only a regular file is read, and
+    // reading ends at a line longer than any line of a settings file.
+    if (file == nullptr || !is_regular_file_path(file)) {
+        return lines;
+    }
+    std::ifstream in(file);
     std::string line;
-    while (std::getline(in, line)) {
+    while (read_bounded_line(in, line, MAX_SOURCE_LINE) == BoundedLine::LINE) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

@@ -381,7 +381,9 @@ class settings {
 [[nodiscard]] int GetPrivateProfileString(const char* key, my_string& value, const int& size,
                                           const char* file);
 // The two halves of that rule: the lines of a settings file, read once (a
-// file that cannot be opened has none), and the lookup of one key in them.
+// file that cannot be opened or is no regular file has none, and the lines
+// end before one longer than MAX_SOURCE_LINE), and the lookup of one key in
+// them.
 std::vector<std::string> read_settings_lines(const char* file);
 [[nodiscard]] int find_settings_value(const std::vector<std::string>& lines, const char* key,
                                       my_string& value, const int& size);

@@ -187,11 +187,17 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
         my_string token;
         double value = 0.0;
         double count = 0.0;
+        const std::streampos count_at = is.tellg(); // for the messages of this entry
         if (!read_frequency(is, false, token, value) || value < 0.0 ||
             !entry_count(value, relative, given_size, count)) {
-            log << "\tHaplotype \"" << id << "\": the count \"" << token
-                << "\" is not a number of 0 or more" << std::endl;
+            log << "\tHaplotype \"" << id << "\" on line " << line_number_at(is) << ": the count \""
+                << token << "\" is not a number of 0 or more" << std::endl;
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY, id);
+            return 0;
+        }
+        if (sum + count > MAX_GENE_COPIES) {
+            report_sample_past_limit(kGameticPlace, "haplotype", id, line_number_at(is),
+                                     sample_name, id);
             return 0;
         }
         const AfterCount after = after_count(is, is_external);
@@ -240,8 +246,11 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
 
         const int copies = static_cast<int>(count);
         if (copies != 0) {
+            if (!def->add_read_count(copies)) {
+                report_haplotype_past_limit(kGameticPlace, id, line_number_at(is, count_at), id);
+                return 0;
+            }
             haplo_entries.Add(new PHaploDef(copies, def));
-            def->add_to_total_count(copies);
             ++nb_haplo_entries;
         }
     }
@@ -274,9 +283,14 @@ int Population::read_genotypic_data(std::istream& is, int external) {
         double count = 0.0;
         if (!read_frequency(is, true, token, value) ||
             !entry_count(value, relative, given_size, count) || !(count > 0.0)) {
-            log << "\tIndividual \"" << id << "\": the count \"" << token
-                << "\" is not a number greater than 0" << std::endl;
+            log << "\tIndividual \"" << id << "\" on line " << line_number_at(is)
+                << ": the count \"" << token << "\" is not a number greater than 0" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY, id);
+            return 0;
+        }
+        if (2.0 * (sum + std::trunc(count)) > MAX_GENE_COPIES) {
+            report_sample_past_limit(kGenotypicPlace, "individual", id, line_number_at(is),
+                                     sample_name, id);
             return 0;
         }
         sum += std::trunc(count);

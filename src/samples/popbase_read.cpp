@@ -129,9 +129,16 @@ class SampleBlock {
     // The count of an entry whose frequency is `value`: an absolute count as
     // it stands, a relative frequency times the sample size given, rounded.
     // Both are whole numbers: a non-whole absolute count is reported and its
-    // integer part (toward zero) is taken. False when the count is beyond
-    // the range of a count.
+    // integer part (toward zero) is taken. False when the frequency is
+    // negative (said in the log with its line) or the count is beyond the
+    // range of a count.
     bool form_count(double value, const my_string& id, double& count) const {
+        if (value < 0.0) {
+            engine_log() << "\tThe frequency " << value << " of " << kind_.entry << " \"" << id
+                         << "\" on line " << line_no_ << " of sample \"" << sample_.sample_name
+                         << "\" is negative: an entry is counted 0 or more times" << std::endl;
+            return false;
+        }
         double raw = 0.0;
         if (!entry_count(value, relative_, entry_size_, raw)) {
             return false;
@@ -147,13 +154,22 @@ class SampleBlock {
         return true;
     }
 
-    // Adds an entry to the sums once it is kept.
-    void add(double value, double count) {
+    // Adds an entry to the sums once it is kept. False, after a report, when
+    // the sample's gene copies would pass the range of a count.
+    bool add(double value, double count, const my_string& id) {
+        if ((sum_ + count) * kind_.copies_per_count > MAX_GENE_COPIES) {
+            report_sample_past_limit(kind_.place, kind_.entry, id, line_no_, sample_.sample_name,
+                                     my_string());
+            return false;
+        }
         sum_ += count;
         if (relative_) {
             sum_relative_ += value;
         }
+        return true;
     }
+
+    int line_no() const { return line_no_; }
 
     // Checks a data text's locus count against the one the sample's first
     // data text fixed (fixing it when this is the first); reports a mismatch.
@@ -296,11 +312,16 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
             return 0;
         }
 
-        block.add(value, count);
+        if (!block.add(value, count, id)) {
+            return 0;
+        }
         const int copies = static_cast<int>(count);
         if (copies != 0) {
+            if (!def->add_read_count(copies)) {
+                report_haplotype_past_limit(kGameticPlace, id, line_no, my_string());
+                return 0;
+            }
             haplo_entries.Add(new PHaploDef(copies, def));
-            def->add_to_total_count(copies);
             ++nb_haplo_entries;
         }
     }
@@ -394,9 +415,11 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
         TPhenotype individual(id, count);
         individual.allele_text(0) = copies[0];
         individual.allele_text(1) = copies[1];
+        if (!block.add(value, count, id)) {
+            return 0;
+        }
         sample_genotypes.Add(new TPhenotype(individual));
         nb_haplo_entries += 2;
-        block.add(value, count);
     }
     block.finish();
     return 1;

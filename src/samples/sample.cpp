@@ -125,6 +125,14 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                 E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE);
                 continue;
             }
+            if (value < 0.0) {
+                log << "\tProject file, Line #" << line_no << " : SampleSize " << value
+                    << " is negative: a sample holds 0 or more gene copies. Aborting reading "
+                       "project"
+                    << std::endl;
+                E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE);
+                return 0;
+            }
             st.size = value;
             st.size_given = true;
         } else if (keyword.contains("SAMPLEDATA")) {
@@ -153,9 +161,9 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
 
             std::ifstream external;
             const bool is_external = text.contains("EXTERN") != 0;
+            my_string file_name;
             if (is_external) {
                 E.report(INFO, kPlace, MessageCode::READING_SAMPLE_DATA_IN_EXTERNAL_FILE);
-                my_string file_name;
                 if (!getQuotedString(text, file_name, "Extern sample data", line_no)) {
                     log << "\tNo file name given after EXTERN for population \"" << st.sample_name
                         << "\" on line " << line_no << ". Aborting reading project" << std::endl;
@@ -182,14 +190,22 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                                                             external_line_no, external_line)
                                : read.New_read_genetic_data(in, haplotypes, 0, line_no, current);
             if (ok == 0) {
-                E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+                // Where the reading stopped: the file and its line.
+                const my_string where =
+                    is_external
+                        ? my_string("external file \"") + file_name + "\", line " +
+                              std::to_string(external_line_no).c_str()
+                        : my_string("project file, line ") + std::to_string(line_no).c_str();
+                E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, where);
                 return 0;
             }
             log << "\tdone ! ("
                 << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n"
                 << std::endl;
 
-            add_typed_sample(read, kPlace);
+            if (!add_typed_sample(read, kPlace)) {
+                return 0;
+            }
             st.name_given = false;
             st.size_given = false;
         }
@@ -213,7 +229,20 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
     return 1;
 }
 
-void Samples::add_typed_sample(Population& read, const char* place) {
+bool Samples::add_typed_sample(Population& read, const char* place) {
+    double copies = read.sample_size;
+    for (const Population* p : sample_list) {
+        copies += p->sample_size;
+    }
+    if (copies > MAX_GENE_COPIES) {
+        engine_log() << "\tWith sample \"" << read.sample_name << "\" the samples count more than "
+                     << whole_text(MAX_GENE_COPIES)
+                     << " gene copies together, more than the engine holds. Aborting reading "
+                        "project"
+                     << std::endl;
+        E.report(ERROR, place, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, read.sample_name);
+        return false;
+    }
     for (int k = 0; k < kMaxRenamings && find_by_name(read.sample_name) != NOT_FOUND_INDEX; ++k) {
         read.sample_name += std::to_string(k).c_str();
         E.report(WARNING, place,
@@ -221,6 +250,7 @@ void Samples::add_typed_sample(Population& read, const char* place) {
     }
     std::unique_ptr<Population> sample = typed_sample(DataType, read);
     (void)sample_list.Add(sample.release());
+    return true;
 }
 
 std::ostream& operator<<(std::ostream& os, Samples& samples) {

@@ -45,6 +45,9 @@ struct SampleKeywordsSeen {
     bool data = false; // SampleData
 };
 
+// The list of sample names that an exploration writes in the working folder.
+inline constexpr const char* SAMPLES_LIST_FILE = "samples.txt";
+
 class Samples : public ProfileSettings {
   public:
     Samples();
@@ -287,8 +290,9 @@ class Samples : public ProfileSettings {
     [[nodiscard]] int read_sample_data(std::istream& in, Population& sample, Haplo_DB& haplotypes);
     // Appends the sample read, renamed while its name is taken (each
     // renaming reported from `place`), as the sample class of the
-    // collection's data type.
-    void add_typed_sample(Population& read, const char* place);
+    // collection's data type. False, after a report, when the samples would
+    // together hold more gene copies than a count can (MAX_GENE_COPIES).
+    [[nodiscard]] bool add_typed_sample(Population& read, const char* place);
     // Writes the distances of geo_distances into "dgeo.txt".
     void write_geo_distances() const;
     // The step of both readPopDataFromSims forms, over the template samples in `order`.

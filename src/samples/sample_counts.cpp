@@ -25,6 +25,36 @@ my_string whole_text(double x) {
     return my_string(fixed_text(std::trunc(x), 0).c_str());
 }
 
+namespace {
+
+void report_past_limit(const char* place, const my_string& detail) {
+    if (detail.is_null()) {
+        E.report(ERROR, place, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE);
+    } else {
+        E.report(ERROR, place, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE, detail);
+    }
+}
+
+} // namespace
+
+void report_sample_past_limit(const char* place, const char* entry, const my_string& id, int line,
+                              const my_string& sample, const my_string& detail) {
+    engine_log() << "\tWith " << entry << " \"" << id << "\" on line " << line << " the sample \""
+                 << sample << "\" counts more than " << whole_text(MAX_GENE_COPIES)
+                 << " gene copies, more than the engine holds. Aborting reading project"
+                 << std::endl;
+    report_past_limit(place, detail);
+}
+
+void report_haplotype_past_limit(const char* place, const my_string& id, int line,
+                                 const my_string& detail) {
+    engine_log() << "\tHaplotype \"" << id << "\" on line " << line << " is counted more than "
+                 << whole_text(MAX_GENE_COPIES)
+                 << " times over the samples, more than the engine holds. Aborting reading project"
+                 << std::endl;
+    report_past_limit(place, detail);
+}
+
 void check_entry_sums(const char* place, MessageCode size_code, bool relative, double given_size,
                       double sum, double sum_relative) {
     if (!relative && given_size != sum) {

@@ -20,7 +20,7 @@ constexpr const char* kExplorePlace = "Samples::explore(): Unable to extract all
 constexpr int kEof = std::char_traits<char>::eof();
 
 // The file of the sample names that an exploration writes.
-constexpr const char* kSamplesFile = "samples.txt";
+constexpr const char* kSamplesFile = SAMPLES_LIST_FILE;
 
 // The profile keywords that a sample may set for itself and the samples
 // after it; the profile's own readers read them.
@@ -127,6 +127,7 @@ int Samples::read_sample_entries(std::istream& in, Population& sample, Haplo_DB&
             return read_sample_data(in, sample, haplotypes);
         }
         if (id == "samplesize") {
+            const std::streampos size_at = in.tellg(); // for the message of a refused size
             const my_string token = next_token(in);
             double size = 0.0;
             // A whole number within the range of a count.
@@ -136,10 +137,13 @@ int Samples::read_sample_entries(std::istream& in, Population& sample, Haplo_DB&
                 return 0;
             }
             if (size < 0.0) {
+                engine_log() << "\tSampleSize " << token << " of sample \"" << sample.sample_name
+                             << "\" on line " << line_number_at(in, size_at)
+                             << " is negative: a sample holds 0 or more gene copies" << std::endl;
                 E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE, token);
-            } else {
-                sample.sample_size = size;
+                return 0;
             }
+            sample.sample_size = size;
             continue;
         }
         if (id == "samplelocation") {
@@ -222,8 +226,7 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
         E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, sample.sample_name);
         return 0;
     }
-    add_typed_sample(sample, kPlace);
-    return 1;
+    return add_typed_sample(sample, kPlace) ? 1 : 0;
 }
 
 int Samples::explore(std::istream& in, ProfileSettings& profile) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datamodel/alldb.h"
+#include "foundation/limits.h"
 #include "foundation/public.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
@@ -24,6 +25,15 @@ namespace {
 
 constexpr std::size_t kHeaderWindow = 100; // NOTU and NLOC stand in the first 100 characters
 constexpr int kMaxFormatLines = 9;
+// The most loci one format line may lay out: each locus adds at least two
+// characters to a data line of the project, whose lines hold fewer than
+// MY_STRING_MAX_LENGTH.
+constexpr int kMaxLociPerFormatLine = MY_STRING_MAX_LENGTH / 2;
+// The most genotypes that the counts or frequencies of data types 2 and 3
+// may build into individuals of one population (individuals times loci):
+// each becomes text of the temporary project, so a few digits of a count
+// never make it gigabytes long.
+constexpr double kMaxBuiltGenotypes = 1e7;
 
 // A cursor over one line of a format with its blanks removed; the line must
 // outlive the cursor.
@@ -110,6 +120,9 @@ bool read_items(FormatReader& r, imp_exp::BiosysLayout& layout, bool counted) {
             return false;
         }
     } else if (!r.number_to(')', w2)) {
+        return false;
+    }
+    if (c > kMaxLociPerFormatLine) {
         return false;
     }
     layout.loci.push_back(c);
@@ -212,11 +225,17 @@ double frequency(const std::string& text) {
     return my_atof(with_point.c_str());
 }
 
-// The genotype items of one locus record; false when an allele holds
-// project-file syntax (the record is then no data).
-bool read_items_of_locus(const std::vector<std::string>& record,
-                         const imp_exp::BiosysLayout& layout, int data_type, int sample_size,
-                         std::vector<GenotypeItem>& items) {
+// How the genotype items of a locus record were read.
+enum class LocusItems {
+    DATA,          // the items, with their counts
+    NOT_DATA,      // an allele holds project-file syntax: the record is no data
+    COUNT_REFUSED, // a count is negative or builds more genotypes than are held
+};
+
+// The genotype items of one locus record (at most `most` individuals each).
+LocusItems read_items_of_locus(const std::vector<std::string>& record,
+                               const imp_exp::BiosysLayout& layout, int data_type, int sample_size,
+                               double most, std::vector<GenotypeItem>& items) {
     items.clear();
     for (int k = 0; k < layout.lines(); ++k) {
         const std::string& line = record[static_cast<std::size_t>(k)];
@@ -228,21 +247,26 @@ bool read_items_of_locus(const std::vector<std::string>& record,
             col += static_cast<std::size_t>(layout.width1[index]);
             const std::string a2 = field(line, col, layout.width2[index]);
             col += static_cast<std::size_t>(layout.width2[index]) + 1;
-            const int w3 = layout.width3[index];
-            std::string value = field(line, col, w3);
-            value.resize(static_cast<std::size_t>(w3), ' ');
-            col += static_cast<std::size_t>(w3);
+            // A width reads at most the rest of its line, however large it is
+            // written in the format.
+            const std::size_t rest = col < line.size() ? line.size() - col : 0;
+            const std::size_t w3 =
+                std::min(static_cast<std::size_t>(std::max(layout.width3[index], 0)), rest);
+            std::string value = field(line, col, static_cast<int>(w3));
+            value.resize(w3, ' ');
+            col += w3;
             if (imp_text::holds_project_syntax(a1) || imp_text::holds_project_syntax(a2)) {
-                return false;
+                return LocusItems::NOT_DATA;
             }
-            GenotypeItem item{allele_token(a1), allele_token(a2), 0};
-            item.count = data_type == 2
-                             ? my_atoi(value.c_str())
-                             : static_cast<int>(std::floor(frequency(value) * sample_size + 0.5));
-            items.push_back(item);
+            const double count = data_type == 2 ? static_cast<double>(my_atoi(value.c_str()))
+                                                : std::floor(frequency(value) * sample_size + 0.5);
+            if (!(count >= 0.0 && count <= most)) {
+                return LocusItems::COUNT_REFUSED;
+            }
+            items.push_back({allele_token(a1), allele_token(a2), static_cast<int>(count)});
         }
     }
-    return true;
+    return LocusItems::DATA;
 }
 
 } // namespace
@@ -479,30 +503,60 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         std::vector<std::string> first_copies;
         std::vector<std::string> second_copies;
         std::vector<std::string> notes;
-        for (int locus = 0; locus < std::max(nb_loci, 1); ++locus) {
+        const int loci = std::max(nb_loci, 1);
+        // The individuals of the first locus, over all its items.
+        const double most = kMaxBuiltGenotypes / loci;
+        double individuals_counted = 0.0;
+        bool refused = false;
+        for (int locus = 0; locus < loci && !refused; ++locus) {
+            if (next >= lines.size()) {
+                // Fewer records than NLOC loci: the input is cut short.
+                notes.push_back("#The input ends before locus " + std::to_string(locus + 1) +
+                                " of population " + pop_name);
+                result = 0;
+                break;
+            }
             const std::vector<std::string> record = take_record(lines, next, layout);
             std::vector<GenotypeItem> items;
-            if (!read_items_of_locus(record, layout, data_type, sample_size, items)) {
+            const LocusItems read =
+                read_items_of_locus(record, layout, data_type, sample_size, most, items);
+            if (locus == 0) {
+                for (const GenotypeItem& item : items) {
+                    individuals_counted += item.count;
+                }
+            }
+            if (read == LocusItems::COUNT_REFUSED || individuals_counted > most) {
+                notes.push_back("#Population " + pop_name + ", locus " + std::to_string(locus + 1) +
+                                ": a count is negative, or the counts give more than " +
+                                std::to_string(static_cast<long>(most)) + " individuals of " +
+                                std::to_string(loci) +
+                                " loci, more than the translation holds: the input is refused");
+                result = 0;
+                refused = true;
+                items.clear();
+                first_copies.clear();
+                second_copies.clear();
+            } else if (read == LocusItems::NOT_DATA) {
                 items.clear();
                 for (const std::string& line : record) {
                     notes.push_back("#" + line);
                 }
             }
             std::size_t placed = 0;
-            int surplus = 0;
+            long surplus = 0;
             for (const GenotypeItem& item : items) {
-                for (int copy = 0; copy < item.count; ++copy) {
-                    if (locus == 0) {
-                        first_copies.push_back(item.first);
-                        second_copies.push_back(item.second);
-                    } else if (placed < first_copies.size()) {
-                        first_copies[placed] += " " + item.first;
-                        second_copies[placed] += " " + item.second;
-                        ++placed;
-                    } else {
-                        ++surplus;
-                    }
+                const std::size_t count = static_cast<std::size_t>(item.count);
+                if (locus == 0) {
+                    first_copies.insert(first_copies.end(), count, item.first);
+                    second_copies.insert(second_copies.end(), count, item.second);
+                    continue;
                 }
+                const std::size_t taken = std::min(count, first_copies.size() - placed);
+                for (std::size_t k = 0; k < taken; ++k, ++placed) {
+                    first_copies[placed] += " " + item.first;
+                    second_copies[placed] += " " + item.second;
+                }
+                surplus += static_cast<long>(count - taken);
             }
             if (surplus > 0) {
                 notes.push_back("#Population " + pop_name + ", locus " + std::to_string(locus + 1) +

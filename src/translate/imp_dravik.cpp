@@ -3,8 +3,10 @@
 // line), one population file per identifier (prefix + identifier + ".pop":
 // the sample size, then one haplotype line per line) and a distance-matrix
 // file whose first line carries the haplotype labels.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,7 +15,9 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
+#include "foundation/limits.h"
 #include "foundation/public.h"
+#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "translate/imp_exp.h"
@@ -22,15 +26,20 @@
 
 namespace {
 
-// Opens the name, else the name under the engine directory; gives the name last tried.
+// Opens the name, else the name under the engine directory; gives the name
+// last tried. Only a regular file is opened: a folder or a device (which may
+// never end) is taken for no file.
 std::string open_here_or_under(std::ifstream& in, const std::string& name,
                                const std::string& directory) {
-    in.open(name);
-    if (in.is_open()) {
-        return name;
-    }
     const std::string other = directory + name;
-    in.open(other);
+    for (const std::string& tried : {name, other}) {
+        if (is_regular_file_path(tried.c_str())) {
+            in.open(tried);
+            if (in.is_open()) {
+                return tried;
+            }
+        }
+    }
     return other;
 }
 
@@ -54,12 +63,56 @@ std::string named_from_folder(const std::string& file, const std::string& folder
     return ec || relative.empty() ? target.lexically_normal().string() : relative.string();
 }
 
-bool read_line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) {
+// Reads the next line, its line end cut. False at the end of the input, and
+// at a line longer than MAX_SOURCE_LINE, which is never read whole
+// (`too_long` is then set).
+bool read_line(std::istream& in, std::string& line, bool& too_long) {
+    const BoundedLine read = read_bounded_line(in, line, MAX_SOURCE_LINE);
+    if (read == BoundedLine::TOO_LONG) {
+        too_long = true;
+    }
+    if (read != BoundedLine::LINE) {
         return false;
     }
     imp_text::strip_line_end(line);
     return true;
+}
+
+void refuse_long_line(std::ostream& os, const std::string& file) {
+    const std::string why = "\" holds a line longer than " + std::to_string(MAX_SOURCE_LINE) +
+                            " characters: it is not read";
+    os << "#The file \"" << imp_text::quoted_text(file) << why << std::endl;
+    engine_log() << "\n\t\tThe file \"" << file << why << std::endl;
+}
+
+// The count in field `field` (from 0) of a population file's line: the
+// sample size first on line 1, a haplotype's count second on the others.
+// False when the field is a number below 0 or beyond the range of a count
+// (an int); a line without that field, or a field that is no number, is left
+// to the project reader.
+bool count_usable(const std::string& line, std::size_t field, std::string& text) {
+    const std::vector<std::string> fields = imp_text::split_fields(line);
+    if (fields.size() <= field) {
+        return true;
+    }
+    text = fields[field];
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) {
+        return true;
+    }
+    return v >= 0.0 && v <= static_cast<double>(std::numeric_limits<int>::max());
+}
+
+// Says, as a comment of the temporary project and in the log, that a count
+// of a population file cannot be taken.
+void refuse_count(std::ostream& os, const std::string& file, int line_no,
+                  const std::string& count) {
+    const std::string why = "\", line " + std::to_string(line_no) + ": the count \"" +
+                            imp_text::quoted_text(count) +
+                            "\" is negative or more than a count can hold";
+    os << "#Population file \"" << imp_text::quoted_text(file) << why << std::endl;
+    engine_log() << "\n\t\tPopulation file \"" << file << why << std::endl;
 }
 
 } // namespace
@@ -78,8 +131,13 @@ int imp_exp::read_dravik() {
     const std::string matrix_name =
         open_here_or_under(matrix, dravik_matrix_file.c_str(), directory);
     std::string labels;
+    bool too_long = false;
     if (matrix.is_open()) {
-        read_line(matrix, labels);
+        read_line(matrix, labels, too_long);
+    }
+    if (too_long) {
+        refuse_long_line(os, matrix_name);
+        result = 0;
     }
     const std::size_t matrix_size = imp_text::split_fields(labels).size();
 
@@ -126,15 +184,31 @@ int imp_exp::read_dravik() {
             }
             if (pop.is_open()) {
                 std::string line;
-                read_line(pop, line);
+                too_long = false;
+                read_line(pop, line, too_long);
+                int line_no = 1;
+                std::string count;
+                if (!count_usable(line, 0, count)) {
+                    refuse_count(os, tried, line_no, count);
+                    result = 0;
+                }
                 os << "# " << line << std::endl;
                 os << "\t\t SampleName=\"" << imp_text::quoted_text(prefix + id) << "\""
                    << std::endl;
                 os << "\t\t SampleSize=" << my_atoi(line.c_str()) << std::endl;
                 os << "\t\t SampleData={" << std::endl;
-                while (read_line(pop, line)) {
+                while (read_line(pop, line, too_long)) {
+                    ++line_no;
+                    if (!count_usable(line, 1, count)) {
+                        refuse_count(os, tried, line_no, count);
+                        result = 0;
+                    }
                     // A line that holds project-file syntax is not data.
                     os << (imp_text::holds_project_syntax(line) ? "# " : "") << line << std::endl;
+                }
+                if (too_long) {
+                    refuse_long_line(os, tried);
+                    result = 0;
                 }
                 os << std::endl;
             } else {

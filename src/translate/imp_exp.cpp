@@ -1,8 +1,12 @@
 #include "translate/imp_exp.h"
 
 #include <ctime>
+#include <fstream>
 #include <ostream>
 
+#include "foundation/limits.h"
+#include "foundation/public.h"
+#include "runenv/errors.h"
 #include "translate/imp_text.h"
 
 namespace {
@@ -91,15 +95,35 @@ bool imp_exp::is_line_blank_rm(std::string& text) {
 }
 
 bool imp_exp::read_input_lines(std::vector<std::string>& lines) const {
+    return read_text_lines(input_file_name.c_str(), lines);
+}
+
+bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines) {
     lines.clear();
-    std::ifstream in(input_file_name.c_str());
+    std::ifstream in(path);
     if (!in.is_open()) {
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        imp_text::strip_line_end(line);
-        lines.push_back(line);
+    if (!is_regular_file_path(path)) {
+        engine_log() << "\n\t\tThe file \"" << path << "\" is not a regular file: it is not read"
+                     << std::endl;
+        return false;
     }
-    return true;
+    std::string line;
+    for (;;) {
+        switch (read_bounded_line(in, line, MAX_SOURCE_LINE)) {
+        case BoundedLine::END_OF_INPUT:
+            return true;
+        case BoundedLine::TOO_LONG:
+            engine_log() << "\n\t\tLine " << lines.size() + 1 << " of \"" << path
+                         << "\" holds more than " << MAX_SOURCE_LINE
+                         << " characters: the file is not read" << std::endl;
+            lines.clear();
+            return false;
+        case BoundedLine::LINE:
+            imp_text::strip_line_end(line);
+            lines.push_back(line);
+            break;
+        }
+    }
 }

@@ -124,6 +124,10 @@ class imp_exp {
     // Copies the lines of the file at `path` onto `os`, each with a line end;
     // false when the file does not open or cannot be read.
     static bool copy_lines(const char* path, std::ostream& os);
+    // The lines of a text file, line ends cut; false when it does not open,
+    // and false, said in the log, when it is no regular file or holds a line
+    // longer than MAX_SOURCE_LINE (`lines` is then empty).
+    static bool read_text_lines(const char* path, std::vector<std::string>& lines);
 
     // True when the text holds only spaces and tabs (an empty text included).
     static bool is_line_blank(const std::string& text);
@@ -137,6 +141,7 @@ class imp_exp {
     [[nodiscard]] int run_writer(const ExportParts& parts);
     // The foreign input, read whole as lines; false when it does not open.
     bool read_input_lines(std::vector<std::string>& lines) const;
+
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,
                               const BiosysLayout& layout, int populations, int& result);
     void write_biosys_counts(const std::vector<std::string>& lines, std::size_t& next,

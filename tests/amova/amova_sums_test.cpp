@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/work_files.h"
 #include "support/amova_fixture.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
@@ -243,6 +244,7 @@ TEST(AmovaSums, NameWithTabOrQuoteLeavesNoPopulationFile) {
         InFolder here(f.dir);
         for (const char* file : kPopulationFiles) {
             write_file(file, "older\n");
+            note_work_file(file); // as an earlier run leaves them
         }
         Amova a = f.idle_amova();
         a.initialize();
@@ -255,22 +257,25 @@ TEST(AmovaSums, NameWithTabOrQuoteLeavesNoPopulationFile) {
     }
 }
 
-TEST(AmovaSums, UnwritableFileIsReportedAndLeavesNoPopulationFile) {
+TEST(AmovaSums, FilesThatNoRunWroteAreLeftAndNoSumsAreWritten) {
+    // A folder and a user's file under the names of the distance-sum files:
+    // both stay as they are, and no file of the sums is written.
     CapturedLog log;
     ThreePopulations f;
     CurrentEngineBuild.writes_distance_sums = true;
     InFolder here(f.dir);
     fs::create_directories("SSDP_forTARSEL.txt/inside");
-    fs::create_directories("SSDWI_forTARSEL.txt/inside");
-    write_file("SSDWP_forTARSEL.txt", "older\n");
+    write_file("SSDWI_forTARSEL.txt", "the user's file\n");
     Amova a = f.idle_amova();
     a.initialize();
     a.compute_SSDP();
     EXPECT_FALSE(fs::exists("nbgenecopies_forTARSEL.txt"));
     EXPECT_FALSE(fs::exists("SSDWP_forTARSEL.txt"));
-    EXPECT_TRUE(fs::is_directory("SSDP_forTARSEL.txt"));
+    EXPECT_TRUE(fs::is_directory("SSDP_forTARSEL.txt/inside"));
+    const std::string said = " in the working folder was not written by a run of this program: it "
+                             "is left as it is, and no distance sums are written";
     EXPECT_EQ(compare_reports(log, {{"ERROR", kSSDPPlace, kOutput,
-                                     "unable to write the distance-sum file SSDP_forTARSEL.txt"}}),
+                                     "the distance-sum file SSDP_forTARSEL.txt" + said}}),
               "");
 
     a.individual_level = 1;
@@ -278,6 +283,15 @@ TEST(AmovaSums, UnwritableFileIsReportedAndLeavesNoPopulationFile) {
     (void)a.compute_SSDWI(true);
     EXPECT_EQ(compare_reports(log, {{"ERROR", kSSDPPlace, kOutput},
                                     {"ERROR", "Amova::compute_SSDWI()", kOutput,
-                                     "unable to write the distance-sum file SSDWI_forTARSEL.txt"}}),
+                                     "the distance-sum file SSDWI_forTARSEL.txt" + said}}),
               "");
+    EXPECT_EQ(read_file("SSDWI_forTARSEL.txt"), "the user's file\n");
+
+    // The files of an earlier run are replaced.
+    fs::remove_all("SSDP_forTARSEL.txt");
+    write_file("SSDWP_forTARSEL.txt", "older\n");
+    note_work_file("SSDWP_forTARSEL.txt");
+    a.compute_SSDP();
+    EXPECT_NE(read_file("SSDWP_forTARSEL.txt"), "older\n");
+    EXPECT_TRUE(fs::exists("SSDP_forTARSEL.txt"));
 }

@@ -91,6 +91,11 @@ TEST(KeywordDistanceMatrix, SectionsRefused) {
     const std::vector<Case> cases = {
         {"size unreadable", "MatrixSize=x\n", {{"ERROR", kReadId, 14}, failed}},
         {"size negative", "MatrixSize=-2\n", {{"ERROR", kReadId, 15}, failed}},
+        // Rows of more distances than a project line holds, and the largest int.
+        {"size beyond a line", "MatrixSize=75001\n", {{"ERROR", kReadId, 15, "75001"}, failed}},
+        {"size of the largest int",
+         "MatrixSize=2147483647\n",
+         {{"ERROR", kReadId, 15, "2147483647"}, failed}},
         {"position unknown", "LabelPosition=diagonal\n", {{"ERROR", kReadId, 16}, failed}},
         {"label joined to the brace",
          "MatrixSize=2\nHaplLabels={ a b}\n",

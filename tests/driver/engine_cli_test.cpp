@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -172,15 +173,66 @@ TEST(EngineCommandLine, SettingsFileReachedByAnotherPathIsNotCopiedOntoItself) {
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
 }
 
-TEST(EngineCommandLine, ArgumentsAreMatchedByContainmentWithoutCase) {
+TEST(EngineCommandLine, FileArgumentsAreMatchedByContainmentAndSwitchesWhole) {
     TempDir dir;
     write_file(dir.file("TEST.VXP"), kProject);
     write_file(dir.file("a.vxs.old"), kSettings);
-    const RunResult r = run_in(dir, "varncore35_first", "TEST.VXP a.vxs.old x_run_silent.vxp");
+    const RunResult r = run_in(dir, "varncore35_first", "TEST.VXP a.vxs.old RUN_Silent");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Running varncore in silent mode ...\n", 0), 0u);
     EXPECT_EQ(split_lines(read_file(dir.file("vxl_run.txt")))[2], "TEST.VXP");
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
+
+    // Names that merely hold a switch are file names: the project runs, not
+    // silently, and no usage text is printed.
+    for (const char* name : {"my-help.vxp", "no_run_silent.vxp"}) {
+        SCOPED_TRACE(name);
+        write_file(dir.file(name), kProject);
+        const RunResult named = run_in(dir, "varncore35_first", std::string(name) + " a.vxs.old");
+        EXPECT_EQ(named.status, 0);
+        EXPECT_FALSE(contains(named.out, "silent mode")) << named.out;
+        EXPECT_FALSE(contains(named.out, "Usage:")) << named.out;
+        EXPECT_EQ(split_lines(read_file(dir.file("vxl_run.txt")))[2], name);
+        EXPECT_TRUE(fs::exists(
+            dir.file(std::string(name).substr(0, std::strlen(name) - 4) + ".res/Varnex_log.txt")));
+    }
+}
+
+TEST(EngineCommandLine, AnArgumentHoldingALineBreakIsRefused) {
+    // Written into the run list, the second line would be a project of its own.
+    const char* const arguments[] = {
+        "\"$(printf 'a.vxp\\nb.vxp')\"",
+        "\"$(printf 'a.vxp\\rb.vxp')\"",
+        "a.vxp \"$(printf 's.vxs\\nend')\"",
+    };
+    for (const char* argument : arguments) {
+        SCOPED_TRACE(argument);
+        TempDir dir;
+        write_file(dir.file("a.vxp"), kProject);
+        write_file(dir.file("b.vxp"), kProject);
+        write_file(dir.file("s.vxs"), kSettings);
+        const RunResult r = run_in(dir, "varncore35_first", argument);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.out, "holds a line break")) << r.out;
+        EXPECT_FALSE(fs::exists(dir.file("vxl_run.txt")));
+        EXPECT_FALSE(fs::exists(dir.file("a.res")));
+        EXPECT_FALSE(fs::exists(dir.file("b.res")));
+        EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+    }
+}
+
+TEST(EngineCommandLine, ARunListThatIsNoFileRunsNothing) {
+    TempDir dir;
+    fs::create_directory(dir.file("vxl_run.txt"));
+    const RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.out.rfind(
+            "The necessary file 'vxl_run.txt' is not a readable file, aborting varncore\n\n", 0),
+        0u)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+    EXPECT_FALSE(fs::exists(dir.file("varnex.ini")));
 }
 
 TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
@@ -321,6 +373,80 @@ TEST(RunList, ExploreModeListsTheProjectForACallingProgram) {
     EXPECT_EQ(read_file(dir.file("engine/vxl_pro.txt")), "error\n");
 }
 
+TEST(EngineCommandLine, InputTheReadersCannotHoldFailsTheRun) {
+    // A data line longer than a line of the readers, and sample data taken
+    // from a device that never ends its first line: the run fails, says
+    // why, and never runs on what it could not read.
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a long line", "{\n      h2 1 " + std::string(150000, 'A') + "\n    }",
+         "holds 150000 characters or more: the file is not read"},
+        {"a device", "EXTERN \"/dev/zero\"", "\"/dev/zero\" is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        make_project(dir);
+        std::string project(kProject);
+        project += "    SampleName=\"B\"\n    SampleSize=1\n    SampleData= " + c.data + "\n";
+        project.replace(project.find("NbSamples=1"), 11, "NbSamples=2");
+        write_file(dir.file("data/proj.vxp"), project);
+        const RunResult r = run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs");
+        EXPECT_EQ(r.status, 2);
+        const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, c.said)) << log;
+        EXPECT_TRUE(contains(log, "Error during run of data/proj.vxp")) << log;
+        EXPECT_FALSE(contains(log, "Successful run")) << log;
+    }
+}
+
+TEST(RunList, AProjectThatIsNoFileIsNotOpened) {
+    // A device that never ends and a folder, in a run and in an exploration.
+    for (const char* mode : {"use_interf_settings", "explore"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        fs::create_symlink("/dev/zero", dir.file("zero.vxp"));
+        fs::create_directory(dir.file("folder.vxp"));
+        write_file(dir.file("vxl_run.vxs"), kSettings);
+        for (const char* project : {"zero.vxp", "folder.vxp"}) {
+            write_file(dir.file("vxl_run.txt"),
+                       dir.prefix() + "\n" + mode + "\n" + project + "\n0\n0\nend\n");
+            const RunResult r = run_in(dir, "varncore35_first", "");
+            EXPECT_EQ(r.status, 2) << project;
+            EXPECT_TRUE(
+                contains(r.err, std::string("Project file '") + project + "' could not be opened"))
+                << r.err;
+        }
+    }
+}
+
+TEST(RunList, AnUnknownSubsectionFailsExplorationAndTranslation) {
+    // A misspelt "[[Structure]]": nothing after it can be placed, so the
+    // project is not read on as if it ended there.
+    TempDir dir;
+    const std::string project = std::string(kProject) +
+                                "  [[strtcture]]\n    StructureName=\"g\"\n    NbGroups=1\n"
+                                "    Group={ \"A\" }\n";
+    write_file(dir.file("p.vxp"), project);
+    write_file(dir.file("out.gen"), "the user's earlier output\n");
+    write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\np.vxp\n0\n0\nend\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
+    const std::string said = "\tThe subsection \"[[strtcture]]\" is none that a project holds: "
+                             "the project is not read further\n";
+    EXPECT_TRUE(contains(read_file(dir.file("p.res/Varnex_log.txt")), said));
+
+    write_file(dir.file("vxl_run.txt"),
+               dir.prefix() + "\ntranslate\nVarnex\nGenepop\np.vxp\nout.gen\n");
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    EXPECT_EQ(read_file(dir.file("out.gen")), "the user's earlier output\n");
+    EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), said));
+}
+
 TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
     // Translation is not built yet, so every translation fails: the output
     // file that was there stays as it was, no temporary file stays behind,
@@ -333,9 +459,10 @@ TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
     const RunResult r = run_in(dir, "varncore35_first", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
-    EXPECT_EQ(names_in(dir.file("")),
-              (std::vector<std::string>{"Varnex_log.txt", "compfinished", "in.gen", "out.phy",
-                                        "randseed.txt", "varnex.ini", "vxl_run.txt"}));
+    EXPECT_EQ(
+        names_in(dir.file("")),
+        (std::vector<std::string>{".varnex_work_files", "Varnex_log.txt", "compfinished", "in.gen",
+                                  "out.phy", "randseed.txt", "varnex.ini", "vxl_run.txt"}));
     const std::string log = read_file(dir.file("Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "could not be translated")) << log;
     EXPECT_TRUE(contains(log, "Translation of \"" + dir.file("in.gen") + "\" into \"" +
@@ -472,35 +599,36 @@ TEST(EngineCommandLine, HelpNamesTheProgramsAsInstalled) {
     }
 }
 
-TEST(EngineCommandLine, FilesOfTheWorkingFolderThatCannotBeWritten) {
-    // A folder stands under the name of each file that the engine writes in
-    // the working folder in turn: no user, the superuser included, can
-    // write a file there. The failure is said on standard error, and the
-    // engine ends with a failure; before the run it runs nothing.
-    struct Case {
-        const char* blocked;
-        int status;
-        const char* said;
-        bool project_run;
-    };
-    const Case cases[] = {
-        {"vxl_run.txt", 1, "Unable to write the run list 'vxl_run.txt'", false},
-        {"vxl_run.vxs", 1, "Unable to write the copy of the setting file 'vxl_run.vxs'", false},
-        {"varnex.ini", 1, "Unable to write the ini file 'varnex.ini'", false},
-        {"compfinished", 4, "Unable to write the completion marker 'compfinished'", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.blocked);
-        TempDir dir;
-        make_project(dir);
-        fs::create_directory(dir.file(c.blocked));
-        const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(contains(r.err, c.said)) << r.err;
-        EXPECT_EQ(fs::exists(dir.file("data/proj.res")), c.project_run);
-        EXPECT_TRUE(fs::is_directory(dir.file(c.blocked)));
-        if (std::string(c.blocked) != "compfinished") {
-            EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+TEST(EngineCommandLine, FilesOfTheWorkingFolderThatNoRunWroteStopTheRunBeforeItStarts) {
+    // A folder, then a user's file, stands under the name of each file that
+    // the engine writes in the working folder in turn: the engine runs
+    // nothing, says which file is in the way, and leaves it as it is.
+    const char* const names[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini", "compfinished"};
+    for (const char* name : names) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (folder ? " (a folder)" : " (a file)"));
+            TempDir dir;
+            make_project(dir);
+            if (folder) {
+                fs::create_directory(dir.file(name));
+            } else {
+                write_file(dir.file(name), "the user's file\n");
+            }
+            const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.out, std::string("The file '") + name +
+                                            "' in the working folder was not written by a run "
+                                            "of this program: it is left as it is."))
+                << r.out;
+            EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
+            if (folder) {
+                EXPECT_TRUE(fs::is_directory(dir.file(name)));
+            } else {
+                EXPECT_EQ(read_file(dir.file(name)), "the user's file\n");
+            }
+            if (std::string(name) != "compfinished") {
+                EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+            }
         }
     }
 }
@@ -513,9 +641,12 @@ TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
     TempDir dir;
     make_project(dir);
     write_file(dir.file("old.vxp"), kProject);
-    write_file(dir.file("vxl_run.vxs"), kSettings);
-    const std::string old_list = "\nuse_interf_settings\nold.vxp\n0\n0\nend\n";
-    write_file(dir.file("vxl_run.txt"), old_list);
+    // The old run list as an earlier run of the engine wrote it.
+    ASSERT_EQ(run_in(dir, "varncore35_first", "old.vxp conf/a.vxs").status, 0);
+    const std::string old_list = read_file(dir.file("vxl_run.txt"));
+    ASSERT_TRUE(contains(old_list, "\nold.vxp\n")) << old_list;
+    fs::remove_all(dir.file("old.res"));
+    fs::remove(dir.file("compfinished"));
     // Standard error goes through a pipe, which the limit does not bind.
     const std::string command = "cd '" + dir.path().string() +
                                 "' && (ulimit -f 0; trap '' XFSZ; '" + program("varncore35_first") +
@@ -540,7 +671,10 @@ TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
 TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
     TempDir dir;
     make_project(dir);
-    write_file(dir.file("vxl_run.vxs"), kSettings);
+    // The old copy, as an earlier run made it.
+    ASSERT_EQ(run_in(dir, "varncore35_first", "data/proj.vxp conf/a.vxs").status, 0);
+    fs::remove_all(dir.file("data/proj.res"));
+    fs::remove(dir.file("compfinished"));
     fs::create_directory(dir.file("dir.vxs")); // opens like a file, reads like none
     const RunResult r = run_in(dir, "varncore35_first", "data/proj.vxp dir.vxs");
     EXPECT_EQ(r.status, 1);
@@ -549,6 +683,13 @@ TEST(EngineCommandLine, SettingsArgumentThatCannotBeReadLeavesTheOldCopy) {
     EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
     EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
     EXPECT_FALSE(fs::exists(dir.file("compfinished")));
+
+    // A device is never read (it would never end).
+    fs::create_symlink("/dev/zero", dir.file("zero.vxs"));
+    const RunResult device = run_in(dir, "varncore35_first", "data/proj.vxp zero.vxs");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_TRUE(contains(device.err, "The setting file 'zero.vxs' cannot be read")) << device.err;
+    EXPECT_EQ(read_file(dir.file("vxl_run.vxs")), kSettings);
 
     // An empty settings file is a settings file: copied, without a word.
     write_file(dir.file("empty.vxs"), "");

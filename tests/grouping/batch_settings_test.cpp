@@ -1,12 +1,15 @@
 // The batch settings file: what each form of line sets, the refusal of a
-// numeric value without a number, the six checks in their order, and files
-// with CR LF line ends.
+// numeric value without a number, the checks in their order, the ranges of
+// the values, a file name of the driver's own projects, and files with CR LF
+// line ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "grouping/batch_settings.h"
+#include "grouping_support.h"
 #include "support/tempdir.h"
 
 using namespace grouping;
@@ -72,8 +75,8 @@ TEST(BatchSettings, WhatEachLineSets) {
          }},
         {"integer with a fraction", "NUM_GROUPS 3.7\n",
          [](const RunParameters& p) { return p.NUM_GROUPS == 3; }},
-        {"distance 7 for DNA", "DISTMETAMOVA 7\n",
-         [](const RunParameters& p) { return p.DISTMETAMOVA == 7; }},
+        {"distance 6 for DNA", "DISTMETAMOVA 6\n",
+         [](const RunParameters& p) { return p.DISTMETAMOVA == 6; }},
         {"a key twice", "NUM_GROUPS 3\nNUM_GROUPS 5\n",
          [](const RunParameters& p) { return p.NUM_GROUPS == 5; }},
         {"the other integers",
@@ -129,20 +132,101 @@ TEST(BatchSettings, TheSixChecksInOrder) {
         {"FILE_NAME d\nDATATYPE 5\n", "Invalid choice of data type !"},
         {"FILE_NAME d\nDATATYPE 0\nDISTMETAMOVA 8\nNUM_GROUPS 0\n",
          "Invalid choice of molecular distance !"},
+        // The prompt lists distances 0 to 6 for DNA; the engine has no 7th.
+        {"FILE_NAME d\nDATATYPE 0\nDISTMETAMOVA 7\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDISTMETAMOVA -1\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDATATYPE 2\nDISTMETAMOVA 2\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDATATYPE 3\nDISTMETAMOVA 7\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDATATYPE 3\nDISTMETAMOVA 1\nNUM_INIT_CONDS 0\n",
          "Invalid number of groups !"},
         {"FILE_NAME d\nNUM_GROUPS 3\n", "Invalid number of initial conditions to test !"},
+        {"FILE_NAME d\nNUM_GROUPS 3\nNUM_INIT_CONDS -1\n",
+         "Invalid number of initial conditions to test !"},
     };
     for (const Case& c : cases) {
         const Outcome o = readBatch(c.content);
         EXPECT_EQ(o.result, 0) << c.content;
         EXPECT_EQ(o.console, refusal(c.message)) << c.content;
     }
-    // Negative counts pass these checks; the limits of the search come later.
-    EXPECT_EQ(readBatch("FILE_NAME d\nNUM_GROUPS -2\nNUM_INIT_CONDS -1\n").result, 1);
+    // A negative K passes these checks; the limits of the search come later.
+    EXPECT_EQ(readBatch("FILE_NAME d\nNUM_GROUPS -2\nNUM_INIT_CONDS 1\n").result, 1);
+}
+
+TEST(BatchSettings, ValuesOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* line;
+        const char* refusal; // null: accepted
+    };
+    const Case cases[] = {
+        {"SA_EXP_FACTOR nan", "Invalid value for SA_EXP_FACTOR : nan (above 0 up to 10) !"},
+        {"SA_EXP_FACTOR inf", "Invalid value for SA_EXP_FACTOR : inf (above 0 up to 10) !"},
+        {"SA_EXP_FACTOR 0", "Invalid value for SA_EXP_FACTOR : 0 (above 0 up to 10) !"},
+        {"SA_EXP_FACTOR -1", "Invalid value for SA_EXP_FACTOR : -1 (above 0 up to 10) !"},
+        {"SA_EXP_FACTOR 10.5", "Invalid value for SA_EXP_FACTOR : 10.5 (above 0 up to 10) !"},
+        {"SA_EXP_FACTOR 10", nullptr},
+        {"SA_EXP_FACTOR 0.001", nullptr},
+        {"GAMMAVALUE -1", "Invalid value for GAMMAVALUE : -1 (from 0 to 100) !"},
+        {"GAMMAVALUE nan", "Invalid value for GAMMAVALUE : nan (from 0 to 100) !"},
+        {"GAMMAVALUE 100.5", "Invalid value for GAMMAVALUE : 100.5 (from 0 to 100) !"},
+        {"GAMMAVALUE 100", nullptr},
+        {"MISSING_LEVEL nan", "Invalid value for MISSING_LEVEL : nan (from 0 to 1) !"},
+        {"MISSING_LEVEL -0.01", "Invalid value for MISSING_LEVEL : -0.01 (from 0 to 1) !"},
+        {"MISSING_LEVEL 1.01", "Invalid value for MISSING_LEVEL : 1.01 (from 0 to 1) !"},
+        {"MISSING_LEVEL 1", nullptr},
+        {"MISSING_LEVEL 0", nullptr},
+        {"TRANSITION_WEIGHT -1", "Invalid value for TRANSITION_WEIGHT : -1 (from 0 to 1000) !"},
+        {"TRANSVERSION_WEIGHT inf",
+         "Invalid value for TRANSVERSION_WEIGHT : inf (from 0 to 1000) !"},
+        {"DELETION_WEIGHT 1001", "Invalid value for DELETION_WEIGHT : 1001 (from 0 to 1000) !"},
+        {"DELETION_WEIGHT 1000", nullptr},
+        {"NO_GEO_STRUCTURE 5", "Invalid value for NO_GEO_STRUCTURE : 5 (0 or 1) !"},
+        {"NO_GEO_STRUCTURE -1", "Invalid value for NO_GEO_STRUCTURE : -1 (0 or 1) !"},
+        {"SIMULATIONS -1", "Invalid value for SIMULATIONS : -1 (0 or 1) !"},
+        {"SIMULATIONS 2", "Invalid value for SIMULATIONS : 2 (0 or 1) !"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = readBatch(USABLE + c.line + "\n");
+        EXPECT_EQ(o.result, c.refusal == nullptr ? 1 : 0) << c.line;
+        EXPECT_EQ(o.console, c.refusal == nullptr ? "" : refusal(c.refusal)) << c.line;
+    }
+}
+
+TEST(BatchSettings, AFileNameOfTheDriversOwnProjectsIsRefused) {
+    ScratchFolder folder;
+    folder.write("proj_AMO.vxp", "the work copy of an earlier run\n");
+    std::filesystem::create_directories(folder.dir().path() / "sub");
+    std::filesystem::create_symlink("proj_AMO.vxp", folder.dir().file("linked.vxp"));
+    struct Case {
+        const char* name;
+        const char* own; // the driver's file it names; null: accepted
+    };
+    const Case cases[] = {
+        {"proj_AMO", "proj_AMO.vxp"},
+        {"./proj_AMO", "proj_AMO.vxp"},
+        {"sub/../proj_AMO", "proj_AMO.vxp"},
+        {"linked", "proj_AMO.vxp"},
+        {"TARSEL2_finaltruct_geo", "TARSEL2_finaltruct_geo.vxp"},
+        {"TARSEL2_finaltruct_nogeo", "TARSEL2_finaltruct_nogeo.vxp"},
+        {"proj_AMO2", nullptr},
+        {"sub/proj_AMO", nullptr},
+        {"TARSEL2", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = readBatch(std::string("FILE_NAME ") + c.name +
+                                    "\nNUM_GROUPS 2\n"
+                                    "NUM_INIT_CONDS 1\n");
+        if (c.own == nullptr) {
+            EXPECT_EQ(o.result, 1) << c.name << ": " << o.console;
+            continue;
+        }
+        EXPECT_EQ(o.result, 0) << c.name;
+        EXPECT_EQ(o.console,
+                  refusal(std::string("Invalid file name ! TARSEL2 writes its own "
+                                      "file ") +
+                          c.own + ": the input project " + c.name + ".vxp must have another name"))
+            << c.name;
+    }
+    EXPECT_EQ(folder.read("proj_AMO.vxp"), "the work copy of an earlier run\n");
 }
 
 TEST(BatchSettings, AFileThatCannotBeOpenedGivesNoFileName) {

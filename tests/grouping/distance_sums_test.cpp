@@ -1,5 +1,5 @@
 // Reading back the distance-sum files of the first-pass engine: the engine's
-// order of populations mapped to the driver's, the limits of the values, and
+// order of populations mapped to the driver's, the ranges of the values, and
 // the refusal of every file that cannot be trusted, named with its fault.
 #include <gtest/gtest.h>
 
@@ -82,6 +82,14 @@ TEST(DistanceSums, LimitsOfTheValues) {
         {"a sum just below 1e12", "6", "9.99999e+11", 1, ""},
         {"a sum of 1e12", "6", "1e+12", 0, "value 1e+12 is not below the limit"},
         {"an overflowing sum", "6", "1e999", 0, "value 1e999 is not below the limit"},
+        {"1 gene copy", "1", "0", 1, ""},
+        {"no gene copy", "0", "1", 0, "0 gene copies of \"C\" are fewer than 1"},
+        {"negative gene copies", "-4", "1", 0, "-4 gene copies of \"C\" are fewer than 1"},
+        {"gene copies beyond every integer", "99999999999999999999", "1", 0,
+         "gene copies of \"C\" are more than the limit"},
+        {"a sum of 0", "6", "0", 1, ""},
+        {"a negative sum", "6", "-0.5", 0, "value -0.5 is negative"},
+        {"a sum of -inf", "6", "-inf", 0, "value -inf is negative"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
@@ -139,6 +147,12 @@ TEST(DistanceSums, FilesThatCannotBeTrustedAreRefusedByName) {
          "Distance sum file SSDP_forTARSEL.txt : cannot be opened"},
         {"a short matrix file", good.copies, good.ssdwp, good.ssdwi, "1\n21 2\n31 12\n",
          "Distance sum file SSDP_forTARSEL.txt : holds 5 of the 6 values expected"},
+        {"a negative within-individual sum", good.copies, good.ssdwp, "-1.5\n", good.ssdp,
+         "Distance sum file SSDWI_forTARSEL.txt : value -1.5 is negative: a sum of squares is "
+         "not"},
+        {"a negative sum between populations", good.copies, good.ssdwp, good.ssdwi,
+         "1\n21 2\n31 -12 3\n",
+         "Distance sum file SSDP_forTARSEL.txt : value -12 is negative: a sum of squares is not"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;

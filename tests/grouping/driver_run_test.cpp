@@ -264,6 +264,46 @@ TEST(DriverBody, RefusalsAfterTheParameters) {
     }
 }
 
+TEST(DriverBody, PromptAnswersOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* answers;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"demo\n0\n7\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n0\n-1\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n3\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n2\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n7\n2\n1\n0\n0\n", "Invalid choice of data type !"},
+        {"demo\n0\n0\n1\n-1\n0\n2\n1\n0\n0\n",
+         "Invalid value for GAMMAVALUE : -1 (from 0 to 100) !"},
+        {"demo\n0\n0\n0\n1\n2\n1\n1\n1\n2\n1\n0\n0\n",
+         "Invalid value for MISSING_LEVEL : 2 (from 0 to 1) !"},
+        {"demo\n2\n0\n2\n0\n0\n0\n", "Invalid number of initial conditions to test !"},
+        {"demo\n2\n0\n2\n1\n5\n0\n", "Invalid value for NO_GEO_STRUCTURE : 5 (0 or 1) !"},
+        {"demo\n2\n0\n2\n1\n0\n1\n100\n-1\n",
+         "Invalid value for SA_EXP_FACTOR : -1 (above 0 up to 10) !"},
+        {"proj_AMO\n2\n0\n2\n1\n0\n0\n",
+         "Invalid file name ! TARSEL2 writes its own file proj_AMO.vxp: the input project "
+         "proj_AMO.vxp must have another name"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        folder.write("proj_AMO.vxp", VXP);
+        const RunResult r = runBody({}, std::string(c.answers) + "x\n");
+        EXPECT_EQ(r.status, EXIT_PARAMETERS_REFUSED) << c.answers;
+        EXPECT_TRUE(
+            in_order(r.out, {RULE + c.refusal + "\n", RULE, "TARSEL2 can not run properly\n",
+                             "Enter any character to end\n"}))
+            << c.answers << r.out;
+        EXPECT_NE(folder.read("TARSEL2.log").find(c.refusal), std::string::npos) << c.answers;
+        EXPECT_EQ(folder.read("proj_AMO.vxp"), VXP) << c.answers; // nothing else touched
+        EXPECT_FALSE(folder.has("vxl_run.vxs")) << c.answers;
+    }
+}
+
 TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
     ScratchFolder folder;
     folder.write("demo.geo", GEO);
@@ -322,6 +362,88 @@ TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
         EXPECT_TRUE(folder.has(name)) << name;
     }
     for (const char* name : {"proj_AMO.vxp", "proj_AMO.res", "vxl_run.vxs"}) {
+        EXPECT_FALSE(folder.has(name)) << name;
+    }
+}
+
+TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
+    // The work names of the driver and of the engine runs it starts, and the
+    // engine's result folder of the work project: a run that would succeed,
+    // and one whose inputs do not match, stop before they touch a file,
+    // naming the file in the way; the user's file stays in both.
+    const char* const names[] = {"proj_AMO.vxp",
+                                 "vxl_run.vxs",
+                                 "vxl_run.txt",
+                                 "vxl_pro.txt",
+                                 "varnex.ini",
+                                 "randseed.txt",
+                                 "compfinished",
+                                 "compfinished_final",
+                                 "compfinished_final_nogeo",
+                                 "nbgenecopies_forTARSEL.txt",
+                                 "SSDWP_forTARSEL.txt",
+                                 "SSDWI_forTARSEL.txt",
+                                 "SSDP_forTARSEL.txt",
+                                 "proj_AMO.res"};
+    for (const char* name : names) {
+        for (const bool matching : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (matching ? "" : ", inputs that do not match"));
+            const DriverBesideFakeEngines driver;
+            ScratchFolder folder;
+            folder.write("demo.geo", GEO);
+            folder.write("demo.vxp", matching ? VXP : "SampleName=\"C\"\n");
+            writeSums(folder);
+            folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
+                                      "SA_NUM_STEPS 20\nSIMULATIONS 1\n");
+            const std::string users = std::string("the user's own ") + name + "\n";
+            const bool folder_name = std::string(name) == "proj_AMO.res";
+            if (folder_name) {
+                fs::create_directory(name);
+                folder.write(std::string(name) + "/notes.txt", users);
+            } else {
+                folder.write(name, users);
+            }
+            const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
+            EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
+            // The search stops before any file is touched, and says only that.
+            EXPECT_NE(r.out.find(std::string("The file ") + name +
+                                 " in the working directory was not written by a run of "
+                                 "TARSEL2 or of the engine: it is left as it is."),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("The name of the populations"), std::string::npos) << r.out;
+            EXPECT_FALSE(folder.has("fake_engine_calls.txt")); // no engine run
+            EXPECT_EQ(folder.read(folder_name ? std::string(name) + "/notes.txt" : name), users);
+        }
+    }
+}
+
+TEST(DriverProgram, FilesOfOtherNamesStayThroughARunOfTheRealEngine) {
+    // The engine's exploration lists and a user's folder "cleaned" are no
+    // work files of a search: a search through the real engine succeeds
+    // beside them, leaves them as they were and removes its own work files.
+    const fs::path example =
+        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    ScratchFolder folder;
+    for (const char* name : {"demo.vxp", "demo.geo"}) {
+        fs::copy_file(example / name, folder.dir().path() / name);
+    }
+    const char* const kept[] = {"samples.txt", "groups.txt", "cleaned/notes.txt"};
+    fs::create_directory("cleaned");
+    for (const char* name : kept) {
+        folder.write(name, std::string("the user's own ") + name + "\n");
+    }
+    folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
+                              "SA_NUM_STEPS 50\nSIMULATIONS 1\n");
+    const RunResult r = runProgram(folder, "batch.txt", "");
+    EXPECT_EQ(r.status, EXIT_SEARCH_RAN) << r.out;
+    for (const char* name : kept) {
+        EXPECT_EQ(folder.read(name), std::string("the user's own ") + name + "\n") << name;
+    }
+    for (const char* name :
+         {"proj_AMO.vxp", "proj_AMO.res", "vxl_run.vxs", "vxl_run.txt", "varnex.ini",
+          "randseed.txt", "compfinished", "nbgenecopies_forTARSEL.txt", "SSDWP_forTARSEL.txt",
+          "SSDP_forTARSEL.txt"}) {
         EXPECT_FALSE(folder.has(name)) << name;
     }
 }

@@ -83,10 +83,13 @@ struct Exchange {
     FrontierFixture f{{"\"A\"", "\"B\"", "\"C\""}, 2};
 };
 
+// The entries of the folder, the register of work files aside.
 std::set<std::string> entriesOf(const ScratchFolder& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder.dir().path())) {
-        names.insert(e.path().filename().string());
+        if (e.path().filename() != WORK_FILE_REGISTER) {
+            names.insert(e.path().filename().string());
+        }
     }
     return names;
 }
@@ -161,8 +164,11 @@ TEST(EngineExchange, FirstRunHandsItsFilesToTheEngineAndReadsTheSums) {
 TEST(EngineExchange, MarkerAndSumsOfAnEarlierRunAreRemovedBeforeTheStart) {
     Exchange x;
     writeSums(x.work, ".");
-    x.work.write("compfinished", "true\n");
-    x.work.write(SSDWI_FILE, "1\n");
+    for (const char* name : {GENE_COPIES_FILE, SSDWP_FILE, SSDP_FILE}) {
+        noteWorkFile(name); // as the engine leaves them
+    }
+    x.work.writeRunFile("compfinished", "true\n");
+    x.work.writeRunFile(SSDWI_FILE, "1\n");
     x.plan("marker 1\n"); // the engine writes its marker but no sums
     EXPECT_EQ(runFirstEngineBuild(x.f.frontier), ExchangeResult::SumsRefused);
     EXPECT_EQ(x.recorded("marker_at_start"), "no");
@@ -292,8 +298,8 @@ TEST(EngineExchange, FinalRunsRunTheirProgramOnTheirProject) {
     for (const Case& c : cases) {
         Exchange x;
         x.work.write(c.project, std::string(PROJECT) + STRUCTURE);
-        x.work.write("compfinished_final", "true\n");
-        x.work.write("compfinished_final_nogeo", "true\n");
+        x.work.writeRunFile("compfinished_final", "true\n");
+        x.work.writeRunFile("compfinished_final_nogeo", "true\n");
         x.plan("marker 1\n");
         EXPECT_EQ(runFinalEngineBuild(x.f.frontier, c.constrained), ExchangeResult::Done)
             << x.console();
@@ -334,8 +340,9 @@ TEST(EngineExchange, RemovingTheWorkFilesLeavesInputsAndFinalFiles) {
                                       SSDWI_FILE,
                                       SSDP_FILE};
     for (const char* name : work_files) {
-        x.work.write(name, "x\n");
+        x.work.writeRunFile(name, "x\n");
     }
+    noteWorkFolder("proj_AMO.res");
     fs::create_directories(x.work.dir().path() / "proj_AMO.res" / "Graphics");
     x.work.write("proj_AMO.res/Graphics/a.svg", "x\n");
     x.work.write("proj_AMO.res/proj_AMO.htm", "x\n");

@@ -14,6 +14,7 @@
 
 #include "grouping/driver_logs.h"
 #include "grouping/frontier.h"
+#include "grouping/work_files.h"
 #include "support/tempdir.h"
 
 // A folder holding the stand-in engine under the three engine program names
@@ -64,6 +65,12 @@ class ScratchFolder {
     // Writes a file of the folder.
     void write(const std::string& name, const std::string& text) const {
         write_file(dir_.file(name), text);
+    }
+    // Writes a file of the folder as an earlier run of the driver or the
+    // engine leaves it: entered in the register of work files.
+    void writeRunFile(const std::string& name, const std::string& text) const {
+        write(name, text);
+        grouping::noteWorkFile(name);
     }
     std::string read(const std::string& name) const { return read_file(dir_.file(name)); }
     bool has(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }

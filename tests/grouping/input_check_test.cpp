@@ -153,7 +153,7 @@ TEST(InputCheck, GenotypicDataLines) {
 
 TEST(InputCheck, AMissingProjectLeavesNoStaleCopy) {
     ScratchFolder folder;
-    folder.write("proj_AMO.vxp", project("", ABC)); // left by an earlier run
+    folder.writeRunFile("proj_AMO.vxp", project("", ABC)); // left by an earlier run
     const Check c = check(folder, "", ABC);
     EXPECT_EQ(c.result, 0);
     EXPECT_FALSE(folder.has("proj_AMO.vxp"));

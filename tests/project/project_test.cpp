@@ -167,9 +167,18 @@ TEST(ProjectObject, FailedReadIsMarkedInTheEngineDirectory) {
     testing::internal::CaptureStderr();
     p.print_error_message();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("vxl_pro.txt\": the failed reading of the project is not recorded"),
+    EXPECT_NE(err.find("vxl_pro.txt\" (or a file that no run wrote stands there): the failed "
+                       "reading of the project is not recorded"),
               std::string::npos)
         << err;
+
+    // A user's file under the name stays as it was.
+    VarnexExeDirectory = my_string(dir.prefix().c_str());
+    write_file(dir.file("vxl_pro.txt"), "the user's summary\n");
+    testing::internal::CaptureStderr();
+    p.print_error_message();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is not recorded"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "the user's summary\n");
     EXPECT_NE(err.find(std::string(500, 'x')), std::string::npos);
     VarnexExeDirectory = before;
 }

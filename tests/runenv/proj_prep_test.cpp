@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "runenv/errors.h"
 #include "support/tempdir.h"
@@ -137,6 +138,100 @@ TEST(Cleaner, MissingProjectAndMissingExternalFile) {
     EXPECT_EQ(c.execute(' ', project.c_str()), 1);
     EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/absent.txt")));
     c.rm_clean_files();
+}
+
+TEST(Cleaner, WhatTheReadersCouldNotHoldIsRefusedWithItsFileAndLine) {
+    struct Case {
+        const char* name;
+        std::string project;  // of p.vxp
+        std::string external; // of s.txt, named by the project
+        int result;
+        const char* said; // in the report's detail; empty: nothing refused
+        bool external_copied;
+    };
+    const std::string refer = "SampleData= EXTERN \"s.txt\"\n";
+    const std::string longest(149999, 'A');
+    const Case cases[] = {
+        {"a project line of 150000 characters", "x\n" + std::string(150000, 'A') + "\n", "", 0,
+         "line 2 of \"P\" holds 150000 characters or more: the file is not read", false},
+        {"an external line of 150000 characters", refer, "h1 1\n" + longest + "A\n", 1,
+         "line 2 of \"S\" holds 150000 characters or more", false},
+        {"a line that never ends", refer, "h1 1 " + std::string(400000, 'C'), 1,
+         "line 1 of \"S\" holds 150000 characters or more", false},
+        {"the longest line", refer, longest + "\n", 1, "", true},
+        // Blanks, a tab and a carriage return that cleaning removes: one
+        // leading blank stays.
+        {"a long line that cleaning shortens", refer,
+         std::string(50000, ' ') + "\t" + longest.substr(1) + std::string(50000, ' ') + "\r\n", 1,
+         "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("p.vxp"), c.project);
+        write_file(dir.file("s.txt"), c.external);
+        const std::string log = dir.file("log.txt");
+        E.init_log_file(log.c_str(), false);
+        cleaner cl;
+        EXPECT_EQ(cl.execute(' ', dir.file("p.vxp").c_str()), c.result);
+        E.CloseLog_file();
+        std::string said = c.said;
+        for (const auto& [mark, file] :
+             {std::pair{"\"P\"", "p.vxp"}, std::pair{"\"S\"", "s.txt"}}) {
+            const size_t at = said.find(mark);
+            if (at != std::string::npos) {
+                said.replace(at, 3, "\"" + dir.file(file) + "\"");
+            }
+        }
+        const std::string text = read_file(log);
+        if (said.empty()) {
+            EXPECT_EQ(text.find("#[ERROR"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("\t" + said), std::string::npos) << text.substr(0, 400);
+        }
+        EXPECT_EQ(fs::exists(dir.file("p.res/cleaned/s.txt")), c.external_copied);
+        cl.rm_clean_files();
+        EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned")));
+    }
+}
+
+TEST(Cleaner, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string log = dir.file("log.txt");
+    E.init_log_file(log.c_str(), false);
+    // An external file that never ends its first line, and a folder.
+    write_file(dir.file("p.vxp"), "SampleData= EXTERN \"/dev/zero\"\nx= EXTERN \"sub\"\n");
+    fs::create_directory(dir.file("sub"));
+    cleaner c;
+    EXPECT_EQ(c.execute(' ', dir.file("p.vxp").c_str()), 1);
+    EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/%2Fdev%2Fzero")));
+    EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/sub")));
+    c.rm_clean_files();
+    // A project that is a device.
+    fs::create_symlink("/dev/zero", dir.file("zero.vxp"));
+    cleaner z;
+    EXPECT_EQ(z.execute(' ', dir.file("zero.vxp").c_str()), 0);
+    z.rm_clean_files();
+    E.CloseLog_file();
+    const std::string text = read_file(log);
+    for (const std::string& name :
+         {std::string("/dev/zero"), dir.file("sub"), dir.file("zero.vxp")}) {
+        EXPECT_NE(text.find("\t\"" + name + "\" is not a regular file: it is not read"),
+                  std::string::npos)
+            << name << text;
+    }
+}
+
+TEST(Cleaner, OutsideARunExternalNamesLeadOnlyToRegularFiles) {
+    TempDir dir;
+    write_file(dir.file("s.txt"), "h1 1\n");
+    fs::create_directory(dir.file("sub"));
+    const PathResolver resolve = external_source_resolver(my_string(dir.prefix().c_str()));
+    EXPECT_EQ(std::string(resolve(my_string("s.txt")).c_str()), dir.file("s.txt"));
+    EXPECT_EQ(std::string(resolve(my_string("absent.txt")).c_str()), dir.file("absent.txt"));
+    // A device and a folder give a path that opens nothing.
+    EXPECT_EQ(std::string(resolve(my_string("/dev/zero")).c_str()), "");
+    EXPECT_EQ(std::string(resolve(my_string("sub")).c_str()), "");
 }
 
 TEST(Cleaner, ProjectWithoutFolderReadsExternalFilesFromWorkingDirectory) {

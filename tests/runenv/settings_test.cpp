@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -246,6 +247,15 @@ TEST_F(SettingsFile, FileIsOpenedOncePerReading) {
     EXPECT_EQ(s.TaskNumber, 5);
     EXPECT_EQ(s.XMLOutput, 0);
     EXPECT_EQ(s.NumBootExpDem, 7);
+}
+
+TEST_F(SettingsFile, OnlyRegularFilesAreReadAndLinesThatNeverEndStopTheReading) {
+    EXPECT_TRUE(read_settings_lines("/dev/zero").empty());
+    EXPECT_TRUE(read_settings_lines(dir_.c_str()).empty()); // a folder
+    const my_string file = write("long.vxs", "TaskNumber=5\nXMLOutput=0\n" +
+                                                 std::string(300001, 'x') + "\nNumBootExpDem=7\n");
+    const std::vector<std::string> lines = read_settings_lines(file.c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"TaskNumber=5", "XMLOutput=0"}));
 }
 
 TEST(Settings, DefaultsAfterReset) {

@@ -126,6 +126,7 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         const char* name;
         const char* text;
         ExpectedReport report;
+        const char* log_line = nullptr; // a line of the log, when given
     };
     const std::vector<Case> cases = {
         // Numbers are read as numbers: a sign is not skipped, nor a word.
@@ -138,6 +139,15 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         {"brace after the count", "h1 3 }", {"ERROR", kGametic, 100}},
         {"no closing brace", "h1 3 ACGT\n", {"ERROR", kGametic, 100}},
         {"data given again differ", "h1 3 ACGT\nh1 1 ACGA\n}", {"ERROR", kGametic, 31, "h1"}},
+        {"counts summed past the int range",
+         "h1 2147483647 ACGT\nh2 1 ACGA\n}",
+         {"ERROR", kGametic, 179, "h2"},
+         "\tWith haplotype \"h2\" on line 2 the sample \"North\" counts more than 2147483647 "
+         "gene copies, more than the engine holds. Aborting reading project"},
+        {"a negative count on its line",
+         "h1 3 ACGT\n\nh2 -999999 ACGA\n}",
+         {"ERROR", kGametic, 144, "h2"},
+         "\tHaplotype \"h2\" on line 3: the count \"-999999\" is not a number of 0 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +162,26 @@ TEST(KeywordSampleData, HaplotypeEntriesRefused) {
         if (!c.report.detail.empty()) {
             EXPECT_TRUE(has_line(log, "\t" + c.report.detail));
         }
+        if (c.log_line != nullptr) {
+            EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
+        }
     }
+}
+
+TEST(KeywordSampleData, AHaplotypeCountedPastTheIntRangeOverTheSamplesIsRefused) {
+    // A haplotype counted in two samples past the int range.
+    CapturedLog log;
+    Haplo_DB list;
+    Population north = sample_of(DNA, 0, kAbs, 1.0);
+    std::istringstream first("h1 2147483647 ACGT\n}");
+    ASSERT_EQ(north.read_genetic_data(first, list, 0), 1);
+    Population south = sample_of(DNA, 0, kAbs, 1.0);
+    std::istringstream second("h1 1\n}");
+    EXPECT_EQ(south.read_genetic_data(second, list, 0), 0);
+    EXPECT_TRUE(has_line(log, "\tHaplotype \"h1\" on line 1 is counted more than 2147483647 times "
+                              "over the samples, more than the engine holds. Aborting reading "
+                              "project"))
+        << log.text();
 }
 
 TEST(KeywordSampleData, DataGivenAgainAreCheckedAgainstTheDefinition) {
@@ -222,6 +251,10 @@ TEST(KeywordSampleData, IndividualsRefused) {
         {"no data on the first line", "ind 1\nAA\nBB\n}", 0, {"ERROR", kGenotypic, 150, "ind"}},
         {"no second line", "ind 1 AA", 1, {"ERROR", kGenotypic, 150, "ind"}},
         {"no closing brace", "ind 1 AA\nBB\n", 0, {"ERROR", kGenotypic, 64}},
+        {"individuals past the int range of gene copies",
+         "a 1073741823 AA\nBB\nb 1 AA\nBB\n}",
+         0,
+         {"ERROR", kGenotypic, 179, "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,6 +172,16 @@ TEST(SampleBlockReader, HaplotypeLineFaults) {
         {"h1 1e400 ACGT\n}\n", {{"ERROR", kGametic, 144}}, "(\"1e400\")"},
         {"h1 nan ACGT\n}\n", {{"ERROR", kGametic, 144}}, "(\"nan\")"},
         {"h1 3e9 ACGT\n}\n", {{"ERROR", kGametic, 144}}, "(\"3e9\")"},
+        {"h1 1 ACGT\nh2 -999999 ACGA\n}\n",
+         {{"ERROR", kGametic, 144}},
+         "\tThe frequency -999999 of haplotype \"h2\" on line 2 of sample \"North\" is negative: "
+         "an entry is counted 0 or more times\n"},
+        {"h1 -0.4 ACGT\n}\n", {{"ERROR", kGametic, 144}}, "The frequency -0.4 of haplotype"},
+        // Counts up to the largest int each, whose sum passes it.
+        {"h1 2147483647 ACGT\nh2 1 ACGA\n}\n",
+         {{"ERROR", kGametic, 179}},
+         "\tWith haplotype \"h2\" on line 2 the sample \"North\" counts more than 2147483647 "
+         "gene copies, more than the engine holds. Aborting reading project\n"},
         {"h1 1 ACGT\n",
          {{"ERROR", kGametic, 194}},
          "\tMissing closing brace for sample \"North\", aborting reading procedure\n"},
@@ -333,6 +343,14 @@ TEST(SampleBlockReader, GenotypeLineFaults) {
         {"ind1 1 ACGT\n ACGT\n",
          {{"ERROR", kGenotypic, 194}},
          "\tMissing closing brace for sample \"North\", aborting reading procedure\n"},
+        {"ind1 -1 ACGT\n ACGT\n}\n",
+         {{"ERROR", kGenotypic, 149}},
+         "\tThe frequency -1 of genotype \"ind1\" on line 1 of sample \"North\" is negative"},
+        // Two gene copies per individual: 1073741824 individuals pass the int range.
+        {"ind1 1073741823 ACGT\n ACGT\nind2 1 ACGT\n ACGT\n}\n",
+         {{"ERROR", kGenotypic, 179}},
+         "\tWith genotype \"ind2\" on line 4 the sample \"North\" counts more than 2147483647 "
+         "gene copies"},
     };
     for (const Case& c : cases) {
         CapturedLog log;
@@ -342,6 +360,21 @@ TEST(SampleBlockReader, GenotypeLineFaults) {
         EXPECT_EQ(compare_reports(log, c.reports), "") << c.block;
         EXPECT_TRUE(log_has(log, c.log_line)) << c.block << log.text();
     }
+}
+
+TEST(SampleBlockReader, AHaplotypeCountedPastTheIntRangeOverTheSamplesIsRefused) {
+    CapturedLog log;
+    Haplo_DB list;
+    Population north = sample_of(DNA, LOCUS_SEPARATOR_NONE, 0, kAbs, 2147483647.0);
+    ASSERT_EQ(read_block(north, list, "h1 2147483647 ACGT\n}\n").result, 1);
+    Population south = sample_of(DNA, LOCUS_SEPARATOR_NONE, 0, kAbs, 3.0);
+    south.sample_name = "South";
+    EXPECT_EQ(read_block(south, list, "h2 1 ACGA\nh1 2\n}\n").result, 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kGametic, 179}}), "");
+    EXPECT_TRUE(log_has(log, "\tHaplotype \"h1\" on line 2 is counted more than 2147483647 "
+                             "times over the samples, more than the engine holds."))
+        << log.text();
+    EXPECT_EQ(list.find_by_name("h1")->total_count(), 2147483647); // left as it was
 }
 
 TEST(SampleBlockReader, GenotypeCountsOfZeroAndRelativeFrequencies) {

@@ -116,17 +116,20 @@ TEST(KeywordSamples, SectionsRefused) {
     }
 }
 
-TEST(KeywordSamples, NegativeSizeIsReportedAndIgnored) {
+TEST(KeywordSamples, NegativeSizeIsRefusedWithItsLine) {
     CapturedLog log;
     Samples samples;
     Haplo_DB list;
     ProfileSettings profile = profile_with(1);
-    ASSERT_EQ(read_section(samples, list, profile,
-                           "SampleName=\"a\" SampleSize=3 SampleSize=-1\n"
+    EXPECT_EQ(read_section(samples, list, profile,
+                           "SampleName=\"a\"\nSampleSize=3\n SampleSize=-999999\n"
                            "SampleData={\nh1 3 AC\n}\n"),
-              1);
-    EXPECT_EQ(dump(samples), "a:3:DNA");
-    EXPECT_EQ(compare_reports(log, {{"ERROR", kRead, 66, "-1"}}), "");
+              0);
+    EXPECT_EQ(dump(samples), "");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kRead, 66, "-999999"}}), "");
+    EXPECT_TRUE(has_line(log, "\tSampleSize -999999 of sample \"a\" on line 3 is negative: a "
+                              "sample holds 0 or more gene copies"))
+        << log.text();
 }
 
 TEST(KeywordSamples, ExternalDataFiles) {

@@ -220,6 +220,21 @@ TEST(SamplesSection, ExternalDataByRelativeAndAbsoluteName) {
                                   "file\"a.dat\""));
 }
 
+TEST(SamplesSection, ARefusedExternalFileIsNamedWithItsLine) {
+    TempDir dir;
+    write_file(dir.file("a.dat"), "h1 2 ACGT\n\nh2 -5 ACGA\n");
+    Section sec(DNA, 1);
+    sec.profile.set_path_resolver(external_source_resolver(my_string(dir.prefix().c_str())));
+    EXPECT_EQ(sec.read("SampleName=\"a\"\nSampleSize=3\nSampleData= EXTERN \"a.dat\"\n").result, 0);
+    EXPECT_EQ(compare_reports(sec.log, {{"INFO", kReader, 191},
+                                        {"ERROR", "Population::New_read_gametic_data()", 144},
+                                        {"ERROR", kReader, 63, "external file \"a.dat\", line 3"}}),
+              "");
+    EXPECT_TRUE(has_line(sec.log, "\tThe frequency -5 of haplotype \"h2\" on line 3 of sample "
+                                  "\"a\" is negative: an entry is counted 0 or more times"))
+        << sec.log.text();
+}
+
 TEST(SamplesSection, RefusedSections) {
     struct Case {
         const char* name;
@@ -269,9 +284,35 @@ TEST(SamplesSection, RefusedSections) {
         {"data block that cannot be read",
          "SampleName=\"a\"\nSampleSize=1\nSampleData= {\nh1 1 ACGT\n",
          0,
-         {{"ERROR", "Population::New_read_gametic_data()", 194}, {"ERROR", kReader, 63}},
+         {{"ERROR", "Population::New_read_gametic_data()", 194},
+          {"ERROR", kReader, 63, "project file, line 4"}},
          "\tMissing closing brace for sample \"a\", aborting reading procedure",
          0},
+        {"negative count",
+         "SampleName=\"a\"\nSampleSize=1\nSampleData= {\nh1 1 ACGT\nh2 -999999 ACGA\n}\n",
+         0,
+         {{"ERROR", "Population::New_read_gametic_data()", 144},
+          {"ERROR", kReader, 63, "project file, line 5"}},
+         "\tThe frequency -999999 of haplotype \"h2\" on line 5 of sample \"a\" is negative: an "
+         "entry is counted 0 or more times",
+         0},
+        {"negative size",
+         "SampleName=\"a\"\nSampleSize=-999999\nSampleData= {\nh1 1 ACGT\n}\n",
+         0,
+         {{"ERROR", kReader, 66}},
+         "\tProject file, Line #2 : SampleSize -999999 is negative: a sample holds 0 or more gene "
+         "copies. Aborting reading project",
+         0},
+        // Each sample within the int range of gene copies, both together past it.
+        {"samples past the int range together",
+         sample_block("a", "", "h1 2147483647 ACGT") + sample_block("b", "", "h2 1 ACGA"),
+         0,
+         {{"WARNING", "Population::New_read_gametic_data()", 141},
+          {"WARNING", "Population::New_read_gametic_data()", 141},
+          {"ERROR", kReader, 179, "b"}},
+         "\tWith sample \"b\" the samples count more than 2147483647 gene copies together, more "
+         "than the engine holds. Aborting reading project",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

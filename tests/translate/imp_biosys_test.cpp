@@ -270,6 +270,53 @@ TEST(BiosysReader, DataType3FrequenciesGiveRoundedCounts) {
     }
 }
 
+TEST(BiosysReader, AFieldWidthReadsAtMostTheRestOfItsLine) {
+    // Widths far beyond the line (the largest int among them) read what the
+    // line holds, as a width of the line's length would.
+    for (const char* width : {"2", "2147483647"}) {
+        SCOPED_TRACE(width);
+        const ImportRun run = read_biosys(
+            counted_file(2, 1, std::string("(2X,1(1X,A1,A1,1X,I") + width + "))", "   AA  2\n"));
+        EXPECT_EQ(run.result, 1);
+        std::size_t individuals = 0;
+        for (const std::string& line : run.lines()) {
+            individuals += line.rfind("ind", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(individuals, 2u);
+    }
+}
+
+TEST(BiosysReader, CountsThatNoTranslationHoldsAreRefused) {
+    // A sample size far beyond what the frequencies may build into
+    // individuals, a count of ten digits and a negative count.
+    const std::string cases[] = {
+        counted_file(3, 1, "(2X,1(1X,A1,A1,1X,F3.2))", "SAMPLE: 99999999999999999999\n   AA  25\n"),
+        counted_file(2, 1, "(2X,1(1X,A1,A1,1X,I10))", "   AA 2000000000\n"),
+        counted_file(2, 1, "(2X,1(1X,A1,A1,1X,I2))", "   AA -2\n"),
+    };
+    for (const std::string& input : cases) {
+        SCOPED_TRACE(input);
+        const ImportRun run = read_biosys(input);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_NE(run.text.find("#Population pop, locus 1: a count is negative, or the counts give "
+                                "more than 10000000 individuals of 1 loci, more than the "
+                                "translation holds: the input is refused"),
+                  std::string::npos)
+            << run.text;
+        EXPECT_EQ(run.text.find("ind1 "), std::string::npos);
+    }
+}
+
+TEST(BiosysReader, MoreLociThanTheInputHoldsEndAtItsEnd) {
+    // NLOC of the largest int: the records end long before.
+    const ImportRun run =
+        read_biosys(counted_file(2, 2147483647, "(2X,1(1X,A1,A1,1X,I2))", "   AA  0\n"));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_NE(run.text.find("#The input ends before locus 4 of population pop\n"),
+              std::string::npos)
+        << run.text;
+}
+
 TEST(BiosysReader, HeaderAndDataTypeFaults) {
     struct Case {
         const char* what;
@@ -359,6 +406,31 @@ TEST(BiosysFormat, FormatLines) {
         {"counts", 2, "(2X,4(1X,A1,A1,1X,I3))", 1, 0, 2, {4}, {1}, {1}, {1}, {3}},
         {"counts without 1X", 2, "(2X,4(1X,A1,A1,2X,I3))", 0, 0, 0, {}, {}, {}, {}, {}},
         {"frequencies", 3, "(0X,4(1X,A1,A1,1X,F5.3))", 1, 0, 0, {4}, {1}, {1}, {1}, {5}},
+        // A line of a project holds fewer than 150000 characters, so fewer
+        // than 75000 loci of one character and a blank each.
+        {"75000 loci on a line",
+         1,
+         "(A7,3X,75000(1X,A1,A1))",
+         1,
+         7,
+         3,
+         {75000},
+         {1},
+         {1},
+         {1},
+         {0}},
+        {"more loci than a line holds", 1, "(A7,3X,75001(1X,A1,A1))", 0, 0, 0, {}, {}, {}, {}, {}},
+        {"the largest int of loci",
+         2,
+         "(2X,2147483647(1X,A1,A1,1X,I2))",
+         0,
+         0,
+         0,
+         {},
+         {},
+         {},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         imp_exp::BiosysLayout layout;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_log.h"
 #include "support/import_run.h"
 
 namespace {
@@ -191,4 +192,34 @@ TEST(DravikReader, NoPopulationIsRefused) {
     DravikFiles files;
     const ImportRun run = files.read("0 empty\n", files.dir.file("m.dis"));
     EXPECT_EQ(run.result, 0);
+}
+
+TEST(DravikReader, CountsThatNoSampleCanHoldAreRefusedWithTheirFileAndLine) {
+    struct Case {
+        const char* population; // the file d_popN.pop
+        int line;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"-999999 first pop\nh1 2\n", 1, "-999999"},
+        {"3\nh1 2\nh2 -1\n", 3, "-1"},
+        {"3\nh1 2147483648\n", 2, "2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.population);
+        DravikFiles files;
+        write_file(files.dir.file("d_popN.pop"), c.population);
+        CapturedLog log;
+        const ImportRun run = files.read("1 t\npopN popC\n", files.dir.file("m.dis"));
+        EXPECT_EQ(run.result, 0);
+        const std::string said = "Population file \"" + files.dir.file("d_popN.pop") + "\", line " +
+                                 std::to_string(c.line) + ": the count \"" + c.count +
+                                 "\" is negative or more than a count can hold";
+        EXPECT_TRUE(holds_line(run, "#" + said)) << run.text;
+        EXPECT_TRUE(has_line(log, "\t\t" + said)) << log.text();
+    }
+    // Counts of 0 and the largest int are counts.
+    DravikFiles files;
+    write_file(files.dir.file("d_popN.pop"), "0\nh1 0\nh2 2147483647\n");
+    EXPECT_EQ(files.read("1 t\npopN popC\n", files.dir.file("m.dis")).result, 1);
 }

@@ -5,7 +5,9 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/tempdir.h"
 #include "translate/imp_text.h"
 
 TEST(ImpExp, HeaderNamesTimeInputAndFormat) {
@@ -51,6 +53,23 @@ TEST(ImpExp, BlankLines) {
         std::string text = c.text;
         EXPECT_EQ(imp_exp::is_line_blank_rm(text), c.blank) << c.text;
         EXPECT_EQ(text, c.after_rm) << c.text;
+    }
+}
+
+TEST(ImpExp, ForeignInputIsReadOnlyFromRegularFilesOfBoundedLines) {
+    TempDir dir;
+    write_file(dir.file("in.txt"), "a\r\nb\nc");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(imp_exp::read_text_lines(dir.file("in.txt").c_str(), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+    // A device that never ends its line, a folder, and a line longer than
+    // any the translation takes.
+    write_file(dir.file("long.txt"), "a\n" + std::string(300001, 'A') + "\nb\n");
+    for (const std::string& path : {std::string("/dev/zero"), dir.path().string(),
+                                    dir.file("long.txt"), dir.file("absent.txt")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(imp_exp::read_text_lines(path.c_str(), lines));
+        EXPECT_TRUE(lines.empty());
     }
 }
 

@@ -10,7 +10,9 @@
 // argument in brackets, where its standard streams lead, and whether its
 // marker existed at its start; it keeps a copy of the project and settings
 // files it was given ("seen_<name>.vxp", "seen_<name>.vxs") and creates the
-// project's result folder, as the engine does.
+// project's result folder, as the engine does. As the engine, it enters the
+// files it writes into the working directory in the register of work files
+// (the copied files and its marker), so that the driver may remove them.
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +21,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+#include "grouping/work_files.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
         for (const auto& entry : fs::directory_iterator(plan["files"], ec)) {
             fs::copy_file(entry.path(), entry.path().filename(),
                           fs::copy_options::overwrite_existing, ec);
+            grouping::noteWorkFile(entry.path().filename().string());
         }
     }
     if (plan["hang"] == "1") {
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
     }
     if (plan["marker"] != "0") {
         std::ofstream(marker) << "true\n";
+        grouping::noteWorkFile(marker);
     }
     return plan.count("exit") != 0 ? std::stoi(plan["exit"]) : 0;
 }

@@ -1,0 +1,183 @@
+#include "foundation/work_files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "foundation/public.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The register's first line; a file under the register's name that does not
+// begin with it is a user's file, which is never read as a register nor
+// written over.
+constexpr const char* kHeader =
+    "# Work files of the analysis engine and the grouping driver in this folder (size, "
+    "checksum, name): their runs replace or remove these files, and no other.";
+// The size field of a folder that the grouping driver enters; such entries
+// are kept as they stand.
+constexpr const char* kFolderEntry = "folder";
+
+struct Entry {
+    std::string size; // bytes, or kFolderEntry
+    std::string sum;  // checksum in hexadecimal ("-" for a folder)
+    std::string name; // the file's name within the folder
+};
+
+fs::path folder_of(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+std::string name_of(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+// The size and the 64-bit FNV-1a checksum of a regular file (a link is none);
+// false for anything else.
+bool fingerprint(const std::string& path, std::string& size, std::string& sum) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t bytes = 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+        }
+        bytes += static_cast<std::uint64_t>(got);
+    }
+    if (in.bad()) {
+        return false;
+    }
+    std::ostringstream hex;
+    hex << std::hex << hash;
+    size = std::to_string(bytes);
+    sum = hex.str();
+    return true;
+}
+
+// The entries of the folder's register; false when a file that is no
+// register stands under its name (nothing may then be entered).
+bool read_register(const fs::path& folder, std::vector<Entry>& entries) {
+    entries.clear();
+    const fs::path path = folder / WORK_FILE_REGISTER;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (!fs::exists(st)) {
+        return true;
+    }
+    if (!fs::is_regular_file(st)) {
+        return false;
+    }
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) {
+        return false;
+    }
+    while (std::getline(in, line)) {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second != std::string::npos) {
+            entries.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                               line.substr(second + 1)});
+        }
+    }
+    return true;
+}
+
+void write_register(const fs::path& folder, const std::vector<Entry>& entries) {
+    std::string text = std::string(kHeader) + "\n";
+    for (const Entry& e : entries) {
+        text += e.size + "\t" + e.sum + "\t" + e.name + "\n";
+    }
+    (void)MY_ReplaceFile((folder / WORK_FILE_REGISTER).string().c_str(), text);
+}
+
+// Drops the entry of the name, and the entries of files that are gone
+// (folder entries stay); true when an entry was dropped.
+bool forget(std::vector<Entry>& entries, const fs::path& folder, const std::string& name) {
+    std::vector<Entry> kept;
+    for (const Entry& e : entries) {
+        std::error_code ec;
+        const bool gone =
+            e.size != kFolderEntry && !fs::exists(fs::symlink_status(folder / e.name, ec));
+        if (e.name != name && !gone) {
+            kept.push_back(e);
+        }
+    }
+    const bool dropped = kept.size() != entries.size();
+    entries.swap(kept);
+    return dropped;
+}
+
+} // namespace
+
+bool work_file_is_free(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) {
+        return true;
+    }
+    std::string size;
+    std::string sum;
+    std::vector<Entry> entries;
+    if (!fingerprint(path, size, sum) || !read_register(folder_of(path), entries)) {
+        return false;
+    }
+    const std::string name = name_of(path);
+    for (const Entry& e : entries) {
+        if (e.name == name && e.size == size && e.sum == sum) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void note_work_file(const std::string& path) {
+    std::string size;
+    std::string sum;
+    std::vector<Entry> entries;
+    const fs::path folder = folder_of(path);
+    if (!fingerprint(path, size, sum) || !read_register(folder, entries)) {
+        return;
+    }
+    const std::string name = name_of(path);
+    (void)forget(entries, folder, name);
+    entries.push_back({size, sum, name});
+    write_register(folder, entries);
+}
+
+int replace_work_file(const std::string& path, const std::string& bytes) {
+    if (!work_file_is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
+        return 0;
+    }
+    note_work_file(path);
+    return 1;
+}
+
+bool remove_work_file(const std::string& path) {
+    const fs::path folder = folder_of(path);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+        if (!work_file_is_free(path) || !fs::remove(path, ec) || ec) {
+            return false;
+        }
+    }
+    std::vector<Entry> entries;
+    if (read_register(folder, entries) && forget(entries, folder, name_of(path))) {
+        write_register(folder, entries);
+    }
+    return true;
+}

@@ -1,0 +1,211 @@
+#include "grouping/work_files.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+namespace grouping {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The register's first line, as the engine writes it; a file under the
+// register's name that does not begin with it is a user's file, never read
+// as a register nor written over.
+constexpr const char* HEADER =
+    "# Work files of the analysis engine and the grouping driver in this folder (size, "
+    "checksum, name): their runs replace or remove these files, and no other.";
+// The size field of a work folder, and its checksum field.
+constexpr const char* FOLDER_SIZE = "folder";
+constexpr const char* FOLDER_SUM = "-";
+
+struct Entry {
+    std::string size;
+    std::string sum;
+    std::string name;
+};
+
+bool exists(const std::string& name) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(name, ec));
+}
+
+// The size and the 64-bit FNV-1a checksum of a regular file (a link is none).
+bool fingerprint(const std::string& name, std::string& size, std::string& sum) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(name, ec)) || ec) {
+        return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t bytes = 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i) {
+            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+        }
+        bytes += static_cast<std::uint64_t>(got);
+    }
+    if (in.bad()) {
+        return false;
+    }
+    std::ostringstream hex;
+    hex << std::hex << hash;
+    size = std::to_string(bytes);
+    sum = hex.str();
+    return true;
+}
+
+// The register's entries; false when a file that is no register stands
+// under its name.
+bool readRegister(std::vector<Entry>& entries) {
+    entries.clear();
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(WORK_FILE_REGISTER, ec);
+    if (!fs::exists(st)) {
+        return true;
+    }
+    if (!fs::is_regular_file(st)) {
+        return false;
+    }
+    std::ifstream in(WORK_FILE_REGISTER);
+    std::string line;
+    if (!std::getline(in, line) || line != HEADER) {
+        return false;
+    }
+    while (std::getline(in, line)) {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second != std::string::npos) {
+            entries.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                               line.substr(second + 1)});
+        }
+    }
+    return true;
+}
+
+// Writes the register whole under a temporary name that no file has, then
+// puts it in place.
+void writeRegister(const std::vector<Entry>& entries) {
+    std::string temporary;
+    for (int k = 0; k < 1000 && temporary.empty(); ++k) {
+        const std::string candidate = std::string(WORK_FILE_REGISTER) + ".tmp" + std::to_string(k);
+        if (!exists(candidate)) {
+            temporary = candidate;
+        }
+    }
+    if (temporary.empty()) {
+        return;
+    }
+    {
+        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
+        out << HEADER << '\n';
+        for (const Entry& e : entries) {
+            out << e.size << '\t' << e.sum << '\t' << e.name << '\n';
+        }
+        out.close();
+        if (out.fail()) {
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, WORK_FILE_REGISTER, ec);
+}
+
+// Drops the entry of the name and those of files that are gone (folder
+// entries stay); true when an entry was dropped.
+bool forget(std::vector<Entry>& entries, const std::string& name) {
+    std::vector<Entry> kept;
+    for (const Entry& e : entries) {
+        const bool gone = e.size != FOLDER_SIZE && !exists(e.name);
+        if (e.name != name && !gone) {
+            kept.push_back(e);
+        }
+    }
+    const bool dropped = kept.size() != entries.size();
+    entries.swap(kept);
+    return dropped;
+}
+
+bool listed(const std::string& name, const std::string& size, const std::string& sum) {
+    std::vector<Entry> entries;
+    if (!readRegister(entries)) {
+        return false;
+    }
+    for (const Entry& e : entries) {
+        if (e.name == name && e.size == size && e.sum == sum) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void enter(const std::string& name, const std::string& size, const std::string& sum) {
+    std::vector<Entry> entries;
+    if (!readRegister(entries)) {
+        return;
+    }
+    (void)forget(entries, name);
+    entries.push_back({size, sum, name});
+    writeRegister(entries);
+}
+
+} // namespace
+
+bool workFileIsFree(const std::string& name) {
+    if (!exists(name)) {
+        return true;
+    }
+    std::string size;
+    std::string sum;
+    return fingerprint(name, size, sum) && listed(name, size, sum);
+}
+
+void noteWorkFile(const std::string& name) {
+    std::string size;
+    std::string sum;
+    if (fingerprint(name, size, sum)) {
+        enter(name, size, sum);
+    }
+}
+
+bool removeWorkFile(const std::string& name) {
+    if (exists(name)) {
+        std::error_code ec;
+        if (!workFileIsFree(name) || !fs::remove(name, ec) || ec) {
+            return false;
+        }
+    }
+    std::vector<Entry> entries;
+    if (readRegister(entries) && forget(entries, name)) {
+        writeRegister(entries);
+    }
+    return true;
+}
+
+bool workFolderIsFree(const std::string& name) {
+    return !exists(name) || listed(name, FOLDER_SIZE, FOLDER_SUM);
+}
+
+void noteWorkFolder(const std::string& name) {
+    enter(name, FOLDER_SIZE, FOLDER_SUM);
+}
+
+void forgetWorkFolder(const std::string& name) {
+    std::vector<Entry> entries;
+    if (readRegister(entries) && forget(entries, name)) {
+        writeRegister(entries);
+    }
+}
+
+} // namespace grouping

@@ -1,0 +1,37 @@
+// The work files of the grouping driver and of the engine runs it starts:
+// the files and the one folder that they write under fixed names in the
+// working directory. The register WORK_FILE_REGISTER there keeps the size
+// and a checksum of every work file that a run wrote, and the work folders
+// that a run made; the engine keeps the same register, in the same form,
+// with code of its own (the driver links no engine code). A work file is
+// written or removed only while nothing stands under its name or the file
+// there is still the very file a run wrote, so that a user's file that
+// happens to bear a work name is never touched. Nothing here keeps state
+// between calls: the register is the file.
+#pragma once
+
+#include <string>
+
+namespace grouping {
+
+inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
+
+// True when a work file may be written under the name: nothing stands
+// there, or a regular file that the register lists with its present size
+// and checksum (a folder, a link or a device never is).
+[[nodiscard]] bool workFileIsFree(const std::string& name);
+// Enters the file now under the name in the register, once it was written.
+void noteWorkFile(const std::string& name);
+// Removes the work file when a run wrote it, and forgets it; a file that no
+// run wrote stays. True when no file of a run stands there any more.
+bool removeWorkFile(const std::string& name);
+
+// True when the folder of the name may be made and later removed by a run:
+// nothing stands there, or the register lists it as a work folder.
+[[nodiscard]] bool workFolderIsFree(const std::string& name);
+// Enters the name as a work folder (before the run that makes it).
+void noteWorkFolder(const std::string& name);
+// Forgets the work folder, once it has been removed.
+void forgetWorkFolder(const std::string& name);
+
+} // namespace grouping
