@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/random.h"
@@ -57,6 +57,7 @@ struct EmGenotype {
 // out of the divisor and of the number of individuals.
 struct EmSample {
     std::vector<TPopHaplotype*> haplotypes; // not owned: the database's entries
+    std::vector<char> blank;                // 1 for a haplotype with a blank allele
     std::vector<EmPhenotype> phenotypes;
     std::vector<EmGenotype> genotypes;
     std::vector<std::size_t> homozygotes; // positions in `phenotypes`
@@ -72,16 +73,23 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
-        std::unordered_map<const TPopHaplotype*, int> position;
+        s.blank.reserve(static_cast<std::size_t>(nb_haplotypes));
+        // The list position of each entry, found by the entry's address.
+        std::vector<std::pair<const TPopHaplotype*, int>> position;
         position.reserve(static_cast<std::size_t>(nb_haplotypes));
         for (int k = 0; k < nb_haplotypes; ++k) {
             TPopHaplotype* h = haplo[k];
             s.haplotypes.push_back(h);
-            position.emplace(h, k);
+            s.blank.push_back(h->has_blank() != 0 ? 1 : 0);
+            position.emplace_back(h, k);
         }
+        std::sort(position.begin(), position.end());
         auto position_of = [&position](const TPopHaplotype* h) {
-            const auto found = position.find(h);
-            assert(found != position.end() && "a genotype points outside the haplotype list");
+            const auto found = std::lower_bound(position.begin(), position.end(), h,
+                                                [](const std::pair<const TPopHaplotype*, int>& e,
+                                                   const TPopHaplotype* x) { return e.first < x; });
+            assert(found != position.end() && found->first == h &&
+                   "a genotype points outside the haplotype list");
             return found->second;
         };
         double left_out_copies = 0.0;
@@ -140,18 +148,20 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 // frequencies and identical-by-descent counts per haplotype in list order.
 class EmIterations {
   public:
+    // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), freq_(s.haplotypes.size(), 0.0),
-          old_(s.haplotypes.size(), 0.0), ibd_(s.haplotypes.size(), 0.0) {}
+          old_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
 
     const std::vector<double>& freq() const { return freq_; }
 
-    // Takes the database's starting frequencies (previous := current).
-    void take_start() {
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
-            freq_[k] = s_.haplotypes[k]->freq();
-            old_[k] = freq_[k];
-        }
+    // Draws a random start (TPopHaploDB::random_start_frequencies) as the
+    // current and previous frequencies; returns the smallest.
+    double random_start(int weight_factor) {
+        const double smallest =
+            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, freq_);
+        old_ = freq_;
+        return smallest;
     }
 
     // The expected number of individuals identical by descent, per
@@ -176,49 +186,21 @@ class EmIterations {
     // Genotype and phenotype probabilities of the current frequencies.
     void e_step(double F) {
         for (EmPhenotype& ph : s_.phenotypes) {
-            if (ph.homozygote) {
-                EmGenotype& g = s_.genotypes[ph.first];
-                const double p = freq_[static_cast<std::size_t>(g.second)];
-                g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                ph.proba = g.proba;
-                continue;
-            }
-            double total = 0.0;
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                EmGenotype& g = s_.genotypes[k];
-                const double pa = freq_[static_cast<std::size_t>(g.first)];
-                const double pb = freq_[static_cast<std::size_t>(g.second)];
-                if (g.first == g.second) {
-                    g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-                } else {
-                    g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
-                }
-                total += g.proba;
-            }
-            ph.proba = total;
+            probabilities(ph, F, freq_);
         }
     }
 
-    // Expected gene-copy counts, normalised to frequencies; returns the
-    // summed change against the previous frequencies (previous := current).
-    double m_step(double S) {
+    // One iteration: the E-step and the M-step of every phenotype in turn,
+    // so that each phenotype's genotypes are read once. The E-step reads the
+    // previous frequencies, which equal the current ones between two
+    // iterations, while the expected counts gather where the current ones
+    // stood. Returns the summed change of the frequencies (previous :=
+    // current).
+    double iterate(double F, double S) {
         std::fill(freq_.begin(), freq_.end(), 0.0);
-        for (const EmPhenotype& ph : s_.phenotypes) {
-            const double n = ph.count;
-            const EmGenotype& g0 = s_.genotypes[ph.first];
-            if (ph.homozygote) {
-                freq_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
-            } else if (ph.size < 2) {
-                freq_[static_cast<std::size_t>(g0.second)] += n;
-                freq_[static_cast<std::size_t>(g0.first)] += n;
-            } else {
-                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                    const EmGenotype& g = s_.genotypes[k];
-                    const double w = n * g.proba / ph.proba;
-                    freq_[static_cast<std::size_t>(g.second)] += w;
-                    freq_[static_cast<std::size_t>(g.first)] += w;
-                }
-            }
+        for (EmPhenotype& ph : s_.phenotypes) {
+            probabilities(ph, F, old_);
+            expected_counts(ph);
         }
         double change = 0.0;
         for (std::size_t k = 0; k < freq_.size(); ++k) {
@@ -257,6 +239,50 @@ class EmIterations {
     }
 
   private:
+    // The probabilities of the phenotype's genotypes under the frequencies
+    // f, and the phenotype's.
+    void probabilities(EmPhenotype& ph, double F, const std::vector<double>& f) {
+        if (ph.homozygote) {
+            EmGenotype& g = s_.genotypes[ph.first];
+            const double p = f[static_cast<std::size_t>(g.second)];
+            g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+            ph.proba = g.proba;
+            return;
+        }
+        double total = 0.0;
+        for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+            EmGenotype& g = s_.genotypes[k];
+            const double pa = f[static_cast<std::size_t>(g.first)];
+            const double pb = f[static_cast<std::size_t>(g.second)];
+            if (g.first == g.second) {
+                g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+            } else {
+                g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+            }
+            total += g.proba;
+        }
+        ph.proba = total;
+    }
+
+    // Adds the phenotype's expected gene copies of each haplotype to freq_.
+    void expected_counts(const EmPhenotype& ph) {
+        const double n = ph.count;
+        const EmGenotype& g0 = s_.genotypes[ph.first];
+        if (ph.homozygote) {
+            freq_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
+        } else if (ph.size < 2) {
+            freq_[static_cast<std::size_t>(g0.second)] += n;
+            freq_[static_cast<std::size_t>(g0.first)] += n;
+        } else {
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                const EmGenotype& g = s_.genotypes[k];
+                const double w = n * g.proba / ph.proba;
+                freq_[static_cast<std::size_t>(g.second)] += w;
+                freq_[static_cast<std::size_t>(g.first)] += w;
+            }
+        }
+    }
+
     int first_haplotype(std::size_t phenotype) const {
         return s_.genotypes[s_.phenotypes[phenotype].first].first;
     }
@@ -413,8 +439,9 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             run.set_work_done(run.work_done() + variant.work_per_start * std::max(nb_starts, 0));
         }
         for (int start = 1; start <= starts; ++start) {
-            double p_min = haplo.assign_rand_init_freq(kStartWeightFactor);
-            em.take_start();
+            // The database's haplotypes get their frequencies when the
+            // estimate is written back.
+            double p_min = em.random_start(kStartWeightFactor);
             double F = setup.start_f();
             double S = 0.0;
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
@@ -430,8 +457,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
                         F = S / s.individuals;
                     }
                 }
-                em.e_step(F);
-                const double change = em.m_step(S);
+                const double change = em.iterate(F, S);
                 p_min = smallest_frequency(em.freq());
                 if (change < epsilon) {
                     break;
