@@ -27,8 +27,12 @@ Cases (name: what it runs):
   em_11, em_14, em_17
                   unphased standard data, 100 individuals, 11, 14 or 17 loci:
                   one-pass EM with 20 random starts
-  neutrality      DNA samples with Tajima's D and Fu's Fs (1000 simulations each),
-                  one of them with more haplotypes than Fu's Fs can take
+  neutrality      DNA samples of 20 to 400 gene copies with Tajima's D and Fu's Fs
+                  (1000 simulations each)
+  neutrality_uncovered
+                  the same on one sample of 1,200 gene copies with more haplotypes
+                  than Fu's Fs can take (its simulations are left out since the
+                  mend of that case: not among the cases compared by default)
   grouping_20, grouping_100
                   the grouping driver on 20 or 100 populations, 3 annealing
                   processes of 10,000 steps, with and without geography
@@ -187,12 +191,11 @@ def gen_em(folder, loci):
         "ComputeAllSubHaplotypesEM": 0, "KeepNullDistrib": 0}))
 
 
-def gen_neutrality(folder):
-    rng = random.Random(5630)
+def gen_neutrality(folder, sizes):
+    """DNA samples of the given (gene copies, rate of change per site) for the neutrality tests."""
+    rng = random.Random(5630 + len(sizes))
     pops = []
-    # Samples of growing size and diversity; the last one has more gene
-    # copies and haplotypes than Fu's Fs can take.
-    for p, (n, rate) in enumerate([(20, 0.002), (60, 0.004), (150, 0.006), (400, 0.02)]):
+    for p, (n, rate) in enumerate(sizes):
         base = "".join(rng.choice(BASES) for _ in range(200))
         pops.append(("N%d" % (p + 1), 0, [mutate(base, rate, rng) for _ in range(n)]))
     write(folder, "run.vxp", dna_project("Neutrality tests", pops, with_structure=False))
@@ -227,7 +230,9 @@ CASES = {
     "em_11": lambda d: gen_em(d, 11),
     "em_14": lambda d: gen_em(d, 14),
     "em_17": lambda d: gen_em(d, 17),
-    "neutrality": gen_neutrality,
+    "neutrality": lambda d: gen_neutrality(d, [(20, 0.002), (60, 0.004), (150, 0.006),
+                                                (400, 0.01)]),
+    "neutrality_uncovered": lambda d: gen_neutrality(d, [(1200, 0.03)]),
     "grouping_20": lambda d: gen_grouping(d, 20),
     "grouping_100": lambda d: gen_grouping(d, 100),
 }

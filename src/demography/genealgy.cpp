@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "foundation/random.h"
 #include "runenv/errors.h"
@@ -292,21 +294,39 @@ int TTree::compute_hapl_freq(int first, int count) {
             return 0;
         }
     }
-    for (int i = 0; i < count; ++i) {
-        leaf[i].is_distinct = true;
-        leaf[i].hapl_count = 1;
+    // Each leaf joins the class of the first earlier leaf of the same sequence, found through a
+    // table of the first leaves by the hash of their sequences (open addressing, at most half
+    // full): time in proportion to the leaves and their sites.
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count)) {
+        slots *= 2;
+    }
+    const std::size_t mask = slots - 1;
+    std::vector<int> leader;
+    try {
+        leader.assign(slots, -1);
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, "TTree::compute_hapl_freq()", MessageCode::NOT_ENOUGH_MEMORY);
+        return 0;
     }
     for (int i = 0; i < count; ++i) {
-        // A leaf already merged into an earlier one has no distinct leaf left to gather: every
-        // later leaf equal to it was merged into that earlier leaf too.
-        if (!leaf[i].is_distinct) {
-            continue;
+        const myVectInt& seq = *leaf[i].sequence;
+        std::uint64_t h = static_cast<std::uint64_t>(seq.size());
+        for (int s = 0; s < seq.size(); ++s) {
+            h = (h ^ static_cast<std::uint32_t>(seq[s])) * 0x100000001B3ULL;
         }
-        for (int j = i + 1; j < count; ++j) {
-            if (leaf[j].is_distinct && *leaf[j].sequence == *leaf[i].sequence) {
-                leaf[j].is_distinct = false;
-                leaf[i].hapl_count += leaf[j].hapl_count;
-            }
+        h ^= h >> 29;
+        std::size_t at = static_cast<std::size_t>(h) & mask;
+        while (leader[at] >= 0 && !(*leaf[leader[at]].sequence == seq)) {
+            at = (at + 1) & mask;
+        }
+        leaf[i].hapl_count = 1;
+        if (leader[at] < 0) {
+            leader[at] = i;
+            leaf[i].is_distinct = true;
+        } else {
+            leaf[i].is_distinct = false;
+            ++leaf[leader[at]].hapl_count;
         }
     }
     return 1;
