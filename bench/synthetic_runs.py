@@ -33,9 +33,10 @@ Cases (name: what it runs):
                   the same on one sample of 1,200 gene copies with more haplotypes
                   than Fu's Fs can take (its simulations are left out since the
                   mend of that case: not among the cases compared by default)
-  grouping_20, grouping_100
-                  the grouping driver on 20 or 100 populations, 3 annealing
-                  processes of 10,000 steps, with and without geography
+  grouping_20, grouping_100, grouping_200, grouping_400
+                  the grouping driver on 20 to 400 populations of 10 gene copies,
+                  two groups, 3 annealing processes of 10,000 steps, with and
+                  without geography, with the final engine runs
 """
 
 import os
@@ -235,10 +236,12 @@ CASES = {
     "neutrality_uncovered": lambda d: gen_neutrality(d, [(1200, 0.03)]),
     "grouping_20": lambda d: gen_grouping(d, 20),
     "grouping_100": lambda d: gen_grouping(d, 100),
+    "grouping_200": lambda d: gen_grouping(d, 200),
+    "grouping_400": lambda d: gen_grouping(d, 400),
 }
 # The cases of `compare` when none is named: every case but the slowest.
 COMPARED = ["pairwise_100", "pairwise_300", "amova_100", "pairwise_ind", "em_11", "em_14",
-            "neutrality", "grouping_20", "grouping_100"]
+            "neutrality", "grouping_20", "grouping_100", "grouping_200"]
 
 
 # A fixed clock for `compare`: the engine draws its random seed from the time
