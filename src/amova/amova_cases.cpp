@@ -195,6 +195,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         std::vector<PairWithinSums> within;
         try {
             vectors.copies.assign(static_cast<std::size_t>(2.0 * largest), 0);
+            vectors.draws.assign(vectors.copies.size(), 0.0);
             within.assign(static_cast<std::size_t>(n), PairWithinSums{});
         } catch (const std::bad_alloc&) {
             E.report(MEMORY, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY);
@@ -376,13 +377,16 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
     int tau_hits = 0;
     int k_hits = 0;
     int theta0_hits = 0;
-    long seed = 0;
     // The permutations move the pair's own numbers when it has them, else
-    // the haplotype numbers of the pair vector.
+    // the haplotype numbers of the pair vector. A permutation's draws are the
+    // first numbers of the stream it takes: they are drawn at once.
     int* copies = pair.own_numbering ? v.arrangement.copies() : v.copies.data();
+    const int draws = shuffle_draws(pair.whole_a, pair.whole_n, individuals);
     for (int r = 0; r < plan.count; ++r) {
+        ran3_draws(v.draws.data(), draws);
+        const double* next = v.draws.data();
         shuffle_pair_vector(copies, pair.whole_a, pair.whole_n, individuals,
-                            [&seed] { return ran3(&seed); });
+                            [&next] { return *next++; });
         const PairSums sums = permuted_sums(pair, v);
         const double sa = sums.within_a / pa->sample_size;
         const double sb = sums.within_b / pb->sample_size;

@@ -11,9 +11,10 @@
 //   W(x) = x'Mx / 2 - sum_h x_h M_hh / 2,
 //   W(b) = W(p) - (Mp)'a + W(a) + sum_h a_h M_hh,
 //   between = W(p) - W(a) - W(b),
-// where W(p) and Mp are fixed for the pair. Every term is bounded by N^2
-// times the largest distance; the pair takes this way only when that bound
-// times 4 stays below 2^52.
+// where W(p) and Mp are fixed for the pair. W(a) is summed over the pairs
+// of sample a's gene copies when they are few, else from its counts. Every
+// term is bounded by N^2 times the largest distance; the pair takes this way
+// only when that bound times 4 stays below 2^52.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -25,6 +26,9 @@
 
 namespace {
 
+// A sample of at most so many gene copies has its sum taken over the pairs
+// of its copies rather than from its haplotype counts.
+constexpr int kFewCopies = 32;
 // 2^50: a bound on N^2 times the largest distance that keeps every sum of
 // the exact way, with its few terms, below 2^52.
 constexpr double kExactBound = 1125899906842624.0;
@@ -125,25 +129,42 @@ PairSums PairArrangement::ordered_sums() {
 }
 
 PairSums PairArrangement::exact_sums() {
+    const auto k = static_cast<std::size_t>(k_);
+    const int* c = local_.data();
+    double within_a = 0.0;
+    double toward_pair = 0.0; // (Mp)'a
+    double own = 0.0;         // sum_h a_h M_hh
+    if (whole_a_ <= kFewCopies) {
+        // Over the pairs of sample a's gene copies themselves: no counts.
+        for (int x = 0; x < whole_a_; ++x) {
+            const auto hx = static_cast<std::size_t>(c[x]);
+            const double* row = distances_.data() + hx * k;
+            double pairs = 0.0;
+            for (int y = x + 1; y < whole_a_; ++y) {
+                pairs += row[static_cast<std::size_t>(c[y])];
+            }
+            within_a += pairs;
+            toward_pair += pair_row_sums_[hx];
+            own += row[hx];
+        }
+        const double within_b = pair_within_ - toward_pair + within_a + own;
+        return {within_a, within_b, pair_within_ - within_a - within_b};
+    }
     // Sample a's counts, its haplotypes listed as met (the order does not
     // matter here); only the counts of the last arrangement are cleared.
     for (int i = 0; i < nb_present_a_; ++i) {
         count_a_[static_cast<std::size_t>(present_a_[static_cast<std::size_t>(i)])] = 0.0;
     }
     int m = 0;
-    const int* c = local_.data();
     for (int x = 0; x < whole_a_; ++x) {
+        // Without a branch: the number is written at the next free place,
+        // which moves on only for a haplotype not met before.
         double& f = count_a_[static_cast<std::size_t>(c[x])];
-        if (f == 0.0) {
-            present_a_[static_cast<std::size_t>(m++)] = c[x];
-        }
+        present_a_[static_cast<std::size_t>(m)] = c[x];
+        m += f == 0.0 ? 1 : 0;
         f += 1.0;
     }
     nb_present_a_ = m;
-    const auto k = static_cast<std::size_t>(k_);
-    double within_a = 0.0;
-    double toward_pair = 0.0; // (Mp)'a
-    double own = 0.0;         // sum_h a_h M_hh
     for (int j = 0; j < m; ++j) {
         const auto hj = static_cast<std::size_t>(present_a_[static_cast<std::size_t>(j)]);
         const double* row = distances_.data() + hj * k;

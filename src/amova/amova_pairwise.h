@@ -123,10 +123,12 @@ class PairArrangement {
 };
 
 // The work vectors of the pair loop: the pair vector, with room for the
-// largest pair, and the pair in its own numbering.
+// largest pair, the pair in its own numbering, and the random numbers of one
+// permutation, drawn at once before it.
 struct PairVectors {
     std::vector<int> copies;
     PairArrangement arrangement;
+    std::vector<double> draws;
 };
 
 // One pair of samples while it is compared: the samples (AMOVA numbers i <
@@ -168,6 +170,12 @@ int fill_bipop_vector(const Population* a, const Population* b, int* v, int room
 // included (one pass of a uniform shuffle over that part). With
 // `individuals` the units are individuals, consecutive pairs of entries that
 // move together. `uniform` gives numbers in [0, 1).
+// The number of draws one such permutation takes.
+inline int shuffle_draws(int n_a, int n_total, bool individuals) {
+    const int unit = individuals ? 2 : 1;
+    const int draws = n_total / unit - n_a / unit;
+    return draws > 0 ? draws : 0;
+}
 template <class Uniform>
 void shuffle_pair_vector(int* v, int n_a, int n_total, bool individuals, Uniform uniform) {
     const int unit = individuals ? 2 : 1;

@@ -65,12 +65,8 @@ void seed_with(long seed) {
     (void)ran3(&cell);
 }
 
-} // namespace
-
-double ran3(long* idum) {
-    if (*idum < 0 || iff == 0) {
-        seed_table(idum);
-    }
+// The next number of the seeded stream.
+inline double next_of_stream() {
     if (++inext == 56) {
         inext = 1;
     }
@@ -87,6 +83,25 @@ double ran3(long* idum) {
         engine_log() << " ** strange ran3:" << x << std::endl;
     }
     return x;
+}
+
+} // namespace
+
+double ran3(long* idum) {
+    if (*idum < 0 || iff == 0) {
+        seed_table(idum);
+    }
+    return next_of_stream();
+}
+
+void ran3_draws(double* out, int n) {
+    if (n > 0 && iff == 0) {
+        long unseeded = 0;
+        seed_table(&unseeded);
+    }
+    for (int k = 0; k < n; ++k) {
+        out[k] = next_of_stream();
+    }
 }
 
 int my_rand() {
