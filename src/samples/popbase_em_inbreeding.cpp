@@ -30,6 +30,8 @@ constexpr int kStartWeightFactor = 1000;
 constexpr double kStartInbreedingDivisor = 3.0;
 // Log-likelihoods closer than this count as one maximum.
 constexpr double kSameMaximum = 1e-6;
+// The unit roundoff of double precision, 2^-53.
+constexpr double kUnitRoundoff = 1.1102230246251565e-16;
 // Progress units of one random start.
 constexpr double kWorkPerStart = 100.0;
 
@@ -144,24 +146,23 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
-// The iterations of the estimator on an EmSample: frequencies, previous
-// frequencies and identical-by-descent counts per haplotype in list order.
+// The iterations of the estimator on an EmSample: the current frequencies,
+// the expected gene copies that an iteration gathers (all 0 between two
+// iterations) and the identical-by-descent counts, per haplotype in list
+// order.
 class EmIterations {
   public:
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
-        : s_(s), inbreeding_(inbreeding), freq_(s.haplotypes.size(), 0.0),
-          old_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
+        : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
+          gathered_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
 
-    const std::vector<double>& freq() const { return freq_; }
+    const std::vector<double>& freq() const { return current_; }
 
     // Draws a random start (TPopHaploDB::random_start_frequencies) as the
-    // current and previous frequencies; returns the smallest.
+    // current frequencies; returns the smallest.
     double random_start(int weight_factor) {
-        const double smallest =
-            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, freq_);
-        old_ = freq_;
-        return smallest;
+        return TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, current_);
     }
 
     // The expected number of individuals identical by descent, per
@@ -175,7 +176,7 @@ class EmIterations {
         for (const std::size_t i : s_.homozygotes) {
             const std::size_t h = static_cast<std::size_t>(first_haplotype(i));
             const double n = s_.phenotypes[i].count;
-            const double p = freq_[h];
+            const double p = current_[h];
             const double d = n * F / ((1.0 - F) * p + F);
             ibd_[h] += d;
             sum += d;
@@ -186,39 +187,78 @@ class EmIterations {
     // Genotype and phenotype probabilities of the current frequencies.
     void e_step(double F) {
         for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F, freq_);
+            probabilities(ph, F);
         }
     }
 
     // One iteration: the E-step and the M-step of every phenotype in turn,
-    // so that each phenotype's genotypes are read once. The E-step reads the
-    // previous frequencies, which equal the current ones between two
-    // iterations, while the expected counts gather where the current ones
-    // stood. Returns the summed change of the frequencies (previous :=
-    // current).
-    double iterate(double F, double S) {
-        std::fill(freq_.begin(), freq_.end(), 0.0);
+    // so that each phenotype's genotypes are read once; then the new
+    // frequencies become the current ones. True when the summed change of
+    // the frequencies, added in list order, is below epsilon.
+    //
+    // The change is first summed in four running parts, which needs no
+    // addition to wait for the one before. For n terms of one sign every
+    // order of the additions lies within a factor 1 +- g of the exact sum,
+    // g = n u / (1 - n u) (u = 2^-53); when the four-part sum stands
+    // clearly on one side of epsilon, the sum in list order stands on the
+    // same side, and only a sum within that margin of epsilon is added
+    // again in list order.
+    bool iterate(double F, double S, double epsilon) {
         for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F, old_);
+            probabilities(ph, F);
             expected_counts(ph);
         }
-        double change = 0.0;
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
-            freq_[k] = inbreeding_ ? (freq_[k] - ibd_[k]) / (s_.gene_copies - S)
-                                   : freq_[k] / s_.gene_copies;
-            change += std::fabs(freq_[k] - old_[k]);
-            old_[k] = freq_[k];
+        const std::size_t n = current_.size();
+        double* next = gathered_.data();
+        const double* now = current_.data();
+        if (inbreeding_) {
+            const double divisor = s_.gene_copies - S;
+            for (std::size_t k = 0; k < n; ++k) {
+                next[k] = (next[k] - ibd_[k]) / divisor;
+            }
+        } else {
+            const double divisor = s_.gene_copies;
+            for (std::size_t k = 0; k < n; ++k) {
+                next[k] = next[k] / divisor;
+            }
         }
-        return change;
+        double part[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t k = 0;
+        for (; k + 3 < n; k += 4) {
+            for (std::size_t j = 0; j < 4; ++j) {
+                part[j] += std::fabs(next[k + j] - now[k + j]);
+            }
+        }
+        for (; k < n; ++k) {
+            part[0] += std::fabs(next[k] - now[k]);
+        }
+        const double quick = (part[0] + part[1]) + (part[2] + part[3]);
+        const double nu = static_cast<double>(n) * kUnitRoundoff;
+        const double margin = 3.0 * nu / (1.0 - nu) + 8.0 * kUnitRoundoff;
+        bool below = false;
+        if (quick < epsilon * (1.0 - margin)) {
+            below = true;
+        } else if (quick * (1.0 - margin) >= epsilon) {
+            below = false;
+        } else {
+            double change = 0.0;
+            for (std::size_t h = 0; h < n; ++h) {
+                change += std::fabs(next[h] - now[h]);
+            }
+            below = change < epsilon;
+        }
+        current_.swap(gathered_);
+        std::fill(gathered_.begin(), gathered_.end(), 0.0);
+        return below;
     }
 
     // Hands the frequencies, identical-by-descent counts, genotype and
     // phenotype probabilities to the databases.
     void write_back() const {
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
+        for (std::size_t k = 0; k < current_.size(); ++k) {
             TPopHaplotype* h = s_.haplotypes[k];
-            h->set_freq(freq_[k]);
-            h->set_old_freq(old_[k]);
+            h->set_freq(current_[k]);
+            h->set_old_freq(current_[k]);
             if (inbreeding_) {
                 h->set_ibd_freq(ibd_[k]);
             }
@@ -232,16 +272,14 @@ class EmIterations {
         }
     }
 
-    // Sets the frequencies (previous := current).
-    void set_frequencies(const std::vector<double>& f) {
-        freq_ = f;
-        old_ = f;
-    }
+    // Sets the current frequencies.
+    void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
-    // The probabilities of the phenotype's genotypes under the frequencies
-    // f, and the phenotype's.
-    void probabilities(EmPhenotype& ph, double F, const std::vector<double>& f) {
+    // The probabilities of the phenotype's genotypes under the current
+    // frequencies, and the phenotype's.
+    void probabilities(EmPhenotype& ph, double F) {
+        const std::vector<double>& f = current_;
         if (ph.homozygote) {
             EmGenotype& g = s_.genotypes[ph.first];
             const double p = f[static_cast<std::size_t>(g.second)];
@@ -264,21 +302,22 @@ class EmIterations {
         ph.proba = total;
     }
 
-    // Adds the phenotype's expected gene copies of each haplotype to freq_.
+    // Adds the phenotype's expected gene copies of each haplotype to those
+    // gathered.
     void expected_counts(const EmPhenotype& ph) {
         const double n = ph.count;
         const EmGenotype& g0 = s_.genotypes[ph.first];
         if (ph.homozygote) {
-            freq_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
+            gathered_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
         } else if (ph.size < 2) {
-            freq_[static_cast<std::size_t>(g0.second)] += n;
-            freq_[static_cast<std::size_t>(g0.first)] += n;
+            gathered_[static_cast<std::size_t>(g0.second)] += n;
+            gathered_[static_cast<std::size_t>(g0.first)] += n;
         } else {
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
                 const EmGenotype& g = s_.genotypes[k];
                 const double w = n * g.proba / ph.proba;
-                freq_[static_cast<std::size_t>(g.second)] += w;
-                freq_[static_cast<std::size_t>(g.first)] += w;
+                gathered_[static_cast<std::size_t>(g.second)] += w;
+                gathered_[static_cast<std::size_t>(g.first)] += w;
             }
         }
     }
@@ -289,8 +328,8 @@ class EmIterations {
 
     EmSample& s_;
     bool inbreeding_;
-    std::vector<double> freq_;
-    std::vector<double> old_;
+    std::vector<double> current_;
+    std::vector<double> gathered_;
     std::vector<double> ibd_;
 };
 
@@ -444,9 +483,11 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             double p_min = em.random_start(kStartWeightFactor);
             double F = setup.start_f();
             double S = 0.0;
+            // Only the secant steps of F read the smallest frequency.
+            const bool secant = setup.with_inbreeding && variant.hardy_weinberg_disequilibrium;
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
                 if (setup.with_inbreeding) {
-                    if (variant.hardy_weinberg_disequilibrium && setup.estimate_f) {
+                    if (secant && setup.estimate_f) {
                         const std::vector<double>& freq = em.freq();
                         F = solve_inbreeding_by_secant(
                             [&](double f) { return homozygote_sum(homozygotes, freq, f); },
@@ -457,9 +498,11 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
                         F = S / s.individuals;
                     }
                 }
-                const double change = em.iterate(F, S);
-                p_min = smallest_frequency(em.freq());
-                if (change < epsilon) {
+                const bool converged = em.iterate(F, S, epsilon);
+                if (secant) {
+                    p_min = smallest_frequency(em.freq());
+                }
+                if (converged) {
                     break;
                 }
             }
