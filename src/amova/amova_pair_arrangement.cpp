@@ -84,7 +84,10 @@ bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whol
     });
     count_a_.assign(k, 0.0);
     count_b_.assign(k, 0.0);
-    present_a_.resize(k);
+    // One place more than the haplotypes: the branch-free listing of sample
+    // a writes each copy's number at the next free place, which is the one
+    // past the last when every haplotype has been met.
+    present_a_.resize(k + 1);
     present_b_.resize(k);
     nb_present_a_ = 0;
     const double copies_n = static_cast<double>(whole_n);

@@ -1,7 +1,9 @@
 #include "grouping/amova.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "grouping/driver_assert.h"
@@ -122,8 +124,8 @@ void TAmova::know_sums() {
         return;
     }
     computeTotalSSD(*this);
-    // The unit: the smallest place value of a nonzero element's last
-    // significant bit (a float holds 24 significant bits).
+    // The unit: the smallest of the largest powers of 2 that divide the
+    // nonzero elements (a float holds 24 significant bits).
     double unit = 0.0;
     double bound = 0.0;
     bool finite = true;
@@ -136,9 +138,14 @@ void TAmova::know_sums() {
                 break;
             }
             if (t != 0.0) {
+                // t = m 2^(e - 24) with m a whole number of 24 bits: its
+                // lowest bit set gives the largest power of 2 dividing t.
                 int exponent = 0;
-                (void)std::frexp(t, &exponent);
-                const double place = std::ldexp(1.0, exponent - FLOAT_SIGNIFICANT_BITS);
+                const double fraction = std::frexp(std::fabs(t), &exponent);
+                const auto m =
+                    static_cast<std::uint32_t>(std::ldexp(fraction, FLOAT_SIGNIFICANT_BITS));
+                const double place =
+                    std::ldexp(1.0, exponent - FLOAT_SIGNIFICANT_BITS + std::countr_zero(m));
                 unit = unit == 0.0 ? place : std::min(unit, place);
                 bound += std::fabs(t);
             }

@@ -55,6 +55,10 @@ class TAmova {
     // The sum of the SSDP entries on and below the diagonal, as last computed.
     double total_ssd() const { return TotalSSD_; }
 
+    // Whether every sum of the matrix is exact in any order of its
+    // additions (found at the first evaluation after the matrix changed).
+    bool sums_exact() const { return exact_sums_; }
+
     // Takes the grouping held in the populations' group indices as the one
     // to evaluate: members of each group in population order, gene copies
     // and within-population sums. Every population must lie in one of the K

@@ -194,6 +194,22 @@ TEST(Phenotype, TenHeterozygousLociGiveAllPhases) {
     EXPECT_EQ(db.nb_haplotypes(), 1024);
 }
 
+TEST(Phenotype, GenotypesAlreadyListedAreNotListedAgain) {
+    // A second enumeration into the same list meets only genotypes it holds:
+    // the list stays as it was, while every haplotype met counts again.
+    std::vector<std::vector<const char*>> loci(10, {"A", "a"});
+    const TAlleleDB alleles = make_alleles(loci, false);
+    TPhenotype p =
+        phenotype(alleles, std::vector<const char*>(10, "A"), std::vector<const char*>(10, "a"));
+    TPopHaploDB db;
+    p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
+    const std::vector<std::string> first = genotype_texts(p);
+    p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
+    EXPECT_EQ(genotype_texts(p), first);
+    EXPECT_EQ(db.nb_haplotypes(), 1024);
+    EXPECT_EQ(db[0]->freq(), 2.0);
+}
+
 TEST(Phenotype, CompatibleGenotypesPassTheReference) {
     // ABC/abc has four phases; restricted to loci 0 and 1, a phase is kept
     // when both its sub-haplotypes are in the reference above the threshold.
