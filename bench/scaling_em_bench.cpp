@@ -32,6 +32,7 @@
 #include "datamodel/phendb.h"
 #include "foundation/random.h"
 #include "heap_accounting.h"
+#include "one_pass_em_bench_support.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 
@@ -125,17 +126,7 @@ void run_one_pass(benchmark::State& state, int nb_loci) {
     UnphasedSample sample(nb_loci);
     std::fstream discard("/dev/null", std::ios::out);
     settings run;
-    run.set_ofs(&discard);
-    run.ComputeAllHaplotypesEM = 1;
-    run.ComputeAllAllelesEM = 0;
-    run.EMUseZipper = 0;
-    run.InitialConditionsEM = kStarts;
-    run.MaximumNumOfIterationsEM = 1000;
-    run.EpsilonValue = 1e-7;
-    run.EMEstimateInbreedingCoeff = 0;
-    run.NumBootstrapReplicatesEM = 0;
-    run.ComputeAllSubHaplotypesEM = 0;
-    run.FrequencyThreshold = 1e-5;
+    one_pass_em_settings(run, discard, kStarts, 0);
     long long peak = 0;
     double seconds = 0.0;
     for (auto _ : state) {

@@ -46,19 +46,8 @@ constexpr int STEPS = 10000;
 struct SearchSetup : GroupingBench {
     SearchSetup(int P, bool whole) {
         std::mt19937 gen(static_cast<unsigned>(P));
-        std::uniform_real_distribution<double> at(0.0, 1.0);
         params.SA_NUM_STEPS = STEPS;
-        for (int i = 0; i < P; ++i) {
-            const double x = at(gen);
-            const double y = at(gen);
-            populations.add(new TPopulation("\"pop\"", x, y, i));
-        }
-        voronoi& v = frontier.voronoi_generator();
-        v.setPopulations(populations);
-        v.buildVoronoiAdjacency(frontier.segments(), sink, none, 1);
-        if (firstUnreachedPopulation(frontier) >= 0) {
-            std::abort();
-        }
+        placeAtRandom(P, gen);
         setRandomSums(gen, K);
         if (whole) {
             TAmova& amova = frontier.amova();

@@ -23,6 +23,7 @@
 
 #include "amova/amova.h"
 #include "amova/amova_results.h"
+#include "amova_bench_support.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
@@ -84,17 +85,10 @@ struct LargeProject {
             }
         }
         const int h = static_cast<int>(distinct.size());
-        dm.initializeMatrixAndArrays(h);
-        for (int i = 0; i < h; ++i) {
-            auto* def = new HaploDef(my_string(("h" + std::to_string(i)).c_str()));
-            def->set_matrix_index(i);
-            list.get_definitions().Add(def);
-            for (int j = 0; j < i; ++j) {
-                dm.set_data(differences(distinct[static_cast<std::size_t>(i)],
-                                        distinct[static_cast<std::size_t>(j)]),
-                            i, j);
-            }
-        }
+        haplotype_distances(list, dm, h, [&distinct](int i, int j) {
+            return differences(distinct[static_cast<std::size_t>(i)],
+                               distinct[static_cast<std::size_t>(j)]);
+        });
         ProfileSettings profile;
         profile.NbGroups = kGroups;
         structure.initialize(&profile);

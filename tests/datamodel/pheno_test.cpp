@@ -192,17 +192,8 @@ TEST(Phenotype, TenHeterozygousLociGiveAllPhases) {
     p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     EXPECT_EQ(p.genot_real_count(), 512);
     EXPECT_EQ(db.nb_haplotypes(), 1024);
-}
-
-TEST(Phenotype, GenotypesAlreadyListedAreNotListedAgain) {
     // A second enumeration into the same list meets only genotypes it holds:
     // the list stays as it was, while every haplotype met counts again.
-    std::vector<std::vector<const char*>> loci(10, {"A", "a"});
-    const TAlleleDB alleles = make_alleles(loci, false);
-    TPhenotype p =
-        phenotype(alleles, std::vector<const char*>(10, "A"), std::vector<const char*>(10, "a"));
-    TPopHaploDB db;
-    p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     const std::vector<std::string> first = genotype_texts(p);
     p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     EXPECT_EQ(genotype_texts(p), first);
