@@ -1,9 +1,10 @@
 // Speed of the neutrality tests' simulations on large samples.
 //  - The grouping of a simulated sample's gene copies into classes of
 //    identical sequences (each simulation of Tajima's and Fu's tests counts
-//    its haplotypes so): leaves of 200 sites over 50 distinct sequences, from
-//    1,000 to 16,000 leaves. Target (bench name): time in proportion to the
-//    leaves; Google Benchmark fits the order ("BigO", "RMS") over the sizes.
+//    its haplotypes so): leaves of 200 sites, half as many distinct sequences
+//    as leaves (a diverse sample), from 1,000 to 16,000 leaves. Target (bench
+//    name): time in proportion to the leaves; Google Benchmark fits the
+//    order ("BigO", "RMS") over the sizes.
 //  - Fu's test of a sample beyond the table of Ewens sampling numbers: 1,200
 //    different sequences (more than 999 haplotypes), 1000 simulations asked. Fs of
 //    the observed sample cannot be computed, so no simulation is run.
@@ -27,13 +28,14 @@
 namespace {
 
 constexpr int kSites = 200;
-constexpr int kForms = 50;
 
 void BM_HaplotypeClassesOfSimulatedLeaves_target_linear(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::mt19937 gen(9);
     std::uniform_int_distribution<int> state_of(0, 3);
-    std::vector<std::vector<int>> forms(kForms, std::vector<int>(kSites));
+    const int nb_forms = n / 2;
+    std::vector<std::vector<int>> forms(static_cast<std::size_t>(nb_forms),
+                                        std::vector<int>(kSites));
     for (auto& f : forms) {
         for (int& x : f) {
             x = state_of(gen);
@@ -44,7 +46,7 @@ void BM_HaplotypeClassesOfSimulatedLeaves_target_linear(benchmark::State& state)
         state.SkipWithError("no tree");
         return;
     }
-    std::uniform_int_distribution<int> pick(0, kForms - 1);
+    std::uniform_int_distribution<int> pick(0, nb_forms - 1);
     for (int i = 0; i < n; ++i) {
         TNode* leaf = tree[i];
         const std::vector<int>& f = forms[static_cast<std::size_t>(pick(gen))];

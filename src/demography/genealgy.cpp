@@ -311,9 +311,22 @@ int TTree::compute_hapl_freq(int first, int count) {
     }
     for (int i = 0; i < count; ++i) {
         const myVectInt& seq = *leaf[i].sequence;
-        std::uint64_t h = static_cast<std::uint64_t>(seq.size());
-        for (int s = 0; s < seq.size(); ++s) {
-            h = (h ^ static_cast<std::uint32_t>(seq[s])) * 0x100000001B3ULL;
+        // Four running hashes over the sites in turn, which need not wait on
+        // each other, mixed at the end.
+        std::uint64_t lane[4] = {static_cast<std::uint64_t>(seq.size()), 1, 2, 3};
+        const int n = seq.size();
+        int s = 0;
+        for (; s + 3 < n; s += 4) {
+            for (int k = 0; k < 4; ++k) {
+                lane[k] = (lane[k] ^ static_cast<std::uint32_t>(seq[s + k])) * 0x100000001B3ULL;
+            }
+        }
+        for (; s < n; ++s) {
+            lane[0] = (lane[0] ^ static_cast<std::uint32_t>(seq[s])) * 0x100000001B3ULL;
+        }
+        std::uint64_t h = lane[0];
+        for (int k = 1; k < 4; ++k) {
+            h = (h ^ (h >> 31) ^ lane[k]) * 0x9E3779B97F4A7C15ULL;
         }
         h ^= h >> 29;
         std::size_t at = static_cast<std::size_t>(h) & mask;
