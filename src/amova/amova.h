@@ -399,8 +399,9 @@ class Amova : public AmovaData {
     [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
                                      std::vector<PairWithinSums>& within);
     // The sums of the distances within the two samples of a pair and
-    // between them after a permutation of its pair vector.
-    PairSums permuted_sums(const PairFrame& pair, PairVectors& v) const;
+    // between them after a permutation of its pair vector: of the pair's own
+    // numbering when it has one, else of the populations' recount.
+    PairSums permuted_sums(const PairFrame& pair, PairVectors& v, bool own_numbering) const;
     // The permutation tests of one pair, from the arrangement its observed
     // statistics left in the pair vector; false when stopped.
     [[nodiscard]] bool pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v,

@@ -309,8 +309,6 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
     if (outside != 0) {
         return false;
     }
-    pair.own_numbering = v.arrangement.take(v.copies, pair.whole_a, static_cast<int>(pair.n_b),
-                                            pair.whole_n, *dist_mat);
     pair.c = pair.total > 2.0 ? 1.0 / (pair.total - 2.0) : 100000.0;
     for (const int x : {pair.i, pair.j}) {
         Population* p = x == pair.i ? pa : pb;
@@ -347,8 +345,8 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
     return true;
 }
 
-PairSums Amova::permuted_sums(const PairFrame& pair, PairVectors& v) const {
-    if (pair.own_numbering) {
+PairSums Amova::permuted_sums(const PairFrame& pair, PairVectors& v, bool own_numbering) const {
+    if (own_numbering) {
         return v.arrangement.recount();
     }
     Population* pa = pair.a;
@@ -380,14 +378,16 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
     // The permutations move the pair's own numbers when it has them, else
     // the haplotype numbers of the pair vector. A permutation's draws are the
     // first numbers of the stream it takes: they are drawn at once.
-    int* copies = pair.own_numbering ? v.arrangement.copies() : v.copies.data();
+    const bool own_numbering = v.arrangement.take(
+        v.copies, pair.whole_a, static_cast<int>(pair.n_b), pair.whole_n, *dist_mat);
+    int* copies = own_numbering ? v.arrangement.copies() : v.copies.data();
     const int draws = shuffle_draws(pair.whole_a, pair.whole_n, individuals);
     for (int r = 0; r < plan.count; ++r) {
         ran3_draws(v.draws.data(), draws);
         const double* next = v.draws.data();
         shuffle_pair_vector(copies, pair.whole_a, pair.whole_n, individuals,
                             [&next] { return *next++; });
-        const PairSums sums = permuted_sums(pair, v);
+        const PairSums sums = permuted_sums(pair, v, own_numbering);
         const double sa = sums.within_a / pa->sample_size;
         const double sb = sums.within_b / pb->sample_size;
         const double dp = sums.between;

@@ -147,7 +147,6 @@ struct PairFrame {
     int whole_a = 0;    // trunc(n_a): where the second sample's part begins
     int whole_n = 0;    // trunc(N)
     int nb_definitions = 0;
-    bool own_numbering = false; // the permutations use the pair's own numbering
     double va = 0.0;
     double pi_xy = 0.0;
     double corrected = 0.0;
