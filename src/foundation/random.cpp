@@ -99,8 +99,26 @@ void ran3_draws(double* out, int n) {
         long unseeded = 0;
         seed_table(&unseeded);
     }
+    // The loop of next_of_stream with the two positions held locally; the
+    // numbers are then looked over for the log in the same order.
+    int at = inext;
+    int lag = inextp;
     for (int k = 0; k < n; ++k) {
-        out[k] = next_of_stream();
+        at = at == 55 ? 1 : at + 1;
+        lag = lag == 55 ? 1 : lag + 1;
+        long mj = ma[at] - ma[lag];
+        if (mj < MZ) {
+            mj += MBIG;
+        }
+        ma[at] = mj;
+        out[k] = static_cast<double>(mj) * FAC;
+    }
+    inext = at;
+    inextp = lag;
+    for (int k = 0; k < n; ++k) {
+        if (out[k] >= 1.0) {
+            engine_log() << " ** strange ran3:" << out[k] << std::endl;
+        }
     }
 }
 
