@@ -24,6 +24,7 @@
 #include "datamodel/hpopdb.h"
 #include "datamodel/phendb.h"
 #include "foundation/random.h"
+#include "one_pass_em_bench_support.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/popbase.h"
@@ -129,18 +130,7 @@ void BM_OnePassDriverElevenLoci(benchmark::State& state) {
     SimulatedSample sample(11);
     std::fstream discard("/dev/null", std::ios::out);
     settings run;
-    run.set_ofs(&discard);
-    run.ComputeAllHaplotypesEM = 1;
-    run.ComputeAllAllelesEM = 0;
-    run.EMUseZipper = 0;
-    run.InitialConditionsEM = 50;
-    run.MaximumNumOfIterationsEM = 1000;
-    run.EpsilonValue = 1e-7;
-    run.EMEstimateInbreedingCoeff = 1;
-    run.EMInbreedingFixedVal = 0.0;
-    run.NumBootstrapReplicatesEM = 0;
-    run.ComputeAllSubHaplotypesEM = 0;
-    run.FrequencyThreshold = 1e-5;
+    one_pass_em_settings(run, discard, 50, 1);
     for (auto _ : state) {
         long seed = -12345;
         (void)ran3(&seed);

@@ -65,19 +65,8 @@ constexpr int K = 5;
 struct Setup : GroupingBench {
     explicit Setup(int steps) {
         std::mt19937 gen(5);
-        std::uniform_real_distribution<double> at(0.0, 1.0);
         params.SA_NUM_STEPS = steps;
-        for (int i = 0; i < P; ++i) {
-            const double x = at(gen);
-            const double y = at(gen);
-            populations.add(new TPopulation("\"pop\"", x, y, i));
-        }
-        voronoi& v = frontier.voronoi_generator();
-        v.setPopulations(populations);
-        v.buildVoronoiAdjacency(frontier.segments(), sink, none, 1);
-        if (firstUnreachedPopulation(frontier) >= 0) {
-            std::abort();
-        }
+        placeAtRandom(P, gen);
         setRandomSums(gen, K);
         frontier.random().seed(3);
     }

@@ -36,6 +36,8 @@ class FloatsAndPops;
 class Haplo_DB;
 class Mantel;
 struct PairFrame;
+struct PairSums;
+struct PairVectors;
 struct PairWithinSums;
 struct PairwiseMatrices;
 class Population;
@@ -392,18 +394,20 @@ class Amova : public AmovaData {
     void print_distance_method(std::ostream& out) const;
     // The loop over the pairs of samples (by AMOVA number in `table`) with
     // their tests; 0 after a stop or a report.
-    int pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
-                  std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
-                  const PermutationPlan& plan);
+    int pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table, PairVectors& v,
+                  std::vector<PairWithinSums>& within, const PermutationPlan& plan);
     // The observed statistics of one pair into m (the samples' own sums the
     // first time they are met, kept in `within`); false after a report.
-    [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair,
-                                     std::vector<int>& pair_vector,
+    [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
                                      std::vector<PairWithinSums>& within);
+    // The sums of the distances within the two samples of a pair and
+    // between them after a permutation of its pair vector: of the pair's own
+    // numbering when it has one, else of the populations' recount.
+    PairSums permuted_sums(const PairFrame& pair, PairVectors& v, bool own_numbering) const;
     // The permutation tests of one pair, from the arrangement its observed
     // statistics left in the pair vector; false when stopped.
-    [[nodiscard]] bool pair_test(PairwiseMatrices& m, const PairFrame& pair,
-                                 std::vector<int>& pair_vector, const PermutationPlan& plan);
+    [[nodiscard]] bool pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v,
+                                 const PermutationPlan& plan);
     // The pairwise part: tree-menu entry, log lines, CalcPairDist.
     void run_pairwise();
     // Writes files 2 to 4 of the distance sums.

@@ -5,6 +5,7 @@
 // sizes, each tested by moving gene copies (or whole individuals) between
 // the two samples. Then the section of the comparisons is written
 // (amova_pairwise_output.cpp) and the Mantel test gets the FST matrix.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -190,16 +191,17 @@ int Amova::pair_distances(PairwiseMatrices& m) {
             p->CreatePermutationVectors(h);
             largest = p->sample_size > largest ? p->sample_size : largest;
         }
-        std::vector<int> pair_vector;
+        PairVectors vectors;
         std::vector<PairWithinSums> within;
         try {
-            pair_vector.assign(static_cast<std::size_t>(2.0 * largest), 0);
+            vectors.copies.assign(static_cast<std::size_t>(2.0 * largest), 0);
+            vectors.draws.assign(vectors.copies.size(), 0.0);
             within.assign(static_cast<std::size_t>(n), PairWithinSums{});
         } catch (const std::bad_alloc&) {
             E.report(MEMORY, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY);
             return 0;
         }
-        const int status = pair_loop(m, table, pair_vector, within, plan);
+        const int status = pair_loop(m, table, vectors, within, plan);
         if (status <= 0) {
             return 0;
         }
@@ -240,9 +242,8 @@ int Amova::pair_distances(PairwiseMatrices& m) {
     return 1;
 }
 
-int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
-                     std::vector<int>& pair_vector, std::vector<PairWithinSums>& within,
-                     const PermutationPlan& plan) {
+int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table, PairVectors& v,
+                     std::vector<PairWithinSums>& within, const PermutationPlan& plan) {
     settings& s = *run_settings;
     const bool statistics = statistics_wanted(s);
     const bool delta_mu = s.ComputeDeltaMuSqr != 0;
@@ -264,10 +265,10 @@ int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
             if (!statistics) {
                 continue;
             }
-            if (!observed_pair(m, pair, pair_vector, within)) {
+            if (!observed_pair(m, pair, v, within)) {
                 return 0;
             }
-            if (tests && !pair_test(m, pair, pair_vector, plan)) {
+            if (tests && !pair_test(m, pair, v, plan)) {
                 return 0;
             }
         }
@@ -275,7 +276,7 @@ int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
     return 1;
 }
 
-bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>& pair_vector,
+bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
                           std::vector<PairWithinSums>& within) {
     Population* pa = pair.a;
     Population* pb = pair.b;
@@ -292,8 +293,8 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>
     }
     pair.whole_a = static_cast<int>(pair.n_a);
     pair.whole_n = static_cast<int>(pair.total);
-    const int room = static_cast<int>(pair_vector.size());
-    const int listed = fill_bipop_vector(pa, pb, pair_vector.data(), room);
+    const int room = static_cast<int>(v.copies.size());
+    const int listed = fill_bipop_vector(pa, pb, v.copies.data(), room);
     if (listed != pair.whole_n || pair.whole_n > room) {
         E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
                  my_string("the samples \"") + pa->pop_name() + "\" and \"" + pb->pop_name() +
@@ -302,9 +303,9 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>
         return false;
     }
     pair.nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
-    int outside = pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
+    int outside = pa->SetUpVectorsAfterPermutation(v.copies.data(), pair.nb_definitions);
     outside +=
-        pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a, pair.nb_definitions);
+        pb->SetUpVectorsAfterPermutation(v.copies.data() + pair.whole_a, pair.nb_definitions);
     if (outside != 0) {
         return false;
     }
@@ -344,7 +345,22 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, std::vector<int>
     return true;
 }
 
-bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, std::vector<int>& pair_vector,
+PairSums Amova::permuted_sums(const PairFrame& pair, PairVectors& v, bool own_numbering) const {
+    if (own_numbering) {
+        return v.arrangement.recount();
+    }
+    Population* pa = pair.a;
+    Population* pb = pair.b;
+    const std::vector<int>& haplotypes = v.arrangement.haplotypes();
+    (void)pa->SetUpVectorsAfterPermutation(v.copies.data(), pair.nb_definitions, haplotypes);
+    (void)pb->SetUpVectorsAfterPermutation(v.copies.data() + pair.whole_a, pair.nb_definitions,
+                                           haplotypes);
+    const double within_a = pa->ComputeSSDWP(*dist_mat);
+    const double within_b = pb->ComputeSSDWP(*dist_mat);
+    return {within_a, within_b, pa->ComputeSSDAP(pb, *dist_mat)};
+}
+
+bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v,
                       const PermutationPlan& plan) {
     Population* pa = pair.a;
     Population* pb = pair.b;
@@ -359,19 +375,24 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, std::vector<in
     int tau_hits = 0;
     int k_hits = 0;
     int theta0_hits = 0;
-    long seed = 0;
+    // The permutations move the pair's own numbers when it has them, else
+    // the haplotype numbers of the pair vector. A permutation's draws are the
+    // first numbers of the stream it takes: they are drawn at once.
+    const bool own_numbering = v.arrangement.take(
+        v.copies, pair.whole_a, static_cast<int>(pair.n_b), pair.whole_n, *dist_mat);
+    int* copies = own_numbering ? v.arrangement.copies() : v.copies.data();
+    const int draws = shuffle_draws(pair.whole_a, pair.whole_n, individuals);
     for (int r = 0; r < plan.count; ++r) {
-        shuffle_pair_vector(pair_vector.data(), pair.whole_a, pair.whole_n, individuals,
-                            [&seed] { return ran3(&seed); });
-        (void)pa->SetUpVectorsAfterPermutation(pair_vector.data(), pair.nb_definitions);
-        (void)pb->SetUpVectorsAfterPermutation(pair_vector.data() + pair.whole_a,
-                                               pair.nb_definitions);
-        const double sa = pa->SSDWP_div_freq(*dist_mat);
-        const double sb = pb->SSDWP_div_freq(*dist_mat);
-        const double dp = pa->ComputeSSDAP(pb, *dist_mat);
+        ran3_draws(v.draws.data(), draws);
+        const double* next = v.draws.data();
+        shuffle_pair_vector(copies, pair.whole_a, pair.whole_n, individuals,
+                            [&next] { return *next++; });
+        const PairSums sums = permuted_sums(pair, v, own_numbering);
+        const double sa = sums.within_a / pa->sample_size;
+        const double sb = sums.within_b / pb->sample_size;
+        const double dp = sums.between;
         const double within_p = sa + sb;
-        const double among_p =
-            (dp + pa->ssd_within_pop + pb->ssd_within_pop) / pair.total - within_p;
+        const double among_p = (dp + sums.within_a + sums.within_b) / pair.total - within_p;
         hits.add(r, among_p / pair.nc - within_p * pair.c / pair.nc);
         const double pi_xy = pair.n_a > 0.0 && pair.n_b > 0.0 ? dp / (pair.n_a * pair.n_b) : 0.0;
         const double pi_a = mean_within(sa, pair.n_a);

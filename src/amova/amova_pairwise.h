@@ -15,6 +15,8 @@
 #include "foundation/recmat.h"
 #include "foundation/trimat.h"
 
+class DistMat;
+struct SquareDistances;
 class Population;
 class settings;
 
@@ -51,6 +53,82 @@ struct PairWithinSums {
     double s = -1.0;
     double w = 0.0;
     double pi = 0.0;
+};
+
+// The sums of the distances within the two samples of a pair and between
+// them, for one arrangement of the pair's gene copies.
+struct PairSums {
+    double within_a = 0.0;
+    double within_b = 0.0;
+    double between = 0.0;
+};
+
+// A pair of samples in its own numbering, for its permutation tests: the
+// pair's k haplotypes are numbered 0 .. k - 1 in increasing haplotype number,
+// a copy of the pair vector holds one such number per gene copy, and the
+// distances between the k haplotypes stand in a k x k matrix. A recount
+// after a permutation then works in proportion to the pair's gene copies and
+// haplotypes, whatever the number of haplotypes of the project, on a matrix
+// of the pair's own size. The sums are the values that the populations' own
+// sums give (samples/haplotype_sums.h), to the last bit: they add in the
+// same order, or, when every distance of the pair is a whole number and no
+// sum comes near 2^52, they are exact, and sample b's sum and the sum
+// between the samples follow from sample a's counts and sums fixed for the
+// pair (amova_pair_arrangement.cpp). The vectors are allocated for the
+// first pair and grow to the largest; nothing is allocated per permutation.
+class PairArrangement {
+  public:
+    // The most haplotypes a pair may have for a matrix of its own (8 MB):
+    // a pair with more is tested through the populations' vectors.
+    static constexpr int kLargestOwnMatrix = 1024;
+
+    // Takes the pair whose `whole_n` gene copies the pair vector `copies`
+    // holds: sample a counts the first `whole_a`, sample b the `whole_b` from
+    // there on, every haplotype number a row of `dm` (the populations
+    // recounted them without a report). The pair's haplotypes are listed in
+    // any case; false, and no numbering, when they are more than
+    // kLargestOwnMatrix.
+    bool take(const std::vector<int>& copies, int whole_a, int whole_b, int whole_n,
+              const DistMat& dm);
+    // The pair's haplotype numbers, in increasing order, each once.
+    const std::vector<int>& haplotypes() const { return haplotypes_; }
+    // The copy of the pair vector in the pair's numbering, permuted in place.
+    int* copies() { return local_.data(); }
+    // Recounts the samples from the copy of the pair vector and returns
+    // their sums.
+    PairSums recount();
+    // True when the sums are taken the exact way.
+    bool exact() const { return exact_; }
+
+  private:
+    SquareDistances own_distances() const;
+    PairSums ordered_sums();
+    PairSums exact_sums();
+
+    int k_ = 0;
+    int whole_a_ = 0;
+    int whole_b_ = 0;
+    bool exact_ = false;
+    double pair_within_ = 0.0;          // exact: the sum within the whole pair
+    std::vector<int> haplotypes_;       // the haplotype number of each number of the pair
+    std::vector<int> local_;            // the pair's number of each gene copy
+    std::vector<double> distances_;     // k x k, row by row
+    std::vector<double> pair_count_;    // by the pair's number: the pair's copies
+    std::vector<double> pair_row_sums_; // exact: by number h, sum_c d(h, c) pair_count(c)
+    std::vector<double> count_a_;       // by the pair's number
+    std::vector<double> count_b_;       // ordered sums only
+    std::vector<int> present_a_;        // the numbers present in sample a
+    std::vector<int> present_b_;
+    int nb_present_a_ = 0;
+};
+
+// The work vectors of the pair loop: the pair vector, with room for the
+// largest pair, the pair in its own numbering, and the random numbers of one
+// permutation, drawn at once before it.
+struct PairVectors {
+    std::vector<int> copies;
+    PairArrangement arrangement;
+    std::vector<double> draws;
 };
 
 // One pair of samples while it is compared: the samples (AMOVA numbers i <
@@ -91,6 +169,12 @@ int fill_bipop_vector(const Population* a, const Population* b, int* v, int room
 // included (one pass of a uniform shuffle over that part). With
 // `individuals` the units are individuals, consecutive pairs of entries that
 // move together. `uniform` gives numbers in [0, 1).
+// The number of draws one such permutation takes.
+inline int shuffle_draws(int n_a, int n_total, bool individuals) {
+    const int unit = individuals ? 2 : 1;
+    const int draws = n_total / unit - n_a / unit;
+    return draws > 0 ? draws : 0;
+}
 template <class Uniform>
 void shuffle_pair_vector(int* v, int n_a, int n_total, bool individuals, Uniform uniform) {
     const int unit = individuals ? 2 : 1;

@@ -20,6 +20,55 @@ namespace {
 // smallest starting frequency begins.
 constexpr double kLargestFloat = 3.4028234663852886e38;
 
+// The rank of each allele met at one locus position among the names met
+// there: equal names share a rank, and rank order is name order (the order
+// of TAllele::operator<).
+class PositionRanks {
+  public:
+    // Notes an allele met at the position.
+    void meet(const TAllele* a) {
+        if (a == last_) {
+            return;
+        }
+        last_ = a;
+        const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
+        if (at == alleles_.end() || *at != a) {
+            alleles_.insert(at, a);
+        }
+    }
+    // Ranks the alleles met; returns the number of bits a rank takes.
+    int rank() {
+        std::vector<const TAllele*> by_name(alleles_);
+        std::stable_sort(by_name.begin(), by_name.end(),
+                         [](const TAllele* x, const TAllele* y) { return *x < *y; });
+        std::vector<std::uint64_t> of_name(by_name.size(), 0);
+        for (std::size_t k = 1; k < by_name.size(); ++k) {
+            of_name[k] = of_name[k - 1] + (*by_name[k - 1] < *by_name[k] ? 1 : 0);
+        }
+        ranks_.assign(alleles_.size(), 0);
+        for (std::size_t k = 0; k < by_name.size(); ++k) {
+            const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), by_name[k]);
+            ranks_[static_cast<std::size_t>(at - alleles_.begin())] = of_name[k];
+        }
+        const std::uint64_t highest = of_name.empty() ? 0 : of_name.back();
+        int bits = 0;
+        while (bits < 64 && (highest >> bits) != 0) {
+            ++bits;
+        }
+        return bits;
+    }
+    // The rank of an allele met.
+    std::uint64_t of(const TAllele* a) const {
+        const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
+        return ranks_[static_cast<std::size_t>(at - alleles_.begin())];
+    }
+
+  private:
+    std::vector<const TAllele*> alleles_; // in address order
+    std::vector<std::uint64_t> ranks_;    // of alleles_[k]
+    const TAllele* last_ = nullptr;
+};
+
 } // namespace
 
 // ----------------------------------------------------------- TPopHaplotype
@@ -35,7 +84,8 @@ TPopHaplotype::TPopHaplotype(const char& separator) : alleles_(9, 50) {
     alleles_.owns(0);
 }
 
-TPopHaplotype::TPopHaplotype(const TPopHaplotype& other) : alleles_(9, 50) {
+TPopHaplotype::TPopHaplotype(const TPopHaplotype& other)
+    : alleles_(std::max(other.nb_loci(), 1) - 1, 50) {
     alleles_.owns(0);
     *this = other;
 }
@@ -46,6 +96,11 @@ TPopHaplotype& TPopHaplotype::operator=(const TPopHaplotype& other) {
     }
     TPopHaplotypeValues::operator=(other);
     alleles_.Flush();
+    if (alleles_.capacity() < other.nb_loci()) {
+        // Room for the other's alleles and no more: a database keeps a copy
+        // of every haplotype it is given.
+        alleles_.Reallocate(other.nb_loci() - 1);
+    }
     for (int k = 0; k < other.nb_loci(); ++k) {
         alleles_.Add(other.alleles_[k]);
     }
@@ -246,16 +301,59 @@ std::size_t TPopHaploDB::AlleleHash::operator()(const TPopHaplotype* h) const {
 
 TPopHaplotype* TPopHaploDB::lookup(const TPopHaplotype& h) const {
     if (!index_valid_) {
-        index_.clear();
-        index_.reserve(static_cast<std::size_t>(nb_haplotypes()));
-        // In list order, so that the first of equal entries is the one kept.
-        for (int k = 0; k < nb_haplotypes(); ++k) {
-            index_.insert((*this)[k]);
-        }
-        index_valid_ = true;
+        build_index(static_cast<std::size_t>(nb_haplotypes()));
     }
-    const auto found = index_.find(&h);
-    return found == index_.end() ? nullptr : const_cast<TPopHaplotype*>(*found);
+    const std::size_t hash = AlleleHash{}(&h);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const IndexSlot slot = index_[at];
+        if (slot.position == 0) {
+            return nullptr;
+        }
+        TPopHaplotype* entry = List::operator[](static_cast<long>(slot.position - 1));
+        if (slot.tag == tag && *entry == h) {
+            return entry;
+        }
+    }
+}
+
+void TPopHaploDB::reindex() const {
+    if (index_valid_) {
+        // The next look-up builds the index afresh: its room is given back
+        // now, which the work between two look-ups (an estimate) may need.
+        index_valid_ = false;
+        std::vector<IndexSlot>().swap(index_);
+        index_count_ = 0;
+    }
+}
+
+void TPopHaploDB::build_index(std::size_t entries) const {
+    std::size_t slots = kFirstIndexSlots;
+    while (slots < 2 * entries) {
+        slots *= 2;
+    }
+    index_.assign(slots, IndexSlot{0, 0});
+    index_count_ = 0;
+    index_valid_ = true;
+    // In list order, so that the first of equal entries is the one found.
+    for (int k = 0; k < nb_haplotypes(); ++k) {
+        if (lookup(*List::operator[](k)) == nullptr) {
+            place_in_index(k);
+        }
+    }
+}
+
+void TPopHaploDB::place_in_index(int position) const {
+    const std::size_t hash = AlleleHash{}(List::operator[](position));
+    const std::size_t mask = index_.size() - 1;
+    std::size_t at = hash & mask;
+    while (index_[at].position != 0) {
+        at = (at + 1) & mask;
+    }
+    index_[at] =
+        IndexSlot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(position + 1)};
+    ++index_count_;
 }
 
 TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& f) {
@@ -266,7 +364,12 @@ TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& f) {
     TPopHaplotype* entry = new TPopHaplotype(h);
     entry->set_freq(f);
     List::Add(entry);
-    index_.insert(entry); // the index was made valid by the lookup
+    // The index was made valid by the lookup; it stays at most half full.
+    if (2 * (index_count_ + 1) > index_.size()) {
+        build_index(index_count_ + 1);
+    } else {
+        place_in_index(nb_haplotypes() - 1);
+    }
     return entry;
 }
 
@@ -298,24 +401,35 @@ void TPopHaploDB::reset_homo_count() {
 }
 
 double TPopHaploDB::assign_rand_init_freq(const int& k) {
+    const int n = nb_haplotypes();
+    std::vector<char> blank(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        blank[static_cast<std::size_t>(i)] = List::operator[](i)->has_blank() != 0 ? 1 : 0;
+    }
+    std::vector<double> freq;
+    const double smallest = random_start_frequencies(blank, k, freq);
+    for (int i = 0; i < n; ++i) {
+        TPopHaplotype* h = List::operator[](i);
+        h->set_freq(freq[static_cast<std::size_t>(i)]);
+        h->set_old_freq(h->freq());
+    }
+    return smallest;
+}
+
+double TPopHaploDB::random_start_frequencies(const std::vector<char>& blank, const int& k,
+                                             std::vector<double>& freq) {
     long cell = 1;
     double total = 0.0;
-    for (int i = 0; i < nb_haplotypes(); ++i) {
-        TPopHaplotype* h = (*this)[i];
-        if (h->has_blank() != 0) {
-            h->set_freq(1.0);
-        } else {
-            h->set_freq(1.0 + k * ran3(&cell));
-        }
-        total += h->freq();
+    freq.resize(blank.size());
+    for (std::size_t i = 0; i < blank.size(); ++i) {
+        freq[i] = blank[i] != 0 ? 1.0 : 1.0 + k * ran3(&cell);
+        total += freq[i];
     }
     double smallest = kLargestFloat;
-    for (int i = 0; i < nb_haplotypes(); ++i) {
-        TPopHaplotype* h = (*this)[i];
-        h->set_freq(h->freq() / total);
-        h->set_old_freq(h->freq());
-        if (h->freq() < smallest) {
-            smallest = h->freq();
+    for (double& f : freq) {
+        f = f / total;
+        if (f < smallest) {
+            smallest = f;
         }
     }
     return smallest;
@@ -450,12 +564,80 @@ void shrink(TPopHaplotype& h, void* db) {
     }
 }
 
+std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
+    std::vector<TPopHaplotype*> view(List::begin(), List::end());
+    const std::size_t n = view.size();
+    const int nb_loci = n > 0 ? view[0]->nb_loci() : 0;
+    bool same_form = true;
+    for (const TPopHaplotype* h : view) {
+        same_form = same_form && h->nb_loci() == nb_loci;
+        for (int k = 0; same_form && k < nb_loci; ++k) {
+            same_form = (*h)[k] != nullptr;
+        }
+    }
+    if (!same_form) {
+        std::stable_sort(view.begin(), view.end(),
+                         [](const TPopHaplotype* a, const TPopHaplotype* b) { return *a < *b; });
+        return view;
+    }
+    // Each haplotype's ranks, first locus first, packed into 64-bit words
+    // from the highest bits down (a rank never straddles two words): the
+    // words compare as the names do, locus by locus.
+    std::vector<PositionRanks> ranks(static_cast<std::size_t>(nb_loci));
+    for (const TPopHaplotype* h : view) {
+        for (int k = 0; k < nb_loci; ++k) {
+            ranks[static_cast<std::size_t>(k)].meet((*h)[k]);
+        }
+    }
+    std::vector<int> bits(static_cast<std::size_t>(nb_loci));
+    std::vector<int> word_of(static_cast<std::size_t>(nb_loci));
+    std::vector<int> shift_of(static_cast<std::size_t>(nb_loci));
+    int words = 1;
+    int free_bits = 64;
+    for (std::size_t k = 0; k < bits.size(); ++k) {
+        bits[k] = ranks[k].rank();
+        if (bits[k] > free_bits) {
+            ++words;
+            free_bits = 64;
+        }
+        free_bits -= bits[k];
+        word_of[k] = words - 1;
+        // A locus of one allele name takes no bits: its rank is always 0.
+        shift_of[k] = bits[k] == 0 ? 0 : free_bits;
+    }
+    const auto w = static_cast<std::size_t>(words);
+    std::vector<std::uint64_t> keys(n * w, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t k = 0; k < bits.size(); ++k) {
+            keys[i * w + static_cast<std::size_t>(word_of[k])] |=
+                ranks[k].of((*view[i])[static_cast<int>(k)]) << shift_of[k];
+        }
+    }
+    // Equal keys keep list order.
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(order.begin(), order.end(), [&keys, w](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t* x = keys.data() + a * w;
+        const std::uint64_t* y = keys.data() + b * w;
+        for (std::size_t k = 0; k < w; ++k) {
+            if (x[k] != y[k]) {
+                return x[k] < y[k];
+            }
+        }
+        return a < b;
+    });
+    std::vector<TPopHaplotype*> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted[i] = view[order[i]];
+    }
+    return sorted;
+}
+
 void TPopHaploDB::print(std::ostream& os, int flag, double x) {
     const int n = nb_haplotypes();
-    // The haplotypes in allele-name order, equal ones in list order.
-    std::vector<TPopHaplotype*> view(List::begin(), List::end());
-    std::stable_sort(view.begin(), view.end(),
-                     [](const TPopHaplotype* a, const TPopHaplotype* b) { return *a < *b; });
+    const std::vector<TPopHaplotype*> view = in_allele_order();
 
     os << std::right;
     os << "\n------------------------------------------\n"

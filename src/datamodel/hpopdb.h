@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 #include "datamodel/alldb.h"
 #include "foundation/containers.h"
@@ -184,8 +185,9 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
         reindex();
         List::quickSortArray();
     }
-    // Marks the lookup index stale; the next insert() or find() rebuilds it.
-    void reindex() const { index_valid_ = false; }
+    // Marks the lookup index stale and frees it; the next insert() or find()
+    // rebuilds it.
+    void reindex() const;
     int pol_flag(const int& locus) const { return flags_[locus]; }
     bool has_pol_flags() const { return flags_ != nullptr; }
     int nb_pol_flags() const { return nb_flags_; }
@@ -199,6 +201,13 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     void reset_freq();
     void reset_homo_count();
     double assign_rand_init_freq(const int& k);
+    // The random starting frequencies of haplotypes in list order, of which
+    // those flagged in `blank` hold a blank allele: 1 for these, else
+    // 1 + k u with a fresh draw u from the random stream, all then divided by
+    // their sum; into `freq`. Returns the smallest (assign_rand_init_freq
+    // puts them into the database's haplotypes).
+    static double random_start_frequencies(const std::vector<char>& blank, const int& k,
+                                           std::vector<double>& freq);
     int convergence(const double& eps);
     TPopHaplotype* select_haplotype(const double& u) const;
     double sum_homoz_inbreeding(const double& F);
@@ -209,6 +218,9 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     void compact(TAlleleDB* alleles, const char& blank);
     // The table of estimated haplotype frequencies; numbers the haplotypes.
     void print(std::ostream& os, int flag, double x);
+    // The haplotypes in the order of their allele names, locus by locus
+    // (TPopHaplotype::operator<), equal ones in list order.
+    std::vector<TPopHaplotype*> in_allele_order() const;
 
     void init_ref_hapl(const int* n);
     int update_lk_equil();
@@ -226,11 +238,12 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     struct AlleleHash {
         std::size_t operator()(const TPopHaplotype* h) const;
     };
-    struct SameAlleles {
-        bool operator()(const TPopHaplotype* a, const TPopHaplotype* b) const { return *a == *b; }
-    };
     // The first entry equal to h in list order, or null; rebuilds a stale index.
     TPopHaplotype* lookup(const TPopHaplotype& h) const;
+    // A fresh index of the list, with room for `entries` entries at least.
+    void build_index(std::size_t entries) const;
+    // Enters the list's entry at `position` into the index.
+    void place_in_index(int position) const;
 
     // Builds flags and reference; false (nothing changed) without a polymorphic locus.
     bool make_reference(TAlleleDB* alleles, const char& blank);
@@ -239,8 +252,18 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     int nb_flags_ = 0;
     std::unique_ptr<TPopHaplotype> reference_;  // owned
     std::unique_ptr<TAllele> undefined_allele_; // owned: the allele of init_ref_hapl
-    // Not owned: the list's entries, the first of each allele content.
-    mutable std::unordered_set<const TPopHaplotype*, AlleleHash, SameAlleles> index_;
+    // The index: an open-addressing table of the list positions of the
+    // first entry of each allele content, a power of two in number of slots
+    // and at most half full. A slot holds the position plus one (0: a free
+    // slot) and the high half of the entry's hash, so that a look-up reads
+    // few entries besides the one it finds.
+    struct IndexSlot {
+        std::uint32_t tag;
+        std::uint32_t position;
+    };
+    static constexpr std::size_t kFirstIndexSlots = 16;
+    mutable std::vector<IndexSlot> index_;
+    mutable std::size_t index_count_ = 0;
     mutable bool index_valid_ = false;
 };
 

@@ -3,11 +3,15 @@
 #include "datamodel/pheno.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <istream>
 #include <new>
 #include <ostream>
+#include <utility>
+#include <vector>
 
+#include "foundation/containers.h"
 #include "foundation/markup_text.h"
 #include "foundation/random.h"
 #include "runenv/errors.h"
@@ -54,6 +58,80 @@ void exchange_alleles(TPopHaplotype& t0, TPopHaplotype& t1, int locus) {
 
 } // namespace
 
+// The genotypes of a phenotype's list, found by their two haplotype entries
+// in either order in constant time: an open-addressing table of positions in
+// the list, kept at most half full, that grows by doubling. It holds
+// positions only; the list keeps the genotypes.
+class GenotypeIndex {
+  public:
+    explicit GenotypeIndex(const std::vector<TGenotype>& list) : list_(list) {
+        grow(kFirstSlots);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            add(k);
+        }
+    }
+
+    // True when the list holds the genotype of the two entries.
+    bool holds(const TPopHaplotype* a, const TPopHaplotype* b) const {
+        for (std::size_t at = slot_of(a, b);; at = (at + 1) & mask_) {
+            const std::uint32_t held = slots_[at];
+            if (held == kEmpty) {
+                return false;
+            }
+            const TGenotype& g = list_[held - 1];
+            if ((g.first() == a && g.second() == b) || (g.first() == b && g.second() == a)) {
+                return true;
+            }
+        }
+    }
+
+    // Takes the list's genotype at `position` (just appended).
+    void add(std::size_t position) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            grow(2 * slots_.size());
+        }
+        place(position);
+        ++count_;
+    }
+
+  private:
+    static constexpr std::uint32_t kEmpty = 0; // a slot holds position + 1
+    static constexpr std::size_t kFirstSlots = 16;
+
+    std::size_t slot_of(const TPopHaplotype* a, const TPopHaplotype* b) const {
+        // The two addresses in either order give one key.
+        auto x = reinterpret_cast<std::uintptr_t>(a);
+        auto y = reinterpret_cast<std::uintptr_t>(b);
+        if (x > y) {
+            std::swap(x, y);
+        }
+        std::uint64_t h = x * 0x9E3779B97F4A7C15ULL;
+        h ^= (h >> 29) ^ (y * 0xBF58476D1CE4E5B9ULL);
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h) & mask_;
+    }
+    void place(std::size_t position) {
+        const TGenotype& g = list_[position];
+        std::size_t at = slot_of(g.first(), g.second());
+        while (slots_[at] != kEmpty) {
+            at = (at + 1) & mask_;
+        }
+        slots_[at] = static_cast<std::uint32_t>(position + 1);
+    }
+    void grow(std::size_t slots) {
+        slots_.assign(slots, kEmpty);
+        mask_ = slots - 1;
+        for (std::size_t k = 0; k < count_; ++k) {
+            place(k);
+        }
+    }
+
+    const std::vector<TGenotype>& list_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
 // --------------------------------------------------------------- TGenotype
 
 bool TGenotype::operator==(const TGenotype& other) const {
@@ -90,17 +168,16 @@ std::ostream& operator<<(std::ostream& os, const TGenotype& g) {
 
 // -------------------------------------------------------------- TPhenotype
 
-TPhenotype::TPhenotype() : genotypes_(15, 50) {
+TPhenotype::TPhenotype() {
     name_ = "UNKNOWN";
 }
 
-TPhenotype::TPhenotype(const my_string& name, const double& count) : genotypes_(15, 50) {
+TPhenotype::TPhenotype(const my_string& name, const double& count) {
     name_ = name;
     obs_count_ = count;
 }
 
-TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n)
-    : genotypes_(15, 50) {
+TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const int& n) {
     obs_count_ = 1.0;
     const char* place = "TPhenotype::TPhenotype(TPopHaplotype* , TPopHaplotype* , int)";
     ps0_ = copy_haplotype(h0, place);
@@ -108,7 +185,7 @@ TPhenotype::TPhenotype(const TPopHaplotype* h0, const TPopHaplotype* h1, const i
     name_ = n;
 }
 
-TPhenotype::TPhenotype(const TPhenotype& other) : genotypes_(15, 50) {
+TPhenotype::TPhenotype(const TPhenotype& other) : TPhenotypeValues() {
     *this = other;
 }
 
@@ -121,8 +198,10 @@ TPhenotype& TPhenotype::operator=(const TPhenotype& other) {
     ps1_.reset();
     ps0_ = copy_haplotype(other.ps0_.get(), "TPhenotype::operator=()");
     ps1_ = copy_haplotype(other.ps1_.get(), "TPhenotype::operator=()");
-    for (int k = 0; k < other.genot_real_count(); ++k) {
-        genotypes_.Add(new TGenotype(*other.genotypes_[k]));
+    try {
+        genotypes_.insert(genotypes_.end(), other.genotypes_.begin(), other.genotypes_.end());
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, "TPhenotype::operator=()", MessageCode::NOT_ENOUGH_MEMORY);
     }
     return *this;
 }
@@ -141,23 +220,23 @@ void TPhenotype::delete_pheno() {
     name_ = "";
     strings_[0] = "";
     strings_[1] = "";
-    genotypes_.Flush();
+    kill_gen_list();
 }
 
 void TPhenotype::kill_gen_list() {
-    genotypes_.Flush();
+    std::vector<TGenotype>().swap(genotypes_);
 }
 
 TGenotype* TPhenotype::getIterator() {
     walk_ = 0;
-    return genot_real_count() > 0 ? genotypes_[0] : nullptr;
+    return genot_real_count() > 0 ? genotype(0) : nullptr;
 }
 
 TGenotype* TPhenotype::nextGen() {
     if (walk_ < genot_real_count()) {
         ++walk_;
     }
-    return walk_ < genot_real_count() ? genotypes_[walk_] : nullptr;
+    return walk_ < genot_real_count() ? genotype(walk_) : nullptr;
 }
 
 void TPhenotype::set_pseudo_hapl(const TPopHaplotype& h, const int& which) {
@@ -272,21 +351,20 @@ bool TPhenotype::for_each_candidate(TAlleleDB* alleles, const int& recessive, bo
 }
 
 void TPhenotype::add_candidate(TPopHaploDB& db, const TPopHaplotype& t0, const TPopHaplotype& t1,
-                               const char* place) {
+                               GenotypeIndex& index, const char* place) {
     TPopHaplotype* entry1 = db.insert(t1, 1.0);
     TPopHaplotype* entry0 = db.insert(t0, 1.0);
+    if (index.holds(entry0, entry1)) {
+        return;
+    }
     TGenotype genotype;
     genotype.put_hapl(entry0, entry1);
-    for (int g = 0; g < genot_real_count(); ++g) {
-        if (*genotypes_[g] == genotype) {
-            return;
-        }
-    }
-    TGenotype* copy = new (std::nothrow) TGenotype(genotype);
-    if (copy == nullptr) {
+    try {
+        genotypes_.push_back(genotype);
+        index.add(genotypes_.size() - 1);
+    } catch (const std::bad_alloc&) {
         E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }
-    genotypes_.Add(copy);
     ++genot_count_;
 }
 
@@ -294,10 +372,20 @@ void TPhenotype::build_genotypes(TPopHaploDB& db, TAlleleDB* alleles, const int&
                                  bool temp_positions) {
     // The allocation of a genotype reports its place without parentheses.
     static constexpr const char* genotype_place = "TPhenotype::build_genotypes";
+    GenotypeIndex index(genotypes_);
     (void)for_each_candidate(alleles, recessive, temp_positions, "TPhenotype::build_genotypes()",
                              [&](const TPopHaplotype& t0, const TPopHaplotype& t1) {
-                                 add_candidate(db, t0, t1, genotype_place);
+                                 add_candidate(db, t0, t1, index, genotype_place);
                              });
+    release_spare_room();
+}
+
+void TPhenotype::release_spare_room() {
+    try {
+        genotypes_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        // The list stays as it is, with its spare room.
+    }
 }
 
 void TPhenotype::build_compatible_genotypes(TPopHaploDB& reference, int* reference_loci,
@@ -306,6 +394,7 @@ void TPhenotype::build_compatible_genotypes(TPopHaploDB& reference, int* referen
     static constexpr const char* place = "TPhenotype::build_compatible_genotypes()";
     TPopHaplotype sub0;
     TPopHaplotype sub1;
+    GenotypeIndex index(genotypes_);
     // The blank allele of a locus is found by the allele's own locus number:
     // the restrictions below re-mark the temporary positions of the alleles
     // they keep, so those no longer name the locus.
@@ -317,23 +406,24 @@ void TPhenotype::build_compatible_genotypes(TPopHaploDB& reference, int* referen
                                  const TPopHaplotype* found1 = reference.find(sub1);
                                  if (found0 != nullptr && found1 != nullptr &&
                                      found0->freq() > threshold && found1->freq() > threshold) {
-                                     add_candidate(db, t0, t1, place);
+                                     add_candidate(db, t0, t1, index, place);
                                  }
                              });
+    release_spare_room();
 }
 
 void TPhenotype::update_gen_prob() {
     double total = 0.0;
     if (homozygote_ != 0) {
         if (genot_real_count() > 0) {
-            TGenotype* g = genotypes_[0];
+            TGenotype* g = genotype(0);
             const double p = g->first()->freq();
             g->set_freq(p * p);
             total = g->freq();
         }
     } else {
         for (int k = 0; k < genot_real_count(); ++k) {
-            TGenotype* g = genotypes_[k];
+            TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
             const double p1 = g->first()->freq();
             const double p2 = g->second()->freq();
             // A haplotype paired with itself is a homozygote: p², not 2p².
@@ -344,14 +434,14 @@ void TPhenotype::update_gen_prob() {
     phen_proba_ = total;
     if (total != 0.0) {
         for (int k = 0; k < genot_real_count(); ++k) {
-            genotypes_[k]->set_weight(genotypes_[k]->freq() / total);
+            genotype(k)->set_weight(genotype(k)->freq() / total);
         }
     }
 }
 
 void TPhenotype::update_hapl_freq_in_genotypes() {
     for (int k = 0; k < genot_real_count(); ++k) {
-        TGenotype* g = genotypes_[k];
+        TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
         const double x = obs_count_ * g->weight();
         *g->second() += x;
         *g->first() += x;
@@ -385,7 +475,7 @@ void TPhenotype::copy_fields_from(const TPhenotype& src, const char* place, int 
     strings_[0] = src.strings_[0];
     strings_[1] = src.strings_[1];
     redundant_ = 0;
-    genotypes_.Flush();
+    kill_gen_list();
 }
 
 TPhenotype& TPhenotype::copy_restricted_pheno(const int* loci, const TPhenotype& src) {
@@ -443,7 +533,7 @@ void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
     set_print_flags(os);
     os << as_text(name_) << std::setw(15) << std::setprecision(3) << obs_count_ << "\n";
     for (int k = 0; k < genot_real_count(); ++k) {
-        const TGenotype* g = genotypes_[k];
+        const TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
         if (g->freq() > 0.0) {
             g->print_genot(os, phen_proba_);
         }
@@ -457,7 +547,7 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
     // second haplotype's frequency, q the first's), as the EM computes them.
     double total = 0.0;
     for (int k = 0; k < genot_real_count(); ++k) {
-        TGenotype* g = genotypes_[k];
+        TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
         const double p = g->second()->freq();
         const double q = g->first()->freq();
         if (g->first() == g->second()) {
@@ -485,7 +575,8 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
        << static_cast<int>(obs_count_) << "\t" << std::setw(18) << std::setprecision(6)
        << phen_proba_ << "\n\n";
 
-    genotypes_.quickSortArray();
+    container_quicksort(genot_real_count(), genotypes_.data(),
+                        [](const TGenotype& a, const TGenotype& b) { return a < b; });
 
     os << "List of genotypes (" << std::setw(5) << genot_real_count() << ")\n"
        << "-------------------------\n";
@@ -496,7 +587,7 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
        << "\t"
        << "Haplotypes\n";
     for (int k = 0; k < genot_real_count(); ++k) {
-        const TGenotype* g = genotypes_[k];
+        const TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
         if (g->freq() / phen_proba_ > threshold) {
             g->printGenotFreqs(os, k, phen_proba_);
         }

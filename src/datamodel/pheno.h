@@ -2,12 +2,13 @@
 // TGenotype is an unordered pair of haplotypes of a haplotype database (not
 // owned) with its probability. TPhenotype is one individual's unphased data
 // (or several identical individuals) as two owned pseudo-haplotypes whose
-// alleles point into an allele database, with its owned list of compatible
-// genotypes. Neither owns alleles or database haplotypes.
+// alleles point into an allele database, with its list of compatible
+// genotypes, stored in place. Neither owns alleles or database haplotypes.
 #pragma once
 
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
 #include "datamodel/alldb.h"
 #include "datamodel/hpopdb.h"
@@ -61,6 +62,8 @@ struct TPhenotypeValues {
     int homozygote_ = 0;
 };
 
+class GenotypeIndex;
+
 class TPhenotype : private TPhenotypeValues {
   public:
     TPhenotype();
@@ -93,8 +96,11 @@ class TPhenotype : private TPhenotypeValues {
     void set_redundant(int r) { redundant_ = r; }
     int& is_homozygote() { return homozygote_; }
     int no_polym_loci() const { return hetero_loci_; }
-    int genot_real_count() const { return genotypes_.GetItemsInContainer(); }
-    TGenotype* genotype(int i) const { return genotypes_[i]; }
+    int genot_real_count() const { return static_cast<int>(genotypes_.size()); }
+    // Genotype i of the list; the list stays where it is until genotypes are
+    // added, removed or sorted.
+    TGenotype* genotype(int i) { return &genotypes_[static_cast<std::size_t>(i)]; }
+    const TGenotype* genotype(int i) const { return &genotypes_[static_cast<std::size_t>(i)]; }
     // Walk over the genotype list: the first genotype, then the next ones;
     // null after the last.
     TGenotype* getIterator();
@@ -154,14 +160,18 @@ class TPhenotype : private TPhenotypeValues {
     bool for_each_candidate(TAlleleDB* alleles, const int& recessive, bool temp_positions,
                             const char* place, Take take);
     // Inserts t1, then t0, into db with frequency 1.0 and appends their
-    // genotype unless the list holds the same pair; place names an allocation failure.
+    // genotype unless the list holds the same pair, which `index` (of the
+    // list's genotypes) finds in constant time; place names an allocation failure.
     void add_candidate(TPopHaploDB& db, const TPopHaplotype& t0, const TPopHaplotype& t1,
-                       const char* place);
+                       GenotypeIndex& index, const char* place);
+    // Gives back the room the genotype list took beyond its genotypes while
+    // they were added.
+    void release_spare_room();
     void reset_pseudo_haplotypes();
     void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 
-    std::unique_ptr<TPopHaplotype> ps0_;      // owned
-    std::unique_ptr<TPopHaplotype> ps1_;      // owned
-    MY_TIArrayAsVector<TGenotype> genotypes_; // owned genotypes
-    int walk_ = 0;                            // the genotype walk's position; not copied
+    std::unique_ptr<TPopHaplotype> ps0_; // owned
+    std::unique_ptr<TPopHaplotype> ps1_; // owned
+    std::vector<TGenotype> genotypes_;   // the compatible genotypes, in the order found
+    int walk_ = 0;                       // the genotype walk's position; not copied
 };

@@ -864,6 +864,18 @@ bool HaplotypicDriver::fu(const HaplotypicDriverSteps& steps) {
                    << sample_._fusFS;
     }
 
+    if (theta_pi > 0.0 && !sample_.fu_fs_covered(classes)) {
+        // Fs of the observed sample could not be computed (WARNING 179 in
+        // the log): there is nothing to hold the simulated values against.
+        out << "\nFu's Fs test cannot be computed: too many alleles, or too large sample\n"
+            << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        if (line != nullptr) {
+            *line << "\n";
+        }
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
     const int size = static_cast<int>(n);
     (void)sample_.getGeneTree().allocate_tree(size);
     const double observed_fs = sample_._fusFS;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "foundation/random.h"
 #include "runenv/errors.h"
@@ -292,21 +294,52 @@ int TTree::compute_hapl_freq(int first, int count) {
             return 0;
         }
     }
-    for (int i = 0; i < count; ++i) {
-        leaf[i].is_distinct = true;
-        leaf[i].hapl_count = 1;
+    // Each leaf joins the class of the first earlier leaf of the same sequence, found through a
+    // table of the first leaves by the hash of their sequences (open addressing, at most half
+    // full): time in proportion to the leaves and their sites.
+    std::size_t slots = 16;
+    while (slots < 2 * static_cast<std::size_t>(count)) {
+        slots *= 2;
+    }
+    const std::size_t mask = slots - 1;
+    std::vector<int> leader;
+    try {
+        leader.assign(slots, -1);
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, "TTree::compute_hapl_freq()", MessageCode::NOT_ENOUGH_MEMORY);
+        return 0;
     }
     for (int i = 0; i < count; ++i) {
-        // A leaf already merged into an earlier one has no distinct leaf left to gather: every
-        // later leaf equal to it was merged into that earlier leaf too.
-        if (!leaf[i].is_distinct) {
-            continue;
-        }
-        for (int j = i + 1; j < count; ++j) {
-            if (leaf[j].is_distinct && *leaf[j].sequence == *leaf[i].sequence) {
-                leaf[j].is_distinct = false;
-                leaf[i].hapl_count += leaf[j].hapl_count;
+        const myVectInt& seq = *leaf[i].sequence;
+        // Four running hashes over the sites in turn, which need not wait on
+        // each other, mixed at the end.
+        std::uint64_t lane[4] = {static_cast<std::uint64_t>(seq.size()), 1, 2, 3};
+        const int n = seq.size();
+        int s = 0;
+        for (; s + 3 < n; s += 4) {
+            for (int k = 0; k < 4; ++k) {
+                lane[k] = (lane[k] ^ static_cast<std::uint32_t>(seq[s + k])) * 0x100000001B3ULL;
             }
+        }
+        for (; s < n; ++s) {
+            lane[0] = (lane[0] ^ static_cast<std::uint32_t>(seq[s])) * 0x100000001B3ULL;
+        }
+        std::uint64_t h = lane[0];
+        for (int k = 1; k < 4; ++k) {
+            h = (h ^ (h >> 31) ^ lane[k]) * 0x9E3779B97F4A7C15ULL;
+        }
+        h ^= h >> 29;
+        std::size_t at = static_cast<std::size_t>(h) & mask;
+        while (leader[at] >= 0 && !(*leaf[leader[at]].sequence == seq)) {
+            at = (at + 1) & mask;
+        }
+        leaf[i].hapl_count = 1;
+        if (leader[at] < 0) {
+            leader[at] = i;
+            leaf[i].is_distinct = true;
+        } else {
+            leaf[i].is_distinct = false;
+            ++leaf[leader[at]].hapl_count;
         }
     }
     return 1;

@@ -68,12 +68,8 @@ void seed_with(long seed) {
     (void)ran3(&cell);
 }
 
-} // namespace
-
-double ran3(long* idum) {
-    if (*idum < 0 || iff == 0) {
-        seed_table(idum);
-    }
+// The next number of the seeded stream.
+inline double next_of_stream() {
     if (++inext == 56) {
         inext = 1;
     }
@@ -90,6 +86,43 @@ double ran3(long* idum) {
         engine_log() << " ** strange ran3:" << x << std::endl;
     }
     return x;
+}
+
+} // namespace
+
+double ran3(long* idum) {
+    if (*idum < 0 || iff == 0) {
+        seed_table(idum);
+    }
+    return next_of_stream();
+}
+
+void ran3_draws(double* out, int n) {
+    if (n > 0 && iff == 0) {
+        long unseeded = 0;
+        seed_table(&unseeded);
+    }
+    // The loop of next_of_stream with the two positions held locally; the
+    // numbers are then looked over for the log in the same order.
+    int at = inext;
+    int lag = inextp;
+    for (int k = 0; k < n; ++k) {
+        at = at == 55 ? 1 : at + 1;
+        lag = lag == 55 ? 1 : lag + 1;
+        long mj = ma[at] - ma[lag];
+        if (mj < MZ) {
+            mj += MBIG;
+        }
+        ma[at] = mj;
+        out[k] = static_cast<double>(mj) * FAC;
+    }
+    inext = at;
+    inextp = lag;
+    for (int k = 0; k < n; ++k) {
+        if (out[k] >= 1.0) {
+            engine_log() << " ** strange ran3:" << out[k] << std::endl;
+        }
+    }
 }
 
 int my_rand() {

@@ -8,6 +8,10 @@
 // more draws the next number and leaves *idum unchanged.
 double ran3(long* idum);
 
+// The next n numbers of the stream into out[0..n-1]: the numbers that n calls
+// of ran3 with a seed of 0 or more give, in that order, drawn at once.
+void ran3_draws(double* out, int n);
+
 // Seeds the stream: a seed in [-161803398, -1] is used as given; a seed of 0
 // or more asks for a seed from the clock, written to the log and to
 // "randseed.txt"; a seed below the range is warned about and replaced by a

@@ -1,7 +1,10 @@
 #include "grouping/amova.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "grouping/driver_assert.h"
 #include "grouping/frontier.h"
@@ -9,6 +12,12 @@
 namespace grouping {
 
 namespace {
+
+// A single-precision float holds 24 significant bits.
+constexpr int FLOAT_SIGNIFICANT_BITS = 24;
+// Sums of multiples of a unit below 2^50 units stay exact in double
+// precision (53 bits), with room for the few terms of an update.
+constexpr int EXACT_SUM_BITS = 50;
 
 // A result that no comparison could order is taken as 0.
 double comparable(double fct) {
@@ -26,21 +35,17 @@ struct AmovaEvaluation {
     double V = 0.0; // sum over groups of N_g squared
 
     explicit AmovaEvaluation(TAmova& a) {
-        computeTotalSSD(a);
+        a.know_sums();
         for (int g = 0; g < a.K_; ++g) {
             double squares = 0.0;
-            double ssd = 0.0;
             const int end = a.first_[static_cast<size_t>(g) + 1];
             for (int m = a.first_[static_cast<size_t>(g)]; m < end; ++m) {
                 const int i = a.members_[static_cast<size_t>(m)];
                 const double n_i = a.copies_[static_cast<size_t>(i)];
                 squares += n_i * n_i;
-                ssd += a.SSDP_(i, i);
-                for (int later = m + 1; later < end; ++later) {
-                    ssd += a.SSDP_(i, a.members_[static_cast<size_t>(later)]);
-                }
                 W += a.ssdwp_[static_cast<size_t>(i)] / n_i;
             }
+            const double ssd = a.group_sum(g);
             const double n_g = a.group_copies_[static_cast<size_t>(g)];
             a.group_squares_[static_cast<size_t>(g)] = squares;
             A += ssd / n_g;
@@ -72,6 +77,7 @@ void TAmova::set_dimensions(int populations, int groups) {
     ssdwp_.assign(static_cast<size_t>(P_), 0.0);
     group_copies_.assign(static_cast<size_t>(K_), 0.0);
     group_squares_.assign(static_cast<size_t>(K_), 0.0);
+    sums_known_ = false;
 }
 
 double TAmova::take_grouping(const Sample& populations) {
@@ -111,6 +117,106 @@ double TAmova::take_grouping(const Sample& populations) {
 
 void computeTotalSSD(TAmova& amova) {
     amova.TotalSSD_ = amova.SSDP_.sum();
+}
+
+void TAmova::know_sums() {
+    if (sums_known_) {
+        return;
+    }
+    computeTotalSSD(*this);
+    // The unit: the smallest of the largest powers of 2 that divide the
+    // nonzero elements (a float holds 24 significant bits).
+    double unit = 0.0;
+    double bound = 0.0;
+    bool finite = true;
+    const int n = SSDP_.dimension();
+    for (int i = 0; i < n && finite; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            const double t = SSDP_(i, j);
+            if (!std::isfinite(t)) {
+                finite = false;
+                break;
+            }
+            if (t != 0.0) {
+                // t = m 2^(e - 24) with m a whole number of 24 bits: its
+                // lowest bit set gives the largest power of 2 dividing t.
+                int exponent = 0;
+                const double fraction = std::frexp(std::fabs(t), &exponent);
+                const auto m =
+                    static_cast<std::uint32_t>(std::ldexp(fraction, FLOAT_SIGNIFICANT_BITS));
+                const double place =
+                    std::ldexp(1.0, exponent - FLOAT_SIGNIFICANT_BITS + std::countr_zero(m));
+                unit = unit == 0.0 ? place : std::min(unit, place);
+                bound += std::fabs(t);
+            }
+        }
+    }
+    exact_sums_ = finite && (unit == 0.0 || bound < std::ldexp(unit, EXACT_SUM_BITS));
+    known_members_.assign(static_cast<size_t>(K_), std::vector<int>());
+    known_sum_.assign(static_cast<size_t>(K_), 0.0);
+    sum_known_.assign(static_cast<size_t>(K_), 0);
+    sums_known_ = true;
+}
+
+double TAmova::group_sum_afresh(int g) const {
+    double ssd = 0.0;
+    const int end = first_[static_cast<size_t>(g) + 1];
+    for (int m = first_[static_cast<size_t>(g)]; m < end; ++m) {
+        const int i = members_[static_cast<size_t>(m)];
+        ssd += SSDP_(i, i);
+        for (int later = m + 1; later < end; ++later) {
+            ssd += SSDP_(i, members_[static_cast<size_t>(later)]);
+        }
+    }
+    return ssd;
+}
+
+double TAmova::group_sum(int g) {
+    const auto begin = members_.begin() + first_[static_cast<size_t>(g)];
+    const auto end = members_.begin() + first_[static_cast<size_t>(g) + 1];
+    std::vector<int>& known = known_members_[static_cast<size_t>(g)];
+    double& sum = known_sum_[static_cast<size_t>(g)];
+    const bool had_sum = sum_known_[static_cast<size_t>(g)] != 0;
+    if (had_sum && std::equal(begin, end, known.begin(), known.end())) {
+        return sum;
+    }
+    if (had_sum && exact_sums_) {
+        // Both lists are in population order. With I the members that
+        // stayed, L those that left and C those that came, and S(X), B(X, Y)
+        // the sums within X and between X and Y:
+        //   S(old) = S(I) + S(L) + B(I, L),  S(new) = S(I) + S(C) + B(I, C).
+        stayed_.clear();
+        left_.clear();
+        came_.clear();
+        std::set_intersection(known.begin(), known.end(), begin, end, std::back_inserter(stayed_));
+        std::set_difference(known.begin(), known.end(), begin, end, std::back_inserter(left_));
+        std::set_difference(begin, end, known.begin(), known.end(), std::back_inserter(came_));
+        const auto within = [this](const std::vector<int>& x) {
+            double s = 0.0;
+            for (size_t a = 0; a < x.size(); ++a) {
+                for (size_t b = a; b < x.size(); ++b) {
+                    s += SSDP_(x[a], x[b]);
+                }
+            }
+            return s;
+        };
+        const auto between = [this](const std::vector<int>& x, const std::vector<int>& y) {
+            double s = 0.0;
+            for (const int i : x) {
+                for (const int j : y) {
+                    s += SSDP_(i, j);
+                }
+            }
+            return s;
+        };
+        sum =
+            sum - within(left_) - between(stayed_, left_) + within(came_) + between(stayed_, came_);
+    } else {
+        sum = group_sum_afresh(g);
+    }
+    known.assign(begin, end);
+    sum_known_[static_cast<size_t>(g)] = 1;
+    return sum;
 }
 
 double computeFCTThreeLevels(TAmova& amova, int K, int P, int N) {

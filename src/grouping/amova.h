@@ -5,6 +5,16 @@
 // them, with three levels or, when the individual level is included, four.
 // It owns the matrix and the working lists of one evaluation, which are sized
 // once and reused; it never owns or changes the populations.
+//
+// An annealing step moves one population between two groups, so most of an
+// evaluation is already known: the total sum of the matrix does not depend on
+// the grouping and is summed once, and the sum within a group is kept with
+// the group's member list and summed again only when the list has changed.
+// When every element of the matrix is a multiple of a common unit and the
+// whole matrix sums to less than 2^50 units, every sum of elements is exact
+// whatever the order of its additions; the sum of a changed group is then
+// updated from the members that left and came. Either way an evaluation
+// gives, to the last bit, the value that summing everything afresh gives.
 #pragma once
 
 #include <vector>
@@ -30,7 +40,12 @@ class TAmova {
     // Lower-triangular with diagonal, P by P, indexed by population index:
     // (i, i) is population i's within-population sum, (i, j) the sum between
     // the gene copies of populations i and j.
-    TriMat& ssdp() { return SSDP_; }
+    // The non-const access lets the matrix change: what is known of its
+    // sums is then forgotten.
+    TriMat& ssdp() {
+        sums_known_ = false;
+        return SSDP_;
+    }
     const TriMat& ssdp() const { return SSDP_; }
 
     // The total within-individual sum, meaningful with the individual level only.
@@ -39,6 +54,10 @@ class TAmova {
 
     // The sum of the SSDP entries on and below the diagonal, as last computed.
     double total_ssd() const { return TotalSSD_; }
+
+    // Whether every sum of the matrix is exact in any order of its
+    // additions (found at the first evaluation after the matrix changed).
+    bool sums_exact() const { return exact_sums_; }
 
     // Takes the grouping held in the populations' group indices as the one
     // to evaluate: members of each group in population order, gene copies
@@ -50,6 +69,15 @@ class TAmova {
   private:
     friend void computeTotalSSD(TAmova& amova);
     friend struct AmovaEvaluation;
+
+    // The total, the exactness of sums and the forgetting of every group's
+    // sum, once after the matrix changed.
+    void know_sums();
+    // S_g of the grouping last taken: the sum of T(i, j) over the pairs
+    // i <= j of members of group g.
+    double group_sum(int g);
+    // S_g summed afresh, member by member in population order.
+    double group_sum_afresh(int g) const;
 
     int P_ = 0;
     int K_ = 0;
@@ -66,6 +94,19 @@ class TAmova {
     // Per group g: N_g and Q_g, the sum of its members' n_i squared.
     std::vector<double> group_copies_;
     std::vector<double> group_squares_;
+
+    // What is kept between evaluations: whether the total and the exactness
+    // below are those of the matrix as it stands, whether its sums are exact
+    // in any order, and per group the member list whose sum S_g is known.
+    bool sums_known_ = false;
+    bool exact_sums_ = false;
+    std::vector<std::vector<int>> known_members_;
+    std::vector<double> known_sum_;
+    std::vector<char> sum_known_;
+    // Work lists of an update: the members that stayed, left and came.
+    std::vector<int> stayed_;
+    std::vector<int> left_;
+    std::vector<int> came_;
 };
 
 // F_CT of the grouping held in the populations' group indices, with four

@@ -60,7 +60,8 @@ std::string engineFailure(const std::string& program, const std::string& what) {
     return "Engine program " + program + " " + what;
 }
 
-// Starts the engine program of the run and waits until it has ended. True
+// Starts the engine program of the run and waits until it has ended, which
+// the driver learns when it happens (it started the process itself). True
 // when it ended with status 0 and its marker written; otherwise the failure
 // is said on the long log and the console. The process is always reaped.
 bool runEngine(TFrontier& frontier, const EngineRun& run) {
@@ -73,23 +74,15 @@ bool runEngine(TFrontier& frontier, const EngineRun& run) {
         toLogAndConsole(io, engineFailure(program, "could not be started").c_str());
         return false;
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    ProcessState state = pollProcess(process);
-    while (!state.ended) {
-        const long long waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        if (waited >= settings.wait_limit_ms) {
-            stopProcess(process);
-            std::ostringstream what;
-            what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
-                 << " seconds and was stopped";
-            toLogAndConsole(io, engineFailure(program, what.str()).c_str());
-            return false;
-        }
-        sleepMilliseconds(static_cast<int>(
-            std::min<long long>(settings.poll_interval_ms, settings.wait_limit_ms - waited)));
-        state = pollProcess(process);
+    const ProcessState state =
+        waitForProcess(process, settings.wait_limit_ms, settings.poll_interval_ms);
+    if (!state.ended) {
+        stopProcess(process);
+        std::ostringstream what;
+        what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
+             << " seconds and was stopped";
+        toLogAndConsole(io, engineFailure(program, what.str()).c_str());
+        return false;
     }
     if (state.signalled) {
         toLogAndConsole(
@@ -108,8 +101,8 @@ bool runEngine(TFrontier& frontier, const EngineRun& run) {
         }
         return false;
     }
-    // One interval more after the marker, as the exchange has always waited.
-    sleepMilliseconds(settings.poll_interval_ms);
+    // The engine has ended and its marker says the run is complete: its
+    // files are all written, so they are read at once.
     return true;
 }
 

@@ -1,8 +1,9 @@
 // How the grouping driver runs the engine programs: the folder they are
 // taken from (by default the folder of the driver's own executable, so that
 // no search path and no current folder decides which program runs), how
-// often the driver looks whether a run has ended, and how long it waits at
-// most before it stops the engine. Tests give their own values.
+// often the driver looks whether a run has ended when the system cannot tell
+// it of the end as it happens, and how long it waits at most before it stops
+// the engine. Tests give their own values.
 #pragma once
 
 #include <string>

@@ -1,15 +1,19 @@
 #include "grouping/platform.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -93,6 +97,45 @@ ProcessState pollProcess(ProcessId process) {
         return gone;
     }
     return stateOf(raw);
+}
+
+ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_interval_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto left_ms = [&]() {
+        const long long waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        return std::max(0LL, limit_ms - waited);
+    };
+    // A descriptor of the process that becomes readable when it ends, where
+    // the system offers one (Linux 5.3 and later).
+    int ends = -1;
+#ifdef SYS_pidfd_open
+    ends = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+#endif
+    ProcessState state = pollProcess(process);
+    while (!state.ended) {
+        const long long left = left_ms();
+        if (left == 0) {
+            break;
+        }
+        if (ends >= 0) {
+            pollfd watch{ends, POLLIN, 0};
+            const int r = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+            if (r < 0 && errno != EINTR) {
+                ::close(ends);
+                ends = -1;
+            }
+        } else {
+            sleepMilliseconds(
+                static_cast<int>(std::min<long long>(left, std::max(look_interval_ms, 1))));
+        }
+        state = pollProcess(process);
+    }
+    if (ends >= 0) {
+        ::close(ends);
+    }
+    return state;
 }
 
 void stopProcess(ProcessId process) {

@@ -35,6 +35,12 @@ struct ProcessState {
 // Looks without waiting.
 ProcessState pollProcess(ProcessId process);
 
+// Waits until the process ends, and at most `limit_ms` milliseconds: the
+// system tells of the end when it happens where it can (a process
+// descriptor), else the process is looked at every `look_interval_ms`.
+// The state says whether it ended (and was reaped) within the limit.
+ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_interval_ms);
+
 // Stops the process at once and reaps it.
 void stopProcess(ProcessId process);
 

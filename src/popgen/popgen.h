@@ -544,6 +544,11 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // 179), or when S' is 0 or 1 (Fs minus or plus the largest float).
     // Reports only when `report` is set.
     int Fu_Fs(double const& theta, int const& k, double& Fs, bool report);
+    // Whether the table of Ewens sampling numbers covers this sample with k
+    // haplotypes (growing it as needed), as Fu's Fs needs: false for 5000
+    // gene copies or more, more than 999 haplotypes, or a table that cannot
+    // grow.
+    bool fu_fs_covered(int const& k);
 
     // ---- EM phase estimation of unphased genotypes (popgen_phase_em.cpp) ----
     // Haplotype frequencies and gametic phases by EM, as the settings ask:

@@ -727,6 +727,12 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os,
 
 // ---------------------------------------------------------------- Fu's Fs
 
+bool PopGenetics::fu_fs_covered(int const& k) {
+    const int n = static_cast<int>(sample_size);
+    const int table = cover_ewens_table(n, k);
+    return !(n >= MOST_GENES || k > MOST_ALLELES - 1 || table == 0);
+}
+
 int PopGenetics::Fu_Fs(double const& theta, int const& k, double& Fs, bool report) {
     if (theta <= 0.0) {
         if (report) {
@@ -735,9 +741,7 @@ int PopGenetics::Fu_Fs(double const& theta, int const& k, double& Fs, bool repor
         Fs = LARGEST_FLOAT;
         return 0;
     }
-    const int n = static_cast<int>(sample_size);
-    const int table = cover_ewens_table(n, k);
-    if (n >= MOST_GENES || k > MOST_ALLELES - 1 || table == 0) {
+    if (!fu_fs_covered(k)) {
         if (report) {
             E.report(WARNING, FU_FS_PLACE, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE);
         }

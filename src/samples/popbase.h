@@ -64,12 +64,26 @@ class Population {
     // Lists in perm_index the haplotypes whose count is not 0, in order.
     void SetUpVectorOfExistingHaplotypes();
     // Recounts perm_freqs from the first trunc(sample_size) entries of
-    // `slice`, then lists the haplotypes present. An entry outside
+    // `slice`, then lists the haplotypes present; the work is in proportion
+    // to the sample's gene copies, as only the haplotypes listed by the last
+    // recount (or by SetUpVectorOfExistingHaplotypes) are cleared: every
+    // other count must be 0, as CreatePermutationVectors leaves it. An entry outside
     // 0 .. perm_size - 1 is not counted; the first one of the slice is
     // written to the log (with `nb_definitions`, the size of the project's
     // haplotype list) and reported as an ERROR. Returns the number of such
     // entries (0 when the slice was sound).
     int SetUpVectorsAfterPermutation(const int* slice, int nb_definitions);
+    // The recount of both: clears the counts of the haplotypes listed in
+    // perm_index, counts the slice (reporting entries outside the matrix as
+    // above) and lists the haplotypes met, in the order met; returns the
+    // number of entries outside.
+    int recount_slice(const int* slice, int nb_definitions);
+    // The same recount when every haplotype of the slice is among
+    // `candidates` (haplotype numbers in increasing order, each once, such
+    // as the haplotypes of a pair of samples): the haplotypes present are
+    // listed by a pass over the candidates.
+    int SetUpVectorsAfterPermutation(const int* slice, int nb_definitions,
+                                     const std::vector<int>& candidates);
     // ssd_within_pop := the sum of the distances over all unordered pairs of
     // the sample's gene copies; ssd_within_pop_per_copy := that sum divided
     // by the gene copies. Returns ssd_within_pop.

@@ -7,6 +7,7 @@
 
 #include "datamodel/dmat.h"
 #include "runenv/errors.h"
+#include "samples/haplotype_sums.h"
 #include "samples/popbase.h"
 
 namespace {
@@ -14,63 +15,21 @@ namespace {
 constexpr const char* kCreatePlace = "Population::CreatePermutationVectors()";
 constexpr const char* kRecountPlace = "Population::SetUpVectorsAfterPermutation";
 
-// Readers of the distance d(a, b) between two haplotype numbers: d(a, b)
-// for any pair, and row(b)[a] for a <= b (a row of the lower triangle).
-//
-// The stored lower triangle, read without the checks of the matrix's element
-// access: the sums read it for every pair of haplotypes after every
-// permutation.
-struct StoredDistances {
-    const double* cells;
-    static std::size_t start(int h) {
-        return static_cast<std::size_t>(h) * static_cast<std::size_t>(h + 1) / 2;
-    }
-    const double* row(int b) const { return cells + start(b); }
-    double operator()(int a, int b) const {
-        return a >= b ? cells[start(a) + static_cast<std::size_t>(b)]
-                      : cells[start(b) + static_cast<std::size_t>(a)];
-    }
-};
-
-// Conventional F-statistics: every pair of different haplotypes at distance 1.
-struct ConventionalRow {
-    int b;
-    double operator[](int a) const { return a == b ? 0.0 : 1.0; }
-};
-struct ConventionalDistances {
-    ConventionalRow row(int b) const { return {b}; }
-    double operator()(int a, int b) const { return a == b ? 0.0 : 1.0; }
-};
-
-// The matrix's own element access, which reports a number outside it.
-struct CheckedRow {
-    const DistMat* dm;
-    int b;
-    double operator[](int a) const { return (*dm)(a, b); }
-};
-struct CheckedDistances {
-    const DistMat* dm;
-    CheckedRow row(int b) const { return {dm, b}; }
-    double operator()(int a, int b) const { return (*dm)(a, b); }
-};
-
-// Runs `sum` with the fastest distance reader that is exact for the
-// haplotypes present in both samples (numbers below `highest` + 1).
-template <class Sum> double with_distances(const DistMat& dm, int highest, Sum sum) {
-    if (dm.conventional_fst() != 0) {
-        return sum(ConventionalDistances{});
-    }
-    if (highest < dm.dimension()) {
-        return sum(StoredDistances{dm.row(0)});
-    }
-    return sum(CheckedDistances{&dm});
-}
+// Sorting the m haplotypes present costs about m log m steps against the
+// perm_size steps of a scan over every count: below perm_size / 16 present
+// haplotypes sorting is the cheaper way to list them in order.
+constexpr long kSortCostPerHaplotype = 16;
 
 // The highest haplotype number present in a sample; -1 when none is.
 int highest_present(const Population& p) {
     return p.nb_present_haplotypes > 0
                ? p.perm_index[static_cast<std::size_t>(p.nb_present_haplotypes - 1)]
                : -1;
+}
+
+// The sample's recounted haplotypes.
+HaplotypeCounts counts(const Population& p) {
+    return {p.perm_index.data(), p.nb_present_haplotypes, p.perm_freqs.data()};
 }
 
 } // namespace
@@ -99,15 +58,26 @@ void Population::SetUpVectorOfExistingHaplotypes() {
     nb_present_haplotypes = present;
 }
 
-int Population::SetUpVectorsAfterPermutation(const int* slice, int nb_definitions) {
+int Population::recount_slice(const int* slice, int nb_definitions) {
     assert(static_cast<int>(perm_freqs.size()) == perm_size && "permutation vectors created");
-    std::fill(perm_freqs.begin(), perm_freqs.end(), 0.0);
+    // Only the haplotypes of the previous arrangement hold counts: clearing
+    // them and counting the slice costs in proportion to the sample, not to
+    // the haplotypes of the whole project. The haplotypes met are listed in
+    // perm_index in the order met.
+    for (int k = 0; k < nb_present_haplotypes; ++k) {
+        perm_freqs[static_cast<std::size_t>(perm_index[static_cast<std::size_t>(k)])] = 0.0;
+    }
     int outside = 0;
+    int present = 0;
     const int n = static_cast<int>(sample_size);
     for (int idx = 0; idx < n; ++idx) {
         const int h = slice[idx];
         if (h >= 0 && h < perm_size) {
-            perm_freqs[static_cast<std::size_t>(h)] += 1.0;
+            double& count = perm_freqs[static_cast<std::size_t>(h)];
+            if (count == 0.0) {
+                perm_index[static_cast<std::size_t>(present++)] = h;
+            }
+            count += 1.0;
             continue;
         }
         // A gene copy whose haplotype has no row of the distance matrix: the
@@ -120,38 +90,41 @@ int Population::SetUpVectorsAfterPermutation(const int* slice, int nb_definition
             E.report(ERROR, kRecountPlace, MessageCode::ARRAY_OUT_OF_BOUNDS);
         }
     }
-    SetUpVectorOfExistingHaplotypes();
+    nb_present_haplotypes = present;
+    return outside;
+}
+
+int Population::SetUpVectorsAfterPermutation(const int* slice, int nb_definitions) {
+    const int outside = recount_slice(slice, nb_definitions);
+    // The sums take the haplotypes present in increasing number: sort the
+    // few found, or scan the counts when the sample holds a large share of
+    // the project's haplotypes.
+    if (static_cast<long>(nb_present_haplotypes) * kSortCostPerHaplotype < perm_size) {
+        std::sort(perm_index.begin(), perm_index.begin() + nb_present_haplotypes);
+    } else {
+        SetUpVectorOfExistingHaplotypes();
+    }
+    return outside;
+}
+
+int Population::SetUpVectorsAfterPermutation(const int* slice, int nb_definitions,
+                                             const std::vector<int>& candidates) {
+    const int outside = recount_slice(slice, nb_definitions);
+    // The same branch-free listing as SetUpVectorOfExistingHaplotypes, over
+    // the candidates only.
+    int present = 0;
+    for (const int h : candidates) {
+        assert(h >= 0 && h < perm_size && "candidates are haplotypes of the matrix");
+        perm_index[static_cast<std::size_t>(present)] = h;
+        present += perm_freqs[static_cast<std::size_t>(h)] != 0.0 ? 1 : 0;
+    }
+    assert(present == nb_present_haplotypes && "every haplotype of the slice is a candidate");
     return outside;
 }
 
 double& Population::ComputeSSDWP(DistMat const& dm) {
-    // Over the present haplotypes h_1 < ... < h_m with counts f: the pairs of
-    // copies of one haplotype, f (f - 1) / 2 d(h, h), and of two haplotypes,
-    // f_i f_j d(h_i, h_j). Row h_j of the triangle holds every d(h_i, h_j),
-    // i <= j; four partial sums keep the additions from waiting on each other.
-    ssd_within_pop = with_distances(dm, highest_present(*this), [this](const auto& d) {
-        const int* present = perm_index.data();
-        const double* f = perm_freqs.data();
-        double sum = 0.0;
-        for (int j = 0; j < nb_present_haplotypes; ++j) {
-            const int hj = present[j];
-            const auto row = d.row(hj);
-            double part[4] = {0.0, 0.0, 0.0, 0.0};
-            int i = 0;
-            for (; i + 3 < j; i += 4) {
-                for (int k = 0; k < 4; ++k) {
-                    part[k] += f[present[i + k]] * row[present[i + k]];
-                }
-            }
-            for (; i < j; ++i) {
-                part[0] += f[present[i]] * row[present[i]];
-            }
-            const double pairs = (part[0] + part[1]) + (part[2] + part[3]);
-            const double fj = f[hj];
-            sum += fj * (0.5 * (fj - 1.0) * row[hj] + pairs);
-        }
-        return sum;
-    });
+    ssd_within_pop = with_distances(dm, highest_present(*this),
+                                    [this](const auto& d) { return within_sum(counts(*this), d); });
     ssd_within_pop_per_copy = ssd_within_pop / sample_size;
     return ssd_within_pop;
 }
@@ -165,15 +138,6 @@ double Population::ComputeSSDAP(Population const* other, DistMat const& dm) cons
     assert(other != nullptr);
     const int highest = std::max(highest_present(*this), highest_present(*other));
     return with_distances(dm, highest, [this, other](const auto& d) {
-        double sum = 0.0;
-        for (int i = 0; i < nb_present_haplotypes; ++i) {
-            const int hi = perm_index[static_cast<std::size_t>(i)];
-            const double fi = perm_freqs[static_cast<std::size_t>(hi)];
-            for (int j = 0; j < other->nb_present_haplotypes; ++j) {
-                const int hj = other->perm_index[static_cast<std::size_t>(j)];
-                sum += fi * other->perm_freqs[static_cast<std::size_t>(hj)] * d(hi, hj);
-            }
-        }
-        return sum;
+        return between_sum(counts(*this), counts(*other), d);
     });
 }

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/random.h"
@@ -30,6 +30,8 @@ constexpr int kStartWeightFactor = 1000;
 constexpr double kStartInbreedingDivisor = 3.0;
 // Log-likelihoods closer than this count as one maximum.
 constexpr double kSameMaximum = 1e-6;
+// The unit roundoff of double precision, 2^-53.
+constexpr double kUnitRoundoff = 1.1102230246251565e-16;
 // Progress units of one random start.
 constexpr double kWorkPerStart = 100.0;
 
@@ -57,6 +59,7 @@ struct EmGenotype {
 // out of the divisor and of the number of individuals.
 struct EmSample {
     std::vector<TPopHaplotype*> haplotypes; // not owned: the database's entries
+    std::vector<char> blank;                // 1 for a haplotype with a blank allele
     std::vector<EmPhenotype> phenotypes;
     std::vector<EmGenotype> genotypes;
     std::vector<std::size_t> homozygotes; // positions in `phenotypes`
@@ -72,16 +75,23 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
-        std::unordered_map<const TPopHaplotype*, int> position;
+        s.blank.reserve(static_cast<std::size_t>(nb_haplotypes));
+        // The list position of each entry, found by the entry's address.
+        std::vector<std::pair<const TPopHaplotype*, int>> position;
         position.reserve(static_cast<std::size_t>(nb_haplotypes));
         for (int k = 0; k < nb_haplotypes; ++k) {
             TPopHaplotype* h = haplo[k];
             s.haplotypes.push_back(h);
-            position.emplace(h, k);
+            s.blank.push_back(h->has_blank() != 0 ? 1 : 0);
+            position.emplace_back(h, k);
         }
+        std::sort(position.begin(), position.end());
         auto position_of = [&position](const TPopHaplotype* h) {
-            const auto found = position.find(h);
-            assert(found != position.end() && "a genotype points outside the haplotype list");
+            const auto found = std::lower_bound(position.begin(), position.end(), h,
+                                                [](const std::pair<const TPopHaplotype*, int>& e,
+                                                   const TPopHaplotype* x) { return e.first < x; });
+            assert(found != position.end() && found->first == h &&
+                   "a genotype points outside the haplotype list");
             return found->second;
         };
         double left_out_copies = 0.0;
@@ -136,22 +146,23 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
-// The iterations of the estimator on an EmSample: frequencies, previous
-// frequencies and identical-by-descent counts per haplotype in list order.
+// The iterations of the estimator on an EmSample: the current frequencies,
+// the expected gene copies that an iteration gathers (all 0 between two
+// iterations) and the identical-by-descent counts, per haplotype in list
+// order.
 class EmIterations {
   public:
+    // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
-        : s_(s), inbreeding_(inbreeding), freq_(s.haplotypes.size(), 0.0),
-          old_(s.haplotypes.size(), 0.0), ibd_(s.haplotypes.size(), 0.0) {}
+        : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
+          gathered_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
 
-    const std::vector<double>& freq() const { return freq_; }
+    const std::vector<double>& freq() const { return current_; }
 
-    // Takes the database's starting frequencies (previous := current).
-    void take_start() {
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
-            freq_[k] = s_.haplotypes[k]->freq();
-            old_[k] = freq_[k];
-        }
+    // Draws a random start (TPopHaploDB::random_start_frequencies) as the
+    // current frequencies; returns the smallest.
+    double random_start(int weight_factor) {
+        return TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, current_);
     }
 
     // The expected number of individuals identical by descent, per
@@ -165,7 +176,7 @@ class EmIterations {
         for (const std::size_t i : s_.homozygotes) {
             const std::size_t h = static_cast<std::size_t>(first_haplotype(i));
             const double n = s_.phenotypes[i].count;
-            const double p = freq_[h];
+            const double p = current_[h];
             const double d = n * F / ((1.0 - F) * p + F);
             ibd_[h] += d;
             sum += d;
@@ -176,67 +187,78 @@ class EmIterations {
     // Genotype and phenotype probabilities of the current frequencies.
     void e_step(double F) {
         for (EmPhenotype& ph : s_.phenotypes) {
-            if (ph.homozygote) {
-                EmGenotype& g = s_.genotypes[ph.first];
-                const double p = freq_[static_cast<std::size_t>(g.second)];
-                g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                ph.proba = g.proba;
-                continue;
-            }
-            double total = 0.0;
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                EmGenotype& g = s_.genotypes[k];
-                const double pa = freq_[static_cast<std::size_t>(g.first)];
-                const double pb = freq_[static_cast<std::size_t>(g.second)];
-                if (g.first == g.second) {
-                    g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-                } else {
-                    g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
-                }
-                total += g.proba;
-            }
-            ph.proba = total;
+            probabilities(ph, F);
         }
     }
 
-    // Expected gene-copy counts, normalised to frequencies; returns the
-    // summed change against the previous frequencies (previous := current).
-    double m_step(double S) {
-        std::fill(freq_.begin(), freq_.end(), 0.0);
-        for (const EmPhenotype& ph : s_.phenotypes) {
-            const double n = ph.count;
-            const EmGenotype& g0 = s_.genotypes[ph.first];
-            if (ph.homozygote) {
-                freq_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
-            } else if (ph.size < 2) {
-                freq_[static_cast<std::size_t>(g0.second)] += n;
-                freq_[static_cast<std::size_t>(g0.first)] += n;
-            } else {
-                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                    const EmGenotype& g = s_.genotypes[k];
-                    const double w = n * g.proba / ph.proba;
-                    freq_[static_cast<std::size_t>(g.second)] += w;
-                    freq_[static_cast<std::size_t>(g.first)] += w;
-                }
+    // One iteration: the E-step and the M-step of every phenotype in turn,
+    // so that each phenotype's genotypes are read once; then the new
+    // frequencies become the current ones. True when the summed change of
+    // the frequencies, added in list order, is below epsilon.
+    //
+    // The change is first summed in four running parts, which needs no
+    // addition to wait for the one before. For n terms of one sign every
+    // order of the additions lies within a factor 1 +- g of the exact sum,
+    // g = n u / (1 - n u) (u = 2^-53); when the four-part sum stands
+    // clearly on one side of epsilon, the sum in list order stands on the
+    // same side, and only a sum within that margin of epsilon is added
+    // again in list order.
+    bool iterate(double F, double S, double epsilon) {
+        for (EmPhenotype& ph : s_.phenotypes) {
+            probabilities(ph, F);
+            expected_counts(ph);
+        }
+        const std::size_t n = current_.size();
+        double* next = gathered_.data();
+        const double* now = current_.data();
+        if (inbreeding_) {
+            const double divisor = s_.gene_copies - S;
+            for (std::size_t k = 0; k < n; ++k) {
+                next[k] = (next[k] - ibd_[k]) / divisor;
+            }
+        } else {
+            const double divisor = s_.gene_copies;
+            for (std::size_t k = 0; k < n; ++k) {
+                next[k] = next[k] / divisor;
             }
         }
-        double change = 0.0;
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
-            freq_[k] = inbreeding_ ? (freq_[k] - ibd_[k]) / (s_.gene_copies - S)
-                                   : freq_[k] / s_.gene_copies;
-            change += std::fabs(freq_[k] - old_[k]);
-            old_[k] = freq_[k];
+        double part[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t k = 0;
+        for (; k + 3 < n; k += 4) {
+            for (std::size_t j = 0; j < 4; ++j) {
+                part[j] += std::fabs(next[k + j] - now[k + j]);
+            }
         }
-        return change;
+        for (; k < n; ++k) {
+            part[0] += std::fabs(next[k] - now[k]);
+        }
+        const double quick = (part[0] + part[1]) + (part[2] + part[3]);
+        const double nu = static_cast<double>(n) * kUnitRoundoff;
+        const double margin = 3.0 * nu / (1.0 - nu) + 8.0 * kUnitRoundoff;
+        bool below = false;
+        if (quick < epsilon * (1.0 - margin)) {
+            below = true;
+        } else if (quick * (1.0 - margin) >= epsilon) {
+            below = false;
+        } else {
+            double change = 0.0;
+            for (std::size_t h = 0; h < n; ++h) {
+                change += std::fabs(next[h] - now[h]);
+            }
+            below = change < epsilon;
+        }
+        current_.swap(gathered_);
+        std::fill(gathered_.begin(), gathered_.end(), 0.0);
+        return below;
     }
 
     // Hands the frequencies, identical-by-descent counts, genotype and
     // phenotype probabilities to the databases.
     void write_back() const {
-        for (std::size_t k = 0; k < freq_.size(); ++k) {
+        for (std::size_t k = 0; k < current_.size(); ++k) {
             TPopHaplotype* h = s_.haplotypes[k];
-            h->set_freq(freq_[k]);
-            h->set_old_freq(old_[k]);
+            h->set_freq(current_[k]);
+            h->set_old_freq(current_[k]);
             if (inbreeding_) {
                 h->set_ibd_freq(ibd_[k]);
             }
@@ -250,21 +272,64 @@ class EmIterations {
         }
     }
 
-    // Sets the frequencies (previous := current).
-    void set_frequencies(const std::vector<double>& f) {
-        freq_ = f;
-        old_ = f;
-    }
+    // Sets the current frequencies.
+    void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
+    // The probabilities of the phenotype's genotypes under the current
+    // frequencies, and the phenotype's.
+    void probabilities(EmPhenotype& ph, double F) {
+        const std::vector<double>& f = current_;
+        if (ph.homozygote) {
+            EmGenotype& g = s_.genotypes[ph.first];
+            const double p = f[static_cast<std::size_t>(g.second)];
+            g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+            ph.proba = g.proba;
+            return;
+        }
+        double total = 0.0;
+        for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+            EmGenotype& g = s_.genotypes[k];
+            const double pa = f[static_cast<std::size_t>(g.first)];
+            const double pb = f[static_cast<std::size_t>(g.second)];
+            if (g.first == g.second) {
+                g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+            } else {
+                g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+            }
+            total += g.proba;
+        }
+        ph.proba = total;
+    }
+
+    // Adds the phenotype's expected gene copies of each haplotype to those
+    // gathered.
+    void expected_counts(const EmPhenotype& ph) {
+        const double n = ph.count;
+        const EmGenotype& g0 = s_.genotypes[ph.first];
+        if (ph.homozygote) {
+            gathered_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
+        } else if (ph.size < 2) {
+            gathered_[static_cast<std::size_t>(g0.second)] += n;
+            gathered_[static_cast<std::size_t>(g0.first)] += n;
+        } else {
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                const EmGenotype& g = s_.genotypes[k];
+                const double w = n * g.proba / ph.proba;
+                gathered_[static_cast<std::size_t>(g.second)] += w;
+                gathered_[static_cast<std::size_t>(g.first)] += w;
+            }
+        }
+    }
+
     int first_haplotype(std::size_t phenotype) const {
         return s_.genotypes[s_.phenotypes[phenotype].first].first;
     }
 
     EmSample& s_;
     bool inbreeding_;
-    std::vector<double> freq_;
-    std::vector<double> old_;
+    std::vector<double> current_;
+    std::vector<double> gathered_;
     std::vector<double> ibd_;
 };
 
@@ -413,13 +478,16 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             run.set_work_done(run.work_done() + variant.work_per_start * std::max(nb_starts, 0));
         }
         for (int start = 1; start <= starts; ++start) {
-            double p_min = haplo.assign_rand_init_freq(kStartWeightFactor);
-            em.take_start();
+            // The database's haplotypes get their frequencies when the
+            // estimate is written back.
+            double p_min = em.random_start(kStartWeightFactor);
             double F = setup.start_f();
             double S = 0.0;
+            // Only the secant steps of F read the smallest frequency.
+            const bool secant = setup.with_inbreeding && variant.hardy_weinberg_disequilibrium;
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
                 if (setup.with_inbreeding) {
-                    if (variant.hardy_weinberg_disequilibrium && setup.estimate_f) {
+                    if (secant && setup.estimate_f) {
                         const std::vector<double>& freq = em.freq();
                         F = solve_inbreeding_by_secant(
                             [&](double f) { return homozygote_sum(homozygotes, freq, f); },
@@ -430,10 +498,11 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
                         F = S / s.individuals;
                     }
                 }
-                em.e_step(F);
-                const double change = em.m_step(S);
-                p_min = smallest_frequency(em.freq());
-                if (change < epsilon) {
+                const bool converged = em.iterate(F, S, epsilon);
+                if (secant) {
+                    p_min = smallest_frequency(em.freq());
+                }
+                if (converged) {
                     break;
                 }
             }

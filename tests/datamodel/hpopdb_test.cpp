@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/random.h"
 #include "support/captured_log.h"
@@ -441,6 +444,91 @@ TEST(HaploDB, FrequencyTableKeepsListOrderOfEqualNames) {
     EXPECT_EQ(db[1]->ID(), 1);
     EXPECT_EQ(db[2]->ID(), 2);
     EXPECT_EQ(db[0]->ID(), 3);
+}
+
+TEST(HaploDB, AlleleOrderIsTheOrderOfTheNamesWithEqualNamesInListOrder) {
+    // Names whose text order is not their order in the allele database, two
+    // databases of the same names (alleles equal by name, different by
+    // pointer), and enough loci of enough alleles for ranks of several words;
+    // then the same with haplotypes of unequal lengths.
+    const std::vector<const char*> names = {"b7", "a10", "a9", "c",  "a1", "b10",
+                                            "b",  "a",   "z",  "a2", "c1", "aa"};
+    for (const int nb_loci : {5, 40}) {
+        AlleleNames loci(static_cast<std::size_t>(nb_loci), names);
+        const TAlleleDB one = allele_db(loci);
+        const TAlleleDB two = allele_db(loci);
+        std::mt19937 gen(static_cast<unsigned>(nb_loci));
+        std::uniform_int_distribution<int> pick(0, static_cast<int>(names.size()) - 1);
+        std::uniform_int_distribution<int> coin(0, 1);
+        for (const bool same_length : {true, false}) {
+            for (const bool one_name_first : {false, true}) {
+                TPopHaploDB db;
+                for (int h = 0; h < 600; ++h) {
+                    std::vector<const char*> chosen;
+                    // Few names at the first loci, so that many haplotypes tie
+                    // there; with `one_name_first` the first locus holds a single
+                    // name, whose rank takes no bits.
+                    for (int l = 0; l < nb_loci; ++l) {
+                        const int k = l == 0 && one_name_first ? 0
+                                      : l < 3                  ? pick(gen) % 2
+                                                               : pick(gen);
+                        chosen.push_back(names[static_cast<std::size_t>(k)]);
+                    }
+                    if (!same_length && h % 5 == 0) {
+                        chosen.pop_back();
+                    }
+                    const TAlleleDB& from = coin(gen) == 0 ? one : two;
+                    TPopHaplotype* entry = new TPopHaplotype(haplotype_of(from, chosen));
+                    db.Add(entry);
+                }
+                std::vector<TPopHaplotype*> expected(db.begin(), db.end());
+                std::stable_sort(
+                    expected.begin(), expected.end(),
+                    [](const TPopHaplotype* a, const TPopHaplotype* b) { return *a < *b; });
+                EXPECT_EQ(db.in_allele_order(), expected)
+                    << nb_loci << " loci, " << (same_length ? "equal" : "unequal") << " lengths"
+                    << (one_name_first ? ", one name at the first locus" : "");
+            }
+        }
+    }
+}
+
+TEST(HaploDB, EveryHaplotypeIsFoundAfterTheIndexHasGrown) {
+    // 6000 distinct haplotypes inserted one by one, then looked up, inserted
+    // again (each adds to its entry), and found again after the list has
+    // been touched (which frees the index).
+    AlleleNames loci(3, std::vector<const char*>{});
+    std::vector<std::string> texts;
+    for (int a = 0; a < 20; ++a) {
+        texts.push_back("x" + std::to_string(a));
+    }
+    for (auto& locus : loci) {
+        for (const std::string& t : texts) {
+            locus.push_back(t.c_str());
+        }
+    }
+    const TAlleleDB alleles = allele_db(loci);
+    std::vector<TPopHaplotype> all;
+    for (int i = 0; i < 6000; ++i) {
+        all.push_back(haplotype_of(alleles, {texts[static_cast<std::size_t>(i % 20)].c_str(),
+                                             texts[static_cast<std::size_t>(i / 20 % 20)].c_str(),
+                                             texts[static_cast<std::size_t>(i / 400)].c_str()}));
+    }
+    TPopHaploDB db;
+    std::vector<TPopHaplotype*> entries;
+    for (const TPopHaplotype& h : all) {
+        entries.push_back(db.insert(h, 1.0));
+    }
+    ASSERT_EQ(db.nb_haplotypes(), 6000);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(db.find(all[i]), entries[i]);
+        EXPECT_EQ(db.insert(all[i], 2.0), entries[i]);
+    }
+    db[0]->set_freq(0.5); // a non-const access: the index is built afresh
+    for (std::size_t i = 0; i < all.size(); i += 7) {
+        EXPECT_EQ(db.find(all[i]), entries[i]);
+        EXPECT_EQ(entries[i]->freq(), i == 0 ? 0.5 : 3.0);
+    }
 }
 
 } // namespace

@@ -192,6 +192,13 @@ TEST(Phenotype, TenHeterozygousLociGiveAllPhases) {
     p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
     EXPECT_EQ(p.genot_real_count(), 512);
     EXPECT_EQ(db.nb_haplotypes(), 1024);
+    // A second enumeration into the same list meets only genotypes it holds:
+    // the list stays as it was, while every haplotype met counts again.
+    const std::vector<std::string> first = genotype_texts(p);
+    p.build_genotypes(db, const_cast<TAlleleDB*>(&alleles), 0, false);
+    EXPECT_EQ(genotype_texts(p), first);
+    EXPECT_EQ(db.nb_haplotypes(), 1024);
+    EXPECT_EQ(db[0]->freq(), 2.0);
 }
 
 TEST(Phenotype, CompatibleGenotypesPassTheReference) {

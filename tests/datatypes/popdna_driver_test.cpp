@@ -10,6 +10,7 @@
 // Stirling numbers (Ewens 1972).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -799,6 +800,45 @@ TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
     EXPECT_EQ(f.sample._fusFS, 0.0);
     EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
     EXPECT_EQ(r.batch("fu_fs.sum"), "");
+}
+
+// A sample of 1000 different sequences: k is beyond the table of Ewens
+// sampling numbers (at most 999 alleles), so Fs of the observed sample
+// cannot be computed, and no simulation is run to be held against it.
+TEST(DnaDriver, FuBeyondTheEwensTableRunsNoSimulations) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_FU_FS;
+    r.run.NumSimulFuTest = 5;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("wide");
+    f.sample.pop_index() = 0;
+    const char bases[] = "ACGT";
+    for (int h = 0; h < 1000; ++h) {
+        std::string seq;
+        for (int site = 0, rest = h; site < 6; ++site, rest /= 4) {
+            seq += bases[rest % 4];
+        }
+        f.add(("h" + std::to_string(h)).c_str(), seq.c_str(), 1);
+    }
+    CapturedLog log;
+    f.sample.test_methods(r.run);
+    const std::string doc = r.document();
+    const std::size_t fu_at = doc.find(fu_heading("wide"));
+    ASSERT_NE(fu_at, std::string::npos) << doc;
+    const std::string fu_part = doc.substr(fu_at);
+    EXPECT_NE(fu_part.find("Original No. of alleles(k)   :        1000\n"), std::string::npos)
+        << fu_part;
+    EXPECT_NE(fu_part.find("\nFu's Fs test cannot be computed: too many alleles, or too large "
+                           "sample\n"),
+              std::string::npos)
+        << fu_part;
+    EXPECT_EQ(fu_part.find("No. of simulations"), std::string::npos) << fu_part;
+    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    EXPECT_EQ(log.count("too many alleles, or too large sample"), 1) << log.text();
+    // The batch line ends after Fs: no P-value, no simulation count.
+    const std::string fu_line = r.batch("fu_fs.sum");
+    EXPECT_EQ(std::count(fu_line.begin(), fu_line.end(), '\t'), 5) << fu_line;
+    EXPECT_EQ(fu_line.back(), '\n');
 }
 
 // With haplotypes regrouped from a distance matrix, the classes at distance

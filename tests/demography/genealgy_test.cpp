@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,45 @@ TEST(TTreeClasses, LeavesGroupedIntoClassesOfIdenticalSequences) {
         if (c.first > 0) {
             EXPECT_EQ(tree[0]->hapl_count, 9); // outside the range: untouched
         }
+    }
+}
+
+TEST(TTreeClasses, ManyLeavesAreGroupedAsByComparingEveryPair) {
+    // 3000 leaves over few distinct sequences, some of them the beginning of
+    // a longer one: each class counted on its first leaf, checked against
+    // the classes found by comparing each leaf with every earlier one.
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> pick(0, 39);
+    std::vector<std::vector<int>> forms;
+    for (int f = 0; f < 40; ++f) {
+        std::vector<int> s(static_cast<std::size_t>(f % 3 == 0 ? 6 : 8));
+        for (std::size_t x = 0; x < s.size(); ++x) {
+            s[x] = (f * 7 + static_cast<int>(x) * 3) % 4;
+        }
+        forms.push_back(s);
+    }
+    std::vector<std::vector<int>> seqs;
+    for (int i = 0; i < 3000; ++i) {
+        seqs.push_back(forms[static_cast<std::size_t>(pick(gen))]);
+    }
+    TTree tree;
+    ASSERT_EQ(tree.allocate_tree(3000), 1);
+    give_sequences(tree, seqs);
+    ASSERT_EQ(tree.compute_hapl_freq(), 1);
+    std::vector<int> size(seqs.size(), 1);
+    std::vector<bool> distinct(seqs.size(), true);
+    for (std::size_t i = 0; i < seqs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (distinct[j] && seqs[j] == seqs[i]) {
+                distinct[i] = false;
+                ++size[j];
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_EQ(tree[i]->is_distinct, distinct[static_cast<std::size_t>(i)]) << "leaf " << i;
+        EXPECT_EQ(tree[i]->hapl_count, size[static_cast<std::size_t>(i)]) << "leaf " << i;
     }
 }
 

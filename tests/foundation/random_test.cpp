@@ -76,6 +76,34 @@ TEST(RandomStream, NonNegativeCellNeverReseeds) {
     EXPECT_EQ(zero, 0);
 }
 
+TEST(RandomStream, DrawsAtOnceContinueTheStreamAsSingleDraws) {
+    // Blocks of several sizes (0 included) from a seeded stream: the numbers
+    // one by one, then the same numbers in blocks after the same seed, and
+    // the stream goes on alike after the blocks.
+    const int sizes[] = {1, 0, 7, 55, 56, 130, 3};
+    long seed = -4242;
+    (void)ran3(&seed);
+    std::vector<double> single;
+    long cell = 1;
+    for (const int n : sizes) {
+        for (int k = 0; k < n; ++k) {
+            single.push_back(ran3(&cell));
+        }
+    }
+    const double next_single = ran3(&cell);
+    long again = -4242;
+    (void)ran3(&again);
+    std::vector<double> blocks;
+    for (const int n : sizes) {
+        std::vector<double> block(static_cast<std::size_t>(n) + 1, -1.0);
+        ran3_draws(block.data(), n);
+        EXPECT_EQ(block.back(), -1.0) << "a block of " << n << " writes no further";
+        blocks.insert(blocks.end(), block.begin(), block.end() - 1);
+    }
+    EXPECT_EQ(blocks, single);
+    EXPECT_EQ(ran3(&cell), next_single);
+}
+
 TEST(RandomStream, IntegerDraws) {
     initialize_ran3(-99);
     long one = 1;

@@ -5,8 +5,10 @@
 // expected mean squares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,80 @@ TEST(FctObjective, ZeroDegreesOfFreedomGiveZeroNotInfinity) {
         loadSums(f, copiesOf(c.pops), c.K, c.individuals);
         f.groups(c.groups);
         EXPECT_EQ(computeFCT(f.frontier), 0.0) << c.name;
+    }
+}
+
+TEST(FctObjective, EachEvaluationAfterAMoveEqualsAFreshOne) {
+    // 60 populations in 4 groups, moved one at a time as the search moves
+    // them: every F_CT equals, to the last bit, that of an analysis object
+    // that has never evaluated a grouping. Sums of whole numbers (exact in
+    // any order) and sums of floats spread over twelve orders of magnitude;
+    // then a matrix changed between two evaluations.
+    constexpr int P = 60;
+    constexpr int K = 4;
+    std::vector<std::string> names;
+    for (int i = 0; i < P; ++i) {
+        names.push_back("\"P" + std::to_string(i) + "\"");
+    }
+    const auto load = [&](FrontierFixture& f, bool whole, unsigned seed, bool individuals) {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> copies(3, 30);
+        std::uniform_real_distribution<double> exponent(-6.0, 6.0);
+        TAmova& amova = f.frontier.amova();
+        amova.set_dimensions(P, K);
+        ASSERT_TRUE(amova.ssdp().create(P));
+        for (int i = 0; i < P; ++i) {
+            f.populations[i].set_gene_copies(2 * copies(gen));
+            for (int j = 0; j <= i; ++j) {
+                const double v = std::pow(10.0, exponent(gen));
+                amova.ssdp()(i, j) = static_cast<float>(whole ? std::floor(v) : v);
+            }
+            f.populations[i].set_ssdwp(amova.ssdp()(i, i));
+        }
+        amova.set_ssdwi(1.5);
+        f.frontier.set_individual_level(individuals ? 1 : 0);
+    };
+    for (const bool whole : {true, false}) {
+        for (const bool individuals : {false, true}) {
+            FrontierFixture f(names, K);
+            load(f, whole, 11, individuals);
+            f.groups(std::vector<int>(P, 0));
+            for (int i = 0; i < K; ++i) {
+                f.group(i, i);
+            }
+            (void)computeFCT(f.frontier);
+            // Whole numbers below 2^50 sum exactly, floats of such a spread do not.
+            EXPECT_EQ(f.frontier.amova().sums_exact(), whole);
+            std::vector<int> groups(P);
+            for (int i = 0; i < P; ++i) {
+                groups[static_cast<std::size_t>(i)] = i % K;
+            }
+            std::mt19937 gen(3);
+            std::uniform_int_distribution<int> who(0, P - 1);
+            std::uniform_int_distribution<int> where(0, K - 1);
+            for (int step = 0; step < 400; ++step) {
+                const int i = who(gen);
+                const int to = where(gen);
+                const int from = groups[static_cast<std::size_t>(i)];
+                if (std::count(groups.begin(), groups.end(), from) > 1) {
+                    groups[static_cast<std::size_t>(i)] = to;
+                }
+                if (step == 300) {
+                    // A changed matrix: nothing known of the old one is used.
+                    f.frontier.amova().ssdp()(5, 2) += 17.0f;
+                }
+                f.groups(groups);
+                FrontierFixture fresh(names, K);
+                load(fresh, whole, 11, individuals);
+                if (step >= 300) {
+                    fresh.frontier.amova().ssdp()(5, 2) += 17.0f;
+                }
+                fresh.groups(groups);
+                ASSERT_EQ(computeFCT(f.frontier), computeFCT(fresh.frontier))
+                    << (whole ? "whole sums" : "float sums")
+                    << (individuals ? ", four levels" : ", three levels") << ", step " << step;
+            }
+        }
     }
 }
 

@@ -208,6 +208,23 @@ TEST(EngineExchange, AnEngineThatFailsEndsTheWaitAtOnce) {
     }
 }
 
+TEST(EngineExchange, ARunIsReadWhenTheEngineEndsNotAtTheNextLook) {
+    // Looks 20 s apart: the driver learns of the engine's end as it happens,
+    // reads the marker and the sums then, and waits no interval after them.
+    constexpr int LOOK_MS = 20000;
+    Exchange x(LOOK_MS);
+    writeSums(x.work, "sums");
+    x.plan("files sums\n");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(runFirstEngineBuild(x.f.frontier), ExchangeResult::Done) << x.console();
+    EXPECT_LT(millisecondsSince(start), LOOK_MS / 4);
+    x.work.write(FINAL_PROJECT_GEO, std::string(PROJECT) + STRUCTURE);
+    x.plan("marker 1\n");
+    const auto final_start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runFinalEngineBuild(x.f.frontier, 1), ExchangeResult::Done) << x.console();
+    EXPECT_LT(millisecondsSince(final_start), LOOK_MS / 4);
+}
+
 TEST(EngineExchange, AHangingEngineIsStoppedAtTheWaitLimit) {
     Exchange x(200, 2000);
     x.plan("hang 1\n");
