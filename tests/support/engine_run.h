@@ -173,14 +173,16 @@ struct GoldenRun {
     // "glbstreams.txt").
     std::vector<const char*> inputs = {};
     Start start = Start::command_line;
+    // The name the project is copied under (empty: its own), which names its
+    // result folder.
     const char* project_as = "";
     // Settings keys given other values in the run's copy of the settings
     // ("key=value" lines; each key must stand in the file).
     std::vector<std::pair<std::string, std::string>> settings_keys = {};
     // Writes further files into the run's folder before the run.
     void (*prepare)(const TempDir& dir) = nullptr;
-    // A bespoke check of what the run wrote, after the excerpts; it may run
-    // the engine again in the same folder.
+    // A bespoke check of what the run wrote, after the excerpts, when the run
+    // ended with `exit_status`; it may run the engine again in the same folder.
     void (*check)(const TempDir& dir, const GoldenResult& result) = nullptr;
 };
 
