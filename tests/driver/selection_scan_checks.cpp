@@ -1,12 +1,11 @@
-// The bundled example of the scan for loci under selection
-// (examples/selection_scan) run by the final engine: the finite and the
-// hierarchical island model from a run list with the batch stream switched
-// on, the null distribution read back from a file, and the mode that writes
-// simulated data sets as project files. The observed FST, FCT and
+// Checks of the whole runs of the bundled example of the scan for loci under
+// selection (examples/selection_scan, rows "selection_scan_*"): the finite
+// and the hierarchical island model from a run list with the batch stream
+// switched on, the null distribution read back from a file, and the mode that
+// writes simulated data sets as project files. The observed FST, FCT and
 // heterozygosities are checked against an AMOVA and gene diversities worked
 // out here from the genotypes of the project file; the counters of the batch
-// line against the P-values of the page. One engine run per configuration,
-// each checked whole by one test.
+// line against the P-values of the page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_checks.h"
 #include "support/amova_oracle.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
@@ -265,31 +265,13 @@ double number_after(const std::string& text, const std::string& label) {
     return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
 }
 
-// The example's settings with some keys given other values.
-std::string settings_with(const std::string& file, const std::map<std::string, std::string>& keys) {
-    std::string out;
-    for (const std::string& line : split_lines(read_file(example(file).string()))) {
-        const size_t eq = line.find('=');
-        const auto key = keys.find(eq == std::string::npos ? std::string() : line.substr(0, eq));
-        out += (key == keys.end() ? line : key->first + "=" + key->second) + "\n";
-    }
-    return out;
-}
-
 // Runs the project of the folder from a run list "vxl_run.txt" with the
 // settings "vxl_run.vxs", as the grouping driver does, so that the batch
 // switches of "glbstreams.txt" apply.
 RunResult run_from_list(const TempDir& dir, const std::string& settings_text) {
     write_file(dir.file("vxl_run.vxs"), settings_text);
-    write_file(dir.file("vxl_run.txt"),
-               dir.prefix() + "\nuse_interf_settings\nselection_scan.vxp\n0\n0\nend\n");
+    write_file(dir.file("vxl_run.txt"), run_list_of(dir, "selection_scan.vxp", false));
     return run_in(dir, "varncore35_final", "");
-}
-
-void copy_example(const TempDir& dir, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        fs::copy_file(example(name), dir.path() / name);
-    }
 }
 
 // The checks that the observed loci of a table agree with the genotypes.
@@ -436,11 +418,7 @@ std::string two_clusters(int from, int to) {
 // The finite island model from a run list with the batch stream switched on,
 // then the same project again with the null distribution read back from the
 // run's own simulation side file.
-TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
-    const TempDir dir;
-    copy_example(dir, {"selection_scan.vxp", "glbstreams.txt"});
-    const RunResult r = run_from_list(dir, read_file(example("selection_scan.vxs").string()));
-    ASSERT_EQ(r.status, 0) << r.err;
+void check_finite_island_scan(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string log = read_file(dir.file("selection_scan.res/Varnex_log.txt"));
     EXPECT_TRUE(in_order(log, {"Detecting loci under selection based on F-statistics\n",
                                "done with detection of loci under selection! ("}))
@@ -507,7 +485,7 @@ TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
     // the six digits of the file).
     const std::string written = read_file(dir.file("selection_scan.res/fdist2_simOut.txt"));
     const RunResult again = run_from_list(
-        dir, settings_with("selection_scan.vxs",
+        dir, settings_with(read_file(example("selection_scan.vxs").string()),
                            {{"UseSimFileForFDist2", "1"},
                             {"SimFileNameForFDist2", "selection_scan.res/fdist2_simOut.txt"}}));
     ASSERT_EQ(again.status, 0) << again.err;
@@ -539,11 +517,7 @@ TEST(SelectionScanRun, FiniteIslandModelAndItsNullDistributionReadBack) {
 
 // The hierarchical island model: the groups stay, both statistics are tested
 // and both quantile tables are written; the batch line has 22 values.
-TEST(SelectionScanRun, HierarchicalIslandModel) {
-    const TempDir dir;
-    copy_example(dir, {"selection_scan.vxp", "glbstreams.txt"});
-    const RunResult r = run_from_list(dir, read_file(example("selection_scan_hier.vxs").string()));
-    ASSERT_EQ(r.status, 0) << r.err;
+void check_hierarchical_island_scan(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string section =
         scan_section(read_file(dir.file("selection_scan.res/selection_scan.htm")));
     EXPECT_TRUE(in_order(
@@ -597,16 +571,13 @@ TEST(SelectionScanRun, HierarchicalIslandModel) {
 // heterozygosity from 0.50 to 0.99 one point at FST -0.2 and three at 0.8.
 // Every observed FST lies between the two clusters, so its lower tail holds
 // a quarter of the mass and its P-value is 0.25; the quantiles are those of
-// the cluster at 0.8, the only one on the grid of [0, 1].
-TEST(SelectionScanRun, NullDistributionFromAHandMadeFile) {
-    const TempDir dir;
-    copy_example(dir, {"selection_scan.vxp"});
+// the cluster at 0.8, the only one on the grid of [0, 1]. The row's settings
+// name the file "presimulated.txt".
+void write_presimulated_null_distribution(const TempDir& dir) {
     write_file(dir.file("presimulated.txt"), two_clusters(50, 99));
-    write_file(dir.file("scan.vxs"),
-               settings_with("selection_scan.vxs", {{"UseSimFileForFDist2", "1"},
-                                                    {"SimFileNameForFDist2", "presimulated.txt"}}));
-    const RunResult r = run_in(dir, "varncore35_final", "selection_scan.vxp scan.vxs run_silent");
-    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void check_null_distribution_from_file(const TempDir& dir, const GoldenResult& /*result*/) {
     EXPECT_TRUE(contains(read_file(dir.file("selection_scan.res/Varnex_log.txt")),
                          "\t200 points of the null distribution read from \"presimulated.txt\"\n"));
     // No simulation ran: the side file holds its header only.
@@ -648,15 +619,13 @@ TEST(SelectionScanRun, NullDistributionFromAHandMadeFile) {
 // 3 files of 50 simulated loci. The three project files are written in the
 // result folder and listed in "sims.vxb"; the page has no section of the
 // scan; the engine then runs each written project.
-TEST(SelectionScanRun, ParameterFileWritesSimulatedProjectsThatTheEngineRuns) {
-    const TempDir dir;
-    copy_example(dir, {"selection_scan.vxp", "selection_scan.vxs"});
+void write_simulation_parameters(const TempDir& dir) {
     write_file(dir.file("simParamFile.txt"),
                "Parameters of the simulated data sets\nNumber of files\n3\nLoci per file\n50\n"
                "Groups\n2\nDemes per group\n10\nFSC\n0.05\nFCT\n0.03\n");
-    const RunResult r =
-        run_in(dir, "varncore35_final", "selection_scan.vxp selection_scan.vxs run_silent");
-    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void check_simulated_projects(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::vector<std::string> names = {"selection_scan_sim1.vxp", "selection_scan_sim2.vxp",
                                             "selection_scan_sim3.vxp"};
     EXPECT_EQ(split_lines(read_file(dir.file("selection_scan.res/sims.vxb"))), names);
@@ -712,14 +681,12 @@ TEST(SelectionScanRun, ParameterFileWritesSimulatedProjectsThatTheEngineRuns) {
 // 0.80 only, the loci above 0.84 show "2" on the page and in the side file
 // and are neither tested nor counted; the others have the P-value 0.25 of
 // the two clusters, even those above the largest heterozygosity of the file.
-TEST(SelectionScanRun, LociOutsideTheNullDistributionAreShownAsUncomputed) {
-    const TempDir dir;
-    copy_example(dir, {"selection_scan.vxp", "glbstreams.txt"});
+// The row's settings name the file "narrow.txt".
+void write_narrow_null_distribution(const TempDir& dir) {
     write_file(dir.file("narrow.txt"), two_clusters(50, 80));
-    const RunResult r = run_from_list(
-        dir, settings_with("selection_scan.vxs",
-                           {{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "narrow.txt"}}));
-    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::vector<ExpectedLocus> expected = expected_loci(false);
     const std::vector<PageRow> rows = page_rows(
         scan_section(read_file(dir.file("selection_scan.res/selection_scan.htm"))), 53, false);

@@ -1,11 +1,12 @@
-// The example project's mismatch distributions run from end to end with the
-// sudden and both spatial expansion fits and 100 bootstrap replicates each:
-// the three fit sections of every sample, and the estimates in the batch
-// lines of "mismatch.sum" and "mismatch_sp3.sum" that "glbstreams.txt"
-// switches on. The engine seeds its random stream from the clock, so the
-// checks hold for any replicates: the numbers checked are those worked out
-// from the data by hand and those that follow from the printed estimates
-// through the models' formulas (typed in the test support).
+// Checks of the whole run of the example project's mismatch distributions
+// with the sudden and both spatial expansion fits and 100 bootstrap
+// replicates each (row "mismatch_fits_example"): the three fit sections of
+// every sample, and the estimates in the batch lines of "mismatch.sum" and
+// "mismatch_sp3.sum" that "glbstreams.txt" switches on. The engine seeds its
+// random stream from the clock, so the checks hold for any replicates: the
+// numbers checked are those worked out from the data by hand and those that
+// follow from the printed estimates through the models' formulas (typed in
+// the test support).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_checks.h"
 #include "support/engine_run.h"
 #include "support/expansion_models.h"
 #include "support/tempdir.h"
@@ -152,12 +154,9 @@ void expect_ssd_in_range(double printed, const Range& r) {
     EXPECT_LE(printed, r.high + 1e-8) << r.low << " " << r.high;
 }
 
-TEST(MismatchFitsExample, ThreeFitSectionsPerSampleAndTheirBatchLines) {
-    const TempDir dir;
-    const RunResult r =
-        run_example(dir, "examples/dna_groups", {"demo.vxp", "mismatch_fits.vxs", "glbstreams.txt"},
-                    "demo.vxp", "mismatch_fits.vxs");
-    ASSERT_EQ(r.status, 0) << r.err;
+} // namespace
+
+void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("demo.res/demo.htm"));
     const std::string sudden_batch = read_file(dir.file("mismatch.sum"));
     const std::string spatial_batch = read_file(dir.file("mismatch_sp3.sum"));
@@ -298,5 +297,3 @@ TEST(MismatchFitsExample, ThreeFitSectionsPerSampleAndTheirBatchLines) {
     EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;
     EXPECT_EQ(occurrences(spatial_batch, "\"demo.vxp\"\t"), 3) << spatial_batch;
 }
-
-} // namespace

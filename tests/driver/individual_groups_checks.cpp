@@ -1,15 +1,16 @@
-// The bundled example of diploid individuals in populations in groups, run
-// by the final engine: the AMOVA with the individual level writes its four
-// variance components, four tests and the table of population-specific FIS
-// with their P-values. The components are checked against the AMOVA worked
-// out over the gene copies listed one by one.
+// Checks of the whole run of the bundled example of diploid individuals in
+// populations in groups (row "individual_groups_example"): the AMOVA with the
+// individual level writes its four variance components, four tests and the
+// table of population-specific FIS with their P-values. The components are
+// checked against the AMOVA worked out over the gene copies listed one by
+// one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "golden_checks.h"
 #include "support/amova_oracle.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
@@ -48,16 +49,7 @@ double number_after(const std::string& text, const std::string& label) {
 
 } // namespace
 
-TEST(IndividualGroupsExample, FourLevelAmovaWithItsTestsAndPopulationFis) {
-    namespace fs = std::filesystem;
-    const TempDir dir;
-    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples/individual_groups";
-    for (const char* name : {"individuals.vxp", "individuals.vxs"}) {
-        fs::copy_file(example / name, dir.path() / name);
-    }
-    const RunResult r =
-        run_in(dir, "varncore35_final", "individuals.vxp individuals.vxs run_silent");
-    ASSERT_EQ(r.status, 0) << r.err;
+void check_individual_groups(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("individuals.res/individuals.htm"));
     const size_t start = doc.find("AMOVA design and results :");
     ASSERT_NE(start, std::string::npos) << doc;

@@ -1,5 +1,6 @@
-// The within-sample summary written by whole runs of the final engine on the
-// bundled examples: the DNA diversity example with the diversity and
+// Checks of the within-sample summary written by whole runs of the final
+// engine on the bundled examples (rows "summary_dna_diversity" and
+// "summary_microsat"): the DNA diversity example with the diversity and
 // neutrality tasks, and the microsatellite example with its pass over the
 // groups and the allele-frequency side files. Every number asserted here is
 // worked out by hand from the example data in the comments beside it.
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_checks.h"
 #include "support/engine_run.h"
 #include "support/summary_text.h"
 #include "support/tempdir.h"
@@ -19,19 +21,6 @@
 namespace {
 
 constexpr int kColumn = 12;
-
-// Runs the final engine in `dir` on an example project with the settings
-// file named, after copying the files of the example there.
-void run_example(const TempDir& dir, const char* example, const std::vector<const char*>& files,
-                 const std::string& project, const std::string& settings) {
-    namespace fs = std::filesystem;
-    const fs::path from = fs::path(VARNEX_SOURCE_DIR) / "examples" / example;
-    for (const char* name : files) {
-        fs::copy_file(from / name, dir.path() / name);
-    }
-    const RunResult r = run_in(dir, "varncore35_final", project + " " + settings + " run_silent");
-    ASSERT_EQ(r.status, 0) << r.err;
-}
 
 // A number right-aligned in a column, with `decimals` decimals.
 std::string cell(double value, int decimals, int width = kColumn) {
@@ -112,10 +101,7 @@ std::vector<std::string> folder_entries(const std::string& js, const std::string
 // copies (h1 x4 ACGTACGTAA, h2 x3 ACGTACGTAG, h3 ACCTACGTAA); Reef: 6 copies,
 // its last site missing in 2 of them (not usable), a deletion at site 7;
 // Strait: 4 different copies.
-TEST(SummaryExamples, DnaDiversityWritesTheSummaryAfterTheLastSample) {
-    const TempDir dir;
-    run_example(dir, "dna_diversity", {"dna_diversity.vxp", "summary.vxs", "glbstreams.txt"},
-                "dna_diversity.vxp", "summary.vxs");
+void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("dna_diversity.res/dna_diversity.htm"));
     const std::string banner(80, '=');
     EXPECT_TRUE(in_order(
@@ -172,10 +158,7 @@ TEST(SummaryExamples, DnaDiversityWritesTheSummaryAfterTheLastSample) {
 // allele frequencies of every sample. Locus 1: Lake 102 x5, 104 x2, 100;
 // River 104 x3, 102 x3, 106, 100; Delta 106 x3, 108 x2, 104. Group 1 pools
 // Lake and River, group 2 is Delta.
-TEST(SummaryExamples, MicrosatWritesBothPassesAndTheSideFiles) {
-    const TempDir dir;
-    run_example(dir, "microsat_groups", {"microsat.vxp", "summary.vxs"}, "microsat.vxp",
-                "summary.vxs");
+void check_microsat_summary(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("microsat.res/microsat.htm"));
     const std::vector<std::string> tables = {"\nBasic properties\n",
                                              "\nExpected heterozygosity",
