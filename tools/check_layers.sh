@@ -15,14 +15,35 @@
 # prints nothing and exits 0 otherwise.
 #
 # Usage: tools/check_layers.sh [source-root]   (default: the src/ beside tools/)
+#        tools/check_layers.sh --graph [source-root]
+# With --graph it prints the include graph of the engine's folders instead, one
+# "from to" line per pair of folders that an include joins (pipe it into tsort,
+# which reports any loop).
 set -euo pipefail
 
+graph=0
+if [ "${1:-}" = "--graph" ]; then
+    graph=1
+    shift
+fi
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 if [ ! -d "$root" ]; then
     echo "check_layers: no source folder $root" >&2
     exit 2
 fi
 root=$(cd "$root" && pwd)
+
+if [ "$graph" -eq 1 ]; then
+    find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
+        xargs -r awk -v root="$root/" '
+FNR == 1 { from = substr(FILENAME, length(root) + 1); sub(/\/.*/, "", from) }
+/^[ \t]*#[ \t]*include[ \t]*["<][a-z_]+\// {
+    to = $0; sub(/^[ \t]*#[ \t]*include[ \t]*["<]/, "", to); sub(/\/.*/, "", to)
+    if (from != "grouping" && to != from && (to != "grouping") && system("test -d \"" root to "\"") == 0)
+        print from, to
+}' | LC_ALL=C sort -u
+    exit 0
+fi
 
 # The static member functions of the run settings that the analyses may call
 # through the settings they are given: the run's shared progress. Every other

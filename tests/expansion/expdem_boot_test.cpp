@@ -833,7 +833,7 @@ const GoldenSection kGoldenSections[] = {
 };
 
 std::string golden_text(const GoldenSection& c) {
-    return read_file(std::string(VARNEX_TEST_DATA_DIR) + "/demography/" + c.file);
+    return read_file(std::string(VARNEX_TEST_DATA_DIR) + "/expansion/" + c.file);
 }
 
 TEST(ExpansionBootstrap, SeededSectionsMatchTheirGoldenText) {

@@ -51,6 +51,12 @@ expect() {
 
 make_tree "$work/sound"
 expect "a sound tree passes" 0 "" "$check" "$work/sound"
+expect "the folder graph joins the folders an include joins" 0 "popgen population" "$check" --graph "$work/sound"
+graph_has_no_loop() { "$check" --graph "$1" | tsort >/dev/null; }
+expect "the folder graph of a sound tree has no loop" 0 "" graph_has_no_loop "$work/sound"
+make_tree "$work/loop"
+printf '#include "amova/amova.h"\n' >"$work/loop/population/popbase.cpp"
+expect "a loop between folders shows in the folder graph" 1 "input contains a loop" graph_has_no_loop "$work/loop"
 rmdir "$work/sound/grouping" 2>/dev/null || rm -rf "$work/sound/grouping"
 expect "a tree without the grouping folder passes" 0 "" "$check" "$work/sound"
 
