@@ -76,7 +76,7 @@ class PopulDNA : public PopGenetics {
     // ---- Virtual slots ----
     // The within-sample analyses of the run's task mask, in their fixed
     // order, as sections of the result document and batch summary lines
-    // (popdna_driver.cpp; the frame is HaplotypicDriver).
+    // (popdna_driver.cpp; the frame is SectionRunner).
     void test_methods(settings& run) override;
     // 1 when the haplotype list agrees with the sample size, the haplotype
     // count and one sequence length; else 0 after WARNING 110, 111 or 161

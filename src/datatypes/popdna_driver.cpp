@@ -12,21 +12,36 @@
 
 namespace {
 
-const HaplotypicDriverTexts DNA_TEXTS = {
+constexpr const char* DNA_STANDARD_CITATIONS[] = {"gene_diversity_1987"};
+
+const SectionTexts DNA_TEXTS = {
+    DNA_STANDARD_CITATIONS,
     "\nNo. of sequences         : ",
     "\nsequences in sample      : ",
+    "\nNo. of polymorphic sites : ",
+    nullptr,
+    "Sample size                                  : ",
+    "No. of haplotypes                            : ",
+    HAPLOTYPIC_MISMATCH_CITATIONS,
     "Computing haplotype frequencies ... \n",
     "\tComputing haplotype frequencies ...\n",
     "\tdone !",
-    "Ewens-Watterson tests cannot be computed \n",
     "\tTesting linkage disequilibrium (haplotypic data)...\n",
     "\tTesting linkage disequilibrium (phenotypic data)...\n",
+    "\tdone !",
+    "\tTesting Hardy-Weinberg equilibrium ...\n",
     "\tdone !\n",
+    HAPLOTYPIC_EWENS_CITATIONS,
+    "Ewens-Watterson tests cannot be computed \n",
+    "\t\tFile 500k100.bnb not found... skipping task !\n",
     "\t\tFile not found... skipping task !\n",
+    "PopulDNA::test_methods()",
 };
 
+const SectionRules DNA_RULES = {true, false, false, true, true, true};
+
 const NeutralityTraits DNA_NEUTRALITY = {
-    MUT_DNA, false, true, false, true, "\n\t\tComputing Tajima's D ...\n", nullptr, nullptr,
+    MUT_DNA, false, true, false, "\n\t\tComputing Tajima's D ...\n", nullptr, nullptr,
 };
 
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
@@ -96,7 +111,7 @@ void pairwise_differences(PopulDNA& dna) {
     dna.set_gamma_correction(0.0);
 }
 
-void nucleotide_composition(PopulDNA& dna, HaplotypicDriver& d) {
+void nucleotide_composition(PopulDNA& dna, SectionRunner& d) {
     (void)dna.comp_nucl_freq();
     std::fstream& out = d.doc();
     const char* const labels[] = {"\n   C :", "\n   T :", "\n   A :", "\n   G :"};
@@ -109,7 +124,7 @@ void nucleotide_composition(PopulDNA& dna, HaplotypicDriver& d) {
     }
     out << "\n   Total :" << Fixed{100.0 * total, COMPOSITION_WIDTH, COMPOSITION_PRECISION} << "%"
         << "\n";
-    if (std::ofstream* line = HaplotypicDriver::batch(_NUCLEOTIDE_COMPOSITION_, ofs_nuc_comp)) {
+    if (std::ofstream* line = SectionRunner::batch(_NUCLEOTIDE_COMPOSITION_, ofs_nuc_comp)) {
         d.name_pair(*line);
         set_fixed(*line, COMPOSITION_PRECISION);
         for (const double f : dna._nuclFreq) {
@@ -120,7 +135,7 @@ void nucleotide_composition(PopulDNA& dna, HaplotypicDriver& d) {
     out << std::endl;
 }
 
-void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
+void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
     engine_log() << "\tComputing molecular diversity indices ...\n";
     d.progress("Computing molecular diversity indices ...");
     d.restart_clock();
@@ -150,7 +165,7 @@ void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
         << "\nNumber of observed sites with indels         : " << dna.num_del_s()
         << "\nNumber of observed nucleotide sites          : " << dna._numSites
         << "\nNumber of usable nucleotide sites            : " << dna._nbUsableLoci << "\n";
-    std::ofstream* line = HaplotypicDriver::batch(_MOLECULAR_DIVERSITY_, ofs_mol_div);
+    std::ofstream* line = SectionRunner::batch(_MOLECULAR_DIVERSITY_, ofs_mol_div);
     if (line != nullptr) {
         d.name_pair(*line);
         line->precision(MOLECULAR_BATCH_PRECISION);
@@ -176,7 +191,7 @@ void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
         if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
             dna.print_out_dist_mat(s.ofs(), s);
         }
-        d.diversity_lines("\nMean number of pairwise differences          : ",
+        d.diversity_lines("\nMean number of pairwise differences          : ", dna._pi, dna._sdPi,
                           "\nNucleotide diversity (average over loci)     : ",
                           dna._geneDiversityOverLoci, dna._sdGeneDiversityOverLoci,
                           "(Standard deviations are for both the sampling and the stochastic "
@@ -191,69 +206,77 @@ void molecular_diversity(PopulDNA& dna, HaplotypicDriver& d, settings& s) {
               << (computed ? dna._geneDiversityOverLoci : NOT_COMPUTED) << "\n";
     }
 
-    d.theta_estimators({"\t\t", 12, " ]\n", true, false, dna.num_subst_s(),
-                        HaplotypicDriver::batch(_THETA_, ofs_theta)});
+    d.theta_estimators({"\t\t", 12, true, false, dna.num_subst_s(), nullptr, nullptr,
+                        SectionRunner::batch(_THETA_, ofs_theta)});
     engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
 }
+
+class DnaDriver final : public HaplotypicDriver {
+  public:
+    DnaDriver(PopulDNA& dna, settings& run)
+        : HaplotypicDriver(dna, run, DNA_TEXTS, DNA_RULES, DNA_NEUTRALITY), dna_(dna) {}
+
+  private:
+    void standard_diversity_settings() override { give_weights(dna_, run_); }
+    void molecular_diversity() override { molecular_diversity_section(dna_, *this, run_); }
+    void amova_distance_settings() override {
+        give_weights(dna_, run_);
+        dna_.set_distance_method(static_cast<distance_method>(run_.DistanceMethodAMOVA));
+        dna_.set_gamma_correction(run_.GammaAValueAMOVA);
+    }
+    void mismatch_distance_settings() override {
+        dna_.set_distance_method(static_cast<distance_method>(run_.MismatchDistanceMethod));
+        dna_.set_gamma_correction(run_.MismatchGammaAValue);
+        give_weights(dna_, run_);
+    }
+    void class_distances() override {
+        pairwise_differences(dna_);
+        dna_.set_transition_weight(1.0);
+        dna_.set_transversion_weight(1.0);
+        dna_.set_deletion_weight(1.0);
+    }
+    void tajima_settings() override {
+        pairwise_differences(dna_);
+        give_substitution_weights(dna_, run_);
+    }
+    void fu_settings() override {
+        pairwise_differences(dna_);
+        give_weights(dna_, run_);
+    }
+    int tajima_d_sites(PopGenetics& p) const override { return substitution_sites(p); }
+    int segregating_sites(PopGenetics& p) const override { return substitution_sites(p); }
+    static int substitution_sites(PopGenetics& p) {
+        return static_cast<PopulDNA&>(p).num_subst_s();
+    }
+    std::unique_ptr<PopGenetics> new_sample() const override {
+        auto x = std::make_unique<PopulDNA>();
+        x->sample_profile = dna_.sample_profile;
+        return x;
+    }
+    // Simulated sequences hold no indels: the deletion weight plays no part.
+    void simulated_weights(PopGenetics& x) const override {
+        give_substitution_weights(static_cast<PopulDNA&>(x), run_);
+    }
+    void molecular_diversity_of(PopGenetics& p) override {
+        (void)static_cast<PopulDNA&>(p).compute_molecular_diversity(run_);
+    }
+    void mismatch_method_line(std::ostream& out) const override {
+        // Methods above 6 are named as pairwise differences here.
+        const int method = dna_._distanceMethod;
+        out << (method > TAMURA_NEI ? METHOD_NAMES[PAIRWISE_DIFFERENCE].name
+                                    : method_name(method).name);
+        gamma_text(out, dna_._gammaA);
+        out << "\n";
+    }
+    void mismatch_method_columns(std::ostream& line) const override {
+        method_columns(line, dna_._distanceMethod, dna_._gammaA);
+    }
+
+    PopulDNA& dna_;
+};
 
 } // namespace
 
 void PopulDNA::test_methods(settings& run) {
-    HaplotypicDriver driver(*this, run, DNA_TEXTS);
-    HaplotypicDriverSteps steps;
-    steps.standard_weights = [this, &run] { give_weights(*this, run); };
-    steps.molecular_diversity = [this, &driver, &run] { molecular_diversity(*this, driver, run); };
-    steps.distance_matrix_settings = [this, &run] {
-        give_weights(*this, run);
-        set_distance_method(static_cast<distance_method>(run.DistanceMethodAMOVA));
-        set_gamma_correction(run.GammaAValueAMOVA);
-    };
-    steps.tajima_settings = [this, &run] {
-        pairwise_differences(*this);
-        give_substitution_weights(*this, run);
-    };
-    steps.fu_settings = [this, &run] {
-        pairwise_differences(*this);
-        give_weights(*this, run);
-    };
-    steps.class_matrix_settings = [this] {
-        pairwise_differences(*this);
-        set_transition_weight(1.0);
-        set_transversion_weight(1.0);
-        set_deletion_weight(1.0);
-    };
-    const auto substitution_sites = [](PopGenetics& p) {
-        return static_cast<PopulDNA&>(p).num_subst_s();
-    };
-    steps.tajima_d_sites = substitution_sites;
-    steps.segregating_sites = substitution_sites;
-    steps.new_sample = [this]() -> std::unique_ptr<PopGenetics> {
-        auto x = std::make_unique<PopulDNA>();
-        x->sample_profile = sample_profile;
-        return x;
-    };
-    // Simulated sequences hold no indels: the deletion weight plays no part.
-    steps.simulated_weights = [&run](PopGenetics& x) {
-        give_substitution_weights(static_cast<PopulDNA&>(x), run);
-    };
-    steps.molecular_diversity_of = [](PopGenetics& p, settings& s) {
-        (void)static_cast<PopulDNA&>(p).compute_molecular_diversity(s);
-    };
-    steps.neutrality = DNA_NEUTRALITY;
-    steps.mismatch_settings = [this, &run] {
-        set_distance_method(static_cast<distance_method>(run.MismatchDistanceMethod));
-        set_gamma_correction(run.MismatchGammaAValue);
-        give_weights(*this, run);
-    };
-    steps.mismatch_method_line = [this](std::ostream& out) {
-        // Methods above 6 are named as pairwise differences here.
-        out << (_distanceMethod > TAMURA_NEI ? METHOD_NAMES[PAIRWISE_DIFFERENCE].name
-                                             : method_name(_distanceMethod).name);
-        gamma_text(out, _gammaA);
-        out << "\n";
-    };
-    steps.mismatch_method_columns = [this](std::ostream& line) {
-        method_columns(line, _distanceMethod, _gammaA);
-    };
-    driver.run(steps);
+    DnaDriver(*this, run).run();
 }

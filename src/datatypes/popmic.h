@@ -35,7 +35,7 @@ class PopulMicrosat : public PopGenetics {
     // ---- Virtual slots ----
     // The within-sample analyses of the run's task mask, in their fixed
     // order, as sections of the result document and batch summary lines
-    // (the frame is AllelicDriver).
+    // (AllelicDriver, on the frame of SectionRunner).
     void test_methods(settings& run) override;
     // Sample size (WARNING 110) and haplotype count (ERROR 111). 1 when
     // nothing was reported.

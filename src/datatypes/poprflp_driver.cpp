@@ -13,25 +13,39 @@
 
 namespace {
 
-const HaplotypicDriverTexts RFLP_TEXTS = {
+constexpr const char* RFLP_STANDARD_CITATIONS[] = {"gene_diversity_1987"};
+
+const SectionTexts RFLP_TEXTS = {
+    RFLP_STANDARD_CITATIONS,
     "\nNo. haplotypes           : ",
     "\nhaplotypes in sample     : ",
+    "\nNo. of polymorphic sites : ",
+    nullptr,
+    "Sample size                                  : ",
+    "No. of haplotypes                            : ",
+    HAPLOTYPIC_MISMATCH_CITATIONS,
     "Computing  haplotype frequencies ...\n",
     "\tComputing  haplotype frequencies ...\n",
     "\tdone!",
-    "Ewens-Watterson test cannot be computed \n",
     "\tTesting linkage disequilibrium (Haplotypic data)...\n",
     "\tTesting linkage disequilibrium (Phenotypic data)...\n",
     "\tdone !",
+    "\tTesting Hardy-Weinberg equilibrium ...\n",
+    "\tdone !",
+    HAPLOTYPIC_EWENS_CITATIONS,
+    "Ewens-Watterson test cannot be computed \n",
+    "\t\tFile 500k100.bnb not found... skipping task !\n",
     "\t\t\tFile not found... skipping task !\n",
+    "PopulRFLP::test_methods()",
 };
+
+const SectionRules RFLP_RULES = {true, false, false, true, true, false};
 
 const NeutralityTraits RFLP_NEUTRALITY = {
     MUT_TWO_STATE,
     true,
     false,
     true,
-    false,
     "\tComputing Tajima's D ...\n",
     "PopulRFLP::test_methods#Tajima's test()",
     "PopulRFLP::test_methods#Fu's test()",
@@ -47,7 +61,7 @@ const char* method_name(int method) {
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
 constexpr int MOLECULAR_RULE = 32;
 
-void molecular_diversity(PopulRFLP& rflp, HaplotypicDriver& d, settings& s) {
+void molecular_diversity_section(PopulRFLP& rflp, SectionRunner& d, settings& s) {
     d.restart_clock();
     d.heading(MOLECULAR_TITLE, MOLECULAR_RULE);
     d.cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
@@ -74,61 +88,68 @@ void molecular_diversity(PopulRFLP& rflp, HaplotypicDriver& d, settings& s) {
         if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
             rflp.print_out_dist_mat(s.ofs(), s);
         }
-        d.diversity_lines("\nMean number of pairwise differences           : ",
-                          "\nAverage gene diversity over loci              : ",
+        d.diversity_lines("\nMean number of pairwise differences           : ", rflp._pi,
+                          rflp._sdPi, "\nAverage gene diversity over loci              : ",
                           rflp._geneDiversityOverLoci, rflp._sdGeneDiversityOverLoci,
                           "(Standard deviations are for both sampling and stochastic processes)");
         out << std::endl;
     }
 
-    d.theta_estimators({"\t\t\t", 10, " ]\n", false, true, rflp.numSegrSites(), nullptr});
+    d.theta_estimators({"\t\t\t", 10, false, true, rflp.numSegrSites(), nullptr, nullptr, nullptr});
     engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
 }
+
+class RflpDriver final : public HaplotypicDriver {
+  public:
+    RflpDriver(PopulRFLP& rflp, settings& run)
+        : HaplotypicDriver(rflp, run, RFLP_TEXTS, RFLP_RULES, RFLP_NEUTRALITY), rflp_(rflp) {}
+
+  private:
+    void molecular_diversity() override { molecular_diversity_section(rflp_, *this, run_); }
+    void amova_distance_settings() override {
+        rflp_.set_deletion_weight(run_.DeletionWeight);
+        rflp_.set_distance_method(static_cast<rflp_distance_method>(run_.DistanceMethodAMOVA));
+    }
+    void mismatch_distance_settings() override {
+        rflp_.set_deletion_weight(run_.DeletionWeight);
+        rflp_.set_distance_method(static_cast<rflp_distance_method>(run_.MismatchDistanceMethod));
+    }
+    void class_distances() override {
+        rflp_.set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
+        rflp_.set_deletion_weight(1.0);
+    }
+    void tajima_settings() override { test_settings(); }
+    void fu_settings() override { test_settings(); }
+    void test_settings() {
+        rflp_.set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
+        rflp_.set_deletion_weight(run_.DeletionWeight);
+    }
+    // D counts the polymorphic sites; S and theta(S) the segregating ones.
+    int tajima_d_sites(PopGenetics& p) const override { return p._numPolymSites; }
+    int segregating_sites(PopGenetics& p) const override {
+        return static_cast<PopulRFLP&>(p).numSegrSites();
+    }
+    std::unique_ptr<PopGenetics> new_sample() const override {
+        auto x = std::make_unique<PopulRFLP>();
+        x->sample_profile = rflp_.sample_profile;
+        return x;
+    }
+    void molecular_diversity_of(PopGenetics& p) override {
+        (void)static_cast<PopulRFLP&>(p).compute_molecular_diversity(run_);
+    }
+    void mismatch_method_line(std::ostream& out) const override {
+        out << method_name(rflp_._distanceMethod) << "\n\n";
+    }
+    // The method as the document names it, then no gamma correction.
+    void mismatch_method_columns(std::ostream& line) const override {
+        line << method_name(rflp_._distanceMethod) << " inf\t";
+    }
+
+    PopulRFLP& rflp_;
+};
 
 } // namespace
 
 void PopulRFLP::test_methods(settings& run) {
-    HaplotypicDriver driver(*this, run, RFLP_TEXTS);
-    HaplotypicDriverSteps steps;
-    steps.molecular_diversity = [this, &driver, &run] { molecular_diversity(*this, driver, run); };
-    steps.distance_matrix_settings = [this, &run] {
-        set_deletion_weight(run.DeletionWeight);
-        set_distance_method(static_cast<rflp_distance_method>(run.DistanceMethodAMOVA));
-    };
-    const auto test_settings = [this, &run] {
-        set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
-        set_deletion_weight(run.DeletionWeight);
-    };
-    steps.tajima_settings = test_settings;
-    steps.fu_settings = test_settings;
-    steps.class_matrix_settings = [this] {
-        set_distance_method(RFLP_NUMBER_OF_DIFFERENCES);
-        set_deletion_weight(1.0);
-    };
-    // D counts the polymorphic sites; S and theta(S) the segregating ones.
-    steps.tajima_d_sites = [](PopGenetics& p) { return p._numPolymSites; };
-    steps.segregating_sites = [](PopGenetics& p) {
-        return static_cast<PopulRFLP&>(p).numSegrSites();
-    };
-    steps.new_sample = [this]() -> std::unique_ptr<PopGenetics> {
-        auto x = std::make_unique<PopulRFLP>();
-        x->sample_profile = sample_profile;
-        return x;
-    };
-    steps.molecular_diversity_of = [](PopGenetics& p, settings& s) {
-        (void)static_cast<PopulRFLP&>(p).compute_molecular_diversity(s);
-    };
-    steps.neutrality = RFLP_NEUTRALITY;
-    steps.mismatch_settings = [this, &run] {
-        set_deletion_weight(run.DeletionWeight);
-        set_distance_method(static_cast<rflp_distance_method>(run.MismatchDistanceMethod));
-    };
-    steps.mismatch_method_line = [this](std::ostream& out) {
-        out << method_name(_distanceMethod) << "\n\n";
-    };
-    // The method as the document names it, then no gamma correction.
-    steps.mismatch_method_columns = [this](std::ostream& line) {
-        line << method_name(_distanceMethod) << " inf\t";
-    };
-    driver.run(steps);
+    RflpDriver(*this, run).run();
 }

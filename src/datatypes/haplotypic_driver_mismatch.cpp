@@ -1,0 +1,116 @@
+// The mismatch distribution of the DNA and RFLP driver: the distance method,
+// the driver's own table of binary (RFLP) data, the blocks that hand the
+// distribution to the sudden and spatial expansion fits, and the batch lines
+// "mismatch.sum", "mismatch_sp3.sum", "mismatch_sp4.sum" and
+// "only_mismatch_sp.txt".
+#include <fstream>
+#include <string>
+
+#include "datatypes/expansion_fits.h"
+#include "datatypes/haplotypic_driver.h"
+#include "runenv/glbobj.h"
+
+namespace {
+
+// The expansion blocks: their rules, the precision of the mean and
+// variance, and the smallest variance that allows a fit.
+constexpr int EXPANSION_STARS = 54;
+constexpr int EXPANSION_DASHES = 53;
+constexpr int VALUE_WIDTH = 12;
+constexpr int MISMATCH_PRECISION = 3;
+constexpr double SMALLEST_MISMATCH_VARIANCE = 1e-7;
+
+} // namespace
+
+bool HaplotypicDriver::expansion_block(const char* title, const char* binary_title,
+                                       std::ofstream* line) {
+    std::fstream& out = doc();
+    const std::string stars(EXPANSION_STARS, '*');
+    if (neutrality_.binary_layout) {
+        out << binary_title << "\n" << std::string(EXPANSION_DASHES, '-') << "\n";
+    } else {
+        out << "\n\n" << stars << title << "\n" << stars << "\n";
+    }
+    out << "\nMismatch observed mean              : "
+        << Fixed{sample_._mismatchMean, VALUE_WIDTH, MISMATCH_PRECISION}
+        << "\nMismatch observed variance          : "
+        << Fixed{sample_._mismatchVariance, VALUE_WIDTH, MISMATCH_PRECISION};
+    if (line != nullptr) {
+        *line << sample_._mismatchMean << "\t" << sample_._mismatchVariance << "\t";
+    }
+    if (sample_._mismatchVariance > SMALLEST_MISMATCH_VARIANCE) {
+        return true;
+    }
+    out << "\n\n    The variance of the mismatch distribution is to small,\n"
+        << "    no demographic parameters can be estimated." << std::endl;
+    return false;
+}
+
+bool HaplotypicDriver::mismatch() {
+    if (!compute_mismatch()) {
+        return false;
+    }
+    std::fstream& out = doc();
+    out << "Distance method : ";
+    mismatch_method_line(out);
+
+    const bool on = _MISMATCH_ != 0;
+    std::ofstream* sudden = on ? ofs_mismatch : nullptr;
+    std::ofstream* spatial = on ? ofs_mismatch_sp3 : nullptr;
+    std::ofstream* spatial4 = on ? ofs_mismatch_sp4 : nullptr;
+    std::ofstream* only = on ? ofs_only_mismatch : nullptr;
+    const int last = sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch;
+    if (neutrality_.binary_layout) {
+        mismatch_table(last);
+    }
+    for (std::ofstream* line : {sudden, spatial, spatial4}) {
+        if (line != nullptr) {
+            name_pair(*line);
+            mismatch_method_columns(*line);
+        }
+    }
+    if (run_.MismatchDemogExp != 0 &&
+        expansion_block("\nParameters estimated under the sudden expansion model:",
+                        "\n\nEstimated parameters from the sudden expansion model:", sudden)) {
+        (void)est_demog_mis(sample_, &run_, out);
+        out << std::endl;
+    }
+    if (run_.MismatchSpatialExp != 0 &&
+        expansion_block("\nParameters estimated under the spatial expansion model:",
+                        "\n\nEstimated parameters from the spatial expansion model:", spatial)) {
+        (void)est_spatial_mis(sample_, &run_, out);
+    }
+    if (only != nullptr) {
+        name_pair(*only);
+    }
+    const auto& observed = sample_._obsMismatch;
+    if (last != 0 && !observed.empty() && !sample_._expMismatch.empty()) {
+        for (int i = 0; i <= sample_._maxMismatch; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const int count = at < observed.size() ? observed[at] : 0;
+            for (std::ofstream* line : {sudden, spatial, only}) {
+                if (line != nullptr) {
+                    *line << count << "\t";
+                }
+            }
+        }
+    } else {
+        const double n = sample_.sample_size;
+        const auto pairs = static_cast<long long>((n - 1.0) * n / 2.0);
+        for (std::ofstream* line : {sudden, spatial}) {
+            if (line != nullptr) {
+                *line << pairs;
+            }
+        }
+    }
+    // Every sample's lines end here, "mismatch_sp4.sum" included, so that
+    // each file holds one line per sample.
+    for (std::ofstream* line : {sudden, spatial, only, spatial4}) {
+        if (line != nullptr) {
+            *line << "\n";
+        }
+    }
+    out << std::endl;
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}

@@ -1,0 +1,351 @@
+// The neutrality tests of the DNA and RFLP driver whose P-values come from
+// coalescent simulations of samples of the same size: Tajima's D and Fu's
+// Fs, with their batch lines "tajima.sum" and "fu_fs.sum".
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+
+#include "datamodel/hapldb.h"
+#include "datatypes/haplotypic_driver.h"
+#include "foundation/errors.h"
+#include "runenv/glbobj.h"
+
+namespace {
+
+constexpr const char* TAJIMA_TITLE = "== Tajima's test of selective neutrality : (";
+constexpr int TAJIMA_RULE = 42;
+constexpr const char* FU_TITLE = "== Fu's Fs test of selective neutrality : (";
+constexpr int FU_RULE = 47;
+
+// Simulated samples of the neutrality tests: the rate-draw parameters and
+// the probability that a four-state mutation is a transition.
+constexpr double EQUAL_SITE_RATES = 0.0; // gamma shape 0: no site rates
+constexpr double RATE_DRAW_B = 1.0;
+constexpr double RATE_DRAW_C = 1.0;
+constexpr double TRANSITION_PROBABILITY = 0.33;
+// The progress counter grows by one every this many simulations.
+constexpr int SIMULATIONS_PER_STEP = 50;
+// Precisions and widths of the neutrality tests' lines.
+constexpr int TEST_PRECISION = 5;
+constexpr int RFLP_TAJIMA_PRECISION = 4;
+constexpr int TEST_WIDTH = 8;
+constexpr int FU_WIDTH = 12;
+// The batch lines of both tests.
+constexpr int BATCH_PRECISION = 6;
+
+} // namespace
+
+// ---- Simulated samples of the neutrality tests ----
+
+std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(Haplo_DB& definitions) {
+    std::unique_ptr<PopGenetics> x = new_sample();
+    if (x->read_simulated_sample(sample_.getGeneTree(), definitions, neutrality_.model) == 0) {
+        return nullptr;
+    }
+    (void)x->check_data();
+    (void)x->evaluate_polymorphism(run_);
+    simulated_weights(*x);
+    (void)x->compute_distance_matrix(nullptr, &run_, 0);
+    molecular_diversity_of(*x);
+    return x;
+}
+
+void HaplotypicDriver::simulation_progress(int i) {
+    if (i % SIMULATIONS_PER_STEP == 0) {
+        run_.set_work_done(run_.work_done() + 1.0);
+        run_.print_message();
+    }
+}
+
+namespace {
+
+// The standard deviation of simulated values: 0 below two values, and 0 for
+// a variance that is not positive (reported at `place` when one is given).
+double simulated_sd(const SimulatedMoments& m, int n, const char* place) {
+    if (n < 2) {
+        return 0.0;
+    }
+    const double v = m.variance(n);
+    if (v > 0.0) {
+        return std::sqrt(v);
+    }
+    if (place != nullptr) {
+        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
+    }
+    return 0.0;
+}
+
+// Releases the shared hit counters of the genealogy once a loop is over, so
+// that the next simulations (perhaps on another number of sites) create
+// them anew.
+void release_hits(PopGenetics& sample) {
+    if (sample.getGeneTree().sample_size() > 0) {
+        TNode::hits.Flush();
+    }
+}
+
+} // namespace
+
+bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
+                                const std::function<SimulatedMeasure(PopGenetics&)>& measure,
+                                SimulationTally& tally) {
+    bool go_on = true;
+    for (int i = 1; i <= run_.NumSimulFuTest && go_on; ++i) {
+        if (stop_each && stopped()) {
+            go_on = false;
+            break;
+        }
+        if (sample_.simulate_sample(rate, sample_._nbUsableLoci, neutrality_.model,
+                                    EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
+                                    TRANSITION_PROBABILITY) == 0) {
+            // The mutations were refused (reported): the leaves hold no new
+            // replicate, so the loop ends here.
+            break;
+        }
+        Haplo_DB definitions;
+        const std::unique_ptr<PopGenetics> x = simulated_sample(definitions);
+        if (x == nullptr) {
+            break;
+        }
+        const SimulatedMeasure m = measure(*x);
+        ++tally.done;
+        tally.at_most_observed += m.statistic <= observed ? 1 : 0;
+        tally.at_most_zero += m.statistic <= 0.0 ? 1 : 0;
+        tally.first.add(m.first);
+        tally.second.add(m.second);
+        simulation_progress(i);
+        go_on = i % SIMULATIONS_PER_STEP != 0 || !stopped();
+    }
+    release_hits(sample_);
+    return go_on;
+}
+
+// ---- Tajima's test ----
+
+bool HaplotypicDriver::tajima() {
+    const NeutralityTraits& traits = neutrality_;
+    heading(TAJIMA_TITLE, TAJIMA_RULE);
+    cite({"D_test_1989", "coalescent_simulation_1990"});
+    progress("Testing neutrality: Computing Tajima's D ...");
+    if (stopped()) {
+        return false;
+    }
+    restart_clock();
+    engine_log() << traits.tajima_log;
+    tajima_settings();
+    evaluate_polymorphism();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    molecular_diversity_of(sample_);
+
+    const int n = static_cast<int>(sample_.sample_size);
+    const int d_sites = tajima_d_sites(sample_);
+    const int S = segregating_sites(sample_);
+    (void)sample_.tajimaD(n, sample_._pi, d_sites);
+
+    std::fstream& out = doc();
+    out.setf(std::ios::right, std::ios::adjustfield);
+    if (traits.binary_layout) {
+        out << "Sample size                           : " << std::setw(TEST_WIDTH)
+            << sample_.sample_size << "\n"
+            << "No. of segregating sites (S)          : " << std::setw(TEST_WIDTH) << S << "\n"
+            << "Mean No. of pairwise differences (Pi) : "
+            << Fixed{sample_._pi, TEST_WIDTH, RFLP_TAJIMA_PRECISION}
+            << "\nDistance method                       : "
+            << "Pairwise difference (no Gamma correction)\n"
+            << "Tajima's D                            : "
+            << Fixed{sample_._tajimaD, TEST_WIDTH, RFLP_TAJIMA_PRECISION} << std::endl;
+    } else {
+        out << "Sample size                           : " << std::setw(TEST_WIDTH) << n << "\n"
+            << "No. of sites with substitutions (S)   : " << std::setw(TEST_WIDTH) << S << "\n"
+            << "Mean No. of pairwise differences (Pi) : "
+            << Fixed{sample_._pi, TEST_WIDTH, TEST_PRECISION}
+            << "\nDistance method                       : "
+            << "Pairwise difference (no Gamma correction, indels not taken into account)\n"
+            << "\nTajima's D                            : "
+            << Fixed{sample_._tajimaD, TEST_WIDTH, TEST_PRECISION} << "\n";
+    }
+
+    (void)sample_.getGeneTree().allocate_tree(n);
+    const double theta_s = sample_.theta_S(n, S);
+    const double observed_d = sample_._tajimaD;
+    std::ofstream* line = batch(_TAJIMA_, ofs_tajima);
+    if (line != nullptr && !line->is_open()) {
+        line = nullptr;
+    }
+    if (line != nullptr) {
+        set_fixed(*line, BATCH_PRECISION);
+        name_pair(*line);
+        *line << n << "\t" << S << "\t" << theta_s << "\t" << sample_._pi << "\t"
+              << sample_._tajimaD << "\t" << sample_._pTajimaD;
+    }
+
+    SimulationTally tally;
+    const bool ended = simulate(
+        theta_s / 2.0, traits.stop_check_per_simulation, observed_d,
+        [this, n](PopGenetics& x) {
+            const double theta_i = x.theta_S(n, segregating_sites(x));
+            const double d_i = x.fast_tajimaD(n, x._pi, tajima_d_sites(x));
+            return SimulatedMeasure{d_i, theta_i, d_i};
+        },
+        tally);
+    if (!ended) {
+        return false;
+    }
+    const int done = tally.done;
+    const SimulatedMoments& thetas = tally.first;
+    const SimulatedMoments& ds = tally.second;
+    if (done > 0) {
+        sample_._pTajimaD = static_cast<double>(tally.at_most_observed) / done;
+        const double q = static_cast<double>(tally.at_most_zero) / done;
+        if (line != nullptr) {
+            *line << "\t" << sample_._pTajimaD << "\t" << q << "\t" << done;
+        }
+        const auto value = [](double v) { return Fixed{v, TEST_WIDTH, TEST_PRECISION}; };
+        out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
+            << "\nObs. Theta(S)                         : " << value(theta_s)
+            << "\nMean Theta(S)                         : " << value(thetas.mean(done))
+            << "\nS.D. Theta(S)                         : "
+            << value(simulated_sd(thetas, done, traits.tajima_variance_place))
+            << "\nMean D                                : " << value(ds.mean(done))
+            << "\nS.D. D                                : "
+            << value(simulated_sd(ds, done, traits.tajima_variance_place))
+            << "\n\nP(D simul &lt; D obs)                    : " << value(sample_._pTajimaD)
+            << "\n\n";
+    }
+    if (line != nullptr) {
+        *line << "\n";
+    }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
+
+// ---- Fu's Fs test ----
+
+bool HaplotypicDriver::fu() {
+    heading(FU_TITLE, FU_RULE);
+    cite({"Fs_test_1997"});
+    progress("Testing neutrality: Fu's Fs test ...");
+    if (stopped()) {
+        return false;
+    }
+    std::fstream& out = doc();
+    if (sample_.sample_size <= 1.0) {
+        out << "Fu's Fs test cannot be computed if only one gene in sample\n" << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        sample_._fusFS = 0.0;
+        return true;
+    }
+    restart_clock();
+    engine_log() << "\t\tComputing BMat ..."
+                 << "\n";
+    if (PopGenetics::get_B_num_mat() == 0) {
+        engine_log() << "\t\tFile not found... skipping task !\n";
+        return true;
+    }
+    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n";
+    restart_clock();
+    engine_log() << "\tPerforming Fu's Fs neutrality test ..."
+                 << "\n";
+    check_and_evaluate();
+    fu_settings();
+    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    molecular_diversity_of(sample_);
+    const double theta_pi = sample_.theta_pi(sample_._pi);
+    const bool inferred = run_.InferHaplotypeDefinitionFromDistanceMatrix != 0;
+    if (inferred && !classes_built_) {
+        if (const RectMat* d = sample_.get_dist_mat()) {
+            (void)sample_.check_hapl_freqs(*d, classes_);
+        }
+        classes_built_ = true;
+    }
+    const int k = sample_.nb_haplo_entries;
+    const int classes = inferred ? classes_.GetItemsInContainer() : k;
+    const double n = sample_.sample_size;
+    const auto value = [](double v) { return Fixed{v, FU_WIDTH, TEST_PRECISION}; };
+    if (classes < 2) {
+        set_fixed(out, TEST_PRECISION);
+        out << "\nSample size                  :" << std::setw(FU_WIDTH) << n
+            << "\nObs. k                       :" << std::setw(FU_WIDTH) << classes << "\n"
+            << "Fu's Fs test cannot be computed if only one allele in sample\n"
+            << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        sample_._fusFS = 0.0;
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
+    (void)sample_.Fu_Fs(theta_pi, classes, sample_._fusFS, true);
+    if (inferred) {
+        out << "Original No. of alleles      :" << std::setw(FU_WIDTH)
+            << sample_.nb_haplotypes_before_merge << "\n"
+            << "Actual No. of # alleles  (k) :" << std::setw(FU_WIDTH) << classes << "\n";
+    } else {
+        out << "Original No. of alleles(k)   :" << std::setw(FU_WIDTH) << k << "\n";
+    }
+    const double expected = sample_.k_est(theta_pi, static_cast<int>(n));
+    out << "Theta(Pi)                    :" << value(theta_pi) << "\n"
+        << "Exp. No. of alleles          :" << value(expected) << "\n"
+        << "Fs                           :" << value(sample_._fusFS) << "\n";
+
+    std::ofstream* line = batch(_FU_FS_, ofs_fu_fs);
+    std::ofstream* open_line = line != nullptr && line->is_open() ? line : nullptr;
+    if (open_line != nullptr) {
+        set_fixed(*open_line, BATCH_PRECISION);
+        name_pair(*open_line);
+        *open_line << static_cast<int>(n) << "\t" << k << "\t" << theta_pi << "\t"
+                   << sample_._fusFS;
+    }
+
+    if (theta_pi > 0.0 && !sample_.fu_fs_covered(classes)) {
+        // Fs of the observed sample could not be computed (WARNING 179 in
+        // the log): there is nothing to hold the simulated values against.
+        out << "\nFu's Fs test cannot be computed: too many alleles, or too large sample\n"
+            << std::endl;
+        sample_._pFusFS = NOT_COMPUTED;
+        if (line != nullptr) {
+            *line << "\n";
+        }
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
+    const int size = static_cast<int>(n);
+    (void)sample_.getGeneTree().allocate_tree(size);
+    const double observed_fs = sample_._fusFS;
+    SimulationTally tally;
+    const bool simulated = simulate(
+        theta_pi / 2.0, false, observed_fs,
+        [this](PopGenetics& x) {
+            const double theta_i = x.theta_pi(x._pi);
+            double fs_i = 0.0;
+            (void)x.Fu_Fs(theta_i, x.nb_haplo_entries, fs_i, neutrality_.simulated_fu_reports);
+            return SimulatedMeasure{fs_i, theta_i, static_cast<double>(x.nb_haplo_entries)};
+        },
+        tally);
+    if (!simulated) {
+        return false;
+    }
+    const int done = tally.done;
+    const SimulatedMoments& thetas = tally.first;
+    const SimulatedMoments& alleles = tally.second;
+    if (done > 0) {
+        sample_._pFusFS = static_cast<double>(tally.at_most_observed) / done;
+        const double q = static_cast<double>(tally.at_most_zero) / done;
+        const char* place = neutrality_.fu_variance_place;
+        out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
+            << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
+            << "\nS.D. Theta(Pi)               :" << value(simulated_sd(thetas, done, place))
+            << "\nMean k                       :" << value(alleles.mean(done))
+            << "\nS.D. k                       :" << value(simulated_sd(alleles, done, place))
+            << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << value(sample_._pFusFS) << "\n\n";
+        if (open_line != nullptr) {
+            *open_line << "\t" << sample_._pFusFS << "\t" << q << "\t" << done;
+        }
+    } else {
+        sample_._pFusFS = NOT_COMPUTED;
+    }
+    if (line != nullptr) {
+        *line << "\n";
+    }
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+    return true;
+}
