@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* MICROSAT_STANDARD_CITATIONS[] = {"gene_diversity_1987", "M_ratio_2001"};
-constexpr const char* STANDARD_STANDARD_CITATIONS[] = {"gene_diversity_1987"};
 constexpr const char* ALLELIC_MISMATCH_CITATIONS[] = {
     "mismatch_growth_1991", "mismatch_sudden_expansion_1992", "mismatch_moments_1995",
     "raggedness_index_1994", "mismatch_fit_bootstrap_1999"};
@@ -23,90 +22,101 @@ constexpr const char* ALLELIC_EWENS_CITATIONS[] = {
     "exact_neutrality_test_1994", "exact_neutrality_correction_1996"};
 
 const SectionTexts MICROSAT_TEXTS = {
-    MICROSAT_STANDARD_CITATIONS,
-    "\nNo. haplotypes           : ",
-    "\nhaplotypes in sample     : ",
-    "\nNo. of polymorphic loci  : ",
-    nullptr,
-    "Sample size                         : ",
-    "No. of haplotypes                   : ",
-    ALLELIC_MISMATCH_CITATIONS,
-    "Computing haplotype frequencies ... ",
-    "\tComputing haplotype frequencies ...\n",
-    "\tdone!",
-    "\tTesting linkage disequilibrium (haplotypic data)...\n",
-    "\tTesting linkage disequilibrium (phenotypic data)...\n",
-    "\tdone !",
-    "\tTesting Hardy-Weinberg equilibrium ...\n",
-    "\tdone !",
-    ALLELIC_EWENS_CITATIONS,
-    "Ewens-Watterson test cannot be computed \n",
-    "\t\tFile 500k100.bnb not found... skipping task !\n",
-    "\t\t\tFile not found... skipping task !\n",
-    "PopulMicrosat::test_methods(settings& www)",
+    .standard_citations = MICROSAT_STANDARD_CITATIONS,
+    .haplotype_count_label = "\nNo. haplotypes           : ",
+    .original_count_label = "\nhaplotypes in sample     : ",
+    .polymorphic_label = "\nNo. of polymorphic loci  : ",
+    .recessive_refusal = nullptr,
+    .sample_size_label = "Sample size                         : ",
+    .haplotypes_label = "No. of haplotypes                   : ",
+    .mismatch_citations = ALLELIC_MISMATCH_CITATIONS,
+    .frequency_message = "Computing haplotype frequencies ... ",
+    .frequency_log = "\tComputing haplotype frequencies ...\n",
+    .frequency_done = "\tdone!",
+    .ld_haplotypic_log = "\tTesting linkage disequilibrium (haplotypic data)...\n",
+    .ld_phenotypic_log = "\tTesting linkage disequilibrium (phenotypic data)...\n",
+    .ld_phenotypic_done = "\tdone !",
+    .hw_log = "\tTesting Hardy-Weinberg equilibrium ...\n",
+    .hw_done = "\tdone !",
+    .ewens_citations = ALLELIC_EWENS_CITATIONS,
+    .ewens_refusal = "Ewens-Watterson test cannot be computed \n",
+    .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
+    .chakraborty_table_missing = "\t\t\tFile not found... skipping task !\n",
+    .memory_place = "PopulMicrosat::test_methods(settings& www)",
 };
 
 const SectionTexts STANDARD_TEXTS = {
-    STANDARD_STANDARD_CITATIONS,
-    "\nNo. haplotypes           : ",
-    "\nhaplotypes in sample     : ",
-    "\nNo. of polymorphic loci  : ",
-    "Most standard diversity indices cannot be computed \n"
-    "for recessive data\n\n"
-    "No. of gene copies in sample       : ",
-    "Sample size                                  : ",
-    "No. of haplotypes                            : ",
-    ALLELIC_MISMATCH_CITATIONS,
-    "Computing ML haplotype frequencies ... ",
-    "\tComputing haplotype frequencies ...\n",
-    "\tdone!",
-    "\tTesting linkage disequilibrium (haplotypic data)...\n",
-    "\tTesting linkage disequilibrium (phenotypic data)...\n",
-    "\tdone !\n",
-    "\tTesting Hardy-Weinberg equilibrium ...",
-    "\tdone !",
-    ALLELIC_EWENS_CITATIONS,
-    "Ewens-Watterson test cannot be computed \n",
-    "\t\t\tFile *.bnb not found... skipping task !\n",
-    "\tFile not found... skipping task !\n",
-    "PopulStandard::test_methods(settings& www)",
+    .standard_citations = GENE_DIVERSITY_CITATIONS,
+    .haplotype_count_label = "\nNo. haplotypes           : ",
+    .original_count_label = "\nhaplotypes in sample     : ",
+    .polymorphic_label = "\nNo. of polymorphic loci  : ",
+    .recessive_refusal = "Most standard diversity indices cannot be computed \n"
+                         "for recessive data\n\n"
+                         "No. of gene copies in sample       : ",
+    .sample_size_label = "Sample size                                  : ",
+    .haplotypes_label = "No. of haplotypes                            : ",
+    .mismatch_citations = ALLELIC_MISMATCH_CITATIONS,
+    .frequency_message = "Computing ML haplotype frequencies ... ",
+    .frequency_log = "\tComputing haplotype frequencies ...\n",
+    .frequency_done = "\tdone!",
+    .ld_haplotypic_log = "\tTesting linkage disequilibrium (haplotypic data)...\n",
+    .ld_phenotypic_log = "\tTesting linkage disequilibrium (phenotypic data)...\n",
+    .ld_phenotypic_done = "\tdone !\n",
+    .hw_log = "\tTesting Hardy-Weinberg equilibrium ...",
+    .hw_done = "\tdone !",
+    .ewens_citations = ALLELIC_EWENS_CITATIONS,
+    .ewens_refusal = "Ewens-Watterson test cannot be computed \n",
+    .ewens_table_missing = "\t\t\tFile *.bnb not found... skipping task !\n",
+    .chakraborty_table_missing = "\tFile not found... skipping task !\n",
+    .memory_place = "PopulStandard::test_methods(settings& www)",
 };
 
 // Microsatellite lines end with "\n", standard ones flush; microsatellite
 // logs carry no times in the sections that standard logs time; only
 // microsatellites add the heterozygosity of phased genotypes and a stop
 // check to the Ewens-Watterson tests.
-const SectionRules MICROSAT_RULES = {false, true, false, true, true, false};
-const SectionRules STANDARD_RULES = {true, true, true, false, false, false};
+const SectionRules MICROSAT_RULES = {
+    .flushing_line_ends = false,
+    .gates_by_sample_profile = true,
+    .timed_log = false,
+    .phenotype_heterozygosity = true,
+    .ewens_stop_check = true,
+    .chakraborty_checks_classes = false,
+};
+const SectionRules STANDARD_RULES = {
+    .flushing_line_ends = true,
+    .gates_by_sample_profile = true,
+    .timed_log = true,
+    .phenotype_heterozygosity = false,
+    .ewens_stop_check = false,
+    .chakraborty_checks_classes = false,
+};
 
 const AllelicDriverTexts MICROSAT_ALLELIC_TEXTS = {
-    "\nAllowed level of missing data       : ",
-    "\nNumber of usable loci               : ",
-    "\nMean number of pairwise differences : ",
-    "\nAverage gene diversity over loci    : ",
-    "(Standard deviations are for both the sampling and the stochastic processes)",
-    "\n\n Tajima's test is not possible for Microsatellite data\n\n",
-    "\n\n Fu's Fs test is not possible for Microsatellite data\n\n",
+    .missing_label = "\nAllowed level of missing data       : ",
+    .usable_label = "\nNumber of usable loci               : ",
+    .pairwise_label = "\nMean number of pairwise differences : ",
+    .diversity_label = "\nAverage gene diversity over loci    : ",
+    .diversity_note =
+        "(Standard deviations are for both the sampling and the stochastic processes)",
+    .tajima_refusal = "\n\n Tajima's test is not possible for Microsatellite data\n\n",
+    .fu_refusal = "\n\n Fu's Fs test is not possible for Microsatellite data\n\n",
 };
 
 const AllelicDriverTexts STANDARD_ALLELIC_TEXTS = {
-    "\nAllowed level of missing data                : ",
-    "\nNumber of usable loci                        : ",
-    "\nMean number of pairwise differences           : ",
-    "\nAverage gene diversity over loci              : ",
-    "(Standard deviations are for both sampling and stochastic processes)",
-    "\n\nTajima's test is not possible for standard data type\n\n",
-    "\n Fu's Fs test is not possible for standard data type\n\n",
+    .missing_label = "\nAllowed level of missing data                : ",
+    .usable_label = "\nNumber of usable loci                        : ",
+    .pairwise_label = "\nMean number of pairwise differences           : ",
+    .diversity_label = "\nAverage gene diversity over loci              : ",
+    .diversity_note = "(Standard deviations are for both sampling and stochastic processes)",
+    .tajima_refusal = "\n\nTajima's test is not possible for standard data type\n\n",
+    .fu_refusal = "\n Fu's Fs test is not possible for standard data type\n\n",
 };
 
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
 constexpr int MOLECULAR_RULE = 32;
 
-// Bits of ComputeTheta.
-constexpr int THETA_HOM = 1;
-constexpr int THETA_S = 2;
-constexpr int THETA_K = 4;
-constexpr int THETA_PI = 8;
+// Any of the theta estimators.
 constexpr int THETA_ANY = THETA_HOM | THETA_S | THETA_K | THETA_PI;
 // Values of the diversity lines.
 constexpr int VALUE_WIDTH = 12;
@@ -232,9 +242,14 @@ void AllelicDriver::molecular_diversity() {
             sample_.print_out_dist_mat(&out, run_);
         }
     }
-    theta_estimators({"\t\t", VALUE_WIDTH, false, true, 0,
-                      "\nUnable to compute theta(S) for standard data type ",
-                      "\nUnable to compute theta(Pi) for standard data type ", nullptr});
+    theta_estimators({.table_log_indent = "\t\t",
+                      .interval_width = VALUE_WIDTH,
+                      .log_too_many = false,
+                      .joint_unable_line = true,
+                      .segregating_sites = 0,
+                      .theta_s_refusal = "\nUnable to compute theta(S) for standard data type ",
+                      .theta_pi_refusal = "\nUnable to compute theta(Pi) for standard data type ",
+                      .batch = nullptr});
 }
 
 void AllelicDriver::microsat_theta() {

@@ -64,6 +64,15 @@ struct SimulationTally {
     int at_most_zero = 0;
     SimulatedMoments first;
     SimulatedMoments second;
+    // The shares of the replicates at or below the observed statistic (the
+    // P-value) and at or below 0 (done of at least 1).
+    double p_value() const { return static_cast<double>(at_most_observed) / done; }
+    double share_at_most_zero() const { return static_cast<double>(at_most_zero) / done; }
+    // The simulation columns of a batch line: tab, P-value, tab, share at
+    // or below 0, tab, replicates.
+    void write_columns(std::ostream& line) const {
+        line << "\t" << p_value() << "\t" << share_at_most_zero() << "\t" << done;
+    }
 };
 // The statistic and the two reported values of a simulated sample.
 struct SimulatedMeasure {

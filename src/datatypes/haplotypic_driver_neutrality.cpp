@@ -15,8 +15,10 @@ namespace {
 
 constexpr const char* TAJIMA_TITLE = "== Tajima's test of selective neutrality : (";
 constexpr int TAJIMA_RULE = 42;
+constexpr const char* TAJIMA_CITATIONS[] = {"D_test_1989", "coalescent_simulation_1990"};
 constexpr const char* FU_TITLE = "== Fu's Fs test of selective neutrality : (";
 constexpr int FU_RULE = 47;
+constexpr const char* FU_CITATIONS[] = {"Fs_test_1997"};
 
 // Simulated samples of the neutrality tests: the rate-draw parameters and
 // the probability that a four-state mutation is a transition.
@@ -125,10 +127,8 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
 
 bool HaplotypicDriver::tajima() {
     const NeutralityTraits& traits = neutrality_;
-    heading(TAJIMA_TITLE, TAJIMA_RULE);
-    cite({"D_test_1989", "coalescent_simulation_1990"});
-    progress("Testing neutrality: Computing Tajima's D ...");
-    if (stopped()) {
+    if (!begin_section(TAJIMA_TITLE, TAJIMA_RULE, TAJIMA_CITATIONS,
+                       "Testing neutrality: Computing Tajima's D ...")) {
         return false;
     }
     restart_clock();
@@ -196,10 +196,9 @@ bool HaplotypicDriver::tajima() {
     const SimulatedMoments& thetas = tally.first;
     const SimulatedMoments& ds = tally.second;
     if (done > 0) {
-        sample_._pTajimaD = static_cast<double>(tally.at_most_observed) / done;
-        const double q = static_cast<double>(tally.at_most_zero) / done;
+        sample_._pTajimaD = tally.p_value();
         if (line != nullptr) {
-            *line << "\t" << sample_._pTajimaD << "\t" << q << "\t" << done;
+            tally.write_columns(*line);
         }
         const auto value = [](double v) { return Fixed{v, TEST_WIDTH, TEST_PRECISION}; };
         out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
@@ -223,10 +222,7 @@ bool HaplotypicDriver::tajima() {
 // ---- Fu's Fs test ----
 
 bool HaplotypicDriver::fu() {
-    heading(FU_TITLE, FU_RULE);
-    cite({"Fs_test_1997"});
-    progress("Testing neutrality: Fu's Fs test ...");
-    if (stopped()) {
+    if (!begin_section(FU_TITLE, FU_RULE, FU_CITATIONS, "Testing neutrality: Fu's Fs test ...")) {
         return false;
     }
     std::fstream& out = doc();
@@ -236,14 +232,9 @@ bool HaplotypicDriver::fu() {
         sample_._fusFS = 0.0;
         return true;
     }
-    restart_clock();
-    engine_log() << "\t\tComputing BMat ..."
-                 << "\n";
-    if (PopGenetics::get_B_num_mat() == 0) {
-        engine_log() << "\t\tFile not found... skipping task !\n";
+    if (!ewens_numbers("\t\t", "\t\tFile not found... skipping task !\n")) {
         return true;
     }
-    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n";
     restart_clock();
     engine_log() << "\tPerforming Fu's Fs neutrality test ..."
                  << "\n";
@@ -328,8 +319,7 @@ bool HaplotypicDriver::fu() {
     const SimulatedMoments& thetas = tally.first;
     const SimulatedMoments& alleles = tally.second;
     if (done > 0) {
-        sample_._pFusFS = static_cast<double>(tally.at_most_observed) / done;
-        const double q = static_cast<double>(tally.at_most_zero) / done;
+        sample_._pFusFS = tally.p_value();
         const char* place = neutrality_.fu_variance_place;
         out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
             << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
@@ -338,7 +328,7 @@ bool HaplotypicDriver::fu() {
             << "\nS.D. k                       :" << value(simulated_sd(alleles, done, place))
             << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << value(sample_._pFusFS) << "\n\n";
         if (open_line != nullptr) {
-            *open_line << "\t" << sample_._pFusFS << "\t" << q << "\t" << done;
+            tally.write_columns(*open_line);
         }
     } else {
         sample_._pFusFS = NOT_COMPUTED;

@@ -12,36 +12,47 @@
 
 namespace {
 
-constexpr const char* DNA_STANDARD_CITATIONS[] = {"gene_diversity_1987"};
-
 const SectionTexts DNA_TEXTS = {
-    DNA_STANDARD_CITATIONS,
-    "\nNo. of sequences         : ",
-    "\nsequences in sample      : ",
-    "\nNo. of polymorphic sites : ",
-    nullptr,
-    "Sample size                                  : ",
-    "No. of haplotypes                            : ",
-    HAPLOTYPIC_MISMATCH_CITATIONS,
-    "Computing haplotype frequencies ... \n",
-    "\tComputing haplotype frequencies ...\n",
-    "\tdone !",
-    "\tTesting linkage disequilibrium (haplotypic data)...\n",
-    "\tTesting linkage disequilibrium (phenotypic data)...\n",
-    "\tdone !",
-    "\tTesting Hardy-Weinberg equilibrium ...\n",
-    "\tdone !\n",
-    HAPLOTYPIC_EWENS_CITATIONS,
-    "Ewens-Watterson tests cannot be computed \n",
-    "\t\tFile 500k100.bnb not found... skipping task !\n",
-    "\t\tFile not found... skipping task !\n",
-    "PopulDNA::test_methods()",
+    .standard_citations = GENE_DIVERSITY_CITATIONS,
+    .haplotype_count_label = "\nNo. of sequences         : ",
+    .original_count_label = "\nsequences in sample      : ",
+    .polymorphic_label = "\nNo. of polymorphic sites : ",
+    .recessive_refusal = nullptr,
+    .sample_size_label = "Sample size                                  : ",
+    .haplotypes_label = "No. of haplotypes                            : ",
+    .mismatch_citations = HAPLOTYPIC_MISMATCH_CITATIONS,
+    .frequency_message = "Computing haplotype frequencies ... \n",
+    .frequency_log = "\tComputing haplotype frequencies ...\n",
+    .frequency_done = "\tdone !",
+    .ld_haplotypic_log = "\tTesting linkage disequilibrium (haplotypic data)...\n",
+    .ld_phenotypic_log = "\tTesting linkage disequilibrium (phenotypic data)...\n",
+    .ld_phenotypic_done = "\tdone !",
+    .hw_log = "\tTesting Hardy-Weinberg equilibrium ...\n",
+    .hw_done = "\tdone !\n",
+    .ewens_citations = HAPLOTYPIC_EWENS_CITATIONS,
+    .ewens_refusal = "Ewens-Watterson tests cannot be computed \n",
+    .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
+    .chakraborty_table_missing = "\t\tFile not found... skipping task !\n",
+    .memory_place = "PopulDNA::test_methods()",
 };
 
-const SectionRules DNA_RULES = {true, false, false, true, true, true};
+const SectionRules DNA_RULES = {
+    .flushing_line_ends = true,
+    .gates_by_sample_profile = false,
+    .timed_log = false,
+    .phenotype_heterozygosity = true,
+    .ewens_stop_check = true,
+    .chakraborty_checks_classes = true,
+};
 
 const NeutralityTraits DNA_NEUTRALITY = {
-    MUT_DNA, false, true, false, "\n\t\tComputing Tajima's D ...\n", nullptr, nullptr,
+    .model = MUT_DNA,
+    .binary_layout = false,
+    .stop_check_per_simulation = true,
+    .simulated_fu_reports = false,
+    .tajima_log = "\n\t\tComputing Tajima's D ...\n",
+    .tajima_variance_place = nullptr,
+    .fu_variance_place = nullptr,
 };
 
 constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
@@ -206,8 +217,14 @@ void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
               << (computed ? dna._geneDiversityOverLoci : NOT_COMPUTED) << "\n";
     }
 
-    d.theta_estimators({"\t\t", 12, true, false, dna.num_subst_s(), nullptr, nullptr,
-                        SectionRunner::batch(_THETA_, ofs_theta)});
+    d.theta_estimators({.table_log_indent = "\t\t",
+                        .interval_width = 12,
+                        .log_too_many = true,
+                        .joint_unable_line = false,
+                        .segregating_sites = dna.num_subst_s(),
+                        .theta_s_refusal = nullptr,
+                        .theta_pi_refusal = nullptr,
+                        .batch = SectionRunner::batch(_THETA_, ofs_theta)});
     engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
 }
 

@@ -13,42 +13,47 @@
 
 namespace {
 
-constexpr const char* RFLP_STANDARD_CITATIONS[] = {"gene_diversity_1987"};
-
 const SectionTexts RFLP_TEXTS = {
-    RFLP_STANDARD_CITATIONS,
-    "\nNo. haplotypes           : ",
-    "\nhaplotypes in sample     : ",
-    "\nNo. of polymorphic sites : ",
-    nullptr,
-    "Sample size                                  : ",
-    "No. of haplotypes                            : ",
-    HAPLOTYPIC_MISMATCH_CITATIONS,
-    "Computing  haplotype frequencies ...\n",
-    "\tComputing  haplotype frequencies ...\n",
-    "\tdone!",
-    "\tTesting linkage disequilibrium (Haplotypic data)...\n",
-    "\tTesting linkage disequilibrium (Phenotypic data)...\n",
-    "\tdone !",
-    "\tTesting Hardy-Weinberg equilibrium ...\n",
-    "\tdone !",
-    HAPLOTYPIC_EWENS_CITATIONS,
-    "Ewens-Watterson test cannot be computed \n",
-    "\t\tFile 500k100.bnb not found... skipping task !\n",
-    "\t\t\tFile not found... skipping task !\n",
-    "PopulRFLP::test_methods()",
+    .standard_citations = GENE_DIVERSITY_CITATIONS,
+    .haplotype_count_label = "\nNo. haplotypes           : ",
+    .original_count_label = "\nhaplotypes in sample     : ",
+    .polymorphic_label = "\nNo. of polymorphic sites : ",
+    .recessive_refusal = nullptr,
+    .sample_size_label = "Sample size                                  : ",
+    .haplotypes_label = "No. of haplotypes                            : ",
+    .mismatch_citations = HAPLOTYPIC_MISMATCH_CITATIONS,
+    .frequency_message = "Computing  haplotype frequencies ...\n",
+    .frequency_log = "\tComputing  haplotype frequencies ...\n",
+    .frequency_done = "\tdone!",
+    .ld_haplotypic_log = "\tTesting linkage disequilibrium (Haplotypic data)...\n",
+    .ld_phenotypic_log = "\tTesting linkage disequilibrium (Phenotypic data)...\n",
+    .ld_phenotypic_done = "\tdone !",
+    .hw_log = "\tTesting Hardy-Weinberg equilibrium ...\n",
+    .hw_done = "\tdone !",
+    .ewens_citations = HAPLOTYPIC_EWENS_CITATIONS,
+    .ewens_refusal = "Ewens-Watterson test cannot be computed \n",
+    .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
+    .chakraborty_table_missing = "\t\t\tFile not found... skipping task !\n",
+    .memory_place = "PopulRFLP::test_methods()",
 };
 
-const SectionRules RFLP_RULES = {true, false, false, true, true, false};
+const SectionRules RFLP_RULES = {
+    .flushing_line_ends = true,
+    .gates_by_sample_profile = false,
+    .timed_log = false,
+    .phenotype_heterozygosity = true,
+    .ewens_stop_check = true,
+    .chakraborty_checks_classes = false,
+};
 
 const NeutralityTraits RFLP_NEUTRALITY = {
-    MUT_TWO_STATE,
-    true,
-    false,
-    true,
-    "\tComputing Tajima's D ...\n",
-    "PopulRFLP::test_methods#Tajima's test()",
-    "PopulRFLP::test_methods#Fu's test()",
+    .model = MUT_TWO_STATE,
+    .binary_layout = true,
+    .stop_check_per_simulation = false,
+    .simulated_fu_reports = true,
+    .tajima_log = "\tComputing Tajima's D ...\n",
+    .tajima_variance_place = "PopulRFLP::test_methods#Tajima's test()",
+    .fu_variance_place = "PopulRFLP::test_methods#Fu's test()",
 };
 
 // The name of an RFLP distance method: proportions of differences, or
@@ -95,7 +100,14 @@ void molecular_diversity_section(PopulRFLP& rflp, SectionRunner& d, settings& s)
         out << std::endl;
     }
 
-    d.theta_estimators({"\t\t\t", 10, false, true, rflp.numSegrSites(), nullptr, nullptr, nullptr});
+    d.theta_estimators({.table_log_indent = "\t\t\t",
+                        .interval_width = 10,
+                        .log_too_many = false,
+                        .joint_unable_line = true,
+                        .segregating_sites = rflp.numSegrSites(),
+                        .theta_s_refusal = nullptr,
+                        .theta_pi_refusal = nullptr,
+                        .batch = nullptr});
     engine_log() << "\tdone ! (" << d.elapsed_ms() << " ms)" << std::endl;
 }
 

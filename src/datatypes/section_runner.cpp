@@ -33,23 +33,22 @@ constexpr const char* FREQUENCY_TITLE = "== Haplotypes frequency estimation : ("
 constexpr int FREQUENCY_RULE = 36;
 constexpr const char* LD_TITLE = "== Pairwise linkage disequilibrium : (";
 constexpr int LD_RULE = 36;
+constexpr const char* LD_CITATIONS[] = {"LD_exact_test_1994", "LD_LRT_unknown_phase_1996",
+                                        "LD_D_prime_1964"};
 constexpr const char* HW_TITLE = "== Hardy-Weinberg equilibrium : (";
 constexpr int HW_RULE = 31;
+constexpr const char* HW_CITATIONS[] = {"HW_exact_test_1992", "HW_expected_counts_1949"};
 constexpr const char* EW_TITLE = "== Ewens-Watterson tests of selective neutrality : (";
 constexpr int EW_RULE = 50;
 constexpr const char* CHAKRABORTY_TITLE = "== Chakraborty's test of selective neutrality : (";
 constexpr int CHAKRABORTY_RULE = 47;
+constexpr const char* CHAKRABORTY_CITATIONS[] = {"amalgamation_test_1990"};
 
 // Mismatch table: column widths and precision.
 constexpr int MISMATCH_COLUMN = 8;
 constexpr int EXPECTED_COLUMN = 12;
 constexpr int MISMATCH_PRECISION = 3;
 
-// Bits of ComputeTheta.
-constexpr int THETA_HOM = 1;
-constexpr int THETA_S = 2;
-constexpr int THETA_K = 4;
-constexpr int THETA_PI = 8;
 // The confidence interval of theta(k) is computed below these sizes.
 constexpr int THETA_K_MOST_ALLELES = 999;
 constexpr double THETA_K_GENES_BELOW = 5000.0;
@@ -102,6 +101,26 @@ void SectionRunner::cite(Citations keys) {
 void SectionRunner::progress(const char* message) {
     run_.set_message(message);
     run_.print_message();
+}
+
+bool SectionRunner::begin_section(const char* title, int rule, Citations keys,
+                                  const char* message) {
+    heading(title, rule);
+    cite(keys);
+    progress(message);
+    return !stopped();
+}
+
+bool SectionRunner::ewens_numbers(const char* indent, const char* missing_log, bool wanted) {
+    restart_clock();
+    engine_log() << indent << "Computing BMat ..."
+                 << "\n";
+    if (PopGenetics::get_B_num_mat() == 0 || !wanted) {
+        engine_log() << missing_log;
+        return false;
+    }
+    engine_log() << indent << "done ! (" << elapsed_ms() << " ms)\n";
+    return true;
 }
 
 void SectionRunner::check_and_evaluate() {
@@ -358,31 +377,24 @@ void SectionRunner::theta_estimators(const ThetaLayout& layout) {
                 *line << std::setprecision(BATCH_PRECISION) << sample_._thetaH << "\t(Hom)\t";
             }
         }
-        if ((bits & THETA_K) != 0 && haplotype_level()) {
-            restart_clock();
-            engine_log() << layout.table_log_indent << "Computing BMat ..."
-                         << "\n";
-            if (PopGenetics::get_B_num_mat() != 0) {
-                engine_log() << layout.table_log_indent << "done ! (" << elapsed_ms() << " ms)\n";
-                (void)sample_.theta_k(static_cast<int>(n), k, THETA_K_ALPHA);
-                out << "\n";
-                theta_line(out, "Theta(k) : ", sample_._thetaK);
-                // Without the interval no line end follows the value.
-                if (k <= THETA_K_MOST_ALLELES && n < THETA_K_GENES_BELOW) {
-                    out << "\n95 % confidence interval limits for theta(k) : [ "
-                        << Fixed{sample_._thetaKInf, layout.interval_width, VALUE_PRECISION} << ", "
-                        << Fixed{sample_._thetaKSup, layout.interval_width, VALUE_PRECISION}
-                        << " ]";
-                    end_line(out);
-                    if (line != nullptr) {
-                        *line << std::setprecision(BATCH_PRECISION) << sample_._thetaK << "\t(k)\t";
-                    }
-                } else if (layout.log_too_many) {
-                    engine_log()
-                        << "\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n";
+        if ((bits & THETA_K) != 0 && haplotype_level() &&
+            ewens_numbers(layout.table_log_indent,
+                          "\t\t\tFile 500k100.bnb not found... skipping task !\n")) {
+            (void)sample_.theta_k(static_cast<int>(n), k, THETA_K_ALPHA);
+            out << "\n";
+            theta_line(out, "Theta(k) : ", sample_._thetaK);
+            // Without the interval no line end follows the value.
+            if (k <= THETA_K_MOST_ALLELES && n < THETA_K_GENES_BELOW) {
+                out << "\n95 % confidence interval limits for theta(k) : [ "
+                    << Fixed{sample_._thetaKInf, layout.interval_width, VALUE_PRECISION} << ", "
+                    << Fixed{sample_._thetaKSup, layout.interval_width, VALUE_PRECISION} << " ]";
+                end_line(out);
+                if (line != nullptr) {
+                    *line << std::setprecision(BATCH_PRECISION) << sample_._thetaK << "\t(k)\t";
                 }
-            } else {
-                engine_log() << "\t\t\tFile 500k100.bnb not found... skipping task !\n";
+            } else if (layout.log_too_many) {
+                engine_log()
+                    << "\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n";
             }
         }
     } else if (layout.joint_unable_line) {
@@ -530,10 +542,7 @@ bool SectionRunner::haplotype_frequencies() {
 // ---- Linkage disequilibrium and Hardy-Weinberg equilibrium ----
 
 bool SectionRunner::linkage_disequilibrium() {
-    heading(LD_TITLE, LD_RULE);
-    cite({"LD_exact_test_1994", "LD_LRT_unknown_phase_1996", "LD_D_prime_1964"});
-    progress("Testing linkage disequilibrium ...");
-    if (stopped()) {
+    if (!begin_section(LD_TITLE, LD_RULE, LD_CITATIONS, "Testing linkage disequilibrium ...")) {
         return false;
     }
     evaluate_polymorphism();
@@ -559,10 +568,7 @@ bool SectionRunner::linkage_disequilibrium() {
 }
 
 bool SectionRunner::hardy_weinberg() {
-    heading(HW_TITLE, HW_RULE);
-    cite({"HW_exact_test_1992", "HW_expected_counts_1949"});
-    progress("Testing Hardy-Weinberg equilibrium ...");
-    if (stopped()) {
+    if (!begin_section(HW_TITLE, HW_RULE, HW_CITATIONS, "Testing Hardy-Weinberg equilibrium ...")) {
         return false;
     }
     restart_clock();
@@ -647,14 +653,9 @@ bool SectionRunner::ewens_watterson() {
               << "when there is a single haplotype in the sample. Skipping task...\n";
         end_line(doc());
     }
-    restart_clock();
-    engine_log() << "\t\tComputing BMat ..."
-                 << "\n";
-    if (PopGenetics::get_B_num_mat() == 0 || single_haplotype) {
-        engine_log() << texts_.ewens_table_missing;
+    if (!ewens_numbers("\t\t", texts_.ewens_table_missing, !single_haplotype)) {
         return true;
     }
-    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n";
     restart_clock();
     engine_log() << "\tTesting neutrality (Ewens-Watterson )..."
                  << "\n";
@@ -678,21 +679,14 @@ bool SectionRunner::ewens_watterson() {
 }
 
 bool SectionRunner::chakraborty() {
-    heading(CHAKRABORTY_TITLE, CHAKRABORTY_RULE);
-    cite({"amalgamation_test_1990"});
-    progress("Testing neutrality: Chakraborty's test ...");
-    if (stopped()) {
+    if (!begin_section(CHAKRABORTY_TITLE, CHAKRABORTY_RULE, CHAKRABORTY_CITATIONS,
+                       "Testing neutrality: Chakraborty's test ...")) {
         return false;
     }
-    restart_clock();
-    engine_log() << "\t\tComputing BMat ..."
-                 << "\n";
-    if (PopGenetics::get_B_num_mat() == 0) {
-        engine_log() << texts_.chakraborty_table_missing;
+    if (!ewens_numbers("\t\t", texts_.chakraborty_table_missing)) {
         return true;
     }
-    engine_log() << "\t\tdone ! (" << elapsed_ms() << " ms)\n"
-                 << "\tPerforming Chakraborty's neutrality and amalgamation test ..."
+    engine_log() << "\tPerforming Chakraborty's neutrality and amalgamation test ..."
                  << "\n";
     if (run_.InferHaplotypeDefinitionFromDistanceMatrix != 0) {
         infer_classes();

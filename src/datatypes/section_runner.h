@@ -27,6 +27,15 @@
 // Citation keys of a section, in the order the section lists them.
 using Citations = std::span<const char* const>;
 
+// The citation of the standard diversity section of most data types.
+inline constexpr const char* GENE_DIVERSITY_CITATIONS[] = {"gene_diversity_1987"};
+
+// Bits of ComputeTheta: the theta estimators asked for.
+inline constexpr int THETA_HOM = 1;
+inline constexpr int THETA_S = 2;
+inline constexpr int THETA_K = 4;
+inline constexpr int THETA_PI = 8;
+
 // The texts in which the data types differ inside the shared sections.
 struct SectionTexts {
     // Standard diversity: its citations, the labels of the haplotype count,
@@ -126,6 +135,10 @@ class SectionRunner {
     }
     // Sets the progress message and shows the progress line.
     void progress(const char* message);
+    // The opening of a section: its heading, its citations and its progress
+    // message, then a stop check; false when a stop ends the call.
+    [[nodiscard]] bool begin_section(const char* title, int rule, Citations keys,
+                                     const char* message);
     // check_data() and evaluate_polymorphism() at most once per call.
     void check_and_evaluate();
     // evaluate_polymorphism() alone, at most once per call; it restarts the
@@ -198,6 +211,13 @@ class SectionRunner {
     // Tajima's, Fu's, the Ewens-Watterson and Chakraborty's tests, in the
     // data type's order; false when a stop ended the call.
     virtual bool neutrality_tests(int mask) = 0;
+
+    // The shared table of Ewens numbers, with its log lines: the table is
+    // built (or found) and its time logged, each line after `indent`; or,
+    // when it cannot be built or is not `wanted`, `missing_log` is logged
+    // and the result is false.
+    [[nodiscard]] bool ewens_numbers(const char* indent, const char* missing_log,
+                                     bool wanted = true);
 
     // ---- Shared sections ----
     // Progress, evaluation and log line of the mismatch section, then the
