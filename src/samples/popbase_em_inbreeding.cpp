@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -46,12 +47,10 @@ struct EmPhenotype {
     double proba = 0.0;
 };
 
-// A genotype: the positions of its two haplotypes in the haplotype list,
-// and its probability.
+// A genotype: the positions of its two haplotypes in the haplotype list.
 struct EmGenotype {
     int first = 0;
     int second = 0;
-    double proba = 0.0;
 };
 
 // The phenotypes (those with genotypes), genotypes and haplotypes of one
@@ -115,8 +114,8 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
             }
             for (int g = 0; g < size; ++g) {
                 const TGenotype* genotype = p->genotype(g);
-                s.genotypes.push_back(EmGenotype{position_of(genotype->first()),
-                                                 position_of(genotype->second()), 0.0});
+                s.genotypes.push_back(
+                    EmGenotype{position_of(genotype->first()), position_of(genotype->second())});
             }
             s.phenotypes.push_back(e);
         }
@@ -146,16 +145,55 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
+// What an iteration does at one side of a genotype (or at the one haplotype
+// of a homozygous phenotype): the haplotype's list position in the low bits,
+// and flags. The expected gene copies of a haplotype are added in a fixed
+// order (the phenotypes in list order, in each the genotypes in list order
+// and in each the second haplotype before the first), and a haplotype's new
+// frequency follows from their sum alone.
+// The first addition to the haplotype in that order: its sum starts from 0.
+constexpr std::uint32_t kFirstAddition = 1U << 31;
+// The last addition, after which no phenotype reads the haplotype's current
+// frequency: the new frequency is taken at once.
+constexpr std::uint32_t kLastAddition = 1U << 30;
+// A haplotype of a homozygous phenotype under inbreeding: its
+// identical-by-descent count is taken off its sum.
+constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
+constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+
+// The two sides of a genotype as the iterations read them.
+struct EmSides {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
+
 // The iterations of the estimator on an EmSample: the current frequencies,
-// the expected gene copies that an iteration gathers (all 0 between two
-// iterations) and the identical-by-descent counts, per haplotype in list
+// the new frequencies that an iteration builds (where the expected gene
+// copies of a haplotype shared by several genotypes are summed until its
+// last one) and the identical-by-descent counts, per haplotype in list
 // order.
+//
+// An iteration takes each phenotype in turn: the probabilities of its
+// genotypes under the current frequencies, then its expected gene copies,
+// added to the haplotypes' sums in the order above; when a haplotype has
+// received its last addition its new frequency is taken and its change
+// added to the convergence sum. A haplotype of only one genotype (nearly
+// all of them when the phenotypes are heterozygous at many loci) thus takes
+// its new frequency where its expected copies arise, and an iteration reads
+// the current frequencies once and writes the new ones once. The numbers are
+// those of summing every haplotype's copies into an array of zeros, in the
+// same order, and then dividing.
 class EmIterations {
   public:
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
-          gathered_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
+          next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
+        if (s.haplotypes.size() > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than any machine holds
+        }
+        plan_additions();
+    }
 
     const std::vector<double>& freq() const { return current_; }
 
@@ -184,54 +222,64 @@ class EmIterations {
         return sum;
     }
 
-    // Genotype and phenotype probabilities of the current frequencies.
-    void e_step(double F) {
-        for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F);
-        }
-    }
-
     // One iteration: the E-step and the M-step of every phenotype in turn,
     // so that each phenotype's genotypes are read once; then the new
     // frequencies become the current ones. True when the summed change of
     // the frequencies, added in list order, is below epsilon.
     //
-    // The change is first summed in four running parts, which needs no
-    // addition to wait for the one before. For n terms of one sign every
+    // The change is first summed in four running parts, in the order in
+    // which the new frequencies are taken. For n terms of one sign every
     // order of the additions lies within a factor 1 +- g of the exact sum,
     // g = n u / (1 - n u) (u = 2^-53); when the four-part sum stands
     // clearly on one side of epsilon, the sum in list order stands on the
     // same side, and only a sum within that margin of epsilon is added
     // again in list order.
     bool iterate(double F, double S, double epsilon) {
-        for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F);
-            expected_counts(ph);
+        const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
+        double part[4] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const EmSides* g = sides_.data() + ph.first;
+            if (ph.homozygote) {
+                // The probability from the second haplotype; the copies to the first.
+                const double p = current_[g->second & kPosition];
+                ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                add(g->first, 2.0 * ph.count, divisor, part[0]);
+                continue;
+            }
+            ph.proba = probabilities(ph, current_.data(), F);
+            const double n = ph.count;
+            if (ph.size < 2) {
+                add(g->second, n, divisor, part[0]);
+                add(g->first, n, divisor, part[1]);
+            } else if (single_genotype_haplotypes_[i] != 0) {
+                // Each haplotype is added to once, so its sum is its genotype's
+                // expected copies w, and its new frequency (0 + w) / divisor.
+                const double total = ph.proba;
+                double* q = proba_.data();
+                for (std::size_t k = 0; k < ph.size; ++k) {
+                    q[k] = (0.0 + n * q[k] / total) / divisor;
+                }
+                double* next = next_.data();
+                for (std::size_t k = 0; k < ph.size; ++k) {
+                    next[g[k].second & kPosition] = q[k];
+                    next[g[k].first & kPosition] = q[k];
+                    part[2] += std::fabs(q[k] - first_[k]);
+                    part[3] += std::fabs(q[k] - second_[k]);
+                }
+            } else {
+                for (std::size_t k = 0; k < ph.size; ++k) {
+                    const double w = n * proba_[k] / ph.proba;
+                    add(g[k].second, w, divisor, part[2]);
+                    add(g[k].first, w, divisor, part[3]);
+                }
+            }
+        }
+        for (const std::uint32_t side : deferred_) {
+            take_new_frequency(side, (side & kFirstAddition) != 0 ? 0.0 : next_[side & kPosition],
+                               divisor, part[0]);
         }
         const std::size_t n = current_.size();
-        double* next = gathered_.data();
-        const double* now = current_.data();
-        if (inbreeding_) {
-            const double divisor = s_.gene_copies - S;
-            for (std::size_t k = 0; k < n; ++k) {
-                next[k] = (next[k] - ibd_[k]) / divisor;
-            }
-        } else {
-            const double divisor = s_.gene_copies;
-            for (std::size_t k = 0; k < n; ++k) {
-                next[k] = next[k] / divisor;
-            }
-        }
-        double part[4] = {0.0, 0.0, 0.0, 0.0};
-        std::size_t k = 0;
-        for (; k + 3 < n; k += 4) {
-            for (std::size_t j = 0; j < 4; ++j) {
-                part[j] += std::fabs(next[k + j] - now[k + j]);
-            }
-        }
-        for (; k < n; ++k) {
-            part[0] += std::fabs(next[k] - now[k]);
-        }
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
         const double nu = static_cast<double>(n) * kUnitRoundoff;
         const double margin = 3.0 * nu / (1.0 - nu) + 8.0 * kUnitRoundoff;
@@ -243,18 +291,186 @@ class EmIterations {
         } else {
             double change = 0.0;
             for (std::size_t h = 0; h < n; ++h) {
-                change += std::fabs(next[h] - now[h]);
+                change += std::fabs(next_[h] - current_[h]);
             }
             below = change < epsilon;
         }
-        current_.swap(gathered_);
-        std::fill(gathered_.begin(), gathered_.end(), 0.0);
+        current_.swap(next_);
+        last_f_ = F;
+        iterated_ = true;
         return below;
     }
 
-    // Hands the frequencies, identical-by-descent counts, genotype and
-    // phenotype probabilities to the databases.
-    void write_back() const {
+    // Hands the frequencies and identical-by-descent counts to the
+    // databases, with the genotype and phenotype probabilities of the
+    // current frequencies under F.
+    void write_back(double F) { write_back_with(&current_, F); }
+
+    // The same after a stop: the probabilities are those of the last
+    // iteration (all 0 before any).
+    void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
+
+    // Sets the current frequencies.
+    void set_frequencies(const std::vector<double>& f) { current_ = f; }
+
+  private:
+    // The flags of every side, the haplotypes whose new frequency is taken
+    // after the last phenotype, the phenotypes whose haplotypes each belong
+    // to one side of one genotype, and room for the largest phenotype.
+    void plan_additions() {
+        constexpr unsigned char kAdded = 1;     // an addition seen (so far, or later)
+        constexpr unsigned char kReadLater = 2; // read by a later phenotype
+        constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
+        std::vector<unsigned char> state(s_.haplotypes.size(), 0);
+        sides_.resize(s_.genotypes.size());
+        std::size_t largest = 0;
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            largest = std::max(largest, ph.size);
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                sides_[k].first = static_cast<std::uint32_t>(s_.genotypes[k].first);
+                sides_[k].second = static_cast<std::uint32_t>(s_.genotypes[k].second);
+            }
+        }
+        if (inbreeding_) {
+            for (const std::size_t i : s_.homozygotes) {
+                state[static_cast<std::size_t>(first_haplotype(i))] |= kIbd;
+            }
+        }
+        // The additions of phenotype i, in their order.
+        auto for_each_addition = [this](std::size_t i, auto take) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                take(sides_[ph.first].first);
+                return;
+            }
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                take(sides_[k].second);
+                take(sides_[k].first);
+            }
+        };
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            for_each_addition(i, [&state](std::uint32_t& side) {
+                unsigned char& h = state[side];
+                if ((h & kAdded) == 0) {
+                    side |= kFirstAddition;
+                    h |= kAdded;
+                }
+                if ((h & kIbd) != 0) {
+                    side |= kIdenticalByDescent;
+                }
+            });
+        }
+        for (unsigned char& h : state) {
+            h &= static_cast<unsigned char>(~kAdded);
+        }
+        // Backwards: the last addition of a haplotype that no later
+        // phenotype reads takes its new frequency; one read later waits
+        // for the end of the iteration.
+        std::vector<std::uint32_t*> additions;
+        for (std::size_t i = s_.phenotypes.size(); i-- > 0;) {
+            additions.clear();
+            for_each_addition(i, [&additions](std::uint32_t& side) { additions.push_back(&side); });
+            for (auto a = additions.rbegin(); a != additions.rend(); ++a) {
+                std::uint32_t& side = **a;
+                unsigned char& h = state[side & kPosition];
+                if ((h & kAdded) != 0) {
+                    continue;
+                }
+                h |= kAdded;
+                if ((h & kReadLater) != 0) {
+                    deferred_.push_back(side & (kPosition | kIdenticalByDescent));
+                } else {
+                    side |= kLastAddition;
+                }
+            }
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                state[sides_[ph.first].second & kPosition] |= kReadLater;
+            } else {
+                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                    state[sides_[k].first & kPosition] |= kReadLater;
+                    state[sides_[k].second & kPosition] |= kReadLater;
+                }
+            }
+        }
+        // A haplotype of no genotype takes its new frequency from a sum of 0.
+        for (std::size_t h = 0; h < state.size(); ++h) {
+            if ((state[h] & kAdded) == 0) {
+                deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
+            }
+        }
+        single_genotype_haplotypes_.assign(s_.phenotypes.size(), 0);
+        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            bool alone = !ph.homozygote && ph.size >= 2;
+            for (std::size_t k = ph.first; alone && k < ph.first + ph.size; ++k) {
+                const EmSides& g = sides_[k];
+                alone = (g.first & (kAlone | kIdenticalByDescent)) == kAlone &&
+                        (g.second & (kAlone | kIdenticalByDescent)) == kAlone;
+            }
+            single_genotype_haplotypes_[i] = alone ? 1 : 0;
+        }
+        proba_.resize(largest);
+        first_.resize(largest);
+        second_.resize(largest);
+    }
+
+    // The probabilities of a heterozygous phenotype's genotypes under the
+    // frequencies f into proba_ (with the frequencies of their first and
+    // second haplotypes into first_ and second_); returns their sum, the
+    // phenotype's probability.
+    double probabilities(const EmPhenotype& ph, const double* f, double F) {
+        const EmSides* g = sides_.data() + ph.first;
+        double total = 0.0;
+        for (std::size_t k = 0; k < ph.size; ++k) {
+            const std::uint32_t a = g[k].first & kPosition;
+            const std::uint32_t b = g[k].second & kPosition;
+            const double pa = f[a];
+            const double pb = f[b];
+            double p = 0.0;
+            if (a == b) {
+                p = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+            } else {
+                p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+            }
+            proba_[k] = p;
+            first_[k] = pa;
+            second_[k] = pb;
+            total += p;
+        }
+        return total;
+    }
+
+    // Adds w expected copies to the haplotype of `side`, and takes its new
+    // frequency after its last addition.
+    void add(std::uint32_t side, double w, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        double copies = (side & kFirstAddition) != 0 ? 0.0 : next_[h];
+        copies += w;
+        if ((side & kLastAddition) == 0) {
+            next_[h] = copies;
+            return;
+        }
+        take_new_frequency(side, copies, divisor, change);
+    }
+
+    // The M-step of one haplotype from its summed expected copies; its
+    // change is added to `change`.
+    void take_new_frequency(std::uint32_t side, double copies, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        const double f =
+            (side & kIdenticalByDescent) != 0 ? (copies - ibd_[h]) / divisor : copies / divisor;
+        next_[h] = f;
+        change += std::fabs(f - current_[h]);
+    }
+
+    // The frequencies and identical-by-descent counts to the database's
+    // haplotypes; each phenotype's probability, and the probabilities of its
+    // genotypes under the frequencies f (when given) and F, to the phenotype
+    // database (the genotypes of a homozygous phenotype after its first, and
+    // without f every genotype, get 0).
+    void write_back_with(const std::vector<double>* f, double F) {
         for (std::size_t k = 0; k < current_.size(); ++k) {
             TPopHaplotype* h = s_.haplotypes[k];
             h->set_freq(current_[k]);
@@ -263,61 +479,18 @@ class EmIterations {
                 h->set_ibd_freq(ibd_[k]);
             }
         }
-        for (const EmPhenotype& ph : s_.phenotypes) {
+        for (EmPhenotype& ph : s_.phenotypes) {
+            std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
+            if (f != nullptr && ph.homozygote) {
+                const double p = (*f)[sides_[ph.first].second & kPosition];
+                proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = proba_[0];
+            } else if (f != nullptr) {
+                ph.proba = probabilities(ph, f->data(), F);
+            }
             ph.source->set_phen_proba(ph.proba);
             for (std::size_t k = 0; k < ph.size; ++k) {
-                ph.source->genotype(static_cast<int>(k))
-                    ->set_freq(s_.genotypes[ph.first + k].proba);
-            }
-        }
-    }
-
-    // Sets the current frequencies.
-    void set_frequencies(const std::vector<double>& f) { current_ = f; }
-
-  private:
-    // The probabilities of the phenotype's genotypes under the current
-    // frequencies, and the phenotype's.
-    void probabilities(EmPhenotype& ph, double F) {
-        const std::vector<double>& f = current_;
-        if (ph.homozygote) {
-            EmGenotype& g = s_.genotypes[ph.first];
-            const double p = f[static_cast<std::size_t>(g.second)];
-            g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-            ph.proba = g.proba;
-            return;
-        }
-        double total = 0.0;
-        for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-            EmGenotype& g = s_.genotypes[k];
-            const double pa = f[static_cast<std::size_t>(g.first)];
-            const double pb = f[static_cast<std::size_t>(g.second)];
-            if (g.first == g.second) {
-                g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-            } else {
-                g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
-            }
-            total += g.proba;
-        }
-        ph.proba = total;
-    }
-
-    // Adds the phenotype's expected gene copies of each haplotype to those
-    // gathered.
-    void expected_counts(const EmPhenotype& ph) {
-        const double n = ph.count;
-        const EmGenotype& g0 = s_.genotypes[ph.first];
-        if (ph.homozygote) {
-            gathered_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
-        } else if (ph.size < 2) {
-            gathered_[static_cast<std::size_t>(g0.second)] += n;
-            gathered_[static_cast<std::size_t>(g0.first)] += n;
-        } else {
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                const EmGenotype& g = s_.genotypes[k];
-                const double w = n * g.proba / ph.proba;
-                gathered_[static_cast<std::size_t>(g.second)] += w;
-                gathered_[static_cast<std::size_t>(g.first)] += w;
+                ph.source->genotype(static_cast<int>(k))->set_freq(proba_[k]);
             }
         }
     }
@@ -329,8 +502,18 @@ class EmIterations {
     EmSample& s_;
     bool inbreeding_;
     std::vector<double> current_;
-    std::vector<double> gathered_;
+    std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
+    std::vector<EmSides> sides_;          // per genotype of s_.genotypes
+    std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
+    std::vector<char> single_genotype_haplotypes_; // per phenotype
+    // Room for the largest phenotype: its genotypes' probabilities and the
+    // frequencies of their two haplotypes.
+    std::vector<double> proba_;
+    std::vector<double> first_;
+    std::vector<double> second_;
+    double last_f_ = 0.0;   // the F of the last iteration
+    bool iterated_ = false; // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
@@ -515,7 +698,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             run.set_work_done(run.work_done() + variant.work_per_start);
             run.print_message();
             if (run.is_stop() != 0) {
-                em.write_back();
+                em.write_back_after_stop();
                 return STOPPED_ESTIMATION;
             }
         }
@@ -535,8 +718,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
     if (setup.with_inbreeding) {
         (void)em.ibd_step(best.f());
     }
-    em.e_step(best.f());
-    em.write_back();
+    em.write_back(best.f());
     phen.set_ln_likelihood(best.ln_likelihood());
     phen.set_inbreeding_coeff(best.f());
     return best.ln_likelihood();
