@@ -252,27 +252,8 @@ class EmIterations {
             if (ph.size < 2) {
                 add(g->second, n, divisor, part[0]);
                 add(g->first, n, divisor, part[1]);
-            } else if (single_genotype_haplotypes_[i] != 0) {
-                // Each haplotype is added to once, so its sum is its genotype's
-                // expected copies w, and its new frequency (0 + w) / divisor.
-                const double total = ph.proba;
-                double* q = proba_.data();
-                for (std::size_t k = 0; k < ph.size; ++k) {
-                    q[k] = (0.0 + n * q[k] / total) / divisor;
-                }
-                double* next = next_.data();
-                for (std::size_t k = 0; k < ph.size; ++k) {
-                    next[g[k].second & kPosition] = q[k];
-                    next[g[k].first & kPosition] = q[k];
-                    part[2] += std::fabs(q[k] - first_[k]);
-                    part[3] += std::fabs(q[k] - second_[k]);
-                }
             } else {
-                for (std::size_t k = 0; k < ph.size; ++k) {
-                    const double w = n * proba_[k] / ph.proba;
-                    add(g[k].second, w, divisor, part[2]);
-                    add(g[k].first, w, divisor, part[3]);
-                }
+                take_genotypes(g, ph.size, n, ph.proba, divisor, part);
             }
         }
         for (const std::uint32_t side : deferred_) {
@@ -399,27 +380,12 @@ class EmIterations {
                 deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
             }
         }
-        single_genotype_haplotypes_.assign(s_.phenotypes.size(), 0);
-        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            const EmPhenotype& ph = s_.phenotypes[i];
-            bool alone = !ph.homozygote && ph.size >= 2;
-            for (std::size_t k = ph.first; alone && k < ph.first + ph.size; ++k) {
-                const EmSides& g = sides_[k];
-                alone = (g.first & (kAlone | kIdenticalByDescent)) == kAlone &&
-                        (g.second & (kAlone | kIdenticalByDescent)) == kAlone;
-            }
-            single_genotype_haplotypes_[i] = alone ? 1 : 0;
-        }
         proba_.resize(largest);
-        first_.resize(largest);
-        second_.resize(largest);
     }
 
     // The probabilities of a heterozygous phenotype's genotypes under the
-    // frequencies f into proba_ (with the frequencies of their first and
-    // second haplotypes into first_ and second_); returns their sum, the
-    // phenotype's probability.
+    // frequencies f into proba_; returns their sum, the phenotype's
+    // probability.
     double probabilities(const EmPhenotype& ph, const double* f, double F) {
         const EmSides* g = sides_.data() + ph.first;
         double total = 0.0;
@@ -435,11 +401,59 @@ class EmIterations {
                 p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
             }
             proba_[k] = p;
-            first_[k] = pa;
-            second_[k] = pb;
             total += p;
         }
         return total;
+    }
+
+    // The M-step of a phenotype of two genotypes or more (count n,
+    // probability `total`), from the genotype probabilities in proba_: a
+    // genotype's expected copies are w = n p / total. When its two
+    // haplotypes belong to it alone, both take the new frequency
+    // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
+    // of a block of genotypes run side by side, and the next block's while
+    // this one's frequencies are stored and their changes summed.
+    void take_genotypes(const EmSides* g, std::size_t size, double n, double total, double divisor,
+                        double* part) {
+        constexpr std::size_t kBlock = 16;
+        double w[kBlock];
+        double q[kBlock];
+        double* next = next_.data();
+        const double* now = current_.data();
+        double first_change = 0.0;
+        double second_change = 0.0;
+        for (std::size_t start = 0; start < size; start += kBlock) {
+            const std::size_t m = std::min(kBlock, size - start);
+            const double* p = proba_.data() + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                w[j] = n * p[j] / total;
+                q[j] = (0.0 + w[j]) / divisor;
+            }
+            const EmSides* b = g + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                if (alone(b[j])) {
+                    const std::uint32_t ha = b[j].first & kPosition;
+                    const std::uint32_t hb = b[j].second & kPosition;
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                } else {
+                    add(b[j].second, w[j], divisor, part[0]);
+                    add(b[j].first, w[j], divisor, part[1]);
+                }
+            }
+        }
+        part[2] += first_change;
+        part[3] += second_change;
+    }
+
+    // True when both haplotypes of the genotype belong to it alone: each
+    // receives one addition, and neither has an identical-by-descent count.
+    static bool alone(const EmSides& g) {
+        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
+        return (g.first & g.second & kAlone) == kAlone &&
+               ((g.first | g.second) & kIdenticalByDescent) == 0;
     }
 
     // Adds w expected copies to the haplotype of `side`, and takes its new
@@ -506,14 +520,9 @@ class EmIterations {
     std::vector<double> ibd_;
     std::vector<EmSides> sides_;          // per genotype of s_.genotypes
     std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
-    std::vector<char> single_genotype_haplotypes_; // per phenotype
-    // Room for the largest phenotype: its genotypes' probabilities and the
-    // frequencies of their two haplotypes.
-    std::vector<double> proba_;
-    std::vector<double> first_;
-    std::vector<double> second_;
-    double last_f_ = 0.0;   // the F of the last iteration
-    bool iterated_ = false; // an iteration has run
+    std::vector<double> proba_;           // room for the largest phenotype's genotype probabilities
+    double last_f_ = 0.0;                 // the F of the last iteration
+    bool iterated_ = false;               // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
