@@ -47,10 +47,29 @@ struct EmPhenotype {
     double proba = 0.0;
 };
 
-// A genotype: the positions of its two haplotypes in the haplotype list.
+// A genotype's two sides, one per haplotype: the haplotype's position in the
+// haplotype list in the low bits, and above them what an iteration does
+// there (set by the iterations). The expected gene copies of a haplotype
+// are added in a fixed order (the phenotypes in list order, in each the
+// genotypes in list order and in each the second haplotype before the
+// first; a homozygous phenotype adds to the first haplotype of its first
+// genotype only), and a haplotype's new frequency follows from their sum.
+// The first addition to the haplotype in that order: its sum starts from 0.
+constexpr std::uint32_t kFirstAddition = 1U << 31;
+// The last addition, after which no phenotype reads the haplotype's current
+// frequency: the new frequency is taken at once.
+constexpr std::uint32_t kLastAddition = 1U << 30;
+// A haplotype of a homozygous phenotype under inbreeding: its
+// identical-by-descent count is taken off its sum.
+constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
+constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+
 struct EmGenotype {
-    int first = 0;
-    int second = 0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+
+    std::size_t first_haplotype() const { return first & kPosition; }
+    std::size_t second_haplotype() const { return second & kPosition; }
 };
 
 // The phenotypes (those with genotypes), genotypes and haplotypes of one
@@ -73,24 +92,45 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     EmSample s;
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
+        if (static_cast<std::uint32_t>(nb_haplotypes) > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than the iterations can number
+        }
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
         s.blank.reserve(static_cast<std::size_t>(nb_haplotypes));
-        // The list position of each entry, found by the entry's address.
-        std::vector<std::pair<const TPopHaplotype*, int>> position;
-        position.reserve(static_cast<std::size_t>(nb_haplotypes));
         for (int k = 0; k < nb_haplotypes; ++k) {
             TPopHaplotype* h = haplo[k];
             s.haplotypes.push_back(h);
             s.blank.push_back(h->has_blank() != 0 ? 1 : 0);
-            position.emplace_back(h, k);
         }
-        std::sort(position.begin(), position.end());
-        auto position_of = [&position](const TPopHaplotype* h) {
-            const auto found = std::lower_bound(position.begin(), position.end(), h,
-                                                [](const std::pair<const TPopHaplotype*, int>& e,
-                                                   const TPopHaplotype* x) { return e.first < x; });
-            assert(found != position.end() && found->first == h &&
+        // The list position of an entry, found by its address: near the
+        // position found last (the enumeration lists a phenotype's new
+        // haplotypes in the order of its genotypes), else in the entries
+        // sorted by address.
+        std::vector<std::pair<const TPopHaplotype*, std::uint32_t>> by_address;
+        std::size_t near = 0;
+        auto position_of = [&](const TPopHaplotype* h) {
+            const std::size_t from = near >= 2 ? near - 2 : 0;
+            const std::size_t to = std::min(near + 4, s.haplotypes.size());
+            for (std::size_t k = from; k < to; ++k) {
+                if (s.haplotypes[k] == h) {
+                    near = k + 1;
+                    return static_cast<std::uint32_t>(k);
+                }
+            }
+            if (by_address.empty()) {
+                by_address.reserve(s.haplotypes.size());
+                for (std::size_t k = 0; k < s.haplotypes.size(); ++k) {
+                    by_address.emplace_back(s.haplotypes[k], static_cast<std::uint32_t>(k));
+                }
+                std::sort(by_address.begin(), by_address.end());
+            }
+            const auto found =
+                std::lower_bound(by_address.begin(), by_address.end(), h,
+                                 [](const std::pair<const TPopHaplotype*, std::uint32_t>& e,
+                                    const TPopHaplotype* x) { return e.first < x; });
+            assert(found != by_address.end() && found->first == h &&
                    "a genotype points outside the haplotype list");
+            near = found->second + 1;
             return found->second;
         };
         double left_out_copies = 0.0;
@@ -145,28 +185,6 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
-// What an iteration does at one side of a genotype (or at the one haplotype
-// of a homozygous phenotype): the haplotype's list position in the low bits,
-// and flags. The expected gene copies of a haplotype are added in a fixed
-// order (the phenotypes in list order, in each the genotypes in list order
-// and in each the second haplotype before the first), and a haplotype's new
-// frequency follows from their sum alone.
-// The first addition to the haplotype in that order: its sum starts from 0.
-constexpr std::uint32_t kFirstAddition = 1U << 31;
-// The last addition, after which no phenotype reads the haplotype's current
-// frequency: the new frequency is taken at once.
-constexpr std::uint32_t kLastAddition = 1U << 30;
-// A haplotype of a homozygous phenotype under inbreeding: its
-// identical-by-descent count is taken off its sum.
-constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
-constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
-
-// The two sides of a genotype as the iterations read them.
-struct EmSides {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-};
-
 // The iterations of the estimator on an EmSample: the current frequencies,
 // the new frequencies that an iteration builds (where the expected gene
 // copies of a haplotype shared by several genotypes are summed until its
@@ -185,6 +203,9 @@ struct EmSides {
 // same order, and then dividing.
 class EmIterations {
   public:
+    // The genotypes whose expected copies are divided side by side.
+    static constexpr std::size_t kBlock = 16;
+
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
@@ -208,11 +229,11 @@ class EmIterations {
     // share it) and in all (returned).
     double ibd_step(double F) {
         for (const std::size_t i : s_.homozygotes) {
-            ibd_[static_cast<std::size_t>(first_haplotype(i))] = 0.0;
+            ibd_[first_haplotype(i)] = 0.0;
         }
         double sum = 0.0;
         for (const std::size_t i : s_.homozygotes) {
-            const std::size_t h = static_cast<std::size_t>(first_haplotype(i));
+            const std::size_t h = first_haplotype(i);
             const double n = s_.phenotypes[i].count;
             const double p = current_[h];
             const double d = n * F / ((1.0 - F) * p + F);
@@ -239,10 +260,10 @@ class EmIterations {
         double part[4] = {0.0, 0.0, 0.0, 0.0};
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             EmPhenotype& ph = s_.phenotypes[i];
-            const EmSides* g = sides_.data() + ph.first;
+            const EmGenotype* g = s_.genotypes.data() + ph.first;
             if (ph.homozygote) {
                 // The probability from the second haplotype; the copies to the first.
-                const double p = current_[g->second & kPosition];
+                const double p = current_[g->second_haplotype()];
                 ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
                 add(g->first, 2.0 * ph.count, divisor, part[0]);
                 continue;
@@ -253,7 +274,7 @@ class EmIterations {
                 add(g->second, n, divisor, part[0]);
                 add(g->first, n, divisor, part[1]);
             } else {
-                take_genotypes(g, ph.size, n, ph.proba, divisor, part);
+                take_genotypes(i, n, ph.proba, divisor, part);
             }
         }
         for (const std::uint32_t side : deferred_) {
@@ -303,35 +324,34 @@ class EmIterations {
         constexpr unsigned char kReadLater = 2; // read by a later phenotype
         constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
         std::vector<unsigned char> state(s_.haplotypes.size(), 0);
-        sides_.resize(s_.genotypes.size());
+        for (EmGenotype& g : s_.genotypes) {
+            g.first &= kPosition;
+            g.second &= kPosition;
+        }
         std::size_t largest = 0;
         for (const EmPhenotype& ph : s_.phenotypes) {
             largest = std::max(largest, ph.size);
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                sides_[k].first = static_cast<std::uint32_t>(s_.genotypes[k].first);
-                sides_[k].second = static_cast<std::uint32_t>(s_.genotypes[k].second);
-            }
         }
         if (inbreeding_) {
             for (const std::size_t i : s_.homozygotes) {
-                state[static_cast<std::size_t>(first_haplotype(i))] |= kIbd;
+                state[first_haplotype(i)] |= kIbd;
             }
         }
         // The additions of phenotype i, in their order.
         auto for_each_addition = [this](std::size_t i, auto take) {
             const EmPhenotype& ph = s_.phenotypes[i];
             if (ph.homozygote) {
-                take(sides_[ph.first].first);
+                take(s_.genotypes[ph.first].first);
                 return;
             }
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                take(sides_[k].second);
-                take(sides_[k].first);
+                take(s_.genotypes[k].second);
+                take(s_.genotypes[k].first);
             }
         };
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             for_each_addition(i, [&state](std::uint32_t& side) {
-                unsigned char& h = state[side];
+                unsigned char& h = state[side & kPosition];
                 if ((h & kAdded) == 0) {
                     side |= kFirstAddition;
                     h |= kAdded;
@@ -366,11 +386,11 @@ class EmIterations {
             }
             const EmPhenotype& ph = s_.phenotypes[i];
             if (ph.homozygote) {
-                state[sides_[ph.first].second & kPosition] |= kReadLater;
+                state[s_.genotypes[ph.first].second_haplotype()] |= kReadLater;
             } else {
                 for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                    state[sides_[k].first & kPosition] |= kReadLater;
-                    state[sides_[k].second & kPosition] |= kReadLater;
+                    state[s_.genotypes[k].first_haplotype()] |= kReadLater;
+                    state[s_.genotypes[k].second_haplotype()] |= kReadLater;
                 }
             }
         }
@@ -380,6 +400,20 @@ class EmIterations {
                 deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
             }
         }
+        // Which blocks of genotypes hold only genotypes whose haplotypes belong
+        // to them alone.
+        first_block_.resize(s_.phenotypes.size());
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            first_block_[i] = block_alone_.size();
+            for (std::size_t start = 0; !ph.homozygote && start < ph.size; start += kBlock) {
+                bool all = true;
+                for (std::size_t k = start; k < std::min(ph.size, start + kBlock); ++k) {
+                    all = all && alone(s_.genotypes[ph.first + k]);
+                }
+                block_alone_.push_back(all ? 1 : 0);
+            }
+        }
         proba_.resize(largest);
     }
 
@@ -387,11 +421,11 @@ class EmIterations {
     // frequencies f into proba_; returns their sum, the phenotype's
     // probability.
     double probabilities(const EmPhenotype& ph, const double* f, double F) {
-        const EmSides* g = sides_.data() + ph.first;
+        const EmGenotype* g = s_.genotypes.data() + ph.first;
         double total = 0.0;
         for (std::size_t k = 0; k < ph.size; ++k) {
-            const std::uint32_t a = g[k].first & kPosition;
-            const std::uint32_t b = g[k].second & kPosition;
+            const std::size_t a = g[k].first_haplotype();
+            const std::size_t b = g[k].second_haplotype();
             const double pa = f[a];
             const double pb = f[b];
             double p = 0.0;
@@ -406,34 +440,45 @@ class EmIterations {
         return total;
     }
 
-    // The M-step of a phenotype of two genotypes or more (count n,
+    // The M-step of phenotype i, of two genotypes or more (count n,
     // probability `total`), from the genotype probabilities in proba_: a
     // genotype's expected copies are w = n p / total. When its two
     // haplotypes belong to it alone, both take the new frequency
     // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
     // of a block of genotypes run side by side, and the next block's while
     // this one's frequencies are stored and their changes summed.
-    void take_genotypes(const EmSides* g, std::size_t size, double n, double total, double divisor,
-                        double* part) {
-        constexpr std::size_t kBlock = 16;
+    void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
+        const EmPhenotype& ph = s_.phenotypes[i];
+        const char* block_alone = block_alone_.data() + first_block_[i];
         double w[kBlock];
         double q[kBlock];
         double* next = next_.data();
         const double* now = current_.data();
         double first_change = 0.0;
         double second_change = 0.0;
-        for (std::size_t start = 0; start < size; start += kBlock) {
-            const std::size_t m = std::min(kBlock, size - start);
+        for (std::size_t start = 0; start < ph.size; start += kBlock) {
+            const std::size_t m = std::min(kBlock, ph.size - start);
             const double* p = proba_.data() + start;
             for (std::size_t j = 0; j < m; ++j) {
                 w[j] = n * p[j] / total;
                 q[j] = (0.0 + w[j]) / divisor;
             }
-            const EmSides* b = g + start;
+            const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+            if (*block_alone++ != 0) {
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                }
+                continue;
+            }
             for (std::size_t j = 0; j < m; ++j) {
                 if (alone(b[j])) {
-                    const std::uint32_t ha = b[j].first & kPosition;
-                    const std::uint32_t hb = b[j].second & kPosition;
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
                     next[hb] = q[j];
                     next[ha] = q[j];
                     first_change += std::fabs(q[j] - now[ha]);
@@ -450,7 +495,7 @@ class EmIterations {
 
     // True when both haplotypes of the genotype belong to it alone: each
     // receives one addition, and neither has an identical-by-descent count.
-    static bool alone(const EmSides& g) {
+    static bool alone(const EmGenotype& g) {
         constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
         return (g.first & g.second & kAlone) == kAlone &&
                ((g.first | g.second) & kIdenticalByDescent) == 0;
@@ -496,7 +541,7 @@ class EmIterations {
         for (EmPhenotype& ph : s_.phenotypes) {
             std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
             if (f != nullptr && ph.homozygote) {
-                const double p = (*f)[sides_[ph.first].second & kPosition];
+                const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
                 proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
                 ph.proba = proba_[0];
             } else if (f != nullptr) {
@@ -509,8 +554,8 @@ class EmIterations {
         }
     }
 
-    int first_haplotype(std::size_t phenotype) const {
-        return s_.genotypes[s_.phenotypes[phenotype].first].first;
+    std::size_t first_haplotype(std::size_t phenotype) const {
+        return s_.genotypes[s_.phenotypes[phenotype].first].first_haplotype();
     }
 
     EmSample& s_;
@@ -518,11 +563,14 @@ class EmIterations {
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    std::vector<EmSides> sides_;          // per genotype of s_.genotypes
     std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
-    std::vector<double> proba_;           // room for the largest phenotype's genotype probabilities
-    double last_f_ = 0.0;                 // the F of the last iteration
-    bool iterated_ = false;               // an iteration has run
+    // Per block of kBlock genotypes of a phenotype (from the phenotype's
+    // first_block_ on): 1 when each genotype's haplotypes belong to it alone.
+    std::vector<char> block_alone_;
+    std::vector<std::size_t> first_block_;
+    std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
+    double last_f_ = 0.0;       // the F of the last iteration
+    bool iterated_ = false;     // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
@@ -628,7 +676,7 @@ double count_homozygotes(const EmSample& s, TPopHaploDB& haplo, std::vector<doub
     double total = 0.0;
     for (const std::size_t i : s.homozygotes) {
         const EmPhenotype& ph = s.phenotypes[i];
-        const std::size_t h = static_cast<std::size_t>(s.genotypes[ph.first].first);
+        const std::size_t h = s.genotypes[ph.first].first_haplotype();
         const int n = static_cast<int>(ph.count);
         // Summed, so that a phenotype listed more than once (one entry per
         // individual) counts all its individuals.
@@ -811,8 +859,8 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
     alleles.create_pop_freq_vector(2);
     for (const EmPhenotype& ph : s.phenotypes) {
         const EmGenotype& g0 = s.genotypes[ph.first];
-        for (const int h : {g0.first, g0.second}) {
-            const TPopHaplotype* haplotype = s.haplotypes[static_cast<std::size_t>(h)];
+        for (const std::size_t h : {g0.first_haplotype(), g0.second_haplotype()}) {
+            const TPopHaplotype* haplotype = s.haplotypes[h];
             for (int l = 0; l < haplotype->nb_loci(); ++l) {
                 (*haplotype)[l]->pop_freq(0) += ph.count;
             }
@@ -839,8 +887,7 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
             if (setup.with_inbreeding) {
                 for (const std::size_t i : s.homozygotes) {
                     const EmPhenotype& ph = phenotypes[i];
-                    const TPopHaplotype* h =
-                        s.haplotypes[static_cast<std::size_t>(s.genotypes[ph.first].first)];
+                    const TPopHaplotype* h = s.haplotypes[s.genotypes[ph.first].first_haplotype()];
                     const double d = ph.count * F / ((1.0 - F) * product(h) + F);
                     for (int l = 0; l < h->nb_loci(); ++l) {
                         (*h)[l]->add_ibd_sum(d);
@@ -859,8 +906,8 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
         // A phenotype's probability from its first genotype only.
         for (EmPhenotype& ph : phenotypes) {
             const EmGenotype& g0 = s.genotypes[ph.first];
-            const TPopHaplotype* a = s.haplotypes[static_cast<std::size_t>(g0.first)];
-            const TPopHaplotype* b = s.haplotypes[static_cast<std::size_t>(g0.second)];
+            const TPopHaplotype* a = s.haplotypes[g0.first_haplotype()];
+            const TPopHaplotype* b = s.haplotypes[g0.second_haplotype()];
             if (ph.homozygote) {
                 const double P = product(a);
                 ph.proba = (1.0 - F) * P * P + F * P;
