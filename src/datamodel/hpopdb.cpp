@@ -25,16 +25,19 @@ constexpr double kLargestFloat = 3.4028234663852886e38;
 // of TAllele::operator<).
 class PositionRanks {
   public:
-    // Notes an allele met at the position.
+    // Notes an allele met at the position (the two met last are known).
     void meet(const TAllele* a) {
-        if (a == last_) {
+        if (a == last_[0]) {
             return;
         }
-        last_ = a;
-        const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
-        if (at == alleles_.end() || *at != a) {
-            alleles_.insert(at, a);
+        if (a != last_[1]) {
+            const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
+            if (at == alleles_.end() || *at != a) {
+                alleles_.insert(at, a);
+            }
         }
+        last_[1] = last_[0];
+        last_[0] = a;
     }
     // Ranks the alleles met; returns the number of bits a rank takes.
     int rank() {
@@ -66,7 +69,7 @@ class PositionRanks {
   private:
     std::vector<const TAllele*> alleles_; // in address order
     std::vector<std::uint64_t> ranks_;    // of alleles_[k]
-    const TAllele* last_ = nullptr;
+    const TAllele* last_[2] = {nullptr, nullptr};
 };
 
 } // namespace
@@ -637,20 +640,27 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
     const bool with_position = words == 1 && position_bits <= free_bits;
     const auto w = static_cast<std::size_t>(words);
     std::vector<std::uint64_t> keys(n * w, 0);
-    // Consecutive haplotypes often share alleles: the last rank found at each
-    // position is kept.
-    std::vector<const TAllele*> last_allele(bits.size(), nullptr);
-    std::vector<std::uint64_t> last_rank(bits.size(), 0);
+    // Consecutive haplotypes often share alleles, or take turns between two:
+    // the last two alleles met at each position are kept with their ranks.
+    struct Met {
+        const TAllele* allele[2] = {nullptr, nullptr};
+        std::uint64_t rank[2] = {0, 0};
+    };
+    std::vector<Met> met(bits.size());
     for (std::size_t i = 0; i < n; ++i) {
         const TPopHaplotype* h = view[i];
         std::uint64_t* key = keys.data() + i * w;
         for (std::size_t k = 0; k < bits.size(); ++k) {
             const TAllele* a = (*h)[static_cast<int>(k)];
-            if (a != last_allele[k]) {
-                last_allele[k] = a;
-                last_rank[k] = ranks[k].of(a);
+            Met& m = met[k];
+            if (a != m.allele[0]) {
+                const std::uint64_t r = a == m.allele[1] ? m.rank[1] : ranks[k].of(a);
+                m.allele[1] = m.allele[0];
+                m.rank[1] = m.rank[0];
+                m.allele[0] = a;
+                m.rank[0] = r;
             }
-            key[word_of[k]] |= last_rank[k] << shift_of[k];
+            key[word_of[k]] |= m.rank[0] << shift_of[k];
         }
         if (with_position) {
             key[0] |= static_cast<std::uint64_t>(i);
