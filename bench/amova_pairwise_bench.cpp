@@ -21,9 +21,9 @@
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
 #include "foundation/random.h"
+#include "population/popbase.h"
 #include "runenv/engine_build.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

@@ -26,8 +26,8 @@
 #include "foundation/random.h"
 #include "one_pass_em_bench_support.h"
 #include "popgen/popgen.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <vector>
 
-#include "demography/expdem.h"
-#include "demography/spatialexp.h"
+#include "expansion/expdem.h"
+#include "expansion/spatialexp.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
 

@@ -8,7 +8,7 @@
 
 #include <sys/resource.h>
 
-#include "demography/genealgy.h"
+#include "coalescent/genealgy.h"
 #include "foundation/random.h"
 #include "samples/sample.h"
 

@@ -9,7 +9,7 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class GenotypeBenchSample {
   public:

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "differentiation/minspanet.h"
 #include "foundation/recmat.h"
+#include "network/minspanet.h"
 
 namespace {
 

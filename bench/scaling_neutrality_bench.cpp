@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "coalescent/genealgy.h"
 #include "datamodel/alldb.h"
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
 #include "datatypes/popdna.h"
-#include "demography/genealgy.h"
 #include "foundation/random.h"
 #include "runenv/settings.h"
 

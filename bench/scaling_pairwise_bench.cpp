@@ -29,9 +29,9 @@
 #include "datamodel/hapldb.h"
 #include "datamodel/profile.h"
 #include "foundation/random.h"
+#include "population/popbase.h"
 #include "runenv/engine_build.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "demography/selscan_core.h"
 #include "heap_accounting.h"
 #include "project/project.h"
 #include "samples/sample.h"
+#include "selection/selscan_core.h"
 #include "selscan_bench_support.h"
 
 namespace {

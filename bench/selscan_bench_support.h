@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "datamodel/hapdef.h"
+#include "foundation/errors.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"

@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Checks the floors of the source tree (see README, "Floors"): no include goes
-# up a floor, the analyses never reach for the driver's globals or the
-# settings statics, engine code reports through E.report and writes to the log
-# through engine_log(), and the grouping driver includes nothing but its own
-# headers and the C++ standard library (its one layer over the operating
-# system, src/grouping/platform.cpp, may also include the POSIX headers of
-# processes and files, and those of waiting on a process descriptor: poll.h
-# and sys/syscall.h). Prints one line per fault and exits 1 when there is
-# any; prints nothing and exits 0 otherwise.
+# Checks the floors of the source tree (see README, "Floors"): every engine
+# folder stands on one floor, and the analysis floor is a stack of layers of
+# its own; an include goes down a floor or a layer, or stays in its folder,
+# never up and never sideways to another folder of the same floor or layer.
+# Project headers are included in double quotes (so that this check sees
+# them); the analyses never reach for the driver's globals, the settings
+# statics or the input-file static of the settings through an instance;
+# engine code reports through E.report and writes to the log through
+# engine_log(); and the grouping driver includes nothing but its own headers
+# and the C++ standard library (its one layer over the operating system,
+# src/grouping/platform.cpp, may also include the POSIX headers of processes
+# and files, and those of waiting on a process descriptor: poll.h and
+# sys/syscall.h). Prints one line per fault and exits 1 when there is any;
+# prints nothing and exits 0 otherwise.
 #
 # Usage: tools/check_layers.sh [source-root]   (default: the src/ beside tools/)
+#        tools/check_layers.sh --graph [source-root]
+# With --graph it prints the include graph of the engine's folders instead, one
+# "from to" line per pair of folders that an include joins (pipe it into tsort,
+# which reports any loop).
 set -euo pipefail
 
+graph=0
+if [ "${1:-}" = "--graph" ]; then
+    graph=1
+    shift
+fi
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)/src"}
 if [ ! -d "$root" ]; then
     echo "check_layers: no source folder $root" >&2
@@ -19,32 +33,67 @@ if [ ! -d "$root" ]; then
 fi
 root=$(cd "$root" && pwd)
 
+if [ "$graph" -eq 1 ]; then
+    find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
+        xargs -r awk -v root="$root/" '
+FNR == 1 { from = substr(FILENAME, length(root) + 1); sub(/\/.*/, "", from) }
+/^[ \t]*#[ \t]*include[ \t]*["<][a-z_]+\// {
+    to = $0; sub(/^[ \t]*#[ \t]*include[ \t]*["<]/, "", to); sub(/\/.*/, "", to)
+    if (from != "grouping" && to != from && (to != "grouping") && system("test -d \"" root to "\"") == 0)
+        print from, to
+}' | LC_ALL=C sort -u
+    exit 0
+fi
+
+# The static member functions of the run settings that the analyses may call
+# through the settings they are given: the run's shared progress. Every other
+# static of the settings (the input file of the run list above all) belongs
+# to the run-list loop and the project run.
+progress_statics="set_to_do_work work_to_do set_work_done inc_work_done work_done set_message print_message print_info"
+
 status=0
 find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
-    xargs -r awk -v root="$root/" '
-# The floors, lowest first. runenv/errors is the ground floor of the engine
-# and shares the foundation floor. The project object (src/project/project*)
-# owns and runs the analyses, so it stands above them; the other files of
-# src/project/ (section writers, generated project files) stand below them.
-function floor_of(p) {
-    if (p == "runenv/errors.h" || p == "runenv/errors.cpp" || p == "runenv/messages.inc") return 1
-    if (p ~ /^foundation\//) return 1
-    if (p ~ /^datamodel\//) return 2
-    if (p ~ /^runenv\//) return 3
-    if (p ~ /^project\/project/) return 6
-    if (p ~ /^project\//) return 4
-    if (p ~ /^(samples|popgen|datatypes|amova|summary|phase|differentiation|demography|translate)\//) return 5
-    if (p ~ /^driver\//) return 7
-    if (p ~ /^grouping\//) return 9
+    xargs -r awk -v root="$root/" -v progress="$progress_statics" '
+# The floors, lowest first, and the layers of the analysis floor, lowest
+# first. A folder stands on one floor (and, on the analysis floor, in one
+# layer); folders of one floor or layer never include each other.
+function floor_of(p,    d) {
+    d = p; sub(/\/.*/, "", d)
+    if (d == "foundation") return 1
+    if (d == "datamodel" || d == "runenv") return 2
+    if (d == "projectfiles") return 3
+    if (d in layer) return 4
+    if (d == "project") return 5
+    if (d == "driver") return 6
+    if (d == "grouping") return 9
     return 0
+}
+function layer_of(p,    d) {
+    d = p; sub(/\/.*/, "", d)
+    return (d in layer) ? layer[d] : 0
+}
+function folder_of(p,    d) {
+    d = p; sub(/\/.*/, "", d)
+    return d
 }
 function fault(msg) {
     print "src/" rel ":" FNR ": " msg
     faults++
 }
 BEGIN {
-    name[1] = "foundation"; name[2] = "datamodel"; name[3] = "runenv"; name[4] = "project files"
-    name[5] = "analyses"; name[6] = "project"; name[7] = "driver"; name[9] = "grouping"
+    name[1] = "foundation"; name[2] = "datamodel and runenv"; name[3] = "project files"
+    name[4] = "analyses"; name[5] = "project"; name[6] = "driver"; name[9] = "grouping"
+    # The analysis layers.
+    layer["population"] = 1; layer["coalescent"] = 1; layer["phase"] = 1; layer["network"] = 1
+    layer["popgen"] = 2
+    layer["expansion"] = 3
+    layer["datatypes"] = 4
+    layer["samples"] = 5
+    layer["differentiation"] = 6
+    layer["amova"] = 7; layer["summary"] = 7; layer["translate"] = 7; layer["selection"] = 7
+    lname[1] = "sample kernels"; lname[2] = "statistics"; lname[3] = "expansion fits"
+    lname[4] = "data types"; lname[5] = "sample collection"; lname[6] = "tests between samples"
+    lname[7] = "analyses over collections"
     n = split("algorithm any array atomic barrier bit bitset charconv chrono codecvt compare " \
         "complex concepts condition_variable coroutine deque exception execution expected " \
         "filesystem format forward_list fstream functional future initializer_list iomanip ios " \
@@ -64,18 +113,35 @@ BEGIN {
     for (i = 1; i <= n; i++) posix[list[i]] = 1
     W = "(^|[^A-Za-z0-9_])"
     E_ = "([^A-Za-z0-9_]|$)"
+    # The statics of the run settings that the analyses may not call, read
+    # from the settings header: all but the progress ones.
+    n = split(progress, list, " ")
+    for (i = 1; i <= n; i++) allowed[list[i]] = 1
+    forbidden = ""
+    header = root "runenv/settings.h"
+    while ((getline line < header) > 0) {
+        if (line ~ /^[ \t]*static[^(;=]*[ \t&*][A-Za-z_][A-Za-z0-9_]*\(/) {
+            f = line; sub(/\(.*/, "", f); sub(/.*[ \t&*]/, "", f)
+            if (!(f in allowed)) forbidden = forbidden (forbidden == "" ? "" : "|") f
+        }
+    }
+    close(header)
 }
 FNR == 1 {
     rel = substr(FILENAME, length(root) + 1)
     dir = rel; sub(/\/[^\/]*$/, "", dir)
     floor = floor_of(rel)
-    if (floor == 0) fault("lies in no floor; put it in a subsystem folder (see README)")
+    if (floor == 0) fault("lies in no floor; put it in a folder of a floor (see README)")
 }
 floor == 0 { next }
 /^[ \t]*#[ \t]*include[ \t]*</ {
     h = $0; sub(/^[ \t]*#[ \t]*include[ \t]*</, "", h); sub(/>.*/, "", h)
-    if (floor == 9 && !(h in std) && !(rel == "grouping/platform.cpp" && h in posix))
-        fault("includes <" h ">: the grouping driver uses only its own headers and the C++ standard library")
+    if (floor == 9) {
+        if (!(h in std) && !(rel == "grouping/platform.cpp" && h in posix))
+            fault("includes <" h ">: the grouping driver uses only its own headers and the C++ standard library")
+    } else if (h ~ /\// && floor_of(h) != 0) {
+        fault("includes <" h ">: a header of the project is included in double quotes, so that its floor is checked")
+    }
     next
 }
 /^[ \t]*#[ \t]*include[ \t]*"/ {
@@ -87,20 +153,34 @@ floor == 0 { next }
         next
     }
     t = floor_of(target)
-    if (t == 0 || t == 9)
+    if (t == 0 || t == 9) {
         fault("includes \"" q "\", which lies outside the engine floors")
-    else if (t > floor)
+    } else if (t > floor) {
         fault("includes \"" q "\" (" name[t] ") from the " name[floor] " floor: an include may not go up a floor")
+    } else if (t == floor && folder_of(target) != folder_of(rel)) {
+        if (floor != 4) {
+            fault("includes \"" q "\" (" folder_of(target) ") from " folder_of(rel) ", beside it on the " name[floor] " floor: an include may not go sideways")
+        } else if (layer_of(target) > layer_of(rel)) {
+            fault("includes \"" q "\" (" lname[layer_of(target)] ") from the " lname[layer_of(rel)] " layer: an include may not go up a layer")
+        } else if (layer_of(target) == layer_of(rel)) {
+            fault("includes \"" q "\" (" folder_of(target) ") from " folder_of(rel) ", beside it in the " lname[layer_of(rel)] " layer: an include may not go sideways")
+        }
+    }
     next
 }
 # What the analyses never name: the driver globals and the settings statics;
 # they get the run settings, project parts, result stream and log as parameters.
-floor == 5 && ($0 ~ W "(PPP|proj_file|set_file|run_file|input_file|num_proj_done)" E_ || $0 ~ W "settings::") {
+floor == 4 && ($0 ~ W "(PPP|proj_file|set_file|run_file|input_file|num_proj_done)" E_ || $0 ~ W "settings::") {
     fault("an analysis names a driver global or a settings static (take it as a parameter): " $0)
+    next
+}
+# Nor do they call those statics through an instance of the settings.
+floor == 4 && forbidden != "" && $0 ~ "(\\.|->)[ \t]*(" forbidden ")[ \t]*\\(" {
+    fault("an analysis calls a static of the settings through an instance (take it as a parameter): " $0)
 }
 # Engine code reports through E.report (named message codes) and writes the
 # log through engine_log(); only the reporter itself uses the raw forms.
-floor != 9 && rel != "runenv/errors.cpp" && rel != "runenv/errors.h" &&
+floor != 9 && rel != "foundation/errors.cpp" && rel != "foundation/errors.h" &&
     ($0 ~ W "E\\.error\\(" || $0 ~ /\*_AOS_/ || $0 ~ /_AOS_ *[!=]= *nullptr/) {
     fault("report through E.report and write the log through engine_log(): " $0)
 }

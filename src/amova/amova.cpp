@@ -10,12 +10,12 @@
 
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
+#include "population/popbase.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 
@@ -397,7 +397,7 @@ void Amova::run_design() {
     amova_case = choose_amova_case(in);
 
     if (_AMOVA_RES_ != 0 && ofs_amova_res != nullptr) {
-        *ofs_amova_res << s.get_input_file() << "\t";
+        *ofs_amova_res << s.get_project_file() << "\t";
         batch_line_open = true;
     }
     if (const CaseEntry* entry = find_case(amova_case)) {

@@ -19,12 +19,12 @@
 #include "datamodel/hapdef.h"
 #include "differentiation/mantel.h"
 #include "foundation/broyden.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 
 namespace {
@@ -219,7 +219,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
             in.names.emplace_back(p->pop_name().c_str());
         }
         in.num_permutations = num_permutations;
-        in.project_name = s.get_input_file().c_str();
+        in.project_name = s.get_project_file().c_str();
         print_pairwise_section(*s.ofs(), s, m, in);
     }
     *s.ofs() << std::endl;

@@ -15,11 +15,11 @@
 #include "amova/amova.h"
 #include "amova/amova_nullfiles.h"
 #include "datamodel/dmat.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/struct.h"
 
 // ---- One group of populations ----

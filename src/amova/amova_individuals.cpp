@@ -9,11 +9,11 @@
 
 #include "amova/amova.h"
 #include "datamodel/dmat.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "amova/amova.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/struct.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "amova/amova_pairwise.h"
 #include "datamodel/dmat.h"
-#include "samples/haplotype_sums.h"
+#include "population/haplotype_sums.h"
 
 namespace {
 

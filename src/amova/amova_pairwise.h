@@ -70,7 +70,7 @@ struct PairSums {
 // after a permutation then works in proportion to the pair's gene copies and
 // haplotypes, whatever the number of haplotypes of the project, on a matrix
 // of the pair's own size. The sums are the values that the populations' own
-// sums give (samples/haplotype_sums.h), to the last bit: they add in the
+// sums give (population/haplotype_sums.h), to the last bit: they add in the
 // same order, or, when every distance of the pair is a whole number and no
 // sum comes near 2^52, they are exact, and sample b's sum and the sum
 // between the samples follow from sample a's counts and sums fixed for the

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "amova/amova_pairwise.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"

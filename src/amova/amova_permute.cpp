@@ -9,7 +9,7 @@
 
 #include "amova/amova.h"
 #include "foundation/random.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "amova/amova.h"
 #include "datamodel/dmat.h"
+#include "foundation/errors.h"
 #include "foundation/work_files.h"
+#include "population/popbase.h"
 #include "runenv/engine_build.h"
-#include "runenv/errors.h"
-#include "samples/popbase.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 #include "runenv/sumstat.h"
 #include "samples/sample.h"

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/random.h"
-#include "runenv/errors.h"
 
 int TAllele::numPop = 0;
 int TAllele::numGroup = 0;

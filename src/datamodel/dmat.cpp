@@ -5,9 +5,9 @@
 #include <new>
 #include <sstream>
 
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // labels in the project file, and its own copy of the project's profile. It
 // owns its elements, labels and name. It reads the matrix data of a
 // [[DistanceMatrix]] section; the section text for the result document is
-// written by the project floor (project/dmat_section.h), which knows the
+// written by the project floor (projectfiles/dmat_section.h), which knows the
 // result markup.
 #pragma once
 

@@ -8,8 +8,8 @@
 
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 
 namespace {
 

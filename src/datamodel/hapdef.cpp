@@ -4,9 +4,9 @@
 
 #include "datamodel/profile.h"
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 
 namespace {
 

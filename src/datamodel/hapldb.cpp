@@ -7,10 +7,10 @@
 
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 
 namespace {
 

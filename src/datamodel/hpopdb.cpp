@@ -9,10 +9,10 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/containers.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/random.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -4,13 +4,10 @@
 #include <limits>
 #include <new>
 
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
-
-my_string UsedHaplListDefault("NONE");
-my_string RecessiveAlleleDefault("null");
 
 namespace {
 

@@ -11,19 +11,12 @@
 #include <ostream>
 #include <vector>
 
-#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
+#include "foundation/errors.h"
 #include "foundation/limits.h"
-#include "runenv/errors.h"
 
 class settings;
-
-// Turns the name of an external file given in a project into the path it is
-// read from. The run's resolver reads the cleaned copy in the result folder
-// (runenv/proj_prep.h, cleaned_copy_resolver); outside a run a caller may
-// resolve names from the project's folder (external_source_resolver). The
-// data model never reads a path from the run settings itself.
-using PathResolver = std::function<my_string(const my_string& name)>;
 
 class ProfileSettings {
   public:

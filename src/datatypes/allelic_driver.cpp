@@ -12,8 +12,8 @@
 #include "datatypes/datatype_support.h"
 #include "datatypes/popmic.h"
 #include "datatypes/popsta.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
 #include "runenv/xml.h"
@@ -182,7 +182,7 @@ void AllelicDriver::unknown_phase(const char* first_line) {
 }
 
 void AllelicDriver::name_pair(std::ostream& os) const {
-    os << "\"" << run_.get_input_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
+    os << "\"" << run_.get_project_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
 }
 
 void AllelicDriver::run() {
@@ -510,7 +510,7 @@ bool AllelicDriver::haplotype_frequencies() {
         engine_log() << "\tComputing haplotype frequencies ...\n";
         if (std::ofstream* line = batch_stream(_ALLELE_FREQS_, ofs_allele_freqs)) {
             // The head of the line that the frequency operation continues and ends.
-            *line << "\"" << run_.get_input_file() << "\"\t";
+            *line << "\"" << run_.get_project_file() << "\"\t";
         }
         sample_.calc_hapl_dat_hapl_freq(run_);
         engine_log() << "\tdone!";

@@ -9,7 +9,7 @@
 #include "datatypes/allelic_driver.h"
 #include "datatypes/popmic.h"
 #include "datatypes/popsta.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "datamodel/hapdef.h"
 #include "foundation/cstring.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/recmat.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 
 // The name of the reference haplotype of DNA and RFLP samples.

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "demography/expdem.h"
-#include "demography/spatialexp.h"
+#include "expansion/expdem.h"
+#include "expansion/spatialexp.h"
 #include "popgen/popgen.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"

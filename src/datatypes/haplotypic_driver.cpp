@@ -12,8 +12,8 @@
 #include "datamodel/hapldb.h"
 #include "datatypes/datatype_support.h"
 #include "datatypes/expansion_fits.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
 #include "runenv/xml.h"
@@ -113,7 +113,7 @@ bool HaplotypicDriver::original_count_shown() const {
 }
 
 void HaplotypicDriver::name_pair(std::ostream& os) const {
-    os << "\"" << run_.get_input_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
+    os << "\"" << run_.get_project_file() << "\"\t\"" << sample_.pop_name() << "\"\t";
 }
 
 void HaplotypicDriver::progress(const char* message) {
@@ -311,7 +311,7 @@ bool HaplotypicDriver::haplotype_frequencies() {
         engine_log() << texts_.frequency_log;
         if (std::ofstream* line = batch(_ALLELE_FREQS_, ofs_allele_freqs)) {
             // The head of the line that the frequency operation continues and ends.
-            *line << "\"" << run_.get_input_file() << "\"\t";
+            *line << "\"" << run_.get_project_file() << "\"\t";
         }
         sample_.calc_hapl_dat_hapl_freq(run_);
         engine_log() << texts_.frequency_done << std::endl;

@@ -20,7 +20,7 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 #include "popgen/popgen.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class settings;
 

@@ -7,7 +7,7 @@
 
 #include "datatypes/haplotypic_driver.h"
 #include "datatypes/popdna.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/glbobj.h"
 
 namespace {

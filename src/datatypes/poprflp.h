@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "popgen/popgen.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class settings;
 

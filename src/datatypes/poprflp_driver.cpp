@@ -9,7 +9,7 @@
 
 #include "datatypes/haplotypic_driver.h"
 #include "datatypes/poprflp.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "popgen/popgen.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class settings;
 

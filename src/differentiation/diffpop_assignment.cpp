@@ -9,7 +9,7 @@
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
 #include "differentiation/diffpop.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"

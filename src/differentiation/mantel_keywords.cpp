@@ -9,9 +9,9 @@
 
 #include "differentiation/mantel.h"
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "differentiation/mantel.h"
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "differentiation/mantel.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "runenv/html_out.h"
 #include "runenv/settings.h"
 

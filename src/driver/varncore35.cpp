@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "driver/varnstart.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/work_files.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 

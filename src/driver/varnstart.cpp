@@ -8,12 +8,12 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "foundation/work_files.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/own_files.h"
 #include "runenv/page_files.h"

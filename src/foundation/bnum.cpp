@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/stream_bytes.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
-#include "runenv/errors.h"
 
 namespace {
 

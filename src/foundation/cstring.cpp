@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/charclass.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "foundation/charclass.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 IniFile INIFILE;
 

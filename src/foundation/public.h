@@ -1,7 +1,7 @@
 // Small shared utilities of the engine: text-to-number and number-to-text
 // conversions, string reversal, folder/file creation, deletion and copy, path
 // tests. Nothing here owns state except the global INIFILE. (The header
-// blocks of generated project files are written by project/generated_project.h.)
+// blocks of generated project files are written by projectfiles/generated_project.h.)
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "foundation/errors.h"
 #include "foundation/work_files.h"
-#include "runenv/errors.h"
 
 namespace {
 

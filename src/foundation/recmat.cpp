@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
 #include "foundation/stream_bytes.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/random.h"
-#include "runenv/errors.h"
 
 namespace {
 

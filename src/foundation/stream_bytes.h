@@ -10,7 +10,7 @@
 #include <istream>
 
 #include "foundation/cstring.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 // The number of bytes from the read position to the end of the stream, or -1
 // when the stream cannot tell (not seekable); the read position is kept.

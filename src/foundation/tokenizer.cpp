@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "foundation/charclass.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 const my_string Identifiers[NBID] = {
     "recessiveallele",    "datatype",      "distmat",

@@ -7,7 +7,7 @@
 #include <istream>
 
 #include "foundation/cstring.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 // The number of keywords the stream readers accept before an '='.
 inline constexpr int NBID = 40;

@@ -6,8 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "foundation/errors.h"
 #include "foundation/numfmt.h"
-#include "runenv/errors.h"
 
 TriMat::TriMat() = default;
 

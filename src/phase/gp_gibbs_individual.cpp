@@ -4,11 +4,11 @@
 #include <ostream>
 #include <utility>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "phase/gp_gibbs_sample.h"
-#include "runenv/errors.h"
 
 int TGamete::numLoci = 0;
 int TGamete::DataType = STANDARD;

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <utility>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <memory>
 #include <vector>
 
+#include "coalescent/genealgy.h"
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
-#include "demography/genealgy.h"
 #include "foundation/bnum.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 #include "foundation/recmat.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class Haplo_DB;
 class settings;
@@ -302,7 +302,7 @@ class PopGenetics : public Population, public PopGeneticsFields {
 
     // ---- Haplotype frequencies of unphased genotypes by EM ----
 
-    // ---- Gametic phases of unphased genotypes by the Gibbs sampler (phase/gp_gibbs_results.cpp)
+    // ---- Gametic phases of unphased genotypes by the Gibbs sampler (popgen/gp_gibbs_results.cpp)
     // ---- Runs the Gibbs phase sampler on one entry per individual of the sample's genotypes (a
     // copy; the sampler is kept in _gibbsSampler until the next estimation) and, with
     // GibbsNumSamples above 0, writes its result section to the result stream of `s` and the best

@@ -8,13 +8,13 @@
 #include <new>
 #include <ostream>
 
-#include "differentiation/minspanet.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/recmat.h"
+#include "network/minspanet.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
 #include "popgen/spanning_network.h"
-#include "runenv/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"
 #include "runenv/settings.h"

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 
@@ -45,7 +45,7 @@ std::size_t index_of(const std::vector<const TAllele*>& list, const TAllele* all
 
 // The head of a sample's batch summary line: project and sample names.
 void write_name_pair(std::ostream& os, const settings& s, const my_string& sample) {
-    os << "\"" << s.get_input_file() << "\"\t\"" << sample << "\"\t";
+    os << "\"" << s.get_project_file() << "\"\t\"" << sample << "\"\t";
 }
 
 // A chain's pair descriptor as the driver gave it, put back on every way

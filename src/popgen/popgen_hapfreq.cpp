@@ -7,10 +7,10 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 

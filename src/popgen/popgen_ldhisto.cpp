@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 

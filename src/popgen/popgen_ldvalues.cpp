@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 

@@ -12,11 +12,11 @@
 #include <new>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/recmat.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <ostream>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
@@ -459,7 +459,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& os,
            << RULE_60 << "\n"
            << std::endl;
         if (batch != nullptr) {
-            write_name_pair(*batch, s.get_input_file(), sample_name);
+            write_name_pair(*batch, s.get_project_file(), sample_name);
             *batch << n << "\t";
             if (show_original) {
                 *batch << nb_haplotypes_before_merge << "\t";
@@ -568,7 +568,7 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& os,
     print_exp_freq(os, sums);
 
     if (batch != nullptr) {
-        write_name_pair(*batch, s.get_input_file(), sample_name);
+        write_name_pair(*batch, s.get_project_file(), sample_name);
         *batch << n << "\t";
         if (!merged) {
             *batch << haplotypes << "\t";
@@ -676,7 +676,7 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os) {
     write_fixed(os, 5);
     os << "No. of genes in sample       :" << std::setw(12) << sample_size << std::endl;
     write_chakraborty_rows(os, v, labels);
-    write_chakraborty_batch(s.get_input_file(), sample_name, v);
+    write_chakraborty_batch(s.get_project_file(), sample_name, v);
 }
 
 void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os,
@@ -722,7 +722,7 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os,
                                           "P(exactly k alleles)                      :",
                                           "P(k or more alleles)                      :"};
     write_chakraborty_rows(os, v, labels);
-    write_chakraborty_batch(s.get_input_file(), sample_name, v);
+    write_chakraborty_batch(s.get_project_file(), sample_name, v);
 }
 
 // ---------------------------------------------------------------- Fu's Fs

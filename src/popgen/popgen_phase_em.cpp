@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
+#include "population/plain_em.h"
 #include "runenv/references.h"
 #include "runenv/settings.h"
-#include "samples/plain_em.h"
 
 namespace {
 

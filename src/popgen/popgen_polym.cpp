@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
-#include "runenv/errors.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "datamodel/hapldb.h"
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
 
 namespace {
 

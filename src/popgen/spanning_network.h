@@ -9,9 +9,9 @@
 #include <functional>
 #include <ostream>
 
-#include "differentiation/minspanet.h"
 #include "foundation/cstring.h"
 #include "foundation/recmat.h"
+#include "network/minspanet.h"
 
 struct SpanningNetworkText {
     // The label of OTU i (0 <= i < the matrix's dimension).

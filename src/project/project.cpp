@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/errors.h"
 #include "foundation/work_files.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/own_files.h"
@@ -42,6 +42,7 @@ void Project::link_profile() {
 }
 
 void Project::build_res_bac_names() {
+    run_settings.set_project_file(settings::get_input_file());
     my_string stem(settings::get_input_file());
     stem.remove_extension();
     const my_string result = stem + ".htm";

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "amova/amova_results.h"
+#include "coalescent/genealgy.h"
 #include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "datamodel/profile.h"
-#include "demography/genealgy.h"
 #include "differentiation/mantel.h"
 #include "runenv/settings.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/errors.h"
 #include "popgen/spanning_network.h"
-#include "project/dmat_section.h"
 #include "project/project.h"
-#include "runenv/errors.h"
+#include "projectfiles/dmat_section.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"

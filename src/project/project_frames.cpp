@@ -6,9 +6,9 @@
 #include <functional>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/xml.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "amova/amova.h"
 #include "differentiation/diffpop.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
 #include "samples/sample.h"

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "foundation/work_files.h"
-#include "project/dmat_section.h"
 #include "project/project.h"
-#include "runenv/errors.h"
+#include "projectfiles/dmat_section.h"
 #include "runenv/output_switch.h"
 #include "runenv/proj_prep.h"
 #include "samples/sample.h"

@@ -10,10 +10,10 @@
 
 #include "amova/amova.h"
 #include "amova/amova_table.h"
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
 #include "samples/sample.h"

@@ -12,11 +12,11 @@
 #include <ostream>
 #include <sstream>
 
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

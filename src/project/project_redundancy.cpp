@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/html_out.h"
 #include "samples/sample.h"
 

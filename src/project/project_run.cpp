@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "differentiation/diffpop.h"
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"

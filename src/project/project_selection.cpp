@@ -3,12 +3,12 @@
 #include <fstream>
 #include <vector>
 
-#include "demography/selscan_core.h"
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
+#include "selection/selscan_core.h"
 
 void Project::computeMeanHeterozygosityOverSamplesInStructure(Samples const& observed,
                                                               Structure const& grouping) {

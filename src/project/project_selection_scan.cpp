@@ -14,17 +14,17 @@
 #include <system_error>
 #include <vector>
 
-#include "demography/selscan_core.h"
-#include "demography/selscan_report.h"
+#include "foundation/errors.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/xml.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
+#include "selection/selscan_core.h"
+#include "selection/selscan_report.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/own_files.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"

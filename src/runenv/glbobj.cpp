@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
 #include "runenv/sumstat.h"
 
 // The batch summary switches; 1 opens the switch's batch files.
@@ -63,7 +63,7 @@ extern std::ofstream* ofs_selection_res;
 extern std::ofstream* ofs_allele_freqs;
 
 // The profile default texts UsedHaplListDefault and RecessiveAlleleDefault
-// are declared with the data type in datamodel/datatype.h.
+// are declared with the data type in foundation/datatype.h.
 // The engine directory of the run (from the run list's first line).
 extern my_string VarnexExeDirectory;
 // The folder of the running engine program, with a final '/', where the

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <fstream>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
 #include "runenv/xml.h"

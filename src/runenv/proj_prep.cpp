@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <ostream>
 #include <string>
 
-#include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
 
 class settings;
 

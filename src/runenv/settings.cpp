@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 
 char silentVarnex = 0;
 
@@ -298,6 +298,7 @@ void settings::reset_initial_values() {
     result_folder = "";
     result_file = "";
     backup_file = "";
+    project_file = "";
     project_dir = "";
     settings_file = "";
     for (my_string& name : null_distrib_files) {
@@ -353,6 +354,7 @@ settings& settings::operator=(const settings& other) {
     result_folder = other.result_folder;
     result_file = other.result_file;
     backup_file = other.backup_file;
+    project_file = other.project_file;
     project_dir = other.project_dir;
     settings_file = other.settings_file;
     engine_dir = other.engine_dir;

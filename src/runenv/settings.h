@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/datatype.h"
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
 
 class Samples;
 class Structure;
@@ -144,6 +144,10 @@ class settings {
     void set_result_file(const my_string& s) { result_file = s; }
     const my_string& get_backup_file() const { return backup_file; }
     void set_backup_file(const my_string& s) { backup_file = s; }
+    // The project file of the run as the run list names it; the analyses
+    // write it into their batch lines.
+    const my_string& get_project_file() const { return project_file; }
+    void set_project_file(const my_string& s) { project_file = s; }
     const my_string& get_project_dir() const { return project_dir; }
     void set_project_dir(const my_string& s) { project_dir = s; }
     const my_string& get_settings_file() const { return settings_file; }
@@ -337,6 +341,7 @@ class settings {
     my_string result_folder;
     my_string result_file;
     my_string backup_file;
+    my_string project_file;
     my_string project_dir;
     my_string settings_file;
     my_string engine_dir;

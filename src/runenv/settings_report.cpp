@@ -8,8 +8,8 @@
 #include <iomanip>
 #include <string>
 
+#include "foundation/errors.h"
 #include "foundation/trimat.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"

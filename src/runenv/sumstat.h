@@ -4,9 +4,9 @@
 // the engine sets its switches, so in a run it stays inert and writes no file.
 #pragma once
 
-#include "datamodel/datatype.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
 
 class TSumStat {
   public:

@@ -9,11 +9,11 @@
 #include "datatypes/popmic.h"
 #include "datatypes/poprflp.h"
 #include "datatypes/popsta.h"
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
-#include "samples/sample_counts.h"
+#include "population/sample_counts.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <ostream>
 #include <vector>
 
+#include "coalescent/genealgy.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "datamodel/profile.h"
-#include "demography/genealgy.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class PopGenetics;
 class Project;

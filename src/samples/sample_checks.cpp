@@ -4,7 +4,7 @@
 // gametes, and the links to the project's allele database.
 #include <cmath>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "samples/sample.h"
 
 namespace {

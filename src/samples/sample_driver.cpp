@@ -14,9 +14,9 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "project/generated_project.h"
-#include "runenv/errors.h"
+#include "projectfiles/generated_project.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "samples/sample.h"
 
 namespace {

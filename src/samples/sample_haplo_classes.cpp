@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/xml.h"
 #include "samples/sample.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 
 namespace {

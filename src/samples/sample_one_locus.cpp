@@ -8,10 +8,10 @@
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
 #include "datamodel/pheno.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
+#include "population/popbase.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

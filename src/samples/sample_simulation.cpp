@@ -9,7 +9,7 @@
 #include "datamodel/hapdef.h"
 #include "datamodel/hpopdb.h"
 #include "datamodel/pheno.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "samples/struct.h"

@@ -5,11 +5,11 @@
 #include <numeric>
 #include <sstream>
 
+#include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 
 namespace {

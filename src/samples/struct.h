@@ -17,7 +17,7 @@
 #include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 
 class Samples;
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/charclass.h"
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/tokenizer.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 

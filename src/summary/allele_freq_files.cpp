@@ -9,9 +9,9 @@
 #include <string>
 
 #include "datamodel/alldb.h"
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 

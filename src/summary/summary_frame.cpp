@@ -6,8 +6,8 @@
 #include <iomanip>
 #include <string>
 
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
-#include "runenv/errors.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"

@@ -15,9 +15,9 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "translate/imp_exp.h"

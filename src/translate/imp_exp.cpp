@@ -4,9 +4,9 @@
 #include <fstream>
 #include <ostream>
 
+#include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
-#include "runenv/errors.h"
 #include "translate/imp_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datamodel/dmat.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
 #include "translate/imp_text.h"

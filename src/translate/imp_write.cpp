@@ -1,7 +1,7 @@
 #include "translate/imp_write.h"
 
 #include "datamodel/alldb.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "samples/sample.h"
 #include "translate/imp_text.h"
 

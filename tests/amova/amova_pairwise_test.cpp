@@ -81,9 +81,8 @@ struct Pairs : AmovaFixture {
 // on while the object lives; the project is called "proj.vxp".
 class PairBatch {
   public:
-    PairBatch() : saved_switch_(_PAIRWISE_DIST_), saved_input_(settings::get_input_file()) {
+    PairBatch() : saved_switch_(_PAIRWISE_DIST_) {
         _PAIRWISE_DIST_ = 1;
-        settings::set_input_file(my_string("proj.vxp"));
         for (std::size_t i = 0; i < kFiles.size(); ++i) {
             saved_[i] = *kFiles[i].stream;
             files_[i] = std::make_unique<std::ofstream>(dir_.file(kFiles[i].name));
@@ -97,7 +96,6 @@ class PairBatch {
             *kFiles[i].stream = saved_[i];
         }
         _PAIRWISE_DIST_ = saved_switch_;
-        settings::set_input_file(saved_input_);
     }
     std::string text(const std::string& name) {
         for (std::size_t i = 0; i < kFiles.size(); ++i) {
@@ -124,7 +122,6 @@ class PairBatch {
   private:
     TempDir dir_;
     int saved_switch_;
-    my_string saved_input_;
     std::array<std::ofstream*, 8> saved_{};
     std::array<std::unique_ptr<std::ofstream>, 8> files_;
 };

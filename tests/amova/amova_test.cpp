@@ -41,25 +41,21 @@ bool vectors_deleted(Samples& samples) {
 class AmovaBatchStream {
   public:
     explicit AmovaBatchStream(const std::string& path)
-        : saved_switch_(_AMOVA_RES_), saved_stream_(ofs_amova_res),
-          saved_input_(settings::get_input_file()), stream_(path) {
+        : saved_switch_(_AMOVA_RES_), saved_stream_(ofs_amova_res), stream_(path) {
         _AMOVA_RES_ = 1;
         ofs_amova_res = &stream_;
-        settings::set_input_file("proj.vxp");
     }
     AmovaBatchStream(const AmovaBatchStream&) = delete;
     AmovaBatchStream& operator=(const AmovaBatchStream&) = delete;
     ~AmovaBatchStream() {
         _AMOVA_RES_ = saved_switch_;
         ofs_amova_res = saved_stream_;
-        settings::set_input_file(saved_input_);
     }
     std::ofstream& stream() { return stream_; }
 
   private:
     int saved_switch_;
     std::ofstream* saved_stream_;
-    my_string saved_input_;
     std::ofstream stream_;
 };
 

@@ -2,10 +2,7 @@
 // fresh folder, and checks the files they leave and their exit statuses.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -647,21 +644,9 @@ TEST(EngineCommandLine, RunListThatCannotBeWrittenNeverRunsTheOldOne) {
     ASSERT_TRUE(contains(old_list, "\nold.vxp\n")) << old_list;
     fs::remove_all(dir.file("old.res"));
     fs::remove(dir.file("compfinished"));
-    // Standard error goes through a pipe, which the limit does not bind.
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && (ulimit -f 0; trap '' XFSZ; '" + program("varncore35_first") +
-                                "' data/proj.vxp 2>&1 >/dev/null)";
-    std::string err;
-    int raw = -1;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            err.append(buffer, got);
-        }
-        raw = ::pclose(pipe);
-    }
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_TRUE(contains(err, "Unable to write the run list 'vxl_run.txt'")) << err;
+    const RunResult r = run_writing_no_file(dir, "varncore35_first", "data/proj.vxp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "Unable to write the run list 'vxl_run.txt'")) << r.err;
     EXPECT_EQ(read_file(dir.file("vxl_run.txt")), old_list);
     EXPECT_FALSE(fs::exists(dir.file("old.res")));
     EXPECT_FALSE(fs::exists(dir.file("data/proj.res")));
@@ -797,13 +782,11 @@ TEST(EnginePageFiles, MissingOnesAreNamedInTheLogWithBothFolders) {
     TempDir dir;
     make_project(dir);
     write_file(dir.file("ftiens4.js"), "// already there\n");
-    const std::string command = "cd '" + dir.path().string() + "' && '" +
-                                installed.file("varncore35_final") +
-                                "' data/proj.vxp conf/a.vxs run_silent > /dev/null 2>&1";
 
-    const int raw = std::system(command.c_str());
+    const RunResult r = run_at(dir.path(), installed.file("varncore35_final"),
+                               "data/proj.vxp conf/a.vxs run_silent");
 
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("ua.js")));
     const std::string log = read_file(dir.file("data/proj.res/Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "#[WARNING # 1] from function \"varnstart()\"")) << log;

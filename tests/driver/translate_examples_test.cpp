@@ -297,15 +297,11 @@ TEST(TranslateExamples, DravikProjectFindsItsMatrixFromItsOwnFolder) {
                   dir.path() / "projects" / "minimal.vxs");
     for (const char* place : {"projects", "elsewhere"}) {
         SCOPED_TRACE(place);
-        TempDir streams;
-        const std::string command =
-            "cd '" + dir.file(place) + "' && '" + program("varncore35_final") + "' '" +
-            dir.file("projects/back.vxp") + "' '" + dir.file("projects/minimal.vxs") +
-            "' run_silent > '" + streams.file("out") + "' 2>&1";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 0) << read_file(streams.file("out"))
-                                       << read_file(dir.file("projects/back.res/Varnex_log.txt"));
+        const RunResult run = run_at(dir.file(place), program("varncore35_final"),
+                                     "'" + dir.file("projects/back.vxp") + "' '" +
+                                         dir.file("projects/minimal.vxs") + "' run_silent");
+        EXPECT_EQ(run.status, 0) << run.out << run.err
+                                 << read_file(dir.file("projects/back.res/Varnex_log.txt"));
     }
 }
 

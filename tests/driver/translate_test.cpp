@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -477,11 +476,8 @@ TEST(Translate, DravikFilesStayInTheWorkingDirectory) {
         write_file(parent.file("work/freq.vxp"), frequency_project(c.first_sample, c.matrix_name));
         write_file(parent.file("work/vxl_run.txt"), work + "/\ntranslate\nVarnex\nDravik\n" + work +
                                                         "/freq.vxp\n" + work + "/out.drv\n");
-        const std::string command =
-            "cd '" + work + "' && '" + program("varncore35_first") + "' > /dev/null 2>&1";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 0) << c.first_sample << read_file(work + "/Varnex_log.txt");
+        const RunResult r = run_at(work, program("varncore35_first"), "");
+        EXPECT_EQ(r.status, 0) << c.first_sample << r.err << read_file(work + "/Varnex_log.txt");
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(work)) {
             const std::string name = entry.path().filename().string();

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace fs = std::filesystem;
 

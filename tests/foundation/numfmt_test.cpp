@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 TEST(NumberFormat, FixedAndScientificTogetherGiveGeneralNotation) {
     (void)E; // the reporter installs the formatting at start-up

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -38,9 +38,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
 #include "translate/imp_exp.h"

@@ -39,8 +39,7 @@ class NeutralityRun {
     explicit NeutralityRun(int draws, int merged = 0) {
         run.NumIterationsNeutralityTests = draws;
         run.InferHaplotypeDefinitionFromDistanceMatrix = merged;
-        saved_input_ = settings::get_input_file();
-        settings::set_input_file("proj.vxp");
+        run.set_project_file("proj.vxp");
         saved_switches_[0] = _EWENS_WATTERSON_;
         saved_switches_[1] = _CHAKRABORTY_;
         saved_streams_[0] = ofs_ewens_watt;
@@ -61,7 +60,6 @@ class NeutralityRun {
         _CHAKRABORTY_ = saved_switches_[1];
         ofs_ewens_watt = saved_streams_[0];
         ofs_chakra = saved_streams_[1];
-        settings::set_input_file(saved_input_);
         silentVarnex = 0;
     }
 
@@ -81,7 +79,6 @@ class NeutralityRun {
     TempDir dir_;
     std::ofstream ewens_;
     std::ofstream chakra_;
-    my_string saved_input_;
     int saved_switches_[2] = {0, 0};
     std::ofstream* saved_streams_[2] = {nullptr, nullptr};
 };

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "samples/sample.h"

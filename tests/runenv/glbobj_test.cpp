@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 
 namespace fs = std::filesystem;
 

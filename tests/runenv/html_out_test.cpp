@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
 #include "support/captured_log.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;

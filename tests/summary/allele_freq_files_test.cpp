@@ -10,7 +10,7 @@
 
 #include "datamodel/alldb.h"
 #include "datatypes/popsta.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "support/reports.h"
 #include "support/summary_run.h"
 

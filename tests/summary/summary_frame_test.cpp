@@ -7,7 +7,7 @@
 
 #include "datatypes/popdna.h"
 #include "datatypes/popsta.h"
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "summary/summary_table.h"
 #include "support/reports.h"
 #include "support/summary_run.h"

@@ -19,9 +19,9 @@
 #include "datamodel/dmat.h"
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
+#include "population/popbase.h"
 #include "runenv/engine_build.h"
 #include "runenv/settings.h"
-#include "samples/popbase.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/tempdir.h"
@@ -78,6 +78,7 @@ struct AmovaFixture {
         run.set_result_file(dir.file("result.htm").c_str());
         run.set_js_file(dir.file("result.js").c_str());
         run.set_run_id("run");
+        run.set_project_file("proj.vxp");
     }
     AmovaFixture(const AmovaFixture&) = delete;
     AmovaFixture& operator=(const AmovaFixture&) = delete;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "coalescent/genealgy.h"
 #include "popgen/popgen.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
@@ -31,13 +32,14 @@ class DriverRun {
         run.set_js_file(my_string(dir_.file("result.js").c_str()));
         run.TransitionWeight = run.TranversionWeight = run.DeletionWeight = 1.0;
         run.AllowedLevelOfMissingData = 0.05;
-        saved_input_ = settings::get_input_file();
-        settings::set_input_file(my_string("proj.vxp"));
+        run.set_project_file(my_string("proj.vxp"));
         saved_silent_ = silentVarnex;
         silentVarnex = 1;
-        // A project run empties the statistics shared by the samples.
+        // A project run empties the statistics shared by the samples, and
+        // starts without the site counters of earlier simulations.
         PopGenetics::globalAllelicDB.destroy();
         PopGenetics::globalSubstPolymSites.Flush();
+        TNode::hits.Flush();
         for (Batch& b : batches_) {
             b.saved_switch = *b.on;
             b.saved_stream = *b.stream;
@@ -55,7 +57,6 @@ class DriverRun {
             *b->on = b->saved_switch;
             *b->stream = b->saved_stream;
         }
-        settings::set_input_file(saved_input_);
         silentVarnex = saved_silent_;
     }
 
@@ -89,7 +90,6 @@ class DriverRun {
     TempDir dir_;
     OutputMode html_;
     std::fstream result_;
-    my_string saved_input_;
     char saved_silent_ = 0;
     std::array<Batch, 11> batches_ = {{
         {&_GENE_DIVERSITY_, &ofs_gen_div, "gen_div.sum", 0, nullptr, nullptr},

@@ -1,13 +1,26 @@
-// Runs an engine program as a user or the grouping driver starts it: in a
-// given folder, with the given arguments, keeping its exit status and what
-// it wrote on standard output and standard error.
+// Runs the engine programs of the build as a user or the grouping driver
+// starts them, and whole runs of a project: the one way the tests start an
+// engine program. A program runs in a given folder with the given arguments;
+// its exit status and what it wrote on standard output and standard error
+// come back. A whole run (`GoldenRun`, one row of the table in
+// tests/driver/golden_runs_test.cpp) copies a project, its settings and
+// further files into a fresh folder, starts the engine there from its command
+// line or from a run list, and reads back the log and the result document
+// with times, dates and timings replaced by fixed words, for the row's
+// excerpts and bespoke check.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -23,29 +36,237 @@ inline std::string program(const std::string& name) {
     return std::string(VARNEX_BINARY_DIR) + "/" + name;
 }
 
-// Runs a program in `dir` with the given arguments; standard output and
-// standard error are kept (in files outside `dir`).
-inline RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
+// The exit status of a finished shell command (-1 when a signal ended it).
+inline int exit_status(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Runs the executable at `path` in `folder` with the given arguments;
+// standard output and standard error are kept (in files outside `folder`).
+inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
+                        const std::string& args) {
     const TempDir streams;
     const std::string out_file = streams.file("stdout");
     const std::string err_file = streams.file("stderr");
-    const std::string command = "cd '" + dir.path().string() + "' && '" + program(prog) + "' " +
-                                args + " > '" + out_file + "' 2> '" + err_file + "'";
+    const std::string command = "cd '" + folder.string() + "' && '" + path + "' " + args + " > '" +
+                                out_file + "' 2> '" + err_file + "'";
     const int raw = std::system(command.c_str());
-    return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out_file),
-                     read_file(err_file)};
+    return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
 }
 
-// Copies the given files of an example folder (relative to the source tree)
-// into `dir` and runs the final-pass engine there on the project and the
-// settings file among them, silently.
-inline RunResult run_example(const TempDir& dir, const std::string& folder,
-                             const std::vector<std::string>& files, const std::string& project,
-                             const std::string& settings) {
-    namespace fs = std::filesystem;
-    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / folder;
-    for (const std::string& name : files) {
-        fs::copy_file(example / name, dir.path() / name);
+// Runs an engine program of the build in `dir` with the given arguments.
+inline RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
+    return run_at(dir.path(), program(prog), args);
+}
+
+// Runs an engine program of the build in `dir` where it may write no byte
+// into any file (a file-size limit of 0, which binds the superuser too).
+// Standard error comes back through a pipe, which the limit does not bind;
+// standard output is dropped.
+inline RunResult run_writing_no_file(const TempDir& dir, const std::string& prog,
+                                     const std::string& args) {
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && (ulimit -f 0; trap '' XFSZ; '" + program(prog) + "' " + args +
+                                " 2>&1 >/dev/null)";
+    RunResult r{-1, "", ""};
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            r.err.append(buffer, got);
+        }
+        r.status = exit_status(::pclose(pipe));
     }
-    return run_in(dir, "varncore35_final", project + " " + settings + " run_silent");
+    return r;
+}
+
+// ---- Whole runs ----
+
+// The text with the run's clock readings replaced: times of day by "hh:mm:ss",
+// dates by "dd/mm/yy", run identifiers (date and time joined by underscores)
+// by "RUN_ID", elapsed milliseconds by "N ms" and the clock-drawn random seed
+// by "SEED".
+inline std::string strip_times(const std::string& text) {
+    static const std::regex run_id(R"(\d\d_\d\d_\d\d(\d\d)?at\d\d_\d\d_\d\d)");
+    static const std::regex time_of_day(R"(\b\d\d:\d\d:\d\d\b)");
+    static const std::regex date(R"(\b\d\d/\d\d/\d\d(\d\d)?\b)");
+    static const std::regex elapsed(R"(\(\d+ ms\))");
+    static const std::regex seed(R"((initialized with lidum=)-?\d+)");
+    std::string s = std::regex_replace(text, run_id, "RUN_ID");
+    s = std::regex_replace(s, time_of_day, "hh:mm:ss");
+    s = std::regex_replace(s, date, "dd/mm/yy");
+    s = std::regex_replace(s, elapsed, "(N ms)");
+    return std::regex_replace(s, seed, "$1SEED");
+}
+
+// Empty when every excerpt is found in the lines, in order, each on a line
+// after the one before (an excerpt matches a line that contains it); else
+// the first excerpt not found.
+inline std::string missing_excerpt(const std::vector<std::string>& lines,
+                                   const std::vector<std::string>& excerpts) {
+    size_t at = 0;
+    for (const std::string& e : excerpts) {
+        while (at < lines.size() && lines[at].find(e) == std::string::npos) {
+            ++at;
+        }
+        if (at == lines.size()) {
+            return e;
+        }
+        ++at;
+    }
+    return "";
+}
+
+// Empty when no line contains any of the texts; else the first text found.
+inline std::string present_text(const std::vector<std::string>& lines,
+                                const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) {
+        for (const std::string& line : lines) {
+            if (line.find(t) != std::string::npos) {
+                return t;
+            }
+        }
+    }
+    return "";
+}
+
+// How a whole run starts the engine in its folder.
+enum class Start {
+    // "<program> <project> <settings> run_silent"
+    command_line,
+    // The settings copied as "vxl_run.vxs" and the run list "vxl_run.txt"
+    // (the folder, "use_interf_settings", the project, append switch 0, then
+    // the switch that keeps the null distributions: 0 here, 1 below), the
+    // program started without arguments, as the grouping driver starts it.
+    run_list,
+    run_list_keeping_null_distributions,
+};
+
+// Excerpts of a further file of a run: lines (or parts of lines) it must
+// hold, in this order.
+struct FileExcerpts {
+    const char* file; // relative to the run's folder
+    std::vector<std::string> lines;
+};
+
+struct GoldenResult;
+
+// One whole run and what it must produce. Paths of inputs are relative to the
+// source tree (tests/data/golden/ or examples/).
+struct GoldenRun {
+    const char* name;     // names the row (letters, digits and '_')
+    const char* project;  // project file, copied under its own name or `project_as`
+    const char* settings; // settings file
+    int exit_status = 0;  // what the engine program returns
+    // Lines (or parts of lines) that the log "Varnex_log.txt" of the project
+    // must hold, in this order; other lines may stand between them.
+    std::vector<std::string> log = {};
+    // The same for the result document; `document` is its path relative to
+    // the run's folder (empty: the run writes none to check).
+    const char* document = "";
+    std::vector<std::string> document_lines = {};
+    // Texts that no line of the result document may hold.
+    std::vector<std::string> document_absent = {};
+    // Excerpts of further files the run writes (batch summary files, side files).
+    std::vector<FileExcerpts> files = {};
+    const char* program = "varncore35_final";
+    // Further files copied into the run's folder beside the project (such as
+    // "glbstreams.txt").
+    std::vector<const char*> inputs = {};
+    Start start = Start::command_line;
+    // The name the project is copied under (empty: its own), which names its
+    // result folder.
+    const char* project_as = "";
+    // Settings keys given other values in the run's copy of the settings
+    // ("key=value" lines; each key must stand in the file).
+    std::vector<std::pair<std::string, std::string>> settings_keys = {};
+    // Writes further files into the run's folder before the run.
+    void (*prepare)(const TempDir& dir) = nullptr;
+    // A bespoke check of what the run wrote, after the excerpts, when the run
+    // ended with `exit_status`; it may run the engine again in the same folder.
+    void (*check)(const TempDir& dir, const GoldenResult& result) = nullptr;
+};
+
+// Names the row in the messages of a failed test.
+inline void PrintTo(const GoldenRun& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct GoldenResult {
+    RunResult run{-1, "", ""};         // exit status and standard streams
+    std::vector<std::string> log;      // without times
+    std::vector<std::string> document; // without times
+};
+
+// The settings text with the values of some keys replaced: a line "key=..."
+// becomes "key=value". A key that stands on no line is a fault of the row.
+inline std::string settings_with(const std::string& text,
+                                 const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string out;
+    std::vector<bool> found(keys.size(), false);
+    for (const std::string& line : split_lines(text)) {
+        const size_t eq = line.find('=');
+        std::string replaced = line;
+        for (size_t k = 0; k < keys.size() && eq != std::string::npos; ++k) {
+            if (line.compare(0, eq, keys[k].first) == 0 && eq == keys[k].first.size()) {
+                replaced = keys[k].first + "=" + keys[k].second;
+                found[k] = true;
+            }
+        }
+        out += replaced + "\n";
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!found[k]) {
+            ADD_FAILURE() << "no line of the settings sets " << keys[k].first;
+        }
+    }
+    return out;
+}
+
+// The run list of a project in `dir`, as a user or the grouping driver
+// writes it.
+inline std::string run_list_of(const TempDir& dir, const std::string& project,
+                               bool keep_null_distributions) {
+    return dir.path().string() + "\nuse_interf_settings\n" + project + "\n0\n" +
+           (keep_null_distributions ? "1" : "0") + "\nend\n";
+}
+
+// Runs one row in `dir`: the project, the settings and the further inputs
+// are copied there and the program runs in that folder.
+inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
+    namespace fs = std::filesystem;
+    const fs::path source(VARNEX_SOURCE_DIR);
+    const fs::path project = source / row.project;
+    const std::string project_name =
+        row.project_as[0] != '\0' ? std::string(row.project_as) : project.filename().string();
+    fs::copy_file(project, dir.path() / project_name, fs::copy_options::overwrite_existing);
+    for (const char* input : row.inputs) {
+        const fs::path file = source / input;
+        fs::copy_file(file, dir.path() / file.filename(), fs::copy_options::overwrite_existing);
+    }
+    const fs::path settings = source / row.settings;
+    const std::string settings_name =
+        row.start == Start::command_line ? settings.filename().string() : "vxl_run.vxs";
+    write_file(dir.file(settings_name),
+               row.settings_keys.empty()
+                   ? read_file(settings.string())
+                   : settings_with(read_file(settings.string()), row.settings_keys));
+    if (row.prepare != nullptr) {
+        row.prepare(dir);
+    }
+    GoldenResult r;
+    if (row.start == Start::command_line) {
+        r.run =
+            run_in(dir, row.program, "'" + project_name + "' '" + settings_name + "' run_silent");
+    } else {
+        write_file(dir.file("vxl_run.txt"),
+                   run_list_of(dir, project_name,
+                               row.start == Start::run_list_keeping_null_distributions));
+        r.run = run_in(dir, row.program, "");
+    }
+    const std::string stem = fs::path(project_name).stem().string();
+    r.log = split_lines(strip_times(read_file(dir.file(stem + ".res/Varnex_log.txt"))));
+    if (row.document[0] != '\0') {
+        r.document = split_lines(strip_times(read_file(dir.file(row.document))));
+    }
+    return r;
 }

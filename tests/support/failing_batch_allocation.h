@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "samples/monte_carlo_batches.h"
+#include "population/monte_carlo_batches.h"
 
 class FailingBatchAllocation {
   public:

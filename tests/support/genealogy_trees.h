@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "demography/genealgy.h"
+#include "coalescent/genealgy.h"
 #include "support/random_stream.h"
 
 // One zero hit count per site, as the sprinkling operations prepare them.

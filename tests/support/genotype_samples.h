@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datamodel/alldb.h"
-#include "samples/popbase.h"
+#include "population/popbase.h"
 #include "support/datamodel_fixtures.h"
 
 struct GenotypeRow {

@@ -24,8 +24,7 @@ class LdRun {
         run.SignificanceLevelLD = 0.05;
         run.ComputeDvalues = 1;
         run.set_ld_histogram_file(my_string(dir_.file("ld_dis.xl").c_str()));
-        saved_input_ = settings::get_input_file();
-        settings::set_input_file(my_string("proj.vxp"));
+        run.set_project_file(my_string("proj.vxp"));
         saved_switch_ = _LINKAGE_DISEQUILIBRIUM_;
         saved_pro_ = ofs_link_dis_pro;
         saved_values_ = ofs_distrib_LD;
@@ -49,7 +48,6 @@ class LdRun {
         ofs_link_dis_pro = saved_pro_;
         ofs_distrib_LD = saved_values_;
         ofs_link_dis = saved_histo_;
-        settings::set_input_file(saved_input_);
     }
 
     std::fstream& out() { return result_; }
@@ -73,7 +71,6 @@ class LdRun {
     std::ofstream pro_;
     std::ofstream values_;
     std::ofstream histo_;
-    my_string saved_input_;
     int saved_switch_ = 0;
     std::ofstream* saved_pro_ = nullptr;
     std::ofstream* saved_values_ = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runenv/errors.h"
+#include "foundation/errors.h"
 #include "support/captured_log.h"
 
 struct ExpectedReport {

@@ -8,19 +8,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# make_tree <folder>: a small sound tree, one file per floor.
+# make_tree <folder>: a small sound tree, one file per floor, and one per
+# layer of the analysis floor.
 make_tree() {
     local s=$1
-    mkdir -p "$s"/{foundation,runenv,datamodel,project,popgen,driver,grouping}
+    mkdir -p "$s"/{foundation,runenv,datamodel,projectfiles,population,popgen,expansion,datatypes}
+    mkdir -p "$s"/{samples,differentiation,amova,project,driver,grouping}
     printf '#include <vector>\n' >"$s/foundation/cstring.h"
-    printf '#include "foundation/cstring.h"\n' >"$s/runenv/errors.h"
-    printf '#include "runenv/errors.h"\n#include "foundation/cstring.h"\n' >"$s/foundation/cstring.cpp"
-    printf '#include "runenv/errors.h"\n' >"$s/datamodel/alldb.h"
-    printf '#include "datamodel/alldb.h"\n' >"$s/runenv/settings.h"
-    printf '#include "runenv/settings.h"\n' >"$s/project/generated_project.h"
-    printf '#include "project/generated_project.h"\nint f(settings& s) { return s.TaskNumber; }\n' >"$s/popgen/popgen.cpp"
-    printf '#include "popgen/popgen.h"\n#include "project/generated_project.h"\n' >"$s/project/project.h"
-    printf '#include "popgen/popgen.h"\n#include "project/project.h"\nProject* PPP;\n' >"$s/driver/varnstart.cpp"
+    printf '#include "foundation/cstring.h"\n' >"$s/foundation/errors.h"
+    printf '#include "foundation/errors.h"\n#include "foundation/cstring.h"\n' >"$s/foundation/cstring.cpp"
+    printf '#include "foundation/errors.h"\n' >"$s/datamodel/alldb.h"
+    printf '#include "foundation/errors.h"\nclass settings {\n  public:\n    static void set_message(const char* t);\n    static const char* get_input_file() { return f; }\n};\n' >"$s/runenv/settings.h"
+    printf '#include "runenv/settings.h"\n#include "datamodel/alldb.h"\n' >"$s/projectfiles/generated_project.h"
+    printf '#include "projectfiles/generated_project.h"\n' >"$s/population/popbase.h"
+    printf '#include "population/popbase.h"\nint f(settings& s) { s.set_message("x"); return s.TaskNumber; }\n' >"$s/popgen/popgen.cpp"
+    printf '#include "popgen/popgen.h"\n' >"$s/expansion/expdem.cpp"
+    printf '#include "population/popbase.h"\n#include "expansion/expdem.h"\n' >"$s/datatypes/popdna.h"
+    printf '#include "datatypes/popdna.h"\n#include "samples/struct.h"\n' >"$s/samples/sample.cpp"
+    printf '#include "samples/sample.h"\n' >"$s/differentiation/mantel.h"
+    printf '#include "differentiation/mantel.h"\n#include "popgen/popgen.h"\n' >"$s/amova/amova.cpp"
+    printf '#include "amova/amova.h"\n#include "projectfiles/generated_project.h"\n' >"$s/project/project.h"
+    printf '#include "amova/amova.h"\n#include "project/project.h"\nProject* PPP;\n' >"$s/driver/varnstart.cpp"
     printf '#include <string>\n#include "grouping/space.h"\n#include "space.h"\n' >"$s/grouping/driver.cpp"
     printf '#include <vector>\n' >"$s/grouping/space.h"
     printf '#include "grouping/platform.h"\n#include <unistd.h>\n#include <sys/wait.h>\n' >"$s/grouping/platform.cpp"
@@ -43,18 +51,35 @@ expect() {
 
 make_tree "$work/sound"
 expect "a sound tree passes" 0 "" "$check" "$work/sound"
+expect "the folder graph joins the folders an include joins" 0 "popgen population" "$check" --graph "$work/sound"
+graph_has_no_loop() { "$check" --graph "$1" | tsort >/dev/null; }
+expect "the folder graph of a sound tree has no loop" 0 "" graph_has_no_loop "$work/sound"
+make_tree "$work/loop"
+printf '#include "amova/amova.h"\n' >"$work/loop/population/popbase.cpp"
+expect "a loop between folders shows in the folder graph" 1 "input contains a loop" graph_has_no_loop "$work/loop"
 rmdir "$work/sound/grouping" 2>/dev/null || rm -rf "$work/sound/grouping"
 expect "a tree without the grouping folder passes" 0 "" "$check" "$work/sound"
 
 cases=(
-    "foundation/public.h|#include \"datamodel/profile.h\"|src/foundation/public.h:1: includes \"datamodel/profile.h\" (datamodel) from the foundation floor"
-    "datamodel/hapldb.cpp|#include \"runenv/settings.h\"|src/datamodel/hapldb.cpp:1: includes \"runenv/settings.h\" (runenv) from the datamodel floor"
+    "foundation/public.h|#include \"datamodel/profile.h\"|src/foundation/public.h:1: includes \"datamodel/profile.h\" (datamodel and runenv) from the foundation floor"
+    "datamodel/hapldb.cpp|#include \"runenv/settings.h\"|src/datamodel/hapldb.cpp:1: includes \"runenv/settings.h\" (runenv) from datamodel, beside it on the datamodel and runenv floor: an include may not go sideways"
+    "runenv/sumstat.h|#include \"datamodel/alldb.h\"|includes \"datamodel/alldb.h\" (datamodel) from runenv, beside it"
+    "datamodel/dmat.h|#include \"projectfiles/generated_project.h\"|(project files) from the datamodel and runenv floor: an include may not go up a floor"
     "project/project.cpp|#include \"driver/varnstart.h\"|includes \"driver/varnstart.h\" (driver) from the project floor"
     "popgen/popgen.cpp|#include \"driver/varnstart.h\"|includes \"driver/varnstart.h\" (driver) from the analyses floor"
     "popgen/popgen.cpp|#include \"project/project.h\"|includes \"project/project.h\" (project) from the analyses floor"
-    "project/generated_project.cpp|#include \"samples/popbase.h\"|includes \"samples/popbase.h\" (analyses) from the project files floor"
+    "projectfiles/generated_project.cpp|#include \"population/popbase.h\"|includes \"population/popbase.h\" (analyses) from the project files floor"
+    "population/popbase_em.cpp|#include \"popgen/popgen.h\"|includes \"popgen/popgen.h\" (statistics) from the sample kernels layer: an include may not go up a layer"
+    "datatypes/popmic.h|#include \"samples/sample.h\"|(sample collection) from the data types layer: an include may not go up a layer"
+    "popgen/popgen.h|#include \"amova/amova.h\"|(analyses over collections) from the statistics layer"
+    "population/popbase.cpp|#include \"coalescent/genealgy.h\"|includes \"coalescent/genealgy.h\" (coalescent) from population, beside it in the sample kernels layer: an include may not go sideways"
+    "amova/amova_cases.cpp|#include \"summary/summary_table.h\"|(summary) from amova, beside it in the analyses over collections layer"
+    "driver/varncore35.cpp|#include <driver/varnstart.h>|includes <driver/varnstart.h>: a header of the project is included in double quotes"
+    "popgen/popgen.cpp|#include <foundation/cstring.h>|includes <foundation/cstring.h>: a header of the project is included in double quotes"
     "popgen/stats.cpp|void g() { PPP->run(); }|src/popgen/stats.cpp:1: an analysis names a driver global"
     "popgen/stats.cpp|auto p = settings::input_file;|an analysis names a driver global or a settings static"
+    "popgen/stats.cpp|void g(settings& s) { out << s.get_input_file(); }|an analysis calls a static of the settings through an instance"
+    "amova/amova.cpp|void g(settings* s) { out << s -> get_input_file (); }|an analysis calls a static of the settings through an instance"
     "datamodel/pheno.cpp|void g() { E.error(ERROR, \"x\", 3); }|report through E.report"
     "foundation/random.cpp|void g() { if (_AOS_ != nullptr) { } }|write the log through engine_log()"
     "grouping/driver.cpp|#include \"foundation/cstring.h\"|the grouping driver includes only headers of src/grouping"
@@ -63,6 +88,7 @@ cases=(
     "grouping/driver.cpp|#include \"../foundation/cstring.h\"|the grouping driver includes only headers of src/grouping"
     "foundation/cstring.cpp|#include \"grouping/space.h\"|lies outside the engine floors"
     "stray/thing.cpp|int x;|src/stray/thing.cpp:1: lies in no floor"
+    "demography/expdem.cpp|int x;|src/demography/expdem.cpp:1: lies in no floor"
 )
 i=0
 for c in "${cases[@]}"; do

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "foundation/cstring.h"
+#include "foundation/errors.h"
 #include "project/project.h"
-#include "runenv/errors.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"

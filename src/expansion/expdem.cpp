@@ -1,0 +1,329 @@
+#include "expansion/expdem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <new>
+
+#include "expansion/pattern_move.h"
+#include "popgen/popgen.h"
+
+namespace {
+
+constexpr const char* SUMMARY_FILE = "glob_res.xl";
+constexpr const char* SUMMARY_HEADER =
+    "Data file\tTau\tC.I. Tau\tTheta1\tC.I. Theta1\tTheta0\tC.I. Theta0\tP-value"
+    "\tSignif. 5%\tTau (R-H)\tTheta1 (R-H)\tTheta0 (R-H)\n";
+
+// Starting values of the sudden expansion search.
+constexpr double START_THETA0 = 1.0;
+constexpr double START_THETA1 = 5.0;
+constexpr double START_TAU = 3.0;
+// Initial step sizes of the sudden expansion search.
+constexpr double STEP_THETA1 = 10.0;
+constexpr double STEP_THETA0 = 0.9;
+constexpr double STEP_TAU = 1.0;
+// Smallest value a parameter is evaluated with.
+constexpr double SMALLEST_PARAMETER = 1e-7;
+// Largest theta1 reported.
+constexpr double LARGEST_THETA1 = 99999.0;
+
+constexpr const char* FIT_TABLE_RULE = "-----------------------------------------\n";
+constexpr const char* FIT_TABLE_HEADER = "        #Diff     Observed    Model Freq.\n";
+
+} // namespace
+
+ann_missmatch::ann_missmatch(PopGenetics* pop_, settings* run_settings_, std::ostream* log)
+    : pop(pop_), run_settings(run_settings_), log_stream(log) {}
+
+ann_missmatch::ann_missmatch(std::ostream* log) : log_stream(log) {
+    const bool existed = std::ifstream(SUMMARY_FILE).is_open();
+    summary_stream = std::make_unique<std::ofstream>(SUMMARY_FILE, std::ios::app);
+    if (!existed && *summary_stream) {
+        *summary_stream << SUMMARY_HEADER;
+    }
+}
+
+void ann_missmatch::init_data(const double& theta0_start, const double& theta1_start,
+                              const double& tau_start, const double& /*fourth*/) {
+    theta0 = theta0_start;
+    theta1 = theta1_start;
+    tau = tau_start;
+    pop_size = DEFAULT_POP_SIZE;
+    max_steps = DEFAULT_MAX_STEPS;
+    tolerance = DEFAULT_TOLERANCE;
+}
+
+std::ostream* ann_missmatch::usable_log() const {
+    return log_stream != nullptr && log_stream->good() ? log_stream : nullptr;
+}
+
+void ann_missmatch::read_mismatch_pop(double* x, double* y, int& n, long& total) {
+    theta0 = START_THETA0;
+    theta1 = START_THETA1;
+    tau = START_TAU;
+    num_sim_sites = DEFAULT_SIM_SITES;
+    total = 0;
+
+    static const std::vector<int> no_counts;
+    const std::vector<int>& counts = pop != nullptr ? pop->obs_mismatch() : no_counts;
+    const int last_class = max_classes - 1; // highest class that has a row
+    const auto count = [&counts](int k) -> long {
+        return k >= 0 && k < static_cast<int>(counts.size()) ? counts[k] : 0;
+    };
+
+    // Every observed class is fitted: the start is the highest observed class
+    // or the highest expected class, whichever is larger, within the rows.
+    int start = pop != nullptr ? std::max(pop->exp_max_mismatch(), pop->max_mismatch()) : 0;
+    start = std::min(start, last_class);
+    int c = start;
+    while (c > 0 && count(c) == 0) {
+        --c;
+    }
+    for (int r = 1; r <= c + 1; ++r) {
+        x[r] = r - 1;
+        y[r] = static_cast<double>(count(r - 1));
+        total += count(r - 1);
+    }
+    n = c + 2;
+    n_rows = n;
+    for (int r = c + 2; r <= std::max(last_class, n); ++r) {
+        x[r] = r - 1;
+        y[r] = 0.0;
+    }
+
+    long beyond = 0;
+    for (int k = last_class + 1; k < static_cast<int>(counts.size()); ++k) {
+        beyond += counts[k];
+    }
+    if (beyond > 0) {
+        if (std::ostream* log = usable_log()) {
+            *log << "\t\tMismatch fit of sample " << name << ": " << beyond
+                 << " pair(s) with more than " << last_class
+                 << " differences are left out of the fit\n";
+        }
+    }
+}
+
+double ann_missmatch::f_Watt(const double& theta, const int& i) const {
+    if (i == 0) {
+        return 1.0 / (theta + 1.0);
+    }
+    return std::pow(theta / (theta + 1.0), i) / (theta + 1.0);
+}
+
+void ann_missmatch::sudden_classes(int last) {
+    if (theta0 <= 0.0) {
+        theta0 = SMALLEST_PARAMETER;
+    }
+    classes_.resize(static_cast<size_t>(std::max(last, 0)) + 1);
+    if (tau <= 0.0 || theta0 > theta1) {
+        if (tau <= 0.0) {
+            tau = SMALLEST_PARAMETER;
+        }
+        if (theta0 > theta1) {
+            theta1 = theta0;
+        }
+        for (int i = 0; i <= last; ++i) {
+            classes_[i] = f_Watt(theta0, i);
+        }
+        return;
+    }
+    // F_i(theta1) + C sum_j tau^j/j! (F_{i-j}(theta0) - F_{i-j}(theta1)): with
+    // F_k(theta) = p^k / (theta + 1), each sum over j is g_i = p g_{i-1} +
+    // tau^i/i!, carried from class to class.
+    const double p0 = theta0 / (theta0 + 1.0);
+    const double p1 = theta1 / (theta1 + 1.0);
+    const double c = std::exp(-tau * (theta1 + 1.0) / theta1);
+    double poisson = 1.0; // tau^i / i!
+    double g0 = 0.0;
+    double g1 = 0.0;
+    double after = 1.0 / (theta1 + 1.0); // F_i(theta1)
+    for (int i = 0; i <= last; ++i) {
+        if (i > 0) {
+            poisson *= tau / i;
+            after *= p1;
+        }
+        g0 = p0 * g0 + poisson;
+        g1 = p1 * g1 + poisson;
+        classes_[i] = after + c * (g0 / (theta0 + 1.0) - g1 / (theta1 + 1.0));
+    }
+}
+
+double ann_missmatch::f_i_exp(const int& i) {
+    sudden_classes(i);
+    return classes_[i];
+}
+
+double ann_missmatch::ssd_over_rows(const double* x, const double* y, int n) const {
+    double sum = 0.0;
+    for (int r = 1; r < n; ++r) {
+        const double d = classes_[static_cast<size_t>(x[r])] - y[r];
+        sum += d * d;
+    }
+    return sum;
+}
+
+int ann_missmatch::last_class_of_rows(const double* x, int n) {
+    int last = 0;
+    for (int r = 1; r < n; ++r) {
+        last = std::max(last, static_cast<int>(x[r]));
+    }
+    return last;
+}
+
+double ann_missmatch::f_SRod_Harp(double* x, double* y, const int& n) {
+    if (n <= 1) {
+        return 0.0;
+    }
+    sudden_classes(last_class_of_rows(x, n));
+    return ssd_over_rows(x, y, n);
+}
+
+int ann_missmatch::hook_jeeves_rh(double* x, double* y, const int& n, const int& max_steps_,
+                                  const double& tolerance_) {
+    double step1 = STEP_THETA1;
+    double step0 = STEP_THETA0;
+    double step_tau = STEP_TAU;
+    double measure = 1.0;
+    int iterations = 0;
+    const auto objective = [&] { return f_SRod_Harp(x, y, n); };
+    const auto none = [] {};
+    while (iterations < max_steps_ && measure > tolerance_) {
+        double f = objective();
+        const double old0 = theta0;
+        const double old1 = theta1;
+        const double old_tau = tau;
+        // A lower theta1 drags theta0 down with it, a higher theta0 drags
+        // theta1 up; a failed trial returns only the moved parameter.
+        pattern_move(
+            theta1, old1, step1, tolerance_, 4.0, f, objective, none,
+            [&] {
+                if (theta0 > theta1) {
+                    theta0 = theta1;
+                }
+            },
+            none);
+        pattern_move(
+            theta0, old0, step0, tolerance_, 4.0, f, objective,
+            [&] {
+                if (theta0 > theta1) {
+                    theta1 = theta0;
+                }
+            },
+            none, none);
+        pattern_move(tau, old_tau, step_tau, tolerance_, 4.0, f, objective);
+        measure = std::max({step1 / (theta1 + 1.0), step0, step_tau});
+        ++iterations;
+    }
+    if (measure > tolerance_) {
+        log_no_convergence(iterations, measure);
+    }
+    ssd = objective();
+    if (theta1 > LARGEST_THETA1) {
+        theta1 = LARGEST_THETA1;
+    }
+    return measure <= tolerance_ ? 1 : 0;
+}
+
+double ann_missmatch::compute_raggedness_index(double* /*x*/, double* y, int count) const {
+    double r = 0.0;
+    for (int k = 2; k <= count; ++k) {
+        const double d = y[k] - y[k - 1];
+        r += d * d;
+    }
+    r += y[count] * y[count];
+    double sum = 0.0;
+    for (int k = 1; k <= count; ++k) {
+        sum += y[k];
+    }
+    if (sum > 0.0) {
+        r /= sum * sum;
+    }
+    return r;
+}
+
+double ann_missmatch::calc_mean_mssm(double* x, double* y, const int& n) const {
+    double mean = 0.0;
+    for (int r = 1; r < n; ++r) {
+        mean += x[r] * y[r];
+    }
+    return mean;
+}
+
+int ann_missmatch::prepare_rows(Rows& rows, int& n, long& total) {
+    try {
+        const size_t size = static_cast<size_t>(max_classes) + 10;
+        rows.x.assign(size, 0.0);
+        rows.y.assign(size, 0.0);
+        rows.e.assign(size, 0.0);
+    } catch (const std::bad_alloc&) {
+        if (std::ostream* log = usable_log()) {
+            *log << "Unable to allocate enough memory for covar and alpha matrices\n"
+                 << "exiting\n";
+        }
+        failed = 1;
+        return 0;
+    }
+    read_mismatch_pop(rows.x.data(), rows.y.data(), n, total);
+    if (total > 0) {
+        for (int r = 0; r <= n; ++r) {
+            rows.y[r] /= static_cast<double>(total);
+        }
+    }
+    return 1;
+}
+
+void ann_missmatch::write_estimate(std::ostream& out, const char* label, double value) {
+    out << std::fixed << std::showpoint << std::right << std::setprecision(3) << label
+        << std::setw(12) << value;
+}
+
+void ann_missmatch::write_fit_table(std::ostream& out, const double* x, const double* y,
+                                    const double* e, int n, long total, const char* rule,
+                                    const char* header) {
+    const double t = static_cast<double>(total);
+    out << std::fixed << std::showpoint << std::right << rule << header << rule
+        << std::setprecision(1);
+    for (int r = 1; r <= n; ++r) {
+        out << std::setw(13) << x[r] << std::setw(13) << t * y[r] << std::setw(13) << t * e[r]
+            << "\n";
+    }
+    out << rule;
+}
+
+void ann_missmatch::log_no_convergence(int iterations, double measure) {
+    if (std::ostream* log = usable_log()) {
+        *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
+    }
+    not_converged = 1;
+}
+
+void ann_missmatch::solve_least_square_rh(std::ostream& out) {
+    Rows rows;
+    int n = 0;
+    long total = 0;
+    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+            return hook_jeeves_rh(x, y, rows_n, max_steps, tolerance);
+        })) {
+        return;
+    }
+    if (out) {
+        write_estimate(out, "\nTau                                 : ", tau);
+        write_estimate(out, "\nTheta0                              : ", theta0);
+        write_estimate(out, "\nTheta1                              : ", theta1);
+        out << "\n";
+    }
+    if (not_converged && out) {
+        out << "\nLeast-square procedure to fit expected and observed"
+            << "\nmismatch distribution did not converge after " << max_steps << "steps \n"
+            << "\n";
+    }
+    record_observed_fit(rows, n, [this](int i) { return f_i_exp(i); });
+    if (num_boot == 0) {
+        write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
+                        FIT_TABLE_HEADER);
+    } else {
+        make_bootstrap(rows.x.data(), rows.y.data(), rows.e.data(), n, max_classes, out, total);
+    }
+}

@@ -1,0 +1,234 @@
+// ann_missmatch: the fit of the sudden (demographic) expansion model to the
+// observed mismatch distribution of one sample: theta0 before and theta1 after
+// the expansion, tau the time since it, estimated by least squares with a
+// coordinate pattern search; also Harpending's raggedness index and the
+// sample's result section. One object, a local of the sample analysis, serves
+// one fit of one sample; it is also the base of the spatial expansion fitter.
+// It does not own the sample or the settings; it owns the "glob_res.xl" stream
+// that its default construction opens.
+#pragma once
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "foundation/cstring.h"
+#include "foundation/errors.h"
+
+class PopGenetics;
+class settings;
+
+class ann_missmatch {
+  public:
+    static constexpr int DEFAULT_POP_SIZE = 4000000;
+    static constexpr int DEFAULT_SIM_SITES = 400;
+    static constexpr int DEFAULT_MAX_STEPS = 2000;
+    static constexpr double DEFAULT_TOLERANCE = 0.001;
+
+    // The fitter of the sample analyses; writes no summary file. `log` is the
+    // stream of the run's log (free-text lines; null writes nothing).
+    ann_missmatch(PopGenetics* pop, settings* run_settings, std::ostream* log = _AOS_);
+    // The base construction of the spatial expansion fitter: no sample and no
+    // settings; opens "glob_res.xl" in the working directory for appending and
+    // writes its header line when the file did not exist.
+    explicit ann_missmatch(std::ostream* log = _AOS_);
+    ann_missmatch(const ann_missmatch&) = delete;
+    ann_missmatch& operator=(const ann_missmatch&) = delete;
+    ~ann_missmatch() = default; // closes "glob_res.xl" when open
+
+    // Stores the starting values and sets the population scale (4000000), the
+    // iteration limit (2000) and the tolerance (0.001) of the search. The
+    // fourth value is accepted from the sample analyses and not used.
+    void init_data(const double& theta0_start, const double& theta1_start, const double& tau_start,
+                   const double& fourth);
+
+    // Runs the whole fit on the sample and writes its section to `out`.
+    void solve_least_square_rh(std::ostream& out);
+
+    double get_theta0() const { return theta0; }
+    double get_theta() const { return theta1; }
+    double get_tau() const { return tau; }
+
+    // The steps of the fit; the row arrays hold max_classes + 10 doubles, row r
+    // (r >= 1) for mismatch class r - 1.
+    //
+    // Reads the sample's observed mismatch counts into rows 1 to n - 1 (row n
+    // is the empty class above the highest observed class; later rows to 499
+    // are empty) and sets the starting values of the search. Pairs of more than
+    // 499 differences are counted in no row and said in the log.
+    void read_mismatch_pop(double* x, double* y, int& n, long& total);
+    // Equilibrium frequency of class i for the given theta.
+    double f_Watt(const double& theta, const int& i) const;
+    // Expected frequency of class i under the sudden expansion model at the
+    // current parameters. theta0 <= 0 becomes 1e-7, tau <= 0 becomes 1e-7 and
+    // theta1 below theta0 becomes theta0, on the members themselves.
+    double f_i_exp(const int& i);
+    // Sum of squared deviations over rows 1 to n - 1.
+    double f_SRod_Harp(double* x, double* y, const int& n);
+    // The pattern search from the current values; 1 when it converged.
+    [[nodiscard]] int hook_jeeves_rh(double* x, double* y, const int& n, const int& max_steps_,
+                                     const double& tolerance_);
+    // Harpending's raggedness index of rows 1 to count (counts or relative
+    // frequencies give the same index).
+    double compute_raggedness_index(double* x, double* y, int count) const;
+    // Mean number of differences of rows 1 to n - 1.
+    double calc_mean_mssm(double* x, double* y, const int& n) const;
+
+    // The parametric bootstrap of the fit, run by solve_least_square_rh when
+    // replicates are asked for: samples of the sample's size simulated under
+    // the fitted model are refitted; it writes the goodness-of-fit tests, the
+    // mean simulated distribution and the percentile intervals (alpha 0.01,
+    // 0.05, 0.10) to `out` and fills boot_results. Attempts whose simulation
+    // fails or whose refit does not converge are discarded, at most 10 B + 100
+    // attempts are made, and num_boot becomes the number accepted. The fitted
+    // values are restored on every way out, a stop of the run included. `e`
+    // holds the fitted model's frequencies of rows 1 to n; the row arrays hold
+    // size + 10 doubles.
+    void make_bootstrap(double* x, double* y, double* e, int& n, const int& size, std::ostream& out,
+                        long total);
+    // One sample simulated under the current parameters (the fitted theta0,
+    // theta1 and tau scaled to a population of pop_size gene copies,
+    // num_sim_sites sites under infinite alleles), its mismatch distribution
+    // in rows 1 to max_classes - 1. 1 on success; 0 when theta1 <= 0 or the
+    // sample could not be simulated. n is not changed.
+    int simulate_miss(double* x, double* y, int& n);
+    // The mismatch distribution of the genealogy in the sample's gene tree:
+    // relative frequencies in rows 1 to size - 1 (pairs of size - 1 or more
+    // differences are counted among the pairs but in no row) and the number
+    // of polymorphic sites in sim_polym_sites. When the tree does not have
+    // sample_size leaves the log says so and x and y are left as they were.
+    void calc_mismatch(double* x, double* y, int sample_size, int size);
+
+    // Settable by the sample analysis.
+    my_string name;          // sample name, the value of the XML attribute pop
+    int fit_mode = 0;        // set by the sample analyses; no fit reads it
+    double alpha = 0.0;      // significance level of the confidence table
+    int obs_polym_sites = 0; // polymorphic sites of the observed sample
+    int num_boot = 0;        // bootstrap replicates asked for (NumBootExpDem)
+
+    // Results and working values of the fit.
+    int n_rows = 0;                        // last row of the row arrays after read_mismatch_pop
+    double sim_polym_sites = 0;            // polymorphic sites of the last simulated sample
+    int max_classes = 500;                 // bound of the row arrays
+    double raggedness = 0.0;               // raggedness index of the observed distribution
+    int failed = 0;                        // working storage could not be allocated
+    int not_converged = 0;                 // a search ended at its iteration limit
+    int pop_size = DEFAULT_POP_SIZE;       // gene copies of simulated genealogies
+    int num_sim_sites = DEFAULT_SIM_SITES; // sites of simulated sequences
+    double ssd = 0.0;                      // SSD at the end of the last search
+    int max_steps = DEFAULT_MAX_STEPS;     // iteration limit of the search
+    double tolerance = DEFAULT_TOLERANCE;  // convergence tolerance of the search
+    double p_ssd = 0.0;                    // share of simulated SSDs at least the observed one
+    double obs_ssd = 0.0;                  // SSD of the fit to the observed sample
+    // Observed SSD; P(sim. SSD >= obs.); observed raggedness; P(sim. rag. >=
+    // obs.); tau, theta0, theta1 each at the 2.5, 5, 95 and 97.5 % points.
+    std::array<double, 16> boot_results{};
+
+  protected:
+    // Site-rate arguments of the bootstrap simulations (equal rates at every
+    // site) and the transition probability that infinite alleles do not read.
+    static constexpr double EQUAL_RATES_SHAPE = -1.0;
+    static constexpr double EQUAL_RATES_VALUE = 1.0;
+    static constexpr double EQUAL_RATES_SHARE = 1.0;
+    static constexpr double UNUSED_TRANSITION = 0.33;
+
+    // The row arrays of one fit.
+    struct Rows {
+        std::vector<double> x, y, e;
+    };
+    // Allocates the row arrays (x and y cleared), reads the observed
+    // distribution and turns its counts into relative frequencies. 0 when the
+    // arrays cannot be allocated: the log says so and `failed` is set.
+    [[nodiscard]] int prepare_rows(Rows& rows, int& n, long& total);
+    // Writes a label and its estimate in fixed notation with 3 decimals,
+    // right-aligned in 12; the format flags stay set on the stream.
+    static void write_estimate(std::ostream& out, const char* label, double value);
+    // The table of observed and expected counts, rows 1 to n, between rules.
+    static void write_fit_table(std::ostream& out, const double* x, const double* y,
+                                const double* e, int n, long total, const char* rule,
+                                const char* header);
+    // Expected frequencies of classes 0 to last under the sudden expansion
+    // model at the current parameters (with the clamps of f_i_exp), into
+    // classes_.
+    void sudden_classes(int last);
+    // Sum of squared deviations over rows 1 to n - 1 from classes_.
+    double ssd_over_rows(const double* x, const double* y, int n) const;
+    // The highest class of rows 1 to n - 1.
+    static int last_class_of_rows(const double* x, int n);
+    // Says in the log that a search ended at its iteration limit (after that
+    // many iterations, with that step measure) and sets not_converged.
+    void log_no_convergence(int iterations, double measure);
+    // Reads the observed rows and runs `search` (on x, y and n) on them;
+    // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated.
+    template <class Search>
+    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, long& total, Search&& search) {
+        if (!prepare_rows(rows, n, total)) {
+            return 0;
+        }
+        (void)search(rows.x.data(), rows.y.data(), n);
+        obs_ssd = ssd;
+        return 1;
+    }
+    // After a fit: the raggedness index of the observed rows 1 to n, the
+    // observed SSD and raggedness in the result block, and the expected
+    // frequencies of rows 1 to n from the model's per-class function.
+    template <class Expected> void record_observed_fit(Rows& rows, int n, Expected&& expected) {
+        raggedness = compute_raggedness_index(rows.x.data(), rows.y.data(), n);
+        boot_results[0] = obs_ssd;
+        boot_results[2] = raggedness;
+        for (int r = 1; r <= n; ++r) {
+            rows.e[r] = expected(static_cast<int>(rows.x[r]));
+        }
+    }
+    // What tells the parametric bootstraps of the expansion fits apart: the
+    // model's three tabulated parameters, its simulation and refit, and the
+    // texts of its section.
+    struct BootstrapPlan {
+        const char* place;                 // names the bootstrap in the log
+        const char* fit_rule;              // rule and header of the fit table, written
+        const char* fit_header;            // when no replicate is asked for or accepted
+        const char* mean_heading;          // underline of "Mismatch distributions:"
+        const char* mean_tag;              // XML tag of the mean distributions
+        const char* region_heading;        // heading of each confidence region
+        const char* region_tag;            // XML tag of the regions, before "_<alpha>"
+        std::array<const char*, 3> labels; // rows of the interval tables
+        // Index in boot_results of each parameter's 2.5 % bound (then 5, 95
+        // and 97.5 %), or -1 when its bounds are not stored.
+        std::array<int, 3> stored_at;
+        std::function<std::array<double, 3>()> parameters; // current, in label order
+        std::function<void(const std::array<double, 3>&)> set_parameters;
+        std::function<int(double*, double*, int&)> simulate; // 1 when simulated
+        std::function<int(double*, double*, int)> refit;     // 1 when converged
+    };
+    // The bootstrap of either fit, as make_bootstrap describes it.
+    void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
+                       long total, const BootstrapPlan& plan);
+    // Percentile bounds of an ascending vector at level alpha (positions from
+    // 0): the lower at trunc(count alpha / 2), the upper at trunc(count (1 -
+    // alpha / 2)), one lower when that is past the last value; count is the
+    // vector's own size. Both 0 for an empty vector.
+    struct Bounds {
+        double lower;
+        double upper;
+    };
+    static Bounds percentile_bounds(const std::vector<double>& sorted, double alpha);
+    // The frame of both simulations: 0 at theta1 <= 0 or without a sample;
+    // else `simulate` draws the sample on the gene tree and, when it did, its
+    // mismatch distribution goes to rows 1 to max_classes - 1. The shared hit
+    // counts are emptied after each simulation.
+    int simulate_with(double* x, double* y, const std::function<int()>& simulate);
+    // The log stream when it is usable, else null.
+    std::ostream* usable_log() const;
+
+    double theta0 = 0.0;
+    double theta1 = 0.0;
+    double tau = 0.0;
+    std::unique_ptr<std::ofstream> summary_stream; // owned: "glob_res.xl", or null
+    PopGenetics* pop = nullptr;                    // not owned: the sample
+    settings* run_settings = nullptr;              // not owned: the run's settings
+    std::ostream* log_stream = nullptr;            // not owned: the run's log
+    std::vector<double> classes_;                  // expected frequency per class
+};

@@ -1,0 +1,446 @@
+// Parametric bootstrap of the expansion fits: samples of the observed size are simulated under
+// the fitted model on the sample's gene tree, their mismatch distributions are refitted, and the
+// replicates give the goodness-of-fit tests, the mean simulated distribution and percentile
+// intervals. The frame is shared by the sudden and the spatial expansion fits; each supplies its
+// simulation, refit, parameters and texts.
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "coalescent/genealgy.h"
+#include "expansion/expdem.h"
+#include "popgen/popgen.h"
+#include "runenv/output_switch.h"
+#include "runenv/settings.h"
+#include "runenv/xml.h"
+
+namespace {
+
+// Significance levels of the interval tables, in the order they are written.
+constexpr double LEVELS[] = {0.01, 0.05, 0.10};
+// The levels whose bounds are stored: 2.5 and 97.5 %, 5 and 95 %.
+constexpr double STORED_WIDE = 0.05;
+constexpr double STORED_NARROW = 0.10;
+// A P-value that cannot be computed.
+constexpr double UNDEFINED_P_VALUE = -1.0;
+// Attempts made for B replicates: 10 B + 100.
+constexpr long long ATTEMPTS_PER_REPLICATE = 10;
+constexpr long long EXTRA_ATTEMPTS = 100;
+
+// Values stored per accepted replicate besides the three parameters.
+enum ReplicateValue { MEAN_DIFFERENCES = 3, POLYMORPHIC_SITES = 4, REPLICATE_VALUES = 5 };
+
+double mean_of(const std::vector<double>& values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (double v : values) {
+        sum += v;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
+// Runs its action when the scope is left, by any way.
+template <class Action> class OnExit {
+  public:
+    explicit OnExit(Action action) : action_(std::move(action)) {}
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    ~OnExit() { action_(); }
+
+  private:
+    Action action_;
+};
+
+// The opening of a table of mismatch classes: its XML section (tag with the sample name as its
+// attribute pop) while XML is written, then the header between two rules; one decimal follows.
+void open_class_table(std::ostream& out, const TXmlTag& tag, const std::string& rule,
+                      const char* header) {
+    if (xmlOutput) {
+        out << tag.open() << "\n";
+    }
+    out << rule << "\n" << header << rule << "\n" << std::setprecision(1);
+}
+
+void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string& rule) {
+    out << rule << "\n";
+    if (xmlOutput) {
+        out << tag.close() << "\n";
+    }
+}
+
+} // namespace
+
+ann_missmatch::Bounds ann_missmatch::percentile_bounds(const std::vector<double>& sorted,
+                                                       double alpha) {
+    if (sorted.empty()) {
+        return {0.0, 0.0};
+    }
+    const double count = static_cast<double>(sorted.size());
+    const size_t lower = static_cast<size_t>(count * alpha / 2.0);
+    size_t upper = static_cast<size_t>(count * (1.0 - alpha / 2.0));
+    if (upper >= sorted.size()) {
+        upper = sorted.size() - 1;
+    }
+    return {sorted[lower], sorted[upper]};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulated samples
+
+int ann_missmatch::simulate_with(double* x, double* y, const std::function<int()>& simulate) {
+    const bool has_leaves = pop != nullptr && pop->getGeneTree().sample_size() > 0;
+    int simulated = 0;
+    if (theta1 > 0.0 && pop != nullptr) {
+        simulated = simulate();
+        if (simulated != 0) {
+            calc_mismatch(x, y, static_cast<int>(pop->nb_genes()), max_classes);
+        }
+    }
+    // The next simulation creates the hit counts afresh for its sites.
+    if (has_leaves) {
+        TNode::hits.Flush();
+    }
+    return simulated;
+}
+
+int ann_missmatch::simulate_miss(double* x, double* y, int& /*n*/) {
+    return simulate_with(x, y, [this] {
+        const double n = static_cast<double>(pop_size);
+        const double mu = 0.5 * theta1 / n;
+        // Size before the expansion relative to after it, at least one gene copy.
+        const double ratio = std::max(theta0 / theta1, 1.0 / n);
+        const double time = 0.5 * tau / (n * mu);
+        return pop->simulate_sample_exp(mu, num_sim_sites, MUT_INFINITE_ALLELES, EQUAL_RATES_SHAPE,
+                                        EQUAL_RATES_VALUE, EQUAL_RATES_SHARE, UNUSED_TRANSITION,
+                                        time, ratio, pop_size);
+    });
+}
+
+void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size) {
+    TTree* tree = pop != nullptr ? &pop->getGeneTree() : nullptr;
+    if (tree == nullptr || tree->sample_size() != sample_size) {
+        if (std::ostream* log = usable_log()) {
+            *log << "Problem with population sample size in simulation\n";
+        }
+        return;
+    }
+    for (int r = 1; r < size; ++r) {
+        x[r] = r - 1;
+        y[r] = 0.0;
+    }
+    const int n = sample_size;
+    // Sites held by every leaf: those of the first leaf's sequence.
+    int sites = 0;
+    if (n > 0 && (*tree)[0]->sequence != nullptr) {
+        sites = (*tree)[0]->sequence->size();
+    }
+    for (int i = 0; i < n; ++i) {
+        const TNode* leaf = (*tree)[i];
+        sites = leaf->sequence != nullptr ? std::min(sites, leaf->sequence->size()) : 0;
+    }
+    // Only sites at which some leaf differs from the first are polymorphic; the pairs are
+    // compared on those alone, kept leaf by leaf.
+    std::vector<int> polymorphic;
+    for (int s = 0; s < sites; ++s) {
+        const int first = (*(*tree)[0]->sequence)[s];
+        for (int i = 1; i < n; ++i) {
+            if ((*(*tree)[i]->sequence)[s] != first) {
+                polymorphic.push_back(s);
+                break;
+            }
+        }
+    }
+    const size_t poly = polymorphic.size();
+    std::vector<int> states(static_cast<size_t>(n) * poly);
+    for (int i = 0; i < n; ++i) {
+        const myVectInt& seq = *(*tree)[i]->sequence;
+        for (size_t k = 0; k < poly; ++k) {
+            states[static_cast<size_t>(i) * poly + k] = seq[polymorphic[k]];
+        }
+    }
+    long pairs = 0;
+    for (int i = 1; i < n; ++i) {
+        const int* a = states.data() + static_cast<size_t>(i) * poly;
+        for (int j = 0; j < i; ++j) {
+            const int* b = states.data() + static_cast<size_t>(j) * poly;
+            int d = 0;
+            for (size_t k = 0; k < poly; ++k) {
+                d += a[k] != b[k] ? 1 : 0;
+            }
+            ++pairs;
+            if (d < size - 1) {
+                y[d + 1] += 1.0;
+            }
+        }
+    }
+    if (pairs > 0) {
+        for (int r = 1; r < size; ++r) {
+            y[r] /= static_cast<double>(pairs);
+        }
+    }
+    sim_polym_sites = static_cast<double>(poly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bootstrap
+
+void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, const int& size,
+                                   std::ostream& out, long total) {
+    BootstrapPlan plan;
+    plan.place = "ann_missmatch::make_bootstrap";
+    plan.fit_rule = "-----------------------------------------\n";
+    plan.fit_header = "        #Diff     Observed    Model Freq.\n";
+    plan.mean_heading = "\n---------------------\n";
+    plan.mean_tag = "mismatchDemogExp";
+    plan.region_heading = "\nConfidence region for the observed mismatch:\n\n";
+    plan.region_tag = "mismatchDemogExpCI";
+    plan.labels = {"Tau:", "Theta0:", "Theta1:"};
+    plan.stored_at = {4, 8, 12};
+    plan.parameters = [this] { return std::array<double, 3>{tau, theta0, theta1}; };
+    plan.set_parameters = [this](const std::array<double, 3>& p) {
+        tau = p[0];
+        theta0 = p[1];
+        theta1 = p[2];
+    };
+    plan.simulate = [this](double* sx, double* sy, int& sn) { return simulate_miss(sx, sy, sn); };
+    // The refit starts from the fitted values.
+    plan.refit = [this](double* sx, double* sy, int sn) {
+        return hook_jeeves_rh(sx, sy, sn, max_steps, tolerance);
+    };
+    run_bootstrap(x, y, e, n, size, out, total, plan);
+}
+
+void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int size,
+                                  std::ostream& out, long total, const BootstrapPlan& plan) {
+    const int wanted = num_boot;
+    if (wanted <= 0) {
+        write_fit_table(out, x, y, e, n, total, plan.fit_rule, plan.fit_header);
+        return;
+    }
+    const std::array<double, 3> fitted = plan.parameters();
+    const double fitted_ssd = ssd;
+    const int fitted_not_converged = not_converged;
+    const size_t rows = static_cast<size_t>(size) + 10;
+
+    std::vector<double> observed;                             // observed frequency of each row
+    std::vector<double> sums;                                 // sum of simulated frequencies
+    std::array<std::vector<double>, REPLICATE_VALUES> values; // per accepted replicate
+    std::vector<std::vector<double>> row_values;              // simulated frequencies of each row
+    try {
+        observed.assign(y, y + rows);
+        sums.assign(rows, 0.0);
+        for (std::vector<double>& v : values) {
+            v.reserve(static_cast<size_t>(wanted));
+        }
+        row_values.resize(rows);
+        for (int r = 1; r < size; ++r) {
+            row_values[static_cast<size_t>(r)].reserve(static_cast<size_t>(wanted));
+        }
+    } catch (const std::bad_alloc&) {
+        if (std::ostream* log = usable_log()) {
+            *log << plan.place << ": Unable to allocate enough memory...\n"
+                 << "exiting\n";
+        }
+        failed = 1;
+        return;
+    }
+    // Whatever way the bootstrap ends, the fitter holds the fit to the observed sample again.
+    const auto restore_fit = [&] {
+        plan.set_parameters(fitted);
+        ssd = fitted_ssd;
+        not_converged = fitted_not_converged;
+        std::copy(observed.begin(), observed.end(), y);
+    };
+    const OnExit restore_on_exit(restore_fit);
+
+    const double observed_mean = calc_mean_mssm(x, y, size);
+    if (pop != nullptr) {
+        const int genes = static_cast<int>(pop->nb_genes());
+        if (genes > 0 && pop->getGeneTree().allocate_tree(genes) == 0) {
+            if (std::ostream* log = usable_log()) {
+                *log << plan.place << ": Unable to allocate enough memory...\n"
+                     << "exiting\n";
+            }
+            failed = 1;
+            return;
+        }
+    }
+
+    const long long max_attempts = ATTEMPTS_PER_REPLICATE * wanted + EXTRA_ATTEMPTS;
+    long long attempts = 0;
+    int accepted = 0;
+    int ssd_count = 0;
+    int raggedness_count = 0;
+    while (accepted < wanted && attempts < max_attempts) {
+        ++attempts;
+        if (run_settings != nullptr) {
+            run_settings->inc_work_done();
+            run_settings->print_message();
+            if (run_settings->is_stop() != 0) {
+                return;
+            }
+        }
+        plan.set_parameters(fitted);
+        if (plan.simulate(x, y, n) == 0) {
+            continue;
+        }
+        // No simulated pair falls in the rows from `size` on.
+        for (int r = size; r <= n; ++r) {
+            y[r] = 0.0;
+        }
+        const double replicate_raggedness = compute_raggedness_index(x, y, n);
+        plan.set_parameters(fitted);
+        if (plan.refit(x, y, n) == 0) {
+            continue;
+        }
+        ++accepted;
+        if (ssd >= obs_ssd) {
+            ++ssd_count;
+        }
+        if (replicate_raggedness >= raggedness) {
+            ++raggedness_count;
+        }
+        const std::array<double, 3> refitted = plan.parameters();
+        for (size_t k = 0; k < 3; ++k) {
+            values[k].push_back(refitted[k]);
+        }
+        values[MEAN_DIFFERENCES].push_back(calc_mean_mssm(x, y, size));
+        values[POLYMORPHIC_SITES].push_back(sim_polym_sites);
+        for (int r = 1; r < size; ++r) {
+            // Only shares of pairs are kept: anything above 1 is no frequency.
+            if (y[r] <= 1.0) {
+                row_values[static_cast<size_t>(r)].push_back(y[r]);
+                sums[static_cast<size_t>(r)] += y[r];
+            }
+        }
+    }
+    restore_fit();
+    const int b = accepted;
+    num_boot = b;
+    const double t = static_cast<double>(total);
+
+    if (b < wanted) {
+        out << "\nOnly " << b << " of " << attempts
+            << " attempts gave a bootstrap replicate (the others could not be simulated or their"
+               " fit did not converge)\n";
+        if (std::ostream* log = usable_log()) {
+            *log << "\t\t" << plan.place << ": sample " << name << ": " << b << " of " << attempts
+                 << " attempts accepted for " << wanted << " replicates\n";
+        }
+    }
+    if (b == 0) {
+        out << "No P-values and no confidence intervals: no bootstrap replicate\n";
+        p_ssd = UNDEFINED_P_VALUE;
+        boot_results[1] = UNDEFINED_P_VALUE;
+        boot_results[3] = UNDEFINED_P_VALUE;
+        write_fit_table(out, x, observed.data(), e, n, total, plan.fit_rule, plan.fit_header);
+        out << "\n";
+        return;
+    }
+
+    for (std::vector<double>& v : values) {
+        std::sort(v.begin(), v.end());
+    }
+    p_ssd = static_cast<double>(ssd_count) / b;
+    const double p_raggedness = static_cast<double>(raggedness_count) / b;
+
+    out << std::fixed << std::showpoint << std::right << std::setprecision(8)
+        << "\nTest of goodness-of-fit:"
+        << "\n------------------------\n"
+        << "\n         Sum of Squared deviation: " << std::setw(10) << obs_ssd
+        << "\n          P(Sim. Ssd >= Obs. Ssd): " << std::setw(10) << p_ssd
+        << "\n    Harpending's Raggedness index: " << std::setw(10) << raggedness
+        << "\n        P(Sim. Rag. >= Obs. Rag.): " << std::setw(10) << p_raggedness << "\n";
+
+    // Mean simulated distribution.
+    const std::string rule53(53, '-');
+    out << "\nMismatch distributions:" << plan.mean_heading;
+    const TXmlTag mean_tag(plan.mean_tag, "pop", name);
+    open_class_table(out, mean_tag, rule53,
+                     "        #Diff     Observed    Simulated   Model Freq.\n");
+    for (int r = 1; r <= n; ++r) {
+        const std::vector<double>& row = row_values[static_cast<size_t>(r)];
+        const double simulated =
+            row.empty() ? 0.0 : sums[static_cast<size_t>(r)] / static_cast<double>(row.size());
+        out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
+            << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
+    }
+    close_class_table(out, mean_tag, rule53);
+
+    std::array<double, REPLICATE_VALUES> means{};
+    for (size_t k = 0; k < values.size(); ++k) {
+        means[k] = mean_of(values[k]);
+    }
+    boot_results[0] = obs_ssd;
+    boot_results[1] = p_ssd;
+    boot_results[2] = raggedness;
+    boot_results[3] = p_raggedness;
+    for (std::vector<double>& row : row_values) {
+        std::sort(row.begin(), row.end());
+    }
+
+    const std::string rule91(91, '-');
+    const std::string rule65(65, '-');
+    for (const double level : LEVELS) {
+        alpha = level;
+        out << std::setprecision(3) << "\n\nConfidence intervals (Percentile method):\t alpha=\t"
+            << alpha << "\nBased on " << b << " replicates\n"
+            << "\n"
+            << rule91 << "\n"
+            << "                  Variable:       Est. val:     Low. bound:      Up. bound:     "
+               "Mean Value:\n"
+            << rule91 << "\n";
+        const auto interval_row = [&](const char* label, double estimate,
+                                      const std::vector<double>& sorted, double mean) {
+            const Bounds bounds = percentile_bounds(sorted, alpha);
+            out << std::setw(26) << label << std::setw(16) << estimate << std::setw(16)
+                << bounds.lower << std::setw(16) << bounds.upper << std::setw(16) << mean << "\n";
+        };
+        for (size_t k = 0; k < 3; ++k) {
+            interval_row(plan.labels[k], fitted[k], values[k], means[k]);
+        }
+        interval_row("Mean No. of pairwise diff.", observed_mean, values[MEAN_DIFFERENCES],
+                     means[MEAN_DIFFERENCES]);
+        const Bounds sites = percentile_bounds(values[POLYMORPHIC_SITES], alpha);
+        out << std::setw(26) << "No. pol. sites:" << std::setw(16) << obs_polym_sites
+            << std::setw(16) << static_cast<int>(sites.lower) << std::setw(16)
+            << static_cast<int>(sites.upper) << std::setw(16) << means[POLYMORPHIC_SITES] << "\n"
+            << rule91 << "\n";
+
+        // Confidence region of each mismatch class.
+        out << plan.region_heading;
+        char level_text[32];
+        std::snprintf(level_text, sizeof level_text, "_%f", alpha);
+        const TXmlTag region_tag(my_string(plan.region_tag) + level_text, "pop", name);
+        open_class_table(out, region_tag, rule65,
+                         "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
+        for (int r = 1; r < n; ++r) {
+            const Bounds region = percentile_bounds(row_values[static_cast<size_t>(r)], alpha);
+            out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
+                << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
+                << std::setw(13) << t * e[r] << "\n";
+        }
+        close_class_table(out, region_tag, rule65);
+    }
+
+    // The stored bounds are the printed ones of alpha 0.05 and 0.10.
+    for (size_t k = 0; k < 3; ++k) {
+        const int at = plan.stored_at[k];
+        if (at < 0) {
+            continue;
+        }
+        const size_t s = static_cast<size_t>(at);
+        const Bounds wide = percentile_bounds(values[k], STORED_WIDE);
+        const Bounds narrow = percentile_bounds(values[k], STORED_NARROW);
+        boot_results[s] = wide.lower;
+        boot_results[s + 1] = narrow.lower;
+        boot_results[s + 2] = narrow.upper;
+        boot_results[s + 3] = wide.upper;
+    }
+    out << "\n";
+}

@@ -1,0 +1,268 @@
+// The conversions of one sample between its forms: individuals into gametes,
+// EM haplotypes into definitions and entries, definitions into entries; the
+// pseudo-haplotypes of the individuals with their alleles entered into the
+// allele database; the recessive allele put first at every locus; and the
+// cleaning of a keyword-form data line.
+#include <cassert>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "foundation/errors.h"
+#include "population/popbase.h"
+#include "population/popbase_convert.h"
+#include "runenv/settings.h"
+
+namespace {
+
+constexpr const char* kHaplotypesToGametesPlace = "Population::h_pop_db_to_gam()";
+constexpr const char* kTransferPlace = "Population::haplotype_transf()";
+constexpr const char* kBlanksPlace = "Population::make_all_blanks()";
+
+// The name of the generated definition number n: "h" and n in decimal.
+my_string generated_name(int n) {
+    my_string number;
+    number = n;
+    return my_string("h") + number;
+}
+
+// The definition of `list` whose allele text is `text`, with `count` added
+// to its total count; or, when there is none, a new definition appended to
+// the list: named after the raised counter, which is also its matrix index,
+// with total count `count` and the alleles of `alleles` (none when null).
+HaploDef* definition_for(Haplo_DB& list, const my_string& text, int& counter, int count,
+                         const TPopHaplotype* alleles) {
+    if (HaploDef* known = list.find(text); known != nullptr) {
+        known->add_to_total_count(count);
+        return known;
+    }
+    ++counter;
+    auto made = std::make_unique<HaploDef>(generated_name(counter));
+    if (alleles != nullptr) {
+        for (int k = 0; k < alleles->nb_loci(); ++k) {
+            (void)made->add_allele((*alleles)[k]);
+        }
+    }
+    made->set_allele_text(text);
+    made->set_matrix_index(counter);
+    made->set_total_count(count);
+    HaploDef* def = made.get();
+    (void)list.get_definitions().Add(made.release());
+    return def;
+}
+
+// Adds `count` to the first entry that points at `def`, or appends the
+// entry (def, count).
+void add_to_entry(MY_TIArrayAsVector<PHaploDef>& entries, HaploDef* def, int count) {
+    for (PHaploDef* entry : entries) {
+        if (entry->definition() == def) {
+            entry->set_count(entry->count() + count);
+            return;
+        }
+    }
+    (void)entries.Add(new PHaploDef(count, def));
+}
+
+// Enters the allele `name` at `locus` of the database with `weight` added to
+// its frequency, and appends it to the pseudo-haplotype.
+void enter_allele(TAlleleDB& db, TPopHaplotype& haplotype, int locus, const my_string& name,
+                  double weight) {
+    const int index = db.InsertAllPos(locus, name, weight);
+    (void)haplotype.add_allele(db(locus, index));
+}
+
+} // namespace
+
+void rm_mult_delim(my_string const& in, my_string& out, char delim) {
+    my_string collapsed;
+    for (int i = 0; i < in.length(); ++i) {
+        if (in[i] == delim && i > 0 && in[i - 1] == delim) {
+            continue;
+        }
+        collapsed += in[i];
+    }
+    out = collapsed;
+}
+
+void build_pseudo_hapl0(TPhenotype& phenotype, void* context) {
+    auto& [db, separator] = *static_cast<PseudoHaplContext*>(context);
+    const double weight = 0.5 * phenotype.rel_freq();
+    for (int copy = 0; copy < 2; ++copy) {
+        const my_string& text = phenotype.allele_text(copy);
+        TPopHaplotype haplotype(separator);
+        haplotype.resize(text.length());
+        for (int k = 0; k < text.length(); ++k) {
+            enter_allele(*db, haplotype, k, my_string(text[k]), weight);
+        }
+        phenotype.set_pseudo_hapl(haplotype, copy);
+    }
+}
+
+void build_pseudo_hapl1(TPhenotype& phenotype, void* context) {
+    auto& [db, separator] = *static_cast<PseudoHaplContext*>(context);
+    const double weight = 0.5 * phenotype.rel_freq();
+    for (int copy = 0; copy < 2; ++copy) {
+        TPopHaplotype haplotype(separator);
+        haplotype.resize(db->nb_loci());
+        std::istringstream tokens(phenotype.allele_text(copy).c_str());
+        int locus = 0;
+        while (tokens.good()) {
+            my_string token;
+            token.read_to_delim(tokens, separator);
+            if (!token.is_null()) {
+                enter_allele(*db, haplotype, locus++, token, weight);
+            }
+        }
+        phenotype.set_pseudo_hapl(haplotype, copy);
+    }
+}
+
+void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, settings* run) {
+    assert(list != nullptr);
+    // Converting twice would count every gene copy twice in the definitions'
+    // totals and append a second set of gene-copy entries.
+    if (gametes_built != 0) {
+        return;
+    }
+    int counter = list->size();
+    haplo_entries.Flush();
+    haplo_entries.Reallocate(2 * sample_genotypes.GetItemsInContainer());
+    const int tasks = run != nullptr ? run->TaskNumber : 0;
+    const bool gene_copies = (tasks & (TASK_AMOVA | TASK_PAIRWISE_FST)) != 0;
+    const char separator = sample_profile.LocusSeparator;
+    for (TPhenotype* individual : sample_genotypes) {
+        const int count = static_cast<int>(individual->obs_count());
+        HaploDef* copies[2] = {nullptr, nullptr};
+        for (int c = 0; c < 2; ++c) {
+            my_string key = individual->allele_text(c);
+            if (separator != LOCUS_SEPARATOR_NONE) {
+                my_string collapsed;
+                rm_mult_delim(key, collapsed, separator);
+                key = collapsed;
+            }
+            copies[c] = definition_for(*list, key, counter, count, nullptr);
+        }
+        if (gene_copies) {
+            for (int k = 0; k < count; ++k) {
+                (void)gene_copy_entries.Add(new PHaploDef(1, copies[0]));
+                (void)gene_copy_entries.Add(new PHaploDef(1, copies[1]));
+            }
+        }
+        add_to_entry(haplo_entries, copies[0], count);
+        add_to_entry(haplo_entries, copies[1], count);
+    }
+    nb_haplo_entries = haplo_entries.GetItemsInContainer();
+    gametes_built = 1;
+}
+
+void Population::h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target) {
+    assert(list != nullptr);
+    int counter = list->size();
+    MY_TIArrayAsVector<PHaploDef>& entries = target != nullptr ? *target : haplo_entries;
+    for (const TPopHaplotype* haplotype : em_haplotypes) {
+        const int count = static_cast<int>(haplotype->freq() * sample_size + 0.5);
+        if (count == 0) {
+            continue;
+        }
+        const char separator = haplotype->separator();
+        my_string text;
+        for (int k = 0; k < haplotype->nb_loci(); ++k) {
+            const TAllele* allele = (*haplotype)[k];
+            if (allele == nullptr) {
+                E.report(ERROR, kHaplotypesToGametesPlace, MessageCode::ALLELE_NOT_FOUND_IN_DB);
+                return;
+            }
+            if (k > 0 && separator != LOCUS_SEPARATOR_NONE) {
+                text += separator;
+            }
+            text += allele->name();
+        }
+        add_to_entry(entries, definition_for(*list, text, counter, count, haplotype), count);
+    }
+    nb_haplo_entries = entries.GetItemsInContainer();
+    double total = 0.0;
+    for (const PHaploDef* entry : entries) {
+        total += entry->count();
+    }
+    sample_size = total;
+}
+
+void Population::haplotype_transf(Haplo_DB& list) {
+    if (!haplo_entries.IsEmpty()) {
+        haplo_entries.Flush();
+        E.report(WARNING, kTransferPlace, MessageCode::HAPLOTYPE_DB_IS_NOT_EMPTY_FLUSHING_DB);
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        (void)haplo_entries.Add(new PHaploDef(list[i]->total_count(), list[i]));
+    }
+    if (haplo_entries.GetItemsInContainer() != list.size()) {
+        E.report(WARNING, kTransferPlace, MessageCode::SUSPICIOUS_HAPLOTYPE_DB_TRANSFER);
+    }
+}
+
+int Population::build_allele_vectors(char const& separator) {
+    assert(sample_alleles != nullptr);
+    sample_genotypes.convert_freq_to_real();
+    PseudoHaplContext context(sample_alleles, separator);
+    for (TPhenotype* individual : sample_genotypes) {
+        if (separator != LOCUS_SEPARATOR_NONE) {
+            build_pseudo_hapl1(*individual, &context);
+        } else {
+            build_pseudo_hapl0(*individual, &context);
+        }
+    }
+    return 1;
+}
+
+void Population::make_all_blanks(char const& separator) {
+    assert(sample_alleles != nullptr);
+    TAlleleDB& db = *sample_alleles;
+    if (db.blanks_made != 0) {
+        return;
+    }
+    db.blanks_made = 1;
+    const bool genotypic = sample_profile.GenotypicData != 0;
+    if (genotypic ? sample_genotypes.IsEmpty() != 0 : haplo_entries.IsEmpty() != 0) {
+        E.report(WARNING, kBlanksPlace, MessageCode::PHENOTYPE_DATA_BASE_IS_EMPTY);
+        return;
+    }
+    my_string pattern = genotypic ? sample_genotypes[0]->allele_text(0)
+                                  : haplo_entries[0]->definition()->allele_text();
+    const my_string& null_allele = sample_profile.RecessiveAllele;
+    if (separator != LOCUS_SEPARATOR_NONE) {
+        int locus = 0;
+        while (!pattern.is_null()) {
+            if (pattern.extract_sub_str(separator).is_null()) {
+                continue;
+            }
+            if (db.InsertAllPos(locus, null_allele, 0.0) != 0) {
+                E.report(ERROR, kBlanksPlace,
+                         MessageCode::RECESSIVE_ALLELE_INSERTED_AT_UNSPECIFIED_POSITION_IN_DB);
+            }
+            ++locus;
+        }
+        return;
+    }
+    const int nb_loci = pattern.length();
+    db.resize(nb_loci);
+    for (int locus = 0; locus < nb_loci; ++locus) {
+        if (db.InsertAllPos(locus, null_allele, 0.0) != 0) {
+            E.report(ERROR, kBlanksPlace,
+                     MessageCode::RECESSIVE_ALLELE_INSERTED_AT_UNSPECIFIED_POSITION_IN_DB);
+            return;
+        }
+    }
+}
+
+void Population::rm_blanks_at_end(char* line) {
+    if (line == nullptr) {
+        return;
+    }
+    if (char* comment = std::strchr(line, '#'); comment != nullptr) {
+        *comment = '\0';
+    }
+    std::size_t length = std::strlen(line);
+    while (length > 1 && (line[length - 1] == ' ' || line[length - 1] == '\t')) {
+        line[--length] = '\0';
+    }
+}

@@ -1,0 +1,942 @@
+// EM haplotype frequencies of unphased diploid phenotypes with an inbreeding
+// coefficient (a homozygous individual is identical by descent with
+// probability F), from random starts; and its variant under linkage
+// equilibrium. The iterations run on contiguous copies of the phenotypes,
+// genotypes and haplotype frequencies; the databases receive the results.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "foundation/random.h"
+#include "population/inbreeding_secant.h"
+#include "population/plain_em.h"
+#include "population/popbase.h"
+#include "runenv/settings.h"
+
+namespace {
+
+constexpr const char* kLdPlace = "Population::calc_ML_hapl_freq_hill95_LD()";
+constexpr const char* kLePlace = "Population::calc_ML_hapl_freq_hill95_LE()";
+constexpr const char* kHwdPlace = "Population::calc_ML_hapl_freq_HWD_LD()";
+
+// Random start: haplotype weights 1 + 1000·u, and F = u / 3 when estimated.
+constexpr int kStartWeightFactor = 1000;
+constexpr double kStartInbreedingDivisor = 3.0;
+// Log-likelihoods closer than this count as one maximum.
+constexpr double kSameMaximum = 1e-6;
+// The unit roundoff of double precision, 2^-53.
+constexpr double kUnitRoundoff = 1.1102230246251565e-16;
+// Progress units of one random start.
+constexpr double kWorkPerStart = 100.0;
+
+// One phenotype that takes part in the estimate; its genotypes are the
+// range [first, first + size) of the genotype array.
+struct EmPhenotype {
+    TPhenotype* source = nullptr; // not owned: an entry of the phenotype database
+    double count = 0.0;
+    std::size_t first = 0;
+    std::size_t size = 0;
+    bool homozygote = false;
+    double proba = 0.0;
+};
+
+// A genotype's two sides, one per haplotype: the haplotype's position in the
+// haplotype list in the low bits, and above them what an iteration does
+// there (set by the iterations). The expected gene copies of a haplotype
+// are added in a fixed order (the phenotypes in list order, in each the
+// genotypes in list order and in each the second haplotype before the
+// first; a homozygous phenotype adds to the first haplotype of its first
+// genotype only), and a haplotype's new frequency follows from their sum.
+// The first addition to the haplotype in that order: its sum starts from 0.
+constexpr std::uint32_t kFirstAddition = 1U << 31;
+// The last addition, after which no phenotype reads the haplotype's current
+// frequency: the new frequency is taken at once.
+constexpr std::uint32_t kLastAddition = 1U << 30;
+// A haplotype of a homozygous phenotype under inbreeding: its
+// identical-by-descent count is taken off its sum.
+constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
+constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+
+struct EmGenotype {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+
+    std::size_t first_haplotype() const { return first & kPosition; }
+    std::size_t second_haplotype() const { return second & kPosition; }
+};
+
+// The phenotypes (those with genotypes), genotypes and haplotypes of one
+// estimate in list order, with the counts that the left-out phenotypes take
+// out of the divisor and of the number of individuals.
+struct EmSample {
+    std::vector<TPopHaplotype*> haplotypes; // not owned: the database's entries
+    std::vector<char> blank;                // 1 for a haplotype with a blank allele
+    std::vector<EmPhenotype> phenotypes;
+    std::vector<EmGenotype> genotypes;
+    std::vector<std::size_t> homozygotes; // positions in `phenotypes`
+    int left_out = 0;
+    double gene_copies = 0.0; // the divisor of the M-step
+    double individuals = 0.0; // the divisor of F's update
+};
+
+// The working copy of the phenotypes and genotypes; a phenotype without
+// genotypes is left out and counted, and a WARNING says how many were.
+EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, const char* place) {
+    EmSample s;
+    try {
+        const int nb_haplotypes = haplo.nb_haplotypes();
+        if (static_cast<std::uint32_t>(nb_haplotypes) > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than the iterations can number
+        }
+        s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
+        s.blank.reserve(static_cast<std::size_t>(nb_haplotypes));
+        for (int k = 0; k < nb_haplotypes; ++k) {
+            TPopHaplotype* h = haplo[k];
+            s.haplotypes.push_back(h);
+            s.blank.push_back(h->has_blank() != 0 ? 1 : 0);
+        }
+        // The list position of an entry, found by its address: near the
+        // position found last (the enumeration lists a phenotype's new
+        // haplotypes in the order of its genotypes), else in the entries
+        // sorted by address.
+        std::vector<std::pair<const TPopHaplotype*, std::uint32_t>> by_address;
+        std::size_t near = 0;
+        auto position_of = [&](const TPopHaplotype* h) {
+            const std::size_t from = near >= 2 ? near - 2 : 0;
+            const std::size_t to = std::min(near + 4, s.haplotypes.size());
+            for (std::size_t k = from; k < to; ++k) {
+                if (s.haplotypes[k] == h) {
+                    near = k + 1;
+                    return static_cast<std::uint32_t>(k);
+                }
+            }
+            if (by_address.empty()) {
+                by_address.reserve(s.haplotypes.size());
+                for (std::size_t k = 0; k < s.haplotypes.size(); ++k) {
+                    by_address.emplace_back(s.haplotypes[k], static_cast<std::uint32_t>(k));
+                }
+                std::sort(by_address.begin(), by_address.end());
+            }
+            const auto found =
+                std::lower_bound(by_address.begin(), by_address.end(), h,
+                                 [](const std::pair<const TPopHaplotype*, std::uint32_t>& e,
+                                    const TPopHaplotype* x) { return e.first < x; });
+            assert(found != by_address.end() && found->first == h &&
+                   "a genotype points outside the haplotype list");
+            near = found->second + 1;
+            return found->second;
+        };
+        double left_out_copies = 0.0;
+        int left_out_individuals = 0;
+        for (TPhenotype* p : phen) {
+            const int size = p->genot_real_count();
+            if (size == 0) {
+                ++s.left_out;
+                left_out_copies += 2.0 * p->obs_count();
+                left_out_individuals += static_cast<int>(p->obs_count());
+                continue;
+            }
+            EmPhenotype e;
+            e.source = p;
+            e.count = p->obs_count();
+            e.first = s.genotypes.size();
+            e.size = static_cast<std::size_t>(size);
+            e.homozygote = p->is_homozygote() != 0;
+            if (e.homozygote) {
+                s.homozygotes.push_back(s.phenotypes.size());
+            }
+            for (int g = 0; g < size; ++g) {
+                const TGenotype* genotype = p->genotype(g);
+                s.genotypes.push_back(
+                    EmGenotype{position_of(genotype->first()), position_of(genotype->second())});
+            }
+            s.phenotypes.push_back(e);
+        }
+        s.gene_copies = pop.sample_size - left_out_copies;
+        s.individuals = static_cast<double>(phen.nb_individuals() - left_out_individuals);
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+    }
+    if (s.left_out > 0) {
+        E.report(WARNING, place, MessageCode::A_PHENOTYPE_HAS_ZERO_PROBABILITY,
+                 my_string(std::to_string(s.left_out).c_str()) +
+                     " phenotype(s) without a compatible genotype left out of the estimate");
+    }
+    return s;
+}
+
+// Sum over the phenotypes of count · ln(probability); the lowest value as
+// soon as a probability is not above 0.
+double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
+    double sum = 0.0;
+    for (const EmPhenotype& p : phenotypes) {
+        if (!(p.proba > 0.0)) {
+            return IMPOSSIBLE_LN_LIKELIHOOD;
+        }
+        sum += p.count * std::log(p.proba);
+    }
+    return sum;
+}
+
+// The iterations of the estimator on an EmSample: the current frequencies,
+// the new frequencies that an iteration builds (where the expected gene
+// copies of a haplotype shared by several genotypes are summed until its
+// last one) and the identical-by-descent counts, per haplotype in list
+// order.
+//
+// An iteration takes each phenotype in turn: the probabilities of its
+// genotypes under the current frequencies, then its expected gene copies,
+// added to the haplotypes' sums in the order above; when a haplotype has
+// received its last addition its new frequency is taken and its change
+// added to the convergence sum. A haplotype of only one genotype (nearly
+// all of them when the phenotypes are heterozygous at many loci) thus takes
+// its new frequency where its expected copies arise, and an iteration reads
+// the current frequencies once and writes the new ones once. The numbers are
+// those of summing every haplotype's copies into an array of zeros, in the
+// same order, and then dividing.
+class EmIterations {
+  public:
+    // The genotypes whose expected copies are divided side by side.
+    static constexpr std::size_t kBlock = 16;
+
+    // The identical-by-descent counts are kept with inbreeding only.
+    EmIterations(EmSample& s, bool inbreeding)
+        : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
+          next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
+        if (s.haplotypes.size() > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than any machine holds
+        }
+        plan_additions();
+    }
+
+    const std::vector<double>& freq() const { return current_; }
+
+    // Draws a random start (TPopHaploDB::random_start_frequencies) as the
+    // current frequencies; returns the smallest.
+    double random_start(int weight_factor) {
+        return TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, current_);
+    }
+
+    // The expected number of individuals identical by descent, per
+    // haplotype of a homozygous phenotype (summed over the phenotypes that
+    // share it) and in all (returned).
+    double ibd_step(double F) {
+        for (const std::size_t i : s_.homozygotes) {
+            ibd_[first_haplotype(i)] = 0.0;
+        }
+        double sum = 0.0;
+        for (const std::size_t i : s_.homozygotes) {
+            const std::size_t h = first_haplotype(i);
+            const double n = s_.phenotypes[i].count;
+            const double p = current_[h];
+            const double d = n * F / ((1.0 - F) * p + F);
+            ibd_[h] += d;
+            sum += d;
+        }
+        return sum;
+    }
+
+    // One iteration: the E-step and the M-step of every phenotype in turn,
+    // so that each phenotype's genotypes are read once; then the new
+    // frequencies become the current ones. True when the summed change of
+    // the frequencies, added in list order, is below epsilon.
+    //
+    // The change is first summed in four running parts, in the order in
+    // which the new frequencies are taken. For n terms of one sign every
+    // order of the additions lies within a factor 1 +- g of the exact sum,
+    // g = n u / (1 - n u) (u = 2^-53); when the four-part sum stands
+    // clearly on one side of epsilon, the sum in list order stands on the
+    // same side, and only a sum within that margin of epsilon is added
+    // again in list order.
+    bool iterate(double F, double S, double epsilon) {
+        const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
+        double part[4] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const EmGenotype* g = s_.genotypes.data() + ph.first;
+            if (ph.homozygote) {
+                // The probability from the second haplotype; the copies to the first.
+                const double p = current_[g->second_haplotype()];
+                ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                add(g->first, 2.0 * ph.count, divisor, part[0]);
+                continue;
+            }
+            ph.proba = probabilities(ph, current_.data(), F);
+            const double n = ph.count;
+            if (ph.size < 2) {
+                add(g->second, n, divisor, part[0]);
+                add(g->first, n, divisor, part[1]);
+            } else {
+                take_genotypes(i, n, ph.proba, divisor, part);
+            }
+        }
+        for (const std::uint32_t side : deferred_) {
+            take_new_frequency(side, (side & kFirstAddition) != 0 ? 0.0 : next_[side & kPosition],
+                               divisor, part[0]);
+        }
+        const std::size_t n = current_.size();
+        const double quick = (part[0] + part[1]) + (part[2] + part[3]);
+        const double nu = static_cast<double>(n) * kUnitRoundoff;
+        const double margin = 3.0 * nu / (1.0 - nu) + 8.0 * kUnitRoundoff;
+        bool below = false;
+        if (quick < epsilon * (1.0 - margin)) {
+            below = true;
+        } else if (quick * (1.0 - margin) >= epsilon) {
+            below = false;
+        } else {
+            double change = 0.0;
+            for (std::size_t h = 0; h < n; ++h) {
+                change += std::fabs(next_[h] - current_[h]);
+            }
+            below = change < epsilon;
+        }
+        current_.swap(next_);
+        last_f_ = F;
+        iterated_ = true;
+        return below;
+    }
+
+    // Hands the frequencies and identical-by-descent counts to the
+    // databases, with the genotype and phenotype probabilities of the
+    // current frequencies under F.
+    void write_back(double F) { write_back_with(&current_, F); }
+
+    // The same after a stop: the probabilities are those of the last
+    // iteration (all 0 before any).
+    void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
+
+    // Sets the current frequencies.
+    void set_frequencies(const std::vector<double>& f) { current_ = f; }
+
+  private:
+    // The flags of every side, the haplotypes whose new frequency is taken
+    // after the last phenotype, the phenotypes whose haplotypes each belong
+    // to one side of one genotype, and room for the largest phenotype.
+    void plan_additions() {
+        constexpr unsigned char kAdded = 1;     // an addition seen (so far, or later)
+        constexpr unsigned char kReadLater = 2; // read by a later phenotype
+        constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
+        std::vector<unsigned char> state(s_.haplotypes.size(), 0);
+        for (EmGenotype& g : s_.genotypes) {
+            g.first &= kPosition;
+            g.second &= kPosition;
+        }
+        std::size_t largest = 0;
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            largest = std::max(largest, ph.size);
+        }
+        if (inbreeding_) {
+            for (const std::size_t i : s_.homozygotes) {
+                state[first_haplotype(i)] |= kIbd;
+            }
+        }
+        // The additions of phenotype i, in their order.
+        auto for_each_addition = [this](std::size_t i, auto take) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                take(s_.genotypes[ph.first].first);
+                return;
+            }
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                take(s_.genotypes[k].second);
+                take(s_.genotypes[k].first);
+            }
+        };
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            for_each_addition(i, [&state](std::uint32_t& side) {
+                unsigned char& h = state[side & kPosition];
+                if ((h & kAdded) == 0) {
+                    side |= kFirstAddition;
+                    h |= kAdded;
+                }
+                if ((h & kIbd) != 0) {
+                    side |= kIdenticalByDescent;
+                }
+            });
+        }
+        for (unsigned char& h : state) {
+            h &= static_cast<unsigned char>(~kAdded);
+        }
+        // Backwards: the last addition of a haplotype that no later
+        // phenotype reads takes its new frequency; one read later waits
+        // for the end of the iteration.
+        std::vector<std::uint32_t*> additions;
+        for (std::size_t i = s_.phenotypes.size(); i-- > 0;) {
+            additions.clear();
+            for_each_addition(i, [&additions](std::uint32_t& side) { additions.push_back(&side); });
+            for (auto a = additions.rbegin(); a != additions.rend(); ++a) {
+                std::uint32_t& side = **a;
+                unsigned char& h = state[side & kPosition];
+                if ((h & kAdded) != 0) {
+                    continue;
+                }
+                h |= kAdded;
+                if ((h & kReadLater) != 0) {
+                    deferred_.push_back(side & (kPosition | kIdenticalByDescent));
+                } else {
+                    side |= kLastAddition;
+                }
+            }
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                state[s_.genotypes[ph.first].second_haplotype()] |= kReadLater;
+            } else {
+                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                    state[s_.genotypes[k].first_haplotype()] |= kReadLater;
+                    state[s_.genotypes[k].second_haplotype()] |= kReadLater;
+                }
+            }
+        }
+        // A haplotype of no genotype takes its new frequency from a sum of 0.
+        for (std::size_t h = 0; h < state.size(); ++h) {
+            if ((state[h] & kAdded) == 0) {
+                deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
+            }
+        }
+        // Which blocks of genotypes hold only genotypes whose haplotypes belong
+        // to them alone.
+        first_block_.resize(s_.phenotypes.size());
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            first_block_[i] = block_alone_.size();
+            for (std::size_t start = 0; !ph.homozygote && start < ph.size; start += kBlock) {
+                bool all = true;
+                for (std::size_t k = start; k < std::min(ph.size, start + kBlock); ++k) {
+                    all = all && alone(s_.genotypes[ph.first + k]);
+                }
+                block_alone_.push_back(all ? 1 : 0);
+            }
+        }
+        proba_.resize(largest);
+    }
+
+    // The probabilities of a heterozygous phenotype's genotypes under the
+    // frequencies f into proba_; returns their sum, the phenotype's
+    // probability.
+    double probabilities(const EmPhenotype& ph, const double* f, double F) {
+        const EmGenotype* g = s_.genotypes.data() + ph.first;
+        double total = 0.0;
+        for (std::size_t k = 0; k < ph.size; ++k) {
+            const std::size_t a = g[k].first_haplotype();
+            const std::size_t b = g[k].second_haplotype();
+            const double pa = f[a];
+            const double pb = f[b];
+            double p = 0.0;
+            if (a == b) {
+                p = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+            } else {
+                p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+            }
+            proba_[k] = p;
+            total += p;
+        }
+        return total;
+    }
+
+    // The M-step of phenotype i, of two genotypes or more (count n,
+    // probability `total`), from the genotype probabilities in proba_: a
+    // genotype's expected copies are w = n p / total. When its two
+    // haplotypes belong to it alone, both take the new frequency
+    // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
+    // of a block of genotypes run side by side, and the next block's while
+    // this one's frequencies are stored and their changes summed.
+    void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
+        const EmPhenotype& ph = s_.phenotypes[i];
+        const char* block_alone = block_alone_.data() + first_block_[i];
+        double w[kBlock];
+        double q[kBlock];
+        double* next = next_.data();
+        const double* now = current_.data();
+        double first_change = 0.0;
+        double second_change = 0.0;
+        for (std::size_t start = 0; start < ph.size; start += kBlock) {
+            const std::size_t m = std::min(kBlock, ph.size - start);
+            const double* p = proba_.data() + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                w[j] = n * p[j] / total;
+                q[j] = (0.0 + w[j]) / divisor;
+            }
+            const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+            if (*block_alone++ != 0) {
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                }
+                continue;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                if (alone(b[j])) {
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                } else {
+                    add(b[j].second, w[j], divisor, part[0]);
+                    add(b[j].first, w[j], divisor, part[1]);
+                }
+            }
+        }
+        part[2] += first_change;
+        part[3] += second_change;
+    }
+
+    // True when both haplotypes of the genotype belong to it alone: each
+    // receives one addition, and neither has an identical-by-descent count.
+    static bool alone(const EmGenotype& g) {
+        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
+        return (g.first & g.second & kAlone) == kAlone &&
+               ((g.first | g.second) & kIdenticalByDescent) == 0;
+    }
+
+    // Adds w expected copies to the haplotype of `side`, and takes its new
+    // frequency after its last addition.
+    void add(std::uint32_t side, double w, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        double copies = (side & kFirstAddition) != 0 ? 0.0 : next_[h];
+        copies += w;
+        if ((side & kLastAddition) == 0) {
+            next_[h] = copies;
+            return;
+        }
+        take_new_frequency(side, copies, divisor, change);
+    }
+
+    // The M-step of one haplotype from its summed expected copies; its
+    // change is added to `change`.
+    void take_new_frequency(std::uint32_t side, double copies, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        const double f =
+            (side & kIdenticalByDescent) != 0 ? (copies - ibd_[h]) / divisor : copies / divisor;
+        next_[h] = f;
+        change += std::fabs(f - current_[h]);
+    }
+
+    // The frequencies and identical-by-descent counts to the database's
+    // haplotypes; each phenotype's probability, and the probabilities of its
+    // genotypes under the frequencies f (when given) and F, to the phenotype
+    // database (the genotypes of a homozygous phenotype after its first, and
+    // without f every genotype, get 0).
+    void write_back_with(const std::vector<double>* f, double F) {
+        for (std::size_t k = 0; k < current_.size(); ++k) {
+            TPopHaplotype* h = s_.haplotypes[k];
+            h->set_freq(current_[k]);
+            h->set_old_freq(current_[k]);
+            if (inbreeding_) {
+                h->set_ibd_freq(ibd_[k]);
+            }
+        }
+        for (EmPhenotype& ph : s_.phenotypes) {
+            std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
+            if (f != nullptr && ph.homozygote) {
+                const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
+                proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = proba_[0];
+            } else if (f != nullptr) {
+                ph.proba = probabilities(ph, f->data(), F);
+            }
+            ph.source->set_phen_proba(ph.proba);
+            for (std::size_t k = 0; k < ph.size; ++k) {
+                ph.source->genotype(static_cast<int>(k))->set_freq(proba_[k]);
+            }
+        }
+    }
+
+    std::size_t first_haplotype(std::size_t phenotype) const {
+        return s_.genotypes[s_.phenotypes[phenotype].first].first_haplotype();
+    }
+
+    EmSample& s_;
+    bool inbreeding_;
+    std::vector<double> current_;
+    std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
+    std::vector<double> ibd_;
+    std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
+    // Per block of kBlock genotypes of a phenotype (from the phenotype's
+    // first_block_ on): 1 when each genotype's haplotypes belong to it alone.
+    std::vector<char> block_alone_;
+    std::vector<std::size_t> first_block_;
+    std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
+    double last_f_ = 0.0;       // the F of the last iteration
+    bool iterated_ = false;     // an iteration has run
+};
+
+// What both estimators prepare before their starts: the genotypes, the
+// working sample, and how F is taken.
+struct EmSetup {
+    EmSample sample;
+    bool with_inbreeding = false;
+    bool estimate_f = false;
+    double fixed_f = 0.0; // the coefficient passed with the switch on, else 0
+
+    // A start's F: u / 3 from one more draw when estimated, else the fixed one.
+    double start_f() const {
+        if (!estimate_f) {
+            return fixed_f;
+        }
+        long cell = 1;
+        return ran3(&cell) / kStartInbreedingDivisor;
+    }
+};
+
+EmSetup prepare(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                TPopHaploDB* reference, int* reference_loci, const int& compaction,
+                const int& inbreeding, const double& coefficient, const char* place) {
+    prepare_plain_em(phen, haplo, run, pop.sample_alleles, pop.recessive, compaction,
+                     pop.sample_profile.MissingData, reference, reference_loci);
+    EmSetup setup;
+    setup.sample = make_sample(pop, phen, haplo, place);
+    setup.with_inbreeding = inbreeding != 0;
+    setup.estimate_f = setup.with_inbreeding && coefficient == 0.0;
+    setup.fixed_f = setup.with_inbreeding ? coefficient : 0.0;
+    return setup;
+}
+
+// The best start so far (strictly greater log-likelihoods only, so equal
+// ones keep the earlier start) and the distinct maxima of all starts.
+class BestStart {
+  public:
+    explicit BestStart(double fixed_f) : f_(fixed_f) {}
+
+    // Records a start's log-likelihood and F; true when it is the new best.
+    bool record(double l, double F) {
+        add_maximum(l);
+        if (!(l > ln_l_)) {
+            return false;
+        }
+        ln_l_ = l;
+        f_ = F;
+        found_ = true;
+        return true;
+    }
+    double ln_likelihood() const { return ln_l_; }
+    double f() const { return f_; }
+    bool found() const { return found_; }
+    int nb_maxima() const { return static_cast<int>(maxima_.size()); }
+
+    // After the last start: without a best start a WARNING says why, and F is
+    // the fixed one (0 when it was to be estimated).
+    void finish(const EmSetup& setup, int nb_starts, const char* place) {
+        if (found_) {
+            return;
+        }
+        const char* why = setup.sample.phenotypes.empty()
+                              ? "no phenotype with a compatible genotype"
+                          : nb_starts <= 0 ? "no random start"
+                                           : "every start left a phenotype of probability 0";
+        E.report(WARNING, place, MessageCode::NUMERICAL_ERROR,
+                 my_string("no estimate of the haplotype frequencies was found: ") + why);
+        f_ = setup.fixed_f;
+    }
+
+  private:
+    // Appends l unless a maximum lies within kSameMaximum of it.
+    void add_maximum(double l) {
+        for (const double m : maxima_) {
+            if (std::fabs(m - l) < kSameMaximum) {
+                return;
+            }
+        }
+        maxima_.push_back(l);
+    }
+
+    double ln_l_ = IMPOSSIBLE_LN_LIKELIHOOD;
+    double f_;
+    bool found_ = false;
+    std::vector<double> maxima_;
+};
+
+// What the Hardy-Weinberg-disequilibrium form changes in the estimator: F is
+// solved by secant steps in every iteration (and may turn negative), the
+// progress grows by e to the number of loci per start, and the coefficient
+// argument is never written back.
+struct LdVariant {
+    bool hardy_weinberg_disequilibrium = false;
+    double work_per_start = kWorkPerStart;
+};
+
+// The observed homozygous individuals per haplotype of the working list: the
+// database's homozygote counts are reset, then each homozygous phenotype adds
+// its count (rounded toward zero) to its haplotype. Returns their sum.
+double count_homozygotes(const EmSample& s, TPopHaploDB& haplo, std::vector<double>& homozygotes) {
+    haplo.reset_homo_count();
+    homozygotes.assign(s.haplotypes.size(), 0.0);
+    double total = 0.0;
+    for (const std::size_t i : s.homozygotes) {
+        const EmPhenotype& ph = s.phenotypes[i];
+        const std::size_t h = s.genotypes[ph.first].first_haplotype();
+        const int n = static_cast<int>(ph.count);
+        // Summed, so that a phenotype listed more than once (one entry per
+        // individual) counts all its individuals.
+        homozygotes[h] += n;
+        s.haplotypes[h]->set_homo_freq(static_cast<int>(homozygotes[h]));
+        total += n;
+    }
+    return total;
+}
+
+// The smallest of the frequencies (1 for an empty list).
+double smallest_frequency(const std::vector<double>& freq) {
+    return freq.empty() ? 1.0 : *std::min_element(freq.begin(), freq.end());
+}
+
+// The multi-start estimate on prepared lists, shared by the estimator and its
+// Hardy-Weinberg-disequilibrium form.
+double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_maxima, EmSetup& setup,
+                   const LdVariant& variant, double& coefficient, int const& nb_starts,
+                   int const& max_iterations, double const& epsilon, const char* place) {
+    EmSample& s = setup.sample;
+    EmIterations em(s, setup.with_inbreeding);
+    BestStart best(setup.fixed_f);
+    std::vector<double> best_freq;
+    std::vector<double> homozygotes;
+    try {
+        best_freq.assign(s.haplotypes.size(), 0.0);
+        if (variant.hardy_weinberg_disequilibrium) {
+            // F is estimated only when some individual is homozygous.
+            if (count_homozygotes(s, haplo, homozygotes) == 0.0) {
+                setup.estimate_f = false;
+            }
+        }
+        // Without a phenotype that takes part there is nothing to estimate
+        // (the work of the starts is counted done).
+        int starts = nb_starts;
+        if (s.phenotypes.empty()) {
+            starts = 0;
+            run.set_work_done(run.work_done() + variant.work_per_start * std::max(nb_starts, 0));
+        }
+        for (int start = 1; start <= starts; ++start) {
+            // The database's haplotypes get their frequencies when the
+            // estimate is written back.
+            double p_min = em.random_start(kStartWeightFactor);
+            double F = setup.start_f();
+            double S = 0.0;
+            // Only the secant steps of F read the smallest frequency.
+            const bool secant = setup.with_inbreeding && variant.hardy_weinberg_disequilibrium;
+            for (int iteration = 0; iteration < max_iterations; ++iteration) {
+                if (setup.with_inbreeding) {
+                    if (secant && setup.estimate_f) {
+                        const std::vector<double>& freq = em.freq();
+                        F = solve_inbreeding_by_secant(
+                            [&](double f) { return homozygote_sum(homozygotes, freq, f); },
+                            s.individuals, F, p_min);
+                    }
+                    S = em.ibd_step(F);
+                    if (setup.estimate_f) {
+                        F = S / s.individuals;
+                    }
+                }
+                const bool converged = em.iterate(F, S, epsilon);
+                if (secant) {
+                    p_min = smallest_frequency(em.freq());
+                }
+                if (converged) {
+                    break;
+                }
+            }
+            const double L = ln_likelihood_of(s.phenotypes);
+            phen.set_ln_likelihood(L);
+            if (best.record(L, F)) {
+                best_freq = em.freq();
+            }
+            phen.set_inbreeding_coeff(best.f());
+            run.set_work_done(run.work_done() + variant.work_per_start);
+            run.print_message();
+            if (run.is_stop() != 0) {
+                em.write_back_after_stop();
+                return STOPPED_ESTIMATION;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+    }
+
+    best.finish(setup, nb_starts, place);
+    nb_maxima = best.nb_maxima();
+    if (best.found() && setup.estimate_f) {
+        coefficient = best.f();
+    }
+    // One more E-step, without a draw, so that the genotype probabilities
+    // (and identical-by-descent counts) are those of the returned
+    // frequencies (0 without an estimate) and F.
+    em.set_frequencies(best_freq);
+    if (setup.with_inbreeding) {
+        (void)em.ibd_step(best.f());
+    }
+    em.write_back(best.f());
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
+}
+
+// The stop check, the preparation and the multi-start estimate of either
+// form; the Hardy-Weinberg-disequilibrium form never writes the coefficient
+// back and counts e to the number of loci per start.
+double prepare_and_estimate_ld(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo,
+                               settings& run, int& nb_maxima, int const& inbreeding,
+                               double& coefficient, TPopHaploDB* reference, int* reference_loci,
+                               int const& compaction, int const& nb_starts,
+                               int const& max_iterations, double const& epsilon,
+                               bool hardy_weinberg_disequilibrium, const char* place) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    EmSetup setup = prepare(pop, phen, haplo, run, reference, reference_loci, compaction,
+                            inbreeding, coefficient, place);
+    LdVariant variant;
+    double unchanged = coefficient;
+    if (hardy_weinberg_disequilibrium) {
+        variant.hardy_weinberg_disequilibrium = true;
+        variant.work_per_start =
+            std::exp(static_cast<double>(haplo.nb_haplotypes() > 0 ? haplo[0]->nb_loci() : 0));
+    }
+    return estimate_ld(phen, haplo, run, nb_maxima, setup, variant,
+                       hardy_weinberg_disequilibrium ? unchanged : coefficient, nb_starts,
+                       max_iterations, epsilon, place);
+}
+
+} // namespace
+
+double Population::calc_ML_hapl_freq_hill95_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                               int& nb_maxima, int const& inbreeding,
+                                               double& coefficient, TPopHaploDB* reference,
+                                               int* reference_loci, int const& compaction,
+                                               int const& nb_starts, int const& max_iterations,
+                                               double const& epsilon) {
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   reference, reference_loci, compaction, nb_starts, max_iterations,
+                                   epsilon, false, kLdPlace);
+}
+
+double Population::calc_ML_hapl_freq_HWD_LD(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                            int& nb_maxima, int const& inbreeding,
+                                            double& coefficient, int const& compaction,
+                                            int const& nb_starts, int const& max_iterations,
+                                            double const& epsilon) {
+    return prepare_and_estimate_ld(*this, phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                   nullptr, nullptr, compaction, nb_starts, max_iterations, epsilon,
+                                   true, kHwdPlace);
+}
+
+double Population::calc_ML_hapl_freq_HWD_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                            int& nb_maxima, int const& inbreeding,
+                                            double& coefficient, int const& compaction,
+                                            int const& nb_starts, int const& max_iterations,
+                                            double const& epsilon) {
+    return calc_ML_hapl_freq_hill95_LE(phen, haplo, run, nb_maxima, inbreeding, coefficient,
+                                       nullptr, nullptr, compaction, nb_starts, max_iterations,
+                                       epsilon);
+}
+
+double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo, settings& run,
+                                               int& nb_maxima, int const& inbreeding,
+                                               double& coefficient, TPopHaploDB* reference,
+                                               int* reference_loci, int const& compaction,
+                                               int const& nb_starts, int const& max_iterations,
+                                               double const& epsilon) {
+    if (run.is_stop() != 0) {
+        return STOPPED_ESTIMATION;
+    }
+    const EmSetup setup = prepare(*this, phen, haplo, run, reference, reference_loci, compaction,
+                                  inbreeding, coefficient, kLePlace);
+    const EmSample& s = setup.sample;
+    TAlleleDB& alleles = *sample_alleles;
+
+    // Each allele's observed copies, from the two haplotypes of each
+    // phenotype's first genotype.
+    alleles.create_pop_freq_vector(2);
+    for (const EmPhenotype& ph : s.phenotypes) {
+        const EmGenotype& g0 = s.genotypes[ph.first];
+        for (const std::size_t h : {g0.first_haplotype(), g0.second_haplotype()}) {
+            const TPopHaplotype* haplotype = s.haplotypes[h];
+            for (int l = 0; l < haplotype->nb_loci(); ++l) {
+                (*haplotype)[l]->pop_freq(0) += ph.count;
+            }
+        }
+    }
+    // The product of the expected frequencies of a haplotype's alleles.
+    auto product = [](const TPopHaplotype* h) {
+        double p = 1.0;
+        for (int l = 0; l < h->nb_loci(); ++l) {
+            p *= (*h)[l]->exp_freq();
+        }
+        return p;
+    };
+
+    std::vector<EmPhenotype> phenotypes = s.phenotypes;
+    std::vector<double> best_freq(s.haplotypes.size(), 0.0);
+    BestStart best(setup.fixed_f);
+    const int starts = s.phenotypes.empty() ? 0 : nb_starts;
+    for (int start = 1; start <= starts; ++start) {
+        (void)alleles.assign_rand_exp_freq();
+        double F = setup.start_f();
+        for (int iteration = 0; iteration < max_iterations; ++iteration) {
+            double S = 0.0;
+            if (setup.with_inbreeding) {
+                for (const std::size_t i : s.homozygotes) {
+                    const EmPhenotype& ph = phenotypes[i];
+                    const TPopHaplotype* h = s.haplotypes[s.genotypes[ph.first].first_haplotype()];
+                    const double d = ph.count * F / ((1.0 - F) * product(h) + F);
+                    for (int l = 0; l < h->nb_loci(); ++l) {
+                        (*h)[l]->add_ibd_sum(d);
+                    }
+                    S += d;
+                }
+                if (setup.estimate_f) {
+                    F = S / s.individuals;
+                }
+            }
+            if (alleles.update_all_freq_with_inbreeding(s.gene_copies - S) < epsilon) {
+                break;
+            }
+        }
+        haplo.comp_link_equil_hapl_freq();
+        // A phenotype's probability from its first genotype only.
+        for (EmPhenotype& ph : phenotypes) {
+            const EmGenotype& g0 = s.genotypes[ph.first];
+            const TPopHaplotype* a = s.haplotypes[g0.first_haplotype()];
+            const TPopHaplotype* b = s.haplotypes[g0.second_haplotype()];
+            if (ph.homozygote) {
+                const double P = product(a);
+                ph.proba = (1.0 - F) * P * P + F * P;
+            } else {
+                double P = 1.0;
+                for (int l = 0; l < a->nb_loci(); ++l) {
+                    P *= (*a)[l]->exp_freq() * (*b)[l]->exp_freq();
+                    if ((*a)[l] != (*b)[l]) {
+                        P *= 2.0;
+                    }
+                }
+                ph.proba = (1.0 - F) * P;
+            }
+            ph.source->set_phen_proba(ph.proba);
+        }
+        if (best.record(ln_likelihood_of(phenotypes), F)) {
+            for (std::size_t k = 0; k < best_freq.size(); ++k) {
+                best_freq[k] = s.haplotypes[k]->freq();
+            }
+        }
+    }
+    alleles.flush_pop_freq_vector();
+
+    best.finish(setup, nb_starts, kLePlace);
+    nb_maxima = best.nb_maxima();
+    for (std::size_t k = 0; k < best_freq.size(); ++k) {
+        s.haplotypes[k]->set_freq(best_freq[k]);
+    }
+    phen.set_ln_likelihood(best.ln_likelihood());
+    phen.set_inbreeding_coeff(best.f());
+    return best.ln_likelihood();
+}

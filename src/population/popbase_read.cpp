@@ -1,0 +1,426 @@
+// The data block readers of a sample: haplotype lines (a name, a frequency
+// and the haplotype's data) and genotype pairs (a name, a frequency and the
+// first gene copy, then the second gene copy on the next line).
+#include <cmath>
+#include <sstream>
+
+#include "foundation/errors.h"
+#include "foundation/tokenizer.h"
+#include "population/popbase.h"
+#include "population/sample_counts.h"
+
+namespace {
+
+constexpr const char* kGameticPlace = "Population::New_read_gametic_data()";
+constexpr const char* kGenotypicPlace = "Population::New_read_genotypic_data()";
+// The place of a genotype line without frequency: the function's name
+// alone, without its class.
+constexpr const char* kGenotypeFrequencyPlace = "New_read_genotypic_data()";
+
+// Words of a line that belongs to the next sample or section: met before
+// the closing brace, they mean that the block was not closed.
+const char* const kNextSectionWords[] = {"SAMPLENAME", "[STRUCTURE]", "[MANTEL]"};
+
+// What tells the two kinds of block apart in the reports and the size.
+struct BlockKind {
+    const char* place;
+    const char* entry;      // how the log names an entry
+    MessageCode count_code; // a frequency or count that cannot be taken as it stands
+    MessageCode size_code;  // the sample size given is not the sum of counts
+    double copies_per_count;
+};
+
+const BlockKind kHaplotypeLines = {
+    kGameticPlace, "haplotype", MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY,
+    MessageCode::SUM_OF_HAPLOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, 1.0};
+const BlockKind kGenotypePairs = {
+    kGenotypicPlace, "genotype", MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY,
+    MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, 2.0};
+
+// What the next line of a block holds.
+enum class BlockLine {
+    TEXT,         // text to read (perhaps blank); closed() tells whether the
+                  // block ends after it
+    CLOSING,      // the line begins with the closing brace: the block ends
+    END_OF_INPUT, // the input has ended (external data only)
+    FAILED,       // the block cannot be read further (reported)
+};
+
+// One sample's data block being read: the line source (reads, counts and
+// prepares the lines, and reports what ends the block too early), the
+// counts and their sums, and the locus count that the first data fixed.
+class SampleBlock {
+  public:
+    SampleBlock(Population& sample, const BlockKind& kind, std::istream& is, int external,
+                int& line_no, my_string& current)
+        : sample_(sample), kind_(kind), is_(is), external_(external != 0), line_no_(line_no),
+          current_(current), relative_(sample.sample_profile.Frequency == RELATIVE_FREQUENCIES),
+          entry_size_(sample.sample_size) {}
+
+    // The next line, without its comment and from its closing brace on.
+    BlockLine next(my_string& text) {
+        const LineRead read = read_counted_line(is_, current_, line_no_);
+        if (read == LineRead::END_OF_INPUT) {
+            if (external_) {
+                return BlockLine::END_OF_INPUT;
+            }
+            engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
+                         << "\", aborting reading procedure" << std::endl;
+            E.report(ERROR, kind_.place,
+                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
+            return BlockLine::FAILED;
+        }
+        if (read == LineRead::CUT) {
+            // What was read of the line is not the line: never take it.
+            engine_log() << "\tLine " << line_no_ << " of sample \"" << sample_.sample_name
+                         << "\" holds 150000 characters or more and cannot be read whole. "
+                            "Aborting reading procedure"
+                         << std::endl;
+            return BlockLine::FAILED;
+        }
+        text = current_;
+        (void)cut_at_first(text, '#');
+        if (cut_at_first(text, '}')) {
+            closed_ = true;
+            if (is_blank_line(text)) {
+                return BlockLine::CLOSING;
+            }
+        }
+        my_string upper(text);
+        upper.to_upper();
+        for (const char* word : kNextSectionWords) {
+            if (upper.contains(word)) {
+                engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
+                             << "\". New section found on line " << line_no_
+                             << " before finding closing brace.  Aborting reading procedure"
+                             << std::endl;
+                E.report(ERROR, kind_.place,
+                         MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
+                return BlockLine::FAILED;
+            }
+        }
+        return BlockLine::TEXT;
+    }
+
+    // The next line that holds an entry: its first token in `id`, the rest
+    // of the line in `words`. Blank and comment lines are passed over. TEXT
+    // when there is one; CLOSING or END_OF_INPUT when the block has ended.
+    BlockLine next_entry(my_string& id, std::istringstream& words) {
+        for (;;) {
+            if (closed_) {
+                return BlockLine::CLOSING; // the brace stood on the last line
+            }
+            my_string text;
+            const BlockLine kind = next(text);
+            if (kind != BlockLine::TEXT) {
+                return kind;
+            }
+            words.clear();
+            words.str(text.c_str());
+            id = next_token(words);
+            if (!id.is_null()) {
+                return BlockLine::TEXT;
+            }
+        }
+    }
+
+    bool closed() const { return closed_; }
+
+    // The count of an entry whose frequency is `value`: an absolute count as
+    // it stands, a relative frequency times the sample size given, rounded.
+    // Both are whole numbers: a non-whole absolute count is reported and its
+    // integer part (toward zero) is taken. False when the frequency is
+    // negative (said in the log with its line) or the count is beyond the
+    // range of a count.
+    bool form_count(double value, const my_string& id, double& count) const {
+        if (value < 0.0) {
+            engine_log() << "\tThe frequency " << value << " of " << kind_.entry << " \"" << id
+                         << "\" on line " << line_no_ << " of sample \"" << sample_.sample_name
+                         << "\" is negative: an entry is counted 0 or more times" << std::endl;
+            return false;
+        }
+        double raw = 0.0;
+        if (!entry_count(value, relative_, entry_size_, raw)) {
+            return false;
+        }
+        count = std::trunc(raw);
+        if (count != raw) {
+            engine_log() << "\tThe count " << value << " of " << kind_.entry << " \"" << id
+                         << "\" on line " << line_no_
+                         << " is not a whole number: " << whole_text(count) << " is counted"
+                         << std::endl;
+            E.report(WARNING, kind_.place, kind_.count_code);
+        }
+        return true;
+    }
+
+    // Adds an entry to the sums once it is kept. False, after a report, when
+    // the sample's gene copies would pass the range of a count.
+    bool add(double value, double count, const my_string& id) {
+        if ((sum_ + count) * kind_.copies_per_count > MAX_GENE_COPIES) {
+            report_sample_past_limit(kind_.place, kind_.entry, id, line_no_, sample_.sample_name,
+                                     my_string());
+            return false;
+        }
+        sum_ += count;
+        if (relative_) {
+            sum_relative_ += value;
+        }
+        return true;
+    }
+
+    int line_no() const { return line_no_; }
+
+    // Checks a data text's locus count against the one the sample's first
+    // data text fixed (fixing it when this is the first); reports a mismatch.
+    bool loci_match(int found, const my_string& id) {
+        if (expected_loci_ < 0) {
+            expected_loci_ = found;
+        }
+        if (found == expected_loci_) {
+            return true;
+        }
+        engine_log() << "\tNumber of loci for " << kind_.entry << " \"" << id << "\" is different ("
+                     << found << ") from that previously defined (" << expected_loci_
+                     << ") on line " << line_no_ << std::endl;
+        E.report(ERROR, kind_.place, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+        return false;
+    }
+
+    // The end of the block: with absolute counts, the sample size given
+    // against the sum of counts; with relative frequencies, their sum
+    // against 1. Then the sample's size becomes the gene copies counted.
+    void finish() {
+        check_entry_sums(kind_.place, kind_.size_code, relative_, entry_size_, sum_, sum_relative_);
+        const double copies = kind_.copies_per_count * sum_;
+        sample_.sample_size = copies;
+        sample_.inv_sample_size = copies != 0.0 ? 1.0 / copies : 1.0;
+    }
+
+  private:
+    Population& sample_;
+    const BlockKind& kind_;
+    std::istream& is_;
+    bool external_;
+    int& line_no_;
+    my_string& current_;
+    bool closed_ = false;
+    bool relative_;
+    double entry_size_; // the sample size given for the sample
+    double sum_ = 0.0;
+    double sum_relative_ = 0.0;
+    int expected_loci_ = -1; // not fixed yet
+};
+
+// The data of a haplotype line for its definition `def` (`known`: in the
+// list before this line): a new definition takes them, a defined one must
+// hold the same. 1, or 0 after a report.
+int take_haplotype_data(Population& sample, SampleBlock& block, HaploDef& def, bool known,
+                        const my_string& id, std::istream& words, int line_no) {
+    std::ostream& log = engine_log();
+    my_string data;
+    const int nb_loci = allele_text_of_words(words, sample.sample_profile.LocusSeparator, data);
+    if (nb_loci == 0) {
+        if (known) {
+            return 1; // the definition's own data serve
+        }
+        log << "\tHaplotype \"" << id << "\" listed on line " << line_no
+            << " is undefined. Aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+        return 0;
+    }
+    const bool defined = !def.allele_text().is_null();
+    if (defined) {
+        log << "\tHaplotype " << id << " defined on line " << line_no
+            << " has already been defined previously..." << std::endl;
+        E.report(WARNING, kGameticPlace, MessageCode::DATA_ALREADY_DEFINED, id);
+    }
+    if (!block.loci_match(nb_loci, id)) {
+        return 0;
+    }
+    if (!defined) {
+        if (!def.read_data(data, sample.sample_profile)) {
+            log << "\tUnable to read haplotype definition on line " << line_no
+                << ", aborting reading procedure" << std::endl;
+            E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
+            return 0;
+        }
+        return 1;
+    }
+    HaploDef again(id);
+    if (!again.read_data(data, sample.sample_profile)) {
+        log << "\tUnable to read haplotype definition on line " << line_no
+            << ". Aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
+        return 0;
+    }
+    if (!(again.allele_text() == def.allele_text())) {
+        log << "\tDefinition of haplotype " << id << " defined on line " << line_no
+            << " does not match its previous definition, aborting reading project." << std::endl;
+        E.report(ERROR, kGameticPlace, MessageCode::HAPLOTYPE_ALREADY_DEFINED);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+// --------------------------------------------------------- haplotype lines
+
+int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
+                                      my_string& current) {
+    std::ostream& log = engine_log();
+    SampleBlock block(*this, kHaplotypeLines, is, external, line_no, current);
+    nb_haplo_entries = 0;
+    for (;;) {
+        my_string id;
+        std::istringstream words;
+        const BlockLine kind = block.next_entry(id, words);
+        if (kind == BlockLine::FAILED) {
+            return 0;
+        }
+        if (kind != BlockLine::TEXT) {
+            break;
+        }
+
+        // The definition of that name in the project's list, or a new one.
+        HaploDef* def = list.find_by_name(id);
+        const bool known = def != nullptr;
+        if (!known) {
+            def = new HaploDef(id);
+            list.get_definitions().Add(def);
+        }
+
+        const my_string frequency = next_token(words);
+        if (frequency.is_null()) {
+            log << "\tUnable to read haplotype \"" << id << "\" frequency on line " << line_no
+                << ", aborting reading procedure" << std::endl;
+            E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
+            return 0;
+        }
+        double value = 0.0;
+        double count = 0.0;
+        if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
+            log << "\tProblem reading haplotype frequency (\"" << frequency << "\") on line "
+                << line_no << " . Aborting reading file" << std::endl;
+            E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
+            return 0;
+        }
+        // FREQUENCY data name their haplotypes only: the rest is ignored.
+        if (sample_profile.DataType != FREQUENCY &&
+            !take_haplotype_data(*this, block, *def, known, id, words, line_no)) {
+            return 0;
+        }
+
+        if (!block.add(value, count, id)) {
+            return 0;
+        }
+        const int copies = static_cast<int>(count);
+        if (copies != 0) {
+            if (!def->add_read_count(copies)) {
+                report_haplotype_past_limit(kGameticPlace, id, line_no, my_string());
+                return 0;
+            }
+            haplo_entries.Add(new PHaploDef(copies, def));
+            ++nb_haplo_entries;
+        }
+    }
+    block.finish();
+    return 1;
+}
+
+// --------------------------------------------------------- genotype pairs
+
+int Population::New_read_genotypic_data(std::istream& is, int external, int& line_no,
+                                        my_string& current) {
+    std::ostream& log = engine_log();
+    SampleBlock block(*this, kGenotypePairs, is, external, line_no, current);
+    const char separator = sample_profile.LocusSeparator;
+    nb_haplo_entries = 0;
+    for (;;) {
+        my_string id;
+        std::istringstream words;
+        BlockLine kind = block.next_entry(id, words);
+        if (kind == BlockLine::FAILED) {
+            return 0;
+        }
+        if (kind != BlockLine::TEXT) {
+            break;
+        }
+        if (words.eof()) {
+            log << "\tUnable to read genotype ID on line " << line_no
+                << ", aborting reading procedure" << std::endl;
+            return 0;
+        }
+        const my_string frequency = next_token(words);
+        if (frequency.is_null()) {
+            log << "\tUnable to read read genotype frequency on line " << line_no
+                << ". Aborting reading project" << std::endl;
+            E.report(ERROR, kGenotypeFrequencyPlace,
+                     MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
+            return 0;
+        }
+        double value = 0.0;
+        double count = 0.0;
+        if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
+            log << "\tProblem reading genotype frequency (\"" << frequency << "\") on line "
+                << line_no << " . Aborting reading project" << std::endl;
+            E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
+            return 0;
+        }
+        if (words.eof()) {
+            log << "\tUnable to read genotype \"" << id << "\" definition on line " << line_no
+                << ". Aborting reading project" << std::endl;
+            E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
+            return 0;
+        }
+        my_string copies[2];
+        const int nb_loci = allele_text_of_words(words, separator, copies[0]);
+        if (nb_loci == 0) {
+            log << "\tUnable to read phenotype \"" << id << "\" definition on line " << line_no
+                << ". Aborting reading project" << std::endl;
+            E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_DATA);
+            return 0;
+        }
+        if (!block.loci_match(nb_loci, id)) {
+            return 0;
+        }
+        const int first_line = line_no;
+
+        // The second gene copy is the very next line, whatever it holds;
+        // a block that ends first leaves the individual out.
+        my_string text;
+        bool has_second = false;
+        if (!block.closed()) {
+            kind = block.next(text);
+            if (kind == BlockLine::FAILED) {
+                return 0;
+            }
+            has_second = kind == BlockLine::TEXT;
+        }
+        if (!has_second) {
+            log << "\tGenotype \"" << id << "\" defined on line " << first_line
+                << " has no second line before the end of the sample data; it is left out"
+                << std::endl;
+            E.report(WARNING, kGenotypicPlace,
+                     MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE,
+                     my_string("individual \"") + id + "\" left out");
+            break;
+        }
+        std::istringstream second(text.c_str());
+        if (!block.loci_match(allele_text_of_words(second, separator, copies[1]), id)) {
+            return 0;
+        }
+
+        TPhenotype individual(id, count);
+        individual.allele_text(0) = copies[0];
+        individual.allele_text(1) = copies[1];
+        if (!block.add(value, count, id)) {
+            return 0;
+        }
+        sample_genotypes.Add(new TPhenotype(individual));
+        nb_haplo_entries += 2;
+    }
+    block.finish();
+    return 1;
+}

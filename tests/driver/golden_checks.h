@@ -1,0 +1,29 @@
+// Bespoke checks of rows of the table of whole runs
+// (tests/driver/golden_runs_test.cpp): what a row's excerpts cannot say, as a
+// function of the run's folder and of what the run gave back, and the
+// functions that write a row's further input files. Each analysis keeps its
+// checks in a file of its own beside this header.
+#pragma once
+
+#include "support/engine_run.h"
+#include "support/tempdir.h"
+
+// individual_groups_checks.cpp
+void check_individual_groups(const TempDir& dir, const GoldenResult& result);
+
+// mismatch_fits_checks.cpp
+void check_mismatch_fits(const TempDir& dir, const GoldenResult& result);
+
+// summary_checks.cpp
+void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& result);
+void check_microsat_summary(const TempDir& dir, const GoldenResult& result);
+
+// selection_scan_checks.cpp
+void check_finite_island_scan(const TempDir& dir, const GoldenResult& result);
+void check_hierarchical_island_scan(const TempDir& dir, const GoldenResult& result);
+void write_presimulated_null_distribution(const TempDir& dir);
+void check_null_distribution_from_file(const TempDir& dir, const GoldenResult& result);
+void write_narrow_null_distribution(const TempDir& dir);
+void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult& result);
+void write_simulation_parameters(const TempDir& dir);
+void check_simulated_projects(const TempDir& dir, const GoldenResult& result);

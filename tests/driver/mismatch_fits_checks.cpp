@@ -1,0 +1,299 @@
+// Checks of the whole run of the example project's mismatch distributions
+// with the sudden and both spatial expansion fits and 100 bootstrap
+// replicates each (row "mismatch_fits_example"): the three fit sections of
+// every sample, and the estimates in the batch lines of "mismatch.sum" and
+// "mismatch_sp3.sum" that "glbstreams.txt" switches on. The engine seeds its
+// random stream from the clock, so the checks hold for any replicates: the
+// numbers checked are those worked out from the data by hand and those that
+// follow from the printed estimates through the models' formulas (typed in
+// the test support).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "golden_checks.h"
+#include "support/engine_run.h"
+#include "support/expansion_models.h"
+#include "support/tempdir.h"
+#include "support/text_order.h"
+
+namespace {
+
+// The pairs of gene copies of each sample at 0, 1, 2 ... differences:
+// North h1 x3, h2 x2, h3 (h1-h2 and h1-h3 one difference, h2-h3 two); Bay
+// h1, h2 x3, h4 (h1-h4 two differences, the others one); South h4 x4, h5 x2
+// (one difference). The raggedness index of the rows up to one empty class
+// above the highest observed one: North (5^2 + 7^2 + 2^2) / 15^2, Bay (3^2 +
+// 5^2 + 1^2) / 10^2, South (1^2 + 8^2) / 15^2.
+struct SampleFacts {
+    const char* name;
+    std::vector<int> counts;
+    const char* mean;       // observed mean number of differences, 3 decimals
+    const char* raggedness; // 8 decimals
+    int polymorphic_sites;
+};
+
+const SampleFacts kSamples[] = {
+    {"North", {4, 9, 2}, "0.867", "0.34666667", 2},
+    {"Bay", {3, 6, 1}, "0.800", "0.35000000", 2},
+    {"South", {7, 8}, "0.533", "0.28888889", 1},
+};
+
+const char* const kSudden = "Parameters estimated under the sudden expansion model:";
+const char* const kSpatial = "Parameters estimated under the spatial expansion model:";
+const char* const kFour = "Parameters of the spatial expansion assuming different deme size "
+                          "before (theta0) and after (theta1) expansion";
+const char* const kThree = "Parameters of the spatial expansion assuming constant deme size";
+
+// The mismatch section of one sample: from its heading to the next sample's.
+std::string section_of(const std::string& doc, const std::string& sample) {
+    const size_t from = doc.find("== Mismatch distribution : (" + sample + ")");
+    if (from == std::string::npos) {
+        return "";
+    }
+    const size_t to = doc.find("== Mismatch distribution : (", from + 1);
+    return doc.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The value after `label` at its first place at or after `from`.
+double value_after(const std::string& text, const std::string& label, size_t from) {
+    const size_t at = text.find(label, from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << label;
+        return -1.0;
+    }
+    return std::stod(text.substr(at + label.size(), 20));
+}
+
+// The lines of the text from `from` on.
+std::vector<std::string> lines_from(const std::string& text, size_t from) {
+    return split_lines(text.substr(from));
+}
+
+// The numbers of a table row of 13-character fields.
+std::vector<double> fields13(const std::string& line) {
+    std::vector<double> v;
+    for (size_t at = 0; at + 13 <= line.size(); at += 13) {
+        v.push_back(std::stod(line.substr(at, 13)));
+    }
+    return v;
+}
+
+// The estimates written by one fit, from its first label on.
+struct Estimates {
+    double tau = 0, theta0 = 0, theta1 = 0, m = 0;
+};
+
+const std::string kTau = "\nTau                                 : ";
+const std::string kTheta0 = "\nTheta0                              : ";
+const std::string kTheta1 = "\nTheta1                              : ";
+const std::string kTheta = "\nTheta                               : ";
+const std::string kM = "\nM                                   : ";
+
+// The tab-separated fields of the batch line of a sample.
+std::vector<std::string> batch_fields(const std::string& text, const std::string& sample) {
+    const std::string head = "\"demo.vxp\"\t\"" + sample + "\"\t";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, '\t');) {
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+// A printed estimate (3 decimals) against the batch file's value (six
+// significant digits).
+void expect_same_estimate(const std::string& batch, double printed) {
+    EXPECT_NEAR(std::stod(batch), printed, 0.0005 + 1e-5 * std::fabs(printed)) << batch;
+}
+
+// The lowest and highest value of a function of the estimates over the
+// values that print as them (3 decimals): each estimate half a unit of the
+// last decimal below or above, or, for a value capped at 99999, from the cap
+// to far above it.
+struct Range {
+    double low, high;
+};
+
+template <class F> Range over_printed(const std::vector<double>& printed, F&& f) {
+    constexpr double CAP = 99999.0;
+    Range r{f(printed), f(printed)};
+    const size_t corners = size_t{1} << printed.size();
+    for (size_t corner = 0; corner < corners; ++corner) {
+        std::vector<double> p = printed;
+        for (size_t k = 0; k < p.size(); ++k) {
+            const bool up = ((corner >> k) & 1u) != 0;
+            if (printed[k] >= CAP) {
+                p[k] = up ? 1e9 : CAP;
+            } else {
+                p[k] = up ? printed[k] + 0.0005 : std::max(printed[k] - 0.0005, 1e-9);
+            }
+        }
+        const double v = f(p);
+        r.low = std::min(r.low, v);
+        r.high = std::max(r.high, v);
+    }
+    return r;
+}
+
+// A least-squares SSD against the range of the SSD over the printed
+// estimates: the minimum found may lie below every corner, by no more than
+// the range's width.
+void expect_ssd_in_range(double printed, const Range& r) {
+    EXPECT_GE(printed, r.low - (r.high - r.low) - 1e-8) << r.low << " " << r.high;
+    EXPECT_LE(printed, r.high + 1e-8) << r.low << " " << r.high;
+}
+
+} // namespace
+
+void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("demo.res/demo.htm"));
+    const std::string sudden_batch = read_file(dir.file("mismatch.sum"));
+    const std::string spatial_batch = read_file(dir.file("mismatch_sp3.sum"));
+
+    for (const SampleFacts& s : kSamples) {
+        SCOPED_TRACE(s.name);
+        const std::string text = section_of(doc, s.name);
+        ASSERT_FALSE(text.empty()) << doc;
+        double pairs = 0.0;
+        for (int c : s.counts) {
+            pairs += c;
+        }
+        const std::string mean_line =
+            std::string("Mismatch observed mean              :        ") + s.mean;
+        const std::string raggedness =
+            std::string("    Harpending's Raggedness index: ") + s.raggedness;
+        // The sudden fit with its bootstrap, then the spatial fits: the
+        // four-parameter one without bootstrap, the constant deme size one
+        // with it.
+        EXPECT_TRUE(in_order(text, {kSudden,    mean_line,
+                                    kTau,       kTheta0,
+                                    kTheta1,    "Test of goodness-of-fit:",
+                                    raggedness, "Based on ",
+                                    kSpatial,   mean_line,
+                                    kFour,      kTau,
+                                    kTheta0,    kTheta1,
+                                    kM,         kThree,
+                                    kTau,       kTheta,
+                                    kM,         "Test of goodness-of-fit:",
+                                    raggedness, "Based on "}))
+            << text;
+        EXPECT_EQ(occurrences(text, "Test of goodness-of-fit:"), 2);
+        EXPECT_EQ(occurrences(text, "Confidence intervals (Percentile method):"), 6);
+        EXPECT_EQ(occurrences(text, "Confidence region for the observed mismatch:"), 6);
+        // Every table of intervals is based on the replicates accepted; the
+        // section says when fewer than 100 were.
+        const std::regex based("Based on ([0-9]+) replicates");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), based);
+             it != std::sregex_iterator(); ++it) {
+            const int b = std::stoi((*it)[1].str());
+            EXPECT_GT(b, 0);
+            EXPECT_EQ(b < 100, contains(text, "Only " + std::to_string(b) + " of ")) << text;
+        }
+        // The observed mean number of differences and the polymorphic sites
+        // as the estimates of their interval rows.
+        std::ostringstream mean_row, sites_row;
+        mean_row << "Mean No. of pairwise diff."
+                 << std::string(16 - std::string(s.mean).size(), ' ') << s.mean;
+        sites_row << "           No. pol. sites:" << std::string(15, ' ') << s.polymorphic_sites;
+        EXPECT_EQ(occurrences(text, mean_row.str()), 6) << text;
+        EXPECT_EQ(occurrences(text, sites_row.str()), 6) << text;
+
+        // The estimates of each fit.
+        const size_t sudden_at = text.find(kSudden);
+        const size_t four_at = text.find(kFour);
+        const size_t three_at = text.find(kThree);
+        ASSERT_NE(four_at, std::string::npos);
+        ASSERT_NE(three_at, std::string::npos);
+        Estimates sudden_fit{value_after(text, kTau, sudden_at),
+                             value_after(text, kTheta0, sudden_at),
+                             value_after(text, kTheta1, sudden_at), 0.0};
+        Estimates four{value_after(text, kTau, four_at), value_after(text, kTheta0, four_at),
+                       value_after(text, kTheta1, four_at), value_after(text, kM, four_at)};
+        Estimates three{value_after(text, kTau, three_at), value_after(text, kTheta, three_at),
+                        value_after(text, kTheta, three_at), value_after(text, kM, three_at)};
+
+        // The SSD of each bootstrapped fit is that of its estimates over the
+        // observed classes, and the four-parameter fit table holds the
+        // observed counts, one empty class above them and the model's
+        // counts at the estimates: each checked against the range of the
+        // formula over the values that print as the estimates.
+        const auto ssd_of = [&](auto&& model) {
+            double sum = 0.0;
+            for (size_t i = 0; i < s.counts.size(); ++i) {
+                const double d = model(static_cast<int>(i)) - s.counts[i] / pairs;
+                sum += d * d;
+            }
+            return sum;
+        };
+        const std::string ssd_label = "         Sum of Squared deviation: ";
+        expect_ssd_in_range(
+            value_after(text, ssd_label, sudden_at),
+            over_printed({sudden_fit.theta0, sudden_fit.theta1, sudden_fit.tau},
+                         [&](const std::vector<double>& p) {
+                             return ssd_of([&](int i) { return sudden(p[0], p[1], p[2], i); });
+                         }));
+        expect_ssd_in_range(
+            value_after(text, ssd_label, three_at),
+            over_printed({three.theta1, three.m, three.tau}, [&](const std::vector<double>& p) {
+                return ssd_of([&](int i) { return spatial(p[0], p[0], p[1], p[2], i, true); });
+            }));
+
+        const std::vector<std::string> lines = lines_from(text, four_at);
+        size_t header = 0;
+        while (header < lines.size() &&
+               lines[header] != "          #Diff     Observed    Model Freq.") {
+            ++header;
+        }
+        ASSERT_LT(header + 3 + s.counts.size(), lines.size());
+        for (size_t i = 0; i <= s.counts.size(); ++i) {
+            const std::vector<double> row = fields13(lines[header + 2 + i]);
+            ASSERT_EQ(row.size(), 3u) << lines[header + 2 + i];
+            EXPECT_EQ(row[0], static_cast<double>(i));
+            EXPECT_EQ(row[1], i < s.counts.size() ? s.counts[i] : 0.0);
+            const Range model = over_printed(
+                {four.theta1, four.theta0, four.m, four.tau}, [&](const std::vector<double>& p) {
+                    return pairs * spatial(p[0], p[1], p[2], p[3], static_cast<int>(i), false);
+                });
+            EXPECT_GE(row[2], model.low - 0.05 - 1e-9) << lines[header + 2 + i];
+            EXPECT_LE(row[2], model.high + 0.05 + 1e-9) << lines[header + 2 + i];
+        }
+        EXPECT_EQ(lines[header + 3 + s.counts.size()], std::string(43, '-'));
+
+        // The batch lines: name, distance columns, mean and variance, the
+        // estimates, then the observed counts.
+        std::string counts;
+        for (int c : s.counts) {
+            counts += std::to_string(c) + "\t";
+        }
+        const std::vector<std::string> sb = batch_fields(sudden_batch, s.name);
+        ASSERT_EQ(sb.size(), 9 + s.counts.size()) << sudden_batch;
+        EXPECT_NEAR(std::stod(sb[4]), std::stod(s.mean), 0.0005);
+        expect_same_estimate(sb[6], sudden_fit.theta0);
+        expect_same_estimate(sb[7], sudden_fit.tau);
+        expect_same_estimate(sb[8], sudden_fit.theta1);
+        const std::vector<std::string> pb = batch_fields(spatial_batch, s.name);
+        ASSERT_EQ(pb.size(), 10 + s.counts.size()) << spatial_batch;
+        expect_same_estimate(pb[6], three.theta0);
+        expect_same_estimate(pb[7], three.tau);
+        expect_same_estimate(pb[8], three.theta1);
+        expect_same_estimate(pb[9], three.m);
+        for (size_t i = 0; i < s.counts.size(); ++i) {
+            EXPECT_EQ(sb[9 + i], std::to_string(s.counts[i]));
+            EXPECT_EQ(pb[10 + i], std::to_string(s.counts[i]));
+        }
+    }
+    // One line per sample in each batch file.
+    EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;
+    EXPECT_EQ(occurrences(spatial_batch, "\"demo.vxp\"\t"), 3) << spatial_batch;
+}

@@ -1,0 +1,239 @@
+// Checks of the within-sample summary written by whole runs of the final
+// engine on the bundled examples (rows "summary_dna_diversity" and
+// "summary_microsat"): the DNA diversity example with the diversity and
+// neutrality tasks, and the microsatellite example with its pass over the
+// groups and the allele-frequency side files. Every number asserted here is
+// worked out by hand from the example data in the comments beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "golden_checks.h"
+#include "support/engine_run.h"
+#include "support/summary_text.h"
+#include "support/tempdir.h"
+#include "support/text_order.h"
+
+namespace {
+
+constexpr int kColumn = 12;
+
+// A number right-aligned in a column, with `decimals` decimals.
+std::string cell(double value, int decimals, int width = kColumn) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+    return text;
+}
+
+std::string label(const std::string& text, int width) {
+    return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+// Mean and standard deviation over the samples: the variance over the k
+// values times k / (k - 1), its square root (0 for a single sample).
+struct Stats {
+    double mean;
+    double sd;
+};
+Stats stats_of(const std::vector<double>& v) {
+    const double k = static_cast<double>(v.size());
+    double sum = 0.0;
+    for (double x : v) {
+        sum += x;
+    }
+    const double mean = sum / k;
+    double squares = 0.0;
+    for (double x : v) {
+        squares += (x - mean) * (x - mean);
+    }
+    return {mean, v.size() > 1 ? std::sqrt(squares / (k - 1.0)) : 0.0};
+}
+
+// A table row: the label in its column, the samples' values with
+// `decimals`, the mean and s.d. with `stat_decimals`.
+std::string row(const std::string& text, int label_width, const std::vector<double>& values,
+                int decimals, int stat_decimals) {
+    std::string line = label(text, label_width);
+    for (double v : values) {
+        line += cell(v, decimals);
+    }
+    const Stats s = stats_of(values);
+    return line + cell(s.mean, stat_decimals) + cell(s.sd, stat_decimals);
+}
+
+// Expected heterozygosity of a locus from its allele counts: n/(n-1) times
+// one less the sum of the squared frequencies.
+double gene_diversity(const std::vector<int>& counts) {
+    double n = 0.0;
+    double squares = 0.0;
+    for (int c : counts) {
+        n += c;
+        squares += static_cast<double>(c) * c;
+    }
+    return n / (n - 1.0) * (1.0 - squares / (n * n));
+}
+
+// The entries of the summary folder of a tree-menu file: the link texts
+// after the folder line, up to the next folder.
+std::vector<std::string> folder_entries(const std::string& js, const std::string& folder) {
+    std::vector<std::string> entries;
+    const size_t start = js.find("gFld(\"" + folder + "\"");
+    if (start == std::string::npos) {
+        return entries;
+    }
+    const std::string link = "gLnk(\"R\", \"";
+    const size_t end = js.find("gFld(", start + 1);
+    for (size_t at = js.find(link, start); at != std::string::npos && at < end;
+         at = js.find(link, at + 1)) {
+        const size_t from = at + link.size();
+        entries.push_back(js.substr(from, js.find('"', from) - from));
+    }
+    return entries;
+}
+
+} // namespace
+
+// DNA diversity example, tasks 1 + 2 + 64 + 128 + 256 + 16384. Lagoon: 8
+// copies (h1 x4 ACGTACGTAA, h2 x3 ACGTACGTAG, h3 ACCTACGTAA); Reef: 6 copies,
+// its last site missing in 2 of them (not usable), a deletion at site 7;
+// Strait: 4 different copies.
+void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("dna_diversity.res/dna_diversity.htm"));
+    const std::string banner(80, '=');
+    EXPECT_TRUE(in_order(
+        doc, {"== Sample : \tStrait", "== Fu's Fs test of selective neutrality",
+              banner + "\n== Summary of computations done within populations\n" + banner + "\n",
+              "\nBasic properties\n", "\nExpected heterozygosity", "\nNumber of alleles",
+              "\nMolecular diversity indexes", "\nNeutrality tests", "END OF RUN NUMBER 1"}))
+        << doc;
+    EXPECT_EQ(occurrences(doc, "== Summary of computations done within"), 1);
+
+    const double lagoon10 = gene_diversity({5, 3}); // site 10: A x5, G x3
+    const double reef10 = gene_diversity({2, 2});   // A x2, G x2, 2 missing
+    // Tajima's D (Tajima 1989) from n, S and the pairwise differences
+    // without indels: Lagoon n 8, S 2, pi 22/28; Reef n 6, S 1, pi 9/15 (its
+    // deletion left out); Strait n 4, S 3, pi 9/6. a1 = 2.592857, 2.283333,
+    // 1.833333; worked to 8 digits.
+    const std::vector<double> tajima = {0.06935224, 1.44509691, -0.75445108};
+    const std::vector<std::string> rows = {
+        row("No. of gene copies", 20, {8, 6, 4}, 0, 3),
+        row("No. of usable loci", 20, {10, 9, 10}, 0, 3),
+        // Segregating substitution sites: 3 and 10; 5; 1, 4 and 8.
+        row("No. of polym. loci", 20, {2, 1, 3}, 0, 3),
+        // All 16 non-missing copies at site 10: A x7, G x9.
+        row("10", 6, {lagoon10, reef10, 0.0}, 5, 5) + cell(gene_diversity({7, 9}), 5),
+        row("No. of subst. sites", 25, {2, 1, 3}, 0, 3) + "  Total:" + cell(0, 0),
+        // Sites polymorphic in one sample only: 3 in Lagoon, 5 in Reef
+        // (site 10 is shared with Lagoon), 1, 4 and 8 in Strait.
+        row("No. private subst. sites", 25, {1, 1, 3}, 0, 3),
+        // Pi with the deletion of Reef: (9 + 5) / 15 pairs.
+        label("Pi", 25) + cell(22.0 / 28, 3) + cell(14.0 / 15, 3) + cell(1.5, 3) +
+            cell(stats_of({22.0 / 28, 14.0 / 15, 1.5}).mean, 5) +
+            cell(stats_of({22.0 / 28, 14.0 / 15, 1.5}).sd, 5),
+        // Theta(S) = S / a1.
+        row("Theta_S", 25, {2 / 2.592857143, 1 / 2.283333333, 3 / 1.833333333}, 5, 5),
+        row("Tajima's D", 25, tajima, 5, 5),
+    };
+    EXPECT_TRUE(in_order(doc, rows)) << doc;
+
+    // One tree-menu entry per table, in the folder of the sample pass.
+    const std::string js = read_file(dir.file("dna_diversity.res/dna_diversity.js"));
+    EXPECT_EQ(folder_entries(js, "Within-samples summary"),
+              (std::vector<std::string>{"Basic indices", "Heterozygosity", "No. of alleles",
+                                        "Molecular diversity", "Neutrality tests"}))
+        << js;
+    EXPECT_EQ(occurrences(js, "Within-groups summary"), 0);
+    for (const char* tag : {"Basic", "het", "numAll", "moldiv", "neutests"}) {
+        const std::string anchor = std::string("_comp_sum_") + tag;
+        EXPECT_TRUE(contains(js, "dna_diversity.htm#") && contains(js, anchor + "\")")) << tag;
+        EXPECT_TRUE(contains(doc, anchor + "\"></A>")) << tag;
+    }
+}
+
+// Microsatellite example, tasks 1 + 2, with the pass over the groups and the
+// allele frequencies of every sample. Locus 1: Lake 102 x5, 104 x2, 100;
+// River 104 x3, 102 x3, 106, 100; Delta 106 x3, 108 x2, 104. Group 1 pools
+// Lake and River, group 2 is Delta.
+void check_microsat_summary(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("microsat.res/microsat.htm"));
+    const std::vector<std::string> tables = {"\nBasic properties\n",
+                                             "\nExpected heterozygosity",
+                                             "\nTheta(H) under the stepwise mutation model",
+                                             "\nNumber of alleles",
+                                             "\nAllelic size range",
+                                             "\nGarza-Williamson index",
+                                             "\nGarza-Williamson modified index"};
+    std::vector<std::string> order = {"== Sample : \tGroup2",
+                                      "== Summary of computations done within groups"};
+    order.insert(order.end(), tables.begin(), tables.end());
+    order.insert(order.end(),
+                 {"== Sample : \tDelta", "== Summary of computations done within populations"});
+    order.insert(order.end(), tables.begin(), tables.end());
+    order.push_back("END OF RUN NUMBER 1");
+    EXPECT_TRUE(in_order(doc, order)) << doc;
+    // No molecular table for microsatellites.
+    EXPECT_FALSE(contains(doc, "Molecular diversity indexes")) << doc;
+
+    const double lake = gene_diversity({5, 2, 1});
+    const double river = gene_diversity({3, 3, 1, 1});
+    const double delta = gene_diversity({3, 2, 1});
+    // Theta(H) under the stepwise model: ((1 - H)^-2 - 1) / 2.
+    auto theta_h = [](double h) { return 0.5 * (1.0 / ((1.0 - h) * (1.0 - h)) - 1.0); };
+    const std::vector<std::string> rows = {
+        // Sample pass.
+        "Statistics        Lake       River       Delta        Mean        s.d.",
+        row("No. of gene copies", 20, {8, 8, 6}, 0, 3),
+        // The total over all samples counts each gene copy once, although
+        // the pass over the groups counted the same copies before.
+        row("1", 6, {lake, river, delta}, 5, 5) + cell(gene_diversity({2, 8, 6, 4, 2}), 5),
+        row("1", 6, {theta_h(lake), theta_h(river), theta_h(delta)}, 5, 5),
+        // Alleles 3, 4, 3 of 5 in all; ranges 104-100, 106-100, 108-104 of
+        // 108-100.
+        row("1", 6, {3, 4, 3}, 0, 3) + cell(5, 0),
+        row("1", 6, {4, 6, 4}, 0, 3) + cell(8, 0),
+        // Garza-Williamson: alleles / (range + 1).
+        row("1", 6, {3.0 / 5, 4.0 / 7, 3.0 / 5}, 5, 5),
+    };
+    const size_t sample_pass = doc.find("== Summary of computations done within populations");
+    ASSERT_NE(sample_pass, std::string::npos);
+    EXPECT_TRUE(in_order(doc.substr(sample_pass), rows)) << doc.substr(sample_pass);
+    // Group pass: 16 and 6 copies; group 1 at locus 1: 100 x2, 102 x8,
+    // 104 x5, 106; over all copies: 100 x2, 102 x8, 104 x6, 106 x4, 108 x2.
+    EXPECT_TRUE(in_order(doc, {"== Summary of computations done within groups",
+                               "Statistics      Group1      Group2        Mean        s.d.",
+                               row("No. of gene copies", 20, {16, 6}, 0, 3),
+                               row("1", 6, {gene_diversity({2, 8, 5, 1}), delta}, 5, 5) +
+                                   cell(gene_diversity({2, 8, 6, 4, 2}), 5)}))
+        << doc;
+
+    const std::string js = read_file(dir.file("microsat.res/microsat.js"));
+    const std::vector<std::string>& entries = microsat_summary_titles();
+    EXPECT_EQ(folder_entries(js, "Within-groups summary"), entries) << js;
+    EXPECT_EQ(folder_entries(js, "Within-samples summary"), entries) << js;
+    EXPECT_TRUE(in_order(js, {"_gr_comp_sum_Basic\")", "_gr_comp_sum_GWN\")", "_comp_sum_Basic\")",
+                              "_comp_sum_GWN\")"}))
+        << js;
+
+    // The side files of the sample pass (it comes last and truncates the
+    // files of the group pass): names, one table per locus, and the
+    // frequencies of all loci beside the project.
+    EXPECT_EQ(read_file(dir.file("microsat.res/PopNames.txt")),
+              "Pop_1\tLake\nPop_2\tRiver\nPop_3\tDelta\n");
+    for (const char* locus : {"AllFreqLocus_1.txt", "AllFreqLocus_2.txt", "AllFreqLocus_3.txt"}) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("microsat.res/") + locus)))
+            << locus;
+    }
+    EXPECT_TRUE(in_order(read_file(dir.file("microsat.res/AllFreqLocus_1.txt")),
+                         {"      Allele       Pop_1       Pop_2       Pop_3\n",
+                          "         100     0.12500     0.12500     0.00000\n",
+                          "         102     0.62500     0.37500     0.00000\n",
+                          "         104     0.25000     0.37500     0.16667\n",
+                          "         108     0.00000     0.00000     0.33333\n"}));
+    EXPECT_TRUE(in_order(read_file(dir.file("AllAlleleFreqs.txt")),
+                         {"Locus_1\t100\t0.125\t0.125\t0\t\n", "Locus_1\t108\t0\t0\t0.33333\t\n",
+                          "Locus_3\t155\t0\t0\t0.66667\t\n"}));
+}

@@ -1,0 +1,660 @@
+// Hardy-Weinberg tests of a sample: the chain step's probability ratios, the
+// exact P-values of both tests against full enumeration of the genotype
+// tables with the observed allele counts, the report table, heterozygosity,
+// and the refusals of a test that cannot run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/limits.h"
+#include "population/popbase.h"
+#include "runenv/settings.h"
+#include "support/captured_log.h"
+#include "support/failing_batch_allocation.h"
+#include "support/genotype_samples.h"
+#include "support/random_stream.h"
+#include "support/reports.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// Genotype counts by allele pair: t[i][j] for i <= j.
+using Table = std::vector<std::vector<int>>;
+
+double ln_factorial(int n) {
+    return std::lgamma(static_cast<double>(n) + 1.0);
+}
+
+std::vector<int> allele_counts(const Table& t) {
+    const size_t k = t.size();
+    std::vector<int> m(k, 0);
+    for (size_t i = 0; i < k; ++i) {
+        for (size_t j = i; j < k; ++j) {
+            m[i] += t[i][j];
+            m[j] += t[i][j];
+        }
+    }
+    return m;
+}
+
+// ln P(table | allele counts) under Hardy-Weinberg proportions:
+// n! Π m_i! 2^H / ((2n)! Π n_ij!).
+double ln_hw_probability(const Table& t) {
+    const std::vector<int> m = allele_counts(t);
+    int n = 0;
+    int h = 0;
+    double ln_p = 0.0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        for (size_t j = i; j < t.size(); ++j) {
+            n += t[i][j];
+            if (i != j) {
+                h += t[i][j];
+            }
+            ln_p -= ln_factorial(t[i][j]);
+        }
+    }
+    for (int mi : m) {
+        ln_p += ln_factorial(mi);
+    }
+    return ln_p + ln_factorial(n) - ln_factorial(2 * n) + h * std::log(2.0);
+}
+
+// Every table with the allele counts of `observed`, by enumeration cell by cell.
+void for_each_table(const Table& observed, const std::function<void(const Table&)>& visit) {
+    const size_t k = observed.size();
+    std::vector<int> left = allele_counts(observed);
+    Table t(k, std::vector<int>(k, 0));
+    std::function<void(size_t, size_t)> fill = [&](size_t i, size_t j) {
+        if (i == k) {
+            visit(t);
+            return;
+        }
+        if (j == k) {
+            if (left[i] == 0) {
+                fill(i + 1, i + 1);
+            }
+            return;
+        }
+        const int most = i == j ? left[i] / 2 : std::min(left[i], left[j]);
+        for (int c = 0; c <= most; ++c) {
+            t[i][j] = c;
+            left[i] -= i == j ? 2 * c : c;
+            left[j] -= i == j ? 0 : c;
+            fill(i, j + 1);
+            left[i] += i == j ? 2 * c : c;
+            left[j] += i == j ? 0 : c;
+        }
+        t[i][j] = 0;
+    };
+    fill(0, 0);
+}
+
+// Σ P(T) over the tables no more probable than the observed one.
+double exact_hw_p(const Table& observed) {
+    const double ln_obs = ln_hw_probability(observed);
+    double p = 0.0;
+    double all = 0.0;
+    for_each_table(observed, [&](const Table& t) {
+        const double ln_t = ln_hw_probability(t);
+        all += std::exp(ln_t);
+        if (ln_t <= ln_obs + 1e-9) {
+            p += std::exp(ln_t);
+        }
+    });
+    EXPECT_NEAR(all, 1.0, 1e-9) << "the enumeration covers every table";
+    return p;
+}
+
+// The rows of a one-locus sample with these genotype counts (alleles "a0",
+// "a1", ...).
+std::vector<GenotypeRow> rows_of(const Table& t) {
+    std::vector<GenotypeRow> rows;
+    for (size_t i = 0; i < t.size(); ++i) {
+        for (size_t j = i; j < t.size(); ++j) {
+            if (t[i][j] > 0) {
+                rows.push_back({static_cast<double>(t[i][j]),
+                                "a" + std::to_string(i) + "/a" + std::to_string(j)});
+            }
+        }
+    }
+    return rows;
+}
+
+// The run settings of these tests: the chain's dememorisation and a known
+// precision in the slot it shares with the standard deviation.
+void prepare(settings& run) {
+    run.MarkovChainDememorisationStepsHW = 2000;
+    run.PrecisionOnPValueHW = 0.0;
+    run.MakeHWExactTest = 1;
+    run.TypeOfTestHW = 0;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    return split_lines(text);
+}
+
+} // namespace
+
+TEST(HardyWeinbergTable, CountsGenotypesByFirstAppearanceOfAlleles) {
+    GenotypeSample s({{2, "B/A"}, {1, "A/A"}, {3, "C/B"}, {1, "?/A"}, {1.7, "C/C"}});
+    int selector[2] = {1, 0};
+    ASSERT_EQ(s.sample.make_hw_table(selector), 1);
+    EXPECT_EQ(selector[0], 3);
+    // Alleles B = 0, A = 1, C = 2; the individual with a missing allele is
+    // left out; counts are truncated.
+    const Table expected = {
+        {0, 2, 3, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
+    EXPECT_EQ(s.sample.hw_table, expected);
+    EXPECT_EQ(s.sample.monomorphic, 0);
+    s.sample.clear_table(selector);
+    EXPECT_TRUE(s.sample.hw_table.empty());
+}
+
+TEST(HardyWeinbergTable, MonomorphicAndMissingLociAndWholeHaplotypes) {
+    GenotypeSample s({{2, "A/A ?/? X/Y"}, {1, "A/A ?/? X/Y"}, {1, "A/? B/? X/Y"}});
+    int locus0[2] = {1, 0};
+    EXPECT_EQ(s.sample.make_hw_table(locus0), 0);
+    EXPECT_EQ(locus0[0], 0);
+    EXPECT_EQ(s.sample.monomorphic, 1);
+    int locus1[2] = {1, 1}; // every individual misses an allele: none collected
+    EXPECT_EQ(s.sample.make_hw_table(locus1), 0);
+    EXPECT_EQ(s.sample.monomorphic, 1);
+    // Whole haplotypes, missing data included: A?X, A?Y, AB?... differ.
+    int whole[2] = {1, -1};
+    EXPECT_EQ(s.sample.make_hw_table(whole), 1);
+    EXPECT_EQ(whole[0], 4);
+    EXPECT_EQ(s.sample.monomorphic, 0);
+    s.sample.clear_table(whole);
+
+    GenotypeSample same({{3, "A/A B/B"}}, true);
+    int one[2] = {1, -1};
+    EXPECT_EQ(same.sample.make_hw_table(one), 1);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(same.sample.monomorphic, 0);
+    EXPECT_TRUE(same.sample.hw_table.empty());
+}
+
+TEST(HardyWeinbergTable, LocusBeyondAPhenotypeIsReported) {
+    CapturedLog log;
+    GenotypeSample s({{1, "A/B"}});
+    int selector[2] = {1, 1};
+    EXPECT_EQ(s.sample.make_hw_table(selector), 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::make_hw_table() ", 60}}), "");
+}
+
+namespace {
+
+struct Proposal {
+    int i1, j1, i2, j2;
+    double u;
+};
+
+// The swap that the next draws propose: each index is the truncation of a
+// draw times k, i2 redrawn while equal to i1 and j2 while equal to j1; then
+// the acceptance draw.
+Proposal proposal_of(const std::vector<double>& d, int k) {
+    size_t next = 0;
+    const auto index = [&](int avoid) {
+        int i = 0;
+        do {
+            i = static_cast<int>(d[next++] * k);
+        } while (i == k || i == avoid);
+        return i;
+    };
+    Proposal p{};
+    p.i1 = index(k);
+    p.j1 = index(k);
+    p.i2 = index(p.i1);
+    p.j2 = index(p.j1);
+    p.u = d[next];
+    return p;
+}
+
+Table after_swap(Table t, const Proposal& p) {
+    const auto cell = [&t](int a, int b) -> int& {
+        return a < b ? t[static_cast<size_t>(a)][static_cast<size_t>(b)]
+                     : t[static_cast<size_t>(b)][static_cast<size_t>(a)];
+    };
+    --cell(p.i1, p.j1);
+    --cell(p.i2, p.j2);
+    ++cell(p.i1, p.j2);
+    ++cell(p.i2, p.j1);
+    return t;
+}
+
+// The first seed from -1 down whose next proposal on k alleles satisfies `wanted`.
+long seed_for(int k, const std::function<bool(const Proposal&)>& wanted) {
+    for (long seed = -1; seed > -200000; --seed) {
+        if (wanted(proposal_of(record_draws(seed, 40), k))) {
+            return seed;
+        }
+    }
+    ADD_FAILURE() << "no seed found";
+    return -1;
+}
+
+// The table of a sample, cut to k x k.
+Table table_of(const Population& p, int k) {
+    Table t(static_cast<size_t>(k), std::vector<int>(static_cast<size_t>(k)));
+    for (int i = 0; i < k; ++i) {
+        for (int j = 0; j < k; ++j) {
+            t[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+                p.hw_table[static_cast<size_t>(i)][static_cast<size_t>(j)];
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(HardyWeinbergChainStep, RatiosAreTheProbabilityRatiosOfTheTables) {
+    // Four alleles, every genotype present.
+    const Table observed = {{2, 3, 1, 1}, {0, 2, 2, 1}, {0, 0, 1, 2}, {0, 0, 0, 1}};
+    struct Case {
+        const char* name;
+        std::function<bool(const Proposal&)> shape;
+    };
+    const std::vector<Case> cases = {
+        {"two homozygotes become heterozygotes",
+         [](const Proposal& p) { return p.i1 == p.j1 && p.i2 == p.j2; }},
+        {"a heterozygote pair becomes two homozygotes",
+         [](const Proposal& p) { return p.i1 == p.j2 && p.j1 == p.i2; }},
+        {"four distinct cells",
+         [](const Proposal& p) {
+             return p.i1 != p.j1 && p.i2 != p.j2 && p.i1 != p.j2 && p.i2 != p.j1;
+         }},
+        {"a homozygote and a heterozygote",
+         [](const Proposal& p) { return p.i1 == p.j1 && p.i2 != p.j2; }},
+        {"a heterozygote becomes a homozygote",
+         [](const Proposal& p) { return p.i1 != p.j1 && p.i2 != p.j2 && p.i1 == p.j2; }},
+        {"the other heterozygote becomes a homozygote",
+         [](const Proposal& p) { return p.i1 != p.j1 && p.i2 != p.j2 && p.i2 == p.j1; }},
+        {"a heterozygote and a homozygote",
+         [](const Proposal& p) { return p.i1 != p.j1 && p.i2 == p.j2; }},
+    };
+    for (const Case& c : cases) {
+        for (bool accepted : {true, false}) {
+            // The ratio by the table probabilities, independent of the step's cases.
+            const auto ratio = [&](const Proposal& p) {
+                return std::exp(ln_hw_probability(after_swap(observed, p)) -
+                                ln_hw_probability(observed));
+            };
+            const long seed = seed_for(
+                4, [&](const Proposal& p) { return c.shape(p) && (p.u < ratio(p)) == accepted; });
+            const Proposal p = proposal_of(record_draws(seed, 40), 4);
+            GenotypeSample s(rows_of(observed));
+            int selector[2] = {1, 0};
+            ASSERT_EQ(s.sample.make_hw_table(selector), 1);
+            ASSERT_EQ(table_of(s.sample, 4), observed);
+            seed_stream(seed);
+            long cell = 1;
+            const double r = s.sample.swap_in_table2(selector, cell);
+            if (accepted) {
+                EXPECT_NEAR(r, ratio(p), 1e-12) << c.name;
+                EXPECT_EQ(table_of(s.sample, 4), after_swap(observed, p)) << c.name;
+            } else {
+                EXPECT_EQ(r, 1.0) << c.name;
+                EXPECT_EQ(table_of(s.sample, 4), observed) << c.name;
+            }
+        }
+    }
+}
+
+TEST(HardyWeinbergChainStep, ImpossibleSwapsLeaveTheTable) {
+    // Two alleles without homozygotes: two homozygotes cannot be removed.
+    const Table observed = {{0, 4}, {0, 0}};
+    const long seed = seed_for(2, [](const Proposal& p) { return p.i1 == p.j1; });
+    GenotypeSample s(rows_of(observed));
+    int selector[2] = {1, 0};
+    ASSERT_EQ(s.sample.make_hw_table(selector), 1);
+    seed_stream(seed);
+    long cell = 1;
+    EXPECT_EQ(s.sample.swap_in_table2(selector, cell), 1.0);
+    EXPECT_EQ(table_of(s.sample, 2), observed);
+}
+
+TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
+    // The batches of one chain are interleaved, so the standard deviation it
+    // reports leaves out the chain's own correlation; the comparison uses
+    // the spread of independent chains (different seeds) instead.
+    const std::vector<Table> tables = {
+        {{1, 8}, {0, 1}},                  // two alleles, excess of heterozygotes
+        {{4, 1}, {0, 3}},                  // two alleles, deficit
+        {{2, 1, 3}, {0, 0, 4}, {0, 0, 1}}, // three alleles
+        {{3, 1, 0, 2}, {0, 1, 2, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}}, // four alleles
+    };
+    constexpr int kChains = 8;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const double exact = exact_hw_p(tables[t]);
+        GenotypeSample s(rows_of(tables[t]));
+        std::vector<double> p(kChains);
+        for (int c = 0; c < kChains; ++c) {
+            settings run;
+            prepare(run);
+            seed_stream(-4711 - 100 * static_cast<long>(t) - c);
+            int selector[2] = {1, 0};
+            long steps = 0;
+            double unused = 7.0;
+            p[static_cast<size_t>(c)] =
+                s.sample.make_hw_test2(100000, unused, run, steps, selector);
+            EXPECT_EQ(run.hw_pvalue_slot, p[static_cast<size_t>(c)]);
+            EXPECT_EQ(steps, 316L * 317L) << t;
+            EXPECT_EQ(unused, 0.0);
+            EXPECT_GT(run.PrecisionOnPValueHW, 0.0) << t;
+            EXPECT_TRUE(s.sample.hw_table.empty());
+        }
+        double mean = 0.0;
+        for (double x : p) {
+            mean += x / kChains;
+        }
+        double spread = 0.0;
+        for (double x : p) {
+            spread += (x - mean) * (x - mean) / (kChains - 1);
+        }
+        const double sd_of_mean = std::sqrt(spread / kChains);
+        EXPECT_NEAR(mean, exact, 3.0 * sd_of_mean) << "table " << t << ": exact " << exact;
+        EXPECT_LT(sd_of_mean, 0.01) << t;
+    }
+}
+
+TEST(HardyWeinbergExactTest, IndependentBatchesAgreeWithFullEnumerationOverHaplotypes) {
+    // Known phase, two loci: the whole haplotypes AB, Ab, aB are the alleles.
+    const std::vector<GenotypeRow> rows = {
+        {3, "A/A B/B"}, {1, "A/A B/b"}, {4, "A/a B/B"}, {2, "A/a b/B"}, {1, "a/a B/B"}};
+    // By haplotype: AB = 0, Ab = 1, aB = 2 (first appearance):
+    // AB/AB 3, AB/Ab 1, AB/aB 4, Ab/aB 2, aB/aB 1.
+    const Table by_haplotype = {{3, 1, 4}, {0, 0, 2}, {0, 0, 1}};
+    const double exact = exact_hw_p(by_haplotype);
+    GenotypeSample s(rows, true);
+    settings run;
+    prepare(run);
+    run.MarkovChainDememorisationStepsHW = 200;
+    seed_stream(-99);
+    int selector[2] = {1, -1};
+    long steps = 0;
+    double unused = 7.0;
+    const double p = s.sample.make_hw_test3(250000, unused, run, steps, selector);
+    EXPECT_EQ(steps, 500L * 501L); // no precision asked for: every batch runs
+    EXPECT_NEAR(p, exact, 3.0 * run.PrecisionOnPValueHW) << "exact " << exact;
+    EXPECT_GT(run.PrecisionOnPValueHW, 0.0);
+    EXPECT_TRUE(s.sample.hw_table.empty());
+}
+
+TEST(HardyWeinbergExactTest, ChainOfAMillionStepsCountsItsBatches) {
+    GenotypeSample s(rows_of({{2, 3}, {0, 5}}));
+    settings run;
+    prepare(run);
+    run.MarkovChainDememorisationStepsHW = 0;
+    int selector[2] = {1, 0};
+    long steps = 0;
+    double unused = 0.0;
+    (void)s.sample.make_hw_test2(1000000, unused, run, steps, selector);
+    EXPECT_EQ(steps, 1001000);
+}
+
+TEST(HardyWeinbergExactTest, ChainShorterThanOneStepRunsOneReplicateAndSaysSo) {
+    CapturedLog log;
+    GenotypeSample s(rows_of({{2, 3}, {0, 5}}));
+    settings run;
+    prepare(run);
+    int selector[2] = {1, 0};
+    long steps = 0;
+    double unused = 0.0;
+    const double p = s.sample.make_hw_test2(0, unused, run, steps, selector);
+    EXPECT_EQ(steps, 2); // one batch of 0 / 1 + 1 steps
+    EXPECT_GE(p, 0.0);
+    EXPECT_EQ(run.PrecisionOnPValueHW, 0.0);
+    EXPECT_NE(log.text().find("Hardy-Weinberg test: 0 chain steps asked for, 1 is done"),
+              std::string::npos);
+}
+
+TEST(HardyWeinbergExactTest, BatchCountersThatCannotBeAllocatedGiveNoResult) {
+    CapturedLog log;
+    GenotypeSample s(rows_of({{2, 3}, {0, 5}}));
+    settings run;
+    prepare(run);
+    run.PrecisionOnPValueHW = 0.01;
+    FailingBatchAllocation failing;
+    for (int test : {2, 3}) {
+        int selector[2] = {1, 0};
+        long steps = 5;
+        double unused = 0.0;
+        const double p = test == 2 ? s.sample.make_hw_test2(1000, unused, run, steps, selector)
+                                   : s.sample.make_hw_test3(1000, unused, run, steps, selector);
+        EXPECT_EQ(p, CANNOT_BE_COMPUTED) << test;
+        EXPECT_EQ(run.hw_pvalue_slot, CANNOT_BE_COMPUTED) << test;
+        EXPECT_EQ(steps, 0) << test;
+        EXPECT_EQ(run.PrecisionOnPValueHW, 0.01) << test;
+        EXPECT_TRUE(s.sample.hw_table.empty()) << test;
+    }
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::make_hw_test2()", 0},
+                                    {"ERROR", "Population::make_hw_test3()", 0}}),
+              "");
+}
+
+TEST(HardyWeinbergExactTest, StopRequestEndsTheChain) {
+    GenotypeSample s(rows_of({{2, 3}, {0, 5}}));
+    settings run;
+    prepare(run);
+    run.is_stop() = 1;
+    run.PrecisionOnPValueHW = 0.25;
+    int selector[2] = {1, 0};
+    long steps = 9;
+    double unused = 0.0;
+    EXPECT_EQ(s.sample.make_hw_test2(10000, unused, run, steps, selector), -1000.0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(run.hw_pvalue_slot, 1.0);
+    EXPECT_EQ(run.PrecisionOnPValueHW, 0.25);
+    EXPECT_TRUE(s.sample.hw_table.empty());
+}
+
+namespace {
+
+struct HwReport {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+HwReport hw_report(GenotypeSample& s, settings& run, long chain) {
+    std::ostringstream out;
+    s.sample.make_all_hw(out, s.sample.sample_genotypes, chain, run);
+    return {out.str(), lines_of(out.str())};
+}
+
+const std::string kDashes(72, '-');
+const std::string kColumns =
+    "Locus  #Genot       Obs.Het.     Exp.Het.   P-value     s.d.  Steps done";
+
+} // namespace
+
+TEST(HardyWeinbergReport, TableOfLociWithMonomorphicAndUntypedLoci) {
+    // Locus 1: AA 2, AB 3, BC 1 and one individual with a missing allele;
+    // locus 2 shows one allele; locus 3 is missing everywhere.
+    GenotypeSample s(
+        {{2, "A/A X/X ?/?"}, {3, "A/B X/X ?/?"}, {1, "B/C X/X ?/?"}, {1, "?/A X/X ?/?"}});
+    settings run;
+    prepare(run);
+    run.MarkovChainStepsHW = 10000;
+    run.PrecisionOnPValueHW = 0.125;
+    seed_stream(-5);
+    const HwReport r = hw_report(s, run, 10000);
+    const std::vector<std::string> head = {
+        "",
+        "Exact test using a Markov chain (for all Loci):",
+        "Forecasted chain length     :10000",
+        "Dememorization steps        :2000",
+        "",
+        kDashes,
+        kColumns,
+        kDashes,
+    };
+    ASSERT_GE(r.lines.size(), head.size() + 5);
+    for (size_t i = 0; i < head.size(); ++i) {
+        EXPECT_EQ(r.lines[i], head[i]) << i;
+    }
+    // n = 6, Ho = 4/6, He = 12 (1 - (49 + 16 + 1) / 144) / 11; 100 x 101 steps.
+    const std::string& locus1 = r.lines[head.size()];
+    EXPECT_EQ(locus1.substr(0, 40), "    1       6       0.66667      0.59091");
+    EXPECT_EQ(locus1.substr(locus1.size() - 12), "       10100");
+    EXPECT_EQ(r.lines[head.size() + 1], "    2   This locus is monomorphic: no test done.");
+    EXPECT_EQ(r.lines[head.size() + 2], "    3   This locus is monomorphic: no test done.");
+    EXPECT_EQ(r.lines[head.size() + 3], kDashes);
+    EXPECT_EQ(r.text.substr(r.text.size() - 2), "\n\n");
+    EXPECT_EQ(run.PrecisionOnPValueHW, 0.125) << "the user's precision is put back";
+}
+
+TEST(HardyWeinbergReport, WithoutTheExactTestOnlyTheFrameIsWritten) {
+    GenotypeSample s({{2, "A/B C/D"}, {1, "A/A C/C"}});
+    settings run;
+    prepare(run);
+    run.MakeHWExactTest = 0;
+    run.MarkovChainStepsHW = 500;
+    const HwReport r = hw_report(s, run, 500);
+    const std::string expected = "\nExact test using a Markov chain (for all Loci):"
+                                 "\nForecasted chain length     :500"
+                                 "\nDememorization steps        :2000\n\n" +
+                                 kDashes + "\n" + kColumns + "\n" + kDashes + "\n\n\n" + kDashes +
+                                 "\n\n\n";
+    EXPECT_EQ(r.text, expected);
+}
+
+TEST(HardyWeinbergReport, WholeHaplotypeTestOfKnownPhase) {
+    // Every individual carries the same haplotype twice: no test, P 1.
+    GenotypeSample s({{4, "A/A B/B"}}, true);
+    settings run;
+    prepare(run);
+    run.TypeOfTestHW = 1;
+    run.MarkovChainStepsHW = 300;
+    const HwReport r = hw_report(s, run, 300);
+    const std::string expected = kDashes + "\n" + kColumns + "\n" + kDashes + "\n\n\n" + kDashes +
+                                 "\n" +
+                                 "\nExact test using a Markov chain (for all Haplotypes):"
+                                 "\nForecasted chain length     :300"
+                                 "\nDememorization steps        :2000\n\n"
+                                 "Markov Chain test:  P value : 1.00000 +/-    0.00000       (0 "
+                                 "steps done\n\n\n";
+    EXPECT_EQ(r.text, expected);
+
+    // Unknown phase: only the table of loci.
+    GenotypeSample unknown({{4, "A/A B/B"}});
+    const HwReport u = hw_report(unknown, run, 300);
+    EXPECT_EQ(u.text.find("for all Haplotypes"), std::string::npos);
+    EXPECT_NE(u.text.find("for all Loci"), std::string::npos);
+    EXPECT_NE(u.text.find("    1   This locus is monomorphic: no test done."), std::string::npos);
+}
+
+TEST(HardyWeinbergReport, LongChainsOverHaplotypesRunIndependentBatches) {
+    // The independent batches stop early on the precision asked for, the
+    // single chain never does: 200000 steps run the chain, 200001 the batches.
+    GenotypeSample s({{3, "A/A B/B"}, {1, "A/A B/b"}, {4, "A/a B/B"}, {2, "A/a b/B"}}, true);
+    for (long chain : {200000L, 200001L}) {
+        settings run;
+        prepare(run);
+        run.TypeOfTestHW = 1;
+        run.MarkovChainDememorisationStepsHW = 100;
+        run.PrecisionOnPValueHW = 0.5;
+        seed_stream(-17);
+        const HwReport r = hw_report(s, run, chain);
+        const std::string steps = chain == 200000 ? "(200256 steps done" : "(1344 steps done";
+        EXPECT_NE(r.text.find(steps), std::string::npos) << chain << "\n" << r.text;
+        EXPECT_EQ(run.PrecisionOnPValueHW, 0.5);
+    }
+}
+
+TEST(HardyWeinbergReport, EmptyListIsRefused) {
+    CapturedLog log;
+    GenotypeSample s({});
+    settings run;
+    prepare(run);
+    const HwReport r = hw_report(s, run, 1000);
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::make_all_hw()", 152}}), "");
+}
+
+TEST(HardyWeinbergReport, ChainShorterThanOneStepIsRaisedAndSaid) {
+    CapturedLog log;
+    GenotypeSample s({{2, "A/B"}, {1, "A/A"}, {1, "B/B"}});
+    settings run;
+    prepare(run);
+    const HwReport r = hw_report(s, run, -3);
+    ASSERT_GE(r.lines.size(), 9u);
+    const std::string& row = r.lines[8];
+    EXPECT_EQ(row.substr(row.size() - 12), "           2");
+    EXPECT_NE(log.text().find("Hardy-Weinberg test: -3 chain steps asked for, 1 is done"),
+              std::string::npos);
+}
+
+TEST(HardyWeinbergReport, TestWithoutBatchCountersIsShownAsNotDone) {
+    CapturedLog log;
+    GenotypeSample s({{2, "A/B"}, {1, "A/A"}, {1, "B/B"}});
+    settings run;
+    prepare(run);
+    FailingBatchAllocation failing;
+    const HwReport r = hw_report(s, run, 1000);
+    ASSERT_GE(r.lines.size(), 9u);
+    EXPECT_EQ(r.lines[8], "    1   Not enough memory: no test done.");
+}
+
+TEST(Heterozygosity, OfALocus) {
+    struct Case {
+        std::vector<GenotypeRow> rows;
+        int individuals;
+        double observed;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        // n = 6: Ho = 4 / 6; copies A 7, B 4, C 1: He = 12 (1 - 66 / 144) / 11.
+        {{{2, "A/A"}, {3, "A/B"}, {1, "B/C"}, {1, "?/A"}},
+         6,
+         4.0 / 6.0,
+         12.0 * 78.0 / 144.0 / 11.0},
+        // One individual: He = 2 (1 - Σp²) with the denominator 2n - 1 = 1.
+        {{{1, "A/B"}}, 1, 1.0, 1.0},
+        {{{1, "A/A"}}, 1, 0.0, 0.0},
+        // Nobody typed: both 0.
+        {{{3, "?/A"}}, 0, 0.0, 0.0},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        GenotypeSample s(cases[c].rows);
+        double observed = -1.0;
+        double expected = -1.0;
+        int individuals = -1;
+        s.sample.compute_locus_heterozygosity(0, observed, expected, individuals);
+        EXPECT_EQ(individuals, cases[c].individuals) << c;
+        EXPECT_NEAR(observed, cases[c].observed, 1e-12) << c;
+        EXPECT_NEAR(expected, cases[c].expected, 1e-12) << c;
+    }
+}
+
+TEST(Heterozygosity, OfWholePhenotypes) {
+    // Pseudo-haplotypes AB, Ab, ab: copies AB 2 x 2 + 3 = 7, Ab 3 + 1 = 4, ab 1.
+    GenotypeSample s({{2, "A/A B/B"}, {3, "A/A B/b"}, {1, "A/a b/b"}}, true);
+    TempDir dir;
+    std::fstream out(dir.file("result.htm"), std::ios::out | std::ios::in | std::ios::trunc);
+    settings run;
+    run.set_ofs(&out);
+    s.sample.compute_phenotype_heterozygosity(run, TPhenDB());
+    out.flush();
+    const double expected = 12.0 * (1.0 - 66.0 / 144.0) / 11.0;
+    std::ostringstream want;
+    want << "No. of Heterozygotes     : 4\n"
+         << "No. of Homozygotes       : 2\n"
+         << "Obs.Heter.               : " << 4.0 / 6.0 << "\n"
+         << "Exp.Heter.               : " << expected << "\n\n";
+    EXPECT_EQ(read_file(dir.file("result.htm")), want.str());
+}
+
+TEST(HardyWeinbergChiSquare, LikelihoodRatioStatisticOfALocus) {
+    // AA 5, aa 5: expected 2.5, 5, 2.5, so G = 2 (5 ln 2 + 5 ln 2).
+    GenotypeSample s({{5, "A/A B/B"}, {5, "a/a B/b"}});
+    settings run;
+    int selector[2] = {1, 0};
+    double statistic = 0.0;
+    EXPECT_EQ(s.sample.make_hw_test1(s.sample.sample_genotypes, statistic, run, selector), 0.0);
+    EXPECT_NEAR(statistic, 20.0 * std::log(2.0), 1e-9);
+    EXPECT_EQ(s.sample.ld_dof, 1);
+}
