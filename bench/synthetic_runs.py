@@ -299,17 +299,26 @@ VOLATILE = [
 ]
 
 
+def skipped(name):
+    """Input files, page files and varnex.ini (which names the build folder)."""
+    return name in PAGE_FILES or name.endswith((".vxp", ".vxs", ".geo")) or name in (
+        "batch.txt", "genotypes.txt", "varnex.ini")
+
+
 def printed_files(folder):
-    """Every text file a run left, by path relative to the folder."""
+    """Every text file a run left, by path relative to the folder; the register of
+    work files without the lines of the skipped files."""
     found = {}
     for base, _, files in os.walk(folder):
         for name in files:
-            if name in PAGE_FILES or name.endswith((".vxp", ".vxs", ".geo")) or name in (
-                    "batch.txt", "genotypes.txt", "varnex.ini"):
+            if skipped(name):
                 continue
             path = os.path.join(base, name)
             with open(path, "rb") as f:
                 text = f.read().decode("latin-1")
+            if name == ".varnex_work_files":
+                text = "\n".join(line for line in text.split("\n")
+                                 if not skipped(line.split("\t")[-1]))
             for pattern, stand_in in VOLATILE:
                 text = pattern.sub(stand_in, text)
             found[os.path.relpath(path, folder)] = text

@@ -25,16 +25,19 @@ constexpr double kLargestFloat = 3.4028234663852886e38;
 // of TAllele::operator<).
 class PositionRanks {
   public:
-    // Notes an allele met at the position.
+    // Notes an allele met at the position (the two met last are known).
     void meet(const TAllele* a) {
-        if (a == last_) {
+        if (a == last_[0]) {
             return;
         }
-        last_ = a;
-        const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
-        if (at == alleles_.end() || *at != a) {
-            alleles_.insert(at, a);
+        if (a != last_[1]) {
+            const auto at = std::lower_bound(alleles_.begin(), alleles_.end(), a);
+            if (at == alleles_.end() || *at != a) {
+                alleles_.insert(at, a);
+            }
         }
+        last_[1] = last_[0];
+        last_[0] = a;
     }
     // Ranks the alleles met; returns the number of bits a rank takes.
     int rank() {
@@ -66,7 +69,7 @@ class PositionRanks {
   private:
     std::vector<const TAllele*> alleles_; // in address order
     std::vector<std::uint64_t> ranks_;    // of alleles_[k]
-    const TAllele* last_ = nullptr;
+    const TAllele* last_[2] = {nullptr, nullptr};
 };
 
 } // namespace
@@ -303,17 +306,18 @@ TPopHaplotype* TPopHaploDB::lookup(const TPopHaplotype& h) const {
     if (!index_valid_) {
         build_index(static_cast<std::size_t>(nb_haplotypes()));
     }
-    const std::size_t hash = AlleleHash{}(&h);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const auto tag = static_cast<std::uint32_t>(AlleleHash{}(&h) >> 32);
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
         const IndexSlot slot = index_[at];
         if (slot.position == 0) {
             return nullptr;
         }
-        TPopHaplotype* entry = List::operator[](static_cast<long>(slot.position - 1));
-        if (slot.tag == tag && *entry == h) {
-            return entry;
+        if (slot.tag == tag) {
+            TPopHaplotype* entry = List::operator[](static_cast<long>(slot.position - 1));
+            if (*entry == h) {
+                return entry;
+            }
         }
     }
 }
@@ -328,10 +332,36 @@ void TPopHaploDB::reindex() const {
     }
 }
 
+namespace {
+
+// Puts an index slot at the first free place from its tag's home slot on.
+template <class Slot> void place_slot(std::vector<Slot>& index, Slot slot) {
+    const std::size_t mask = index.size() - 1;
+    std::size_t at = slot.tag & mask;
+    while (index[at].position != 0) {
+        at = (at + 1) & mask;
+    }
+    index[at] = slot;
+}
+
+} // namespace
+
 void TPopHaploDB::build_index(std::size_t entries) const {
     std::size_t slots = kFirstIndexSlots;
     while (slots < 2 * entries) {
         slots *= 2;
+    }
+    if (index_valid_) {
+        // A valid index grows: its slots keep their tags, which give their
+        // places in the larger table, and the haplotypes are not read again.
+        std::vector<IndexSlot> held(slots, IndexSlot{0, 0});
+        held.swap(index_);
+        for (const IndexSlot& slot : held) {
+            if (slot.position != 0) {
+                place_slot(index_, slot);
+            }
+        }
+        return;
     }
     index_.assign(slots, IndexSlot{0, 0});
     index_count_ = 0;
@@ -346,13 +376,8 @@ void TPopHaploDB::build_index(std::size_t entries) const {
 
 void TPopHaploDB::place_in_index(int position) const {
     const std::size_t hash = AlleleHash{}(List::operator[](position));
-    const std::size_t mask = index_.size() - 1;
-    std::size_t at = hash & mask;
-    while (index_[at].position != 0) {
-        at = (at + 1) & mask;
-    }
-    index_[at] =
-        IndexSlot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(position + 1)};
+    place_slot(index_, IndexSlot{static_cast<std::uint32_t>(hash >> 32),
+                                 static_cast<std::uint32_t>(position + 1)});
     ++index_count_;
 }
 
@@ -367,9 +392,8 @@ TPopHaplotype* TPopHaploDB::insert(const TPopHaplotype& h, const double& f) {
     // The index was made valid by the lookup; it stays at most half full.
     if (2 * (index_count_ + 1) > index_.size()) {
         build_index(index_count_ + 1);
-    } else {
-        place_in_index(nb_haplotypes() - 1);
     }
+    place_in_index(nb_haplotypes() - 1);
     return entry;
 }
 
@@ -568,11 +592,19 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
     std::vector<TPopHaplotype*> view(List::begin(), List::end());
     const std::size_t n = view.size();
     const int nb_loci = n > 0 ? view[0]->nb_loci() : 0;
+    // One pass over the haplotypes checks their form and notes the alleles
+    // met at each position.
+    std::vector<PositionRanks> ranks(static_cast<std::size_t>(nb_loci));
     bool same_form = true;
-    for (const TPopHaplotype* h : view) {
-        same_form = same_form && h->nb_loci() == nb_loci;
+    for (std::size_t i = 0; same_form && i < n; ++i) {
+        const TPopHaplotype* h = view[i];
+        same_form = h->nb_loci() == nb_loci;
         for (int k = 0; same_form && k < nb_loci; ++k) {
-            same_form = (*h)[k] != nullptr;
+            const TAllele* a = (*h)[k];
+            same_form = a != nullptr;
+            if (same_form) {
+                ranks[static_cast<std::size_t>(k)].meet(a);
+            }
         }
     }
     if (!same_form) {
@@ -583,12 +615,6 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
     // Each haplotype's ranks, first locus first, packed into 64-bit words
     // from the highest bits down (a rank never straddles two words): the
     // words compare as the names do, locus by locus.
-    std::vector<PositionRanks> ranks(static_cast<std::size_t>(nb_loci));
-    for (const TPopHaplotype* h : view) {
-        for (int k = 0; k < nb_loci; ++k) {
-            ranks[static_cast<std::size_t>(k)].meet((*h)[k]);
-        }
-    }
     std::vector<int> bits(static_cast<std::size_t>(nb_loci));
     std::vector<int> word_of(static_cast<std::size_t>(nb_loci));
     std::vector<int> shift_of(static_cast<std::size_t>(nb_loci));
@@ -605,13 +631,50 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
         // A locus of one allele name takes no bits: its rank is always 0.
         shift_of[k] = bits[k] == 0 ? 0 : free_bits;
     }
+    // The list position takes the low bits of a one-word key when they are
+    // free: keys then sort alone, equal ranks in list order.
+    int position_bits = 0;
+    while (position_bits < 64 && (static_cast<std::uint64_t>(n) >> position_bits) != 0) {
+        ++position_bits;
+    }
+    const bool with_position = words == 1 && position_bits <= free_bits;
     const auto w = static_cast<std::size_t>(words);
     std::vector<std::uint64_t> keys(n * w, 0);
+    // Consecutive haplotypes often share alleles, or take turns between two:
+    // the last two alleles met at each position are kept with their ranks.
+    struct Met {
+        const TAllele* allele[2] = {nullptr, nullptr};
+        std::uint64_t rank[2] = {0, 0};
+    };
+    std::vector<Met> met(bits.size());
     for (std::size_t i = 0; i < n; ++i) {
+        const TPopHaplotype* h = view[i];
+        std::uint64_t* key = keys.data() + i * w;
         for (std::size_t k = 0; k < bits.size(); ++k) {
-            keys[i * w + static_cast<std::size_t>(word_of[k])] |=
-                ranks[k].of((*view[i])[static_cast<int>(k)]) << shift_of[k];
+            const TAllele* a = (*h)[static_cast<int>(k)];
+            Met& m = met[k];
+            if (a != m.allele[0]) {
+                const std::uint64_t r = a == m.allele[1] ? m.rank[1] : ranks[k].of(a);
+                m.allele[1] = m.allele[0];
+                m.rank[1] = m.rank[0];
+                m.allele[0] = a;
+                m.rank[0] = r;
+            }
+            key[word_of[k]] |= m.rank[0] << shift_of[k];
         }
+        if (with_position) {
+            key[0] |= static_cast<std::uint64_t>(i);
+        }
+    }
+    std::vector<TPopHaplotype*> sorted(n);
+    if (with_position) {
+        std::sort(keys.begin(), keys.end());
+        const std::uint64_t position_mask =
+            position_bits == 0 ? 0 : ~std::uint64_t{0} >> (64 - position_bits);
+        for (std::size_t i = 0; i < n; ++i) {
+            sorted[i] = view[static_cast<std::size_t>(keys[i] & position_mask)];
+        }
+        return sorted;
     }
     // Equal keys keep list order.
     std::vector<std::uint32_t> order(n);
@@ -628,7 +691,6 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
         }
         return a < b;
     });
-    std::vector<TPopHaplotype*> sorted(n);
     for (std::size_t i = 0; i < n; ++i) {
         sorted[i] = view[order[i]];
     }

@@ -255,8 +255,9 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     // The index: an open-addressing table of the list positions of the
     // first entry of each allele content, a power of two in number of slots
     // and at most half full. A slot holds the position plus one (0: a free
-    // slot) and the high half of the entry's hash, so that a look-up reads
-    // few entries besides the one it finds.
+    // slot) and the high half of the entry's hash, whose low bits give its
+    // home slot: a look-up reads few entries besides the one it finds, and
+    // the table grows without reading the entries.
     struct IndexSlot {
         std::uint32_t tag;
         std::uint32_t position;

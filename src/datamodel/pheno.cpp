@@ -314,9 +314,23 @@ bool TPhenotype::for_each_candidate(TAlleleDB* alleles, const int& recessive, bo
 
     const int nb_steps = phase_mode ? genot_exp_count() : (1 << nb_loci);
     genot_count_ = 0;
+    // The candidates are copies of the pseudo-haplotypes, changed at some
+    // loci. Each step copies them into the same two objects, unless the two
+    // differ in length (an exchange beyond the shorter one's loci reaches past
+    // its room): then each step makes them afresh.
+    const bool reuse = ps1_->nb_loci() == nb_loci;
+    std::unique_ptr<TPopHaplotype> copy0;
+    std::unique_ptr<TPopHaplotype> copy1;
     for (int step = 0; step < nb_steps; ++step) {
-        TPopHaplotype t0(*ps0_);
-        TPopHaplotype t1(*ps1_);
+        if (reuse && copy0 != nullptr) {
+            *copy0 = *ps0_;
+            *copy1 = *ps1_;
+        } else {
+            copy0 = std::make_unique<TPopHaplotype>(*ps0_);
+            copy1 = std::make_unique<TPopHaplotype>(*ps1_);
+        }
+        TPopHaplotype& t0 = *copy0;
+        TPopHaplotype& t1 = *copy1;
         t0.set_blank(0);
         t1.set_blank(0);
         if (phase_mode) {
@@ -343,8 +357,6 @@ bool TPhenotype::for_each_candidate(TAlleleDB* alleles, const int& recessive, bo
             }
         }
         take(t0, t1);
-        t0.empty();
-        t1.empty();
         binary_inc(flags.get(), nb_loci);
     }
     return true;

@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -46,12 +47,29 @@ struct EmPhenotype {
     double proba = 0.0;
 };
 
-// A genotype: the positions of its two haplotypes in the haplotype list,
-// and its probability.
+// A genotype's two sides, one per haplotype: the haplotype's position in the
+// haplotype list in the low bits, and above them what an iteration does
+// there (set by the iterations). The expected gene copies of a haplotype
+// are added in a fixed order (the phenotypes in list order, in each the
+// genotypes in list order and in each the second haplotype before the
+// first; a homozygous phenotype adds to the first haplotype of its first
+// genotype only), and a haplotype's new frequency follows from their sum.
+// The first addition to the haplotype in that order: its sum starts from 0.
+constexpr std::uint32_t kFirstAddition = 1U << 31;
+// The last addition, after which no phenotype reads the haplotype's current
+// frequency: the new frequency is taken at once.
+constexpr std::uint32_t kLastAddition = 1U << 30;
+// A haplotype of a homozygous phenotype under inbreeding: its
+// identical-by-descent count is taken off its sum.
+constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
+constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+
 struct EmGenotype {
-    int first = 0;
-    int second = 0;
-    double proba = 0.0;
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+
+    std::size_t first_haplotype() const { return first & kPosition; }
+    std::size_t second_haplotype() const { return second & kPosition; }
 };
 
 // The phenotypes (those with genotypes), genotypes and haplotypes of one
@@ -74,24 +92,45 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     EmSample s;
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
+        if (static_cast<std::uint32_t>(nb_haplotypes) > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than the iterations can number
+        }
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
         s.blank.reserve(static_cast<std::size_t>(nb_haplotypes));
-        // The list position of each entry, found by the entry's address.
-        std::vector<std::pair<const TPopHaplotype*, int>> position;
-        position.reserve(static_cast<std::size_t>(nb_haplotypes));
         for (int k = 0; k < nb_haplotypes; ++k) {
             TPopHaplotype* h = haplo[k];
             s.haplotypes.push_back(h);
             s.blank.push_back(h->has_blank() != 0 ? 1 : 0);
-            position.emplace_back(h, k);
         }
-        std::sort(position.begin(), position.end());
-        auto position_of = [&position](const TPopHaplotype* h) {
-            const auto found = std::lower_bound(position.begin(), position.end(), h,
-                                                [](const std::pair<const TPopHaplotype*, int>& e,
-                                                   const TPopHaplotype* x) { return e.first < x; });
-            assert(found != position.end() && found->first == h &&
+        // The list position of an entry, found by its address: near the
+        // position found last (the enumeration lists a phenotype's new
+        // haplotypes in the order of its genotypes), else in the entries
+        // sorted by address.
+        std::vector<std::pair<const TPopHaplotype*, std::uint32_t>> by_address;
+        std::size_t near = 0;
+        auto position_of = [&](const TPopHaplotype* h) {
+            const std::size_t from = near >= 2 ? near - 2 : 0;
+            const std::size_t to = std::min(near + 4, s.haplotypes.size());
+            for (std::size_t k = from; k < to; ++k) {
+                if (s.haplotypes[k] == h) {
+                    near = k + 1;
+                    return static_cast<std::uint32_t>(k);
+                }
+            }
+            if (by_address.empty()) {
+                by_address.reserve(s.haplotypes.size());
+                for (std::size_t k = 0; k < s.haplotypes.size(); ++k) {
+                    by_address.emplace_back(s.haplotypes[k], static_cast<std::uint32_t>(k));
+                }
+                std::sort(by_address.begin(), by_address.end());
+            }
+            const auto found =
+                std::lower_bound(by_address.begin(), by_address.end(), h,
+                                 [](const std::pair<const TPopHaplotype*, std::uint32_t>& e,
+                                    const TPopHaplotype* x) { return e.first < x; });
+            assert(found != by_address.end() && found->first == h &&
                    "a genotype points outside the haplotype list");
+            near = found->second + 1;
             return found->second;
         };
         double left_out_copies = 0.0;
@@ -115,8 +154,8 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
             }
             for (int g = 0; g < size; ++g) {
                 const TGenotype* genotype = p->genotype(g);
-                s.genotypes.push_back(EmGenotype{position_of(genotype->first()),
-                                                 position_of(genotype->second()), 0.0});
+                s.genotypes.push_back(
+                    EmGenotype{position_of(genotype->first()), position_of(genotype->second())});
             }
             s.phenotypes.push_back(e);
         }
@@ -147,15 +186,35 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 }
 
 // The iterations of the estimator on an EmSample: the current frequencies,
-// the expected gene copies that an iteration gathers (all 0 between two
-// iterations) and the identical-by-descent counts, per haplotype in list
+// the new frequencies that an iteration builds (where the expected gene
+// copies of a haplotype shared by several genotypes are summed until its
+// last one) and the identical-by-descent counts, per haplotype in list
 // order.
+//
+// An iteration takes each phenotype in turn: the probabilities of its
+// genotypes under the current frequencies, then its expected gene copies,
+// added to the haplotypes' sums in the order above; when a haplotype has
+// received its last addition its new frequency is taken and its change
+// added to the convergence sum. A haplotype of only one genotype (nearly
+// all of them when the phenotypes are heterozygous at many loci) thus takes
+// its new frequency where its expected copies arise, and an iteration reads
+// the current frequencies once and writes the new ones once. The numbers are
+// those of summing every haplotype's copies into an array of zeros, in the
+// same order, and then dividing.
 class EmIterations {
   public:
+    // The genotypes whose expected copies are divided side by side.
+    static constexpr std::size_t kBlock = 16;
+
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
-          gathered_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {}
+          next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
+        if (s.haplotypes.size() > kPosition) {
+            throw std::bad_alloc(); // more haplotypes than any machine holds
+        }
+        plan_additions();
+    }
 
     const std::vector<double>& freq() const { return current_; }
 
@@ -170,11 +229,11 @@ class EmIterations {
     // share it) and in all (returned).
     double ibd_step(double F) {
         for (const std::size_t i : s_.homozygotes) {
-            ibd_[static_cast<std::size_t>(first_haplotype(i))] = 0.0;
+            ibd_[first_haplotype(i)] = 0.0;
         }
         double sum = 0.0;
         for (const std::size_t i : s_.homozygotes) {
-            const std::size_t h = static_cast<std::size_t>(first_haplotype(i));
+            const std::size_t h = first_haplotype(i);
             const double n = s_.phenotypes[i].count;
             const double p = current_[h];
             const double d = n * F / ((1.0 - F) * p + F);
@@ -184,54 +243,45 @@ class EmIterations {
         return sum;
     }
 
-    // Genotype and phenotype probabilities of the current frequencies.
-    void e_step(double F) {
-        for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F);
-        }
-    }
-
     // One iteration: the E-step and the M-step of every phenotype in turn,
     // so that each phenotype's genotypes are read once; then the new
     // frequencies become the current ones. True when the summed change of
     // the frequencies, added in list order, is below epsilon.
     //
-    // The change is first summed in four running parts, which needs no
-    // addition to wait for the one before. For n terms of one sign every
+    // The change is first summed in four running parts, in the order in
+    // which the new frequencies are taken. For n terms of one sign every
     // order of the additions lies within a factor 1 +- g of the exact sum,
     // g = n u / (1 - n u) (u = 2^-53); when the four-part sum stands
     // clearly on one side of epsilon, the sum in list order stands on the
     // same side, and only a sum within that margin of epsilon is added
     // again in list order.
     bool iterate(double F, double S, double epsilon) {
-        for (EmPhenotype& ph : s_.phenotypes) {
-            probabilities(ph, F);
-            expected_counts(ph);
+        const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
+        double part[4] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const EmGenotype* g = s_.genotypes.data() + ph.first;
+            if (ph.homozygote) {
+                // The probability from the second haplotype; the copies to the first.
+                const double p = current_[g->second_haplotype()];
+                ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                add(g->first, 2.0 * ph.count, divisor, part[0]);
+                continue;
+            }
+            ph.proba = probabilities(ph, current_.data(), F);
+            const double n = ph.count;
+            if (ph.size < 2) {
+                add(g->second, n, divisor, part[0]);
+                add(g->first, n, divisor, part[1]);
+            } else {
+                take_genotypes(i, n, ph.proba, divisor, part);
+            }
+        }
+        for (const std::uint32_t side : deferred_) {
+            take_new_frequency(side, (side & kFirstAddition) != 0 ? 0.0 : next_[side & kPosition],
+                               divisor, part[0]);
         }
         const std::size_t n = current_.size();
-        double* next = gathered_.data();
-        const double* now = current_.data();
-        if (inbreeding_) {
-            const double divisor = s_.gene_copies - S;
-            for (std::size_t k = 0; k < n; ++k) {
-                next[k] = (next[k] - ibd_[k]) / divisor;
-            }
-        } else {
-            const double divisor = s_.gene_copies;
-            for (std::size_t k = 0; k < n; ++k) {
-                next[k] = next[k] / divisor;
-            }
-        }
-        double part[4] = {0.0, 0.0, 0.0, 0.0};
-        std::size_t k = 0;
-        for (; k + 3 < n; k += 4) {
-            for (std::size_t j = 0; j < 4; ++j) {
-                part[j] += std::fabs(next[k + j] - now[k + j]);
-            }
-        }
-        for (; k < n; ++k) {
-            part[0] += std::fabs(next[k] - now[k]);
-        }
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
         const double nu = static_cast<double>(n) * kUnitRoundoff;
         const double margin = 3.0 * nu / (1.0 - nu) + 8.0 * kUnitRoundoff;
@@ -243,18 +293,243 @@ class EmIterations {
         } else {
             double change = 0.0;
             for (std::size_t h = 0; h < n; ++h) {
-                change += std::fabs(next[h] - now[h]);
+                change += std::fabs(next_[h] - current_[h]);
             }
             below = change < epsilon;
         }
-        current_.swap(gathered_);
-        std::fill(gathered_.begin(), gathered_.end(), 0.0);
+        current_.swap(next_);
+        last_f_ = F;
+        iterated_ = true;
         return below;
     }
 
-    // Hands the frequencies, identical-by-descent counts, genotype and
-    // phenotype probabilities to the databases.
-    void write_back() const {
+    // Hands the frequencies and identical-by-descent counts to the
+    // databases, with the genotype and phenotype probabilities of the
+    // current frequencies under F.
+    void write_back(double F) { write_back_with(&current_, F); }
+
+    // The same after a stop: the probabilities are those of the last
+    // iteration (all 0 before any).
+    void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
+
+    // Sets the current frequencies.
+    void set_frequencies(const std::vector<double>& f) { current_ = f; }
+
+  private:
+    // The flags of every side, the haplotypes whose new frequency is taken
+    // after the last phenotype, the phenotypes whose haplotypes each belong
+    // to one side of one genotype, and room for the largest phenotype.
+    void plan_additions() {
+        constexpr unsigned char kAdded = 1;     // an addition seen (so far, or later)
+        constexpr unsigned char kReadLater = 2; // read by a later phenotype
+        constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
+        std::vector<unsigned char> state(s_.haplotypes.size(), 0);
+        for (EmGenotype& g : s_.genotypes) {
+            g.first &= kPosition;
+            g.second &= kPosition;
+        }
+        std::size_t largest = 0;
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            largest = std::max(largest, ph.size);
+        }
+        if (inbreeding_) {
+            for (const std::size_t i : s_.homozygotes) {
+                state[first_haplotype(i)] |= kIbd;
+            }
+        }
+        // The additions of phenotype i, in their order.
+        auto for_each_addition = [this](std::size_t i, auto take) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                take(s_.genotypes[ph.first].first);
+                return;
+            }
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                take(s_.genotypes[k].second);
+                take(s_.genotypes[k].first);
+            }
+        };
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            for_each_addition(i, [&state](std::uint32_t& side) {
+                unsigned char& h = state[side & kPosition];
+                if ((h & kAdded) == 0) {
+                    side |= kFirstAddition;
+                    h |= kAdded;
+                }
+                if ((h & kIbd) != 0) {
+                    side |= kIdenticalByDescent;
+                }
+            });
+        }
+        for (unsigned char& h : state) {
+            h &= static_cast<unsigned char>(~kAdded);
+        }
+        // Backwards: the last addition of a haplotype that no later
+        // phenotype reads takes its new frequency; one read later waits
+        // for the end of the iteration.
+        std::vector<std::uint32_t*> additions;
+        for (std::size_t i = s_.phenotypes.size(); i-- > 0;) {
+            additions.clear();
+            for_each_addition(i, [&additions](std::uint32_t& side) { additions.push_back(&side); });
+            for (auto a = additions.rbegin(); a != additions.rend(); ++a) {
+                std::uint32_t& side = **a;
+                unsigned char& h = state[side & kPosition];
+                if ((h & kAdded) != 0) {
+                    continue;
+                }
+                h |= kAdded;
+                if ((h & kReadLater) != 0) {
+                    deferred_.push_back(side & (kPosition | kIdenticalByDescent));
+                } else {
+                    side |= kLastAddition;
+                }
+            }
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (ph.homozygote) {
+                state[s_.genotypes[ph.first].second_haplotype()] |= kReadLater;
+            } else {
+                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                    state[s_.genotypes[k].first_haplotype()] |= kReadLater;
+                    state[s_.genotypes[k].second_haplotype()] |= kReadLater;
+                }
+            }
+        }
+        // A haplotype of no genotype takes its new frequency from a sum of 0.
+        for (std::size_t h = 0; h < state.size(); ++h) {
+            if ((state[h] & kAdded) == 0) {
+                deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
+            }
+        }
+        // Which blocks of genotypes hold only genotypes whose haplotypes belong
+        // to them alone.
+        first_block_.resize(s_.phenotypes.size());
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            first_block_[i] = block_alone_.size();
+            for (std::size_t start = 0; !ph.homozygote && start < ph.size; start += kBlock) {
+                bool all = true;
+                for (std::size_t k = start; k < std::min(ph.size, start + kBlock); ++k) {
+                    all = all && alone(s_.genotypes[ph.first + k]);
+                }
+                block_alone_.push_back(all ? 1 : 0);
+            }
+        }
+        proba_.resize(largest);
+    }
+
+    // The probabilities of a heterozygous phenotype's genotypes under the
+    // frequencies f into proba_; returns their sum, the phenotype's
+    // probability.
+    double probabilities(const EmPhenotype& ph, const double* f, double F) {
+        const EmGenotype* g = s_.genotypes.data() + ph.first;
+        double total = 0.0;
+        for (std::size_t k = 0; k < ph.size; ++k) {
+            const std::size_t a = g[k].first_haplotype();
+            const std::size_t b = g[k].second_haplotype();
+            const double pa = f[a];
+            const double pb = f[b];
+            double p = 0.0;
+            if (a == b) {
+                p = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+            } else {
+                p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+            }
+            proba_[k] = p;
+            total += p;
+        }
+        return total;
+    }
+
+    // The M-step of phenotype i, of two genotypes or more (count n,
+    // probability `total`), from the genotype probabilities in proba_: a
+    // genotype's expected copies are w = n p / total. When its two
+    // haplotypes belong to it alone, both take the new frequency
+    // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
+    // of a block of genotypes run side by side, and the next block's while
+    // this one's frequencies are stored and their changes summed.
+    void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
+        const EmPhenotype& ph = s_.phenotypes[i];
+        const char* block_alone = block_alone_.data() + first_block_[i];
+        double w[kBlock];
+        double q[kBlock];
+        double* next = next_.data();
+        const double* now = current_.data();
+        double first_change = 0.0;
+        double second_change = 0.0;
+        for (std::size_t start = 0; start < ph.size; start += kBlock) {
+            const std::size_t m = std::min(kBlock, ph.size - start);
+            const double* p = proba_.data() + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                w[j] = n * p[j] / total;
+                q[j] = (0.0 + w[j]) / divisor;
+            }
+            const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+            if (*block_alone++ != 0) {
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                }
+                continue;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                if (alone(b[j])) {
+                    const std::size_t ha = b[j].first_haplotype();
+                    const std::size_t hb = b[j].second_haplotype();
+                    next[hb] = q[j];
+                    next[ha] = q[j];
+                    first_change += std::fabs(q[j] - now[ha]);
+                    second_change += std::fabs(q[j] - now[hb]);
+                } else {
+                    add(b[j].second, w[j], divisor, part[0]);
+                    add(b[j].first, w[j], divisor, part[1]);
+                }
+            }
+        }
+        part[2] += first_change;
+        part[3] += second_change;
+    }
+
+    // True when both haplotypes of the genotype belong to it alone: each
+    // receives one addition, and neither has an identical-by-descent count.
+    static bool alone(const EmGenotype& g) {
+        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
+        return (g.first & g.second & kAlone) == kAlone &&
+               ((g.first | g.second) & kIdenticalByDescent) == 0;
+    }
+
+    // Adds w expected copies to the haplotype of `side`, and takes its new
+    // frequency after its last addition.
+    void add(std::uint32_t side, double w, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        double copies = (side & kFirstAddition) != 0 ? 0.0 : next_[h];
+        copies += w;
+        if ((side & kLastAddition) == 0) {
+            next_[h] = copies;
+            return;
+        }
+        take_new_frequency(side, copies, divisor, change);
+    }
+
+    // The M-step of one haplotype from its summed expected copies; its
+    // change is added to `change`.
+    void take_new_frequency(std::uint32_t side, double copies, double divisor, double& change) {
+        const std::size_t h = side & kPosition;
+        const double f =
+            (side & kIdenticalByDescent) != 0 ? (copies - ibd_[h]) / divisor : copies / divisor;
+        next_[h] = f;
+        change += std::fabs(f - current_[h]);
+    }
+
+    // The frequencies and identical-by-descent counts to the database's
+    // haplotypes; each phenotype's probability, and the probabilities of its
+    // genotypes under the frequencies f (when given) and F, to the phenotype
+    // database (the genotypes of a homozygous phenotype after its first, and
+    // without f every genotype, get 0).
+    void write_back_with(const std::vector<double>* f, double F) {
         for (std::size_t k = 0; k < current_.size(); ++k) {
             TPopHaplotype* h = s_.haplotypes[k];
             h->set_freq(current_[k]);
@@ -263,74 +538,39 @@ class EmIterations {
                 h->set_ibd_freq(ibd_[k]);
             }
         }
-        for (const EmPhenotype& ph : s_.phenotypes) {
+        for (EmPhenotype& ph : s_.phenotypes) {
+            std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
+            if (f != nullptr && ph.homozygote) {
+                const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
+                proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = proba_[0];
+            } else if (f != nullptr) {
+                ph.proba = probabilities(ph, f->data(), F);
+            }
             ph.source->set_phen_proba(ph.proba);
             for (std::size_t k = 0; k < ph.size; ++k) {
-                ph.source->genotype(static_cast<int>(k))
-                    ->set_freq(s_.genotypes[ph.first + k].proba);
+                ph.source->genotype(static_cast<int>(k))->set_freq(proba_[k]);
             }
         }
     }
 
-    // Sets the current frequencies.
-    void set_frequencies(const std::vector<double>& f) { current_ = f; }
-
-  private:
-    // The probabilities of the phenotype's genotypes under the current
-    // frequencies, and the phenotype's.
-    void probabilities(EmPhenotype& ph, double F) {
-        const std::vector<double>& f = current_;
-        if (ph.homozygote) {
-            EmGenotype& g = s_.genotypes[ph.first];
-            const double p = f[static_cast<std::size_t>(g.second)];
-            g.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-            ph.proba = g.proba;
-            return;
-        }
-        double total = 0.0;
-        for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-            EmGenotype& g = s_.genotypes[k];
-            const double pa = f[static_cast<std::size_t>(g.first)];
-            const double pb = f[static_cast<std::size_t>(g.second)];
-            if (g.first == g.second) {
-                g.proba = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-            } else {
-                g.proba = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
-            }
-            total += g.proba;
-        }
-        ph.proba = total;
-    }
-
-    // Adds the phenotype's expected gene copies of each haplotype to those
-    // gathered.
-    void expected_counts(const EmPhenotype& ph) {
-        const double n = ph.count;
-        const EmGenotype& g0 = s_.genotypes[ph.first];
-        if (ph.homozygote) {
-            gathered_[static_cast<std::size_t>(g0.first)] += 2.0 * n;
-        } else if (ph.size < 2) {
-            gathered_[static_cast<std::size_t>(g0.second)] += n;
-            gathered_[static_cast<std::size_t>(g0.first)] += n;
-        } else {
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                const EmGenotype& g = s_.genotypes[k];
-                const double w = n * g.proba / ph.proba;
-                gathered_[static_cast<std::size_t>(g.second)] += w;
-                gathered_[static_cast<std::size_t>(g.first)] += w;
-            }
-        }
-    }
-
-    int first_haplotype(std::size_t phenotype) const {
-        return s_.genotypes[s_.phenotypes[phenotype].first].first;
+    std::size_t first_haplotype(std::size_t phenotype) const {
+        return s_.genotypes[s_.phenotypes[phenotype].first].first_haplotype();
     }
 
     EmSample& s_;
     bool inbreeding_;
     std::vector<double> current_;
-    std::vector<double> gathered_;
+    std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
+    std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
+    // Per block of kBlock genotypes of a phenotype (from the phenotype's
+    // first_block_ on): 1 when each genotype's haplotypes belong to it alone.
+    std::vector<char> block_alone_;
+    std::vector<std::size_t> first_block_;
+    std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
+    double last_f_ = 0.0;       // the F of the last iteration
+    bool iterated_ = false;     // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
@@ -436,7 +676,7 @@ double count_homozygotes(const EmSample& s, TPopHaploDB& haplo, std::vector<doub
     double total = 0.0;
     for (const std::size_t i : s.homozygotes) {
         const EmPhenotype& ph = s.phenotypes[i];
-        const std::size_t h = static_cast<std::size_t>(s.genotypes[ph.first].first);
+        const std::size_t h = s.genotypes[ph.first].first_haplotype();
         const int n = static_cast<int>(ph.count);
         // Summed, so that a phenotype listed more than once (one entry per
         // individual) counts all its individuals.
@@ -515,7 +755,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             run.set_work_done(run.work_done() + variant.work_per_start);
             run.print_message();
             if (run.is_stop() != 0) {
-                em.write_back();
+                em.write_back_after_stop();
                 return STOPPED_ESTIMATION;
             }
         }
@@ -535,8 +775,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
     if (setup.with_inbreeding) {
         (void)em.ibd_step(best.f());
     }
-    em.e_step(best.f());
-    em.write_back();
+    em.write_back(best.f());
     phen.set_ln_likelihood(best.ln_likelihood());
     phen.set_inbreeding_coeff(best.f());
     return best.ln_likelihood();
@@ -620,8 +859,8 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
     alleles.create_pop_freq_vector(2);
     for (const EmPhenotype& ph : s.phenotypes) {
         const EmGenotype& g0 = s.genotypes[ph.first];
-        for (const int h : {g0.first, g0.second}) {
-            const TPopHaplotype* haplotype = s.haplotypes[static_cast<std::size_t>(h)];
+        for (const std::size_t h : {g0.first_haplotype(), g0.second_haplotype()}) {
+            const TPopHaplotype* haplotype = s.haplotypes[h];
             for (int l = 0; l < haplotype->nb_loci(); ++l) {
                 (*haplotype)[l]->pop_freq(0) += ph.count;
             }
@@ -648,8 +887,7 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
             if (setup.with_inbreeding) {
                 for (const std::size_t i : s.homozygotes) {
                     const EmPhenotype& ph = phenotypes[i];
-                    const TPopHaplotype* h =
-                        s.haplotypes[static_cast<std::size_t>(s.genotypes[ph.first].first)];
+                    const TPopHaplotype* h = s.haplotypes[s.genotypes[ph.first].first_haplotype()];
                     const double d = ph.count * F / ((1.0 - F) * product(h) + F);
                     for (int l = 0; l < h->nb_loci(); ++l) {
                         (*h)[l]->add_ibd_sum(d);
@@ -668,8 +906,8 @@ double Population::calc_ML_hapl_freq_hill95_LE(TPhenDB& phen, TPopHaploDB& haplo
         // A phenotype's probability from its first genotype only.
         for (EmPhenotype& ph : phenotypes) {
             const EmGenotype& g0 = s.genotypes[ph.first];
-            const TPopHaplotype* a = s.haplotypes[static_cast<std::size_t>(g0.first)];
-            const TPopHaplotype* b = s.haplotypes[static_cast<std::size_t>(g0.second)];
+            const TPopHaplotype* a = s.haplotypes[g0.first_haplotype()];
+            const TPopHaplotype* b = s.haplotypes[g0.second_haplotype()];
             if (ph.homozygote) {
                 const double P = product(a);
                 ph.proba = (1.0 - F) * P * P + F * P;
