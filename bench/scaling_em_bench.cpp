@@ -16,6 +16,9 @@
 //    the measurement, 8 cores shared): 25.1 s and a heap peak of 796 MB,
 //    given as "before_s" and "before_peak_heap_MB"; at 14 loci it took 3.1 s
 //    and 156 MB.
+// Measured since the iterations work on flags and positions beside the
+// genotypes (same machine, five runs): 14 loci 0.53-0.76 s against haplo.em's
+// 0.16-0.18 s, 3.0-3.3 times its time, 76 MB; 17 loci 2.0 s and 391 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
