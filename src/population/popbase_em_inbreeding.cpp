@@ -456,6 +456,15 @@ class EmIterations {
         const double* now = current_.data();
         double first_change = 0.0;
         double second_change = 0.0;
+        // Both haplotypes of genotype g take the new frequency q.
+        const auto take_alone = [&](const EmGenotype& g, double q_g) {
+            const std::size_t ha = g.first_haplotype();
+            const std::size_t hb = g.second_haplotype();
+            next[hb] = q_g;
+            next[ha] = q_g;
+            first_change += std::fabs(q_g - now[ha]);
+            second_change += std::fabs(q_g - now[hb]);
+        };
         for (std::size_t start = 0; start < ph.size; start += kBlock) {
             const std::size_t m = std::min(kBlock, ph.size - start);
             const double* p = proba_.data() + start;
@@ -466,23 +475,13 @@ class EmIterations {
             const EmGenotype* b = s_.genotypes.data() + ph.first + start;
             if (*block_alone++ != 0) {
                 for (std::size_t j = 0; j < m; ++j) {
-                    const std::size_t ha = b[j].first_haplotype();
-                    const std::size_t hb = b[j].second_haplotype();
-                    next[hb] = q[j];
-                    next[ha] = q[j];
-                    first_change += std::fabs(q[j] - now[ha]);
-                    second_change += std::fabs(q[j] - now[hb]);
+                    take_alone(b[j], q[j]);
                 }
                 continue;
             }
             for (std::size_t j = 0; j < m; ++j) {
                 if (alone(b[j])) {
-                    const std::size_t ha = b[j].first_haplotype();
-                    const std::size_t hb = b[j].second_haplotype();
-                    next[hb] = q[j];
-                    next[ha] = q[j];
-                    first_change += std::fabs(q[j] - now[ha]);
-                    second_change += std::fabs(q[j] - now[hb]);
+                    take_alone(b[j], q[j]);
                 } else {
                     add(b[j].second, w[j], divisor, part[0]);
                     add(b[j].first, w[j], divisor, part[1]);
