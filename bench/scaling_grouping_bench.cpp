@@ -8,8 +8,8 @@
 //    "FractionalSums" variants) floats of any value, whose group sums are
 //    summed again after each move. Targets (bench name): the whole driver
 //    run, engine runs included, under 2.5 s for 200 populations and under
-//    5 s for 400 (bench/synthetic_runs.py time grouping_200 grouping_400
-//    measures those), so the search itself well within them. Counter
+//    5 s for 400 (bench/synthetic_runs.py time BUILD grouping_200
+//    grouping_400 measures those), so the search itself well within them. Counter
 //    "evaluations_per_s": F_CT evaluations per second.
 //  - The wait for an engine run: a stand-in engine (a shell script named
 //    like the final-pass engine, in a scratch folder that is also the

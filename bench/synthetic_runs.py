@@ -160,7 +160,7 @@ def gen_pairwise_ind(folder):
 
 
 def gen_em(folder, loci):
-    """100 unphased individuals of standard data; locus l has 2 + l % 4 alleles."""
+    """100 unphased individuals of standard data; locus l has 3 + l % 3 alleles."""
     rng = random.Random(5620 + loci)
     out = ["[Profile]", '    Title="Unphased genotypes at %d loci"' % loci, "    NbSamples=1",
            "    DataType=STANDARD", "    GenotypicData=1", "    GameticPhase=0",
@@ -367,20 +367,22 @@ def main(argv):
         os.makedirs(argv[2], exist_ok=True)
         CASES[argv[1]](argv[2])
         return 0
-    scratch_root = os.environ.get("TMPDIR", "/tmp")
+    scratch = os.path.join(os.environ.get("TMPDIR", "/tmp"), "synthetic_runs_%d" % os.getpid())
     if len(argv) >= 2 and argv[0] == "time":
-        for case in argv[2:] or list(CASES):
-            folder = os.path.join(scratch_root, "synthetic_runs_%d" % os.getpid(), case)
-            os.makedirs(folder)
-            seconds, status = run_case(argv[1], case, folder)
-            print("%-14s %8.2f s  exit %d" % (case, seconds, status), flush=True)
-            shutil.rmtree(folder)
+        try:
+            for case in argv[2:] or list(CASES):
+                folder = os.path.join(scratch, case)
+                os.makedirs(folder)
+                seconds, status = run_case(argv[1], case, folder)
+                print("%-14s %8.2f s  exit %d" % (case, seconds, status), flush=True)
+                shutil.rmtree(folder)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
         return 0
     if len(argv) >= 3 and argv[0] == "compare":
         unknown = [c for c in argv[3:] if c not in CASES]
         if unknown:
             raise SystemExit("unknown cases: " + ", ".join(unknown))
-        scratch = os.path.join(scratch_root, "synthetic_runs_%d" % os.getpid())
         try:
             return 0 if compare(argv[1], argv[2], argv[3:] or COMPARED, scratch) else 1
         finally:

@@ -34,12 +34,14 @@ fi
 root=$(cd "$root" && pwd)
 
 if [ "$graph" -eq 1 ]; then
+    folders=$(cd "$root" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f ')
     find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
-        xargs -r awk -v root="$root/" '
+        xargs -r awk -v root="$root/" -v folders="$folders" '
+BEGIN { n = split(folders, names, " "); for (i = 1; i <= n; ++i) folder[names[i]] = 1 }
 FNR == 1 { from = substr(FILENAME, length(root) + 1); sub(/\/.*/, "", from) }
 /^[ \t]*#[ \t]*include[ \t]*["<][a-z_]+\// {
     to = $0; sub(/^[ \t]*#[ \t]*include[ \t]*["<]/, "", to); sub(/\/.*/, "", to)
-    if (from != "grouping" && to != from && (to != "grouping") && system("test -d \"" root to "\"") == 0)
+    if (from != "grouping" && to != from && to != "grouping" && (to in folder))
         print from, to
 }' | LC_ALL=C sort -u
     exit 0
@@ -58,7 +60,7 @@ find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_AL
 # first. A folder stands on one floor (and, on the analysis floor, in one
 # layer); folders of one floor or layer never include each other.
 function floor_of(p,    d) {
-    d = p; sub(/\/.*/, "", d)
+    d = folder_of(p)
     if (d == "foundation") return 1
     if (d == "datamodel" || d == "runenv") return 2
     if (d == "projectfiles") return 3
@@ -69,7 +71,7 @@ function floor_of(p,    d) {
     return 0
 }
 function layer_of(p,    d) {
-    d = p; sub(/\/.*/, "", d)
+    d = folder_of(p)
     return (d in layer) ? layer[d] : 0
 }
 function folder_of(p,    d) {

@@ -33,17 +33,6 @@ constexpr int kFewCopies = 32;
 // the exact way, with its few terms, below 2^52.
 constexpr double kExactBound = 1125899906842624.0;
 
-// Lists in `present` the numbers 0 .. k - 1 whose count is not 0, in order,
-// without a branch per number; returns how many there are.
-int list_present(const std::vector<double>& count, int k, std::vector<int>& present) {
-    int listed = 0;
-    for (int h = 0; h < k; ++h) {
-        present[static_cast<std::size_t>(listed)] = h;
-        listed += count[static_cast<std::size_t>(h)] != 0.0 ? 1 : 0;
-    }
-    return listed;
-}
-
 } // namespace
 
 bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whole_b, int whole_n,
@@ -93,7 +82,7 @@ bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whol
     const double copies_n = static_cast<double>(whole_n);
     exact_ = whole_a + whole_b == whole_n && whole && copies_n * copies_n * largest < kExactBound;
     if (exact_) {
-        const int nb = list_present(pair_count_, k_, present_b_);
+        const int nb = list_present(pair_count_.data(), k_, present_b_.data());
         pair_within_ = within_sum({present_b_.data(), nb, pair_count_.data()}, own_distances());
         pair_row_sums_.assign(k, 0.0);
         for (std::size_t r = 0; r < k; ++r) {
@@ -123,9 +112,9 @@ PairSums PairArrangement::ordered_sums() {
     for (int x = whole_a_; x < whole_a_ + whole_b_; ++x) {
         count_b_[static_cast<std::size_t>(c[x])] += 1.0;
     }
-    const HaplotypeCounts a{present_a_.data(), list_present(count_a_, k_, present_a_),
+    const HaplotypeCounts a{present_a_.data(), list_present(count_a_.data(), k_, present_a_.data()),
                             count_a_.data()};
-    const HaplotypeCounts b{present_b_.data(), list_present(count_b_, k_, present_b_),
+    const HaplotypeCounts b{present_b_.data(), list_present(count_b_.data(), k_, present_b_.data()),
                             count_b_.data()};
     const SquareDistances d = own_distances();
     return {within_sum(a, d), within_sum(b, d), between_sum(a, b, d)};

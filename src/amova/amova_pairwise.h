@@ -162,6 +162,13 @@ struct PairFrame {
 // written as -1.
 int fill_bipop_vector(const Population* a, const Population* b, int* v, int room);
 
+// The number of draws one permutation of shuffle_pair_vector takes.
+inline int shuffle_draws(int n_a, int n_total, bool individuals) {
+    const int unit = individuals ? 2 : 1;
+    const int draws = n_total / unit - n_a / unit;
+    return draws > 0 ? draws : 0;
+}
+
 // The exchanges of one permutation of the pair vector between the first
 // n_a units (the gene copies of the first sample) and the rest: every unit
 // of the second sample's part, from the last down to the first, changes
@@ -169,12 +176,6 @@ int fill_bipop_vector(const Population* a, const Population* b, int* v, int room
 // included (one pass of a uniform shuffle over that part). With
 // `individuals` the units are individuals, consecutive pairs of entries that
 // move together. `uniform` gives numbers in [0, 1).
-// The number of draws one such permutation takes.
-inline int shuffle_draws(int n_a, int n_total, bool individuals) {
-    const int unit = individuals ? 2 : 1;
-    const int draws = n_total / unit - n_a / unit;
-    return draws > 0 ? draws : 0;
-}
 template <class Uniform>
 void shuffle_pair_vector(int* v, int n_a, int n_total, bool individuals, Uniform uniform) {
     const int unit = individuals ? 2 : 1;

@@ -2,7 +2,6 @@
 // of the first-pass build, which the grouping driver reads back from the
 // working folder to compute F_CT for any grouping of the populations.
 #include <cassert>
-#include <fstream>
 #include <sstream>
 
 #include "amova/amova.h"
@@ -123,26 +122,10 @@ void Amova::write_population_sums() {
             return;
         }
     }
-    std::ofstream files[3];
-    bool opened = true;
-    for (int f = 0; f < 3; ++f) {
-        files[f].open(kPopulationFiles[f], std::ios::out | std::ios::trunc);
-        if (!files[f].is_open()) {
-            report_unwritten(kSSDPPlace, kPopulationFiles[f]);
-            opened = false;
-        }
-    }
-    if (!opened) {
-        // Never leave files of two different runs side by side.
-        for (std::ofstream& file : files) {
-            file.close();
-        }
-        remove_population_files();
-        return;
-    }
-    std::ofstream& copies = files[0];
-    std::ofstream& within = files[1];
-    std::ofstream& matrix = files[2];
+    std::ostringstream texts[3];
+    std::ostringstream& copies = texts[0];
+    std::ostringstream& within = texts[1];
+    std::ostringstream& matrix = texts[2];
     for (std::size_t i = 0; i < pops.size(); ++i) {
         const Population* p = pops[i];
         const int a = p->sample_index;
@@ -153,18 +136,12 @@ void Amova::write_population_sums() {
         }
         matrix << SSDP(a, a) << "\n";
     }
-    bool written = true;
     for (int f = 0; f < 3; ++f) {
-        files[f].close();
-        if (files[f].fail()) {
+        if (replace_work_file(kPopulationFiles[f], texts[f].str()) == 0) {
             report_unwritten(kSSDPPlace, kPopulationFiles[f]);
-            written = false;
+            // Never leave files of two different runs side by side.
+            remove_population_files();
+            return;
         }
-    }
-    for (const char* name : kPopulationFiles) {
-        note_work_file(name);
-    }
-    if (!written) {
-        remove_population_files();
     }
 }

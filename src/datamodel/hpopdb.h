@@ -234,13 +234,14 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
   private:
     friend void shrink(TPopHaplotype& h, void* db);
 
-    // Hash and equality of haplotypes by their allele pointers, locus by locus.
+    // Hash of a haplotype by its allele pointers, locus by locus.
     struct AlleleHash {
         std::size_t operator()(const TPopHaplotype* h) const;
     };
     // The first entry equal to h in list order, or null; rebuilds a stale index.
     TPopHaplotype* lookup(const TPopHaplotype& h) const;
-    // A fresh index of the list, with room for `entries` entries at least.
+    // An index of the list with room for `entries` entries at least: a valid
+    // index grows in place, a stale one is built afresh.
     void build_index(std::size_t entries) const;
     // Enters the list's entry at `position` into the index.
     void place_in_index(int position) const;

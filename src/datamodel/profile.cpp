@@ -91,7 +91,7 @@ void ProfileSettings::set_nb_loci_keeping_labels_consistent(int n) {
 
 my_string ProfileSettings::keyword_form_file_path(const my_string& name) const {
     if (detectFullPathInFileName(name)) {
-        return name;
+        return readable_input_path(name);
     }
     if (run_settings_ptr == nullptr || !resolve_path) {
         engine_log() << "Pointer to project dir is not initialized. ERROR" << std::endl;

@@ -101,7 +101,8 @@ class ProfileSettings {
     }
     // The path of an external file named in the keyword form of a project
     // (build_ext_name of its section readers), by the rule of the project
-    // reader: a name beginning with '/' is opened as given; any other through
+    // reader: a name beginning with '/' is opened as given (unless it names a
+    // folder or a device, which is read as no file); any other through
     // the resolver (the project's folder, or the cleaned copies of a run), a
     // relative name with folders in it included. A profile without a link to
     // the run's settings says so in the log and gives the name as given.

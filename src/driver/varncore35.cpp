@@ -149,8 +149,12 @@ int run(int argc, char** argv, const EngineBuild& build) {
     if (project.length() > 0) {
         written.push_back(kRunList);
     }
-    if (settings_name.length() > 0 && !(settings_name == kDefaultSettings) &&
-        !same_file(settings_name, kDefaultSettings)) {
+    // A settings file that is "vxl_run.vxs" itself, by whatever path, is
+    // never copied onto itself.
+    const bool copies_settings = settings_name.length() > 0 &&
+                                 !(settings_name == kDefaultSettings) &&
+                                 !same_file(settings_name, kDefaultSettings);
+    if (copies_settings) {
         written.push_back(kDefaultSettings);
     }
     if (const char* in_the_way = first_not_free(written)) {
@@ -196,8 +200,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
             }
             // The file the batch will open, named as the user gave it.
             const my_string& path = line;
-            std::ifstream p(path.c_str());
-            if (p.is_open()) {
+            if (named_file_is_there(path.c_str())) {
                 break;
             }
             std::cout << "Project file '" << path
@@ -209,18 +212,13 @@ int run(int argc, char** argv, const EngineBuild& build) {
         }
     }
     if (settings_name.length() > 0) {
-        std::ifstream probe(settings_name.c_str());
-        if (!probe.is_open()) {
+        if (!named_file_is_there(settings_name.c_str())) {
             std::cout << "The setting file '" << settings_name
                       << "' does not exist, aborting varncore" << std::endl
                       << std::endl;
             return usage_and(EXIT_NOTHING_RUN);
         }
-        probe.close();
-        // A settings file that is "vxl_run.vxs" itself, by whatever path, is
-        // never copied onto itself.
-        if (!(settings_name == kDefaultSettings) && !same_file(settings_name, kDefaultSettings) &&
-            !install_settings(settings_name)) {
+        if (copies_settings && !install_settings(settings_name)) {
             return EXIT_NOTHING_RUN;
         }
     }

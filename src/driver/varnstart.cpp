@@ -58,10 +58,10 @@ void start_log(const my_string& path) {
     engine_log() << "Core Routine Directory: " << VarnexExeDirectory << "\n";
 }
 
-// True for a regular file that opens (a folder opens, but holds no lines).
+// True for a regular file that opens (a folder opens, but holds no lines; a
+// pipe is not opened: it would wait for a writer).
 bool can_open(const my_string& path) {
-    std::ifstream in(path.c_str());
-    return in.is_open() && is_regular_file_path(path.c_str());
+    return is_regular_file_path(path.c_str()) && std::ifstream(path.c_str()).is_open();
 }
 
 // Says in the log that a translation failed and what was left as it was.
@@ -163,12 +163,11 @@ enum class ResultFolder { ready, project_unreadable, folder_uncreatable };
 ResultFolder prepare_result_folder(const char* directory, const char* project_file,
                                    my_string& folder) {
     ResultFolder found = ResultFolder::ready;
-    std::ifstream in(project_file);
-    // A folder or a device (which may never end) is no project file.
-    if (!in.is_open() || !is_regular_file_path(project_file)) {
+    // A folder, a device (which may never end) or a pipe (whose opening waits
+    // for a writer) is no project file.
+    if (!is_regular_file_path(project_file) || !std::ifstream(project_file).is_open()) {
         found = ResultFolder::project_unreadable;
     } else {
-        in.close();
         folder = project_file;
         folder.remove_extension();
         folder += ".res/";

@@ -191,6 +191,21 @@ bool is_regular_file_path(const char* path) {
     return path != nullptr && std::filesystem::is_regular_file(path, ec) && !ec;
 }
 
+bool named_file_is_there(const char* path) {
+    std::error_code ec;
+    return is_regular_file_path(path) ? std::ifstream(path).is_open()
+                                      : std::filesystem::exists(path, ec);
+}
+
+my_string readable_input_path(const my_string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path.c_str(), ec) && !is_regular_file_path(path.c_str())) {
+        engine_log() << "\t\"" << path << "\" is not a regular file: it is not read" << std::endl;
+        return my_string();
+    }
+    return path;
+}
+
 BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t limit) {
     line.clear();
     std::istream::sentry ready(in, true);
@@ -293,45 +308,50 @@ bool open_new_file(std::fstream& out, const char* path, std::ios::openmode mode)
     return out.is_open();
 }
 
-std::string create_work_file(const std::string& folder, const std::string& stem,
-                             const std::string& extension) {
+namespace {
+
+// Creates, empty, the first of the names name_of(0) ... name_of(999) that
+// nothing stands under yet (created exclusively, so nothing that stood under
+// a name before can be written through); the empty string when every name is
+// taken or the folder cannot take a new file.
+template <typename NameOf> std::string create_first_free(NameOf name_of) {
     constexpr int kMostNames = 1000;
-    for (int n = 1; n <= kMostNames; ++n) {
-        std::string candidate = folder + stem;
-        if (n > 1) {
-            candidate += '_';
-            candidate += std::to_string(n);
-        }
-        candidate += extension;
-        // Created exclusively: a name that anything stands under is passed by.
+    for (int n = 0; n < kMostNames; ++n) {
+        std::string candidate = name_of(n);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
             return candidate;
         }
         if (errno != EEXIST) {
-            return std::string(); // the folder cannot take a new file
+            return std::string();
         }
     }
     return std::string();
 }
 
+} // namespace
+
+std::string create_work_file(const std::string& folder, const std::string& stem,
+                             const std::string& extension) {
+    return create_first_free([&](int n) {
+        std::string name = folder + stem;
+        if (n > 0) {
+            name += '_';
+            name += std::to_string(n + 1);
+        }
+        name += extension;
+        return name;
+    });
+}
+
 ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
-    // A name beside the final one that no file has yet: created here, so
-    // nothing that stood under it before can be written through.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string candidate =
-            final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            temporary_path_ = candidate;
-            out_.open(candidate, std::ios::out | std::ios::trunc | std::ios::binary);
-            return;
-        }
-        if (errno != EEXIST) {
-            return; // the folder cannot take a new file
-        }
+    // A name beside the final one that no file has yet.
+    temporary_path_ = create_first_free([this](int attempt) {
+        return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    });
+    if (!temporary_path_.empty()) {
+        out_.open(temporary_path_, std::ios::out | std::ios::trunc | std::ios::binary);
     }
 }
 

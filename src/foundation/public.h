@@ -43,6 +43,15 @@ void my_strrev(char* text);
 // Whether the path names a regular file, links followed: a folder, a device
 // such as /dev/zero or a pipe is none, and is never read as an input file.
 bool is_regular_file_path(const char* path);
+// Whether a file the user named is there: a regular file that opens, or
+// anything else that exists (a folder, a device, a pipe), which its reader
+// then refuses. A pipe is not opened here: that would wait for a writer.
+bool named_file_is_there(const char* path);
+// The path of an external input file as it may be read: the path itself when
+// it names a regular file or nothing (opening it then fails as usual); an
+// empty path, said in the log, when it names a folder or a device (which may
+// never end).
+my_string readable_input_path(const my_string& path);
 
 // How read_bounded_line ended.
 enum class BoundedLine {

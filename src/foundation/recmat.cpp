@@ -150,6 +150,8 @@ int RectMat::permute_index() {
 }
 
 double RectMat::computeZ(RectMat const& M) {
+    // The permuted cells are read by row and column: both matrices hold every cell.
+    assert(shape == MatrixStorage::full && M.shape == MatrixStorage::full);
     if (nrows != ncols) {
         engine_log() << "RectMat::Z(const RectMat& M) : unable to proceed on non-square matrix"
                      << std::endl;

@@ -154,18 +154,14 @@ void TAmova::know_sums() {
     exact_sums_ = finite && (unit == 0.0 || bound < std::ldexp(unit, EXACT_SUM_BITS));
     known_members_.assign(static_cast<size_t>(K_), std::vector<int>());
     known_sum_.assign(static_cast<size_t>(K_), 0.0);
-    sum_known_.assign(static_cast<size_t>(K_), 0);
     sums_known_ = true;
 }
 
-double TAmova::group_sum_afresh(int g) const {
+double TAmova::pair_sum(const int* first, const int* last) const {
     double ssd = 0.0;
-    const int end = first_[static_cast<size_t>(g) + 1];
-    for (int m = first_[static_cast<size_t>(g)]; m < end; ++m) {
-        const int i = members_[static_cast<size_t>(m)];
-        ssd += SSDP_(i, i);
-        for (int later = m + 1; later < end; ++later) {
-            ssd += SSDP_(i, members_[static_cast<size_t>(later)]);
+    for (const int* a = first; a != last; ++a) {
+        for (const int* b = a; b != last; ++b) {
+            ssd += SSDP_(*a, *b);
         }
     }
     return ssd;
@@ -176,7 +172,8 @@ double TAmova::group_sum(int g) {
     const auto end = members_.begin() + first_[static_cast<size_t>(g) + 1];
     std::vector<int>& known = known_members_[static_cast<size_t>(g)];
     double& sum = known_sum_[static_cast<size_t>(g)];
-    const bool had_sum = sum_known_[static_cast<size_t>(g)] != 0;
+    // Groups are never empty, so an empty list is one never summed.
+    const bool had_sum = !known.empty();
     if (had_sum && std::equal(begin, end, known.begin(), known.end())) {
         return sum;
     }
@@ -192,13 +189,7 @@ double TAmova::group_sum(int g) {
         std::set_difference(known.begin(), known.end(), begin, end, std::back_inserter(left_));
         std::set_difference(begin, end, known.begin(), known.end(), std::back_inserter(came_));
         const auto within = [this](const std::vector<int>& x) {
-            double s = 0.0;
-            for (size_t a = 0; a < x.size(); ++a) {
-                for (size_t b = a; b < x.size(); ++b) {
-                    s += SSDP_(x[a], x[b]);
-                }
-            }
-            return s;
+            return pair_sum(x.data(), x.data() + x.size());
         };
         const auto between = [this](const std::vector<int>& x, const std::vector<int>& y) {
             double s = 0.0;
@@ -212,10 +203,10 @@ double TAmova::group_sum(int g) {
         sum =
             sum - within(left_) - between(stayed_, left_) + within(came_) + between(stayed_, came_);
     } else {
-        sum = group_sum_afresh(g);
+        sum = pair_sum(members_.data() + first_[static_cast<size_t>(g)],
+                       members_.data() + first_[static_cast<size_t>(g) + 1]);
     }
     known.assign(begin, end);
-    sum_known_[static_cast<size_t>(g)] = 1;
     return sum;
 }
 

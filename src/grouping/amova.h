@@ -76,8 +76,9 @@ class TAmova {
     // S_g of the grouping last taken: the sum of T(i, j) over the pairs
     // i <= j of members of group g.
     double group_sum(int g);
-    // S_g summed afresh, member by member in population order.
-    double group_sum_afresh(int g) const;
+    // The sum of T(i, j) over the pairs i <= j of the listed populations,
+    // member by member in list order.
+    double pair_sum(const int* first, const int* last) const;
 
     int P_ = 0;
     int K_ = 0;
@@ -102,7 +103,6 @@ class TAmova {
     bool exact_sums_ = false;
     std::vector<std::vector<int>> known_members_;
     std::vector<double> known_sum_;
-    std::vector<char> sum_known_;
     // Work lists of an update: the members that stayed, left and came.
     std::vector<int> stayed_;
     std::vector<int> left_;

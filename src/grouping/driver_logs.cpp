@@ -52,6 +52,11 @@ void toLogAndConsole(DriverStreams& io, const my_string& text) {
     endLine(io.console, text);
 }
 
+void refusalToLogAndConsole(DriverStreams& io, const my_string& text) {
+    toLogAndConsole(io, END_RULE);
+    toLogAndConsole(io, text);
+}
+
 void writeBanner(DriverStreams& io) {
     writeBannerTo(io.long_log, BANNER_LOG_LINE_9);
     writeBannerTo(io.console, BANNER_CONSOLE_LINE_9);

@@ -41,6 +41,9 @@ DriverLogs openDriverLogs();
 void endLine(std::ostream& os, const my_string& text);
 // Ends the line with the text on the long log and then on the console.
 void toLogAndConsole(DriverStreams& io, const my_string& text);
+// A refusal that ends the run: the end rule, then the text, each on the long
+// log and then on the console.
+void refusalToLogAndConsole(DriverStreams& io, const my_string& text);
 
 // The eleven banner lines, to the long log and then to the console.
 void writeBanner(DriverStreams& io);

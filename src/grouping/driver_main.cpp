@@ -77,8 +77,7 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
         // The answers are held to the same ranges as the values of a batch file.
         const my_string refusal = parameterRefusal(params, ParameterSource::ConsolePrompts);
         if (refusal.length() > 0) {
-            toLogAndConsole(io, END_RULE);
-            toLogAndConsole(io, refusal);
+            refusalToLogAndConsole(io, refusal);
             return RunOutcome::InputRefused;
         }
     } else if (!readBatchSettingsFile(argv[1], params, io.console)) {

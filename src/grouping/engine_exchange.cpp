@@ -1,7 +1,5 @@
 #include "grouping/engine_exchange.h"
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,12 +47,6 @@ constexpr const char* WORK_FILES[] = {
 // What the first run reads; none may be left from an earlier run.
 constexpr const char* FIRST_RUN_OUTPUTS[] = {FIRST_RUN.marker, GENE_COPIES_FILE, SSDWP_FILE,
                                              SSDWI_FILE, SSDP_FILE};
-
-// Removes a work file of an earlier run; a file that no run wrote stays
-// (the check before the first run refused to start while one stood there).
-void removeIfPresent(const char* name) {
-    (void)removeWorkFile(name);
-}
 
 std::string engineFailure(const std::string& program, const std::string& what) {
     return "Engine program " + program + " " + what;
@@ -165,9 +157,6 @@ bool workNamesAreFree(TFrontier& frontier) {
 }
 
 bool copyInputProject(TFrontier& frontier) {
-    if (!workNamesAreFree(frontier)) {
-        return false;
-    }
     const my_string& source = frontier.parameters().project_file_name;
     if (copyFile(source.c_str(), WORK_PROJECT_NAME)) {
         noteWorkFile(WORK_PROJECT_NAME);
@@ -185,7 +174,7 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
         return ExchangeResult::EngineFailed;
     }
     for (const char* name : FIRST_RUN_OUTPUTS) {
-        removeIfPresent(name);
+        (void)removeWorkFile(name);
     }
     // The engine makes the result folder of the work project; the driver
     // removes it after the search.
@@ -204,9 +193,9 @@ ExchangeResult runFinalEngineBuild(TFrontier& frontier, int constrained) {
     if (!writeEngineSettingsFile(frontier, 1)) {
         return ExchangeResult::EngineFailed;
     }
-    removeIfPresent(FINAL_GEO_RUN.marker);
+    (void)removeWorkFile(FINAL_GEO_RUN.marker);
     if (constrained == 0) {
-        removeIfPresent(FINAL_NOGEO_RUN.marker);
+        (void)removeWorkFile(FINAL_NOGEO_RUN.marker);
     }
     return runEngine(frontier, constrained != 0 ? FINAL_GEO_RUN : FINAL_NOGEO_RUN)
                ? ExchangeResult::Done
@@ -224,7 +213,7 @@ void removeWorkFiles(TFrontier& frontier) {
     std::vector<TGroup>().swap(frontier.best_geo_grouping());
     std::vector<TGroup>().swap(frontier.best_nogeo_grouping());
     for (const char* name : WORK_FILES) {
-        removeIfPresent(name);
+        (void)removeWorkFile(name);
     }
     if (workFolderIsFree(ENGINE_RESULT_FOLDER)) {
         removeEngineResultFolder();

@@ -37,10 +37,9 @@ enum class ExchangeResult {
 [[nodiscard]] bool workNamesAreFree(TFrontier& frontier);
 
 // Copies the input project (FILE_NAME + ".vxp") in binary to "proj_AMO.vxp",
-// replacing any old copy, once no file that a run did not write stands under
-// a work name. False when a file stands in the way (it is named) or the copy
-// failed; no old copy is then left behind, and the refusal is on the long
-// log and the console.
+// replacing any old copy (the search checked the work names before it
+// began). False when the copy failed; no old copy is then left behind, and
+// the refusal is on the long log and the console.
 [[nodiscard]] bool copyInputProject(TFrontier& frontier);
 
 // Appends the current grouping (the populations' group indices) as the

@@ -15,11 +15,6 @@ constexpr int NAME_FIELD = 1;
 constexpr int X_FIELD = 2;
 constexpr int Y_FIELD = 3;
 
-void refuse(DriverStreams& io, const my_string& message) {
-    toLogAndConsole(io, END_RULE);
-    toLogAndConsole(io, message);
-}
-
 // The population of one line: the five fields, each after any run of tabs,
 // a field the line does not reach being empty.
 TPopulation* populationOfLine(my_string line, int number) {
@@ -50,7 +45,8 @@ int readGeographicFile(Sample& populations, const my_string& file_name, DriverSt
     endLine(io.long_log, SECTION_RULE);
     endLine(io.long_log, "Reading the geographic input file !");
     if (!in.is_open()) {
-        refuse(io, my_string("Unable to open the geographic file ") + file_name.c_str() + " !");
+        refusalToLogAndConsole(io, my_string("Unable to open the geographic file ") +
+                                       file_name.c_str() + " !");
         return 0;
     }
     forEachLine(in, [&populations](const my_string& line) {
@@ -72,8 +68,9 @@ int normalizeCoordinates(Sample& populations, const my_string& file_name, Driver
     if (populations.size() > 0) {
         for (const auto& [axis, range] : {std::pair{"x", x}, std::pair{"y", y}}) {
             if (range.width() == 0.0) {
-                refuse(io, my_string("All ") + axis + " coordinates of the geographic file " +
-                               file_name.c_str() + " are 0 !");
+                refusalToLogAndConsole(io, my_string("All ") + axis +
+                                               " coordinates of the geographic file " +
+                                               file_name.c_str() + " are 0 !");
                 return 0;
             }
         }

@@ -4,7 +4,7 @@
 // sleeping, and the file operations of the exchange (existence, removal,
 // copy, and the removal of the engine's work result folder). Nothing here
 // knows the driver's types; it owns no state beyond the processes it starts,
-// which its caller must see ended (pollProcess) or stop (stopProcess).
+// which its caller must see ended (waitForProcess) or stop (stopProcess).
 #pragma once
 
 #include <string>

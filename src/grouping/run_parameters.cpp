@@ -1,6 +1,5 @@
 #include "grouping/run_parameters.h"
 
-#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -169,8 +168,7 @@ int checkSearchLimits(const RunParameters& params, int populations, DriverStream
     } else {
         return 1;
     }
-    toLogAndConsole(io, END_RULE);
-    toLogAndConsole(io, refusal.str().c_str());
+    refusalToLogAndConsole(io, refusal.str().c_str());
     return 0;
 }
 

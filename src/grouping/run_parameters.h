@@ -63,7 +63,7 @@ inline constexpr int LAST_OTHER_DISTANCE = 1;
 // would overwrite), the data type, the molecular distance (one the prompts
 // list for the data type), K equal to 0, fewer than one annealing process,
 // then the values outside their ranges: GAMMAVALUE, MISSING_LEVEL, the three
-// weights, NO_GEO_STRUCTURE, SA_EXP_FACTOR and SIMULATIONS.
+// weights, SA_EXP_FACTOR, then NO_GEO_STRUCTURE and SIMULATIONS.
 my_string parameterRefusal(const RunParameters& params, ParameterSource source);
 
 // The search needs 2 <= K <= P - 1 groups for P populations and at least one

@@ -137,6 +137,15 @@ bool forget(std::vector<Entry>& entries, const std::string& name) {
     return dropped;
 }
 
+// Drops the entry of the name (and those of files that are gone) from the
+// register, rewriting it only when an entry was dropped.
+void forgetEntry(const std::string& name) {
+    std::vector<Entry> entries;
+    if (readRegister(entries) && forget(entries, name)) {
+        writeRegister(entries);
+    }
+}
+
 bool listed(const std::string& name, const std::string& size, const std::string& sum) {
     std::vector<Entry> entries;
     if (!readRegister(entries)) {
@@ -186,10 +195,7 @@ bool removeWorkFile(const std::string& name) {
             return false;
         }
     }
-    std::vector<Entry> entries;
-    if (readRegister(entries) && forget(entries, name)) {
-        writeRegister(entries);
-    }
+    forgetEntry(name);
     return true;
 }
 
@@ -202,10 +208,7 @@ void noteWorkFolder(const std::string& name) {
 }
 
 void forgetWorkFolder(const std::string& name) {
-    std::vector<Entry> entries;
-    if (readRegister(entries) && forget(entries, name)) {
-        writeRegister(entries);
-    }
+    forgetEntry(name);
 }
 
 } // namespace grouping

@@ -12,6 +12,19 @@
 
 #include "datamodel/dmat.h"
 
+// Lists in `present` the numbers 0 .. k - 1 whose count is not 0, in
+// increasing order, without a branch per number (every number is written at
+// the next free place, which moves on only when its count is not 0); returns
+// how many there are. `present` holds k places at least.
+inline int list_present(const double* count, int k, int* present) {
+    int listed = 0;
+    for (int h = 0; h < k; ++h) {
+        present[listed] = h;
+        listed += count[h] != 0.0 ? 1 : 0;
+    }
+    return listed;
+}
+
 // A sample's haplotypes: those present, in increasing number, and the count
 // of each, indexed by haplotype number (not owned).
 struct HaplotypeCounts {

@@ -48,14 +48,7 @@ void Population::CreatePermutationVectors(int const& h) {
 }
 
 void Population::SetUpVectorOfExistingHaplotypes() {
-    // Without a branch per haplotype: every number is written at the next
-    // free place, which moves on only when the haplotype is present.
-    int present = 0;
-    for (int i = 0; i < perm_size; ++i) {
-        perm_index[static_cast<std::size_t>(present)] = i;
-        present += perm_freqs[static_cast<std::size_t>(i)] != 0.0 ? 1 : 0;
-    }
-    nb_present_haplotypes = present;
+    nb_present_haplotypes = list_present(perm_freqs.data(), perm_size, perm_index.data());
 }
 
 int Population::recount_slice(const int* slice, int nb_definitions) {

@@ -210,9 +210,7 @@ class EmIterations {
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
           next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
-        if (s.haplotypes.size() > kPosition) {
-            throw std::bad_alloc(); // more haplotypes than any machine holds
-        }
+        // make_sample refused more haplotypes than a position can number.
         plan_additions();
     }
 

@@ -87,9 +87,9 @@ DeclaredProfile declared_profile(const my_string& path) {
     DeclaredProfile declared;
     std::ifstream in(path.c_str(), std::ios::binary);
     std::string raw;
-    // A line too long for the readers ends the look (the cleaner refuses
-    // the file there).
-    while (read_bounded_line(in, raw, MY_STRING_MAX_LENGTH) == BoundedLine::LINE) {
+    // A line longer than the cleaner reads ends the look (the cleaner
+    // refuses the file there).
+    while (read_bounded_line(in, raw, MAX_SOURCE_LINE) == BoundedLine::LINE) {
         if (!raw.empty() && raw.back() == '\r') {
             raw.pop_back();
         }
@@ -291,8 +291,8 @@ int Project::run() {
     // The project path as the run list names it; the cleaned copy's path
     // travels as a parameter and never replaces it in the settings.
     const my_string project_path(settings::get_input_file());
-    if (!std::ifstream(project_path.c_str()).is_open() ||
-        !is_regular_file_path(project_path.c_str())) {
+    if (!is_regular_file_path(project_path.c_str()) ||
+        !std::ifstream(project_path.c_str()).is_open()) {
         E.report(ERROR, kRunPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, project_path);
         return 0;
     }
@@ -300,14 +300,13 @@ int Project::run() {
     // blanks, whatever the project before it declared.
     const DeclaredProfile declared = declared_profile(project_path);
     cleaner copies;
-    my_string cleaned_path = project_path;
     if (copies.execute(declared.separator, project_path.c_str()) == 0) {
         // The project is never read uncleaned: the run ends here.
         log << "\nAn error has occurred while cleaning-up the project...\n" << std::endl;
         copies.rm_clean_files();
         return 0;
     }
-    cleaned_path = copies.get_clean_proj();
+    const my_string cleaned_path(copies.get_clean_proj());
     // The readers of the sections read external files from their cleaned
     // copies, which lie in the cleaner's folder of copies.
     run_settings.set_project_dir(my_string(copies.get_copies_dir()));

@@ -70,7 +70,7 @@ int imp_exp::import_data(int code, const char* input, const char* temporary,
     log << "\tReading  " << input << " ...";
     out = stream;
     format = code;
-    if (!std::ifstream(input).is_open()) {
+    if (!named_file_is_there(input)) {
         log << std::endl << "\t\tThe input file \"" << input << "\" cannot be opened." << std::endl;
         return 0;
     }

@@ -40,10 +40,12 @@ void report_uncreated_copy(const char* place, const my_string& path) {
              my_string("cannot create the cleaned copy ") + path);
 }
 
-// A source that is no regular file (a folder, a device, a pipe) is never
-// read: it may never end.
+// A source that is there but is no regular file (a folder, a device, a pipe)
+// is never opened or read: it may never end, and a pipe would wait for a
+// writer when opened. True when the path names such a source (it is reported).
 bool report_if_not_regular(const char* place, const my_string& path) {
-    if (is_regular_file_path(path.c_str())) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path.c_str(), ec) || is_regular_file_path(path.c_str())) {
         return false;
     }
     E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
@@ -164,8 +166,11 @@ bool cleaner::make_copies_dir(const char* place) {
 int cleaner::clean_proj_file(const int& index) {
     constexpr const char* kPlace = "cleaner::clean_proj_file()";
     const my_string source = source_names_[index];
+    if (report_if_not_regular(kPlace, source)) {
+        return 0;
+    }
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
-    if (!in.is_open() || report_if_not_regular(kPlace, source)) {
+    if (!in.is_open()) {
         return 0;
     }
     my_string base(source);
@@ -201,12 +206,12 @@ int cleaner::clean_proj_file(const int& index) {
 int cleaner::clean_haplo_file(const int& index) {
     constexpr const char* kPlace = "cleaner::clean_haplo_file()";
     const my_string source = external_source_path(project_dir_, source_names_[index]);
+    if (report_if_not_regular(kPlace, source)) {
+        return 0; // without a copy, the reader of the section cannot read it
+    }
     std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         return 0; // the reader of the section reports the missing file
-    }
-    if (report_if_not_regular(kPlace, source)) {
-        return 0; // without a copy, the reader of the section cannot read it
     }
     std::ofstream out;
     if (!open_copy(index, cleaned_names_[index], kPlace, out)) {
@@ -321,14 +326,6 @@ PathResolver cleaned_copy_resolver(const settings& run) {
 
 PathResolver external_source_resolver(const my_string& project_dir) {
     return [project_dir](const my_string& name) {
-        const my_string path = external_source_path(project_dir, name);
-        std::error_code ec;
-        if (std::filesystem::exists(path.c_str(), ec) && !is_regular_file_path(path.c_str())) {
-            // A folder or a device (which may never end) is read as no file.
-            engine_log() << "\t\"" << path << "\" is not a regular file: it is not read"
-                         << std::endl;
-            return my_string();
-        }
-        return path;
+        return readable_input_path(external_source_path(project_dir, name));
     };
 }

@@ -31,9 +31,12 @@ constexpr int kMaxFormatLines = 9;
 constexpr int kMaxLociPerFormatLine = MY_STRING_MAX_LENGTH / 2;
 // The most genotypes that the counts or frequencies of data types 2 and 3
 // may build into individuals of one population (individuals times loci):
-// each becomes text of the temporary project, so a few digits of a count
-// never make it gigabytes long.
+// each becomes text of the temporary project.
 constexpr double kMaxBuiltGenotypes = 1e7;
+// The most characters those genotypes may make of one population (an allele
+// name may be as long as a line): a few digits of a count never make the
+// temporary project gigabytes long.
+constexpr double kMaxBuiltCharacters = 2e8;
 
 // A cursor over one line of a format with its blanks removed; the line must
 // outlive the cursor.
@@ -507,6 +510,7 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         // The individuals of the first locus, over all its items.
         const double most = kMaxBuiltGenotypes / loci;
         double individuals_counted = 0.0;
+        double characters_built = 0.0;
         bool refused = false;
         for (int locus = 0; locus < loci && !refused; ++locus) {
             if (next >= lines.size()) {
@@ -520,17 +524,30 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
             std::vector<GenotypeItem> items;
             const LocusItems read =
                 read_items_of_locus(record, layout, data_type, sample_size, most, items);
-            if (locus == 0) {
-                for (const GenotypeItem& item : items) {
+            double characters = 0.0;
+            for (const GenotypeItem& item : items) {
+                if (locus == 0) {
                     individuals_counted += item.count;
                 }
+                // Both copies of the genotype with their blanks.
+                characters +=
+                    item.count * static_cast<double>(item.first.size() + item.second.size() + 2);
             }
+            characters_built += characters;
+            const std::string place =
+                "#Population " + pop_name + ", locus " + std::to_string(locus + 1) + ": ";
+            std::string refusal;
             if (read == LocusItems::COUNT_REFUSED || individuals_counted > most) {
-                notes.push_back("#Population " + pop_name + ", locus " + std::to_string(locus + 1) +
-                                ": a count is negative, or the counts give more than " +
-                                std::to_string(static_cast<long>(most)) + " individuals of " +
-                                std::to_string(loci) +
-                                " loci, more than the translation holds: the input is refused");
+                refusal = place + "a count is negative, or the counts give more than " +
+                          std::to_string(static_cast<long>(most)) + " individuals of " +
+                          std::to_string(loci) + " loci";
+            } else if (characters_built > kMaxBuiltCharacters) {
+                refusal = place + "the genotypes of the counts make more than " +
+                          std::to_string(static_cast<long>(kMaxBuiltCharacters)) + " characters";
+            }
+            if (!refusal.empty()) {
+                notes.push_back(refusal +
+                                ", more than the translation holds: the input is refused");
                 result = 0;
                 refused = true;
                 items.clear();
@@ -661,8 +678,6 @@ int imp_exp::write_biosys(const ExportParts& parts) {
     }
     std::ostream& os = *out;
     if (parts.genotypic == 0) {
-        os << "  It is not possible to translate Haplotypic data into the\n"
-           << "  BIOSYS format." << std::endl;
         imp_write::log_refusal(output_file_name, "BIOSYS holds only genotypic data");
         return 0;
     }

@@ -275,14 +275,10 @@ int imp_exp::write_dravik(const ExportParts& parts) {
     std::ostream& os = *out;
     Structure* structure = parts.structure;
     if (structure == nullptr || structure->nb_groups == 0) {
-        os << "\tNo genetic structure has been defined, it makes therefore no sense to" << std::endl
-           << " build a Dravik file." << std::endl;
         imp_write::log_refusal(output_file_name, "the project defines no group structure");
         return 0;
     }
     if (parts.genotypic != 0) {
-        os << "    Dravik accepts only Haplotypic data format, the" << std::endl
-           << "    source data file contained Genoytypic data" << std::endl;
         imp_write::log_refusal(output_file_name, "Dravik holds only haplotypic data");
         return 0;
     }

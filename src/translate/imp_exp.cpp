@@ -1,8 +1,10 @@
 #include "translate/imp_exp.h"
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <system_error>
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
@@ -100,13 +102,15 @@ bool imp_exp::read_input_lines(std::vector<std::string>& lines) const {
 
 bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines) {
     lines.clear();
-    std::ifstream in(path);
-    if (!in.is_open()) {
-        return false;
-    }
-    if (!is_regular_file_path(path)) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path)) {
+        // Checked before opening: a pipe would wait for a writer.
         engine_log() << "\n\t\tThe file \"" << path << "\" is not a regular file: it is not read"
                      << std::endl;
+        return false;
+    }
+    std::ifstream in(path);
+    if (!in.is_open()) {
         return false;
     }
     std::string line;

@@ -199,8 +199,6 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
     // the file in three digits, which GENEPOP reads as 6-character tokens.
     const int most = imp_write::most_alleles(alleles);
     if (most > 999) {
-        os << "  Impossible to write this data into GENEPOP format, because a locus" << std::endl
-           << "  holds more than 999 alleles." << std::endl;
         imp_write::log_refusal(output_file_name, "GENEPOP holds at most 999 alleles per locus");
         return 0;
     }

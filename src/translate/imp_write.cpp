@@ -98,11 +98,15 @@ void log_refusal(const my_string& output, const char* reason) {
 std::string UniqueNames::name(const std::string& text) {
     const std::string base = imp_text::trim_blanks(text.substr(0, width_));
     std::string candidate = base;
-    for (int n = 1; used_.count(candidate) != 0; ++n) {
-        const std::string number = std::to_string(n);
-        const std::size_t room =
-            width_ == kAnyWidth ? kAnyWidth : (width_ > number.size() ? width_ - number.size() : 0);
-        candidate = base.substr(0, room) + number;
+    if (used_.count(candidate) != 0) {
+        // The numbers tried before for this start are taken for good: the
+        // search goes on from the last one given.
+        int& n = last_number_[base];
+        do {
+            const std::string number = std::to_string(++n);
+            const std::size_t room = width_ > number.size() ? width_ - number.size() : 0;
+            candidate = base.substr(0, room) + number;
+        } while (used_.count(candidate) != 0);
     }
     used_.insert(candidate);
     return candidate;

@@ -4,6 +4,7 @@
 // stay unique within a file.
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -65,6 +66,7 @@ class UniqueNames {
   private:
     std::size_t width_;
     std::set<std::string> used_;
+    std::map<std::string, int> last_number_; // by start of name
 };
 
 } // namespace imp_write

@@ -1,12 +1,14 @@
 // Runs the engine programs as a user or the grouping driver starts them, in a
 // fresh folder, and checks the files they leave and their exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_run.h"
@@ -402,14 +404,16 @@ TEST(EngineCommandLine, InputTheReadersCannotHoldFailsTheRun) {
 }
 
 TEST(RunList, AProjectThatIsNoFileIsNotOpened) {
-    // A device that never ends and a folder, in a run and in an exploration.
+    // A device that never ends, a folder and a pipe that nothing writes (whose
+    // opening would wait for ever), in a run and in an exploration.
     for (const char* mode : {"use_interf_settings", "explore"}) {
         SCOPED_TRACE(mode);
         TempDir dir;
         fs::create_symlink("/dev/zero", dir.file("zero.vxp"));
         fs::create_directory(dir.file("folder.vxp"));
+        ASSERT_EQ(::mkfifo(dir.file("pipe.vxp").c_str(), 0600), 0);
         write_file(dir.file("vxl_run.vxs"), kSettings);
-        for (const char* project : {"zero.vxp", "folder.vxp"}) {
+        for (const char* project : {"zero.vxp", "folder.vxp", "pipe.vxp"}) {
             write_file(dir.file("vxl_run.txt"),
                        dir.prefix() + "\n" + mode + "\n" + project + "\n0\n0\nend\n");
             const RunResult r = run_in(dir, "varncore35_first", "");
@@ -444,8 +448,31 @@ TEST(RunList, AnUnknownSubsectionFailsExplorationAndTranslation) {
     EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), said));
 }
 
+TEST(RunList, TranslationReadsNoPipeOrDevice) {
+    // A source file that is a pipe nothing writes, and a project whose
+    // sample data name a device by its full path: neither is read, and the
+    // translation fails.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("in.gen").c_str(), 0600), 0);
+    write_file(dir.file("in.vxp"), "[Profile]\n Title=\"z\"\n NbSamples=1\n DataType=DNA\n"
+                                   " GenotypicData=0\n[Data]\n [[Samples]]\n SampleName=\"a\"\n"
+                                   " SampleSize=2\n SampleData= EXTERN \"/dev/zero\"\n");
+    const std::pair<const char*, const char*> translations[] = {{"Genepop", "in.gen"},
+                                                                {"Varnex", "in.vxp"}};
+    for (const auto& [format, input] : translations) {
+        SCOPED_TRACE(input);
+        write_file(dir.file("vxl_run.txt"), "\ntranslate\n" + std::string(format) + "\nPhylip\n" +
+                                                dir.file(input) + "\n" + dir.file("out.phy") +
+                                                "\n1\n");
+        const RunResult r = run_in(dir, "varncore35_first", "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(fs::exists(dir.file("out.phy")));
+        EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), "is not a regular file"));
+    }
+}
+
 TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
-    // Translation is not built yet, so every translation fails: the output
+    // An input that is no Genepop file fails its translation: the output
     // file that was there stays as it was, no temporary file stays behind,
     // the log says so and the engine ends with a failure.
     TempDir dir;

@@ -5,8 +5,19 @@
 // checks in a file of its own beside this header.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+
+// The number after a label in a text (a failure when the label is absent).
+inline double number_after(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
+}
 
 // individual_groups_checks.cpp
 void check_individual_groups(const TempDir& dir, const GoldenResult& result);

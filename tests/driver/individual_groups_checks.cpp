@@ -41,12 +41,6 @@ const std::vector<std::vector<GeneCopies>> kGroups = {
     {{3, 3, 3, 4, 4, 4, 3, 0}, {4, 5, 5, 5, 3, 5}},
 };
 
-double number_after(const std::string& text, const std::string& label) {
-    const size_t at = text.find(label);
-    EXPECT_NE(at, std::string::npos) << label;
-    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
-}
-
 } // namespace
 
 void check_individual_groups(const TempDir& dir, const GoldenResult& /*result*/) {

@@ -75,13 +75,8 @@ std::vector<NamesCase> all_cases() {
 
 // The settings of every run, with the result document's form chosen.
 std::string settings_text(bool xml) {
-    std::string text = read_file((kMarkupData / "all_tasks.vxs").string());
-    const std::string key = "XMLOutput=1";
-    const std::size_t at = text.find(key);
-    if (at != std::string::npos && !xml) {
-        text.replace(at, key.size(), "XMLOutput=0");
-    }
-    return text;
+    return settings_with(read_file((kMarkupData / "all_tasks.vxs").string()),
+                         {{"XMLOutput", xml ? "1" : "0"}});
 }
 
 // What the parser read of a document: the elements met and the text.
@@ -93,17 +88,14 @@ struct Parsed {
 };
 
 Parsed parse(const std::string& kind, const std::string& document) {
-    const TempDir streams;
-    const std::string out = streams.file("out");
-    const std::string err = streams.file("err");
-    const std::string command = "python3 '" + std::string(VARNEX_SOURCE_DIR) +
-                                "/tests/support/markup_text.py' " + kind + " '" + document +
-                                "' > '" + out + "' 2> '" + err + "'";
-    const int raw = std::system(command.c_str());
+    const RunResult run =
+        run_at(std::filesystem::current_path(), "python3",
+               "'" + std::string(VARNEX_SOURCE_DIR) + "/tests/support/markup_text.py' " + kind +
+                   " '" + document + "'");
     Parsed p;
-    p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    p.error = read_file(err);
-    const std::string printed = read_file(out);
+    p.status = run.status;
+    p.error = run.err;
+    const std::string& printed = run.out;
     const std::size_t rule = printed.find("\n----\n");
     if (rule != std::string::npos) {
         p.elements = " " + printed.substr(0, rule) + " ";

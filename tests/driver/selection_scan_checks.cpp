@@ -258,13 +258,6 @@ std::vector<int> integers(const std::vector<std::string>& fields, size_t from, s
     return values;
 }
 
-// The number after a label in a text.
-double number_after(const std::string& text, const std::string& label) {
-    const size_t at = text.find(label);
-    EXPECT_NE(at, std::string::npos) << label;
-    return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
-}
-
 // Runs the project of the folder from a run list "vxl_run.txt" with the
 // settings "vxl_run.vxs", as the grouping driver does, so that the batch
 // switches of "glbstreams.txt" apply.

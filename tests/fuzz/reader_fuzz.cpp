@@ -43,6 +43,7 @@
 #include "project/project.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
+#include "support/tempdir.h"
 #include "translate/imp_exp.h"
 
 namespace fs = std::filesystem;
@@ -270,13 +271,6 @@ std::string mutated(const std::vector<std::string>& seeds, Draws& d) {
 
 // ------------------------------------------------------------------ seeds
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The files of the source tree with the extension, under the folders given.
 std::vector<std::string> tree_files(const std::string& extension) {
     std::vector<std::string> texts;
@@ -285,7 +279,7 @@ std::vector<std::string> tree_files(const std::string& extension) {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             if (entry.is_regular_file() && entry.path().extension() == extension &&
                 entry.file_size() <= kMaxInput) {
-                texts.push_back(file_text(entry.path()));
+                texts.push_back(read_file(entry.path().string()));
             }
         }
     }
@@ -356,17 +350,12 @@ void on_time_limit(int) {
     std::_Exit(3);
 }
 
-void write_text(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 std::string work_file(const std::string& name) {
     return g_work + "/" + name;
 }
 
-// What is left of a project between two inputs: the allele database over
-// all samples and the run's settings' input file.
+// What is left of a project between two readers: the allele database over
+// all samples.
 void forget_project_state() {
     PopGenetics::globalAllelicDB.destroy();
 }
@@ -382,16 +371,16 @@ void read_keyword_form(const std::string& path) {
 
 void run_project(const std::string& text, Draws& d) {
     const std::string path = work_file("proj.vxp");
-    write_text(path, text);
-    write_text(work_file("ext.txt"), kExternalSamples);
-    write_text(work_file("hapl.txt"), kExternalHaplotypes);
-    write_text(work_file("matrix.txt"), kExternalMatrix);
+    write_file(path, text);
+    write_file(work_file("ext.txt"), kExternalSamples);
+    write_file(work_file("hapl.txt"), kExternalHaplotypes);
+    write_file(work_file("matrix.txt"), kExternalMatrix);
     if (d.one_in(3)) {
         const char* files[] = {"ext.txt", "hapl.txt", "matrix.txt"};
         const std::string name = files[d.below(3)];
-        std::string external = file_text(work_file(name));
+        std::string external = read_file(work_file(name));
         edit(external, kExternalSamples, d);
-        write_text(work_file(name), external);
+        write_file(work_file(name), external);
     }
     g_current_input = path;
     // As a run: the cleaner, then the line-by-line reader on its copies.
@@ -419,7 +408,7 @@ void run_project(const std::string& text, Draws& d) {
 
 void run_settings(const std::string& text, Draws&) {
     const std::string path = work_file("run.vxs");
-    write_text(path, text);
+    write_file(path, text);
     g_current_input = path;
     settings s;
     my_string name(path.c_str());
@@ -431,7 +420,7 @@ void run_settings(const std::string& text, Draws&) {
 // temporary project it wrote is read as a translation reads it.
 void run_translation(int format, int (imp_exp::*reader)(), const std::string& text, Draws& d) {
     const std::string input = work_file("input.txt");
-    write_text(input, text);
+    write_file(input, text);
     g_current_input = input;
     std::ostringstream project;
     {
@@ -446,7 +435,7 @@ void run_translation(int format, int (imp_exp::*reader)(), const std::string& te
         }
     }
     ++g_read_whole;
-    write_text(work_file("dum.vxp"), project.str());
+    write_file(work_file("dum.vxp"), project.str());
     read_keyword_form(work_file("dum.vxp"));
 }
 
@@ -464,10 +453,10 @@ void run_dravik(const std::string&, Draws& d) {
             edit(files[which], files[(which + 2) % 4], d);
         }
     }
-    write_text(work_file("d_popA.pop"), files[0]);
-    write_text(work_file("d_popB.pop"), files[1]);
-    write_text(work_file("d_popC.pop"), files[2]);
-    write_text(work_file("matrix.dis"), files[3]);
+    write_file(work_file("d_popA.pop"), files[0]);
+    write_file(work_file("d_popB.pop"), files[1]);
+    write_file(work_file("d_popC.pop"), files[2]);
+    write_file(work_file("matrix.dis"), files[3]);
     run_translation(imp_exp::kDravik, &imp_exp::read_dravik, project, d);
 }
 
@@ -560,7 +549,7 @@ int main(int argc, char** argv) {
             const std::string input =
                 t.name == std::string("dravik") ? std::string() : mutated(t.seeds, d);
             // The number of the input being read, for a run that ends in it.
-            write_text(work_file("input_number"),
+            write_file(work_file("input_number"),
                        std::string(t.name) + " " + std::to_string(n) + "\n");
             // A fresh log every input: the reports of one input stay small.
             E.init_log_file(my_string(work_file("Varnex_log.txt").c_str()), false);

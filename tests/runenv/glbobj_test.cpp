@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "support/captured_log.h"
 
 namespace fs = std::filesystem;
 
@@ -232,18 +233,11 @@ TEST_F(GlobalStreams, LineThatNamesNoSwitchIsWarnedOnceInTheLog) {
         ::testing::internal::CaptureStderr();
         read_global_flags(dir_.c_str());
         const std::string err = ::testing::internal::GetCapturedStderr();
-        const std::string log = dir_ + "log.txt";
-        E.init_log_file(log.c_str(), false);
+        const CapturedLog log;
         report_unknown_batch_switches();
         report_unknown_batch_switches();
-        E.CloseLog_file();
-        const std::string text = read(log);
-        int reports = 0;
-        for (size_t at = text.find("\"read_global_flags()\""); at != std::string::npos;
-             at = text.find("\"read_global_flags()\"", at + 1)) {
-            ++reports;
-        }
-        EXPECT_EQ(reports, static_cast<int>(r.unknown.size())) << text;
+        const std::string text = log.text();
+        EXPECT_EQ(log.count("\"read_global_flags()\""), static_cast<int>(r.unknown.size())) << text;
         for (const auto& [line, name] : r.unknown) {
             const std::string detail = dir_ + "glbstreams.txt, line " + std::to_string(line) +
                                        ": unknown batch summary switch \"" + name + "\" (ignored)";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "support/captured_log.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -170,11 +171,9 @@ TEST(Cleaner, WhatTheReadersCouldNotHoldIsRefusedWithItsFileAndLine) {
         TempDir dir;
         write_file(dir.file("p.vxp"), c.project);
         write_file(dir.file("s.txt"), c.external);
-        const std::string log = dir.file("log.txt");
-        E.init_log_file(log.c_str(), false);
+        const CapturedLog log;
         cleaner cl;
         EXPECT_EQ(cl.execute(' ', dir.file("p.vxp").c_str()), c.result);
-        E.CloseLog_file();
         std::string said = c.said;
         for (const auto& [mark, file] :
              {std::pair{"\"P\"", "p.vxp"}, std::pair{"\"S\"", "s.txt"}}) {
@@ -183,7 +182,7 @@ TEST(Cleaner, WhatTheReadersCouldNotHoldIsRefusedWithItsFileAndLine) {
                 said.replace(at, 3, "\"" + dir.file(file) + "\"");
             }
         }
-        const std::string text = read_file(log);
+        const std::string text = log.text();
         if (said.empty()) {
             EXPECT_EQ(text.find("#[ERROR"), std::string::npos) << text;
         } else {
@@ -197,8 +196,7 @@ TEST(Cleaner, WhatTheReadersCouldNotHoldIsRefusedWithItsFileAndLine) {
 
 TEST(Cleaner, OnlyRegularFilesAreRead) {
     TempDir dir;
-    const std::string log = dir.file("log.txt");
-    E.init_log_file(log.c_str(), false);
+    const CapturedLog log;
     // An external file that never ends its first line, and a folder.
     write_file(dir.file("p.vxp"), "SampleData= EXTERN \"/dev/zero\"\nx= EXTERN \"sub\"\n");
     fs::create_directory(dir.file("sub"));
@@ -212,8 +210,7 @@ TEST(Cleaner, OnlyRegularFilesAreRead) {
     cleaner z;
     EXPECT_EQ(z.execute(' ', dir.file("zero.vxp").c_str()), 0);
     z.rm_clean_files();
-    E.CloseLog_file();
-    const std::string text = read_file(log);
+    const std::string text = log.text();
     for (const std::string& name :
          {std::string("/dev/zero"), dir.file("sub"), dir.file("zero.vxp")}) {
         EXPECT_NE(text.find("\t\"" + name + "\" is not a regular file: it is not read"),

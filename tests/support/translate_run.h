@@ -11,10 +11,7 @@
 
 #include "support/engine_run.h"
 #include "support/tempdir.h"
-
-inline bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+#include "support/text_order.h"
 
 // The words of a text, split at blanks, tabs and line ends.
 inline std::vector<std::string> words(const std::string& text) {

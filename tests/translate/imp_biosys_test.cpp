@@ -307,6 +307,20 @@ TEST(BiosysReader, CountsThatNoTranslationHoldsAreRefused) {
     }
 }
 
+TEST(BiosysReader, CountsOfLongAllelesThatNoTranslationHoldsAreRefused) {
+    // Ten million individuals are allowed, but not of an allele of 2,000
+    // characters: 20 GB of text.
+    const ImportRun run = read_biosys(counted_file(
+        2, 1, "(2X,1(1X,A2000,A1,1X,I8))", "   " + std::string(2000, 'A') + "B 10000000\n"));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_NE(run.text.find("#Population pop, locus 1: the genotypes of the counts make more than "
+                            "200000000 characters, more than the translation holds: the input is "
+                            "refused"),
+              std::string::npos)
+        << run.text.substr(0, 400);
+    EXPECT_EQ(run.text.find("ind1 "), std::string::npos);
+}
+
 TEST(BiosysReader, MoreLociThanTheInputHoldsEndAtItsEnd) {
     // NLOC of the largest int: the records end long before.
     const ImportRun run =
