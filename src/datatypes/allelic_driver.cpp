@@ -63,7 +63,7 @@ const SectionTexts STANDARD_TEXTS = {
     .ld_phenotypic_log = "\tTesting linkage disequilibrium (phenotypic data)...\n",
     .ld_phenotypic_done = "\tdone !\n",
     .hw_log = "\tTesting Hardy-Weinberg equilibrium ...",
-    .hw_done = "\tdone !",
+    .hw_done = nullptr, // never read: the standard log times the section (timed_log)
     .ewens_citations = ALLELIC_EWENS_CITATIONS,
     .ewens_refusal = "Ewens-Watterson test cannot be computed \n",
     .ewens_table_missing = "\t\t\tFile *.bnb not found... skipping task !\n",
@@ -112,9 +112,6 @@ const AllelicDriverTexts STANDARD_ALLELIC_TEXTS = {
     .tajima_refusal = "\n\nTajima's test is not possible for standard data type\n\n",
     .fu_refusal = "\n Fu's Fs test is not possible for standard data type\n\n",
 };
-
-constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
-constexpr int MOLECULAR_RULE = 32;
 
 // Any of the theta estimators.
 constexpr int THETA_ANY = THETA_HOM | THETA_S | THETA_K | THETA_PI;
@@ -169,9 +166,6 @@ void AllelicDriver::class_distances() {
 }
 
 void AllelicDriver::molecular_diversity() {
-    heading(MOLECULAR_TITLE, MOLECULAR_RULE);
-    cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
-          "theta_S_1975", "neutral_allele_sampling_1972"});
     check_and_evaluate();
     // A matrix that could not be computed (reported by its computation) is
     // not printed.

@@ -9,8 +9,6 @@
 // the streams belong to the caller.
 #pragma once
 
-#include <initializer_list>
-
 #include "datatypes/section_runner.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
@@ -58,8 +56,7 @@ class AllelicDriver final : public SectionRunner {
     // ---- Mismatch and neutrality (allelic_driver_neutrality.cpp) ----
     bool mismatch() override;
     bool neutrality_tests(int mask) override;
-    void impossible_test(const char* title, std::initializer_list<const char*> keys,
-                         const char* refusal);
+    void impossible_test(const char* title, Citations keys, const char* refusal);
 
     PopulMicrosat* microsat_; // not owned: the sample, when a microsatellite one
     PopulStandard* standard_; // not owned: the sample, when a standard one

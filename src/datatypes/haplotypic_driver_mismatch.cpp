@@ -12,13 +12,9 @@
 
 namespace {
 
-// The expansion blocks: their rules, the precision of the mean and
-// variance, and the smallest variance that allows a fit.
+// The rules of the expansion blocks.
 constexpr int EXPANSION_STARS = 54;
 constexpr int EXPANSION_DASHES = 53;
-constexpr int VALUE_WIDTH = 12;
-constexpr int MISMATCH_PRECISION = 3;
-constexpr double SMALLEST_MISMATCH_VARIANCE = 1e-7;
 
 } // namespace
 
@@ -31,10 +27,7 @@ bool HaplotypicDriver::expansion_block(const char* title, const char* binary_tit
     } else {
         out << "\n\n" << stars << title << "\n" << stars << "\n";
     }
-    out << "\nMismatch observed mean              : "
-        << Fixed{sample_._mismatchMean, VALUE_WIDTH, MISMATCH_PRECISION}
-        << "\nMismatch observed variance          : "
-        << Fixed{sample_._mismatchVariance, VALUE_WIDTH, MISMATCH_PRECISION};
+    observed_mismatch_moments();
     if (line != nullptr) {
         *line << sample_._mismatchMean << "\t" << sample_._mismatchVariance << "\t";
     }
@@ -54,11 +47,10 @@ bool HaplotypicDriver::mismatch() {
     out << "Distance method : ";
     mismatch_method_line(out);
 
-    const bool on = _MISMATCH_ != 0;
-    std::ofstream* sudden = on ? ofs_mismatch : nullptr;
-    std::ofstream* spatial = on ? ofs_mismatch_sp3 : nullptr;
-    std::ofstream* spatial4 = on ? ofs_mismatch_sp4 : nullptr;
-    std::ofstream* only = on ? ofs_only_mismatch : nullptr;
+    std::ofstream* sudden = batch(_MISMATCH_, ofs_mismatch);
+    std::ofstream* spatial = batch(_MISMATCH_, ofs_mismatch_sp3);
+    std::ofstream* spatial4 = batch(_MISMATCH_, ofs_mismatch_sp4);
+    std::ofstream* only = batch(_MISMATCH_, ofs_only_mismatch);
     const int last = sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch;
     if (neutrality_.binary_layout) {
         mismatch_table(last);

@@ -13,12 +13,8 @@
 
 namespace {
 
-constexpr const char* TAJIMA_TITLE = "== Tajima's test of selective neutrality : (";
 constexpr int TAJIMA_RULE = 42;
-constexpr const char* TAJIMA_CITATIONS[] = {"D_test_1989", "coalescent_simulation_1990"};
-constexpr const char* FU_TITLE = "== Fu's Fs test of selective neutrality : (";
 constexpr int FU_RULE = 47;
-constexpr const char* FU_CITATIONS[] = {"Fs_test_1997"};
 
 // Simulated samples of the neutrality tests: the rate-draw parameters and
 // the probability that a four-state mutation is a transition.
@@ -245,10 +241,7 @@ bool HaplotypicDriver::fu() {
     const double theta_pi = sample_.theta_pi(sample_._pi);
     const bool inferred = run_.InferHaplotypeDefinitionFromDistanceMatrix != 0;
     if (inferred && !classes_built_) {
-        if (const RectMat* d = sample_.get_dist_mat()) {
-            (void)sample_.check_hapl_freqs(*d, classes_);
-        }
-        classes_built_ = true;
+        classes_from_matrix();
     }
     const int k = sample_.nb_haplo_entries;
     const int classes = inferred ? classes_.GetItemsInContainer() : k;

@@ -55,9 +55,6 @@ const NeutralityTraits DNA_NEUTRALITY = {
     .fu_variance_place = nullptr,
 };
 
-constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
-constexpr int MOLECULAR_RULE = 32;
-
 // The name of a distance method in the document and its code in the batch
 // line; methods 0 to 6 by number, any other number as pairwise differences.
 struct MethodName {
@@ -150,9 +147,6 @@ void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
     engine_log() << "\tComputing molecular diversity indices ...\n";
     d.progress("Computing molecular diversity indices ...");
     d.restart_clock();
-    d.heading(MOLECULAR_TITLE, MOLECULAR_RULE);
-    d.cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
-            "theta_S_1975", "neutral_allele_sampling_1972"});
     dna.set_gamma_correction(s.GammaAValue);
     dna.set_distance_method(static_cast<distance_method>(s.DistanceMethod));
     give_weights(dna, s);

@@ -63,14 +63,8 @@ const char* method_name(int method) {
                                                     : "Pairwise difference";
 }
 
-constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
-constexpr int MOLECULAR_RULE = 32;
-
 void molecular_diversity_section(PopulRFLP& rflp, SectionRunner& d, settings& s) {
     d.restart_clock();
-    d.heading(MOLECULAR_TITLE, MOLECULAR_RULE);
-    d.cite({"nucleotide_diversity_1987", "pairwise_diff_theta_pi_1983", "theta_hom_1979",
-            "theta_S_1975", "neutral_allele_sampling_1972"});
     rflp.set_distance_method(static_cast<rflp_distance_method>(s.DistanceMethod));
     // Deletions weigh a whole number here: the weight is truncated.
     rflp.set_deletion_weight(std::trunc(s.DeletionWeight));

@@ -27,6 +27,11 @@ constexpr int SAMPLE_RULE = 79;
 // Heading titles and the lengths of their rules.
 constexpr const char* STANDARD_TITLE = "== Standard diversity indices : (";
 constexpr int STANDARD_RULE = 31;
+constexpr const char* MOLECULAR_TITLE = "== Molecular diversity indices : (";
+constexpr int MOLECULAR_RULE = 32;
+constexpr const char* MOLECULAR_CITATIONS[] = {"nucleotide_diversity_1987",
+                                               "pairwise_diff_theta_pi_1983", "theta_hom_1979",
+                                               "theta_S_1975", "neutral_allele_sampling_1972"};
 constexpr const char* MISMATCH_TITLE = "== Mismatch distribution : (";
 constexpr int MISMATCH_RULE = 26;
 constexpr const char* FREQUENCY_TITLE = "== Haplotypes frequency estimation : (";
@@ -44,10 +49,9 @@ constexpr const char* CHAKRABORTY_TITLE = "== Chakraborty's test of selective ne
 constexpr int CHAKRABORTY_RULE = 47;
 constexpr const char* CHAKRABORTY_CITATIONS[] = {"amalgamation_test_1990"};
 
-// Mismatch table: column widths and precision.
+// Mismatch table: column widths.
 constexpr int MISMATCH_COLUMN = 8;
 constexpr int EXPECTED_COLUMN = 12;
-constexpr int MISMATCH_PRECISION = 3;
 
 // The confidence interval of theta(k) is computed below these sizes.
 constexpr int THETA_K_MOST_ALLELES = 999;
@@ -148,6 +152,15 @@ int SectionRunner::elapsed_ms(std::clock_t since) const {
     return toMilliseconds(static_cast<unsigned long>(get_sys_clock() - since));
 }
 
+void SectionRunner::log_done(std::clock_t since, const char* untimed) const {
+    if (rules_.timed_log) {
+        engine_log() << "\tdone ! (" << elapsed_ms(since) << " ms)\n";
+    } else {
+        engine_log() << untimed;
+        end_line(engine_log());
+    }
+}
+
 void SectionRunner::end_line(std::ostream& os) const {
     if (rules_.flushing_line_ends) {
         os << std::endl;
@@ -217,6 +230,8 @@ void SectionRunner::run() {
                   << "for recessive data\n";
             end_line(doc());
         } else {
+            heading(MOLECULAR_TITLE, MOLECULAR_RULE);
+            cite(MOLECULAR_CITATIONS);
             molecular_diversity();
         }
     }
@@ -316,12 +331,7 @@ bool SectionRunner::standard_diversity() {
             sample_.compute_phenotype_heterozygosity(run_, sample_.sample_genotypes);
         }
     }
-    if (rules_.timed_log) {
-        engine_log() << "\tdone ! (" << elapsed_ms(section_start) << " ms)\n";
-    } else {
-        engine_log() << "\tdone !";
-        end_line(engine_log());
-    }
+    log_done(section_start, "\tdone !");
     return true;
 }
 
@@ -497,6 +507,13 @@ void SectionRunner::mismatch_table(int last) {
     }
 }
 
+void SectionRunner::observed_mismatch_moments() {
+    doc() << "\nMismatch observed mean              : "
+          << Fixed{sample_._mismatchMean, MISMATCH_WIDTH, MISMATCH_PRECISION}
+          << "\nMismatch observed variance          : "
+          << Fixed{sample_._mismatchVariance, MISMATCH_WIDTH, MISMATCH_PRECISION};
+}
+
 // ---- Haplotype frequencies ----
 
 bool SectionRunner::haplotype_frequencies() {
@@ -550,12 +567,7 @@ bool SectionRunner::linkage_disequilibrium() {
         engine_log() << texts_.ld_haplotypic_log;
         restart_clock();
         sample_.calc_all_gam_des(doc(), run_.MarkovChainStepsLD, run_);
-        if (rules_.timed_log) {
-            engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
-        } else {
-            engine_log() << "\tdone !";
-            end_line(engine_log());
-        }
+        log_done(clock_, "\tdone !");
         return true;
     }
     engine_log() << texts_.ld_phenotypic_log;
@@ -574,12 +586,7 @@ bool SectionRunner::hardy_weinberg() {
     restart_clock();
     engine_log() << texts_.hw_log;
     sample_.make_all_hw(doc(), sample_.sample_genotypes, run_.MarkovChainStepsHW, run_);
-    if (rules_.timed_log) {
-        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
-    } else {
-        engine_log() << texts_.hw_done;
-        end_line(engine_log());
-    }
+    log_done(clock_, texts_.hw_done);
     return true;
 }
 
@@ -589,7 +596,6 @@ bool SectionRunner::distance_matrix() {
     if (stopped()) {
         return false;
     }
-    restart_clock();
     check_and_evaluate();
     int computed = 0;
     if (run_.ComputeConventionalFST != 0) {
@@ -630,6 +636,10 @@ void SectionRunner::infer_classes() {
     check_and_evaluate();
     class_distances();
     (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+    classes_from_matrix();
+}
+
+void SectionRunner::classes_from_matrix() {
     if (const RectMat* d = sample_.get_dist_mat()) {
         (void)sample_.check_hapl_freqs(*d, classes_);
     }

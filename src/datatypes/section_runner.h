@@ -30,6 +30,20 @@ using Citations = std::span<const char* const>;
 // The citation of the standard diversity section of most data types.
 inline constexpr const char* GENE_DIVERSITY_CITATIONS[] = {"gene_diversity_1987"};
 
+// The headings and citations of Tajima's and Fu's tests, which every data
+// type writes (computed or refused); the lengths of their rules are the
+// data type's.
+inline constexpr const char* TAJIMA_TITLE = "== Tajima's test of selective neutrality : (";
+inline constexpr const char* TAJIMA_CITATIONS[] = {"D_test_1989", "coalescent_simulation_1990"};
+inline constexpr const char* FU_TITLE = "== Fu's Fs test of selective neutrality : (";
+inline constexpr const char* FU_CITATIONS[] = {"Fs_test_1997"};
+
+// The mismatch sections: the width and precision of their values, and the
+// observed variance at or below which no expansion parameters are estimated.
+inline constexpr int MISMATCH_WIDTH = 12;
+inline constexpr int MISMATCH_PRECISION = 3;
+inline constexpr double SMALLEST_MISMATCH_VARIANCE = 1e-7;
+
 // Bits of ComputeTheta: the theta estimators asked for.
 inline constexpr int THETA_HOM = 1;
 inline constexpr int THETA_S = 2;
@@ -64,7 +78,7 @@ struct SectionTexts {
     const char* ld_phenotypic_log;
     const char* ld_phenotypic_done;
     // Hardy-Weinberg equilibrium: the log line, and the closing line (a line
-    // end follows) when the log carries no time.
+    // end follows) when the log carries no time (null for timed logs).
     const char* hw_log;
     const char* hw_done;
     // Ewens-Watterson tests: citations, the first line of the unknown-phase
@@ -196,7 +210,8 @@ class SectionRunner {
     // ---- The data type's own sections and settings ----
     // Standard diversity: what the sample takes before its evaluation.
     virtual void standard_diversity_settings() {}
-    // The molecular diversity section of data that are not recessive.
+    // The molecular diversity section of data that are not recessive, after
+    // its heading and citations.
     virtual void molecular_diversity() = 0;
     // The mismatch section after its heading and citations; false when a
     // stop ended it.
@@ -225,6 +240,12 @@ class SectionRunner {
     [[nodiscard]] bool compute_mismatch();
     // The table of observed and expected mismatch classes up to `last`.
     void mismatch_table(int last);
+    // The observed mean and variance of the mismatch distribution, each on
+    // a new line (no line end after the variance).
+    void observed_mismatch_moments();
+    // The allele classes grouped at distance 0 of the sample's current
+    // distance matrix (none without a matrix); they count as built after.
+    void classes_from_matrix();
     // The Ewens-Watterson tests and Chakraborty's test that the mask asks
     // for, each with its unknown-phase refusal; false on a stop.
     [[nodiscard]] bool class_tests(int mask);
@@ -240,6 +261,9 @@ class SectionRunner {
 
   private:
     void sample_heading();
+    // The closing log line of a section: "done !" with the milliseconds
+    // since `since` when the log is timed, else `untimed` and a line end.
+    void log_done(std::clock_t since, const char* untimed) const;
     [[nodiscard]] bool standard_diversity();
     [[nodiscard]] bool mismatch_section();
     [[nodiscard]] bool haplotype_frequencies();
