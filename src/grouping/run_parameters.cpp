@@ -1,5 +1,6 @@
 #include "grouping/run_parameters.h"
 
+#include <charconv>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -104,10 +105,12 @@ my_string outOfRange(const char* key, const std::string& value, const std::strin
            ") !";
 }
 
+// The shortest text that reads back as the value: a refused 1.0000001 is
+// never shown as 1, inside its range.
 std::string text(float v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, v);
+    return std::string(digits, end.ptr);
 }
 
 my_string rangeRefusal(const RunParameters& p) {

@@ -139,7 +139,8 @@ class imp_exp {
     [[nodiscard]] int run_reader();
     // The writer of the running format; 0 for a code without one.
     [[nodiscard]] int run_writer(const ExportParts& parts);
-    // The foreign input, read whole as lines; false when it does not open.
+    // The foreign input, read whole as lines; false as read_text_lines says
+    // (it does not open, is no regular file, or holds too long a line).
     bool read_input_lines(std::vector<std::string>& lines) const;
 
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,

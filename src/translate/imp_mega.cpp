@@ -173,18 +173,14 @@ int imp_exp::write_mega(const ExportParts& parts) {
     if (out == nullptr) {
         return 0;
     }
-    std::ostream& os = *out;
-    const std::string refusal = imp_write::sequence_refusal(parts, "MEGA");
-    if (!refusal.empty()) {
-        imp_write::log_refusal(output_file_name, refusal.c_str());
+    std::vector<imp_write::Sequence> sequences;
+    if (!imp_write::sequences_to_write(parts, "MEGA", output_file_name, sequences)) {
         return 0;
     }
+    std::ostream& os = *out;
     os << "#mega" << std::endl;
     os << "TITLE:" << parts.title << std::endl;
-    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
-    imp_write::log_pooling_notices("MEGA", nb_samples, parts.genotypic != 0);
     os << std::endl;
-    const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
     // Every name once: readers of the format join the lines of a repeated
     // name as blocks of one sequence.
     imp_write::UniqueNames names(imp_write::UniqueNames::kAnyWidth);

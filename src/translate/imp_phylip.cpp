@@ -158,15 +158,12 @@ int imp_exp::write_phylip(const ExportParts& parts) {
     if (out == nullptr) {
         return 0;
     }
-    const std::string refusal = imp_write::sequence_refusal(parts, "PHYLIP");
-    if (!refusal.empty()) {
-        imp_write::log_refusal(output_file_name, refusal.c_str());
+    std::vector<imp_write::Sequence> sequences;
+    if (!imp_write::sequences_to_write(parts, "PHYLIP", output_file_name, sequences)) {
         return 0;
     }
     std::ostream& os = *out;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
-    imp_write::log_pooling_notices("PHYLIP", nb_samples, parts.genotypic != 0);
-    const std::vector<imp_write::Sequence> sequences = imp_write::pooled_sequences(parts);
     const int nb_loci = nb_samples == 0 ? 0 : parts.alleles->nb_loci();
     os << sequences.size() << "     " << nb_loci << std::endl;
     // The name field: the name cut to 6 characters and the copy tag, unique

@@ -95,6 +95,19 @@ void log_refusal(const my_string& output, const char* reason) {
                  << std::endl;
 }
 
+bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
+                        std::vector<Sequence>& sequences) {
+    const std::string refusal = sequence_refusal(parts, format);
+    if (!refusal.empty()) {
+        log_refusal(output, refusal.c_str());
+        return false;
+    }
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    log_pooling_notices(format, nb_samples, parts.genotypic != 0);
+    sequences = pooled_sequences(parts);
+    return true;
+}
+
 std::string UniqueNames::name(const std::string& text) {
     const std::string base = imp_text::trim_blanks(text.substr(0, width_));
     std::string candidate = base;

@@ -53,6 +53,12 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts);
 // Says in the log that the output file was not written and why.
 void log_refusal(const my_string& output, const char* reason);
 
+// What a sequence format (PHYLIP, MEGA) writes of the project: its pooled
+// sequences, with the pooling notices in the log; false, with the refusal in
+// the log, when the format cannot hold the project's data.
+bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
+                        std::vector<Sequence>& sequences);
+
 // The one rule for the sequence names of a file: names of at most `width`
 // characters (no limit: kAnyWidth) that differ from every name handed out
 // before; a name already taken keeps the start of its text and ends in a
