@@ -12,6 +12,7 @@
 
 #include "amova/amova.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "population/popbase.h"
 #include "runenv/settings.h"
 #include "samples/struct.h"
@@ -107,8 +108,9 @@ int Amova::write_null_distribution(int which, const double* values, int count,
         E.report(WARNING, kWritePlace, kMissingFile[which]);
         return 0;
     }
-    std::ofstream out(name.c_str(), std::ios::out | std::ios::trunc);
-    if (out.is_open()) {
+    std::ofstream out;
+    const bool opened = open_new_file(out, name.c_str()); // a link there is replaced
+    if (opened) {
         out << "File creation time    " << date_text << "\n";
         out << std::string(47, '=') << "\n\n";
         out << "Number of permutations : " << num_permutations << "\n";
@@ -133,7 +135,7 @@ int Amova::write_null_distribution(int which, const double* values, int count,
         }
         out.close();
     }
-    const bool written = !out.fail();
+    const bool written = opened && !out.fail();
     if (!written) {
         E.report(ERROR, kWritePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
                  my_string("unable to write the null-distribution file ") + name);

@@ -166,9 +166,6 @@ bool HaplotypicDriver::tajima() {
     const double theta_s = sample_.theta_S(n, S);
     const double observed_d = sample_._tajimaD;
     std::ofstream* line = batch(_TAJIMA_, ofs_tajima);
-    if (line != nullptr && !line->is_open()) {
-        line = nullptr;
-    }
     if (line != nullptr) {
         set_fixed(*line, BATCH_PRECISION);
         name_pair(*line);
@@ -272,12 +269,10 @@ bool HaplotypicDriver::fu() {
         << "Fs                           :" << value(sample_._fusFS) << "\n";
 
     std::ofstream* line = batch(_FU_FS_, ofs_fu_fs);
-    std::ofstream* open_line = line != nullptr && line->is_open() ? line : nullptr;
-    if (open_line != nullptr) {
-        set_fixed(*open_line, BATCH_PRECISION);
-        name_pair(*open_line);
-        *open_line << static_cast<int>(n) << "\t" << k << "\t" << theta_pi << "\t"
-                   << sample_._fusFS;
+    if (line != nullptr) {
+        set_fixed(*line, BATCH_PRECISION);
+        name_pair(*line);
+        *line << static_cast<int>(n) << "\t" << k << "\t" << theta_pi << "\t" << sample_._fusFS;
     }
 
     if (theta_pi > 0.0 && !sample_.fu_fs_covered(classes)) {
@@ -320,8 +315,8 @@ bool HaplotypicDriver::fu() {
             << "\nMean k                       :" << value(alleles.mean(done))
             << "\nS.D. k                       :" << value(simulated_sd(alleles, done, place))
             << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << value(sample_._pFusFS) << "\n\n";
-        if (open_line != nullptr) {
-            tally.write_columns(*open_line);
+        if (line != nullptr) {
+            tally.write_columns(*line);
         }
     } else {
         sample_._pFusFS = NOT_COMPUTED;

@@ -177,7 +177,8 @@ class SectionRunner {
     void theta_estimators(const ThetaLayout& layout);
     // A theta line: the label right-aligned in 20 columns, then the value.
     static void theta_line(std::ostream& os, const char* label, double value);
-    // The batch stream of a switch, or null while the switch is off.
+    // The batch stream of a switch, or null while the switch is off or its
+    // file could not be opened (the log says why): nothing is written then.
     static std::ofstream* batch(int on, std::ofstream* stream) {
         return on != 0 ? stream : nullptr;
     }

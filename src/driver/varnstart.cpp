@@ -95,8 +95,8 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
     translator.set_output_folder(output_folder);
     bool ok = false;
     {
-        std::ofstream tmp(made, std::ios::out | std::ios::trunc);
-        ok = tmp.is_open() &&
+        std::ofstream tmp;
+        ok = open_new_file(tmp, made.c_str()) &&
              translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
         tmp.close();
         ok = ok && !tmp.fail();

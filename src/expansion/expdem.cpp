@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <new>
+#include <system_error>
 
 #include "expansion/pattern_move.h"
+#include "foundation/public.h"
 #include "popgen/popgen.h"
 
 namespace {
@@ -37,9 +40,11 @@ ann_missmatch::ann_missmatch(PopGenetics* pop_, settings* run_settings_, std::os
     : pop(pop_), run_settings(run_settings_), log_stream(log) {}
 
 ann_missmatch::ann_missmatch(std::ostream* log) : log_stream(log) {
-    const bool existed = std::ifstream(SUMMARY_FILE).is_open();
-    summary_stream = std::make_unique<std::ofstream>(SUMMARY_FILE, std::ios::app);
-    if (!existed && *summary_stream) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(SUMMARY_FILE, ec));
+    summary_stream = std::make_unique<std::ofstream>();
+    if (open_append_file_or_warn(*summary_stream, SUMMARY_FILE, "ann_missmatch::ann_missmatch()") &&
+        !existed) {
         *summary_stream << SUMMARY_HEADER;
     }
 }

@@ -33,7 +33,9 @@ class ann_missmatch {
     ann_missmatch(PopGenetics* pop, settings* run_settings, std::ostream* log = _AOS_);
     // The base construction of the spatial expansion fitter: no sample and no
     // settings; opens "glob_res.xl" in the working directory for appending and
-    // writes its header line when the file did not exist.
+    // writes its header line when the file did not exist. A link or other
+    // thing that is no regular file under the name is never followed: a
+    // WARNING names it and the stream stays closed.
     explicit ann_missmatch(std::ostream* log = _AOS_);
     ann_missmatch(const ann_missmatch&) = delete;
     ann_missmatch& operator=(const ann_missmatch&) = delete;

@@ -173,12 +173,14 @@ void Errors::init_log_file(const my_string& name, bool append) {
         delete log_stream;
         log_stream = nullptr;
     }
+    log_stream = new std::ofstream();
     if (append) {
-        log_stream = new std::ofstream(name.c_str(), std::ios::out | std::ios::app);
+        // Only the regular file under the log's name is continued: a link
+        // there is left as it is and the log stays closed.
+        (void)open_append_file(*log_stream, name.c_str());
     } else {
         // A fresh log is a new file: a link under its name is replaced, never
         // followed, so no file outside the result folder is written.
-        log_stream = new std::ofstream();
         (void)open_new_file(*log_stream, name.c_str());
     }
     imbue_engine_number_format(*log_stream);

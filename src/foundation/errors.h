@@ -60,6 +60,9 @@ class Errors {
     // tab and the detail. The result document gets the numbered line only.
     void report(ErrorType kind, const char* place, MessageCode code, const my_string& detail);
     void report(ErrorType kind, const char* place, MessageCode code);
+    // Opens the log `name` anew (a link under the name is replaced), or,
+    // with `append`, continues the regular file there (a link is never
+    // followed: the log then stays closed).
     void init_log_file(const my_string& name, bool append);
     void CloseLog_file();
 

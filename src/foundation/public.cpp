@@ -170,8 +170,8 @@ int MY_CopyFile(const char* source, const char* destination) {
     if (!in) {
         return 0;
     }
-    std::ofstream out(destination, std::ios::out | std::ios::trunc);
-    if (!out) {
+    std::ofstream out;
+    if (!open_new_file(out, destination)) {
         return 0;
     }
     std::string line;
@@ -272,62 +272,186 @@ int MY_ReplaceFile(const char* path, const std::string& bytes) {
 
 namespace {
 
-// Removes a file or link standing under `path` (a link goes, its target is
-// never touched); false when one stands there and cannot be removed, or
-// when the name is empty.
+// Removes a regular file or link standing under `path` (a link goes, its
+// target is never touched); false when the name is empty, when one stands
+// there and cannot be removed, or when a folder, device, pipe or socket
+// stands there (never removed).
 bool clear_name_for_new_file(const char* path) {
     if (path == nullptr || path[0] == '\0') {
         return false;
     }
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        std::filesystem::remove(path, ec);
-        if (ec) {
-            return false;
+    if (!std::filesystem::exists(status)) {
+        return true;
+    }
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status)) {
+        return false;
+    }
+    std::filesystem::remove(path, ec);
+    return !ec;
+}
+
+// Opens the stream on the file that the descriptor `fd` holds, then closes
+// `fd`; false when the stream could not be opened. The stream reaches the
+// file through the descriptor's own entry in /proc/self/fd, which leads to
+// the very file the descriptor holds and never through its name, so nothing
+// put under the name meanwhile is opened instead. Where /proc is missing,
+// the name is opened without truncating anything, and the stream is kept
+// only when the name still holds the descriptor's file and no link.
+template <class Stream>
+bool open_on_descriptor(Stream& out, int fd, const char* path, std::ios::openmode mode) {
+    out.open("/proc/self/fd/" + std::to_string(fd), mode);
+    if (!out.is_open()) {
+        out.clear();
+        // A file created empty is opened for update ("r+"), a file to add
+        // to for appending ("a"): neither opening changes a byte.
+        const std::ios::openmode keeping =
+            (mode & std::ios::app) != 0 ? mode : (mode & ~std::ios::trunc) | std::ios::in;
+        out.open(path, keeping);
+        struct stat held {};
+        struct stat named {};
+        const bool same = out.is_open() && ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 &&
+                          S_ISREG(named.st_mode) && held.st_dev == named.st_dev &&
+                          held.st_ino == named.st_ino;
+        if (!same && out.is_open()) {
+            out.close();
         }
     }
-    return true;
+    ::close(fd);
+    return out.is_open();
+}
+
+template <class Stream> bool open_new(Stream& out, const char* path, std::ios::openmode mode) {
+    if (!clear_name_for_new_file(path)) {
+        return false;
+    }
+    // Created exclusively: a link put under the name since it was cleared
+    // makes the creation fail instead of being followed.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    return open_on_descriptor(out, fd, path, mode | std::ios::out | std::ios::trunc);
+}
+
+// Opens `path` to add to it (see open_append_file); with `keep`, the file
+// must stand there already and is first cut to its first *keep bytes.
+template <class Stream>
+AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
+                       const std::uintmax_t* keep) {
+    if (path == nullptr || path[0] == '\0') {
+        return AppendOpen::FAILED;
+    }
+    // Anything but a regular file is refused before it is opened: opening a
+    // device or a pipe may wait or have effects of its own.
+    struct stat named {};
+    if (::lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+        return AppendOpen::NOT_A_FILE;
+    }
+    const int flags =
+        O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep == nullptr ? O_CREAT : 0);
+    const int fd = ::open(path, flags, 0666);
+    if (fd < 0) {
+        // ELOOP: a link put under the name since it was looked at.
+        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? AppendOpen::NOT_A_FILE
+                                                                   : AppendOpen::FAILED;
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        ::close(fd);
+        return AppendOpen::NOT_A_FILE;
+    }
+    if (keep != nullptr && ::ftruncate(fd, static_cast<off_t>(*keep)) != 0) {
+        ::close(fd);
+        return AppendOpen::FAILED;
+    }
+    return open_on_descriptor(out, fd, path, mode | std::ios::out | std::ios::app)
+               ? AppendOpen::OPENED
+               : AppendOpen::FAILED;
 }
 
 } // namespace
 
 bool open_new_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
-    if (!clear_name_for_new_file(path)) {
-        return false;
-    }
-    out.open(path, mode | std::ios::out | std::ios::trunc);
-    return out.is_open();
+    return open_new(out, path, mode);
 }
 
 bool open_new_file(std::fstream& out, const char* path, std::ios::openmode mode) {
-    if (!clear_name_for_new_file(path)) {
+    return open_new(out, path, mode);
+}
+
+AppendOpen open_append_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
+    return open_append(out, path, mode, nullptr);
+}
+
+AppendOpen open_append_file(std::fstream& out, const char* path, std::uintmax_t keep) {
+    return open_append(out, path, std::ios::out, &keep);
+}
+
+std::string unappended_file_text(const char* path, AppendOpen why) {
+    const std::string name = std::string("\"") + (path != nullptr ? path : "") + "\"";
+    if (why == AppendOpen::NOT_A_FILE) {
+        return name + " is a link, a folder or something else that is no regular file: "
+                      "nothing is added to it, and it is left as it is";
+    }
+    return "cannot open " + name + " to add to it: its output is lost";
+}
+
+bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* place) {
+    const AppendOpen opened = open_append_file(out, path);
+    if (opened != AppendOpen::OPENED) {
+        E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string(unappended_file_text(path, opened).c_str()));
         return false;
     }
-    out.open(path, mode | std::ios::out | std::ios::trunc);
-    return out.is_open();
+    return true;
+}
+
+int create_own_folder(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return 0;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+        std::filesystem::remove(path, ec); // the link only: what it leads to stays
+    }
+    std::filesystem::create_directory(path, ec);
+    return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) ? 1 : 0;
 }
 
 namespace {
 
 // Creates, empty, the first of the names name_of(0) ... name_of(999) that
 // nothing stands under yet (created exclusively, so nothing that stood under
-// a name before can be written through); the empty string when every name is
-// taken or the folder cannot take a new file.
-template <typename NameOf> std::string create_first_free(NameOf name_of) {
+// a name before can be written through) and returns its open descriptor,
+// with its name in `made`; -1 when every name is taken or the folder cannot
+// take a new file.
+template <typename NameOf> int create_first_free_open(NameOf name_of, std::string& made) {
     constexpr int kMostNames = 1000;
+    made.clear();
     for (int n = 0; n < kMostNames; ++n) {
         std::string candidate = name_of(n);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
-            return candidate;
+            made = candidate;
+            return fd;
         }
         if (errno != EEXIST) {
-            return std::string();
+            return -1;
         }
     }
-    return std::string();
+    return -1;
+}
+
+// The same, closed: the name created, or an empty text.
+template <typename NameOf> std::string create_first_free(NameOf name_of) {
+    std::string made;
+    const int fd = create_first_free_open(name_of, made);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return made;
 }
 
 } // namespace
@@ -346,12 +470,17 @@ std::string create_work_file(const std::string& folder, const std::string& stem,
 }
 
 ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
-    // A name beside the final one that no file has yet.
-    temporary_path_ = create_first_free([this](int attempt) {
-        return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    });
-    if (!temporary_path_.empty()) {
-        out_.open(temporary_path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    // A name beside the final one that no file has yet, written through the
+    // descriptor that created it.
+    const int fd = create_first_free_open(
+        [this](int attempt) {
+            return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
+                   std::to_string(attempt);
+        },
+        temporary_path_);
+    if (fd >= 0) {
+        (void)open_on_descriptor(out_, fd, temporary_path_.c_str(),
+                                 std::ios::out | std::ios::trunc | std::ios::binary);
     }
 }
 
@@ -466,8 +595,8 @@ int IniFile::read_ini() {
 }
 
 int IniFile::write_ini() {
-    std::ofstream out("Varnex.ini", std::ios::out | std::ios::trunc);
-    if (!out) {
+    std::ofstream out;
+    if (!open_new_file(out, "Varnex.ini")) {
         E.report(ERROR, "IniFile::write_ini()", MessageCode::UNABLE_TO_OPEN_VARNEX_INI_FILE);
         return 0;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <istream>
@@ -34,8 +35,8 @@ void my_strrev(char* text);
 // Removes the file. 1 when no file remains under the name (a missing file
 // included), 0 when it could not be removed (the file is left untouched).
 [[nodiscard]] int MY_DeleteFile(const char* path);
-// Copies the source text file line by line to the destination (created or
-// truncated), each line whole and followed by a line end; the empty read at
+// Copies the source text file line by line to the destination (created anew
+// as open_new_file creates it), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be
 // opened or is a folder (nothing is written) or the copy cannot be written;
 // 1 otherwise.
@@ -75,15 +76,52 @@ BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t l
 // be written, in which case an old file is left as it was and no temporary
 // file remains.
 [[nodiscard]] int MY_ReplaceFile(const char* path, const std::string& bytes);
+// The one way the engine opens a file it writes. A file written anew goes
+// through open_new_file, a file that the run adds to through
+// open_append_file; neither ever writes through a link.
+//
 // Opens `path` as a new file of this run: a file or link already under the
-// name is removed first (a link is replaced, never followed), so nothing
-// outside the name is ever written; a folder under the name is left alone
-// and the open fails. False when the file cannot be created.
+// name is removed first (a link is replaced, never followed) and the file is
+// created exclusively, so nothing outside the name is ever written, not even
+// through a link put under the name meanwhile; a folder, device, pipe or
+// socket under the name is left alone and the open fails. False when the
+// file cannot be created.
 [[nodiscard]] bool open_new_file(std::ofstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
 // The same for a stream that the run may also read back (the result document).
 [[nodiscard]] bool open_new_file(std::fstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
+
+// How open_append_file ended.
+enum class AppendOpen {
+    OPENED,     // the stream adds to the regular file under the name (created
+                // when nothing stood there)
+    NOT_A_FILE, // a link (whatever it leads to), a folder, a device or a pipe
+                // stands under the name: it is left as it is, nothing is opened
+    FAILED,     // the file could not be opened or created
+};
+// Opens `path` to add to its end. Only a regular file standing under the
+// name itself is opened: a link is never followed, nor removed, not even
+// one put under the name while the file is being opened.
+[[nodiscard]] AppendOpen open_append_file(std::ofstream& out, const char* path,
+                                          std::ios::openmode mode = std::ios::out);
+// The same for a file that the run continues after its first `keep` bytes
+// (a result document read back): the file is cut there first, through the
+// file opened, and a missing file is not created.
+[[nodiscard]] AppendOpen open_append_file(std::fstream& out, const char* path, std::uintmax_t keep);
+// The log's words for a file that open_append_file did not open: its name
+// and why.
+std::string unappended_file_text(const char* path, AppendOpen why);
+// Opens `path` as open_append_file does; a file that is not opened is said
+// by a WARNING (code 59) at `place` whose detail names it and says why, and
+// nothing is added to it. True when the stream is open.
+[[nodiscard]] bool open_append_file_or_warn(std::ofstream& out, const char* path,
+                                            const char* place);
+
+// Creates the folder `path` for the run's files, or uses the folder already
+// there; a link under the name is replaced by the folder, never followed. 1
+// when a folder (not a link) stands under the name afterwards, 0 otherwise.
+[[nodiscard]] int create_own_folder(const char* path);
 
 // Creates a new, empty work file in `folder` (ending in a separator, or
 // empty for the working directory) under a name that no file, folder or link

@@ -367,7 +367,8 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
 void TGenotSample::writeNoAmbiguous(int n) {
     for (int t = 0; t <= n && t < sett_->nb_phase_outputs(); ++t) {
         std::ofstream& out = sett_->phase_stream(t);
-        out.open(sett_->phase_file_name(t).c_str(), std::ios::app);
+        (void)open_append_file_or_warn(out, sett_->phase_file_name(t).c_str(),
+                                       "TGenotSample::writeNoAmbiguous()");
         out << "#No ambiguous individuals";
         out.close();
     }
@@ -376,7 +377,10 @@ void TGenotSample::writeNoAmbiguous(int n) {
 void TGenotSample::writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n) {
     for (int t = 1; t <= n && t < sett_->nb_phase_outputs(); ++t) {
         std::ofstream& out = sett_->phase_stream(t);
-        out.open(sett_->phase_file_name(t).c_str(), std::ios::app);
+        // The phases are drawn whether or not the file opened, so that the
+        // random stream runs on as it does for every file.
+        (void)open_append_file_or_warn(out, sett_->phase_file_name(t).c_str(),
+                                       "TGenotSample::writeDrawnPhases()");
         for (int i = 0; i < num_individuals_; ++i) {
             const TPhaseConfigurations& list = distinct[static_cast<size_t>(i)];
             const int drawn = getRandomPhase(list, n);

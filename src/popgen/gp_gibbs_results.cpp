@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/markup_text.h"
+#include "foundation/public.h"
 #include "phase/gp_gibbs_sample.h"
 #include "popgen/popgen.h"
 #include "runenv/references.h"
@@ -165,9 +166,10 @@ void TGenotSample::writePhaseList(std::ostream& f) {
       << "======================\n";
 
     std::ofstream* best_file = nullptr;
-    if (s.GibbsOutputGamPhase != 0 && sett_->nb_phase_outputs() > 0) {
+    if (s.GibbsOutputGamPhase != 0 && sett_->nb_phase_outputs() > 0 &&
+        open_append_file_or_warn(sett_->phase_stream(0), sett_->phase_file_name(0).c_str(),
+                                 "TGenotSample::writeResults()")) {
         best_file = &sett_->phase_stream(0);
-        best_file->open(sett_->phase_file_name(0).c_str(), std::ios::out | std::ios::app);
     }
     const std::string name_blanks(static_cast<size_t>(w), ' ');
     const std::string freq_blanks(static_cast<size_t>(kFreqWidth), ' ');

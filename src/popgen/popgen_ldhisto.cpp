@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
@@ -176,8 +177,8 @@ void PopGenetics::print_ld_histo(int n, int* loci, TriMat& pvalues, settings& s,
     }
 
     const my_string& side_name = s.get_ld_histogram_file();
-    std::ofstream side(side_name.c_str(), std::ios::out | std::ios::trunc);
-    if (!side.is_open()) {
+    std::ofstream side;
+    if (!open_new_file(side, side_name.c_str())) {
         E.report(WARNING, HISTOGRAM_PLACE, MessageCode::INVALID_DATA_OR_OUTPUT, side_name);
     }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/public.h"
 #include "foundation/specfunc.h"
 #include "foundation/trimat.h"
 #include "population/ld_permutations.h"
@@ -307,10 +308,11 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
 }
 
 void Population::make_xl_file(const char* file_name, int nb_loci, const int* linked) {
-    std::ofstream out(file_name, std::ios::out | std::ios::app);
-    if (!out) {
+    std::ofstream out;
+    const AppendOpen opened = open_append_file(out, file_name);
+    if (opened != AppendOpen::OPENED) {
         E.report(ERROR, "Population::make_xl_file()", MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string(file_name));
+                 my_string(unappended_file_text(file_name, opened).c_str()));
         return;
     }
     out << "Histogram for population : " << sample_name << "\n\n";

@@ -226,8 +226,10 @@ int Project::explore(const char* directory) {
     } note{written};
     dist_mat.matrix_name = "none";
     {
-        std::ofstream groups(kGroupsFile, std::ios::out | std::ios::trunc);
-        groups << "0" << std::endl;
+        std::ofstream groups;
+        if (open_new_file(groups, kGroupsFile)) {
+            groups << "0" << std::endl;
+        }
     }
     std::ifstream in(settings::get_input_file().c_str());
     if (!in.is_open()) {
@@ -285,7 +287,8 @@ int Project::explore_subsections(std::istream& in) {
 
 int Project::write_exploration_summary(const char* directory) {
     const std::string path = std::string(directory) + kSummaryFile;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    std::ofstream out;
+    (void)open_new_file(out, path.c_str()); // a stream left closed fails the check below
     out << Title << "=Title;" << std::endl;
     out << NbSamples << "=NbSamples;" << std::endl;
     out << NbGroups << "=NbGroups; " << std::endl;
@@ -333,8 +336,8 @@ int Project::write() {
         return 1;
     }
     const my_string& file = run_settings.get_backup_file();
-    std::ofstream out(file.c_str(), std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+    std::ofstream out;
+    if (!open_new_file(out, file.c_str())) {
         E.report(ERROR, "Project::write()", MessageCode::UNABLE_TO_WRITE_PROJECT_BACK_UP_FILE,
                  file);
         return 0;
@@ -359,7 +362,8 @@ int Project::write() {
 }
 
 void Project::create_vxp_example(const char* name) {
-    std::ofstream file(name, std::ios::out | std::ios::trunc);
+    std::ofstream file;
+    (void)open_new_file(file, name);
 }
 
 void Project::save_associated_set() {

@@ -189,13 +189,12 @@ class ResultDocument {
         if (offset < 0) {
             return false;
         }
-        std::error_code ec;
-        std::filesystem::resize_file(path.c_str(), static_cast<std::uintmax_t>(offset), ec);
-        if (ec) {
-            return false;
-        }
-        stream_ = std::make_unique<std::fstream>(path.c_str(), std::ios::out | std::ios::app);
-        return stream_->is_open() && attach();
+        // Cut after its closing element and continued through the file
+        // opened, never through a link put under the name meanwhile.
+        stream_ = std::make_unique<std::fstream>();
+        return open_append_file(*stream_, path.c_str(), static_cast<std::uintmax_t>(offset)) ==
+                   AppendOpen::OPENED &&
+               attach();
     }
 
   private:
@@ -263,7 +262,10 @@ void report_unwritten_page(const my_string& path) {
 
 // Adds a folder without a link of its own to the tree menu.
 void add_menu_folder(const settings& run, int level, const char* name) {
-    std::ofstream js(run.get_js_file().c_str(), std::ios::out | std::ios::app);
+    std::ofstream js;
+    if (!open_append_file_or_warn(js, run.get_js_file().c_str(), kRunPlace)) {
+        return;
+    }
     TJSOut(js).aux(level, name, "");
     js.close();
     if (js.fail()) {
@@ -328,10 +330,13 @@ int Project::run() {
     ResultDocument document(run_settings);
     const bool continued = run_settings.append_results != 0 && existed;
     if (continued && !document.open_continued(result_file, xmlOutput)) {
+        const bool plain = std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(result_file.c_str(), ec));
         E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
                  my_string("the result document ") + result_file +
-                     " does not end as this engine ends its documents, so this run cannot be "
-                     "added to it; it was left as it was");
+                     (plain ? " does not end as this engine ends its documents"
+                            : " is a link, a folder or something else that is no regular file") +
+                     ", so this run cannot be added to it; it was left as it was");
         copies.rm_clean_files();
         return 0;
     }
@@ -385,14 +390,17 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
             doc << "\n<PRE>\n";
         }
     }
-    const bool menu_continued =
-        run.append_results != 0 && std::ifstream(run.get_js_file().c_str()).is_open();
+    // Continued: the regular file of an earlier run stands under the menu's
+    // name (a link there is never followed, and is left as it is).
+    std::error_code ec;
+    const bool menu_continued = run.append_results != 0 &&
+                                std::filesystem::is_regular_file(
+                                    std::filesystem::symlink_status(run.get_js_file().c_str(), ec));
     if (!menu_continued) {
         std::ofstream js;
-        const bool opened =
-            run.append_results != 0
-                ? (js.open(run.get_js_file().c_str(), std::ios::out | std::ios::app), js.is_open())
-                : open_new_file(js, run.get_js_file().c_str());
+        const bool opened = run.append_results != 0
+                                ? open_append_file_or_warn(js, run.get_js_file().c_str(), kRunPlace)
+                                : open_new_file(js, run.get_js_file().c_str());
         if (opened) {
             my_string project_name = settings::get_input_file();
             project_name.rm_path();
@@ -400,7 +408,7 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
                                    my_string("VARNEX RESULTS (") + project_name + ")", "");
             js.close();
         }
-        if (!opened || js.fail()) {
+        if ((!opened && run.append_results == 0) || (opened && js.fail())) {
             report_unwritten_page(run.get_js_file());
         }
         print_js_varnex_log_entry(run);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -278,7 +279,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             if (params.loci_per_file > 0) {
                 simulations = params.loci_per_file;
             }
-            list_of_sims.open(result_dir + "sims.vxb", std::ios::trunc);
+            (void)open_new_file(list_of_sims, (result_dir + "sims.vxb").c_str());
         }
     }
     SelscanSimulationPlan plan;
@@ -324,7 +325,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
         std::ofstream sim_out;
         if (cycles == 1 && !read_from_side_file) {
-            sim_out.open(sim_path, std::ios::trunc);
+            (void)open_new_file(sim_out, sim_path.c_str());
             selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
         }
         int failed = 0;
@@ -349,8 +350,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
 
         const std::string sim_name = stem + "_sim" + std::to_string(cycle) + ".vxp";
         {
-            std::ofstream project_file(result_dir + sim_name, std::ios::trunc);
-            if (project_file) {
+            std::ofstream project_file;
+            if (open_new_file(project_file, (result_dir + sim_name).c_str())) {
                 project_file << static_cast<ProfileSettings&>(*this) << "\n"
                              << accumulated << "\n"
                              << *grouping << std::endl;
@@ -367,7 +368,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
 
         // P-values of the observed loci.
-        std::ofstream obs_out(result_dir + SELSCAN_OBS_FILE, std::ios::trunc);
+        std::ofstream obs_out;
+        (void)open_new_file(obs_out, (result_dir + SELSCAN_OBS_FILE).c_str());
         write_structure_heading(doc, *grouping, hier ? obs_groups : 1);
         selscanWriteModelHeading(doc, hier, sim_groups, demes, simulations);
         if (failed > 0) {

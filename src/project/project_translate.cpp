@@ -145,7 +145,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     std::fstream results;
     if (!results_name.is_null()) {
         note_own_temporary_file(results_name);
-        results.open(results_name.c_str(), std::ios::out | std::ios::trunc);
+        (void)open_new_file(results, results_name.c_str());
     }
     run.set_result_file(results_name.is_null() ? my_string(kTranslationResults) : results_name);
     run.set_ofs(&results);

@@ -1,11 +1,14 @@
 #include "runenv/glbobj.h"
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;
@@ -373,8 +376,26 @@ void report_pending(const char* place) {
     }
 }
 
-void note_unopened(const std::string& path) {
+// Opens a batch summary file: anew when each process rewrites it, else to
+// add to it, never through a link (see open_append_file). A file that is not
+// opened is noted for the log, with why, and gets no stream: null.
+std::ofstream* open_batch_file(const std::string& path, bool anew) {
+    auto stream = std::make_unique<std::ofstream>();
+    const AppendOpen opened =
+        anew ? (open_new_file(*stream, path.c_str()) ? AppendOpen::OPENED : AppendOpen::FAILED)
+             : open_append_file(*stream, path.c_str());
+    switch (opened) {
+    case AppendOpen::OPENED:
+        return stream.release();
+    case AppendOpen::NOT_A_FILE:
+        note_pending(kOpenPlace,
+                     "batch summary file " + unappended_file_text(path.c_str(), opened));
+        return nullptr;
+    case AppendOpen::FAILED:
+        break;
+    }
     note_pending(kOpenPlace, "cannot open batch summary file " + path);
+    return nullptr;
 }
 
 std::string batch_header() {
@@ -458,13 +479,11 @@ void initialize_varnex_global_objects() {
             continue;
         }
         const std::string path = std::string(_batch_dir.c_str()) + f.file_name;
-        auto* stream =
-            new std::ofstream(path, std::ios::out | (f.truncate ? std::ios::trunc : std::ios::app));
-        *f.stream = stream;
-        if (!stream->is_open()) {
-            note_unopened(path);
+        std::ofstream* stream = open_batch_file(path, f.truncate);
+        if (stream == nullptr) {
             continue;
         }
+        *f.stream = stream;
         if (f.batch_header) {
             *stream << header;
         }

@@ -31,8 +31,8 @@ extern int _DETECT_SELECTION_;
 // The batch folder: a text prefix put directly before every batch file name.
 extern my_string _batch_dir;
 
-// The batch summary streams, owned by these globals: null while their switch
-// is off, else open (or failed to open) on their file.
+// The batch summary streams, owned by these globals: open on their file
+// while their switch is on and the file could be opened, else null.
 extern std::ofstream* ofs_gen_div;
 extern std::ofstream* ofs_nuc_comp;
 extern std::ofstream* ofs_mol_div;
@@ -86,9 +86,12 @@ inline constexpr int MAX_GLOBAL_FLAGS_DIR_LENGTH = 350;
 // switch name per line; LF or CR LF line ends.
 void read_global_flags(const char* dir);
 // Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
-// batch files of the switches that are set, writing their header blocks. A
-// file that cannot be opened is named on standard error and kept for
-// report_unopened_batch_files().
+// batch files of the switches that are set, writing their header blocks. The
+// files are added to (only "only_mismatch_sp.txt" is written anew); a link,
+// folder or other thing that is no regular file under a name is left as it
+// is, never followed. A file that is not opened gets no stream (its pointer
+// stays null, so nothing is written for it), is named on standard error and
+// kept for report_unopened_batch_files().
 void initialize_varnex_global_objects();
 // Reports through E (WARNING, code 59) each batch file that could not be
 // opened and has not been reported yet in this process.

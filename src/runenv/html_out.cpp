@@ -35,7 +35,8 @@ enum class EntryKind { Document, Folder };
 // False when the tree-menu data file could not be opened.
 bool print_js_entry(settings& s, int level, const char* suffix, const char* text, EntryKind kind) {
     assert(s.ofs() != nullptr && "the result document must be open");
-    std::ofstream js(s.get_js_file().c_str(), std::ios::app);
+    std::ofstream js;
+    (void)open_append_file(js, s.get_js_file().c_str()); // never through a link
     const my_string anchor = build_anchor_name(s, suffix);
     if (xmlOutput) {
         *s.ofs() << xml_anchor(anchor);
@@ -142,7 +143,8 @@ void print_js_aux_entry(settings& s, int level, const char* suffix, const char* 
 }
 
 void print_js_varnex_log_entry(settings& s) {
-    std::ofstream js(s.get_js_file().c_str(), std::ios::app);
+    std::ofstream js;
+    (void)open_append_file(js, s.get_js_file().c_str());
     my_string log_name = E.get_log_file_name();
     log_name.rm_path();
     TJSOut(js).doc(0, "Varnex log file", log_name);

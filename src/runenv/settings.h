@@ -109,7 +109,8 @@ class settings {
     int check_intrap_pop_task() const { return (TaskNumber & INTRA_POPULATION_TASKS) != 0 ? 1 : 0; }
 
     // ---- Settings file writer and reports ----
-    // Writes the settings file (created or truncated): header, task legend and
+    // Writes the settings file (created anew: a link under its name is
+    // replaced, never followed): header, task legend and
     // 111 keys with their comment lines, in an order and format that the
     // reader takes back to the same values. 1 when written; 0 after an ERROR
     // report (code 59) naming the file when it cannot be created or written.

@@ -5,10 +5,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/trimat.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
@@ -453,8 +455,8 @@ int aWritePrivateProfileString(const char* key, const char* value, std::ostream&
 
 int settings::print_settings(my_string& file) const {
     static constexpr const char* place = "settings::print_settings()";
-    std::ofstream out(file.c_str(), std::ios::out | std::ios::trunc);
-    if (!out) {
+    std::ofstream out;
+    if (!open_new_file(out, file.c_str())) {
         E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,
                  my_string("unable to create settings file ") + file);
         return 0;

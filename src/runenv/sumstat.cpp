@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/keyvalue.h"
+#include "foundation/public.h"
 
 namespace {
 
@@ -272,8 +273,11 @@ void TSumStat::output(TDataType type, bool titles, my_string& target) {
 }
 
 void TSumStat::writeToFile(int mode) {
-    std::ofstream out(outFileName.c_str(),
-                      std::ios::out | (append ? std::ios::app : std::ios::trunc));
+    std::ofstream out;
+    if (append ? !open_append_file_or_warn(out, outFileName.c_str(), "TSumStat::writeToFile()")
+               : !open_new_file(out, outFileName.c_str())) {
+        return;
+    }
     switch (mode) {
     case 0:
         out << stats;

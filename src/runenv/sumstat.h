@@ -27,7 +27,9 @@ class TSumStat {
     // data type, then a line end unless the group-level part must continue.
     void outputHeader(TDataType type);
     void outputStats(TDataType type);
-    // Writes to outFileName: 0 stats, 1 header then stats, 2 header.
+    // Writes to outFileName: 0 stats, 1 header then stats, 2 header. The
+    // file is written anew, or with `append` added to (a link under its name
+    // is then left as it is: a WARNING names it and nothing is written).
     void writeToFile(int mode);
 
     my_string outFileName;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
@@ -37,19 +39,22 @@ void report_unwritten(const my_string& path) {
              my_string("cannot write the file ") + path + "; its output is lost");
 }
 
-// Writes into the file at `path` (created anew, or appended to) and closes
-// it; a file that cannot be opened or written is reported.
+// Writes into the file at `path` (created anew, or added to: never through
+// a link) and closes it; a file that cannot be opened or written is reported.
 void write_file(const my_string& path, bool append,
                 const std::function<void(std::ostream&)>& text) {
     std::ofstream out;
-    const bool opened = append
-                            ? (out.open(path.c_str(), std::ios::out | std::ios::app), out.is_open())
-                            : open_new_file(out, path.c_str());
-    if (opened) {
-        text(out);
-        out.close();
+    if (append) {
+        if (!open_append_file_or_warn(out, path.c_str(), kComputePlace)) {
+            return;
+        }
+    } else if (!open_new_file(out, path.c_str())) {
+        report_unwritten(path);
+        return;
     }
-    if (!opened || out.fail()) {
+    text(out);
+    out.close();
+    if (out.fail()) {
         report_unwritten(path);
     }
 }
@@ -66,7 +71,8 @@ my_string result_folder_of(const settings& run) {
 void prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     run.make_phase_outputs(nb_sampled + 1);
     const my_string folder = result_folder_of(run) + kPhaseFolder;
-    (void)MY_CreateDirectory(folder.c_str()); // an existing folder is used as it is
+    // An existing folder is used as it is; a link under its name is replaced.
+    (void)create_own_folder(folder.c_str());
     const my_string list_path = folder + "/" + kPhaseList;
     run.gibbs_BatchFilename = list_path;
     my_string list_text;
@@ -133,8 +139,12 @@ int nb_fields(const my_string& text, char separator) {
 
 int Samples::compute_stuff(settings& run) {
     if (run.has_task(TASK_LINKAGE_DISEQUILIBRIUM)) {
+        // An earlier histogram file, or a link under its name, is replaced
+        // by an empty file of this run.
         const my_string& histogram = run.get_ld_histogram_file();
-        const bool exists = std::ifstream(histogram.c_str()).is_open();
+        std::error_code ec;
+        const bool exists =
+            std::filesystem::exists(std::filesystem::symlink_status(histogram.c_str(), ec));
         if (exists) {
             write_file(histogram, false, [](std::ostream&) {});
         }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "samples/sample.h"
 
 namespace {
@@ -129,7 +130,8 @@ void Samples::calc_geo_dist_on_grid() {
 }
 
 void Samples::write_geo_distances() const {
-    std::ofstream out(kDistanceFile, std::ios::out | std::ios::trunc);
+    std::ofstream out;
+    (void)open_new_file(out, kDistanceFile); // a stream left closed fails the check below
     out << "Geographic distances" << std::endl;
     const int n = geo_distances.dimension();
     for (int i = 1; i < n; ++i) {

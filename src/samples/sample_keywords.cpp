@@ -230,8 +230,8 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
 }
 
 int Samples::explore(std::istream& in, ProfileSettings& profile) {
-    std::ofstream out(kSamplesFile, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
+    std::ofstream out;
+    if (!open_new_file(out, kSamplesFile)) {
         engine_log() << "\tUnable to write \"" << kSamplesFile << "\"" << std::endl;
         return 0;
     }

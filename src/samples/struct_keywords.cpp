@@ -9,6 +9,7 @@
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
@@ -186,7 +187,8 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
 // ---------------------------------------------------------------- exploring
 
 int Structure::explore(std::istream& in, const char* file_name) {
-    std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+    std::ofstream out;
+    (void)open_new_file(out, file_name); // the summary of the groups is lost when it fails
     NbGroupsRead = 0;
     explored_nb_groups_ = 0;
     for (;;) {

@@ -11,6 +11,7 @@
 #include "datamodel/alldb.h"
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -21,15 +22,14 @@ constexpr const char* kPlace = "Samples::computeAndOutputAlleFreqPerPop()";
 constexpr int COLUMN_WIDTH = 12;
 constexpr int FREQUENCY_DIGITS = 5;
 
-std::ios::openmode file_mode(const settings& s) {
-    return std::ios::out | (s.append_results != 0 ? std::ios::app : std::ios::trunc);
-}
-
-// Opens a side file, reporting one that cannot be opened; its lines are
-// then lost and the writing goes on.
-void open_side_file(std::ofstream& out, const std::string& path, std::ios::openmode mode) {
-    out.open(path, mode);
-    if (!out.is_open()) {
+// Opens a side file, anew (a link under its name is replaced) or, with
+// `append`, to add to it (never through a link: one under the name is left
+// as it is), reporting one that cannot be opened; its lines are then lost
+// and the writing goes on.
+void open_side_file(std::ofstream& out, const std::string& path, bool append) {
+    if (append) {
+        (void)open_append_file_or_warn(out, path.c_str(), kPlace);
+    } else if (!open_new_file(out, path.c_str())) {
         E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(path.c_str()));
     }
 }
@@ -62,21 +62,21 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
     const std::string dir(folder.c_str());
 
     std::ofstream names;
-    open_side_file(names, dir + "PopNames.txt", std::ios::out | std::ios::trunc);
+    open_side_file(names, dir + "PopNames.txt", false);
     for (int k = 0; k < n; ++k) {
         names << column_name(k) << "\t" << sample_list[k]->pop_name() << "\n";
     }
     names.close();
 
     std::ofstream long_table;
-    open_side_file(long_table, project_folder(dir) + "AllAlleleFreqs.txt", file_mode(s));
+    const bool append = s.append_results != 0;
+    open_side_file(long_table, project_folder(dir) + "AllAlleleFreqs.txt", append);
     // An allele (or a locus) of the samples that the project's database
     // lacks gets 0 in every sample; it is reported once per call.
     my_string lacking;
     for (int q = 0; q < L; ++q) {
         std::ofstream locus_table;
-        open_side_file(locus_table, dir + "AllFreqLocus_" + std::to_string(q + 1) + ".txt",
-                       file_mode(s));
+        open_side_file(locus_table, dir + "AllFreqLocus_" + std::to_string(q + 1) + ".txt", append);
         locus_table.setf(std::ios::showpoint);
         locus_table.setf(std::ios::fixed);
         locus_table.setf(std::ios::right);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
@@ -220,10 +221,8 @@ void Samples::print_computation_anchor(int level, settings& s, my_string const& 
     {
         // The menu file is opened again for each line: one that cannot be
         // opened loses its line, which is said once per line.
-        std::ofstream js(s.get_js_file().c_str(), std::ios::app);
-        if (!js.is_open()) {
-            E.report(WARNING, kAnchorPlace, MessageCode::INVALID_DATA_OR_OUTPUT, s.get_js_file());
-        }
+        std::ofstream js;
+        (void)open_append_file_or_warn(js, s.get_js_file().c_str(), kAnchorPlace);
     }
     my_string suffix("_");
     suffix += pooled_groups ? "gr_comp_sum_" : "comp_sum_";
@@ -238,12 +237,10 @@ void Samples::WriteSummaryStatistics(settings& s) {
         return;
     }
     {
-        std::ofstream js(s.get_js_file().c_str(), std::ios::app);
-        if (js.is_open()) {
+        std::ofstream js;
+        if (open_append_file_or_warn(js, s.get_js_file().c_str(), kSummaryPlace)) {
             TJSOut(js).aux(2, pooled_groups ? "Within-groups summary" : "Within-samples summary",
                            "");
-        } else {
-            E.report(WARNING, kSummaryPlace, MessageCode::INVALID_DATA_OR_OUTPUT, s.get_js_file());
         }
     }
     std::ostream& os = *s.ofs();

@@ -1,6 +1,7 @@
 #include "foundation/public.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -309,6 +310,140 @@ TEST(Public, NewFileReplacesALinkInsteadOfFollowingIt) {
     std::ofstream out;
     EXPECT_FALSE(open_new_file(out, tmp.file("folder").c_str()));
     EXPECT_TRUE(fs::is_directory(tmp.file("folder")));
+}
+
+TEST(Public, NewFileLeavesAPipeAndTheOtherNameOfAFile) {
+    TempDir tmp;
+    // A pipe under the name is neither removed nor opened (opening it would
+    // wait for a reader).
+    ASSERT_EQ(::mkfifo(tmp.file("pipe").c_str(), 0600), 0);
+    std::ofstream pipe;
+    EXPECT_FALSE(open_new_file(pipe, tmp.file("pipe").c_str()));
+    EXPECT_TRUE(fs::is_fifo(tmp.file("pipe")));
+    // A file with a second name is created anew, not truncated: the file
+    // under the other name keeps its bytes.
+    write_file(tmp.file("kept.txt"), "the user's file\n");
+    fs::create_hard_link(tmp.file("kept.txt"), tmp.file("result.txt"));
+    {
+        std::fstream out;
+        ASSERT_TRUE(open_new_file(out, tmp.file("result.txt").c_str()));
+        out << "result\n";
+    }
+    EXPECT_EQ(read_file(tmp.file("result.txt")), "result\n");
+    EXPECT_EQ(read_file(tmp.file("kept.txt")), "the user's file\n");
+}
+
+// What stands under the name of a file to add to, and what adding finds:
+// only a regular file under the name itself is written.
+TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
+    enum class Stands { NOTHING, FILE, LINK_TO_FILE, DANGLING_LINK, LINK_TO_FOLDER, FOLDER, PIPE };
+    struct Row {
+        const char* name;
+        Stands stands;
+        AppendOpen expected;
+        const char* content; // of the name afterwards (a link: of its target)
+    };
+    const Row rows[] = {
+        {"nothing", Stands::NOTHING, AppendOpen::OPENED, "added\n"},
+        {"file", Stands::FILE, AppendOpen::OPENED, "earlier\nadded\n"},
+        {"link to a file", Stands::LINK_TO_FILE, AppendOpen::NOT_A_FILE, "outside\n"},
+        {"dangling link", Stands::DANGLING_LINK, AppendOpen::NOT_A_FILE, ""},
+        {"link to a folder", Stands::LINK_TO_FOLDER, AppendOpen::NOT_A_FILE, ""},
+        {"folder", Stands::FOLDER, AppendOpen::NOT_A_FILE, ""},
+        {"pipe", Stands::PIPE, AppendOpen::NOT_A_FILE, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir tmp;
+        const std::string name = tmp.file("gen_div.sum");
+        const std::string outside = tmp.file("outside.txt");
+        write_file(outside, "outside\n");
+        fs::create_directory(tmp.file("outside_folder"));
+        switch (row.stands) {
+        case Stands::NOTHING:
+            break;
+        case Stands::FILE:
+            write_file(name, "earlier\n");
+            break;
+        case Stands::LINK_TO_FILE:
+            fs::create_symlink(outside, name);
+            break;
+        case Stands::DANGLING_LINK:
+            fs::create_symlink(tmp.file("nowhere.txt"), name);
+            break;
+        case Stands::LINK_TO_FOLDER:
+            fs::create_symlink(tmp.file("outside_folder"), name);
+            break;
+        case Stands::FOLDER:
+            fs::create_directory(name);
+            break;
+        case Stands::PIPE:
+            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+            break;
+        }
+        const auto before = fs::symlink_status(name).type();
+        {
+            std::ofstream out;
+            EXPECT_EQ(open_append_file(out, name.c_str()), row.expected);
+            EXPECT_EQ(out.is_open(), row.expected == AppendOpen::OPENED);
+            out << "added\n";
+        }
+        if (row.stands != Stands::NOTHING) {
+            EXPECT_EQ(fs::symlink_status(name).type(), before) << "what stood there stays";
+        }
+        if (fs::is_regular_file(name)) {
+            EXPECT_EQ(read_file(name), row.content);
+        }
+        EXPECT_EQ(read_file(outside), "outside\n");
+        EXPECT_FALSE(fs::exists(tmp.file("nowhere.txt")));
+        EXPECT_TRUE(fs::is_empty(tmp.file("outside_folder")));
+    }
+    std::ofstream out;
+    EXPECT_EQ(open_append_file(out, ""), AppendOpen::FAILED);
+    TempDir tmp;
+    EXPECT_EQ(open_append_file(out, tmp.file("missing/x.sum").c_str()), AppendOpen::FAILED);
+}
+
+TEST(Public, ContinuedFileIsCutThenAddedTo) {
+    TempDir tmp;
+    const std::string document = tmp.file("proj.htm");
+    write_file(document, "<PRE>run 1</PRE>\n</body>");
+    {
+        std::fstream out;
+        ASSERT_EQ(open_append_file(out, document.c_str(), 16), AppendOpen::OPENED);
+        out << "\nrun 2</PRE>";
+    }
+    EXPECT_EQ(read_file(document), "<PRE>run 1</PRE>\nrun 2</PRE>");
+
+    // A link is neither cut nor followed; a missing file is not created.
+    const std::string outside = tmp.file("outside.htm");
+    write_file(outside, "the user's page\n");
+    fs::create_symlink(outside, tmp.file("linked.htm"));
+    std::fstream linked;
+    EXPECT_EQ(open_append_file(linked, tmp.file("linked.htm").c_str(), 3), AppendOpen::NOT_A_FILE);
+    EXPECT_EQ(read_file(outside), "the user's page\n");
+    std::fstream missing;
+    EXPECT_EQ(open_append_file(missing, tmp.file("missing.htm").c_str(), 0), AppendOpen::FAILED);
+    EXPECT_FALSE(fs::exists(tmp.file("missing.htm")));
+}
+
+TEST(Public, OwnFolderReplacesALinkToAFolder) {
+    TempDir tmp;
+    fs::create_directory(tmp.file("outside"));
+    fs::create_symlink(tmp.file("outside"), tmp.file("PhaseDistribution"));
+    EXPECT_EQ(create_own_folder(tmp.file("PhaseDistribution").c_str()), 1);
+    EXPECT_FALSE(fs::is_symlink(tmp.file("PhaseDistribution")));
+    EXPECT_TRUE(fs::is_directory(tmp.file("PhaseDistribution")));
+    EXPECT_TRUE(fs::is_directory(tmp.file("outside")));
+
+    // A folder already there is used as it is; a file under the name is no
+    // folder.
+    write_file(tmp.file("PhaseDistribution/a.vxp"), "kept\n");
+    EXPECT_EQ(create_own_folder(tmp.file("PhaseDistribution").c_str()), 1);
+    EXPECT_EQ(read_file(tmp.file("PhaseDistribution/a.vxp")), "kept\n");
+    write_file(tmp.file("plain"), "p");
+    EXPECT_EQ(create_own_folder(tmp.file("plain").c_str()), 0);
+    EXPECT_EQ(read_file(tmp.file("plain")), "p");
 }
 
 TEST(Public, WorkFilePassesByEveryNameThatIsTaken) {

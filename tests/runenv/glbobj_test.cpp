@@ -214,6 +214,56 @@ TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
     EXPECT_EQ(text.find(report, first + 1), std::string::npos) << "reported once";
 }
 
+// A batch summary file is added to only when a regular file (or nothing)
+// stands under its name: a link, even a dangling one, or a folder gets no
+// stream, the log says which and why, and nothing outside is written. The
+// file rewritten by each process replaces a link under its name.
+TEST_F(GlobalStreams, BatchFileThatIsNoRegularFileGetsNoStream) {
+    const std::string outside = dir_ + "outside.txt";
+    std::ofstream(outside) << "the user's file\n";
+    fs::create_symlink(outside, batch("gen_div.sum"));
+    fs::create_symlink(dir_ + "nowhere.sum", batch("fu_fs.sum"));
+    fs::create_directory(batch("tajima.sum"));
+    fs::create_symlink(outside, batch("only_mismatch_sp.txt"));
+    write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_FU_FS_\n_TAJIMA_\n_MISMATCH_\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    ::testing::internal::CaptureStderr();
+    initialize_varnex_global_objects();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    struct Row {
+        const char* file;
+        std::ofstream* stream;
+        bool opened;
+    };
+    const Row rows[] = {
+        {"gen_div.sum", ofs_gen_div, false},  {"fu_fs.sum", ofs_fu_fs, false},
+        {"tajima.sum", ofs_tajima, false},    {"only_mismatch_sp.txt", ofs_only_mismatch, true},
+        {"mismatch.sum", ofs_mismatch, true}, {"theta.sum", ofs_theta, true},
+    };
+    const std::string log_path = dir_ + "log.txt";
+    E.init_log_file(log_path.c_str(), false);
+    report_unopened_batch_files();
+    E.CloseLog_file();
+    const std::string log = read(log_path);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        EXPECT_EQ(row.stream != nullptr, row.opened);
+        const std::string said = "\tbatch summary file \"" + batch(row.file) +
+                                 "\" is a link, a folder or something else that is no regular "
+                                 "file: nothing is added to it, and it is left as it is\n";
+        EXPECT_EQ(log.find(said) != std::string::npos, !row.opened) << log;
+        EXPECT_EQ(err.find(batch(row.file)) != std::string::npos, !row.opened) << err;
+    }
+    close_all_global_streams();
+    EXPECT_EQ(read(outside), "the user's file\n");
+    EXPECT_FALSE(fs::exists(dir_ + "nowhere.sum"));
+    EXPECT_TRUE(fs::is_symlink(batch("gen_div.sum")));
+    EXPECT_TRUE(fs::is_directory(batch("tajima.sum")));
+    EXPECT_FALSE(fs::is_symlink(batch("only_mismatch_sp.txt")));
+    EXPECT_EQ(read(batch("only_mismatch_sp.txt")), "Mismatch distributions\n\n");
+}
+
 TEST_F(GlobalStreams, LineThatNamesNoSwitchIsWarnedOnceInTheLog) {
     struct Row {
         std::string text;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -793,7 +796,9 @@ TEST(SettingsWriter, UnwritableFileIsReportedAndNothingWritten) {
               "");
 }
 
-TEST(SettingsWriter, FailedWriteIsReported) {
+// A device under the name is neither removed nor written (the settings file
+// is a new file of the run, and only a file or a link is replaced).
+TEST(SettingsWriter, DeviceUnderTheNameIsLeftAlone) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full on this system";
     }
@@ -801,8 +806,33 @@ TEST(SettingsWriter, FailedWriteIsReported) {
     settings s;
     my_string name("/dev/full");
     EXPECT_EQ(s.print_settings(name), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(compare_reports(log, {{"ERROR", "settings::print_settings()", 59,
-                                     "unable to write settings file /dev/full"}}),
+                                     "unable to create settings file /dev/full"}}),
+              "");
+}
+
+// A write that fails once the file is open (here: beyond a file-size limit
+// that the log stays under) is reported.
+TEST(SettingsWriter, FailedWriteIsReported) {
+    TempDir dir;
+    CapturedLog log;
+    settings s;
+    const std::string path = dir.file("proj.vxs");
+    my_string name(path.c_str());
+    constexpr rlim_t kLimit = 1024; // the settings text is longer, the log shorter
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = kLimit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int written = s.print_settings(name);
+    (void)::setrlimit(RLIMIT_FSIZE, &old);
+    (void)std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "settings::print_settings()", 59,
+                                     "unable to write settings file " + path}}),
               "");
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datamodel/alldb.h"
 #include "datatypes/popsta.h"
@@ -128,6 +129,48 @@ TEST(AlleleFreqFiles, FileThatCannotBeOpenedIsReported) {
         compare_reports(log, {{"WARNING", "Samples::computeAndOutputAlleFreqPerPop()",
                                static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), blocked}}),
         "");
+}
+
+// Links under the three names, leading to a file outside: written anew
+// (append switch 0) the link is replaced; added to (switch 1) it is left as
+// it is with a warning naming it. The file outside never changes.
+TEST(AlleleFreqFiles, LinksAreNeverWrittenThrough) {
+    const char* const names[] = {"proj.res/PopNames.txt", "proj.res/AllFreqLocus_1.txt",
+                                 "AllAlleleFreqs.txt"};
+    for (int append : {0, 1}) {
+        SCOPED_TRACE(append);
+        CapturedLog log;
+        AlleleFiles f(append);
+        const std::string outside = f.r.dir.file("outside.txt");
+        write_file(outside, "the user's file\n");
+        std::filesystem::create_directories(f.r.dir.file("proj.res"));
+        for (const char* name : names) {
+            std::filesystem::create_symlink(outside, f.r.dir.file(name));
+        }
+        f.write();
+        EXPECT_EQ(read_file(outside), "the user's file\n");
+        // "PopNames.txt" is always written anew.
+        EXPECT_EQ(f.file("proj.res/PopNames.txt"), kNames);
+        // The long table is opened before the locus tables.
+        std::vector<ExpectedReport> said;
+        for (const char* name : {"AllAlleleFreqs.txt", "proj.res/AllFreqLocus_1.txt"}) {
+            const std::string path = f.r.dir.file(name);
+            EXPECT_EQ(std::filesystem::is_symlink(path), append != 0) << name;
+            if (append != 0) {
+                said.push_back({"WARNING", "Samples::computeAndOutputAlleFreqPerPop()",
+                                static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT),
+                                "\"" + path +
+                                    "\" is a link, a folder or something else that is no "
+                                    "regular file: nothing is added to it, and it is left as it "
+                                    "is"});
+            }
+        }
+        if (append == 0) {
+            EXPECT_EQ(f.file("proj.res/AllFreqLocus_1.txt"), kLocus);
+            EXPECT_EQ(f.file("AllAlleleFreqs.txt"), kLong);
+        }
+        EXPECT_EQ(compare_reports(log, said), "");
+    }
 }
 
 // Written by the summary with the standard indices and ComputeAllAlleleFreqs

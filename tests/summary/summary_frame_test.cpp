@@ -243,11 +243,12 @@ TEST(SummaryFrame, UnopenedMenuFileIsReported) {
     p.nb_genes() = 4;
     const std::string doc = r.write();
     EXPECT_NE(doc.find("Molecular diversity indexes"), std::string::npos);
-    const std::string path = r.dir.file("no/such/folder/proj.js");
+    const std::string said = "cannot open \"" + r.dir.file("no/such/folder/proj.js") +
+                             "\" to add to it: its output is lost";
     EXPECT_EQ(compare_reports(log, {{"WARNING", "Samples::WriteSummaryStatistics()",
-                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), path},
+                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), said},
                                     {"WARNING", "Samples::print_computation_anchor()",
-                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), path}}),
+                                     static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT), said}}),
               "");
 }
 
