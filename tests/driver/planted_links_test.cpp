@@ -49,8 +49,10 @@ const char* const kMustWrite[] = {
     "AllAlleleFreqs.txt",
     "dna_haploid.res/PopNames.txt",
     "dna_haploid.res/AllFreqLocus_1.txt",
-    "dna_haploid.res/amova.va",
-    "dna_haploid.res/amova.vb",
+    "dna_haploid.res/dna_haploid.va",
+    "dna_haploid.res/dna_haploid.vb",
+    "dna_haploid.res/dna_haploid.vc",
+    "dna_haploid.res/dna_haploid_sim1.vxp",
     "dna_haploid.res/fdist2_ObsOut.txt",
     "dna_haploid.res/fdist2_simOut.txt",
     "dna_haploid.res/dna_haploid.xml",
@@ -223,11 +225,12 @@ TEST(PlantedLinks, NoRunWritesThroughALinkUnderANameItWrites) {
     EXPECT_TRUE(fs::is_symlink(dir.file("gen_div.sum"))); // added to: refused
 
     // Added to, over links again; the result document of one project is a
-    // link too, which fails that project's run and leaves the link.
+    // link too, which fails that project's run (its other names get no
+    // link) and leaves the link.
     std::vector<std::string> appended;
     for (const std::string& name : names) {
-        const std::string extension = fs::path(name).extension().string();
-        if (extension != ".xml" || name == "rflp.res/rflp.xml") {
+        const bool rflp = name.rfind("rflp.res/", 0) == 0;
+        if (rflp ? name == "rflp.res/rflp.xml" : fs::path(name).extension() != ".xml") {
             appended.push_back(name);
         }
     }

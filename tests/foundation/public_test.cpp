@@ -336,7 +336,15 @@ TEST(Public, NewFileLeavesAPipeAndTheOtherNameOfAFile) {
 // What stands under the name of a file to add to, and what adding finds:
 // only a regular file under the name itself is written.
 TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
-    enum class Stands { NOTHING, FILE, LINK_TO_FILE, DANGLING_LINK, LINK_TO_FOLDER, FOLDER, PIPE };
+    enum class Stands {
+        NOTHING,
+        REGULAR,
+        LINK_TO_FILE,
+        DANGLING_LINK,
+        LINK_TO_FOLDER,
+        FOLDER,
+        PIPE
+    };
     struct Row {
         const char* name;
         Stands stands;
@@ -345,7 +353,7 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
     };
     const Row rows[] = {
         {"nothing", Stands::NOTHING, AppendOpen::OPENED, "added\n"},
-        {"file", Stands::FILE, AppendOpen::OPENED, "earlier\nadded\n"},
+        {"file", Stands::REGULAR, AppendOpen::OPENED, "earlier\nadded\n"},
         {"link to a file", Stands::LINK_TO_FILE, AppendOpen::NOT_A_FILE, "outside\n"},
         {"dangling link", Stands::DANGLING_LINK, AppendOpen::NOT_A_FILE, ""},
         {"link to a folder", Stands::LINK_TO_FOLDER, AppendOpen::NOT_A_FILE, ""},
@@ -362,7 +370,7 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
         switch (row.stands) {
         case Stands::NOTHING:
             break;
-        case Stands::FILE:
+        case Stands::REGULAR:
             write_file(name, "earlier\n");
             break;
         case Stands::LINK_TO_FILE:
