@@ -223,7 +223,14 @@ void catchStopSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no restart: a read of the console ends on the signal
     for (size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
-        ::sigaction(STOP_SIGNALS[k], &action, caught ? nullptr : &saved_actions[k]);
+        if (!caught) {
+            ::sigaction(STOP_SIGNALS[k], nullptr, &saved_actions[k]);
+        }
+        // A signal ignored when the driver started (nohup, a job in the
+        // background) stays ignored.
+        if (saved_actions[k].sa_handler != SIG_IGN) {
+            ::sigaction(STOP_SIGNALS[k], &action, nullptr);
+        }
     }
     caught = true;
 }

@@ -59,7 +59,8 @@ void stopProcess(ProcessId process, int grace_ms);
 // steps of its search, stops its engine, removes its work files and ends.
 // Engine programs started meanwhile get the default actions back.
 
-// Catches the three signals and forgets any earlier request.
+// Catches the three signals and forgets any earlier request. A signal that
+// is ignored (as nohup ignores SIGHUP) stays ignored.
 void catchStopSignals();
 // Gives the three signals back the actions they had before catchStopSignals.
 void releaseStopSignals();

@@ -158,6 +158,11 @@ class StartedProgram {
                 ::dup2(out_fd, 1) < 0 || ::dup2(out_fd, 2) < 0) {
                 ::_exit(126);
             }
+            // Started as from a shell at a terminal, whatever the test
+            // process ignores.
+            for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+                ::signal(number, SIG_DFL);
+            }
             if (file_size_limit != RLIM_INFINITY) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{file_size_limit, file_size_limit};

@@ -40,6 +40,7 @@ TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
         const char* plan;
     };
     const Case cases[] = {{"hang 1\n"}, {"hang 1\nignore_term 1\n"}};
+    void (*const term_before)(int) = ::signal(SIGTERM, SIG_DFL);
     for (const Case& c : cases) {
         const ScratchFolder folder;
         const FakeEngines engines;
@@ -66,9 +67,16 @@ TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
         EXPECT_EQ(stopSignal(), 0);
         releaseStopSignals();
     }
-    // Released, the signal has its earlier action again (here: ignored).
+    // Released, a signal has its earlier action again.
+    EXPECT_EQ(::signal(SIGTERM, term_before), SIG_DFL);
+}
+
+TEST(Platform, ASignalIgnoredAtTheStartStaysIgnored) {
+    // As nohup starts a program: SIGHUP ignored, so it never stops the run.
     void (*const before)(int) = ::signal(SIGHUP, SIG_IGN);
     catchStopSignals();
+    ::raise(SIGHUP);
+    EXPECT_FALSE(stopRequested());
     releaseStopSignals();
     EXPECT_EQ(::signal(SIGHUP, before), SIG_IGN);
 }
