@@ -7,6 +7,7 @@
 
 #include "grouping/amova.h"
 #include "grouping/driver_assert.h"
+#include "grouping/platform.h"
 
 namespace grouping {
 
@@ -90,6 +91,9 @@ void anneal(TFrontier& frontier, bool constrained) {
     log << "initFCT: " << current << std::endl;
     const int steps = frontier.parameters().SA_NUM_STEPS;
     for (int s = 0; s < steps; ++s) {
+        if (stopRequested()) {
+            break; // a signal asked the driver to stop: the search ends here
+        }
         if (constrained) {
             proposeFrontierMove(frontier);
         } else {

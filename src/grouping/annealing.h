@@ -38,7 +38,8 @@ void undoMove(TFrontier& frontier);
 
 // One constrained, or unconstrained, process of SA_NUM_STEPS steps from the
 // current grouping, with its lines on the long log (the initial grouping and
-// F_CT, then the best grouping and F_CT of the search so far).
+// F_CT, then the best grouping and F_CT of the search so far). A stop
+// request (grouping/platform.h) ends the process before its next step.
 void annealWithGeography(TFrontier& frontier);
 void annealWithoutGeography(TFrontier& frontier);
 

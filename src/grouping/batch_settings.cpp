@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+
+#include "grouping/driver_files.h"
 
 namespace grouping {
 
@@ -65,13 +68,13 @@ const BatchKey* keyOfLine(const my_string& line) {
     return found;
 }
 
-// The leading decimal integer of the value; false when there is none or it
-// does not fit the parameter.
-bool leadingInteger(const char* value, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(value, &end, 10);
-    if (end == value || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+// The value as a whole number (up to a "#" that opens a comment); false
+// when it is no whole number ("2.5", "1e9") or does not fit the parameter.
+bool wholeInteger(const char* value, int& out) {
+    std::string number(value);
+    number = number.substr(0, number.find('#'));
+    long long v = 0;
+    if (!readWholeNumber(number.c_str(), v) || v < INT_MIN || v > INT_MAX) {
         return false;
     }
     out = static_cast<int>(v);
@@ -97,15 +100,15 @@ void refuse(std::ostream& console, const my_string& message) {
     console << message << '\n' << std::flush;
 }
 
-// Sets the parameter of the key from the value; false when a numeric value
-// does not begin with a number.
+// Sets the parameter of the key from the value; false when an integer value
+// is no whole number or a real value does not begin with a number.
 bool setParameter(const BatchKey& key, const my_string& value, RunParameters& params) {
     switch (key.kind) {
     case ValueKind::Text:
         params.*key.text = value;
         return true;
     case ValueKind::Integer:
-        return leadingInteger(value.c_str(), params.*key.integer);
+        return wholeInteger(value.c_str(), params.*key.integer);
     case ValueKind::Real:
         return leadingReal(value.c_str(), params.*key.real);
     }
@@ -115,6 +118,11 @@ bool setParameter(const BatchKey& key, const my_string& value, RunParameters& pa
 } // namespace
 
 int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream& console) {
+    if (inputKind(path) == InputKind::NotRegular) {
+        refuse(console, my_string("The batch settings file ") + path +
+                            " is not a regular file: it is not read !");
+        return 0;
+    }
     std::ifstream in(path);
     const bool read = forEachLine(in, [&params, &console](my_string line) {
         line.remove_blanks();

@@ -2,8 +2,10 @@
 // parameter. Every blank and tab of a line is removed; a line then sets the
 // key it begins with and the rest of the line is the value. Lines that begin
 // with no key (comments among them) are ignored; a key given twice keeps its
-// last value. After the file, the checks of parameterRefusal decide whether
-// the run can go on.
+// last value. An integer value is a whole number (a sign and digits, up to a
+// "#" comment), a real value begins with a number; any other value is
+// refused. After the file, the checks of parameterRefusal decide whether the
+// run can go on.
 #pragma once
 
 #include <ostream>
@@ -14,7 +16,8 @@ namespace grouping {
 
 // Reads and checks the batch settings file. 1 when the parameters are
 // usable; 0 after its refusal was written to the console (the rule line,
-// then the message). A file that cannot be opened yields no lines.
+// then the message). A file that cannot be opened yields no lines; one that
+// is no regular file (a pipe, a device) is refused without being opened.
 [[nodiscard]] int readBatchSettingsFile(const char* path, RunParameters& params,
                                         std::ostream& console);
 

@@ -1,6 +1,7 @@
 #include "grouping/distance_sums.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,22 @@ int populationNamed(const Sample& populations, const my_string& name, DriverStre
     return -1;
 }
 
+// A count of gene copies is a whole number: "6.9" or "1e400" is none. Null
+// with the count read, or the fault; digits beyond every integer read as
+// the largest one, which the limit then refuses.
+const char* geneCopiesFault(const char* text, long long& n) {
+    if (readWholeNumber(text, n)) {
+        return nullptr;
+    }
+    const size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const size_t digits = std::strspn(text + sign, "0123456789");
+    if (digits > 0 && text[sign + digits] == '\0') {
+        n = sign == 1 && text[0] == '-' ? LLONG_MIN : LLONG_MAX;
+        return nullptr;
+    }
+    return digits > 0 ? " are not a whole number: " : " are not a number: ";
+}
+
 // The gene copies of every population and the engine's order of them.
 bool readGeneCopies(Sample& populations, int P, std::vector<int>& order, DriverStreams& io) {
     std::ifstream in(GENE_COPIES_FILE);
@@ -108,13 +125,11 @@ bool readGeneCopies(Sample& populations, int P, std::vector<int>& order, DriverS
         }
         const my_string name = line.extract_sub_str('\t');
         const my_string copies = line.extract_sub_str('\t');
-        // The leading decimal integer of the field: "20.5" gives 20.
-        char* end = nullptr;
-        const long n = std::strtol(copies.c_str(), &end, 10);
-        if (end == copies.c_str()) {
+        long long n = 0;
+        const char* not_whole = geneCopiesFault(copies.c_str(), n);
+        if (not_whole != nullptr) {
             refuse(io, GENE_COPIES_FILE,
-                   std::string("gene copies of ") + name.c_str() +
-                       " are not a number: " + copies.c_str());
+                   std::string("gene copies of ") + name.c_str() + not_whole + copies.c_str());
             return false;
         }
         if (n < MIN_GENE_COPIES) {

@@ -29,8 +29,9 @@ inline constexpr double SSD_LIMIT = 1e12;
 // TAmova. 1 when every value was read and lies within its range. 0 at the
 // first fault, which is named with its file on the long log and the console:
 // a file missing or short, a value that is not a number or out of its
-// range, an engine name that matches no population or several, a population
-// that no line names. Values read before the fault stay where they were put.
+// range, a gene-copy count that is no whole number ("6.9", "1e400"), an engine name that matches no
+// population or several, a population that no line names. Values read before the fault stay where
+// they were put.
 [[nodiscard]] int readDistanceSumFiles(TFrontier& frontier, int individual_level);
 
 } // namespace grouping

@@ -1,5 +1,7 @@
 #include "grouping/driver_logs.h"
 
+#include "grouping/driver_files.h"
+
 namespace grouping {
 
 namespace {
@@ -38,8 +40,9 @@ void writeBannerTo(std::ostream& os, const char* line_9) {
 
 DriverLogs openDriverLogs() {
     DriverLogs logs;
-    logs.long_log.open(LONG_LOG_NAME, std::ios::out | std::ios::trunc);
-    logs.short_log.open(SHORT_LOG_NAME, std::ios::out | std::ios::trunc);
+    // A log that cannot be created stays closed: the run goes on without it.
+    (void)openNewFile(logs.long_log, LONG_LOG_NAME);
+    (void)openNewFile(logs.short_log, SHORT_LOG_NAME);
     return logs;
 }
 

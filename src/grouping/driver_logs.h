@@ -34,7 +34,8 @@ struct DriverLogs {
     std::ofstream short_log;
 };
 
-// Creates (truncates) the two logs in the working directory.
+// Creates the two logs anew in the working directory (a file or a link
+// under a log's name is replaced, never written through).
 DriverLogs openDriverLogs();
 
 // Writes the text and ends the line (with a flush).

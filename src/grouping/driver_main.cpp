@@ -26,7 +26,9 @@ enum class RunOutcome {
     SearchFailed,
     SearchIncomplete,
     EngineRunFailed,
-    OutOfMemory
+    OutOfMemory,
+    FileNotWritten,
+    Stopped
 };
 
 struct RunEnd {
@@ -54,6 +56,13 @@ constexpr RunEnd RUN_ENDS[] = {
     {RunOutcome::OutOfMemory,
      EXIT_OUT_OF_MEMORY,
      {"Not enough memory", "TARSEL2 can not run properly"}},
+    {RunOutcome::FileNotWritten,
+     EXIT_FILE_NOT_WRITTEN,
+     {"Problem encountered when writing a file: see TARSEL2.log for which",
+      "TARSEL2 can not run properly"}},
+    {RunOutcome::Stopped,
+     EXIT_STOPPED,
+     {"TARSEL2 was stopped by a signal", "The work files of the run were removed"}},
 };
 
 const RunEnd& endOf(RunOutcome outcome) {
@@ -73,9 +82,11 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
     TFrontier frontier(populations, params, io);
     writeBanner(io);
     if (argc < 2) {
-        askParametersAtConsole(io, params);
-        // The answers are held to the same ranges as the values of a batch file.
-        const my_string refusal = parameterRefusal(params, ParameterSource::ConsolePrompts);
+        // The answers are held to the same rules as the values of a batch file.
+        my_string refusal = askParametersAtConsole(io, params);
+        if (refusal.length() == 0) {
+            refusal = parameterRefusal(params, ParameterSource::ConsolePrompts);
+        }
         if (refusal.length() > 0) {
             refusalToLogAndConsole(io, refusal);
             return RunOutcome::InputRefused;
@@ -96,6 +107,10 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
         return RunOutcome::EngineRunFailed;
     case SearchOutcome::Incomplete:
         return RunOutcome::SearchIncomplete;
+    case SearchOutcome::FileNotWritten:
+        return RunOutcome::FileNotWritten;
+    case SearchOutcome::Stopped:
+        return RunOutcome::Stopped;
     case SearchOutcome::Failed:
         break;
     }
@@ -124,7 +139,7 @@ int runGroupingDriver(int argc, const char* const* argv, std::istream& console_i
             endLine(console, line);
         }
     }
-    if (params.SIMULATIONS == 0) {
+    if (params.SIMULATIONS == 0 && outcome != RunOutcome::Stopped) {
         endLine(console, "Enter any character to end");
         char any = 0;
         console_in >> any;

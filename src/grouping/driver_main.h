@@ -2,8 +2,9 @@
 // takes the run parameters from the console prompts (no argument) or from
 // the batch settings file named by the first argument, reads the geographic
 // file, checks the limits of the search, runs the search, prints the end
-// messages and, unless in simulation mode, waits for one character. The
-// console is given as streams, so that the whole run can be driven from text.
+// messages and, unless in simulation mode or stopped by a signal, waits for
+// one character. The console is given as streams, so that the whole run can
+// be driven from text.
 #pragma once
 
 #include <istream>
@@ -18,6 +19,8 @@ enum ExitStatus : int {
     EXIT_INPUTS_REFUSED = 2,     // input files refused, or the search failed
     EXIT_ENGINE_RUN_FAILED = 3,  // an engine run failed
     EXIT_OUT_OF_MEMORY = 4,
+    EXIT_FILE_NOT_WRITTEN = 5, // a work file or a final file could not be written
+    EXIT_STOPPED = 6,          // SIGINT, SIGTERM or SIGHUP stopped the search
 };
 
 // Runs the driver with the arguments of the program; returns its exit status.

@@ -1,5 +1,7 @@
 #include "grouping/driver_string.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -203,6 +205,20 @@ std::istream& operator>>(std::istream& is, my_string& s) {
 
 std::ostream& operator<<(std::ostream& os, const my_string& s) {
     return os.write(s.c_str(), s.length());
+}
+
+bool readWholeNumber(const char* text, long long& value) {
+    const char* digits = text + ((text[0] == '+' || text[0] == '-') ? 1 : 0);
+    if (digits[0] == '\0' || std::strspn(digits, "0123456789") != std::strlen(digits)) {
+        return false;
+    }
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (errno == ERANGE) {
+        return false;
+    }
+    value = v;
+    return true;
 }
 
 } // namespace grouping

@@ -74,6 +74,12 @@ class my_string {
 // The concatenation when it holds at most 10000 characters, else an empty string.
 my_string operator+(const my_string& a, const char* b);
 
+// Reads the text as a whole number: an optional sign and one or more decimal
+// digits, nothing before or after them. False when the text is no whole
+// number ("2.5", "1e9", "12x", an empty text) or lies beyond the range of a
+// long long; the caller checks the range of its own value.
+[[nodiscard]] bool readWholeNumber(const char* text, long long& value);
+
 } // namespace grouping
 
 namespace grouping {

@@ -1,11 +1,12 @@
 #include "grouping/engine_exchange.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "grouping/distance_sums.h"
+#include "grouping/driver_files.h"
 #include "grouping/engine_settings_file.h"
 #include "grouping/platform.h"
 #include "grouping/work_files.h"
@@ -52,11 +53,47 @@ std::string engineFailure(const std::string& program, const std::string& what) {
     return "Engine program " + program + " " + what;
 }
 
+// Whether the entry name is a temporary file of the process: it ends with
+// ".tmp", the process id, "_" and a number.
+bool isTemporaryOf(const std::string& name, ProcessId process) {
+    const std::string mark = ".tmp" + std::to_string(process) + "_";
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0 || at + mark.size() == name.size()) {
+        return false;
+    }
+    return name.find_first_not_of("0123456789", at + mark.size()) == std::string::npos;
+}
+
+// What an engine stopped in the middle of its run leaves: its work files not
+// yet entered in the register are entered (they were free when the search
+// began, so they are the engine's), and its temporary files go.
+void adoptFilesOfStoppedEngine(ProcessId process) {
+    for (const char* name : WORK_FILES) {
+        if (!workFileIsFree(name) && isRegularFile(name)) {
+            noteWorkFile(name);
+        }
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".", ec)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kind;
+        if (isTemporaryOf(name, process) && entry.is_regular_file(kind) &&
+            !entry.is_symlink(kind)) {
+            removeFile(name.c_str());
+        }
+    }
+}
+
+// How an engine run ended.
+enum class EngineEnd { Ran, Failed, Stopped };
+
 // Starts the engine program of the run and waits until it has ended, which
-// the driver learns when it happens (it started the process itself). True
+// the driver learns when it happens (it started the process itself). Ran
 // when it ended with status 0 and its marker written; otherwise the failure
-// is said on the long log and the console. The process is always reaped.
-bool runEngine(TFrontier& frontier, const EngineRun& run) {
+// is said on the long log and the console. A stop request, or the wait
+// limit, stops the engine. The process is always reaped.
+EngineEnd runEngine(TFrontier& frontier, const EngineRun& run) {
     const EngineExchangeSettings& settings = frontier.exchange();
     DriverStreams& io = frontier.streams();
     const std::string program =
@@ -64,23 +101,34 @@ bool runEngine(TFrontier& frontier, const EngineRun& run) {
     const ProcessId process = startHidden(program, {program, run.project, ENGINE_SETTINGS_NAME});
     if (process == NO_PROCESS) {
         toLogAndConsole(io, engineFailure(program, "could not be started").c_str());
-        return false;
+        return EngineEnd::Failed;
     }
     const ProcessState state =
         waitForProcess(process, settings.wait_limit_ms, settings.poll_interval_ms);
     if (!state.ended) {
-        stopProcess(process);
+        stopProcess(process, settings.stop_grace_ms);
+        adoptFilesOfStoppedEngine(process);
+        if (state.stop_requested) {
+            toLogAndConsole(io, engineFailure(program, "was stopped: TARSEL2 was asked to stop by "
+                                                       "signal " +
+                                                           std::to_string(stopSignal()))
+                                    .c_str());
+            return EngineEnd::Stopped;
+        }
         std::ostringstream what;
         what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
              << " seconds and was stopped";
         toLogAndConsole(io, engineFailure(program, what.str()).c_str());
-        return false;
+        return EngineEnd::Failed;
     }
     if (state.signalled) {
+        adoptFilesOfStoppedEngine(process);
         toLogAndConsole(
             io,
             engineFailure(program, "was ended by signal " + std::to_string(state.status)).c_str());
-        return false;
+        // A signal to the whole process group (Ctrl-C) ends the engine and
+        // asks the driver to stop alike.
+        return stopRequested() ? EngineEnd::Stopped : EngineEnd::Failed;
     }
     const bool marker = fileExists(run.marker);
     if (state.status != 0 || !marker) {
@@ -91,41 +139,49 @@ bool runEngine(TFrontier& frontier, const EngineRun& run) {
             toLogAndConsole(io,
                             my_string("The completion marker ") + run.marker + " was not written");
         }
-        return false;
+        return stopRequested() ? EngineEnd::Stopped : EngineEnd::Failed;
     }
     // The engine has ended and its marker says the run is complete: its
     // files are all written, so they are read at once.
-    return true;
+    return EngineEnd::Ran;
 }
 
-// The group structure section, appended to the work project, every line
-// flushed: the groups 0 to K - 1 with the names of their populations.
-bool appendGroupStructure(TFrontier& frontier) {
-    std::ofstream out(WORK_PROJECT_NAME, std::ios::out | std::ios::app);
-    if (!out.is_open()) {
-        toLogAndConsole(frontier.streams(),
-                        my_string("Unable to open the work project ") + WORK_PROJECT_NAME + " !");
-        return false;
+ExchangeResult resultOf(EngineEnd end) {
+    switch (end) {
+    case EngineEnd::Ran:
+        return ExchangeResult::Done;
+    case EngineEnd::Stopped:
+        return ExchangeResult::Stopped;
+    case EngineEnd::Failed:
+        break;
     }
+    return ExchangeResult::EngineFailed;
+}
+
+// The group structure section, appended to the work project, which is
+// written anew whole: the groups 0 to K - 1 with the names of their
+// populations.
+bool appendGroupStructure(TFrontier& frontier) {
+    std::string bytes;
+    const bool read = readWholeFile(WORK_PROJECT_NAME, bytes);
+    std::ostringstream out;
     const int K = frontier.parameters().NUM_GROUPS;
     Sample& populations = frontier.populations();
-    out << "#Definition of the group structure:" << std::endl
-        << "[[Structure]]" << std::endl
-        << std::endl
-        << "StructureName=\"" << K << " groups of populations\"" << std::endl
-        << "NbGroups=" << K << std::endl;
+    out << "#Definition of the group structure:\n"
+        << "[[Structure]]\n"
+        << "\n"
+        << "StructureName=\"" << K << " groups of populations\"\n"
+        << "NbGroups=" << K << "\n";
     for (int g = 0; g < K; ++g) {
-        out << "Group={" << std::endl;
+        out << "Group={\n";
         for (int i = 0; i < populations.size(); ++i) {
             if (populations[i].group_index() == g) {
-                out << "   " << populations[i].name() << std::endl;
+                out << "   " << populations[i].name() << "\n";
             }
         }
-        out << "}" << std::endl;
+        out << "}\n";
     }
-    out.close();
-    noteWorkFile(WORK_PROJECT_NAME);
-    if (out.fail()) {
+    if (!read || !writeWorkFile(WORK_PROJECT_NAME, bytes + out.str())) {
         toLogAndConsole(frontier.streams(),
                         my_string("Unable to write the work project ") + WORK_PROJECT_NAME + " !");
         return false;
@@ -156,22 +212,35 @@ bool workNamesAreFree(TFrontier& frontier) {
     return false;
 }
 
-bool copyInputProject(TFrontier& frontier) {
+ProjectCopy copyInputProject(TFrontier& frontier) {
     const my_string& source = frontier.parameters().project_file_name;
-    if (copyFile(source.c_str(), WORK_PROJECT_NAME)) {
-        noteWorkFile(WORK_PROJECT_NAME);
-        return true;
+    DriverStreams& io = frontier.streams();
+    if (inputKind(source.c_str()) == InputKind::NotRegular) {
+        (void)removeWorkFile(WORK_PROJECT_NAME);
+        toLogAndConsole(io, my_string("The project file ") + source.c_str() +
+                                " is not a regular file: it is not read !");
+        return ProjectCopy::InputUnreadable;
     }
-    // A stale copy of an earlier run must not be checked or analysed instead.
-    (void)removeWorkFile(WORK_PROJECT_NAME);
-    toLogAndConsole(frontier.streams(), my_string("Unable to copy the project file ") +
-                                            source.c_str() + " to " + WORK_PROJECT_NAME + " !");
-    return false;
+    std::string bytes;
+    if (!readWholeFile(source.c_str(), bytes)) {
+        // A stale copy of an earlier run must not be checked or analysed instead.
+        (void)removeWorkFile(WORK_PROJECT_NAME);
+        toLogAndConsole(io, my_string("Unable to copy the project file ") + source.c_str() +
+                                " to " + WORK_PROJECT_NAME + " !");
+        return ProjectCopy::InputUnreadable;
+    }
+    if (!writeWorkFile(WORK_PROJECT_NAME, bytes)) {
+        (void)removeWorkFile(WORK_PROJECT_NAME);
+        toLogAndConsole(io,
+                        my_string("Unable to write the work project ") + WORK_PROJECT_NAME + " !");
+        return ProjectCopy::NotWritten;
+    }
+    return ProjectCopy::Copied;
 }
 
 ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
     if (!appendGroupStructure(frontier) || !writeEngineSettingsFile(frontier, 0)) {
-        return ExchangeResult::EngineFailed;
+        return ExchangeResult::FileNotWritten;
     }
     for (const char* name : FIRST_RUN_OUTPUTS) {
         (void)removeWorkFile(name);
@@ -179,8 +248,9 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
     // The engine makes the result folder of the work project; the driver
     // removes it after the search.
     noteWorkFolder(ENGINE_RESULT_FOLDER);
-    if (!runEngine(frontier, FIRST_RUN)) {
-        return ExchangeResult::EngineFailed;
+    const EngineEnd end = runEngine(frontier, FIRST_RUN);
+    if (end != EngineEnd::Ran) {
+        return resultOf(end);
     }
     frontier.amova().set_dimensions(frontier.populations().size(),
                                     frontier.parameters().NUM_GROUPS);
@@ -191,15 +261,13 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
 
 ExchangeResult runFinalEngineBuild(TFrontier& frontier, int constrained) {
     if (!writeEngineSettingsFile(frontier, 1)) {
-        return ExchangeResult::EngineFailed;
+        return ExchangeResult::FileNotWritten;
     }
     (void)removeWorkFile(FINAL_GEO_RUN.marker);
     if (constrained == 0) {
         (void)removeWorkFile(FINAL_NOGEO_RUN.marker);
     }
-    return runEngine(frontier, constrained != 0 ? FINAL_GEO_RUN : FINAL_NOGEO_RUN)
-               ? ExchangeResult::Done
-               : ExchangeResult::EngineFailed;
+    return resultOf(runEngine(frontier, constrained != 0 ? FINAL_GEO_RUN : FINAL_NOGEO_RUN));
 }
 
 void removeWorkFiles(TFrontier& frontier) {

@@ -8,11 +8,13 @@
 // from a search path. A run ends when its program ends: successfully only
 // with status 0 and its completion marker written; a program that cannot be
 // started, fails, or passes the wait limit (it is then stopped) ends the run
-// as failed. The driver's own work files are removed by removeWorkFiles.
-// Every work file and the engine's result folder of the work project are
-// work files of the register (grouping/work_files.h): a run starts only when
-// no file that a run did not write stands under one of their names, and it
-// removes only what a run wrote.
+// as failed; a stop request (SIGINT, SIGTERM, SIGHUP) stops the engine and
+// ends the run as stopped. The driver's own work files are written whole
+// (grouping/driver_files.h) and removed by removeWorkFiles. Every work file
+// and the engine's result folder of the work project are work files of the
+// register (grouping/work_files.h): a run starts only when no file that a
+// run did not write stands under one of their names, and it removes only
+// what a run wrote.
 #pragma once
 
 #include "grouping/frontier.h"
@@ -25,9 +27,18 @@ inline constexpr const char* FINAL_PROJECT_NOGEO = "TARSEL2_finaltruct_nogeo.vxp
 
 // How an engine run of the exchange ended.
 enum class ExchangeResult {
-    Done,         // the engine ran (and, for the first run, the sums were read)
-    SumsRefused,  // first run: a distance-sum file was missing or refused
-    EngineFailed, // the engine could not be started, failed or was stopped
+    Done,           // the engine ran (and, for the first run, the sums were read)
+    SumsRefused,    // first run: a distance-sum file was missing or refused
+    EngineFailed,   // the engine could not be started, failed or passed the wait limit
+    FileNotWritten, // a work file for the run could not be written; no engine ran
+    Stopped,        // a stop request stopped the engine
+};
+
+// How the copy of the input project ended.
+enum class ProjectCopy {
+    Copied,
+    InputUnreadable, // the input project is no regular file or cannot be read
+    NotWritten,      // the work project could not be written
 };
 
 // True when no file that a run did not write stands under a work name of
@@ -38,9 +49,9 @@ enum class ExchangeResult {
 
 // Copies the input project (FILE_NAME + ".vxp") in binary to "proj_AMO.vxp",
 // replacing any old copy (the search checked the work names before it
-// began). False when the copy failed; no old copy is then left behind, and
-// the refusal is on the long log and the console.
-[[nodiscard]] bool copyInputProject(TFrontier& frontier);
+// began). When the copy failed, no old copy is left behind and the refusal
+// is on the long log and the console.
+[[nodiscard]] ProjectCopy copyInputProject(TFrontier& frontier);
 
 // Appends the current grouping (the populations' group indices) as the
 // group structure of the work project, writes the engine settings, runs
@@ -59,6 +70,14 @@ enum class ExchangeResult {
 // removes the work files of the exchange and the engine's result folder of
 // the work project, each only when a run wrote it. Absent files are
 // skipped; removal failures are silent.
+//
+// An engine stopped during its run may have put a work file in place
+// without entering it in the register yet, and may leave its temporary
+// files (the final name, ".tmp", its process id, "_" and a number). Since
+// no file that a run did not write stood under a work name when the search
+// began, what then stands there unregistered is the stopped engine's: the
+// exchange enters it, so that it goes with the other work files, and
+// removes the stopped engine's temporary files.
 void removeWorkFiles(TFrontier& frontier);
 
 // Whether a status query of the name succeeds.

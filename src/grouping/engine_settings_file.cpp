@@ -1,10 +1,9 @@
 #include "grouping/engine_settings_file.h"
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include "grouping/work_files.h"
+#include "grouping/driver_files.h"
 
 namespace grouping {
 
@@ -757,7 +756,7 @@ std::string ruleOf(const char* title) {
 } // namespace
 
 bool writeEngineSettingsFile(TFrontier& frontier, int final_flag) {
-    std::ofstream out(ENGINE_SETTINGS_NAME, std::ios::out | std::ios::trunc);
+    std::ostringstream out;
     for (const char* line : HEADER) {
         out << line << '\n';
     }
@@ -783,9 +782,8 @@ bool writeEngineSettingsFile(TFrontier& frontier, int final_flag) {
             out << '\n';
         }
     }
-    out.close();
-    noteWorkFile(ENGINE_SETTINGS_NAME);
-    if (out.fail()) {
+    // Written whole or not at all: a cut settings file never stays behind.
+    if (!writeWorkFile(ENGINE_SETTINGS_NAME, out.str())) {
         toLogAndConsole(frontier.streams(), my_string("Unable to write the engine settings file ") +
                                                 ENGINE_SETTINGS_NAME + " !");
         return false;

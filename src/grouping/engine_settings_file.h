@@ -16,9 +16,10 @@ inline constexpr const char* ENGINE_SETTINGS_NAME = "vxl_run.vxs";
 inline constexpr int ENGINE_SETTINGS_LINES = 623;
 inline constexpr int ENGINE_SETTINGS_KEYS = 111;
 
-// Creates "vxl_run.vxs" anew; final flag 0 for the first run, 1 for the final
-// runs. False when the file could not be written, after saying so on the
-// long log and the console.
+// Creates "vxl_run.vxs" anew, whole, and enters it in the register of work
+// files; final flag 0 for the first run, 1 for the final runs. False when
+// the file could not be written, after saying so on the long log and the
+// console; the name is then left without a file of this run.
 [[nodiscard]] bool writeEngineSettingsFile(TFrontier& frontier, int final_flag);
 
 } // namespace grouping

@@ -1,10 +1,14 @@
 #include "grouping/geographic_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <utility>
+
+#include "grouping/driver_files.h"
 
 namespace grouping {
 
@@ -38,12 +42,51 @@ struct Range {
     double scale(double v) const { return (v - min) / width(); }
 };
 
+// The longitude and the latitude in degrees that the web map reads x and y as.
+constexpr double MAX_LONGITUDE = 180.0;
+constexpr double MAX_LATITUDE = 90.0;
+
+bool withinDegrees(const TPopulation& p) {
+    return std::fabs(p.x()) <= MAX_LONGITUDE && std::fabs(p.y()) <= MAX_LATITUDE;
+}
+
+// The map page shows x as the longitude and y as the latitude in degrees:
+// coordinates of another kind (metres, a grid of the study area) are said,
+// once, with the first population that has them.
+void warnOfCoordinatesBeyondDegrees(Sample& populations, DriverStreams& io) {
+    int beyond = 0;
+    int first = -1;
+    for (int i = 0; i < populations.size(); ++i) {
+        if (!withinDegrees(populations[i])) {
+            first = beyond == 0 ? i : first;
+            ++beyond;
+        }
+    }
+    if (beyond == 0) {
+        return;
+    }
+    const TPopulation& p = populations[first];
+    std::ostringstream said;
+    said << "Warning: the coordinates of " << beyond << " of the " << populations.size()
+         << " populations lie outside -180 to 180 (x, the longitude) or -90 to 90 (y, the "
+            "latitude), the first of them "
+         << p.name() << " (" << p.x() << ", " << p.y() << ")";
+    toLogAndConsole(io, said.str().c_str());
+    toLogAndConsole(io, "The web map reads the coordinates as degrees and cannot place these "
+                        "populations; the offline map draws all of them on a plain x/y grid");
+}
+
 } // namespace
 
 int readGeographicFile(Sample& populations, const my_string& file_name, DriverStreams& io) {
-    std::ifstream in(file_name.c_str());
     endLine(io.long_log, SECTION_RULE);
     endLine(io.long_log, "Reading the geographic input file !");
+    if (inputKind(file_name.c_str()) == InputKind::NotRegular) {
+        refusalToLogAndConsole(io, my_string("The geographic file ") + file_name.c_str() +
+                                       " is not a regular file: it is not read !");
+        return 0;
+    }
+    std::ifstream in(file_name.c_str());
     if (!in.is_open()) {
         refusalToLogAndConsole(io, my_string("Unable to open the geographic file ") +
                                        file_name.c_str() + " !");
@@ -55,6 +98,7 @@ int readGeographicFile(Sample& populations, const my_string& file_name, DriverSt
         }
         return true;
     });
+    warnOfCoordinatesBeyondDegrees(populations, io);
     return normalizeCoordinates(populations, file_name, io);
 }
 

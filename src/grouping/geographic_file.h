@@ -12,8 +12,10 @@
 namespace grouping {
 
 // Reads the file into the population set and scales the coordinates. 0 after
-// a refusal on the long log and the console (a file that cannot be opened,
-// an axis without range); 1 otherwise.
+// a refusal on the long log and the console (a file that is no regular file
+// or cannot be opened, an axis without range); 1 otherwise. Coordinates
+// outside -180 to 180 (x) or -90 to 90 (y), which the web map cannot read as
+// degrees, are warned of on the long log and the console.
 [[nodiscard]] int readGeographicFile(Sample& populations, const my_string& file_name,
                                      DriverStreams& io);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "grouping/engine_exchange.h"
+#include "grouping/work_files.h"
 
 namespace grouping {
 
@@ -75,34 +76,53 @@ int genotypicDataOfLine(const my_string& line) {
     return whole_number && std::trunc(v) == 1.0 ? 1 : 0;
 }
 
-int compareInputFiles(TFrontier& frontier) {
+namespace {
+
+InputCheck checkWorkProject(TFrontier& frontier) {
     DriverStreams& io = frontier.streams();
-    toLogAndConsole(io, SECTION_RULE);
-    toLogAndConsole(io, "Comparing input files");
-    if (!copyInputProject(frontier)) {
-        return 0;
+    switch (copyInputProject(frontier)) {
+    case ProjectCopy::Copied:
+        break;
+    case ProjectCopy::InputUnreadable:
+        return InputCheck::ProjectUnreadable;
+    case ProjectCopy::NotWritten:
+        return InputCheck::NotWritten;
     }
     std::ifstream project(WORK_PROJECT_NAME);
     if (!sampleNamesMatch(project, frontier.populations(), io)) {
-        return 0;
+        return InputCheck::Mismatch;
     }
     project.clear();
     project.seekg(0);
     frontier.set_individual_level(0);
-    bool ok = true;
+    bool structure = false;
     forEachLine(project, [&](const my_string& line) {
         const int genotypic = genotypicDataOfLine(line);
         if (genotypic != NOT_GENOTYPIC_DATA_LINE) {
             frontier.set_individual_level(genotypic);
         }
-        if (line.contains("[[Structure]]")) {
+        if (line.contains("[[Structure]]") && !structure) {
             toLogAndConsole(io, "A genetic structure is defined in the .vxp file. TARSEL 2 can "
                                 "not handle it. Please remove it !");
-            ok = false;
+            structure = true;
         }
         return true;
     });
-    return ok ? 1 : 0;
+    return structure ? InputCheck::StructureDefined : InputCheck::Agree;
+}
+
+} // namespace
+
+InputCheck compareInputFiles(TFrontier& frontier) {
+    DriverStreams& io = frontier.streams();
+    toLogAndConsole(io, SECTION_RULE);
+    toLogAndConsole(io, "Comparing input files");
+    const InputCheck found = checkWorkProject(frontier);
+    if (found != InputCheck::Agree) {
+        // Nothing of a refused input stays behind.
+        (void)removeWorkFile(WORK_PROJECT_NAME);
+    }
+    return found;
 }
 
 } // namespace grouping

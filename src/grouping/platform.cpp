@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -41,6 +44,54 @@ bool nullStreams(posix_spawn_file_actions_t& actions) {
            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, NULL_DEVICE, O_WRONLY, 0) ==
                0 &&
            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, NULL_DEVICE, O_WRONLY, 0) == 0;
+}
+
+// The signals that ask the driver to stop, and their actions before it
+// caught them.
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction saved_actions[std::size(STOP_SIGNALS)];
+bool caught = false;
+
+// The stop request: the signal's number, and the pipe whose read end the
+// waits watch (both ends close on exec, so no engine inherits them).
+volatile std::sig_atomic_t stop_signal = 0;
+int stop_pipe[2] = {-1, -1};
+
+void noteStopRequest(int signal_number) {
+    const int saved_errno = errno;
+    stop_signal = signal_number;
+    if (stop_pipe[1] >= 0) {
+        const char byte = 1;
+        // A full pipe already carries a request; nothing is lost.
+        [[maybe_unused]] const ssize_t written = ::write(stop_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+// Empties the pipe of earlier requests.
+void drainStopPipe() {
+    char buffer[64];
+    while (stop_pipe[0] >= 0 && ::read(stop_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Waits until the descriptor `ends` (or, with none, the time) says the
+// process ended, the stop pipe holds a request (when watched), or
+// `wait_ms` pass.
+void waitForEvent(int ends, bool watch_stop, long long wait_ms, int look_interval_ms) {
+    pollfd watch[2];
+    nfds_t n = 0;
+    int timeout = static_cast<int>(std::min<long long>(wait_ms, INT_MAX));
+    if (ends >= 0) {
+        watch[n++] = pollfd{ends, POLLIN, 0};
+    } else {
+        timeout = static_cast<int>(std::min<long long>(wait_ms, std::max(look_interval_ms, 1)));
+    }
+    if (watch_stop && stop_pipe[0] >= 0) {
+        watch[n++] = pollfd{stop_pipe[0], POLLIN, 0};
+    }
+    // An interrupted poll (a signal) returns early; the caller looks again.
+    (void)::poll(watch, n, timeout);
 }
 
 ProcessState stateOf(int raw) {
@@ -99,7 +150,23 @@ ProcessState pollProcess(ProcessId process) {
     return stateOf(raw);
 }
 
-ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_interval_ms) {
+namespace {
+
+// A descriptor of the process that becomes readable when it ends, where the
+// system offers one (Linux 5.3 and later); -1 otherwise.
+int processDescriptor(ProcessId process) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+#else
+    (void)process;
+    return -1;
+#endif
+}
+
+// Waits as waitForProcess does; a stop request ends the wait only when
+// `watch_stop` is set.
+ProcessState waitUntil(ProcessId process, long long limit_ms, int look_interval_ms,
+                       bool watch_stop) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const auto left_ms = [&]() {
@@ -107,29 +174,18 @@ ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_inte
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         return std::max(0LL, limit_ms - waited);
     };
-    // A descriptor of the process that becomes readable when it ends, where
-    // the system offers one (Linux 5.3 and later).
-    int ends = -1;
-#ifdef SYS_pidfd_open
-    ends = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
-#endif
+    const int ends = processDescriptor(process);
     ProcessState state = pollProcess(process);
     while (!state.ended) {
+        if (watch_stop && stopRequested()) {
+            state.stop_requested = true;
+            break;
+        }
         const long long left = left_ms();
         if (left == 0) {
             break;
         }
-        if (ends >= 0) {
-            pollfd watch{ends, POLLIN, 0};
-            const int r = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-            if (r < 0 && errno != EINTR) {
-                ::close(ends);
-                ends = -1;
-            }
-        } else {
-            sleepMilliseconds(
-                static_cast<int>(std::min<long long>(left, std::max(look_interval_ms, 1))));
-        }
+        waitForEvent(ends, watch_stop, left, look_interval_ms);
         state = pollProcess(process);
     }
     if (ends >= 0) {
@@ -138,11 +194,63 @@ ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_inte
     return state;
 }
 
-void stopProcess(ProcessId process) {
+} // namespace
+
+ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_interval_ms) {
+    return waitUntil(process, limit_ms, look_interval_ms, true);
+}
+
+void stopProcess(ProcessId process, int grace_ms) {
+    constexpr int LOOK_INTERVAL_MS = 50;
+    ::kill(process, SIGTERM);
+    if (waitUntil(process, grace_ms, LOOK_INTERVAL_MS, false).ended) {
+        return;
+    }
     ::kill(process, SIGKILL);
     int raw = 0;
     while (::waitpid(process, &raw, 0) < 0 && errno == EINTR) {
     }
+}
+
+void catchStopSignals() {
+    if (stop_pipe[0] < 0 && ::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        stop_pipe[0] = stop_pipe[1] = -1; // the flag alone still stops the search
+    }
+    drainStopPipe();
+    stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = noteStopRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no restart: a read of the console ends on the signal
+    for (size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+        if (!caught) {
+            ::sigaction(STOP_SIGNALS[k], nullptr, &saved_actions[k]);
+        }
+        // A signal ignored when the driver started (nohup, a job in the
+        // background) stays ignored.
+        if (saved_actions[k].sa_handler != SIG_IGN) {
+            ::sigaction(STOP_SIGNALS[k], &action, nullptr);
+        }
+    }
+    caught = true;
+}
+
+void releaseStopSignals() {
+    if (!caught) {
+        return;
+    }
+    for (size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+        ::sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+    }
+    caught = false;
+}
+
+bool stopRequested() {
+    return stop_signal != 0;
+}
+
+int stopSignal() {
+    return static_cast<int>(stop_signal);
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -154,15 +262,32 @@ bool pathExists(const char* name) {
     return fs::exists(name, ec);
 }
 
+bool isRegularFile(const char* name) {
+    struct stat st {};
+    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool nameIsTaken(const char* name) {
+    struct stat st {};
+    return ::lstat(name, &st) == 0;
+}
+
+bool createNewFile(const char* name) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool renameFile(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
 bool removeFile(const char* name) {
     std::error_code ec;
     return fs::remove(name, ec);
-}
-
-bool copyFile(const char* from, const char* to) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
 }
 
 void removeEngineResultFolder() {

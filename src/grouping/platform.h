@@ -1,10 +1,13 @@
 // The grouping driver's layer over the operating system: starting an engine
 // program as a separate process without a shell and with its standard
 // streams on the null device, asking whether it has ended, stopping it,
-// sleeping, and the file operations of the exchange (existence, removal,
-// copy, and the removal of the engine's work result folder). Nothing here
-// knows the driver's types; it owns no state beyond the processes it starts,
-// which its caller must see ended (waitForProcess) or stop (stopProcess).
+// sleeping, the stop requests that SIGINT, SIGTERM and SIGHUP make during a
+// search, and the file operations of the driver (existence, the kind of a
+// file, exclusive creation, renaming, removal, and the removal of the
+// engine's work result folder). Nothing here knows the driver's types; it
+// owns no state beyond the processes it starts, which its caller must see
+// ended (waitForProcess) or stop (stopProcess), and the note of a stop
+// request with the pipe that carries it to the waits.
 #pragma once
 
 #include <string>
@@ -28,8 +31,9 @@ inline constexpr ProcessId NO_PROCESS = -1;
 // reaped and its id must not be used again.
 struct ProcessState {
     bool ended = false;
-    bool signalled = false; // ended by a signal, whose number is `status`
-    int status = 0;         // the exit status, or the signal number
+    bool signalled = false;      // ended by a signal, whose number is `status`
+    int status = 0;              // the exit status, or the signal number
+    bool stop_requested = false; // the wait ended early on a stop request
 };
 
 // Looks without waiting.
@@ -37,21 +41,51 @@ ProcessState pollProcess(ProcessId process);
 
 // Waits until the process ends, and at most `limit_ms` milliseconds: the
 // system tells of the end when it happens where it can (a process
-// descriptor), else the process is looked at every `look_interval_ms`.
-// The state says whether it ended (and was reaped) within the limit.
+// descriptor), else the process is looked at every `look_interval_ms`. A
+// stop request (catchStopSignals) ends the wait at once, with the process
+// still running and `stop_requested` set. The state says whether it ended
+// (and was reaped) within the limit.
 ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_interval_ms);
 
-// Stops the process at once and reaps it.
-void stopProcess(ProcessId process);
+// Stops the process and reaps it: asks it to end (SIGTERM), gives it
+// `grace_ms` milliseconds to do so, then ends it (SIGKILL). Returns only
+// once the process is gone.
+void stopProcess(ProcessId process, int grace_ms);
+
+// ---- Stop requests ----
+// While caught, SIGINT, SIGTERM and SIGHUP do nothing but note the request
+// (the signal's number, and a byte on a pipe that waitForProcess watches);
+// the driver looks at the note where it waits for an engine and between the
+// steps of its search, stops its engine, removes its work files and ends.
+// Engine programs started meanwhile get the default actions back.
+
+// Catches the three signals and forgets any earlier request. A signal that
+// is ignored (as nohup ignores SIGHUP) stays ignored.
+void catchStopSignals();
+// Gives the three signals back the actions they had before catchStopSignals.
+void releaseStopSignals();
+// Whether a caught signal asked the driver to stop.
+bool stopRequested();
+// The number of the signal that asked, 0 when none did.
+int stopSignal();
 
 void sleepMilliseconds(int milliseconds);
 
 // Whether a status query of the name succeeds.
 bool pathExists(const char* name);
+// Whether the name leads to a regular file (a link is followed): a folder, a
+// pipe or a device never is, and is never opened to find out.
+bool isRegularFile(const char* name);
+// Whether anything, a link included, stands under the name.
+bool nameIsTaken(const char* name);
+// Creates a new, empty file under the name, only when nothing (not even a
+// link) stands there; false otherwise.
+[[nodiscard]] bool createNewFile(const char* name);
+// Puts the file `from` in place under the name `to`, replacing a file or a
+// link there (never writing through it); false when it could not.
+[[nodiscard]] bool renameFile(const char* from, const char* to);
 // Removes a file (or a link, never its target); false when it could not.
 bool removeFile(const char* name);
-// Copies a file byte for byte, replacing the target; false when it could not.
-bool copyFile(const char* from, const char* to);
 
 // Removes the engine's result folder of the work project, "proj_AMO.res" in
 // the working directory, with everything in it. A link of that name loses

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "grouping/driver_files.h"
 #include "grouping/engine_exchange.h"
 #include "grouping/platform.h"
 
@@ -121,13 +122,15 @@ void placeLocalScript(const MapScriptSettings& settings, DriverStreams& io) {
     if (fs::equivalent(source, LOCAL_MAP_SCRIPT, ec)) {
         return; // the run works in the driver's own folder
     }
-    if (!copyFile(source.string().c_str(), LOCAL_MAP_SCRIPT)) {
+    std::string script;
+    if (!readWholeFile(source.string().c_str(), script) ||
+        !writeWholeFile(LOCAL_MAP_SCRIPT, script)) {
         toLogAndConsole(io, my_string("Unable to copy the map script ") + source.string().c_str() +
                                 " beside the map page: the page shows no map");
     }
 }
 
-// The structure text of the best grouping, each line ended and flushed.
+// The structure text of the best grouping, each line ended.
 void appendStructure(std::ostream& out, const std::vector<TGroup>& best) {
     out << "#Definition of the group structure:" << std::endl
         << "[[Structure]]" << std::endl
@@ -186,7 +189,7 @@ bool writeResultMap(TFrontier& frontier, int constrained, const std::vector<TGro
         longitude /= populations.size();
     }
 
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
+    std::ostringstream out;
     writeLines(out, PAGE_HEAD);
     tabs(out, 3) << address << "\n";
     writeLines(out, PAGE_SCRIPT_START);
@@ -210,8 +213,7 @@ bool writeResultMap(TFrontier& frontier, int constrained, const std::vector<TGro
         }
     }
     writeLines(out, PAGE_TAIL);
-    out.close();
-    if (out.fail()) {
+    if (!writeWholeFile(name, out.str())) {
         toLogAndConsole(io, my_string("Unable to write the map page ") + name + " !");
         return false;
     }
@@ -226,37 +228,44 @@ FinalFilesResult writeFinalStructureProject(TFrontier& frontier, int constrained
     DriverStreams& io = frontier.streams();
     const char* project = constrained != 0 ? FINAL_PROJECT_GEO : FINAL_PROJECT_NOGEO;
     const my_string& input = frontier.parameters().project_file_name;
-    bool made = true;
-    bool engine_failed = false;
-    std::ofstream out;
-    if (!copyFile(input.c_str(), project)) {
+    FinalFilesResult result = FinalFilesResult::Written;
+    std::string bytes;
+    if (!readWholeFile(input.c_str(), bytes)) {
         toLogAndConsole(io, my_string("Unable to copy the project file ") + input.c_str() + " to " +
                                 project + " !");
-        made = false;
+        result = FinalFilesResult::Incomplete;
     } else {
-        out.open(project, std::ios::out | std::ios::app);
-        appendStructure(out, best);
-        if (!out.good()) {
+        std::ostringstream structure;
+        appendStructure(structure, best);
+        if (!writeWholeFile(project, bytes + structure.str())) {
             toLogAndConsole(io,
                             my_string("Unable to write the final project file ") + project + " !");
-            made = false;
+            result = FinalFilesResult::NotWritten;
         }
     }
-    if (made) {
-        engine_failed = runFinalEngineBuild(frontier, constrained) == ExchangeResult::EngineFailed;
+    if (result == FinalFilesResult::Written) {
+        switch (runFinalEngineBuild(frontier, constrained)) {
+        case ExchangeResult::Done:
+            break;
+        case ExchangeResult::Stopped:
+            return FinalFilesResult::Stopped;
+        case ExchangeResult::FileNotWritten:
+            result = FinalFilesResult::NotWritten;
+            break;
+        case ExchangeResult::EngineFailed:
+        case ExchangeResult::SumsRefused:
+            result = FinalFilesResult::EngineFailed;
+            break;
+        }
     } else {
-        // A project holding only the structure, or one of an earlier run,
-        // must not pass for this run's.
-        out.close();
+        // A final project of an earlier run must not pass for this run's.
         removeFile(project);
         toLogAndConsole(io, my_string("The final run on ") + project + " is skipped");
     }
-    const bool page = writeResultMap(frontier, constrained, best);
-    out.close();
-    if (engine_failed) {
-        return FinalFilesResult::EngineFailed;
+    if (!writeResultMap(frontier, constrained, best) && result == FinalFilesResult::Written) {
+        result = FinalFilesResult::NotWritten;
     }
-    return made && page ? FinalFilesResult::Written : FinalFilesResult::Incomplete;
+    return result;
 }
 
 } // namespace grouping

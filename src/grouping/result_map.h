@@ -4,7 +4,8 @@
 // satellite web map, one colour per group. The flag says which search: 1 the
 // constrained one ("TARSEL2_finaltruct_geo.vxp", "TARSEL2_results_geo.htm"),
 // 0 the unconstrained one ("..._nogeo"). Both files lie in the working
-// directory and replace those of an earlier run.
+// directory and replace those of an earlier run (a link under their names
+// is replaced, never written through).
 #pragma once
 
 #include <string>
@@ -21,20 +22,25 @@ inline constexpr int MAP_IMAGES = 15;
 
 enum class FinalFilesResult {
     Written,      // the final project, its final run and the page are made
-    Incomplete,   // a file could not be made (said on the long log and the console)
+    Incomplete,   // the input project could not be read again for the final project
+    NotWritten,   // a file could not be written (said on the long log and the console)
     EngineFailed, // the final engine run failed; the page is written all the same
+    Stopped,      // a stop request stopped the final engine run; no page is written
 };
 
-// Copies the input project to the final project file of the flag, appends
-// the structure of the best grouping (each member a tab and its name), runs
-// the final engine build on it and writes the map page. When the copy or the
-// appending fails, the final project is removed, its final run is skipped
-// and the page is still written.
+// Writes the final project file of the flag, whole: the input project with
+// the structure of the best grouping appended (each member a tab and its
+// name); runs the final engine build on it and writes the map page. When the
+// input cannot be read or the final project cannot be written, no final
+// project of the flag is left, its final run is skipped and the page is
+// still written.
 [[nodiscard]] FinalFilesResult writeFinalStructureProject(TFrontier& frontier, int constrained,
                                                           const std::vector<TGroup>& best);
 
-// Writes the map page of the flag for the best grouping. False when the page
-// could not be written (said on the long log and the console).
+// Writes the map page of the flag for the best grouping, whole, and, for the
+// offline map, puts the offline script beside it. False when the page could
+// not be written (said on the long log and the console); a script that
+// could not be put there is said and leaves the page as it is.
 [[nodiscard]] bool writeResultMap(TFrontier& frontier, int constrained,
                                   const std::vector<TGroup>& best);
 

@@ -4,12 +4,14 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "grouping/annealing.h"
 #include "grouping/engine_exchange.h"
 #include "grouping/initial_configuration.h"
 #include "grouping/input_check.h"
+#include "grouping/platform.h"
 #include "grouping/result_map.h"
 
 namespace grouping {
@@ -110,14 +112,15 @@ bool buildAdjacency(TFrontier& frontier) {
     return false;
 }
 
-// The processes of one search, process 0 from the current grouping.
+// The processes of one search, process 0 from the current grouping; a stop
+// request ends them.
 void runProcesses(TFrontier& frontier, const SearchKind& kind) {
     DriverStreams& io = frontier.streams();
     frontier.set_best_fct(NO_BEST_FCT);
     toLogAndConsole(io, kind.banner);
     toLogAndConsole(io, "\n\nSA process: 0");
     kind.anneal(frontier);
-    for (int p = 1; p < frontier.parameters().NUM_INIT_CONDS; ++p) {
+    for (int p = 1; p < frontier.parameters().NUM_INIT_CONDS && !stopRequested(); ++p) {
         buildInitialConfiguration(frontier);
         io.long_log << "\n\nSA process: " << p << std::endl;
         io.console << "SA process: " << p << std::endl;
@@ -166,7 +169,9 @@ bool reportFinalGroups(TFrontier& frontier, const SearchKind& kind) {
 SearchOutcome runOneSearch(TFrontier& frontier, const SearchKind& kind) {
     runProcesses(frontier, kind);
     SearchOutcome outcome = SearchOutcome::Ran;
-    if (!reportFinalGroups(frontier, kind)) {
+    if (stopRequested()) {
+        outcome = SearchOutcome::Stopped; // no report of a search cut short
+    } else if (!reportFinalGroups(frontier, kind)) {
         outcome = SearchOutcome::Incomplete;
     } else if (frontier.parameters().SIMULATIONS == 0) {
         switch (writeFinalStructureProject(frontier, kind.constrained, (frontier.*kind.best)())) {
@@ -174,6 +179,12 @@ SearchOutcome runOneSearch(TFrontier& frontier, const SearchKind& kind) {
             break;
         case FinalFilesResult::Incomplete:
             outcome = SearchOutcome::Incomplete;
+            break;
+        case FinalFilesResult::NotWritten:
+            outcome = SearchOutcome::FileNotWritten;
+            break;
+        case FinalFilesResult::Stopped:
+            outcome = SearchOutcome::Stopped;
             break;
         case FinalFilesResult::EngineFailed:
             return SearchOutcome::EngineRunFailed;
@@ -183,15 +194,36 @@ SearchOutcome runOneSearch(TFrontier& frontier, const SearchKind& kind) {
     return outcome;
 }
 
+// The end of a search that the work files of the search are gone with.
+SearchOutcome endWithoutWorkFiles(TFrontier& frontier, SearchOutcome outcome) {
+    removeWorkFiles(frontier);
+    return outcome;
+}
+
 } // namespace
 
 SearchOutcome seedAndRunSearch(TFrontier& frontier) {
     const unsigned int seed = static_cast<unsigned int>(std::time(nullptr) % 1000);
     frontier.random().seed(seed);
-    std::ostream& log = frontier.streams().long_log;
-    endLine(log, SECTION_RULE);
-    log << "\nRandom generator initialized with : " << seed << std::endl;
-    return runGroupSearch(frontier);
+    DriverStreams& io = frontier.streams();
+    endLine(io.long_log, SECTION_RULE);
+    io.long_log << "\nRandom generator initialized with : " << seed << std::endl;
+    catchStopSignals();
+    SearchOutcome outcome = runGroupSearch(frontier);
+    if (stopRequested()) {
+        // Whatever the search reached, the driver was asked to end: it does
+        // not wait for a character either.
+        if (outcome == SearchOutcome::EngineRunFailed) {
+            removeWorkFiles(frontier);
+        }
+        outcome = SearchOutcome::Stopped;
+        toLogAndConsole(io, SECTION_RULE);
+        toLogAndConsole(io, my_string("TARSEL2 was asked to stop by signal ") +
+                                std::to_string(stopSignal()).c_str() +
+                                ": the search is stopped and its work files are removed");
+    }
+    releaseStopSignals();
+    return outcome;
 }
 
 SearchOutcome runGroupSearch(TFrontier& frontier) {
@@ -204,10 +236,25 @@ SearchOutcome runGroupSearch(TFrontier& frontier) {
     if (!buildAdjacency(frontier)) {
         return SearchOutcome::Failed;
     }
+    if (stopRequested()) {
+        return SearchOutcome::Stopped;
+    }
     writeSearchHeader(frontier);
-    if (!compareInputFiles(frontier)) {
+    switch (compareInputFiles(frontier)) {
+    case InputCheck::Agree:
+        break;
+    case InputCheck::Mismatch:
         toLogAndConsole(io, INPUT_FILES_REFUSED);
-        return SearchOutcome::Failed;
+        return endWithoutWorkFiles(frontier, SearchOutcome::Failed);
+    case InputCheck::StructureDefined:
+    case InputCheck::ProjectUnreadable:
+        // Their own message says what is wrong; the names may well agree.
+        return endWithoutWorkFiles(frontier, SearchOutcome::Failed);
+    case InputCheck::NotWritten:
+        return endWithoutWorkFiles(frontier, SearchOutcome::FileNotWritten);
+    }
+    if (stopRequested()) {
+        return endWithoutWorkFiles(frontier, SearchOutcome::Stopped);
     }
     endLine(io.long_log, SECTION_RULE);
     endLine(io.long_log, WITH_GEO.homogeneity);
@@ -217,14 +264,18 @@ SearchOutcome runGroupSearch(TFrontier& frontier) {
         break;
     case ExchangeResult::EngineFailed:
         return SearchOutcome::EngineRunFailed;
+    case ExchangeResult::FileNotWritten:
+        return endWithoutWorkFiles(frontier, SearchOutcome::FileNotWritten);
+    case ExchangeResult::Stopped:
+        return endWithoutWorkFiles(frontier, SearchOutcome::Stopped);
     case ExchangeResult::SumsRefused:
         toLogAndConsole(io, SUMS_REFUSED);
-        removeWorkFiles(frontier);
-        return SearchOutcome::Failed;
+        return endWithoutWorkFiles(frontier, SearchOutcome::Failed);
     }
 
     const SearchOutcome geo = runOneSearch(frontier, WITH_GEO);
-    if (geo == SearchOutcome::EngineRunFailed || frontier.parameters().NO_GEO_STRUCTURE == 0) {
+    if (geo == SearchOutcome::EngineRunFailed || geo == SearchOutcome::Stopped ||
+        frontier.parameters().NO_GEO_STRUCTURE == 0) {
         return geo;
     }
     endLine(io.long_log, SECTION_RULE);

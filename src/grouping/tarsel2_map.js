@@ -2,12 +2,17 @@
 // result pages call a small part of a web-map programming interface:
 // google.maps.Map, google.maps.LatLng, google.maps.Marker (position, icon,
 // map) and google.maps.MapTypeId.SATELLITE. This script provides exactly
-// that part, with no map tiles and no network: the map is a plain canvas in
-// the Web Mercator projection at the page's centre and zoom, with a grid of
-// meridians and parallels, and each marker is a dot at its longitude and
-// latitude in the colour its icon file names ("images/blue.png" is blue,
-// "images/bullet-red.png" a smaller red bullet). A legend lists each icon
-// with the number of markers drawn with it.
+// that part, with no map tiles and no network: the map is a plain canvas
+// whose view is fitted to the markers once the page has placed them, and
+// each marker is a dot at its position in the colour its icon file names
+// ("images/blue.png" is blue, "images/bullet-red.png" a smaller red bullet).
+// Positions in degrees (longitudes from -180 to 180, latitudes from -90 to
+// 90) are drawn in the Web Mercator projection with a grid of meridians and
+// parallels; when any position lies outside those ranges the coordinates are
+// no degrees (metres, a grid of the study area), and all the markers are
+// drawn on a plain x/y grid, x to the right and y upwards. A legend lists
+// each icon with the number of markers drawn with it, and how many markers
+// the view shows.
 (function () {
   'use strict';
 
@@ -47,15 +52,40 @@
   LatLng.prototype.lng = function () { return this.lng_; };
   LatLng.prototype.toString = function () { return '(' + this.lat_ + ', ' + this.lng_ + ')'; };
 
-  // World pixel coordinates of a position at a zoom level.
-  function project(latLng, zoom) {
-    var scale = TILE * Math.pow(2, zoom);
+  var MAX_LONGITUDE = 180;
+  var MAX_LATITUDE = 90;
+  var MARGIN = 40; // pixels kept free around the markers
+  var MAX_SCALE = Math.pow(2, 22); // the closest view of markers almost at one place
+  var GRID_LINES = 8; // about as many grid lines across the view
+
+  function inDegrees(latLng) {
+    return Math.abs(latLng.lng()) <= MAX_LONGITUDE && Math.abs(latLng.lat()) <= MAX_LATITUDE;
+  }
+
+  // World coordinates of a position: Web Mercator pixels at zoom 0 for
+  // degrees, the coordinates themselves (y upwards) on a plain grid.
+  function toWorld(latLng, degrees) {
+    if (!degrees) return {x: latLng.lng(), y: -latLng.lat()};
     var sine = Math.sin(latLng.lat() * Math.PI / 180);
     sine = Math.max(-MAX_SINE, Math.min(MAX_SINE, sine));
     return {
-      x: (latLng.lng() + 180) / 360 * scale,
-      y: (0.5 - Math.log((1 + sine) / (1 - sine)) / (4 * Math.PI)) * scale
+      x: (latLng.lng() + 180) / 360 * TILE,
+      y: (0.5 - Math.log((1 + sine) / (1 - sine)) / (4 * Math.PI)) * TILE
     };
+  }
+
+  // The latitude of a Web Mercator world y (the inverse of toWorld).
+  function latitudeOf(worldY) {
+    return Math.asin(Math.tanh((0.5 - worldY / TILE) * 2 * Math.PI)) * 180 / Math.PI;
+  }
+
+  // A round step (1, 2 or 5 times a power of ten) for grid lines over a span.
+  function gridStep(span) {
+    var raw = span / GRID_LINES;
+    if (!(raw > 0) || !isFinite(raw)) return 1;
+    var power = Math.pow(10, Math.floor(Math.log(raw) / Math.LN10));
+    var ratio = raw / power;
+    return power * (ratio < 2 ? 1 : ratio < 5 ? 2 : 5);
   }
 
   function element(tag, style, parent) {
@@ -73,7 +103,8 @@
     this.center_ = options.center || new LatLng(0, 0);
     this.zoom_ = typeof options.zoom === 'number' ? options.zoom : 3;
     this.markers_ = [];
-    this.legendPending_ = false;
+    this.dots_ = [];
+    this.redrawPending_ = false;
     container.innerHTML = '';
     container.style.position = 'relative';
     container.style.overflow = 'hidden';
@@ -87,22 +118,63 @@
       borderRadius: '4px', zIndex: '2'
     }, container);
     this.legend_.setAttribute('aria-label', 'Map legend');
-    this.drawGrid_();
-    this.drawLegend_();
+    var map = this;
+    window.addEventListener('resize', function () { map.redraw_(); });
+    this.redraw_();
   }
 
-  // Screen pixels of a position: the centre of the map lies at the centre
-  // of its container.
+  // The view: degrees or a plain grid, and the centre and scale that show
+  // every marker with a margin (the page's centre and zoom while there is
+  // no marker, or all markers stand at one place).
+  Map.prototype.fitView_ = function () {
+    var degrees = true;
+    for (var i = 0; i < this.markers_.length; i++) {
+      if (!inDegrees(this.markers_[i].position_)) degrees = false;
+    }
+    var width = Math.max(this.container_.clientWidth - 2 * MARGIN, 1);
+    var height = Math.max(this.container_.clientHeight - 2 * MARGIN, 1);
+    var view = {degrees: degrees, center: toWorld(this.center_, degrees),
+                scale: degrees ? Math.pow(2, this.zoom_) : 1};
+    if (this.markers_.length === 0) return view;
+    var low = null, high = null;
+    for (var k = 0; k < this.markers_.length; k++) {
+      var p = toWorld(this.markers_[k].position_, degrees);
+      if (!low) {
+        low = {x: p.x, y: p.y};
+        high = {x: p.x, y: p.y};
+      }
+      low.x = Math.min(low.x, p.x); low.y = Math.min(low.y, p.y);
+      high.x = Math.max(high.x, p.x); high.y = Math.max(high.y, p.y);
+    }
+    view.center = {x: (low.x + high.x) / 2, y: (low.y + high.y) / 2};
+    var spanX = high.x - low.x, spanY = high.y - low.y;
+    if (spanX > 0 || spanY > 0) {
+      view.scale = Math.min(spanX > 0 ? width / spanX : MAX_SCALE,
+                            spanY > 0 ? height / spanY : MAX_SCALE, MAX_SCALE);
+    }
+    return view;
+  };
+
+  // Screen pixels of a position: the centre of the view lies at the centre
+  // of the container.
   Map.prototype.toScreen_ = function (latLng) {
-    var p = project(latLng, this.zoom_);
-    var c = project(this.center_, this.zoom_);
+    var p = toWorld(latLng, this.view_.degrees);
     return {
-      x: p.x - c.x + this.container_.clientWidth / 2,
-      y: p.y - c.y + this.container_.clientHeight / 2
+      x: (p.x - this.view_.center.x) * this.view_.scale + this.container_.clientWidth / 2,
+      y: (p.y - this.view_.center.y) * this.view_.scale + this.container_.clientHeight / 2
     };
   };
 
-  // Meridians and parallels every 10 degrees.
+  // The world point at a screen pixel.
+  Map.prototype.toWorldAt_ = function (x, y) {
+    return {
+      x: (x - this.container_.clientWidth / 2) / this.view_.scale + this.view_.center.x,
+      y: (y - this.container_.clientHeight / 2) / this.view_.scale + this.view_.center.y
+    };
+  };
+
+  // Grid lines at round steps across the view: meridians and parallels in
+  // degrees, or lines of equal x and y on a plain grid.
   Map.prototype.drawGrid_ = function () {
     var width = this.container_.clientWidth;
     var height = this.container_.clientHeight;
@@ -112,30 +184,54 @@
     if (!context) return;
     context.strokeStyle = 'rgba(255,255,255,0.18)';
     context.lineWidth = 1;
-    for (var lng = -180; lng <= 180; lng += 10) {
-      var x = this.toScreen_(new LatLng(0, lng)).x;
+    var topLeft = this.toWorldAt_(0, 0);
+    var bottomRight = this.toWorldAt_(width, height);
+    var degrees = this.view_.degrees;
+    var xLow = degrees ? topLeft.x / TILE * 360 - 180 : topLeft.x;
+    var xHigh = degrees ? bottomRight.x / TILE * 360 - 180 : bottomRight.x;
+    var yLow = degrees ? latitudeOf(bottomRight.y) : -bottomRight.y;
+    var yHigh = degrees ? latitudeOf(topLeft.y) : -topLeft.y;
+    if (degrees) {
+      xLow = Math.max(xLow, -MAX_LONGITUDE); xHigh = Math.min(xHigh, MAX_LONGITUDE);
+      yLow = Math.max(yLow, -85); yHigh = Math.min(yHigh, 85);
+    }
+    var step = gridStep(Math.max(xHigh - xLow, yHigh - yLow));
+    var most = 20 * GRID_LINES; // never more lines, whatever the numbers
+    for (var gx = Math.ceil(xLow / step) * step, nx = 0; gx <= xHigh && nx < most; gx += step, nx++) {
+      var sx = this.toScreen_(new LatLng(0, gx)).x;
       context.beginPath();
-      context.moveTo(x, 0);
-      context.lineTo(x, height);
+      context.moveTo(sx, 0);
+      context.lineTo(sx, height);
       context.stroke();
     }
-    for (var lat = -80; lat <= 80; lat += 10) {
-      var y = this.toScreen_(new LatLng(lat, 0)).y;
+    for (var gy = Math.ceil(yLow / step) * step, ny = 0; gy <= yHigh && ny < most; gy += step, ny++) {
+      var sy = this.toScreen_(new LatLng(gy, degrees ? 0 : xLow)).y;
       context.beginPath();
-      context.moveTo(0, y);
-      context.lineTo(width, y);
+      context.moveTo(0, sy);
+      context.lineTo(width, sy);
       context.stroke();
     }
+  };
+
+  // Fits the view to the markers and draws the grid, the markers and the
+  // legend again.
+  Map.prototype.redraw_ = function () {
+    this.view_ = this.fitView_();
+    this.drawGrid_();
+    for (var i = 0; i < this.dots_.length; i++) {
+      var style = iconStyle(this.markers_[i].icon_);
+      var at = this.toScreen_(this.markers_[i].position_);
+      this.dots_[i].style.left = (at.x - style.size / 2) + 'px';
+      this.dots_[i].style.top = (at.y - style.size / 2) + 'px';
+    }
+    this.drawLegend_();
   };
 
   Map.prototype.addMarker_ = function (marker) {
     this.markers_.push(marker);
     var style = iconStyle(marker.icon_);
-    var at = this.toScreen_(marker.position_);
     var dot = element('div', {
       position: 'absolute',
-      left: (at.x - style.size / 2) + 'px',
-      top: (at.y - style.size / 2) + 'px',
       width: style.size + 'px',
       height: style.size + 'px',
       borderRadius: '50%',
@@ -144,18 +240,32 @@
       boxSizing: 'border-box'
     }, this.layer_);
     dot.title = iconName(marker.icon_) + ' ' + marker.position_.toString();
-    // The legend is drawn once the page has placed its markers.
-    if (!this.legendPending_) {
-      this.legendPending_ = true;
+    this.dots_.push(dot);
+    // The view is fitted once the page has placed its markers.
+    if (!this.redrawPending_) {
+      this.redrawPending_ = true;
       var map = this;
       setTimeout(function () {
-        map.legendPending_ = false;
-        map.drawLegend_();
+        map.redrawPending_ = false;
+        map.redraw_();
       }, 0);
     }
   };
 
-  // One line per icon, in the order of first use, with its marker count.
+  // The markers whose centre lies inside the map's container, as drawn.
+  Map.prototype.markersInView_ = function () {
+    var box = this.container_.getBoundingClientRect();
+    var shown = 0;
+    for (var i = 0; i < this.dots_.length; i++) {
+      var r = this.dots_[i].getBoundingClientRect();
+      var x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) shown++;
+    }
+    return shown;
+  };
+
+  // One line per icon, in the order of first use, with its marker count;
+  // then how many markers the view shows, and how the coordinates are read.
   Map.prototype.drawLegend_ = function () {
     var counts = {};
     var order = [];
@@ -180,6 +290,14 @@
       }, row);
       row.appendChild(document.createTextNode(
           order[k] + ': ' + counts[order[k]] + (counts[order[k]] === 1 ? ' marker' : ' markers')));
+    }
+    if (total > 0) {
+      element('div', {marginTop: '4px'}, this.legend_).textContent =
+          'In view: ' + this.markersInView_() + ' of ' + total;
+    }
+    if (!this.view_.degrees) {
+      element('div', {}, this.legend_).textContent =
+          'Coordinates are not degrees: plain x/y grid';
     }
   };
 

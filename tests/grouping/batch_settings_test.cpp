@@ -1,8 +1,11 @@
 // The batch settings file: what each form of line sets, the refusal of a
-// numeric value without a number, the checks in their order, the ranges of
-// the values, a file name of the driver's own projects, and files with CR LF
-// line ends.
+// numeric value without a number and of an integer value that is no whole
+// number, the checks in their order, the ranges of the values, a file name
+// of the driver's own projects, a pipe or a device named as the file, and
+// files with CR LF line ends.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -73,8 +76,6 @@ TEST(BatchSettings, WhatEachLineSets) {
          [](const RunParameters& p) {
              return p.GAMMAVALUE == 0.3f && p.MISSING_LEVEL == 0.1f && p.SA_EXP_FACTOR == 1.5f;
          }},
-        {"integer with a fraction", "NUM_GROUPS 3.7\n",
-         [](const RunParameters& p) { return p.NUM_GROUPS == 3; }},
         {"distance 6 for DNA", "DISTMETAMOVA 6\n",
          [](const RunParameters& p) { return p.DISTMETAMOVA == 6; }},
         {"a key twice", "NUM_GROUPS 3\nNUM_GROUPS 5\n",
@@ -116,6 +117,46 @@ TEST(BatchSettings, ANumericValueWithoutALeadingNumberIsRefused) {
         const Outcome o = readBatch(USABLE + c.line);
         EXPECT_EQ(o.result, 0) << c.line;
         EXPECT_EQ(o.console, refusal(c.message)) << c.line;
+    }
+}
+
+TEST(BatchSettings, AnIntegerValueIsAWholeNumber) {
+    // A sign and digits, up to a comment; anything else is refused as it
+    // reads, never cut to its leading digits.
+    struct Case {
+        const char* line;
+        int num_groups;    // K once read, when accepted
+        const char* shown; // the value in the refusal; null: accepted
+    };
+    const Case cases[] = {
+        {"NUM_INIT_CONDS 1e9", 2, "1e9"},
+        {"SA_NUM_STEPS 1e5", 2, "1e5"},
+        {"NUM_GROUPS 2.5", 0, "2.5"},
+        {"NUM_GROUPS 6.9", 0, "6.9"},
+        {"NUM_GROUPS 1e400", 0, "1e400"},
+        {"NUM_GROUPS 3.0", 0, "3.0"},
+        {"NUM_GROUPS 3x", 0, "3x"},
+        {"DATATYPE 0x2", 0, "0x2"},
+        {"SIMULATIONS 1.", 0, "1."},
+        {"NUM_GROUPS 2147483648", 0, "2147483648"},
+        {"NUM_GROUPS +", 0, "+"},
+        {"NUM_GROUPS +3", 3, nullptr},
+        {"NUM_GROUPS 007", 7, nullptr},
+        {"NUM_GROUPS 2147483647", 2147483647, nullptr},
+        {"NUM_GROUPS 4 # four groups", 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = readBatch(USABLE + c.line + "\n");
+        if (c.shown == nullptr) {
+            EXPECT_EQ(o.result, 1) << c.line << ": " << o.console;
+            EXPECT_EQ(o.params.NUM_GROUPS, c.num_groups) << c.line;
+            continue;
+        }
+        const std::string line(c.line);
+        const std::string key = line.substr(0, line.find(' '));
+        EXPECT_EQ(o.result, 0) << c.line;
+        EXPECT_EQ(o.console, refusal("Invalid value for " + key + " : " + c.shown + " !"))
+            << c.line;
     }
 }
 
@@ -238,6 +279,22 @@ TEST(BatchSettings, AFileThatCannotBeOpenedGivesNoFileName) {
     std::ostringstream console;
     EXPECT_EQ(readBatchSettingsFile("/nonexistent/batch.txt", params, console), 0);
     EXPECT_EQ(console.str(), refusal("Invalid file name !"));
+}
+
+TEST(BatchSettings, APipeOrADeviceIsRefusedWithoutBeingRead) {
+    // Opening a pipe for reading would wait for a writer, and a device such
+    // as /dev/zero never ends: neither is opened.
+    ScratchFolder folder;
+    ASSERT_EQ(::mkfifo(folder.dir().file("b.txt").c_str(), 0600), 0);
+    for (const std::string& path :
+         {folder.dir().file("b.txt"), std::string("/dev/zero"), folder.dir().path().string()}) {
+        RunParameters params;
+        std::ostringstream console;
+        EXPECT_EQ(readBatchSettingsFile(path.c_str(), params, console), 0) << path;
+        EXPECT_EQ(console.str(), refusal("The batch settings file " + path +
+                                         " is not a regular file: it is not read !"))
+            << path;
+    }
 }
 
 TEST(BatchSettings, CrLfLineEnds) {

@@ -1,5 +1,6 @@
 // The console prompts: their texts in order for each data type, the answers
-// they set, and yes only for an answer of exactly 1.
+// they set, yes only for an answer of exactly 1, and integer answers that
+// are whole numbers or refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,7 +43,7 @@ const std::string SA_ANSWERS = "\nEnter number of steps in each process: \nEnter
 TEST(ConsolePrompts, DnaWithEveryChange) {
     MemoryStreams s("demo\n0\n2\n1\n0.5\n1\n0.1\n0.5\n2\n1.5\n3\n4\n1\n1\n500\n0.8\n");
     RunParameters p;
-    askParametersAtConsole(s.io, p);
+    EXPECT_STREQ(askParametersAtConsole(s.io, p).c_str(), "");
     EXPECT_EQ(s.console.str(), FILE_PROMPT + TYPE_PROMPT + DNA_DISTANCES + GAMMA_QUESTION +
                                    "\nEnter Gamma a value: " + DNA_SETTINGS + DNA_SETTINGS_ANSWERS +
                                    SEARCH_PROMPTS + SA_SETTINGS + SA_ANSWERS);
@@ -65,7 +66,7 @@ TEST(ConsolePrompts, DnaWithEveryChange) {
 TEST(ConsolePrompts, RflpKeepsTheDefaultsWhenTheAnswerIsNotExactlyOne) {
     MemoryStreams s("demo 3\n1\n3\n4\n0\n2\n");
     RunParameters p;
-    askParametersAtConsole(s.io, p);
+    EXPECT_STREQ(askParametersAtConsole(s.io, p).c_str(), "");
     EXPECT_EQ(s.console.str(),
               FILE_PROMPT + TYPE_PROMPT +
                   "\n\nEnter type of molecular distance \n0: Number of pairwise difference "
@@ -80,7 +81,7 @@ TEST(ConsolePrompts, RflpKeepsTheDefaultsWhenTheAnswerIsNotExactlyOne) {
 TEST(ConsolePrompts, MicrosatAndTheTypesWithoutADistancePrompt) {
     MemoryStreams micro("demo\n2\n1\n3\n4\n0\n0\n");
     RunParameters p;
-    askParametersAtConsole(micro.io, p);
+    EXPECT_STREQ(askParametersAtConsole(micro.io, p).c_str(), "");
     EXPECT_EQ(micro.console.str(),
               FILE_PROMPT + TYPE_PROMPT +
                   "\n\nEnter type of molecular distance \n0: Number of different alleles "
@@ -91,7 +92,7 @@ TEST(ConsolePrompts, MicrosatAndTheTypesWithoutADistancePrompt) {
     for (const char* type : {"1", "4"}) {
         MemoryStreams s(std::string("demo\n") + type + "\n3\n4\n0\n0\n");
         RunParameters q;
-        askParametersAtConsole(s.io, q);
+        EXPECT_STREQ(askParametersAtConsole(s.io, q).c_str(), "");
         EXPECT_EQ(s.console.str(), FILE_PROMPT + TYPE_PROMPT + SEARCH_PROMPTS + SA_SETTINGS)
             << "data type " << type;
         EXPECT_EQ(q.DISTMETAMOVA, 0);
@@ -102,12 +103,51 @@ TEST(ConsolePrompts, MicrosatAndTheTypesWithoutADistancePrompt) {
 TEST(ConsolePrompts, DnaWithoutChanges) {
     MemoryStreams s("demo\n0\n6\n0\n11\n3\n2\n0\n0\n");
     RunParameters p;
-    askParametersAtConsole(s.io, p);
+    EXPECT_STREQ(askParametersAtConsole(s.io, p).c_str(), "");
     EXPECT_EQ(s.console.str(), FILE_PROMPT + TYPE_PROMPT + DNA_DISTANCES + GAMMA_QUESTION +
                                    DNA_SETTINGS + SEARCH_PROMPTS + SA_SETTINGS);
     EXPECT_EQ(p.DISTMETAMOVA, 6);
     EXPECT_EQ(p.GAMMAVALUE, 0.0f);
     EXPECT_EQ(p.MISSING_LEVEL, 0.05f);
     EXPECT_EQ(p.NUM_GROUPS, 3);
+    EXPECT_EQ(p.NUM_INIT_CONDS, 2);
+}
+
+TEST(ConsolePrompts, AnIntegerAnswerIsAWholeNumber) {
+    // The first answer that is no whole number ends the questions with its
+    // refusal; the questions after it are not asked.
+    struct Case {
+        const char* answers;
+        const char* refusal;
+        std::string last_prompt; // the console ends with it
+    };
+    const Case cases[] = {
+        {"demo\n2.5\n", "Invalid value for DATATYPE : 2.5 !", TYPE_PROMPT},
+        {"demo\n2\n1\n6.9\n", "Invalid value for NUM_GROUPS : 6.9 !",
+         "\n\nEnter number of groups to identify by TARSEL:  "},
+        {"demo\n2\n1\n3\n1e9\n", "Invalid value for NUM_INIT_CONDS : 1e9 !",
+         "\n\nEnter number of initial configuration of groups to try:  "},
+        {"demo\n2\n1\n3\n1\n0\n1\n1e5\n", "Invalid value for SA_NUM_STEPS : 1e5 !",
+         "\nEnter number of steps in each process: "},
+        {"demo\n2\n1\n3\n1\n1e400\n", "Invalid value for NO_GEO_STRUCTURE : 1e400 !", "(0/1) ? "},
+        {"demo\n0\n1\n1.0\n", "Invalid answer : 1.0 !", GAMMA_QUESTION},
+        {"demo\n2\n1\n3\n", "Invalid value for NUM_INIT_CONDS :  !",
+         "\n\nEnter number of initial configuration of groups to try:  "}, // no answer left
+    };
+    for (const Case& c : cases) {
+        MemoryStreams s(c.answers);
+        RunParameters p;
+        EXPECT_STREQ(askParametersAtConsole(s.io, p).c_str(), c.refusal) << c.answers;
+        const std::string shown = s.console.str();
+        ASSERT_GE(shown.size(), c.last_prompt.size()) << c.answers;
+        EXPECT_EQ(shown.substr(shown.size() - c.last_prompt.size()), c.last_prompt) << c.answers;
+    }
+    // Signs and leading zeros are whole numbers all the same.
+    MemoryStreams s("demo\n+2\n01\n-3\n2\n0\n0\n");
+    RunParameters p;
+    EXPECT_STREQ(askParametersAtConsole(s.io, p).c_str(), "");
+    EXPECT_EQ(p.DATATYPE, 2);
+    EXPECT_EQ(p.DISTMETAMOVA, 1);
+    EXPECT_EQ(p.NUM_GROUPS, -3);
     EXPECT_EQ(p.NUM_INIT_CONDS, 2);
 }

@@ -19,7 +19,7 @@ const std::vector<std::string> NAMES = {"\"A\"", "\"B\"", "\"C\""};
 // C, A, B. Population sums: within A 2, B 3, C 1; between A and B 12, A and
 // C 21, B and C 31.
 struct SumsFiles {
-    std::string copies = "\"C\"\t6\n\"A\"\t4\n\"B\"\t20.5\n";
+    std::string copies = "\"C\"\t6\n\"A\"\t4\n\"B\"\t20\n";
     std::string ssdwp = "1\n2\n3\n";
     std::string ssdwi = "1.5\n";
     std::string ssdp = "1\n21 2\n31 12 3\n";
@@ -52,7 +52,7 @@ TEST(DistanceSums, TheEngineOrderLandsInTheDriversCells) {
     const Reading r = readFiles(f, 1);
     ASSERT_EQ(r.result, 1) << r.console;
     EXPECT_EQ(r.console, "");
-    const int copies[] = {4, 20, 6}; // 20.5 gives 20
+    const int copies[] = {4, 20, 6};
     const double within[] = {2, 3, 1};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f.populations[i].gene_copies(), copies[i]) << i;
@@ -87,6 +87,14 @@ TEST(DistanceSums, LimitsOfTheValues) {
         {"negative gene copies", "-4", "1", 0, "-4 gene copies of \"C\" are fewer than 1"},
         {"gene copies beyond every integer", "99999999999999999999", "1", 0,
          "gene copies of \"C\" are more than the limit"},
+        // A count is a whole number, never cut to its leading digits.
+        {"gene copies with a fraction", "6.9", "1", 0,
+         "gene copies of \"C\" are not a whole number: 6.9"},
+        {"gene copies of 20.5", "20.5", "1", 0,
+         "gene copies of \"C\" are not a whole number: 20.5"},
+        {"gene copies in exponent form", "1e400", "1", 0,
+         "gene copies of \"C\" are not a whole number: 1e400"},
+        {"gene copies with a sign", "+6", "1", 1, ""},
         {"a sum of 0", "6", "0", 1, ""},
         {"a negative sum", "6", "-0.5", 0, "value -0.5 is negative"},
         {"a sum of -inf", "6", "-inf", 0, "value -inf is negative"},

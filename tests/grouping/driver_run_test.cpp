@@ -1,10 +1,17 @@
 // Whole runs of the grouping driver: the built program in a scratch folder
 // (exit status, console, files left) and the driver's body on in-memory
-// console streams for the paths between parameters and search.
+// console streams for the paths between parameters and search; a signal to
+// the driver at three moments of its run, links under the names it writes,
+// a file that cannot be written (a file size limit, and a small disk where
+// one can be mounted), pipes and devices as inputs, and a structured project.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -323,6 +330,7 @@ TEST(DriverBody, MismatchingInputsEndAsACheckFailure) {
                                  "TARSEL2 can not run properly\n", "Enter any character to end\n"}))
         << r.out;
     EXPECT_TRUE(in_order(folder.read("TARSEL2.log"), lines));
+    EXPECT_FALSE(folder.has("proj_AMO.vxp")); // nothing of a refused input stays
 }
 
 TEST(DriverBody, ASecondRunTruncatesBothLogs) {
@@ -446,4 +454,327 @@ TEST(DriverProgram, FilesOfOtherNamesStayThroughARunOfTheRealEngine) {
           "SSDP_forTARSEL.txt"}) {
         EXPECT_FALSE(folder.has(name)) << name;
     }
+}
+
+namespace {
+
+// The work files a run may leave behind; none stays after a run that ended.
+const char* const WORK_NAMES[] = {"proj_AMO.vxp",
+                                  "proj_AMO.res",
+                                  "vxl_run.vxs",
+                                  "vxl_run.txt",
+                                  "varnex.ini",
+                                  "compfinished",
+                                  "compfinished_final",
+                                  "compfinished_final_nogeo",
+                                  "nbgenecopies_forTARSEL.txt",
+                                  "SSDWP_forTARSEL.txt",
+                                  "SSDP_forTARSEL.txt"};
+
+// The names of the folder that hold ".tmp": temporary files left behind.
+std::vector<std::string> temporaryFilesOf(const ScratchFolder& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : filesOf(folder)) {
+        if (name.find(".tmp") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+std::string batchOf(int steps, int no_geo = 1) {
+    return "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 2\nSA_NUM_STEPS " + std::to_string(steps) +
+           "\nNO_GEO_STRUCTURE " + std::to_string(no_geo) + "\n";
+}
+
+// The process id of the first engine call of the record, 0 when none.
+int enginePid(const ScratchFolder& folder) {
+    for (const std::string& line : split_lines(folder.read("fake_engine_calls.txt"))) {
+        if (line.rfind("pid ", 0) == 0) {
+            return std::stoi(line.substr(4));
+        }
+    }
+    return 0;
+}
+
+bool processIsGone(int pid) {
+    errno = 0;
+    return ::kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+} // namespace
+
+TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
+    // A signal to the driver alone, at three moments: while the first engine
+    // run hangs, during the annealing (of two thousand million steps), and
+    // while the final run hangs. The stand-in engine says when it hangs;
+    // the annealing, when its first process has logged its start.
+    struct Case {
+        const char* moment;
+        int signal;
+        std::string plan;  // of the stand-in engine
+        int steps;         // of each annealing process
+        std::string ready; // the text that shows the moment has come
+        bool in_the_log;   // the text is looked for in TARSEL2.log, else in the calls record
+    };
+    const Case cases[] = {
+        {"first engine run", SIGTERM,
+         "files sums\nhang_program varncore35_first\nleave varnex.ini\n", 20,
+         "hangs varncore35_first", false},
+        {"annealing", SIGINT, "files sums\n", 2000000000, "initFCT: ", true},
+        {"final run", SIGHUP, "files sums\nhang_program varncore35_final\n", 20,
+         "hangs varncore35_final", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        writeSums(folder);
+        folder.write("fake_engine_plan.txt", c.plan);
+        folder.write("batch.txt", batchOf(c.steps));
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+        const std::string where = c.in_the_log ? "TARSEL2.log" : "fake_engine_calls.txt";
+        ASSERT_TRUE(eventually([&] {
+            return folder.read(where).find(c.ready) != std::string::npos;
+        })) << run.output();
+        run.signal(c.signal);
+        EXPECT_EQ(run.wait(), EXIT_STOPPED) << run.output();
+        const std::string out = run.output();
+        EXPECT_TRUE(
+            in_order(out, {"TARSEL2 was asked to stop by signal " + std::to_string(c.signal),
+                           RULE + "TARSEL2 was stopped by a signal\n"
+                                  "The work files of the run were removed\n"}))
+            << out;
+        EXPECT_EQ(out.find("Enter any character"), std::string::npos) << out; // it ends at once
+        const int engine = enginePid(folder);
+        if (engine != 0) {
+            EXPECT_TRUE(processIsGone(engine)) << "the engine still runs";
+        }
+        for (const char* name : WORK_NAMES) {
+            EXPECT_FALSE(folder.has(name)) << name;
+        }
+        EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+        EXPECT_EQ(folder.read("TARSEL2_short.log").find("NOGeo"), std::string::npos);
+
+        // The rerun right after finds nothing in its way.
+        folder.write("fake_engine_plan.txt", "files sums\n");
+        folder.write("batch.txt", batchOf(20));
+        StartedProgram rerun(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+        EXPECT_EQ(rerun.wait(), EXIT_SEARCH_RAN) << rerun.output();
+        EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+    }
+}
+
+TEST(DriverProgram, ALinkUnderANameTheDriverWritesIsReplacedNeverFollowed) {
+    // A link under each file the driver writes, pointing outside the working
+    // folder: the run writes its own file in the link's place and the file
+    // outside stays as it was.
+    const char* const outputs[] = {"TARSEL2.log",
+                                   "TARSEL2_short.log",
+                                   "TARSEL2_finaltruct_geo.vxp",
+                                   "TARSEL2_finaltruct_nogeo.vxp",
+                                   "TARSEL2_results_geo.htm",
+                                   "TARSEL2_results_nogeo.htm",
+                                   "tarsel2_map.js"};
+    const DriverBesideFakeEngines driver;
+    ScratchFolder folder;
+    const TempDir outside;
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", VXP);
+    writeSums(folder);
+    folder.write("batch.txt", batchOf(20));
+    for (const char* name : outputs) {
+        write_file(outside.file(name), "outside\n");
+        fs::create_symlink(outside.file(name), folder.dir().path() / name);
+    }
+    StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+    EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << run.output();
+    for (const char* name : outputs) {
+        EXPECT_EQ(read_file(outside.file(name)), "outside\n") << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.dir().path() / name))) << name;
+    }
+    EXPECT_EQ(folder.read("TARSEL2.log").rfind(LOG_BANNER, 0), 0u);
+    EXPECT_EQ(folder.read("TARSEL2_finaltruct_geo.vxp").rfind(VXP, 0), 0u);
+    EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+
+    // Under a work name a link stops the run before any file is touched.
+    for (const char* name : {"proj_AMO.vxp", "vxl_run.vxs"}) {
+        ScratchFolder work;
+        work.write("demo.geo", GEO);
+        work.write("demo.vxp", VXP);
+        writeSums(work);
+        work.write("batch.txt", batchOf(20));
+        write_file(outside.file(name), "outside\n");
+        fs::create_symlink(outside.file(name), work.dir().path() / name);
+        StartedProgram refused(driver.program(), {"batch.txt"}, work.dir().path().string(), "x\n");
+        EXPECT_EQ(refused.wait(), EXIT_INPUTS_REFUSED) << refused.output();
+        EXPECT_EQ(read_file(outside.file(name)), "outside\n") << name;
+        EXPECT_TRUE(fs::is_symlink(work.dir().path() / name)) << name;
+    }
+}
+
+TEST(DriverProgram, AFileThatCannotBeWrittenEndsTheRunAndLeavesNothingInTheWay) {
+    // Files of the run may not pass 16 KB: the logs and the work project fit,
+    // the engine settings file (about 25 KB) does not. It is never left cut,
+    // the run ends saying so, and a rerun with room succeeds.
+    const DriverBesideFakeEngines driver;
+    ScratchFolder folder;
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", VXP);
+    writeSums(folder);
+    folder.write("batch.txt", batchOf(20));
+    StartedProgram full(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
+                        16 * 1024);
+    EXPECT_EQ(full.wait(), EXIT_FILE_NOT_WRITTEN) << full.output();
+    EXPECT_TRUE(in_order(full.output(), {"Unable to write the engine settings file vxl_run.vxs !\n",
+                                         RULE + "Problem encountered when writing a file: see "
+                                                "TARSEL2.log for which\n"}))
+        << full.output();
+    EXPECT_FALSE(folder.has("fake_engine_calls.txt")); // no engine ran
+    for (const char* name : WORK_NAMES) {
+        EXPECT_FALSE(folder.has(name)) << name;
+    }
+    EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+
+    StartedProgram rerun(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+    EXPECT_EQ(rerun.wait(), EXIT_SEARCH_RAN) << rerun.output();
+}
+
+namespace {
+
+// A small memory file system mounted on a folder of the test while it
+// lives; `mounted()` is false where the test may not mount one.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const fs::path& at, const char* size) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0,
+                           (std::string("size=") + size + ",mode=0700").c_str()) == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(at_.c_str(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return mounted_; }
+    bool grow(const char* size) const {
+        return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT,
+                       (std::string("size=") + size + ",mode=0700").c_str()) == 0;
+    }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+TEST(DriverProgram, AFullDiskLeavesNoCutFileAndARerunSucceedsOnceThereIsRoom) {
+    const DriverBesideFakeEngines driver;
+    const TempDir sums;
+    write_file(sums.file("nbgenecopies_forTARSEL.txt"), "\"A\"\t4\n\"B\"\t4\n\"C\"\t4\n");
+    write_file(sums.file("SSDWP_forTARSEL.txt"), "2\n3\n2\n");
+    write_file(sums.file("SSDP_forTARSEL.txt"), "2\n30 3\n9 28 2\n");
+    const TempDir place;
+    const SmallDisk disk(place.path() / "disk", "48k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs CAP_SYS_ADMIN); the limit "
+                        "on the file size in "
+                        "AFileThatCannotBeWrittenEndsTheRunAndLeavesNothingInTheWay stands in "
+                        "for a full disk";
+    }
+    const fs::path work = place.path() / "disk";
+    write_file((work / "demo.geo").string(), GEO);
+    write_file((work / "demo.vxp").string(), VXP);
+    write_file((work / "fake_engine_plan.txt").string(), "files " + sums.path().string() + "\n");
+    write_file((work / "batch.txt").string(), batchOf(20));
+    StartedProgram full(driver.program(), {"batch.txt"}, work.string(), "x\n");
+    EXPECT_EQ(full.wait(), EXIT_FILE_NOT_WRITTEN) << full.output();
+    EXPECT_NE(full.output().find("Problem encountered when writing a file"), std::string::npos);
+    for (const char* name : WORK_NAMES) {
+        EXPECT_FALSE(fs::exists(work / name)) << name;
+    }
+    for (const auto& e : fs::directory_iterator(work)) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+
+    ASSERT_TRUE(disk.grow("4m"));
+    StartedProgram rerun(driver.program(), {"batch.txt"}, work.string(), "x\n");
+    EXPECT_EQ(rerun.wait(), EXIT_SEARCH_RAN) << rerun.output();
+}
+
+TEST(DriverProgram, APipeOrADeviceAsAnInputIsRefusedAtOnceByName) {
+    // Batch file, geographic file and input project: a pipe that no one
+    // writes, or /dev/zero, is refused without being opened (opening the
+    // pipe would wait for ever, reading the device would never end).
+    struct Case {
+        const char* input;  // the input it stands as
+        const char* device; // null: a pipe
+        std::string said;
+        int status;
+    };
+    const Case cases[] = {
+        {"b.txt", nullptr, "The batch settings file b.txt is not a regular file: it is not read !",
+         EXIT_PARAMETERS_REFUSED},
+        {"b.txt", "/dev/zero",
+         "The batch settings file b.txt is not a regular file: it is not read !",
+         EXIT_PARAMETERS_REFUSED},
+        {"demo.geo", nullptr,
+         "The geographic file demo.geo is not a regular file: it is not read !",
+         EXIT_PARAMETERS_REFUSED},
+        {"demo.geo", "/dev/zero",
+         "The geographic file demo.geo is not a regular file: it is not read !",
+         EXIT_PARAMETERS_REFUSED},
+        {"demo.vxp", nullptr, "The project file demo.vxp is not a regular file: it is not read !",
+         EXIT_INPUTS_REFUSED},
+        {"demo.vxp", "/dev/zero",
+         "The project file demo.vxp is not a regular file: it is not read !", EXIT_INPUTS_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " as " + (c.device ? c.device : "a pipe"));
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        writeSums(folder);
+        folder.write("b.txt", batchOf(20));
+        fs::remove(folder.dir().path() / c.input);
+        if (c.device != nullptr) {
+            fs::create_symlink(c.device, folder.dir().path() / c.input);
+        } else {
+            ASSERT_EQ(::mkfifo(folder.dir().file(c.input).c_str(), 0600), 0);
+        }
+        StartedProgram run(driver.program(), {"b.txt"}, folder.dir().path().string(), "x\n");
+        // A driver that blocked is killed when the test gives up on it.
+        ASSERT_TRUE(eventually([&] { return run.ended(); })) << run.output();
+        EXPECT_EQ(run.wait(), c.status) << run.output();
+        EXPECT_NE(run.output().find(c.said), std::string::npos) << run.output();
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+        EXPECT_FALSE(folder.has("fake_engine_calls.txt"));
+    }
+}
+
+TEST(DriverProgram, AProjectWithAGroupStructureIsRefusedByItsOneTrueMessage) {
+    ScratchFolder folder;
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", std::string(VXP) + "  [[Structure]]\n    NbGroups=1\n"
+                                                "    Group={\n      \"A\"\n      \"B\"\n"
+                                                "      \"C\"\n    }\n");
+    folder.write("batch.txt", batchOf(20));
+    const RunResult r = runBody({"batch.txt"}, "x");
+    EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED);
+    const std::string refused = "A genetic structure is defined in the .vxp file. TARSEL 2 can "
+                                "not handle it. Please remove it !\n";
+    EXPECT_TRUE(
+        in_order(r.out, {refused, RULE + "Problem encountered when checking input files\n"}))
+        << r.out;
+    EXPECT_EQ(r.out.find(refused), r.out.rfind(refused)) << r.out; // said once
+    EXPECT_EQ(r.out.find("The name of the populations"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Or the order"), std::string::npos) << r.out;
+    EXPECT_FALSE(folder.has("proj_AMO.vxp"));
 }

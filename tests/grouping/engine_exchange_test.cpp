@@ -61,7 +61,7 @@ struct Exchange {
         f.frontier.exchange() = EngineExchangeSettings{engines.folder(), poll_ms, limit_ms};
         f.groups({0, 1, 0});
         work.write("demo.vxp", PROJECT);
-        EXPECT_TRUE(copyInputProject(f.frontier));
+        EXPECT_EQ(copyInputProject(f.frontier), ProjectCopy::Copied);
     }
     void plan(const std::string& text) const { work.write("fake_engine_plan.txt", text); }
     std::vector<std::string> calls() const {
@@ -466,7 +466,7 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
     f.frontier.exchange() = EngineExchangeSettings{ENGINE_PROGRAM_DIR, 100, 600000};
     f.groups({0, 0, 1});
     work.write("demo.vxp", realProject());
-    ASSERT_TRUE(copyInputProject(f.frontier));
+    ASSERT_EQ(copyInputProject(f.frontier), ProjectCopy::Copied);
 
     const ExchangeResult first = runFirstEngineBuild(f.frontier);
     if (!work.has(GENE_COPIES_FILE)) {

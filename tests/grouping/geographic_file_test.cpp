@@ -1,7 +1,10 @@
 // The geographic file: fields split at runs of tabs, short lines, scaling in
-// a box holding 0 with its long-log lines, and the refusals of a missing
-// file and of an axis whose coordinates are all 0.
+// a box holding 0 with its long-log lines, the refusals of a missing file,
+// of a file that is no regular file and of an axis whose coordinates are
+// all 0, and the warning of coordinates that are not degrees.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -97,11 +100,14 @@ TEST(GeographicFile, FieldsShortLinesAndLineEnds) {
 
 TEST(GeographicFile, Refusals) {
     struct Case {
-        const char* content; // null: no file
+        const char* content; // null: no file, or a pipe
         const char* message;
+        bool pipe = false;
     };
     const Case cases[] = {
         {nullptr, "Unable to open the geographic file demo.geo !"},
+        // A pipe that no one writes is never opened: that would wait for ever.
+        {nullptr, "The geographic file demo.geo is not a regular file: it is not read !", true},
         {"1\tA\t0\t1\t0\n2\tB\t0\t2\t0\n",
          "All x coordinates of the geographic file demo.geo are 0 !"},
         {"1\tA\t1\t0\t0\n2\tB\t2\t0\t0\n",
@@ -111,6 +117,9 @@ TEST(GeographicFile, Refusals) {
         ScratchFolder folder;
         if (c.content != nullptr) {
             folder.write("demo.geo", c.content);
+        }
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(folder.dir().file("demo.geo").c_str(), 0600), 0);
         }
         MemoryStreams s;
         Sample pops;
@@ -134,4 +143,44 @@ TEST(GeographicFile, AnEmptyFileGivesNoPopulations) {
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(pops.size(), 0);
     EXPECT_EQ(r.log, LOG_HEAD);
+}
+
+TEST(GeographicFile, CoordinatesThatAreNotDegreesAreWarnedOf) {
+    // The map reads x as a longitude (-180 to 180) and y as a latitude (-90
+    // to 90); a file of other coordinates is read all the same, with a
+    // warning that names how many populations lie beyond and the first.
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string warning; // empty: none
+    };
+    const std::string beyond_y = "1\t\"A\"\t120\t60\t1\n2\t\"B\"\t220\t375\t1\n"
+                                 "3\t\"C\"\t330\t90.5\t1\n4\t\"D\"\t-180\t-90\t1\n";
+    const Case cases[] = {
+        {"x and y in grid units", beyond_y,
+         "Warning: the coordinates of 2 of the 4 populations lie outside -180 to 180 (x, the "
+         "longitude) or -90 to 90 (y, the latitude), the first of them \"B\" (220, 375)\n"
+         "The web map reads the coordinates as degrees and cannot place these populations; the "
+         "offline map draws all of them on a plain x/y grid\n"},
+        {"x beyond 180", "1\t\"A\"\t180.5\t0\t1\n2\t\"B\"\t-10\t5\t1\n",
+         "Warning: the coordinates of 1 of the 2 populations lie outside -180 to 180 (x, the "
+         "longitude) or -90 to 90 (y, the latitude), the first of them \"A\" (180.5, 0)\n"
+         "The web map reads the coordinates as degrees and cannot place these populations; the "
+         "offline map draws all of them on a plain x/y grid\n"},
+        {"the bounds themselves", "1\t\"A\"\t180\t90\t1\n2\t\"B\"\t-180\t-90\t1\n", ""},
+    };
+    for (const Case& c : cases) {
+        Sample pops;
+        const Read r = readGeo(pops, c.content);
+        EXPECT_EQ(r.result, 1) << c.name;
+        EXPECT_EQ(r.console, c.warning) << c.name;
+        // On the long log, right after the heading of the file.
+        std::string log;
+        for (const std::string& line : r.log) {
+            log += line + "\n";
+        }
+        const std::string head = "\n\n---------------------------------\nReading the geographic "
+                                 "input file !\n";
+        EXPECT_EQ(log.rfind(head + c.warning, 0), 0u) << c.name << log;
+    }
 }

@@ -1,15 +1,23 @@
 // Test support for the grouping driver: a scratch working folder that the
 // test enters and leaves again (the driver's files all lie in the working
 // directory), in-memory logs and console for the driver's streams, an
-// analysis object over a population set of the test's choosing, and a folder
-// of stand-in engine programs.
+// analysis object over a population set of the test's choosing, a folder
+// of stand-in engine programs, and a program started in a folder of the
+// test whose process the test can signal.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "grouping/driver_logs.h"
@@ -40,11 +48,17 @@ class FakeEngines {
 };
 
 // A copy of the driver program beside the stand-in engines, so that the
-// program runs them (it takes the engine programs from its own folder).
+// program runs them (it takes the engine programs from its own folder), with
+// the offline map script that the build puts beside the driver.
 class DriverBesideFakeEngines {
   public:
     DriverBesideFakeEngines() {
         std::filesystem::copy_file(GROUPING_PROGRAM, engines.folder() + "/tarsel2_console");
+        const std::filesystem::path script =
+            std::filesystem::path(GROUPING_PROGRAM).parent_path() / "tarsel2_map.js";
+        if (std::filesystem::exists(script)) {
+            std::filesystem::copy_file(script, engines.folder() + "/tarsel2_map.js");
+        }
     }
     std::string program() const { return engines.program("tarsel2_console"); }
 
@@ -114,3 +128,98 @@ struct FrontierFixture {
     MemoryStreams streams;
     grouping::TFrontier frontier{populations, params, streams.io};
 };
+
+// A program started in a folder, its standard input read from the text
+// given and its standard output and error written to a file of its own;
+// the test may signal its process. A program still running when the object
+// goes is killed. With a file size limit, writing a file past that many
+// bytes fails (the limit's signal is ignored), as on a disk that is full.
+class StartedProgram {
+  public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, const std::string& input,
+                   rlim_t file_size_limit = RLIM_INFINITY) {
+        write_file(io_.file("in"), input);
+        const std::string in = io_.file("in");
+        const std::string out = io_.file("out");
+        std::vector<std::string> texts = {program};
+        texts.insert(texts.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& t : texts) {
+            argv.push_back(t.data());
+        }
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The child: only calls that are safe after a fork, then the program.
+            const int in_fd = ::open(in.c_str(), O_RDONLY);
+            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (::chdir(folder.c_str()) != 0 || in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 ||
+                ::dup2(out_fd, 1) < 0 || ::dup2(out_fd, 2) < 0) {
+                ::_exit(126);
+            }
+            // Started as from a shell at a terminal, whatever the test
+            // process ignores.
+            for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+                ::signal(number, SIG_DFL);
+            }
+            if (file_size_limit != RLIM_INFINITY) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{file_size_limit, file_size_limit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    ~StartedProgram() {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            (void)wait();
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+    // Whether the program has ended (looking without waiting).
+    bool ended() {
+        if (status_ < 0 && pid_ > 0) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+        }
+        return status_ >= 0;
+    }
+    void signal(int number) const { ::kill(pid_, number); }
+    // Waits for the end; the exit status, or 128 and the signal that ended it.
+    int wait() {
+        if (status_ < 0 && pid_ > 0) {
+            int raw = 0;
+            while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+            }
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        }
+        return status_;
+    }
+    std::string output() const { return read_file(io_.file("out")); }
+
+  private:
+    TempDir io_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Waits until `ready()` holds, looking every 20 ms, for two minutes at most;
+// whether it came to hold. No test reads anything into how long it took.
+template <class Ready> bool eventually(Ready ready) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}

@@ -25,7 +25,7 @@ std::string project(const std::string& profile, const std::vector<std::string>& 
 }
 
 struct Check {
-    int result;
+    InputCheck result;
     int level;
     std::string long_log;
     std::string console;
@@ -68,7 +68,7 @@ TEST(InputCheck, MatchingProjectIsCopiedAndPasses) {
     ScratchFolder folder;
     const std::string content = project("  GenotypicData=0  # 1 = genotypic\r\n", ABC);
     const Check c = check(folder, content, ABC);
-    EXPECT_EQ(c.result, 1) << c.console;
+    EXPECT_EQ(c.result, InputCheck::Agree) << c.console;
     EXPECT_EQ(c.level, 0);
     EXPECT_EQ(folder.read("proj_AMO.vxp"), content); // byte for byte, CRs kept
     EXPECT_EQ(c.console, "\n\n---------------------------------\nComparing input files\n");
@@ -79,7 +79,7 @@ TEST(InputCheck, MatchingProjectIsCopiedAndPasses) {
 TEST(InputCheck, SwappedNamesListBothLines) {
     ScratchFolder folder;
     const Check c = check(folder, project("", {"\"B\"", "\"A\"", "\"C\""}), ABC);
-    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.result, InputCheck::Mismatch);
     const std::string listed = "Sample names do no match : (SampleName=\"B\") and (\"A\")\n"
                                "Sample names do no match : (SampleName=\"A\") and (\"B\")\n";
     EXPECT_TRUE(has(c.console, listed)) << c.console;
@@ -90,14 +90,14 @@ TEST(InputCheck, SwappedNamesListBothLines) {
 TEST(InputCheck, FourSamplesAgainstThreeGiveTheCountOnBothOutputs) {
     ScratchFolder folder;
     const Check c = check(folder, project("", {"\"A\"", "\"B\"", "\"C\"", "\"D\""}), ABC);
-    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.result, InputCheck::Mismatch);
     const std::string count = "Number of samples does no match : (4) and (3)\n";
     EXPECT_TRUE(has(c.console, count));
     EXPECT_TRUE(has(c.long_log, count));
     EXPECT_FALSE(has(c.console, "Sample names do no match")); // the surplus line is only counted
 
     const Check fewer = check(folder, project("", {"\"A\"", "\"B\""}), ABC);
-    EXPECT_EQ(fewer.result, 0);
+    EXPECT_EQ(fewer.result, InputCheck::Mismatch);
     EXPECT_TRUE(has(fewer.console, "Number of samples does no match : (2) and (3)\n"));
 }
 
@@ -107,12 +107,12 @@ TEST(InputCheck, AStructureIsRefusedOnlyWhenNamesAndCountMatch) {
     const std::string refused = "A genetic structure is defined in the .vxp file. TARSEL 2 can not "
                                 "handle it. Please remove it !\n";
     const Check c = check(folder, project("  GenotypicData=1\r\n", ABC, structure), ABC);
-    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.result, InputCheck::StructureDefined);
     EXPECT_TRUE(has(c.console, refused));
     EXPECT_TRUE(has(c.long_log, refused));
 
     const Check mismatch = check(folder, project("", {"\"A\"", "\"C\"", "\"B\""}, structure), ABC);
-    EXPECT_EQ(mismatch.result, 0);
+    EXPECT_EQ(mismatch.result, InputCheck::Mismatch);
     EXPECT_FALSE(has(mismatch.console, refused));
 }
 
@@ -155,7 +155,7 @@ TEST(InputCheck, AMissingProjectLeavesNoStaleCopy) {
     ScratchFolder folder;
     folder.writeRunFile("proj_AMO.vxp", project("", ABC)); // left by an earlier run
     const Check c = check(folder, "", ABC);
-    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.result, InputCheck::ProjectUnreadable);
     EXPECT_FALSE(folder.has("proj_AMO.vxp"));
     const std::string refused = "Unable to copy the project file demo.vxp to proj_AMO.vxp !\n";
     EXPECT_TRUE(has(c.console, refused));

@@ -3,7 +3,9 @@
 //   demo/  the example project's ten populations, the six western ones in
 //          group 1 and the four eastern ones in group 2;
 //   k16/   twenty populations in sixteen groups: five in group 1, one in
-//          each other group.
+//          each other group;
+//   grid/  seventeen populations at coordinates of a study area's own grid
+//          (x up to 497, y up to 375: no degrees) in three groups.
 // Usage: grouping_map_pages_fixture <out folder> <example .geo file> <map script folder>
 #include <filesystem>
 #include <iostream>
@@ -73,5 +75,21 @@ int main(int argc, char** argv) {
         k16.populations[i].set_position(0.0, 0.0); // the values above become the unscaled pair
         groups.push_back(i < 5 ? 0 : i - 4);
     }
-    return writePage(k16, groups, 16, out / "k16", script_folder) ? 0 : 1;
+    if (!writePage(k16, groups, 16, out / "k16", script_folder)) {
+        return 1;
+    }
+
+    // Coordinates of a grid over the study area, as some data sets give them.
+    const double grid[17][2] = {{263, 375}, {171, 310}, {373, 342}, {497, 290}, {236, 251},
+                                {80, 232},  {312, 190}, {407, 165}, {198, 120}, {52, 98},
+                                {455, 70},  {128, 45},  {345, 30},  {290, 140}, {221, 205},
+                                {160, 280}, {480, 360}};
+    PageRun area;
+    std::vector<int> thirds;
+    for (int i = 0; i < 17; ++i) {
+        area.populations.add(new TPopulation("\"p\"", grid[i][0], grid[i][1], i));
+        area.populations[i].set_position(0.0, 0.0);
+        thirds.push_back(i % 3);
+    }
+    return writePage(area, thirds, 3, out / "grid", script_folder) ? 0 : 1;
 }

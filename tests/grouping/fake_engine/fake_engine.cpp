@@ -3,16 +3,24 @@
 // file "fake_engine_plan.txt" of the working directory says, one
 // "key value" line each (all optional):
 //   files <folder>  copy every file of the folder into the working directory
+//   leave <name>    write the file <name> without entering it in the register,
+//                   and a temporary file beside it ("<name>.tmp<pid>_0"), as
+//                   an engine stopped between writing a work file and
+//                   registering it leaves them
 //   hang 1          never end (after copying the files)
+//   hang_program <program>
+//                   never end when called under that program's name
+//   ignore_term 1   ignore SIGTERM (only SIGKILL ends it)
 //   marker 0        end without writing the completion marker
 //   exit <n>        end with status n (0 by default)
 // Every call appends to "fake_engine_calls.txt" its name, process id, each
 // argument in brackets, where its standard streams lead, and whether its
-// marker existed at its start; it keeps a copy of the project and settings
-// files it was given ("seen_<name>.vxp", "seen_<name>.vxs") and creates the
-// project's result folder, as the engine does. As the engine, it enters the
-// files it writes into the working directory in the register of work files
-// (the copied files and its marker), so that the driver may remove them.
+// marker existed at its start (and "hangs <name>" once it hangs); it keeps a copy of the project
+// and settings files it was given ("seen_<name>.vxp", "seen_<name>.vxs") and creates the project's
+// result folder, as the engine does. As the engine, it enters the files it writes into the working
+// directory in the register of work files (the copied files and its marker), so that the driver may
+// remove them.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +58,19 @@ int main(int argc, char** argv) {
     const std::string name = fs::path(argv[0]).filename().string();
     const std::string marker = markerOf(name);
     std::error_code ec;
+    std::map<std::string, std::string> plan;
+    {
+        std::ifstream plan_file("fake_engine_plan.txt");
+        std::string key;
+        std::string value;
+        while (plan_file >> key >> value) {
+            plan[key] = value;
+        }
+    }
+    // Before the call is recorded: a test that sees the record may count on it.
+    if (plan["ignore_term"] == "1") {
+        ::signal(SIGTERM, SIG_IGN);
+    }
     {
         std::ofstream calls("fake_engine_calls.txt", std::ios::app);
         calls << "call " << name << "\n"
@@ -76,13 +97,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::map<std::string, std::string> plan;
-    std::ifstream plan_file("fake_engine_plan.txt");
-    std::string key;
-    std::string value;
-    while (plan_file >> key >> value) {
-        plan[key] = value;
-    }
     if (plan.count("files") != 0) {
         for (const auto& entry : fs::directory_iterator(plan["files"], ec)) {
             fs::copy_file(entry.path(), entry.path().filename(),
@@ -90,7 +104,13 @@ int main(int argc, char** argv) {
             grouping::noteWorkFile(entry.path().filename().string());
         }
     }
-    if (plan["hang"] == "1") {
+    if (plan.count("leave") != 0) {
+        std::ofstream(plan["leave"]) << "written by a stopped engine\n";
+        std::ofstream(plan["leave"] + ".tmp" + std::to_string(::getpid()) + "_0") << "part\n";
+    }
+    if (plan["hang"] == "1" || plan["hang_program"] == name) {
+        // Said once everything before the hang is written.
+        std::ofstream("fake_engine_calls.txt", std::ios::app) << "hangs " << name << "\n";
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
