@@ -77,7 +77,7 @@ TEST(FolderLock, TwoRunsAtOnceInOneFolderKeepTheRegisterInStep) {
     make_two_projects(dir);
     const std::string engine = program("varncore35_final");
     const TempDir streams;
-    for (int round = 1; round <= 4; ++round) {
+    for (int round = 1; round <= 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Both runs start together; each records its status and its output.
         std::string command = "cd '" + dir.path().string() + "' && (";
