@@ -165,8 +165,9 @@ bool forget(std::vector<Entry>& entries, const fs::path& folder, const std::stri
     return dropped;
 }
 
-// work_file_is_free, for a caller that holds the register's lock.
-bool is_free(const std::string& path) {
+} // namespace
+
+bool work_file_is_free(const std::string& path) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) {
         return true;
@@ -185,6 +186,8 @@ bool is_free(const std::string& path) {
     }
     return false;
 }
+
+namespace {
 
 // note_work_file, for a caller that holds the register's lock.
 void note(const std::string& path) {
@@ -208,10 +211,6 @@ bool work_register_is_ours(const std::string& folder) {
     return read_register(folder.empty() ? fs::path(".") : fs::path(folder), entries);
 }
 
-bool work_file_is_free(const std::string& path) {
-    return is_free(path);
-}
-
 void note_work_file(const std::string& path) {
     const RegisterLock lock(folder_of(path));
     note(path);
@@ -221,7 +220,7 @@ int replace_work_file(const std::string& path, const std::string& bytes) {
     // The check, the write and the entry as one step: no other process
     // enters or removes the name in between.
     const RegisterLock lock(folder_of(path));
-    if (!is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
+    if (!work_file_is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
         return 0;
     }
     note(path);
@@ -233,7 +232,7 @@ bool remove_work_file(const std::string& path) {
     const RegisterLock lock(folder);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) {
-        if (!is_free(path) || !fs::remove(path, ec) || ec) {
+        if (!work_file_is_free(path) || !fs::remove(path, ec) || ec) {
             return false;
         }
     }

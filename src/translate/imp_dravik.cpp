@@ -3,7 +3,6 @@
 // line), one population file per identifier (prefix + identifier + ".pop":
 // the sample size, then one haplotype line per line) and a distance-matrix
 // file whose first line carries the haplotype labels.
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
@@ -270,7 +270,7 @@ std::vector<std::string> external_files(const std::string& project, const my_str
     for (const std::string& line : lines) {
         std::string upper = line;
         for (char& c : upper) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = char_upper(c);
         }
         const std::size_t word = upper.find("EXTERN");
         const std::size_t open = word == std::string::npos ? word : line.find('"', word);
