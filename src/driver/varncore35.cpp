@@ -41,6 +41,17 @@ void say_not_written(const char* what, const char* name) {
               << std::endl;
 }
 
+// Says on standard output that a file no run wrote stands under a name of
+// the working folder that the run needs.
+void say_in_the_way(const char* name) {
+    std::cout << "The file '" << name
+              << "' in the working folder was not written by a run of this program: it is "
+                 "left as it is. Rename or remove it, or run in another folder; aborting "
+                 "varncore"
+              << std::endl
+              << std::endl;
+}
+
 // The first of the names that holds a file no run wrote (work_file_is_free),
 // or null. The engine writes each of them in this run, so it runs only when
 // none is in the way.
@@ -143,6 +154,40 @@ int run(int argc, char** argv, const EngineBuild& build) {
         showHelp();
         return EXIT_RUN_COMPLETE;
     }
+    // The run holds the working folder until it ends: a second run there
+    // waits, so runs never share the run list, the settings copy or the
+    // register. The lock is taken before the work names are looked at.
+    RunLock folder_lock;
+    switch (folder_lock.open(".")) {
+    case RunLock::Opened::ready:
+        break;
+    case RunLock::Opened::not_ours:
+        say_in_the_way(RUN_LOCK_FILE);
+        return EXIT_NOTHING_RUN;
+    case RunLock::Opened::unopenable:
+        std::cout << "The lock file '" << RUN_LOCK_FILE
+                  << "' cannot be created or opened in the working folder, aborting varncore"
+                  << std::endl
+                  << std::endl;
+        return EXIT_NOTHING_RUN;
+    }
+    if (!folder_lock.try_hold()) {
+        std::cout << "The working folder is in use by another run of varncore: this run waits "
+                     "until that one has ended"
+                  << std::endl;
+        if (!folder_lock.hold()) {
+            std::cout << "The lock file '" << RUN_LOCK_FILE
+                      << "' in the working folder cannot be locked, aborting varncore" << std::endl
+                      << std::endl;
+            return EXIT_NOTHING_RUN;
+        }
+    }
+    // A register that is not one of ours would take no entry: every file
+    // this run wrote would block the next run.
+    if (!work_register_is_ours(".")) {
+        say_in_the_way(WORK_FILE_REGISTER);
+        return EXIT_NOTHING_RUN;
+    }
     // The files of the working folder that this run writes: none may be a
     // file that no run of the engine or the grouping driver wrote.
     std::vector<const char*> written = {kIniFile, build.marker_file};
@@ -158,12 +203,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
         written.push_back(kDefaultSettings);
     }
     if (const char* in_the_way = first_not_free(written)) {
-        std::cout << "The file '" << in_the_way
-                  << "' in the working folder was not written by a run of this program: it is "
-                     "left as it is. Rename or remove it, or run in another folder; aborting "
-                     "varncore"
-                  << std::endl
-                  << std::endl;
+        say_in_the_way(in_the_way);
         return EXIT_NOTHING_RUN;
     }
     if (project.length() > 0) {

@@ -1,5 +1,11 @@
 #include "foundation/work_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +43,42 @@ fs::path folder_of(const std::string& path) {
 std::string name_of(const std::string& path) {
     return fs::path(path).filename().string();
 }
+
+// Waits for an exclusive flock on the descriptor; false when the system
+// refuses it.
+bool lock_exclusively(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lock of a folder's register while one read-edit-rewrite of it runs:
+// an exclusive flock on the folder itself, released when the object goes.
+// The grouping driver takes the same lock on the same folder. A folder that
+// cannot be opened (no read right) is not locked: its register is then
+// handled as before there was a lock.
+class RegisterLock {
+  public:
+    explicit RegisterLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) {
+            (void)lock_exclusively(fd_);
+        }
+    }
+    RegisterLock(const RegisterLock&) = delete;
+    RegisterLock& operator=(const RegisterLock&) = delete;
+    ~RegisterLock() {
+        if (fd_ >= 0) {
+            ::close(fd_); // the lock goes with the descriptor
+        }
+    }
+
+  private:
+    int fd_; // owned: the open folder, or -1
+};
 
 // The size and the 64-bit FNV-1a checksum of a regular file (a link is none);
 // false for anything else.
@@ -145,7 +187,10 @@ bool work_file_is_free(const std::string& path) {
     return false;
 }
 
-void note_work_file(const std::string& path) {
+namespace {
+
+// note_work_file, for a caller that holds the register's lock.
+void note(const std::string& path) {
     std::string size;
     std::string sum;
     std::vector<Entry> entries;
@@ -159,16 +204,32 @@ void note_work_file(const std::string& path) {
     write_register(folder, entries);
 }
 
+} // namespace
+
+bool work_register_is_ours(const std::string& folder) {
+    std::vector<Entry> entries;
+    return read_register(folder.empty() ? fs::path(".") : fs::path(folder), entries);
+}
+
+void note_work_file(const std::string& path) {
+    const RegisterLock lock(folder_of(path));
+    note(path);
+}
+
 int replace_work_file(const std::string& path, const std::string& bytes) {
+    // The check, the write and the entry as one step: no other process
+    // enters or removes the name in between.
+    const RegisterLock lock(folder_of(path));
     if (!work_file_is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
         return 0;
     }
-    note_work_file(path);
+    note(path);
     return 1;
 }
 
 bool remove_work_file(const std::string& path) {
     const fs::path folder = folder_of(path);
+    const RegisterLock lock(folder);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) {
         if (!work_file_is_free(path) || !fs::remove(path, ec) || ec) {
@@ -180,4 +241,51 @@ bool remove_work_file(const std::string& path) {
         write_register(folder, entries);
     }
     return true;
+}
+
+RunLock::~RunLock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // the lock goes with the descriptor
+    }
+}
+
+RunLock::Opened RunLock::open(const std::string& folder) {
+    const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / RUN_LOCK_FILE;
+    // Never through a link; a pipe opens without waiting for a writer, and
+    // is then refused as no regular file.
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // Something that is no regular file under the name (a link, a
+        // folder, a socket) is in the way; otherwise the folder refuses.
+        struct stat there {};
+        return ::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) ? Opened::not_ours
+                                                                             : Opened::unopenable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Opened::not_ours;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+    return Opened::ready;
+}
+
+bool RunLock::try_hold() {
+    if (fd_ < 0) {
+        return false;
+    }
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunLock::hold() {
+    return fd_ >= 0 && lock_exclusively(fd_);
 }

@@ -7,13 +7,27 @@
 // there is still the very file that a run wrote: a user's file that happens
 // to bear a work name is never replaced, truncated or removed. The grouping
 // driver keeps the same register, in the same form, with code of its own.
-// Nothing here owns state between calls: the register is the file.
+// Every read-edit-rewrite of a register happens while the process holds an
+// exclusive lock (flock) on the register's folder, released right after the
+// rewrite: the engine and the driver take the same lock, so two processes
+// that note files in one folder at once lose no entry. Nothing here owns
+// state between calls: the register is the file. RunLock, below, holds a
+// working folder for one run of the engine.
 #pragma once
 
 #include <string>
 
 // The register's name in each folder that holds work files.
 inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
+// The lock file of the working folder that a run of the engine holds
+// (RunLock); it is never written, removed or registered.
+inline constexpr const char* RUN_LOCK_FILE = ".varnex_run_lock";
+
+// True when the register of the folder is one of ours or absent: nothing
+// stands under its name, or a regular file (not a link) that begins with the
+// register's header line. A user's file, a folder, a link or a device there
+// is no register: nothing may be entered, so a run stops before it starts.
+[[nodiscard]] bool work_register_is_ours(const std::string& folder);
 
 // True when a work file may be written under `path`: nothing stands there,
 // or a regular file that the register lists with its present size and
@@ -34,3 +48,35 @@ void note_work_file(const std::string& path);
 // file that no run wrote stays as it is. True when no file of a run stands
 // there any more.
 bool remove_work_file(const std::string& path);
+
+// Holds a working folder for one run of the engine, from before the run
+// checks its work names there until it ends: an exclusive lock (flock) on
+// RUN_LOCK_FILE in the folder, released when the object goes. A second run
+// in the same folder waits until the first has ended, so runs never share
+// the run list, the settings copy or the register's entries. Construct,
+// open, then hold (try_hold first, to say that the run waits).
+class RunLock {
+  public:
+    // What opening the lock file found.
+    enum class Opened {
+        ready,      // the lock file is open
+        not_ours,   // a link, or something that is no regular file, stands there
+        unopenable, // it cannot be created or opened (the folder's rights, say)
+    };
+
+    RunLock() = default;
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+    ~RunLock();
+
+    // Opens (creating it, empty, when absent) the lock file of the folder.
+    [[nodiscard]] Opened open(const std::string& folder);
+    // Takes the lock when no other run holds it; false otherwise.
+    [[nodiscard]] bool try_hold();
+    // Takes the lock, waiting until the run that holds it ends; false when
+    // the system refuses the lock.
+    [[nodiscard]] bool hold();
+
+  private:
+    int fd_ = -1; // owned: the open lock file
+};

@@ -192,7 +192,9 @@ bool appendGroupStructure(TFrontier& frontier) {
 } // namespace
 
 bool workNamesAreFree(TFrontier& frontier) {
-    const char* in_the_way = nullptr;
+    // A register that is not one of ours would take no entry: every work
+    // file of the search would be left behind and block the next run.
+    const char* in_the_way = workRegisterIsOurs() ? nullptr : WORK_FILE_REGISTER;
     for (const char* name : WORK_FILES) {
         if (in_the_way == nullptr && !workFileIsFree(name)) {
             in_the_way = name;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -312,6 +313,26 @@ std::string ownExecutableFolder() {
         return std::string();
     }
     return exe.parent_path().string();
+}
+
+int lockFolder(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void unlockFolder(int handle) {
+    if (handle >= 0) {
+        ::close(handle); // the lock goes with the descriptor
+    }
 }
 
 } // namespace grouping

@@ -98,4 +98,12 @@ inline constexpr const char* ENGINE_RESULT_FOLDER = "proj_AMO.res";
 // system does not tell it.
 std::string ownExecutableFolder();
 
+// Opens the folder and takes an exclusive lock (flock) on it, waiting while
+// another process holds it: the lock under which the engine and the driver
+// rewrite a folder's register of work files. The handle to give
+// unlockFolder, or -1 when the folder cannot be opened or locked.
+[[nodiscard]] int lockFolder(const char* folder);
+// Releases the lock and closes the folder; -1 is no lock.
+void unlockFolder(int handle);
+
 } // namespace grouping

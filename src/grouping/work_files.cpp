@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "grouping/platform.h"
+
 namespace grouping {
 
 namespace {
@@ -27,6 +29,20 @@ struct Entry {
     std::string size;
     std::string sum;
     std::string name;
+};
+
+// The lock of the register while one read-edit-rewrite of it runs, held on
+// the working directory; released when the object goes. A directory that
+// cannot be locked leaves the register handled as before there was a lock.
+class RegisterLock {
+  public:
+    RegisterLock() : handle_(lockFolder(".")) {}
+    RegisterLock(const RegisterLock&) = delete;
+    RegisterLock& operator=(const RegisterLock&) = delete;
+    ~RegisterLock() { unlockFolder(handle_); }
+
+  private:
+    int handle_; // owned: the locked folder, or -1
 };
 
 bool exists(const std::string& name) {
@@ -138,7 +154,8 @@ bool forget(std::vector<Entry>& entries, const std::string& name) {
 }
 
 // Drops the entry of the name (and those of files that are gone) from the
-// register, rewriting it only when an entry was dropped.
+// register, rewriting it only when an entry was dropped. The caller holds
+// the register's lock, as for enter.
 void forgetEntry(const std::string& name) {
     std::vector<Entry> entries;
     if (readRegister(entries) && forget(entries, name)) {
@@ -171,6 +188,11 @@ void enter(const std::string& name, const std::string& size, const std::string& 
 
 } // namespace
 
+bool workRegisterIsOurs() {
+    std::vector<Entry> entries;
+    return readRegister(entries);
+}
+
 bool workFileIsFree(const std::string& name) {
     if (!exists(name)) {
         return true;
@@ -181,6 +203,7 @@ bool workFileIsFree(const std::string& name) {
 }
 
 void noteWorkFile(const std::string& name) {
+    const RegisterLock lock;
     std::string size;
     std::string sum;
     if (fingerprint(name, size, sum)) {
@@ -189,6 +212,8 @@ void noteWorkFile(const std::string& name) {
 }
 
 bool removeWorkFile(const std::string& name) {
+    // The check, the removal and the entry as one step.
+    const RegisterLock lock;
     if (exists(name)) {
         std::error_code ec;
         if (!workFileIsFree(name) || !fs::remove(name, ec) || ec) {
@@ -204,10 +229,12 @@ bool workFolderIsFree(const std::string& name) {
 }
 
 void noteWorkFolder(const std::string& name) {
+    const RegisterLock lock;
     enter(name, FOLDER_SIZE, FOLDER_SUM);
 }
 
 void forgetWorkFolder(const std::string& name) {
+    const RegisterLock lock;
     forgetEntry(name);
 }
 

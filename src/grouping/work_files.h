@@ -6,8 +6,11 @@
 // with code of its own (the driver links no engine code). A work file is
 // written or removed only while nothing stands under its name or the file
 // there is still the very file a run wrote, so that a user's file that
-// happens to bear a work name is never touched. Nothing here keeps state
-// between calls: the register is the file.
+// happens to bear a work name is never touched. Every read-edit-rewrite of
+// the register happens under the lock of the working directory
+// (lockFolder), the same lock that the engine takes, so that the driver and
+// an engine run that note files at once lose no entry. Nothing here keeps
+// state between calls: the register is the file.
 #pragma once
 
 #include <string>
@@ -15,6 +18,12 @@
 namespace grouping {
 
 inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
+
+// True when the register is one of ours or absent: nothing stands under its
+// name, or a regular file (not a link) that begins with the register's
+// header line. Anything else there takes no entry, so a search stops before
+// it starts.
+[[nodiscard]] bool workRegisterIsOurs();
 
 // True when a work file may be written under the name: nothing stands
 // there, or a regular file that the register lists with its present size

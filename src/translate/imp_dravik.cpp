@@ -15,9 +15,12 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/dmat.h"
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
+#include "foundation/work_files.h"
+#include "runenv/proj_prep.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "translate/imp_exp.h"
@@ -248,6 +251,54 @@ namespace {
 constexpr std::size_t kPrefixLength = 5; // population files: the first sample's name cut to 5
 constexpr const char* kDefaultMatrixFile = "dist_mat.dis";
 
+// One file written beside the Dravik project file: its name in the working
+// directory and its whole text.
+struct SideFile {
+    std::string name;
+    std::string text;
+};
+
+// The files that a project names after EXTERN (its haplotype list, matrix or
+// sample data), as the export reads them: from `folder`, or as given when
+// absolute.
+std::vector<std::string> external_files(const std::string& project, const my_string& folder) {
+    std::vector<std::string> files;
+    std::vector<std::string> lines;
+    if (!imp_exp::read_text_lines(project.c_str(), lines)) {
+        return files;
+    }
+    for (const std::string& line : lines) {
+        std::string upper = line;
+        for (char& c : upper) {
+            c = char_upper(c);
+        }
+        const std::size_t word = upper.find("EXTERN");
+        const std::size_t open = word == std::string::npos ? word : line.find('"', word);
+        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close != std::string::npos) {
+            const my_string name(line.substr(open + 1, close - open - 1).c_str());
+            files.emplace_back(external_source_path(folder, name).c_str());
+        }
+    }
+    return files;
+}
+
+// True when both names reach one file: the same file now, or, for a name
+// under which nothing stands yet, the same place.
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) {
+        return true;
+    }
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) {
+        return false;
+    }
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && pa == pb;
+}
+
 // The position of the sample in the collection, from 1; 0 when it is not there.
 int sample_number(Samples& samples, const Population* sample) {
     for (int s = 0; s < samples.NbPopulations(); ++s) {
@@ -267,7 +318,8 @@ int sample_number(Samples& samples, const Population* sample) {
 // project file (the number of groups and the title, then per group the
 // numbers of its samples) into `out`. The side files lie in the working
 // directory; the sample and matrix names that choose their names keep only
-// letters, digits, "_" and "-".
+// letters, digits, "_" and "-". They are work files of the register there,
+// all written before the project file, or none.
 int imp_exp::write_dravik(const ExportParts& parts) {
     if (out == nullptr) {
         return 0;
@@ -307,6 +359,7 @@ int imp_exp::write_dravik(const ExportParts& parts) {
     }
     Samples& samples = *parts.samples;
 
+    std::vector<SideFile> side_files;
     const std::string first_name = samples[0]->pop_name().c_str();
     const std::string prefix = imp_text::file_name_part(first_name.substr(0, kPrefixLength));
     for (int s = 0; s < nb_samples; ++s) {
@@ -317,18 +370,10 @@ int imp_exp::write_dravik(const ExportParts& parts) {
             const PHaploDef& entry = *sample.haplo_entries[h];
             text << entry.name() << "  " << entry.count() << "\n";
         }
-        const std::string file = prefix + std::to_string(s + 1) + ".pop";
-        if (MY_ReplaceFile(file.c_str(), text.str()) == 0) {
-            imp_write::log_refusal(
-                output_file_name,
-                ("the population file \"" + file + "\" cannot be written").c_str());
-            return 0;
-        }
+        side_files.push_back({prefix + std::to_string(s + 1) + ".pop", text.str()});
     }
 
     const std::string matrix_name = matrix->matrix_name.c_str();
-    const std::string matrix_file = matrix_name.empty() ? std::string(kDefaultMatrixFile)
-                                                        : imp_text::file_name_part(matrix_name);
     std::ostringstream text;
     const my_string* labels = matrix->get_labels();
     for (int i = 0; i < matrix->nb_labels_held(); ++i) {
@@ -337,11 +382,54 @@ int imp_exp::write_dravik(const ExportParts& parts) {
     text << "\n";
     matrix->print_data(text);
     text << "\n";
-    if (MY_ReplaceFile(matrix_file.c_str(), text.str()) == 0) {
-        imp_write::log_refusal(
-            output_file_name,
-            ("the distance-matrix file \"" + matrix_file + "\" cannot be written").c_str());
-        return 0;
+    side_files.push_back({matrix_name.empty() ? std::string(kDefaultMatrixFile)
+                                              : imp_text::file_name_part(matrix_name),
+                          text.str()});
+
+    // The side files are work files of the working directory: one that an
+    // earlier export wrote is replaced, a user's file under a side name
+    // stops the export. Every name is checked before any file is written,
+    // and none may be a file that this translation reads (the temporary
+    // project and the files it names after EXTERN) or its output.
+    my_string folder = external_folder;
+    if (!has_external_folder) {
+        folder = input_file_name;
+        folder.extract_path();
+    }
+    std::vector<std::string> read = external_files(input_file_name.c_str(), folder);
+    read.emplace_back(input_file_name.c_str());
+    read.emplace_back(output_file_name.c_str());
+    for (const SideFile& side : side_files) {
+        std::string refusal;
+        if (!work_file_is_free(side.name)) {
+            refusal = "the file \"" + side.name +
+                      "\" in the working directory was not written by a run of this program: it "
+                      "is left as it is, and no file is written (rename or remove it, or "
+                      "translate in another directory)";
+        }
+        for (const std::string& other : read) {
+            if (refusal.empty() && same_file(side.name, other)) {
+                refusal = "the file \"" + side.name +
+                          "\" is read or written by this "
+                          "translation: it is left as it is, and no file is written";
+            }
+        }
+        if (!refusal.empty()) {
+            imp_write::log_refusal(output_file_name, refusal.c_str());
+            return 0;
+        }
+    }
+    for (std::size_t f = 0; f < side_files.size(); ++f) {
+        if (replace_work_file(side_files[f].name, side_files[f].text) == 0) {
+            // None of this export's side files stays without its project file.
+            for (std::size_t w = 0; w < f; ++w) {
+                (void)remove_work_file(side_files[w].name);
+            }
+            imp_write::log_refusal(
+                output_file_name,
+                ("the file \"" + side_files[f].name + "\" cannot be written").c_str());
+            return 0;
+        }
     }
 
     os << structure->nb_groups << " " << parts.title << std::endl;

@@ -98,7 +98,8 @@ class imp_exp {
     [[nodiscard]] int write_mega(const ExportParts& parts);
     [[nodiscard]] int write_biosys(const ExportParts& parts);
     // Also writes the population files and the distance-matrix file into
-    // the working directory, under names made safe by imp_text::file_name_part.
+    // the working directory, under names made safe by imp_text::file_name_part,
+    // as work files: never over a user's file or a file the translation reads.
     [[nodiscard]] int write_dravik(const ExportParts& parts);
 
     // The layout that a BIOSYS format line gives to one record: the name

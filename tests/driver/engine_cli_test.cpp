@@ -483,10 +483,10 @@ TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
     const RunResult r = run_in(dir, "varncore35_first", "");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
-    EXPECT_EQ(
-        names_in(dir.file("")),
-        (std::vector<std::string>{".varnex_work_files", "Varnex_log.txt", "compfinished", "in.gen",
-                                  "out.phy", "randseed.txt", "varnex.ini", "vxl_run.txt"}));
+    EXPECT_EQ(names_in(dir.file("")),
+              (std::vector<std::string>{".varnex_run_lock", ".varnex_work_files", "Varnex_log.txt",
+                                        "compfinished", "in.gen", "out.phy", "randseed.txt",
+                                        "varnex.ini", "vxl_run.txt"}));
     const std::string log = read_file(dir.file("Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "could not be translated")) << log;
     EXPECT_TRUE(contains(log, "Translation of \"" + dir.file("in.gen") + "\" into \"" +

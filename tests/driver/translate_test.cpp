@@ -459,6 +459,80 @@ TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
     EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North1\nh1  3\nh2  2\n");
 }
 
+TEST(Translate, DravikExportNeverWritesOverAUsersFileOrItsOwnInput) {
+    // A user's file under a side name (the matrix file that the project
+    // reads after EXTERN, or a population file): the export is refused
+    // before any file is written, the log names the file, and it stays as
+    // it was.
+    const std::string hapdist = "# distances of the user's own, with comments\n"
+                                "h1 h2 h3\n0\n0.123456789 0\n2 3 0\n";
+    std::string extern_project = frequency_project("North", "hapdist");
+    const std::size_t data = extern_project.find("        MatrixData={");
+    extern_project.replace(data, extern_project.find("    [[Samples]]") - data,
+                           "        MatrixData=EXTERN \"hapdist\"\n");
+    struct Case {
+        const char* what;
+        std::string project;
+        std::string users_file; // its name; it holds `users_text`
+        std::string users_text;
+    };
+    const Case cases[] = {
+        {"the matrix file that the project reads", extern_project, "hapdist", hapdist},
+        {"a population file of the user's", frequency_project("North", "dist"), "North2.pop",
+         "the user's own population\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("freq.vxp"), c.project);
+        write_file(dir.file(c.users_file), c.users_text);
+        write_file(dir.file("out.drv"), "the user's earlier output\n");
+        // The files named from the working directory, as a user names them
+        // there: the matrix file is then "hapdist" itself.
+        const RunResult r =
+            run_list_in(dir, dir.prefix() + "\ntranslate\nVarnex\nDravik\nfreq.vxp\nout.drv\n");
+        EXPECT_EQ(r.status, 2) << read_file(dir.file("Varnex_log.txt"));
+        EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")),
+                             "the file \"" + c.users_file +
+                                 "\" in the working directory was not "
+                                 "written by a run of this program"))
+            << read_file(dir.file("Varnex_log.txt"));
+        EXPECT_EQ(read_file(dir.file(c.users_file)), c.users_text);
+        EXPECT_EQ(read_file(dir.file("out.drv")), "the user's earlier output\n");
+        for (const std::string& name : file_names_in(dir)) {
+            EXPECT_TRUE(!name.ends_with(".pop") || name == c.users_file) << name;
+            EXPECT_NE(name, "dist") << name;
+        }
+    }
+    // The same export twice in one folder: the second replaces what the
+    // first wrote.
+    TempDir dir;
+    const auto export_in_dir = [&dir](const std::string& from, const std::string& to,
+                                      const std::string& input, const std::string& output,
+                                      const std::string& extra) {
+        return run_list_in(dir, dir.prefix() + "\ntranslate\n" + from + "\n" + to + "\n" + input +
+                                    "\n" + output + "\n" + extra);
+    };
+    write_file(dir.file("freq.vxp"), frequency_project("North", "dist"));
+    ASSERT_EQ(export_in_dir("Varnex", "Dravik", "freq.vxp", "out.drv", "").status, 0);
+    ASSERT_EQ(export_in_dir("Varnex", "Dravik", "freq.vxp", "out.drv", "").status, 0);
+    EXPECT_EQ(read_file(dir.file("North2.pop")), "2 Bay\nh2  2\n");
+
+    // Read back, the project names the matrix file "dist" that the export
+    // wrote: exported again in the same folder, its matrix file would
+    // replace the very file it reads. Refused, and nothing is written.
+    ASSERT_EQ(export_in_dir("Dravik", "Varnex", "out.drv", "back.vxp", "dist\nNorth\n").status, 0);
+    const std::string dist = read_file(dir.file("dist"));
+    const std::string pop = read_file(dir.file("North1.pop"));
+    EXPECT_EQ(export_in_dir("Varnex", "Dravik", "back.vxp", "again.drv", "").status, 2);
+    EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")),
+                         "the file \"dist\" is read or written by this translation"))
+        << read_file(dir.file("Varnex_log.txt"));
+    EXPECT_EQ(read_file(dir.file("dist")), dist);
+    EXPECT_EQ(read_file(dir.file("North1.pop")), pop);
+    EXPECT_FALSE(fs::exists(dir.file("again.drv")));
+}
+
 TEST(Translate, DravikFilesStayInTheWorkingDirectory) {
     struct Case {
         std::string first_sample, matrix_name;

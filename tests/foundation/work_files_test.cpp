@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/tempdir.h"
 
@@ -92,4 +97,119 @@ TEST(WorkFiles, EachFolderHasItsOwnRegister) {
     EXPECT_TRUE(work_file_is_free(there));
     EXPECT_FALSE(work_file_is_free(here));
     EXPECT_TRUE(fs::exists(dir.file("engine/") + WORK_FILE_REGISTER));
+}
+
+TEST(WorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
+    // Eight writers note and remove files in one folder at once, each on an
+    // open folder of its own (as separate processes do): every file written
+    // is entered with its bytes, and every file removed is forgotten. A
+    // register rewritten without the folder's lock loses entries here.
+    TempDir dir;
+    constexpr int kWriters = 8;
+    constexpr int kFiles = 25;
+    const auto name = [&](int w, int f) {
+        return dir.file("w" + std::to_string(w) + "_" + std::to_string(f) + ".txt");
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int f = 0; f < kFiles; ++f) {
+                (void)replace_work_file(name(w, f), "file " + std::to_string(f) + "\n");
+                if (f % 5 == 4) {
+                    (void)remove_work_file(name(w, f - 1));
+                }
+            }
+        });
+    }
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    int kept = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        for (int f = 0; f < kFiles; ++f) {
+            const bool removed = f % 5 == 3;
+            ASSERT_EQ(fs::exists(name(w, f)), !removed) << name(w, f);
+            if (!removed) {
+                EXPECT_TRUE(work_file_is_free(name(w, f))) << name(w, f); // entered
+                ++kept;
+            }
+        }
+    }
+    // The header, and one line for each file that stays.
+    EXPECT_EQ(split_lines(read_file(dir.file(WORK_FILE_REGISTER))).size(),
+              static_cast<std::size_t>(kept) + 1);
+}
+
+TEST(WorkFiles, OnlyARegisterThatBeginsWithItsHeaderIsOurs) {
+    TempDir dir;
+    write_file(dir.file("elsewhere"), "the user's file\n");
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir& dir);
+        bool ours;
+    };
+    const Case cases[] = {
+        {"nothing", [](const TempDir&) {}, true},
+        {"a register of a run",
+         [](const TempDir& d) { ASSERT_EQ(replace_work_file(d.file("x.txt"), "x\n"), 1); }, true},
+        {"a user's file",
+         [](const TempDir& d) { write_file(d.file(WORK_FILE_REGISTER), "notes\n"); }, false},
+        {"an empty file", [](const TempDir& d) { write_file(d.file(WORK_FILE_REGISTER), ""); },
+         false},
+        {"a folder", [](const TempDir& d) { fs::create_directory(d.file(WORK_FILE_REGISTER)); },
+         false},
+        {"a link to a register",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("other"));
+             ASSERT_EQ(replace_work_file(d.file("other/x.txt"), "x\n"), 1);
+             fs::create_symlink(d.file("other/") + WORK_FILE_REGISTER, d.file(WORK_FILE_REGISTER));
+         },
+         false},
+        {"a pipe",
+         [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file(WORK_FILE_REGISTER).c_str(), 0644), 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        c.make(folder);
+        EXPECT_EQ(work_register_is_ours(folder.path().string()), c.ours);
+    }
+}
+
+TEST(WorkFiles, ARunLockIsHeldByOneRunAtATime) {
+    TempDir dir;
+    auto first = std::make_unique<RunLock>();
+    ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
+    ASSERT_TRUE(first->try_hold());
+    // Another open of the lock file (another run) finds it held, until the
+    // first run's lock goes.
+    RunLock second;
+    ASSERT_EQ(second.open(dir.path().string()), RunLock::Opened::ready);
+    EXPECT_FALSE(second.try_hold());
+    first.reset();
+    EXPECT_TRUE(second.try_hold());
+    EXPECT_EQ(read_file(dir.file(RUN_LOCK_FILE)), ""); // never written
+}
+
+TEST(WorkFiles, ARunLockIsNeverTakenThroughALinkOrOnWhatIsNoFile) {
+    TempDir dir;
+    write_file(dir.file("target.txt"), "the user's file\n");
+    const std::string lock = dir.file(RUN_LOCK_FILE);
+    const std::vector<void (*)(const std::string&, const TempDir&)> makers = {
+        [](const std::string& l, const TempDir& d) { fs::create_symlink(d.file("target.txt"), l); },
+        [](const std::string& l, const TempDir& d) { fs::create_symlink(d.file("absent.txt"), l); },
+        [](const std::string& l, const TempDir&) { fs::create_directory(l); },
+        [](const std::string& l, const TempDir&) { ASSERT_EQ(::mkfifo(l.c_str(), 0644), 0); },
+    };
+    for (std::size_t k = 0; k < makers.size(); ++k) {
+        SCOPED_TRACE(k);
+        makers[k](lock, dir);
+        RunLock run;
+        EXPECT_EQ(run.open(dir.path().string()), RunLock::Opened::not_ours);
+        EXPECT_FALSE(run.try_hold());
+        EXPECT_FALSE(fs::exists(dir.file("absent.txt")));
+        fs::remove(lock);
+    }
+    EXPECT_EQ(read_file(dir.file("target.txt")), "the user's file\n");
 }

@@ -392,7 +392,8 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
                                  "SSDWP_forTARSEL.txt",
                                  "SSDWI_forTARSEL.txt",
                                  "SSDP_forTARSEL.txt",
-                                 "proj_AMO.res"};
+                                 "proj_AMO.res",
+                                 ".varnex_work_files"};
     for (const char* name : names) {
         for (const bool matching : {true, false}) {
             SCOPED_TRACE(std::string(name) + (matching ? "" : ", inputs that do not match"));
@@ -423,6 +424,56 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
             EXPECT_FALSE(folder.has("fake_engine_calls.txt")); // no engine run
             EXPECT_EQ(folder.read(folder_name ? std::string(name) + "/notes.txt" : name), users);
         }
+    }
+}
+
+TEST(DriverProgram, ARegisterThatIsNotOursStopsTheSearchAtOnce) {
+    // A folder, a link (to a register of another folder) or a pipe under the
+    // register's name: the search stops before any engine run, naming it,
+    // and what stands there stays.
+    struct Case {
+        const char* what;
+        void (*make)();
+        bool (*still_there)();
+    };
+    const Case cases[] = {
+        {"a folder", [] { fs::create_directory(".varnex_work_files"); },
+         [] { return fs::is_directory(fs::symlink_status(".varnex_work_files")); }},
+        {"a link",
+         [] {
+             fs::create_directory("other");
+             write_file("other/.varnex_work_files",
+                        "# Work files of the analysis engine and the grouping driver in this "
+                        "folder (size, checksum, name): their runs replace or remove these "
+                        "files, and no other.\n");
+             fs::create_symlink("other/.varnex_work_files", ".varnex_work_files");
+         },
+         [] {
+             return fs::is_symlink(".varnex_work_files") &&
+                    split_lines(read_file("other/.varnex_work_files")).size() == 1;
+         }},
+        {"a pipe", [] { ASSERT_EQ(::mkfifo(".varnex_work_files", 0644), 0); },
+         [] { return fs::is_fifo(fs::symlink_status(".varnex_work_files")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        folder.write("demo.geo", GEO);
+        folder.write("demo.vxp", VXP);
+        writeSums(folder);
+        folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
+                                  "SA_NUM_STEPS 20\nSIMULATIONS 1\n");
+        c.make();
+        const RunResult r = runProgram(folder, "batch.txt", "", driver.program());
+        EXPECT_EQ(r.status, EXIT_INPUTS_REFUSED) << r.out;
+        EXPECT_NE(r.out.find("The file .varnex_work_files in the working directory was not "
+                             "written by a run of TARSEL2 or of the engine: it is left as it is."),
+                  std::string::npos)
+            << r.out;
+        EXPECT_FALSE(folder.has("fake_engine_calls.txt"));
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+        EXPECT_TRUE(c.still_there());
     }
 }
 

@@ -503,10 +503,11 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
                                                   "        }\n");
     ASSERT_EQ(runFinalEngineBuild(f.frontier, 1), ExchangeResult::Done) << f.streams.console.str();
     removeWorkFiles(f.frontier);
-    // The final project, its results, and the page files that the engine
+    // The final project, its results, the page files that the engine
     // copied into its engine directory (the working folder) for the result
-    // pages, stay.
-    EXPECT_EQ(entriesOf(work),
-              (std::set<std::string>{"demo.vxp", FINAL_PROJECT_GEO, "TARSEL2_finaltruct_geo.res",
-                                     "VarnexStyleSheet.xsl", "ftiens4.js", "ua.js"}));
+    // pages, and the empty lock file that its runs held, stay.
+    EXPECT_EQ(
+        entriesOf(work),
+        (std::set<std::string>{"demo.vxp", FINAL_PROJECT_GEO, "TARSEL2_finaltruct_geo.res",
+                               "VarnexStyleSheet.xsl", "ftiens4.js", "ua.js", ".varnex_run_lock"}));
 }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "grouping_support.h"
 
@@ -64,4 +68,76 @@ TEST(DriverWorkFiles, AWorkFolderIsOneThatARunEntered) {
     folder.writeRunFile("vxl_run.txt", "x\n");
     fs::create_directory("other.res");
     EXPECT_TRUE(workFolderIsFree("other.res"));
+}
+
+TEST(DriverWorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
+    // Eight writers note files, folders and removals in the register at
+    // once, each taking the folder's lock on an open folder of its own (as
+    // the driver and an engine run do): no entry is lost.
+    ScratchFolder folder;
+    constexpr int kWriters = 8;
+    constexpr int kFiles = 20;
+    const auto name = [](int w, int f) {
+        return "w" + std::to_string(w) + "_" + std::to_string(f) + ".txt";
+    };
+    for (int w = 0; w < kWriters; ++w) {
+        for (int f = 0; f < kFiles; ++f) {
+            folder.write(name(w, f), "file " + std::to_string(f) + "\n");
+        }
+    }
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&name, w] {
+            for (int f = 0; f < kFiles; ++f) {
+                noteWorkFile(name(w, f));
+            }
+            noteWorkFolder("w" + std::to_string(w) + ".res");
+            (void)removeWorkFile(name(w, 0));
+        });
+    }
+    for (std::thread& t : writers) {
+        t.join();
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_FALSE(folder.has(name(w, 0)));
+        for (int f = 1; f < kFiles; ++f) {
+            EXPECT_TRUE(workFileIsFree(name(w, f))) << name(w, f); // entered
+        }
+        fs::create_directory("w" + std::to_string(w) + ".res");
+        EXPECT_TRUE(workFolderIsFree("w" + std::to_string(w) + ".res")) << w;
+    }
+    // The header, one line per file that stays and one per folder.
+    EXPECT_EQ(split_lines(folder.read(WORK_FILE_REGISTER)).size(),
+              static_cast<std::size_t>(kWriters * kFiles + 1));
+}
+
+TEST(DriverWorkFiles, OnlyARegisterThatBeginsWithItsHeaderIsOurs) {
+    struct Case {
+        const char* what;
+        void (*make)(const ScratchFolder& folder);
+        bool ours;
+    };
+    const Case cases[] = {
+        {"nothing", [](const ScratchFolder&) {}, true},
+        {"a register of a run", [](const ScratchFolder& f) { f.writeRunFile("x.txt", "x\n"); },
+         true},
+        {"a user's file", [](const ScratchFolder& f) { f.write(WORK_FILE_REGISTER, "notes\n"); },
+         false},
+        {"a folder", [](const ScratchFolder&) { fs::create_directory(WORK_FILE_REGISTER); }, false},
+        {"a link to a register",
+         [](const ScratchFolder& f) {
+             f.writeRunFile("x.txt", "x\n");
+             fs::rename(WORK_FILE_REGISTER, "elsewhere");
+             fs::create_symlink("elsewhere", WORK_FILE_REGISTER);
+         },
+         false},
+        {"a pipe", [](const ScratchFolder&) { ASSERT_EQ(::mkfifo(WORK_FILE_REGISTER, 0644), 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        c.make(folder);
+        EXPECT_EQ(workRegisterIsOurs(), c.ours);
+    }
 }

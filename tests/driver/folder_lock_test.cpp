@@ -1,0 +1,194 @@
+// Runs of the engine in one working folder at the same time, and what stands
+// under the names of the folder's lock file and register: a run holds the
+// folder from before it looks at its work names until it ends, so a second
+// run waits for it, and the register of work files stays in step with the
+// files; a lock file or a register that is not one of ours stops the run
+// before it writes anything.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/work_files.h"
+#include "support/engine_run.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The work files that a run of a project named on the command line writes
+// in the working folder.
+const char* const kRunFiles[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini", "compfinished_final",
+                                 "randseed.txt"};
+
+const char* const kWaits = "The working folder is in use by another run of varncore";
+
+// The grouped DNA example twice, as p1.vxp with the AMOVA settings s1.vxs and
+// as p2.vxp with the mismatch settings s2.vxs (fewer permutations and
+// bootstraps, which change nothing here but the time).
+void make_two_projects(const TempDir& dir) {
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups";
+    for (const char* p : {"p1.vxp", "p2.vxp"}) {
+        fs::copy_file(example / "demo.vxp", dir.path() / p);
+    }
+    write_file(dir.file("s1.vxs"), settings_with(read_file((example / "demo.vxs").string()),
+                                                 {{"NumPermutationsAMOVA", "100"}}));
+    write_file(dir.file("s2.vxs"),
+               settings_with(read_file((example / "mismatch_fits.vxs").string()),
+                             {{"NumBootExpDem", "10"}}));
+}
+
+// Every work file of a run that stands in the folder is the one the
+// register lists, with its bytes: none was left out of the register or
+// entered with bytes it no longer has.
+void expect_register_in_step(const TempDir& dir) {
+    EXPECT_TRUE(work_register_is_ours(dir.path().string()));
+    for (const char* name : kRunFiles) {
+        EXPECT_TRUE(work_file_is_free(dir.file(name))) << name;
+    }
+}
+
+// What a run of p1 (the AMOVA) and a run of p2 (the mismatch) put in their
+// result documents: each its own analysis, never the other's.
+void expect_own_results(const TempDir& dir) {
+    const std::string p1 = read_file(dir.file("p1.res/p1.htm"));
+    const std::string p2 = read_file(dir.file("p2.res/p2.htm"));
+    EXPECT_TRUE(contains(p1, "AMOVA")) << "p1";
+    EXPECT_FALSE(contains(p1, "Mismatch")) << "p1";
+    EXPECT_TRUE(contains(p2, "Mismatch")) << "p2";
+    EXPECT_FALSE(contains(p2, "AMOVA")) << "p2";
+}
+
+} // namespace
+
+TEST(FolderLock, TwoRunsAtOnceInOneFolderKeepTheRegisterInStep) {
+    TempDir dir;
+    make_two_projects(dir);
+    const std::string engine = program("varncore35_final");
+    const TempDir streams;
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Both runs start together; each records its status and its output.
+        std::string command = "cd '" + dir.path().string() + "' && (";
+        for (const char* k : {"1", "2"}) {
+            const std::string out = streams.file(std::string("out") + k);
+            command += "('" + engine + "' p" + k + ".vxp s" + k + ".vxs run_silent > '" + out +
+                       "' 2>&1; echo $? > '" + streams.file(std::string("status") + k) + "') & ";
+        }
+        command += "wait)";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const char* k : {"1", "2"}) {
+            const std::string out = read_file(streams.file(std::string("out") + k));
+            EXPECT_EQ(read_file(streams.file(std::string("status") + k)), "0\n") << k << out;
+            EXPECT_TRUE(contains(read_file(dir.file(std::string("p") + k + ".res/Varnex_log.txt")),
+                                 std::string("Successful run of p") + k + ".vxp"))
+                << k;
+        }
+        expect_register_in_step(dir);
+        expect_own_results(dir);
+    }
+    // A third run alone after them.
+    const RunResult third = run_in(dir, "varncore35_final", "p1.vxp s1.vxs run_silent");
+    EXPECT_EQ(third.status, 0) << third.out << third.err;
+    expect_register_in_step(dir);
+}
+
+TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
+    TempDir dir;
+    make_two_projects(dir);
+    // The folder is held as a first run holds it.
+    auto first = std::make_unique<RunLock>();
+    ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
+    ASSERT_TRUE(first->try_hold());
+    const std::string command = "cd '" + dir.path().string() + "' && '" +
+                                program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
+    FILE* second = ::popen(command.c_str(), "r");
+    ASSERT_NE(second, nullptr);
+    // Its first line says that it waits; until the first run ends it has
+    // written nothing.
+    std::string said;
+    char line[512];
+    while (!contains(said, kWaits) && std::fgets(line, sizeof line, second) != nullptr) {
+        said += line;
+    }
+    EXPECT_TRUE(contains(said, kWaits)) << said;
+    for (const char* name : kRunFiles) {
+        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("p1.res")));
+    first.reset();
+    while (std::fgets(line, sizeof line, second) != nullptr) {
+        said += line;
+    }
+    EXPECT_EQ(exit_status(::pclose(second)), 0) << said;
+    EXPECT_TRUE(fs::exists(dir.file("p1.res/p1.htm")));
+    expect_register_in_step(dir);
+}
+
+TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
+    // Under the lock file's name, or the register's: a link, a folder or a
+    // pipe; under the register's also a user's file. The run ends with
+    // status 1 naming it, writes no file, and leaves it as it was.
+    struct Case {
+        const char* name;
+        const char* what;
+    };
+    const Case cases[] = {
+        {RUN_LOCK_FILE, "link"},      {RUN_LOCK_FILE, "folder"},      {RUN_LOCK_FILE, "pipe"},
+        {WORK_FILE_REGISTER, "link"}, {WORK_FILE_REGISTER, "folder"}, {WORK_FILE_REGISTER, "pipe"},
+        {WORK_FILE_REGISTER, "file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.what);
+        TempDir dir;
+        make_two_projects(dir);
+        const std::string name = dir.file(c.name);
+        const std::string users = "the user's notes\n";
+        write_file(dir.file("target.txt"), users);
+        const std::string what(c.what);
+        if (what == "link") {
+            fs::create_symlink(dir.file("target.txt"), name);
+        } else if (what == "folder") {
+            fs::create_directory(name);
+        } else if (what == "pipe") {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        } else {
+            write_file(name, users);
+        }
+        const RunResult r = run_in(dir, "varncore35_final", "p1.vxp s1.vxs run_silent");
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, std::string("The file '") + c.name +
+                                        "' in the working folder was not written by a run of "
+                                        "this program: it is left as it is."))
+            << r.out;
+        for (const char* written : kRunFiles) {
+            EXPECT_FALSE(fs::exists(dir.file(written))) << written;
+        }
+        EXPECT_FALSE(fs::exists(dir.file("p1.res")));
+        EXPECT_EQ(read_file(dir.file("target.txt")), users);
+        const fs::file_status st = fs::symlink_status(name);
+        EXPECT_EQ(st.type(), what == "link"     ? fs::file_type::symlink
+                             : what == "folder" ? fs::file_type::directory
+                             : what == "pipe"   ? fs::file_type::fifo
+                                                : fs::file_type::regular);
+        if (what == "file") {
+            EXPECT_EQ(read_file(name), users);
+        }
+        // The lock file (a regular file when the register is in the way)
+        // is never written.
+        if (std::string(c.name) == WORK_FILE_REGISTER) {
+            EXPECT_EQ(read_file(dir.file(RUN_LOCK_FILE)), "");
+        }
+    }
+}
