@@ -9,6 +9,7 @@
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -152,7 +153,11 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
         }
         const my_string path = build_ext_name(name);
         std::ifstream external(path.c_str());
-        if (!external.is_open() || !read_MatrixData(external)) {
+        const bool read = external.is_open() && read_MatrixData(external);
+        if (report_read_error(external, kReadIdPlace, path)) {
+            return 0;
+        }
+        if (!read) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE, path);
             return 0;

@@ -8,6 +8,7 @@
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/keyvalue.h"
 #include "foundation/markup_text.h"
 #include "foundation/tokenizer.h"
@@ -234,6 +235,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
         int external_line_no = 0;
         read = NewReadHaplotypeList(external, project_profile, true, external_line_no);
+        if (report_read_error(external, kProjectReaderPlace, path)) {
+            return HAPL_KEYWORD_FAILED;
+        }
     } else {
         int copy = line_no;
         read = NewReadHaplotypeList(is, project_profile, false, copy);
@@ -371,7 +375,11 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
             E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_HAPLOTYPE_FILE);
             return 0;
         }
-        if (!read_haplotype(external)) {
+        const int read = read_haplotype(external);
+        if (report_read_error(external, kReadIdPlace, path)) {
+            return 0;
+        }
+        if (!read) {
             E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_EXTERNAL_HAPLOTYPE_FILE);
             return 0;
         }

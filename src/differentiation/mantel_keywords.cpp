@@ -218,8 +218,13 @@ int Mantel::read_dist_mat_keyword(std::istream& in) {
             name.remove(0, 1);
         }
         E.report(INFO, kReadIdPlace, MessageCode::READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
-        std::ifstream external(build_ext_name(name).c_str());
-        if (!external.is_open() || !read_MatrixData(external, *target)) {
+        const my_string path = build_ext_name(name);
+        std::ifstream external(path.c_str());
+        const bool read = external.is_open() && read_MatrixData(external, *target);
+        if (report_read_error(external, kReadIdPlace, path)) {
+            return 0;
+        }
+        if (!read) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
             return 0;

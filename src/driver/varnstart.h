@@ -27,6 +27,7 @@ enum class BatchEnd {
     folder_uncreatable, // a project's result folder could not be created
     settings_missing,   // the settings file of a project could not be opened
     translation_failed, // translate mode: nothing was translated
+    run_list_unreadable, // a read of the run list failed: the lines after it were not run
 };
 
 // How a batch ended, for the process exit status.

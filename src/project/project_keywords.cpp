@@ -118,8 +118,12 @@ int Project::open(const my_string& external_folder) {
     }
     set_run_settings(&run_settings);
     set_path_resolver(external_source_resolver(external_folder));
-    const int result = read_keyword_form(in);
+    int result = read_keyword_form(in);
     link_profile();
+    // A project whose reading failed is not read, whatever was taken of it.
+    if (report_read_error(in, kOpenPlace, settings::get_input_file())) {
+        result = 0;
+    }
     return result;
 }
 
@@ -242,13 +246,20 @@ int Project::explore(const char* directory) {
     ExtHaplFile = "";
     link_profile();
     log << "Reading general settings in input file ...\n";
+    // A project whose reading failed is not explored: a part of it is not
+    // taken for the whole.
+    const auto read_failed = [&] {
+        return report_read_error(in, kExplorePlace, settings::get_input_file());
+    };
     if (!get_profile_settings(in)) {
-        E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_READ_PROFILE_SETTINGS);
+        if (!read_failed()) {
+            E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_READ_PROFILE_SETTINGS);
+        }
         return 0;
     }
     log << "done ! \n";
     (void)go_to_section(in, "data");
-    if (!explore_subsections(in)) {
+    if (!explore_subsections(in) || read_failed()) {
         return 0;
     }
     log << "done ! \n";

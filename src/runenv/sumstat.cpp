@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/keyvalue.h"
+#include "foundation/public.h"
 
 namespace {
 
@@ -160,6 +161,10 @@ void TSumStat::readDefSSFile(const my_string& name) {
     while (in) {
         line.read_line(in);
         checkForStat(line);
+    }
+    // A file that could not be read asks for no statistic.
+    if (report_read_error(in, "TSumStat::readDefSSFile()", name)) {
+        resetComputationFlags();
     }
 }
 

@@ -196,7 +196,11 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
                 E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, path);
                 return 0;
             }
-            if (!sample.read_genetic_data(external, haplotypes, 1)) {
+            const int read = sample.read_genetic_data(external, haplotypes, 1);
+            if (report_read_error(external, kPlace, path)) {
+                return 0;
+            }
+            if (!read) {
                 E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, path);
                 return 0;
             }
