@@ -4,7 +4,9 @@
 // exploration that only takes the matrix's name.
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
@@ -152,12 +154,14 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
             return 0;
         }
         const my_string path = build_ext_name(name);
-        std::ifstream external(path.c_str());
-        const bool read = external.is_open() && read_MatrixData(external);
-        if (report_read_error(external, kReadIdPlace, path)) {
+        // The text of the whole file: a read error never cuts it short unseen.
+        std::string text;
+        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        if (whole == WholeFile::READ_ERROR) {
             return 0;
         }
-        if (!read) {
+        std::istringstream external(std::move(text));
+        if (whole == WholeFile::UNOPENED || !read_MatrixData(external)) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE, path);
             return 0;

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "differentiation/mantel.h"
 #include "foundation/charclass.h"
@@ -219,12 +221,14 @@ int Mantel::read_dist_mat_keyword(std::istream& in) {
         }
         E.report(INFO, kReadIdPlace, MessageCode::READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
         const my_string path = build_ext_name(name);
-        std::ifstream external(path.c_str());
-        const bool read = external.is_open() && read_MatrixData(external, *target);
-        if (report_read_error(external, kReadIdPlace, path)) {
+        // The text of the whole file: a read error never cuts it short unseen.
+        std::string text;
+        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        if (whole == WholeFile::READ_ERROR) {
             return 0;
         }
-        if (!read) {
+        std::istringstream external(std::move(text));
+        if (whole == WholeFile::UNOPENED || !read_MatrixData(external, *target)) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
             return 0;

@@ -328,7 +328,8 @@ int varncore_main(int argc, char** argv, const EngineBuild& build) {
     } catch (const std::bad_alloc&) {
         return stopped("not enough memory to go on", EXIT_OUT_OF_MEMORY);
     } catch (const std::exception& e) {
-        return stopped(std::string("an unexpected failure (") + e.what() + "); the run is not complete",
+        return stopped(std::string("an unexpected failure (") + e.what() +
+                           "); the run is not complete",
                        EXIT_BATCH_FAILED);
     } catch (...) {
         return stopped("an unexpected failure; the run is not complete", EXIT_BATCH_FAILED);

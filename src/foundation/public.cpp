@@ -256,6 +256,23 @@ bool report_read_error(const std::istream& in, const char* place, const my_strin
     return true;
 }
 
+WholeFile read_whole_file(const my_string& path, std::string& bytes, const char* place) {
+    bytes.clear();
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return WholeFile::UNOPENED;
+    }
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (report_read_error(in, place, path)) {
+        bytes.clear();
+        return WholeFile::READ_ERROR;
+    }
+    return WholeFile::READ;
+}
+
 int MY_ReadFile(const char* path, std::string& bytes) {
     bytes.clear();
     if (path == nullptr) {

@@ -77,6 +77,19 @@ BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t l
 [[nodiscard]] bool report_read_error(const std::istream& in, const char* place,
                                      const my_string& path);
 
+// How read_whole_file ended.
+enum class WholeFile {
+    READ,       // the whole file is in `bytes`
+    UNOPENED,   // the file cannot be opened (nothing is reported)
+    READ_ERROR, // its reading failed (reported, naming the file); `bytes` is empty
+};
+// Reads the whole file at `path` into `bytes`, for a reader that parses it
+// from memory: a read error then cannot cut the text short unseen (a reader
+// that rewinds its stream clears the stream's record of such an error).
+// A read error is reported as report_read_error does, from `place`.
+[[nodiscard]] WholeFile read_whole_file(const my_string& path, std::string& bytes,
+                                        const char* place);
+
 // Reads the whole file byte for byte into `bytes`: 1, or 0 when it cannot be
 // opened or read (a folder is never read as an empty file).
 [[nodiscard]] int MY_ReadFile(const char* path, std::string& bytes);

@@ -93,9 +93,12 @@ double largest_possible_mismatch(const PopGenetics& sample, const settings& run)
         if (definition == nullptr) {
             continue;
         }
+        // The loci of the definition; its text when no allele was entered
+        // (a sequence has one character per site).
         const int loci = definition->nb_loci();
-        sites = std::max({sites, static_cast<std::size_t>(loci),
-                          static_cast<std::size_t>(definition->allele_text().length())});
+        sites = std::max(sites, loci > 0
+                                    ? static_cast<std::size_t>(loci)
+                                    : static_cast<std::size_t>(definition->allele_text().length()));
         if (type != MICROSAT) {
             continue;
         }
@@ -125,7 +128,8 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
     const double most = largest_possible_mismatch(*this, s);
     // A largest distance that reached the top of the int range was cut
     // there: it is no class of its own.
-    if (_maxMismatch != 0 && (_maxMismatch == INT_MAX || !(_maxMismatch <= most))) {
+    if (_maxMismatch != 0 && !haplo_entries.IsEmpty() &&
+        (_maxMismatch == INT_MAX || !(_maxMismatch <= most))) {
         std::ostringstream detail;
         detail << "the largest distance between two gene copies ("
                << (_maxMismatch == INT_MAX ? std::string("beyond the range of a count")

@@ -4,7 +4,9 @@
 #include <ctime>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
@@ -110,20 +112,24 @@ int Project::open() {
 }
 
 int Project::open(const my_string& external_folder) {
-    std::ifstream in(settings::get_input_file().c_str());
-    if (!in.is_open()) {
+    // The reader rewinds its stream: it reads the text of the whole file,
+    // so that a read error is never taken for the end of a shorter file.
+    std::string text;
+    switch (read_whole_file(settings::get_input_file(), text, kOpenPlace)) {
+    case WholeFile::UNOPENED:
         E.report(WARNING, kOpenPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE,
                  settings::get_input_file());
         return 0;
+    case WholeFile::READ_ERROR:
+        return 0;
+    case WholeFile::READ:
+        break;
     }
+    std::istringstream in(std::move(text));
     set_run_settings(&run_settings);
     set_path_resolver(external_source_resolver(external_folder));
-    int result = read_keyword_form(in);
+    const int result = read_keyword_form(in);
     link_profile();
-    // A project whose reading failed is not read, whatever was taken of it.
-    if (report_read_error(in, kOpenPlace, settings::get_input_file())) {
-        result = 0;
-    }
     return result;
 }
 
@@ -233,12 +239,19 @@ int Project::explore(const char* directory) {
         std::ofstream groups(kGroupsFile, std::ios::out | std::ios::trunc);
         groups << "0" << std::endl;
     }
-    std::ifstream in(settings::get_input_file().c_str());
-    if (!in.is_open()) {
+    // The text of the whole file, as the keyword-form reader reads it.
+    std::string text;
+    switch (read_whole_file(settings::get_input_file(), text, kExplorePlace)) {
+    case WholeFile::UNOPENED:
         E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE,
                  settings::get_input_file());
         return 0;
+    case WholeFile::READ_ERROR:
+        return 0;
+    case WholeFile::READ:
+        break;
     }
+    std::istringstream in(std::move(text));
     // The summary shows this project's values only: what its file does not
     // give takes the default, never the previous project's value (the
     // external haplotype file included, which the reset itself keeps).
@@ -246,20 +259,13 @@ int Project::explore(const char* directory) {
     ExtHaplFile = "";
     link_profile();
     log << "Reading general settings in input file ...\n";
-    // A project whose reading failed is not explored: a part of it is not
-    // taken for the whole.
-    const auto read_failed = [&] {
-        return report_read_error(in, kExplorePlace, settings::get_input_file());
-    };
     if (!get_profile_settings(in)) {
-        if (!read_failed()) {
-            E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_READ_PROFILE_SETTINGS);
-        }
+        E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_READ_PROFILE_SETTINGS);
         return 0;
     }
     log << "done ! \n";
     (void)go_to_section(in, "data");
-    if (!explore_subsections(in) || read_failed()) {
+    if (!explore_subsections(in)) {
         return 0;
     }
     log << "done ! \n";

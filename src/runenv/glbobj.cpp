@@ -450,9 +450,8 @@ void read_global_flags(const char* dir) {
             *s.value = 0;
         }
         _batch_dir = "";
-        note_pending(kFlagsPlace, path +
-                                      " could not be read (the system reported a read error): "
-                                      "no batch summary file is switched on");
+        note_pending(kFlagsPlace, path + " could not be read (the system reported a read error): "
+                                         "no batch summary file is switched on");
     }
 }
 

@@ -50,7 +50,7 @@ struct KeyEntry {
     bool has_default;
     double default_value;
     int settings::*also_member; // a second member written when the key is found
-    double lowest; // real keys: the range of the values taken
+    double lowest;              // real keys: the range of the values taken
     double highest;
 };
 
@@ -84,8 +84,8 @@ constexpr RealRange kFinite{-std::numeric_limits<double>::max(),
 
 KeyEntry real_key(const char* key, double settings::*m, double def, RealRange range,
                   bool always = kAlways) {
-    return {key,  Kind::Real, nullptr, m,           nullptr,      nullptr, always,
-            true, def,        nullptr, range.lowest, range.highest};
+    return {key,    Kind::Real, nullptr, m,       nullptr,      nullptr,
+            always, true,       def,     nullptr, range.lowest, range.highest};
 }
 
 KeyEntry flag_key(const char* key, char settings::*m, bool has_default, double def) {
@@ -229,7 +229,8 @@ const KeyEntry kKeys[] = {
     real_key("GibbsEpsilonValue", &S::GibbsEpsilonValue, 0.01, kFinite, kWhenPresent),
     real_key("GibbsGamma", &S::GibbsGamma, 0.0, kFinite, kWhenPresent),
     integer_key("GibbsHetSiteInfluenceZone", &S::GibbsHetSiteInfluenceZone, 5, kWhenPresent),
-    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFinite, kWhenPresent),
+    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFinite,
+             kWhenPresent),
     integer_key("GibbsOutputGamPhase", &S::GibbsOutputGamPhase, 0, kWhenPresent),
 };
 

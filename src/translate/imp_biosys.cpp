@@ -517,8 +517,8 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         for (int locus = 0; locus < loci && !refused; ++locus) {
             if (next >= lines.size()) {
                 // Fewer records than NLOC loci: the input is cut short.
-                const std::string why = "The input ends before locus " +
-                                        std::to_string(locus + 1) + " of population " + pop_name;
+                const std::string why = "The input ends before locus " + std::to_string(locus + 1) +
+                                        " of population " + pop_name;
                 notes.push_back("#" + why);
                 note_refusal(why);
                 result = 0;

@@ -69,8 +69,8 @@ constexpr const char* kReaderPlace = "imp_exp::read_dravik()";
 // end of the input, at a line longer than MAX_SOURCE_LINE, which is never
 // read whole (`unread` then says so), and when the file cannot be read (a
 // read error, reported with the file's name; `failed` is then set).
-bool read_line(std::istream& in, const std::string& file, std::string& line,
-               std::string& unread, bool& failed) {
+bool read_line(std::istream& in, const std::string& file, std::string& line, std::string& unread,
+               bool& failed) {
     const BoundedLine read = read_bounded_line(in, line, MAX_SOURCE_LINE);
     if (read == BoundedLine::TOO_LONG) {
         unread = "The file \"" + file + "\" holds a line longer than " +

@@ -127,8 +127,7 @@ bool imp_exp::read_input_lines(std::vector<std::string>& lines) {
     return false;
 }
 
-bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines,
-                              std::string& why) {
+bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines, std::string& why) {
     lines.clear();
     why.clear();
     std::error_code ec;
@@ -152,8 +151,9 @@ bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines,
             lines.clear();
             return false;
         case BoundedLine::TOO_LONG:
-            why = "Line " + std::to_string(lines.size() + 1) + " of \"" + path + "\" holds more than " +
-                  std::to_string(MAX_SOURCE_LINE) + " characters: the file is not read";
+            why = "Line " + std::to_string(lines.size() + 1) + " of \"" + path +
+                  "\" holds more than " + std::to_string(MAX_SOURCE_LINE) +
+                  " characters: the file is not read";
             lines.clear();
             return false;
         case BoundedLine::LINE:

@@ -570,8 +570,8 @@ int main(int argc, char** argv) {
         return fuzz(options, targets);
     } catch (const std::exception& e) {
         std::cerr << "reader_fuzz: " << g_current << " " << g_current_input
-                  << ": an exception escaped the readers: " << e.what()
-                  << "; the input stays in " << g_work << std::endl;
+                  << ": an exception escaped the readers: " << e.what() << "; the input stays in "
+                  << g_work << std::endl;
     } catch (...) {
         std::cerr << "reader_fuzz: " << g_current << " " << g_current_input
                   << ": an exception escaped the readers; the input stays in " << g_work
