@@ -4,11 +4,14 @@
 // exploration that only takes the matrix's name.
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -151,8 +154,14 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
             return 0;
         }
         const my_string path = build_ext_name(name);
-        std::ifstream external(path.c_str());
-        if (!external.is_open() || !read_MatrixData(external)) {
+        // The text of the whole file: a read error never cuts it short unseen.
+        std::string text;
+        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        if (whole == WholeFile::READ_ERROR) {
+            return 0;
+        }
+        std::istringstream external(std::move(text));
+        if (whole == WholeFile::UNOPENED || !read_MatrixData(external)) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE, path);
             return 0;

@@ -4,12 +4,15 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "datamodel/dmat.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/markup_text.h"
+#include "foundation/public.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -234,6 +237,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         log << "\tReading haplotype list in external file \"" << name << "\"" << std::endl;
         int external_line_no = 0;
         read = NewReadHaplotypeList(external, project_profile, true, external_line_no);
+        if (report_read_error(external, kProjectReaderPlace, path)) {
+            return HAPL_KEYWORD_FAILED;
+        }
     } else {
         int copy = line_no;
         read = NewReadHaplotypeList(is, project_profile, false, copy);
@@ -366,11 +372,17 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
         }
         E.report(INFO, kReadIdPlace, MessageCode::READING_HAPLOTYPE_LIST_IN_EXTERNAL_FILE);
         const my_string path = build_ext_name(name);
-        std::ifstream external(path.c_str());
-        if (!external.is_open()) {
+        // The text of the whole file: a read error never cuts it short unseen.
+        std::string text;
+        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        if (whole == WholeFile::UNOPENED) {
             E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_HAPLOTYPE_FILE);
             return 0;
         }
+        if (whole == WholeFile::READ_ERROR) {
+            return 0;
+        }
+        std::istringstream external(std::move(text));
         if (!read_haplotype(external)) {
             E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_EXTERNAL_HAPLOTYPE_FILE);
             return 0;

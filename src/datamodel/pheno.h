@@ -167,7 +167,6 @@ class TPhenotype : private TPhenotypeValues {
     // Gives back the room the genotype list took beyond its genotypes while
     // they were added.
     void release_spare_room();
-    void reset_pseudo_haplotypes();
     void copy_fields_from(const TPhenotype& src, const char* place, int hetero_loci);
 
     std::unique_ptr<TPopHaplotype> ps0_; // owned

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "differentiation/mantel.h"
 #include "foundation/charclass.h"
@@ -218,8 +220,15 @@ int Mantel::read_dist_mat_keyword(std::istream& in) {
             name.remove(0, 1);
         }
         E.report(INFO, kReadIdPlace, MessageCode::READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
-        std::ifstream external(build_ext_name(name).c_str());
-        if (!external.is_open() || !read_MatrixData(external, *target)) {
+        const my_string path = build_ext_name(name);
+        // The text of the whole file: a read error never cuts it short unseen.
+        std::string text;
+        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        if (whole == WholeFile::READ_ERROR) {
+            return 0;
+        }
+        std::istringstream external(std::move(text));
+        if (whole == WholeFile::UNOPENED || !read_MatrixData(external, *target)) {
             E.report(ERROR, kReadIdPlace,
                      MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_IN_EXTERNAL_FILE);
             return 0;

@@ -311,13 +311,15 @@ int Mantel::read_dist_mat_line(LineState& st) {
     st.seen.dist_mat = true;
     ++nb_matrices_read;
     std::ifstream external;
+    my_string path;
     const bool is_external = st.line.contains("EXTERN") != 0;
     if (is_external) {
         my_string name;
         if (!getQuotedString(st.line, name, "Extern Distance Matrix ", st.line_no)) {
             return 0; // no file name: no matrix can be read (the routine has reported)
         }
-        external.open(external_path(st.profile, name).c_str());
+        path = external_path(st.profile, name);
+        external.open(path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << st.line_no
                 << " cannot be open. Check that it exists. Aborting reading project" << std::endl;
@@ -336,6 +338,9 @@ int Mantel::read_dist_mat_line(LineState& st) {
         int external_line_no = 0;
         const int read = is_external ? newReadMatrixData(external, *target, true, external_line_no)
                                      : newReadMatrixData(st.in, *target, false, st.line_no);
+        if (is_external && report_read_error(external, kReaderPlace, path)) {
+            return 0;
+        }
         if (read == 0) {
             log << "\t\tProblems in reading DisMatMantel section... aborting reading  project "
                    "file.\n"

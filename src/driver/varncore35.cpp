@@ -1,9 +1,11 @@
 #include "driver/varncore35.h"
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
+#include "runenv/own_files.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -340,15 +343,35 @@ void showHelp() {
     }
 }
 
+namespace {
+
+// Ends a run that an exception stopped: says why in the log of the run and
+// on standard error, and removes the run's temporary files (the cleaned
+// copies went with the stack). Gives the exit status.
+int stopped(const std::string& why, int status) {
+    const std::string text = "Varncore stopped: " + why;
+    engine_log() << text << std::endl;
+    std::cerr << text << std::endl;
+    delete_all_own_temporary_files();
+    return status;
+}
+
+} // namespace
+
 int varncore_main(int argc, char** argv, const EngineBuild& build) {
     CurrentEngineBuild = build;
     try {
         return run(argc, argv, build);
     } catch (ExceptionType) {
-        std::cerr << "Varncore stopped: not enough memory to go on (see the log file)" << std::endl;
-        return EXIT_OUT_OF_MEMORY;
+        return stopped("not enough memory to go on (the MEMORY report in the log names the step)",
+                       EXIT_OUT_OF_MEMORY);
     } catch (const std::bad_alloc&) {
-        std::cerr << "Varncore stopped: not enough memory to go on" << std::endl;
-        return EXIT_OUT_OF_MEMORY;
+        return stopped("not enough memory to go on", EXIT_OUT_OF_MEMORY);
+    } catch (const std::exception& e) {
+        return stopped(std::string("an unexpected failure (") + e.what() +
+                           "); the run is not complete",
+                       EXIT_BATCH_FAILED);
+    } catch (...) {
+        return stopped("an unexpected failure; the run is not complete", EXIT_BATCH_FAILED);
     }
 }

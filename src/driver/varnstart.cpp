@@ -79,9 +79,11 @@ void say_translation_failed(const my_string& input, const my_string& output) {
 // on), so no file of the user's is ever written over or removed. The output
 // file is replaced only by a complete translation: it is written under a
 // temporary name beside it and renamed at the end. False when either half
-// fails; the temporary project is removed in every case.
+// fails or reports an ERROR (the translation then may lack what could not
+// be read); the temporary project is removed in every case.
 bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
                      const my_string& output) {
+    const int errors_before = E.errors_reported();
     const std::string made = create_work_file(VarnexExeDirectory.c_str(), "dum_vxl", ".vxp");
     if (made.empty()) {
         engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
@@ -104,8 +106,13 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
     if (ok) {
         ReplacingFile out(output.c_str());
         ok = out.is_open() &&
-             translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0 &&
-             out.commit();
+             translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0;
+        if (ok && E.errors_reported() > errors_before) {
+            engine_log() << "\tAn error was reported while translating (see above): \"" << output
+                         << "\" is not written." << std::endl;
+            ok = false;
+        }
+        ok = ok && out.commit();
     }
     (void)delete_own_temporary_file(temporary);
     return ok;
@@ -306,15 +313,17 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_s
     return true;
 }
 
-// The settings file and the project's two integer lines of the run list.
-void read_project_settings(std::istream& run_list, settings& S) {
-    S.read_settings(set_file);
+// The settings file and the project's two integer lines of the run list;
+// false when the settings file could not be read (reported in the log).
+bool read_project_settings(std::istream& run_list, settings& S) {
+    const bool read = S.read_settings(set_file) != 0;
     if (!run_list.fail()) {
         S.append_results = my_atoi(next_line(run_list).c_str());
         if (!run_list.fail()) {
             S.KeepNullDistrib = my_atoi(next_line(run_list).c_str());
         }
     }
+    return read;
 }
 
 // The page files that the result pages load from the engine directory:
@@ -345,12 +354,18 @@ void provide_result_pages() {
     E.report(WARNING, kPagesPlace, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(detail.c_str()));
 }
 
-// Runs or explores the project and counts the outcome.
+// Runs or explores the project and counts the outcome. An exploration
+// fails when it reports an ERROR, even when it writes its summary.
 void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result) {
     if (mode.explore) {
         engine_log() << "Exploring  " << proj_file << " ..." << std::endl;
+        const int errors_before = E.errors_reported();
         if (project.explore(VarnexExeDirectory.c_str()) == 0) {
             project.print_error_message();
+            ++result.projects_failed;
+        } else if (E.errors_reported() > errors_before) {
+            engine_log() << "The exploration of " << proj_file
+                         << " reported an error (see above): it failed" << std::endl;
             ++result.projects_failed;
         }
         engine_log() << "done!" << std::endl;
@@ -380,10 +395,15 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         if (!set_up_project(mode, S, result, last_log)) {
             return;
         }
-        read_project_settings(run_list, S);
-        settings::set_input_file(proj_file);
-        project.build_res_bac_names();
-        run_or_explore(mode, project, result);
+        if (read_project_settings(run_list, S)) {
+            settings::set_input_file(proj_file);
+            project.build_res_bac_names();
+            run_or_explore(mode, project, result);
+        } else {
+            engine_log() << "The settings file " << set_file << " could not be read: " << proj_file
+                         << " was not " << (mode.explore ? "explored" : "run") << std::endl;
+            ++result.projects_failed;
+        }
         proj_file = next_line(run_list);
         E.CloseLog_file();
         if (S.is_stop() != 0) {
@@ -416,6 +436,14 @@ int varnstart(const char* directory, BatchOutcome* outcome) {
             choose_settings_file(mode, run_list, S);
             run_projects(m, run_list, project, result);
         }
+    }
+    // A run list whose reading failed is not a shorter run list.
+    if (run_list.bad()) {
+        std::cerr << "The run list '" << run_file
+                  << "' could not be read (the system reported a read error): the projects "
+                     "listed after the failed read were not run"
+                  << std::endl;
+        result.end = BatchEnd::run_list_unreadable;
     }
     // Also after an early end, so nothing written to the batch files is lost.
     close_all_global_streams();

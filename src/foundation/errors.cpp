@@ -125,6 +125,9 @@ void Errors::report(ErrorType kind, const char* place, MessageCode code, const m
 }
 
 void Errors::write_report(ErrorType kind, const char* place, int code, const char* detail) {
+    if (kind == ERROR && code != RESET_COUNTERS) {
+        ++errors_reported_;
+    }
     if (log_open == 0) {
         if (kind == MEMORY) {
             // No log to hold the report: say it on the console, then end the

@@ -73,6 +73,12 @@ class Errors {
     int is_log_open() const { return log_open; }
     std::ofstream* get_log_stream() { return log_stream; }
 
+    // The number of ERROR reports made since the process started, whether or
+    // not a log held them; never reset (the counters of the log lines are).
+    // A caller compares it before and after a step to learn whether the step
+    // reported an error.
+    int errors_reported() const { return errors_reported_; }
+
     std::fstream* get_result_file() const { return result_file; }
     void set_result_file(std::fstream* f) { result_file = f; }
 
@@ -86,6 +92,7 @@ class Errors {
     my_string log_file_name;
     MY_TArrayAsVector<my_string> messages;
     std::fstream* result_file = nullptr; // not owned: the project's result document
+    int errors_reported_ = 0;
 };
 
 extern Errors E;

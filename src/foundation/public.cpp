@@ -177,6 +177,9 @@ int MY_CopyFile(const char* source, const char* destination) {
     std::string line;
     for (;;) {
         std::getline(in, line);
+        if (in.bad()) {
+            return 0; // a read error is not the end of the source
+        }
         out << line << '\n';
         if (in.eof() || in.fail()) {
             break;
@@ -215,7 +218,16 @@ BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t l
     std::streambuf* source = in.rdbuf();
     const int eof = std::char_traits<char>::eof();
     for (;;) {
-        const int c = source->sbumpc();
+        int c = eof;
+        // The buffer of a file stream throws when the system cannot read
+        // the file; the stream's own readers turn that into the badbit, and
+        // so does this one.
+        try {
+            c = source->sbumpc();
+        } catch (...) {
+            in.setstate(std::ios::badbit);
+            return BoundedLine::READ_ERROR;
+        }
         if (c == eof) {
             if (line.empty()) {
                 in.setstate(std::ios::eofbit | std::ios::failbit);
@@ -232,6 +244,33 @@ BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t l
         }
         line.push_back(static_cast<char>(c));
     }
+}
+
+bool report_read_error(const std::istream& in, const char* place, const my_string& path) {
+    if (!in.bad()) {
+        return false;
+    }
+    E.report(ERROR, place, MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE,
+             my_string("\"") + path +
+                 "\" could not be read (the system reported a read error): nothing of it is used");
+    return true;
+}
+
+WholeFile read_whole_file(const my_string& path, std::string& bytes, const char* place) {
+    bytes.clear();
+    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return WholeFile::UNOPENED;
+    }
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (report_read_error(in, place, path)) {
+        bytes.clear();
+        return WholeFile::READ_ERROR;
+    }
+    return WholeFile::READ;
 }
 
 int MY_ReadFile(const char* path, std::string& bytes) {

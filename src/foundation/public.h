@@ -38,8 +38,8 @@ void my_strrev(char* text);
 // Copies the source text file line by line to the destination (created anew
 // as open_new_file creates it), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be
-// opened or is a folder (nothing is written) or the copy cannot be written;
-// 1 otherwise.
+// opened or is a folder (nothing is written), when a read of it fails or
+// the copy cannot be written; 1 otherwise.
 [[nodiscard]] int MY_CopyFile(const char* source, const char* destination);
 // Whether the path names a regular file, links followed: a folder, a device
 // such as /dev/zero or a pipe is none, and is never read as an input file.
@@ -60,12 +60,36 @@ enum class BoundedLine {
     END_OF_INPUT, // nothing was left to read
     TOO_LONG,     // the line holds more than the limit: `line` holds its
                   // first `limit` characters and the stream stands inside it
+    READ_ERROR,   // the system could not read the file (a disk or device
+                  // error): the stream's badbit is set, and what `line`
+                  // holds is not the file's
 };
 // Reads the next line, up to a line feed, into `line`, taking at most
 // `limit` characters: a stream that never ends its line (a device, a
 // corrupt file) is never read whole into memory. At the end of the input
-// the stream's eofbit is set, as std::getline sets it.
+// the stream's eofbit is set, as std::getline sets it. A read that fails
+// sets the badbit, as the stream's own readers do, and throws nothing.
 BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t limit);
+
+// True, after an ERROR report from `place` that names the file at `path`,
+// when a read of `in` failed (its badbit: a disk or device error, which the
+// stream's readers take for the end of the input). A reader calls it where
+// it stops reading, so that a read error is never taken for a short file.
+[[nodiscard]] bool report_read_error(const std::istream& in, const char* place,
+                                     const my_string& path);
+
+// How read_whole_file ended.
+enum class WholeFile {
+    READ,       // the whole file is in `bytes`
+    UNOPENED,   // the file cannot be opened (nothing is reported)
+    READ_ERROR, // its reading failed (reported, naming the file); `bytes` is empty
+};
+// Reads the whole file at `path` into `bytes`, for a reader that parses it
+// from memory: a read error then cannot cut the text short unseen (a reader
+// that rewinds its stream clears the stream's record of such an error).
+// A read error is reported as report_read_error does, from `place`.
+[[nodiscard]] WholeFile read_whole_file(const my_string& path, std::string& bytes,
+                                        const char* place);
 
 // Reads the whole file byte for byte into `bytes`: 1, or 0 when it cannot be
 // opened or read (a folder is never read as an empty file).

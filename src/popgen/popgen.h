@@ -336,8 +336,14 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // P NOT_COMPUTED when fewer than one d.f. remain). With `listing` in a
     // good state the pairs are taken gene copy by gene copy and each copy's
     // distances to the earlier copies and itself are listed there. With
-    // max_mismatch() 0 only the moments (all 0). 1; 0 after ERROR 108 for
-    // an empty list. Writes nothing to the result document.
+    // max_mismatch() 0 only the moments (all 0). The classes never go beyond
+    // the largest mismatch the sample's data can show (its sites times the
+    // largest step one site adds: the largest of the run's weights for
+    // sequences, the squared widest span of allele sizes for
+    // microsatellites, else 1): a larger distance is refused with an ERROR
+    // (code 166) and the moments left at 0, with max_mismatch() 0. 1; 0
+    // after ERROR 108 for an empty list or that refusal. Writes nothing to
+    // the result document.
     [[nodiscard]] int compute_mm_distr(std::fstream& listing, settings& s);
 
     // ---- Distance matrix output (popgen_distout.cpp) ----

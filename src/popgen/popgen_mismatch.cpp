@@ -3,20 +3,25 @@
 // raggedness, the moment estimates of a sudden expansion, the classes
 // expected under that expansion and the chi-square of observed against
 // expected classes.
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/public.h"
 #include "foundation/recmat.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -70,11 +75,78 @@ void add_pairs(std::vector<int>& classes, long c, long long pairs) {
     classes[static_cast<std::size_t>(c)] = static_cast<int>(sum);
 }
 
+// The largest mismatch that the sample's data can show: every site (or
+// locus) of its haplotypes different between two gene copies, each by the
+// largest step one site can add to a distance: the largest of the run's
+// weights for sequences (1 at least), the square of the widest span of
+// allele sizes for microsatellites (1 at least, which also bounds the count
+// of different loci), 1 for other data. The mismatch classes never go
+// beyond it, so their number follows the data and never a distance that no
+// data hold (a corrected distance at saturation, an infinite weight).
+double largest_possible_mismatch(const PopGenetics& sample, const settings& run) {
+    const TDataType type = sample.sample_profile.DataType;
+    std::size_t sites = 0;
+    double smallest_size = std::numeric_limits<double>::infinity();
+    double largest_size = -std::numeric_limits<double>::infinity();
+    for (const PHaploDef* entry : sample.haplo_entries) {
+        const HaploDef* definition = entry->definition();
+        if (definition == nullptr) {
+            continue;
+        }
+        // The loci of the definition; its text when no allele was entered
+        // (a sequence has one character per site).
+        const int loci = definition->nb_loci();
+        sites = std::max(sites, loci > 0
+                                    ? static_cast<std::size_t>(loci)
+                                    : static_cast<std::size_t>(definition->allele_text().length()));
+        if (type != MICROSAT) {
+            continue;
+        }
+        for (int l = 0; l < loci; ++l) {
+            if (const TAllele* allele = (*definition)[l]) {
+                const double size = my_atof(allele->name().c_str());
+                smallest_size = std::min(smallest_size, size);
+                largest_size = std::max(largest_size, size);
+            }
+        }
+    }
+    double step = 1.0;
+    if (type == DNA || type == RFLP) {
+        step = std::max({1.0, run.TransitionWeight, run.TranversionWeight, run.DeletionWeight});
+    } else if (type == MICROSAT && largest_size > smallest_size) {
+        const double span = largest_size - smallest_size;
+        step = std::max(1.0, span * span);
+    }
+    return static_cast<double>(sites) * step;
+}
+
 } // namespace
 
-int PopGenetics::compute_mm_distr(std::fstream& listing, settings& /*s*/) {
+int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
     std::vector<int>().swap(_obsMismatch);
     std::vector<double>().swap(_expMismatch);
+    const double most = largest_possible_mismatch(*this, s);
+    // A largest distance that reached the top of the int range was cut
+    // there: it is no class of its own.
+    if (_maxMismatch != 0 && !haplo_entries.IsEmpty() &&
+        (_maxMismatch == INT_MAX || !(_maxMismatch <= most))) {
+        std::ostringstream detail;
+        detail << "the largest distance between two gene copies ("
+               << (_maxMismatch == INT_MAX ? std::string("beyond the range of a count")
+                                           : std::to_string(_maxMismatch))
+               << ") is more than the data of the sample can show (" << most
+               << ", every site different by the largest step one site adds): no mismatch "
+                  "distribution is computed";
+        E.report(ERROR, MISMATCH_PLACE, MessageCode::MISMATCH_VECTOR_NOT_AVAILABLE,
+                 my_string(detail.str().c_str()));
+        _maxMismatch = 0;
+        _mismatchMean = 0.0;
+        _mismatchVariance = 0.0;
+        _mismatchTheta0 = 0.0;
+        _mismatchTau = 0.0;
+        _expMaxMismatch = 0;
+        return 0;
+    }
     if (_maxMismatch == 0) {
         _mismatchMean = 0.0;
         _mismatchVariance = 0.0;

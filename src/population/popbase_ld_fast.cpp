@@ -14,6 +14,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/public.h"
 #include "foundation/specfunc.h"
 #include "foundation/trimat.h"
 #include "population/ld_permutations.h"
@@ -78,11 +79,12 @@ template <class T> bool leading_value(const std::string& line, T& value) {
 // iterations, an ignored int, epsilon, permutations; a missing or unreadable
 // value keeps the one in force. The log says that the file is used and gives
 // the values it leaves.
-void read_parameter_file(FastTestParameters& p) {
+void read_parameter_file(FastTestParameters& parameters) {
     std::ifstream in(kParameterFile);
     if (!in) {
         return;
     }
+    FastTestParameters p = parameters;
     std::string line;
     int ignored = 0;
     auto next = [&](auto& value) {
@@ -98,6 +100,11 @@ void read_parameter_file(FastTestParameters& p) {
     next(ignored);
     next(p.epsilon);
     next(p.permutations);
+    // A file that could not be read leaves every parameter as it was.
+    if (report_read_error(in, "read_parameter_file()", my_string(kParameterFile))) {
+        return;
+    }
+    parameters = p;
     engine_log() << "\tLinkage disequilibrium test with inbreeding: parameters read from "
                  << kParameterFile << " in the working directory: inbreeding=" << p.inbreeding
                  << ", carried coefficient=" << p.carry_f << ", initial conditions=" << p.starts

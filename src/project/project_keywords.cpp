@@ -4,7 +4,9 @@
 #include <ctime>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
@@ -110,12 +112,20 @@ int Project::open() {
 }
 
 int Project::open(const my_string& external_folder) {
-    std::ifstream in(settings::get_input_file().c_str());
-    if (!in.is_open()) {
+    // The reader rewinds its stream: it reads the text of the whole file,
+    // so that a read error is never taken for the end of a shorter file.
+    std::string text;
+    switch (read_whole_file(settings::get_input_file(), text, kOpenPlace)) {
+    case WholeFile::UNOPENED:
         E.report(WARNING, kOpenPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE,
                  settings::get_input_file());
         return 0;
+    case WholeFile::READ_ERROR:
+        return 0;
+    case WholeFile::READ:
+        break;
     }
+    std::istringstream in(std::move(text));
     set_run_settings(&run_settings);
     set_path_resolver(external_source_resolver(external_folder));
     const int result = read_keyword_form(in);
@@ -231,12 +241,19 @@ int Project::explore(const char* directory) {
             groups << "0" << std::endl;
         }
     }
-    std::ifstream in(settings::get_input_file().c_str());
-    if (!in.is_open()) {
+    // The text of the whole file, as the keyword-form reader reads it.
+    std::string text;
+    switch (read_whole_file(settings::get_input_file(), text, kExplorePlace)) {
+    case WholeFile::UNOPENED:
         E.report(ERROR, kExplorePlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE,
                  settings::get_input_file());
         return 0;
+    case WholeFile::READ_ERROR:
+        return 0;
+    case WholeFile::READ:
+        break;
     }
+    std::istringstream in(std::move(text));
     // The summary shows this project's values only: what its file does not
     // give takes the default, never the previous project's value (the
     // external haplotype file included, which the reset itself keeps).

@@ -532,13 +532,15 @@ R::Step R::read_label_position() {
 R::Step R::read_matrix_data() {
     std::ostream& log = engine_log();
     std::ifstream external;
+    my_string external_path;
     const bool is_external = text_.contains("EXTERN") != 0;
     if (is_external) {
         my_string name;
         if (!getQuotedString(text_, name, "Extern Distance Matrix ", line_no_)) {
             return Step::FAIL; // no file name: nothing can be read
         }
-        external.open(p_.external_file_path(name).c_str());
+        external_path = p_.external_file_path(name);
+        external.open(external_path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << line_no_
                 << " cannot be open. Check that it exists. Aborting reading project" << std::endl;
@@ -554,6 +556,9 @@ R::Step R::read_matrix_data() {
     log << "\tReading distance matrix ..." << std::endl;
     const int read = is_external ? p_.dist_mat.ReadDistanceMatrix(external, true, external_line_no)
                                  : p_.dist_mat.ReadDistanceMatrix(in_, false, project_line_no);
+    if (is_external && report_read_error(external, kPlace, external_path)) {
+        return Step::FAIL;
+    }
     if (read == 0) {
         log << "\t\tProblems in reading DistanceMatrix section... aborting reading  project "
                "file.\n"
@@ -811,5 +816,10 @@ int Project::newOpen(const my_string& project_file) {
     }
     mantel.reset_for_new_project();
     ProjectFileReader reader(*this, in);
-    return reader.read();
+    const int read = reader.read();
+    // A project whose reading failed is not read, whatever was taken of it.
+    if (report_read_error(in, kPlace, project_file)) {
+        return 0;
+    }
+    return read;
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -140,7 +139,13 @@ std::int64_t continuation_offset(const my_string& path, const std::vector<std::s
     const std::uintmax_t start = size > kEndingBytes ? size - kEndingBytes : 0;
     std::ifstream in(path.c_str(), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(start));
-    const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string tail(static_cast<std::size_t>(size - start), '\0');
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    // A document whose reading fails is not known to end as it should.
+    if (in.bad()) {
+        return -1;
+    }
+    tail.resize(static_cast<std::size_t>(in.gcount()));
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t end = tail.size();
     for (std::size_t k = closing.size(); k-- > 0;) {

@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr const char* kScanPlace = "Project::detectSelectedLociFromFSTHetComparison()";
+
 // Deletes what the list holds and gives it back the entries taken aside.
 template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector<T*>& aside) {
     list.Flush();
@@ -263,9 +265,13 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     bool generate = false;
     std::ofstream list_of_sims;
     {
-        std::ifstream param_file(project_dir + "simParamFile.txt");
+        const std::string param_path = project_dir + "simParamFile.txt";
+        std::ifstream param_file(param_path);
         SelscanSimParams params;
-        if (param_file && selscanReadSimParams(param_file, params)) {
+        const bool params_read = param_file && selscanReadSimParams(param_file, params);
+        // A file whose reading failed gives no parameters, whatever it gave before.
+        if (!report_read_error(param_file, kScanPlace, my_string(param_path.c_str())) &&
+            params_read) {
             generate = true;
             cycles = params.cycles;
             mean_fst = params.target_fst();
@@ -313,6 +319,11 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             if (presimulated) {
                 SelscanNullDistribution from_file(simulations, 5000);
                 read_points = selscanReadNullDistribution(presimulated, hier, from_file);
+                // A part of a file that could not be read is no null distribution:
+                // the loci are simulated instead.
+                if (report_read_error(presimulated, kScanPlace, run.SimFileNameForFDist2)) {
+                    read_points = 0;
+                }
                 if (read_points > 0) {
                     null_dist = from_file;
                     std::error_code unknown;

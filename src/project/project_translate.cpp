@@ -67,11 +67,11 @@ int imp_exp::import_data(int code, const char* input, const char* temporary,
     input_file_name = input;
     output_file_name = temporary;
     std::ostream& log = engine_log();
-    log << "\tReading  " << input << " ...";
+    log << "\tReading  " << input << " ..." << std::endl;
     out = stream;
     format = code;
     if (!named_file_is_there(input)) {
-        log << std::endl << "\t\tThe input file \"" << input << "\" cannot be opened." << std::endl;
+        log << "\t\tThe input file \"" << input << "\" cannot be opened." << std::endl;
         return 0;
     }
     if (code != kVarnex) {
@@ -86,10 +86,13 @@ int imp_exp::import_data(int code, const char* input, const char* temporary,
         external_folder = output_folder;
     }
     has_external_folder = true;
+    refusals_.clear();
     const int read = run_reader();
     if (read == 0) {
-        log << std::endl
-            << "\t\tThe input file \"" << input << "\" could not be translated." << std::endl;
+        for (const std::string& why : refusals_) {
+            log << "\t\t" << why << std::endl;
+        }
+        log << "\t\tThe input file \"" << input << "\" could not be translated." << std::endl;
         return 0;
     }
     log << "\tdone." << std::endl;

@@ -464,6 +464,16 @@ void read_global_flags(const char* dir) {
                                           "\" (ignored)");
         }
     }
+    // A read error is not the end of the file: no switch of a part of it
+    // holds.
+    if (in.bad()) {
+        for (const SwitchName& s : kSwitches) {
+            *s.value = 0;
+        }
+        _batch_dir = "";
+        note_pending(kFlagsPlace, path + " could not be read (the system reported a read error): "
+                                         "no batch summary file is switched on");
+    }
 }
 
 void initialize_varnex_global_objects() {

@@ -42,3 +42,12 @@ bool delete_own_temporary_file(const my_string& path) {
     std::error_code ec;
     return std::filesystem::remove(key, ec) && !ec;
 }
+
+void delete_all_own_temporary_files() {
+    std::vector<std::string>& files = own_files();
+    for (const std::string& key : files) {
+        std::error_code ec;
+        std::filesystem::remove(key, ec);
+    }
+    files.clear();
+}

@@ -13,3 +13,6 @@ void note_own_temporary_file(const my_string& path);
 // still exists, and forgets it; true when a file was deleted. A file of the
 // same name that this process did not create is left as it is.
 bool delete_own_temporary_file(const my_string& path);
+// Deletes every file noted and still there, and forgets them all: the
+// clean-up of a run that is stopped before its own clean-up.
+void delete_all_own_temporary_files();

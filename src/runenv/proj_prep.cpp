@@ -117,6 +117,10 @@ int cleaner::execute(char separator, const char* project_path) {
     return project_ok;
 }
 
+cleaner::~cleaner() {
+    rm_clean_files();
+}
+
 const char* cleaner::get_clean_proj() const {
     return cleaned_names_.GetItemsInContainer() > 0 ? cleaned_names_[0].c_str() : nullptr;
 }
@@ -244,7 +248,11 @@ bool cleaner::copy_cleaned_lines(std::istream& in, std::ostream& out, bool proje
     int line_no = 0;
     while (in.good()) {
         ++line_no;
-        const bool whole = read_bounded_line(in, line_, kMaxSourceLine) != BoundedLine::TOO_LONG;
+        const BoundedLine read = read_bounded_line(in, line_, kMaxSourceLine);
+        if (report_read_error(in, place, source)) {
+            return false;
+        }
+        const bool whole = read != BoundedLine::TOO_LONG;
         if (whole) {
             clean_curr_line();
         }

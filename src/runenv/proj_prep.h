@@ -54,13 +54,15 @@ class cleaner {
     cleaner();
     cleaner(const cleaner&) = delete;
     cleaner& operator=(const cleaner&) = delete;
-    ~cleaner() = default;
+    // Removes the copies that are still there (rm_clean_files), also when
+    // the run that made them is stopped by an exception.
+    ~cleaner();
 
     // Cleans the project and its external files; 0 when the project file
-    // itself cannot be opened or cleaned (it is no regular file, or holds a
-    // line too long for the readers: reported), else 1. An external file
-    // that cannot be cleaned for the same reasons is reported and gets no
-    // copy, so its reader finds none.
+    // itself cannot be opened or cleaned (it is no regular file, holds a
+    // line too long for the readers, or cannot be read: reported), else 1.
+    // An external file that cannot be cleaned for the same reasons is
+    // reported and gets no copy, so its reader finds none.
     [[nodiscard]] int execute(char separator, const char* project_path);
 
     const char* get_clean_proj() const;
@@ -98,7 +100,8 @@ class cleaner {
     // Copies every line of `in` to `out`, cleaned, one line for one; the
     // project's own lines are also searched for external files and for its
     // locus separator. False, after a report from `place` that names the
-    // source and the line, at a line that the readers could not hold whole.
+    // source and the line, at a line that the readers could not hold whole,
+    // and after a report that names the source when a read of it fails.
     [[nodiscard]] bool copy_cleaned_lines(std::istream& in, std::ostream& out, bool project_lines,
                                           const char* place, const my_string& source);
     // Closes and deletes the copy of file `index`, written in part.

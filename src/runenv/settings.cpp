@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,17 @@ my_string settings::gibbs_BatchFilename("none");
 
 namespace {
 
+constexpr const char* kReadPlace = "settings::read_settings()";
+
 // How the value text of a key is turned into its member.
 enum class Kind { Long, Int, Real, Flag, Text };
 
 // One key of the settings file: its text, its kind, the member it writes
 // (exactly one of the four member pointers is set), whether a missing key
 // still assigns (keys 1-102) and its default after a reset, when it has one.
+// A real key also has the range of the values it takes: a value that is no
+// finite number within it is refused with a WARNING, and the key takes its
+// default.
 struct KeyEntry {
     const char* key;
     Kind kind;
@@ -43,6 +50,8 @@ struct KeyEntry {
     bool has_default;
     double default_value;
     int settings::*also_member; // a second member written when the key is found
+    double lowest;              // real keys: the range of the values taken
+    double highest;
 };
 
 constexpr bool kAlways = true;
@@ -50,23 +59,42 @@ constexpr bool kWhenPresent = false;
 
 KeyEntry integer_key(const char* key, int settings::*m, double def, bool always = kAlways,
                      Kind kind = Kind::Long) {
-    return {key, kind, m, nullptr, nullptr, nullptr, always, true, def, nullptr};
+    return {key, kind, m, nullptr, nullptr, nullptr, always, true, def, nullptr, 0.0, 0.0};
 }
 
 KeyEntry integer_key_no_default(const char* key, int settings::*m, bool always) {
-    return {key, Kind::Long, m, nullptr, nullptr, nullptr, always, false, 0.0, nullptr};
+    return {key, Kind::Long, m, nullptr, nullptr, nullptr, always, false, 0.0, nullptr, 0.0, 0.0};
 }
 
-KeyEntry real_key(const char* key, double settings::*m, double def, bool always = kAlways) {
-    return {key, Kind::Real, nullptr, m, nullptr, nullptr, always, true, def, nullptr};
+// The ranges of the real keys.
+struct RealRange {
+    double lowest;
+    double highest;
+};
+// A probability, a significance level, a fraction or a frequency.
+constexpr RealRange kFraction{0.0, 1.0};
+// The relative weight of a kind of difference between sequences (the range
+// the grouping driver takes for the same weights).
+constexpr RealRange kWeight{0.0, 1000.0};
+// The shape parameter of gamma-distributed site rates (0: equal rates).
+constexpr RealRange kGammaShape{0.0, 100.0};
+// Any finite number.
+constexpr RealRange kFinite{-std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::max()};
+
+KeyEntry real_key(const char* key, double settings::*m, double def, RealRange range,
+                  bool always = kAlways) {
+    return {key,    Kind::Real, nullptr, m,       nullptr,      nullptr,
+            always, true,       def,     nullptr, range.lowest, range.highest};
 }
 
 KeyEntry flag_key(const char* key, char settings::*m, bool has_default, double def) {
-    return {key, Kind::Flag, nullptr, nullptr, m, nullptr, kAlways, has_default, def, nullptr};
+    return {key,     Kind::Flag,  nullptr, nullptr, m,   nullptr,
+            kAlways, has_default, def,     nullptr, 0.0, 0.0};
 }
 
 KeyEntry text_key(const char* key, my_string settings::*m) {
-    return {key, Kind::Text, nullptr, nullptr, nullptr, m, kAlways, true, 0.0, nullptr};
+    return {key, Kind::Text, nullptr, nullptr, nullptr, m, kAlways, true, 0.0, nullptr, 0.0, 0.0};
 }
 
 using S = settings;
@@ -76,20 +104,20 @@ using S = settings;
 const KeyEntry kKeys[] = {
     integer_key("TaskNumber", &S::TaskNumber, 0),
     integer_key("XMLOutput", &S::XMLOutput, 1),
-    real_key("DeletionWeight", &S::DeletionWeight, 1.0),
-    real_key("TransitionWeight", &S::TransitionWeight, 1.0),
-    real_key("TranversionWeight", &S::TranversionWeight, 1.0),
+    real_key("DeletionWeight", &S::DeletionWeight, 1.0, kWeight),
+    real_key("TransitionWeight", &S::TransitionWeight, 1.0, kWeight),
+    real_key("TranversionWeight", &S::TranversionWeight, 1.0, kWeight),
     integer_key("ComputeSumStatsWithinGroups", &S::ComputeSumStatsWithinGroups, 0),
     integer_key("InferHaplotypeDefinitionFromDistanceMatrix",
                 &S::InferHaplotypeDefinitionFromDistanceMatrix, 0),
     integer_key("EliminateRedondHaplodefs", &S::EliminateRedondHaplodefs, 0),
-    real_key("AllowedLevelOfMissingData", &S::AllowedLevelOfMissingData, 0.05),
+    real_key("AllowedLevelOfMissingData", &S::AllowedLevelOfMissingData, 0.05, kFraction),
     integer_key("GameticPhaseIsKnown", &S::GameticPhaseIsKnown, 0),
     integer_key("HardyWeinbergTestType", &S::HardyWeinbergTestType, 0),
     integer_key("MakeHWExactTest", &S::MakeHWExactTest, 0),
     integer_key("MarkovChainStepsHW", &S::MarkovChainStepsHW, 1000000),
     integer_key("MarkovChainDememorisationStepsHW", &S::MarkovChainDememorisationStepsHW, 100000),
-    real_key("PrecisionOnPValueHW", &S::PrecisionOnPValueHW, 0.0),
+    real_key("PrecisionOnPValueHW", &S::PrecisionOnPValueHW, 0.0, kFraction),
     integer_key("SignificanceLevelHW", &S::SignificanceLevelHW, 2),
     integer_key("TypeOfTestHW", &S::TypeOfTestHW, 0),
     integer_key("LinkageDisequilibriumTestType", &S::LinkageDisequilibriumTestType, 0),
@@ -97,24 +125,24 @@ const KeyEntry kKeys[] = {
     // Its default depends on the project facts: set apart by the reset.
     integer_key_no_default("MarkovChainStepsLD", &S::MarkovChainStepsLD, kAlways),
     integer_key("MarkovChainDememorisationStepsLD", &S::MarkovChainDememorisationStepsLD, 1000),
-    real_key("PrecisionOnPValueLD", &S::PrecisionOnPValueLD, 0.0),
-    real_key("SignificanceLevelLD", &S::SignificanceLevelLD, 0.05),
+    real_key("PrecisionOnPValueLD", &S::PrecisionOnPValueLD, 0.0, kFraction),
+    real_key("SignificanceLevelLD", &S::SignificanceLevelLD, 0.05, kFraction),
     integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0),
     integer_key("InitialCondEMLD", &S::InitialCondEMLD, 2),
     integer_key("ComputeDvalues", &S::ComputeDvalues, 0),
     integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0),
     flag_key("ComputeAllAlleleFreqs", &S::ComputeAllAlleleFreqs, false, 0.0),
     integer_key("DistanceMethod", &S::DistanceMethod, 0),
-    real_key("GammaAValue", &S::GammaAValue, 0.0),
+    real_key("GammaAValue", &S::GammaAValue, 0.0, kGammaShape),
     integer_key("PrintHaplDistMat", &S::PrintHaplDistMat, 0, kAlways, Kind::Int),
     integer_key("ComputeTheta", &S::ComputeTheta, 0),
     {"PrintPopDistMat", Kind::Int, &S::PrintPopDistMat, nullptr, nullptr, nullptr, kAlways, true,
-     0.0, &S::PrintHaplDistMat},
+     0.0, &S::PrintHaplDistMat, 0.0, 0.0},
     integer_key("MismatchDistanceMethod", &S::MismatchDistanceMethod, 0),
     flag_key("MismatchDemogExp", &S::MismatchDemogExp, true, 0.0),
     flag_key("MismatchSpatialExp", &S::MismatchSpatialExp, true, 0.0),
     integer_key_no_default("MismatchSpatialExpNumParams", &S::MismatchSpatialExpNumParams, kAlways),
-    real_key("MismatchGammaAValue", &S::MismatchGammaAValue, 0.0),
+    real_key("MismatchGammaAValue", &S::MismatchGammaAValue, 0.0, kGammaShape),
     integer_key("NumBootExpDem", &S::NumBootExpDem, 100),
     integer_key("InitialConditionsEM", &S::InitialConditionsEM, 50),
     integer_key("MaximumNumOfIterationsEM", &S::MaximumNumOfIterationsEM, 1000),
@@ -125,8 +153,8 @@ const KeyEntry kKeys[] = {
     integer_key("ComputeAllSubHaplotypesEM", &S::ComputeAllSubHaplotypesEM, 0),
     integer_key("ComputeAllHaplotypesEM", &S::ComputeAllHaplotypesEM, 0),
     integer_key("ComputeAllAllelesEM", &S::ComputeAllAllelesEM, 0),
-    real_key("EpsilonValue", &S::EpsilonValue, 0.0000001),
-    real_key("FrequencyThreshold", &S::FrequencyThreshold, 0.00001),
+    real_key("EpsilonValue", &S::EpsilonValue, 0.0000001, kFraction),
+    real_key("FrequencyThreshold", &S::FrequencyThreshold, 0.00001, kFraction),
     integer_key("ComputeConventionalFST", &S::ComputeConventionalFST, 0),
     integer_key("IncludeIndividualLevel", &S::IncludeIndividualLevel, 0),
     integer_key("HaplAMOVA", &S::HaplAMOVA, 0),
@@ -135,21 +163,21 @@ const KeyEntry kKeys[] = {
     integer_key("PopSpecificFIS", &S::PopSpecificFIS, 0),
     integer_key("ComputeDistanceMatrixAMOVA", &S::ComputeDistanceMatrixAMOVA, 1),
     integer_key("DistanceMethodAMOVA", &S::DistanceMethodAMOVA, 0),
-    real_key("GammaAValueAMOVA", &S::GammaAValueAMOVA, 0.0),
+    real_key("GammaAValueAMOVA", &S::GammaAValueAMOVA, 0.0, kGammaShape),
     integer_key("PrintDistanceMatrix", &S::PrintDistanceMatrix, 0),
     integer_key("TestSignificancePairewiseFST", &S::TestSignificancePairewiseFST, 0),
     integer_key("NumPermutationsFST", &S::NumPermutationsFST, 100),
     integer_key("Divergencetime", &S::Divergencetime, 0),
     integer_key("ComputePairwiseFST", &S::ComputePairwiseFST, 0),
     integer_key("ComputeDeltaMuSqr", &S::ComputeDeltaMuSqr, 0),
-    real_key("FSTSignifLevel", &S::FSTSignifLevel, 0.05),
+    real_key("FSTSignifLevel", &S::FSTSignifLevel, 0.05, kFraction),
     integer_key("TestSignificanceAMOVA", &S::TestSignificanceAMOVA, 0),
     integer_key("NumPermutationsAMOVA", &S::NumPermutationsAMOVA, 1000),
     integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000),
     integer_key("NumDememoPopDiff", &S::NumDememoPopDiff, 10000),
-    real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0),
+    real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0, kFraction),
     integer_key("PrintHistoPopDiff", &S::PrintHistoPopDiff, 1),
-    real_key("SignLevelPopDiff", &S::SignLevelPopDiff, 0.05),
+    real_key("SignLevelPopDiff", &S::SignLevelPopDiff, 0.05, kFraction),
     integer_key("DetectSelectedLoci", &S::DetectSelectedLoci, 0),
     integer_key("UseHierarchicalIslandModel", &S::UseHierarchicalIslandModel, 0),
     integer_key("NumberOfGroupsForFDist2", &S::NumberOfGroupsForFDist2, 10),
@@ -157,9 +185,9 @@ const KeyEntry kKeys[] = {
     integer_key("NumberOfSimsForFDist2", &S::NumberOfSimsForFDist2, 20000),
     integer_key("UseSimFileForFDist2", &S::UseSimFileForFDist2, 0),
     text_key("SimFileNameForFDist2", &S::SimFileNameForFDist2),
-    real_key("TargetHetLowBound", &S::TargetHetLowBound, 0.0),
-    real_key("TargetHetHighBound", &S::TargetHetHighBound, 1.0),
-    real_key("MinDafFreq", &S::MinDafFreq, 0.0),
+    real_key("TargetHetLowBound", &S::TargetHetLowBound, 0.0, kFraction),
+    real_key("TargetHetHighBound", &S::TargetHetHighBound, 1.0, kFraction),
+    real_key("MinDafFreq", &S::MinDafFreq, 0.0, kFraction),
     integer_key("IterativeProcForFDist2", &S::IterativeProcForFDist2, 0),
     integer_key("EwensWattersonHomozygosityTest", &S::EwensWattersonHomozygosityTest, 0),
     integer_key("NumIterationsNeutralityTests", &S::NumIterationsNeutralityTests, 1000),
@@ -167,7 +195,7 @@ const KeyEntry kKeys[] = {
     integer_key("NumPermMantel", &S::NumPermMantel, 1000),
     integer_key("IsFontKnown", &S::IsFontKnown, 0),
     integer_key("NbFrontSegments", &S::NbFrontSegments, 0),
-    real_key("SegmentLength", &S::SegmentLength, 0.0),
+    real_key("SegmentLength", &S::SegmentLength, 0.0, kFinite),
     integer_key("NumOfGroups", &S::NumOfGroups, 1),
     integer_key("DiffusionMode", &S::DiffusionMode, 2),
     integer_key("NbFrontPerm", &S::NbFrontPerm, 0),
@@ -182,7 +210,7 @@ const KeyEntry kKeys[] = {
     // Keys 103-122.
     integer_key_no_default("EMEstimHaplFreqs", &S::ComputeAllHaplotypesEM, kWhenPresent),
     integer_key("EMEstimateInbreedingCoeff", &S::EMEstimateInbreedingCoeff, 0, kWhenPresent),
-    real_key("EMInbreedingFixedVal", &S::EMInbreedingFixedVal, 0.0, kWhenPresent),
+    real_key("EMInbreedingFixedVal", &S::EMInbreedingFixedVal, 0.0, kFinite, kWhenPresent),
     integer_key("EMUseZipper", &S::EMUseZipper, 0, kWhenPresent),
     integer_key("EMWinSize", &S::EMWinSize, 1, kWhenPresent),
     integer_key("EMLociRandOrder", &S::EMLociRandOrder, 0, kWhenPresent),
@@ -197,11 +225,12 @@ const KeyEntry kKeys[] = {
     integer_key("GibbsBurnIn", &S::GibbsBurnIn, 100000, kWhenPresent),
     integer_key("GibbsSamplingInterval", &S::GibbsSamplingInterval, 500, kWhenPresent),
     integer_key("GibbsNumSamples", &S::GibbsNumSamples, 2000, kWhenPresent),
-    real_key("GibbsAlphaInitValue", &S::GibbsAlphaInitValue, 0.01, kWhenPresent),
-    real_key("GibbsEpsilonValue", &S::GibbsEpsilonValue, 0.01, kWhenPresent),
-    real_key("GibbsGamma", &S::GibbsGamma, 0.0, kWhenPresent),
+    real_key("GibbsAlphaInitValue", &S::GibbsAlphaInitValue, 0.01, kFinite, kWhenPresent),
+    real_key("GibbsEpsilonValue", &S::GibbsEpsilonValue, 0.01, kFinite, kWhenPresent),
+    real_key("GibbsGamma", &S::GibbsGamma, 0.0, kFinite, kWhenPresent),
     integer_key("GibbsHetSiteInfluenceZone", &S::GibbsHetSiteInfluenceZone, 5, kWhenPresent),
-    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kWhenPresent),
+    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFinite,
+             kWhenPresent),
     integer_key("GibbsOutputGamPhase", &S::GibbsOutputGamPhase, 0, kWhenPresent),
 };
 
@@ -226,6 +255,32 @@ void assign_value(settings& s, const KeyEntry& k, const my_string& text) {
         s.*k.text_member = text;
         break;
     }
+}
+
+void assign_default(settings& s, const KeyEntry& k);
+
+// A real key found in the file takes its value when that is a finite number
+// within the key's range (an exponent beyond the range of a double reads as
+// an infinity); any other value is refused with a WARNING that names the key,
+// the value and the file, and the key takes its default, so that no analysis
+// sizes its work by a value it cannot hold.
+void assign_found_real(settings& s, const KeyEntry& k, const my_string& text,
+                       const my_string& file) {
+    const double value = my_atof(text.c_str());
+    if (std::isfinite(value) && value >= k.lowest && value <= k.highest) {
+        s.*k.real_member = value;
+        return;
+    }
+    assign_default(s, k);
+    std::ostringstream detail;
+    detail << k.key << "=" << text.c_str() << " in \"" << file.c_str()
+           << "\" is not a finite number";
+    if (k.lowest > -std::numeric_limits<double>::max()) {
+        detail << " from " << k.lowest << " to " << k.highest;
+    }
+    detail << ": the default " << k.default_value << " is used";
+    E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             my_string(detail.str().c_str()));
 }
 
 void assign_default(settings& s, const KeyEntry& k) {
@@ -309,9 +364,10 @@ void settings::reset_initial_values() {
     spare_name2 = "";
 }
 
-void settings::read_settings(my_string& file) {
+int settings::read_settings(my_string& file) {
     // The file is read once; every key is then looked up in its lines.
-    const std::vector<std::string> lines = read_settings_lines(file.c_str());
+    bool read_failed = false;
+    const std::vector<std::string> lines = read_settings_lines(file.c_str(), &read_failed);
     my_string value;
     for (const KeyEntry& k : kKeys) {
         const int size = k.kind == Kind::Text ? MAX_FILE_NAME : SETTINGS_VALUE_LIMIT;
@@ -319,13 +375,18 @@ void settings::read_settings(my_string& file) {
         if (found == 0 && !k.always_assigned) {
             continue;
         }
-        assign_value(*this, k, value);
+        if (found != 0 && k.kind == Kind::Real) {
+            assign_found_real(*this, k, value, file);
+        } else {
+            assign_value(*this, k, value);
+        }
         if (found != 0 && k.also_member != nullptr) {
             this->*k.also_member = this->*k.int_member;
         }
     }
     haplotype_estimation =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0 ? 1 : 0;
+    return read_failed ? 0 : 1;
 }
 
 settings& settings::operator=(const settings& other) {
@@ -413,7 +474,7 @@ void settings::make_phase_outputs(int count) {
     }
 }
 
-std::vector<std::string> read_settings_lines(const char* file) {
+std::vector<std::string> read_settings_lines(const char* file, bool* read_failed) {
     std::vector<std::string> lines;
     // A device or a pipe may never end: only a regular file is read, and
     // reading ends at a line longer than any line of a settings file.
@@ -427,6 +488,14 @@ std::vector<std::string> read_settings_lines(const char* file) {
             line.pop_back();
         }
         lines.push_back(line);
+    }
+    // A file that could not be read gives no lines: a part of it is never
+    // taken for the whole.
+    if (report_read_error(in, kReadPlace, my_string(file))) {
+        lines.clear();
+        if (read_failed != nullptr) {
+            *read_failed = true;
+        }
     }
     return lines;
 }

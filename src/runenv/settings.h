@@ -65,8 +65,11 @@ class settings {
 
     void reset_initial_values();
     // Reads the settings file: keys 1-102 are always assigned (0 when absent),
-    // keys 103-122 only when present. The object is not reset first.
-    void read_settings(my_string& file);
+    // keys 103-122 only when present. The object is not reset first. A real
+    // value that is no finite number within its key's range is refused with
+    // a WARNING, and the key takes its default. 1, or 0 after the ERROR
+    // report of a file whose reading failed (every key then reads as absent).
+    int read_settings(my_string& file);
 
     // The result stream: the open result document of the run. A stream set
     // here is marked as markup (foundation/markup_text.h), so the names
@@ -388,9 +391,10 @@ class settings {
                                           const char* file);
 // The two halves of that rule: the lines of a settings file, read once (a
 // file that cannot be opened or is no regular file has none, and the lines
-// end before one longer than MAX_SOURCE_LINE), and the lookup of one key in
-// them.
-std::vector<std::string> read_settings_lines(const char* file);
+// end before one longer than MAX_SOURCE_LINE; a file whose reading fails has
+// none either, after an ERROR report that names it, and sets `read_failed`
+// when given), and the lookup of one key in them.
+std::vector<std::string> read_settings_lines(const char* file, bool* read_failed = nullptr);
 [[nodiscard]] int find_settings_value(const std::vector<std::string>& lines, const char* key,
                                       my_string& value, const int& size);
 // The same into a caller's buffer of at least `size` characters; the section

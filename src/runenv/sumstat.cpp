@@ -162,6 +162,10 @@ void TSumStat::readDefSSFile(const my_string& name) {
         line.read_line(in);
         checkForStat(line);
     }
+    // A file that could not be read asks for no statistic.
+    if (report_read_error(in, "TSumStat::readDefSSFile()", name)) {
+        resetComputationFlags();
+    }
 }
 
 void TSumStat::checkForStat(const my_string& line) {

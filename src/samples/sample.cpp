@@ -189,6 +189,9 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                                ? read.New_read_genetic_data(external, haplotypes, 1,
                                                             external_line_no, external_line)
                                : read.New_read_genetic_data(in, haplotypes, 0, line_no, current);
+            if (is_external && report_read_error(external, kPlace, external_file_path(file_name))) {
+                return 0;
+            }
             if (ok == 0) {
                 // Where the reading stopped: the file and its line.
                 const my_string where =

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
@@ -189,8 +191,14 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
         if (get_qstring(in, file)) {
             E.report(INFO, kPlace, MessageCode::READING_SAMPLE_DATA_IN_EXTERNAL_FILE);
             const my_string path = build_ext_name(file);
-            std::ifstream external(path.c_str());
-            if (!external.is_open()) {
+            // The text of the whole file: a read error never cuts it short unseen.
+            std::string text;
+            const WholeFile whole = read_whole_file(path, text, kPlace);
+            if (whole == WholeFile::READ_ERROR) {
+                return 0;
+            }
+            std::istringstream external(std::move(text));
+            if (whole == WholeFile::UNOPENED) {
                 log << "\tThe external file \"" << path << "\" of sample \"" << sample.sample_name
                     << "\" cannot be opened" << std::endl;
                 E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, path);

@@ -197,13 +197,14 @@ void write_as_comments(std::ostream& os, const std::vector<std::string>& record)
     }
 }
 
-// Fewer populations than the header announces refuse the input.
-void note_missing_populations(std::ostream& os, int done, int populations, int& result) {
-    if (done < populations) {
-        os << "#The data hold " << done << " of the " << populations << " populations (NOTU)"
-           << std::endl;
-        result = 0;
+// Fewer populations than the header announces refuse the input: the reason,
+// or an empty text when every population is there.
+std::string missing_populations(int done, int populations) {
+    if (done >= populations) {
+        return std::string();
     }
+    return "The data hold " + std::to_string(done) + " of the " + std::to_string(populations) +
+           " populations (NOTU)";
 }
 
 struct GenotypeItem {
@@ -338,11 +339,11 @@ int imp_exp::read_biosys() {
        << "\t MissingData=\"?\"\n"
        << "\t LocusSeparator=WHITESPACE\n\n";
     if (!has_notu) {
-        os << "#The header line gives no NOTU (number of populations): taken as 0" << std::endl;
+        refuse("The header line gives no NOTU (number of populations): taken as 0");
         result = 0;
     }
     if (!has_nloc) {
-        os << "#The header line gives no NLOC (number of loci): taken as 0" << std::endl;
+        refuse("The header line gives no NLOC (number of loci): taken as 0");
         result = 0;
     }
 
@@ -359,9 +360,8 @@ int imp_exp::read_biosys() {
     const std::string type_line = take_line(lines, next);
     const int data_type = type_line.rfind("DATYP=", 0) == 0 ? my_atoi(type_line.c_str() + 6) : 0;
     if (data_type < 1 || data_type > 3) {
-        os << "#No data type 1, 2 or 3 is given at the start of the line after the locus "
-              "listing (\"DATYP=\"): no data were read"
-           << std::endl;
+        refuse("No data type 1, 2 or 3 is given at the start of the line after the locus "
+               "listing (\"DATYP=\"): no data were read");
         return 0;
     }
     const std::string format_line = take_line(lines, next);
@@ -371,9 +371,8 @@ int imp_exp::read_biosys() {
                                         : read_format3(layout, format_line);
     if (parsed == 0) {
         os << " ***** ERROR *****" << std::endl;
-        os << "#The format line could not be read, so the data have no layout: no data were "
-              "read"
-           << std::endl;
+        refuse("The format line could not be read, so the data have no layout: no data were "
+               "read");
         return 0;
     }
 
@@ -473,13 +472,16 @@ void imp_exp::write_biosys_records(const std::vector<std::string>& lines, std::s
             }
         }
         if (!closed) {
-            os << "#The input ends inside this population, before its \"NEXT\"" << std::endl;
+            refuse("The input ends inside population " + pop_name + ", before its \"NEXT\"");
             result = 0;
         }
         os << "}" << std::endl;
         ++done;
     }
-    note_missing_populations(os, done, populations, result);
+    if (const std::string why = missing_populations(done, populations); !why.empty()) {
+        refuse(why);
+        result = 0;
+    }
 }
 
 // Data types 2 and 3: per population its name line (and for type 3 its
@@ -515,8 +517,10 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         for (int locus = 0; locus < loci && !refused; ++locus) {
             if (next >= lines.size()) {
                 // Fewer records than NLOC loci: the input is cut short.
-                notes.push_back("#The input ends before locus " + std::to_string(locus + 1) +
-                                " of population " + pop_name);
+                const std::string why = "The input ends before locus " + std::to_string(locus + 1) +
+                                        " of population " + pop_name;
+                notes.push_back("#" + why);
+                note_refusal(why);
                 result = 0;
                 break;
             }
@@ -535,7 +539,7 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
             }
             characters_built += characters;
             const std::string place =
-                "#Population " + pop_name + ", locus " + std::to_string(locus + 1) + ": ";
+                "Population " + pop_name + ", locus " + std::to_string(locus + 1) + ": ";
             std::string refusal;
             if (read == LocusItems::COUNT_REFUSED || individuals_counted > most) {
                 refusal = place + "a count is negative, or the counts give more than " +
@@ -546,8 +550,9 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
                           std::to_string(static_cast<long>(kMaxBuiltCharacters)) + " characters";
             }
             if (!refusal.empty()) {
-                notes.push_back(refusal +
-                                ", more than the translation holds: the input is refused");
+                refusal += ", more than the translation holds: the input is refused";
+                notes.push_back("#" + refusal);
+                note_refusal(refusal);
                 result = 0;
                 refused = true;
                 items.clear();
@@ -607,7 +612,10 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
            << "\n\n";
         ++done;
     }
-    note_missing_populations(os, done, populations, result);
+    if (const std::string why = missing_populations(done, populations); !why.empty()) {
+        refuse(why);
+        result = 0;
+    }
 }
 
 namespace {

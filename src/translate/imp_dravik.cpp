@@ -66,26 +66,26 @@ std::string named_from_folder(const std::string& file, const std::string& folder
     return ec || relative.empty() ? target.lexically_normal().string() : relative.string();
 }
 
-// Reads the next line, its line end cut. False at the end of the input, and
-// at a line longer than MAX_SOURCE_LINE, which is never read whole
-// (`too_long` is then set).
-bool read_line(std::istream& in, std::string& line, bool& too_long) {
+constexpr const char* kReaderPlace = "imp_exp::read_dravik()";
+
+// Reads the next line of a file of the set, its line end cut. False at the
+// end of the input, at a line longer than MAX_SOURCE_LINE, which is never
+// read whole (`unread` then says so), and when the file cannot be read (a
+// read error, reported with the file's name; `failed` is then set).
+bool read_line(std::istream& in, const std::string& file, std::string& line, std::string& unread,
+               bool& failed) {
     const BoundedLine read = read_bounded_line(in, line, MAX_SOURCE_LINE);
     if (read == BoundedLine::TOO_LONG) {
-        too_long = true;
+        unread = "The file \"" + file + "\" holds a line longer than " +
+                 std::to_string(MAX_SOURCE_LINE) + " characters: it is not read";
+    } else if (report_read_error(in, kReaderPlace, my_string(file.c_str()))) {
+        failed = true;
     }
     if (read != BoundedLine::LINE) {
         return false;
     }
     imp_text::strip_line_end(line);
     return true;
-}
-
-void refuse_long_line(std::ostream& os, const std::string& file) {
-    const std::string why = "\" holds a line longer than " + std::to_string(MAX_SOURCE_LINE) +
-                            " characters: it is not read";
-    os << "#The file \"" << imp_text::quoted_text(file) << why << std::endl;
-    engine_log() << "\n\t\tThe file \"" << file << why << std::endl;
 }
 
 // The count in field `field` (from 0) of a population file's line: the
@@ -107,15 +107,10 @@ bool count_usable(const std::string& line, std::size_t field, std::string& text)
     return v >= 0.0 && v <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
-// Says, as a comment of the temporary project and in the log, that a count
-// of a population file cannot be taken.
-void refuse_count(std::ostream& os, const std::string& file, int line_no,
-                  const std::string& count) {
-    const std::string why = "\", line " + std::to_string(line_no) + ": the count \"" +
-                            imp_text::quoted_text(count) +
-                            "\" is negative or more than a count can hold";
-    os << "#Population file \"" << imp_text::quoted_text(file) << why << std::endl;
-    engine_log() << "\n\t\tPopulation file \"" << file << why << std::endl;
+// Why a count of a population file cannot be taken.
+std::string refused_count(const std::string& file, int line_no, const std::string& count) {
+    return "Population file \"" + file + "\", line " + std::to_string(line_no) + ": the count \"" +
+           count + "\" is negative or more than a count can hold";
 }
 
 } // namespace
@@ -134,12 +129,16 @@ int imp_exp::read_dravik() {
     const std::string matrix_name =
         open_here_or_under(matrix, dravik_matrix_file.c_str(), directory);
     std::string labels;
-    bool too_long = false;
+    std::string unread;
+    bool failed = false;
     if (matrix.is_open()) {
-        read_line(matrix, labels, too_long);
+        (void)read_line(matrix, matrix_name, labels, unread, failed);
     }
-    if (too_long) {
-        refuse_long_line(os, matrix_name);
+    if (!unread.empty()) {
+        refuse(unread);
+    }
+    if (!unread.empty() || failed) {
+        labels.clear();
         result = 0;
     }
     const std::size_t matrix_size = imp_text::split_fields(labels).size();
@@ -170,8 +169,8 @@ int imp_exp::read_dravik() {
         matrix.is_open() ? named_from_folder(matrix_name, output_folder.c_str()) : matrix_name;
     os << "\t\t     MatrixData=EXTERN \"" << extern_name << "\"" << std::endl;
     if (!matrix.is_open()) {
-        os << "#The distance-matrix file \"" << imp_text::quoted_text(matrix_name)
-           << "\" cannot be opened" << std::endl;
+        refuse("The distance-matrix file \"" + matrix_name +
+               "\" cannot be opened (it is looked up as named, then in the engine directory)");
         result = 0;
     }
     os << "\n\t [[Samples]]" << std::endl;
@@ -187,12 +186,13 @@ int imp_exp::read_dravik() {
             }
             if (pop.is_open()) {
                 std::string line;
-                too_long = false;
-                read_line(pop, line, too_long);
+                unread.clear();
+                failed = false;
+                (void)read_line(pop, tried, line, unread, failed);
                 int line_no = 1;
                 std::string count;
                 if (!count_usable(line, 0, count)) {
-                    refuse_count(os, tried, line_no, count);
+                    refuse(refused_count(tried, line_no, count));
                     result = 0;
                 }
                 os << "# " << line << std::endl;
@@ -200,23 +200,28 @@ int imp_exp::read_dravik() {
                    << std::endl;
                 os << "\t\t SampleSize=" << my_atoi(line.c_str()) << std::endl;
                 os << "\t\t SampleData={" << std::endl;
-                while (read_line(pop, line, too_long)) {
+                while (unread.empty() && !failed && read_line(pop, tried, line, unread, failed)) {
                     ++line_no;
                     if (!count_usable(line, 1, count)) {
-                        refuse_count(os, tried, line_no, count);
+                        refuse(refused_count(tried, line_no, count));
                         result = 0;
                     }
                     // A line that holds project-file syntax is not data.
                     os << (imp_text::holds_project_syntax(line) ? "# " : "") << line << std::endl;
                 }
-                if (too_long) {
-                    refuse_long_line(os, tried);
+                if (!unread.empty()) {
+                    refuse(unread);
+                }
+                if (!unread.empty() || failed) {
                     result = 0;
                 }
                 os << std::endl;
             } else {
                 os << "****ERROR**** Population " << imp_text::quoted_text(tried) << " not found"
                    << std::endl;
+                note_refusal("The population file \"" + tried + "\" of identifier " + id +
+                             " was not found (it is the prefix, the identifier and .pop, looked "
+                             "up as named, then in the engine directory)");
                 result = 0;
             }
             os << "}"
@@ -243,7 +248,13 @@ int imp_exp::read_dravik() {
     }
     os << "}"
        << "\n\n";
-    return nb_pops > 0 ? result : 0;
+    if (nb_pops == 0) {
+        refuse("The Dravik project file lists no population identifier: its line 1 gives the "
+               "number of groups and the title, and each following line, up to an empty line, "
+               "lists the identifiers of one group");
+        return 0;
+    }
+    return result;
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
@@ -22,6 +24,8 @@ constexpr FormatLabel kFormatLabels[] = {{imp_exp::kGenepop, "\"GenePop\" "},
                                          {imp_exp::kMega, "\"Mega\" "},
                                          {imp_exp::kBiosys, "\"Biosys\" "},
                                          {imp_exp::kDravik, "\"Dravik\" "}};
+
+constexpr const char* kReadLinesPlace = "imp_exp::read_text_lines()";
 
 const char* format_label(int code) {
     for (const FormatLabel& f : kFormatLabels) {
@@ -60,6 +64,22 @@ void imp_exp::set_import_files(int code, const char* input, const char* temporar
     output_file_name = temporary;
     out = stream;
     format = code;
+    refusals_.clear();
+}
+
+void imp_exp::refuse(const std::string& why) {
+    if (out != nullptr) {
+        // The names in the reason (files, texts of the input) never open or
+        // close a block of the project, even inside its data.
+        std::string comment = why;
+        for (char& c : comment) {
+            if (c == '{' || c == '}' || c == '[' || c == ']') {
+                c = '_';
+            }
+        }
+        *out << "#" << comment << std::endl;
+    }
+    note_refusal(why);
 }
 
 void imp_exp::write_header() {
@@ -96,17 +116,24 @@ bool imp_exp::is_line_blank_rm(std::string& text) {
     return false;
 }
 
-bool imp_exp::read_input_lines(std::vector<std::string>& lines) const {
-    return read_text_lines(input_file_name.c_str(), lines);
+bool imp_exp::read_input_lines(std::vector<std::string>& lines) {
+    std::string why;
+    if (read_text_lines(input_file_name.c_str(), lines, why)) {
+        return true;
+    }
+    if (!why.empty()) {
+        note_refusal(why);
+    }
+    return false;
 }
 
-bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines) {
+bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines, std::string& why) {
     lines.clear();
+    why.clear();
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !is_regular_file_path(path)) {
         // Checked before opening: a pipe would wait for a writer.
-        engine_log() << "\n\t\tThe file \"" << path << "\" is not a regular file: it is not read"
-                     << std::endl;
+        why = std::string("The file \"") + path + "\" is not a regular file: it is not read";
         return false;
     }
     std::ifstream in(path);
@@ -118,10 +145,15 @@ bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines)
         switch (read_bounded_line(in, line, MAX_SOURCE_LINE)) {
         case BoundedLine::END_OF_INPUT:
             return true;
+        case BoundedLine::READ_ERROR:
+            // The report names the file and says why.
+            (void)report_read_error(in, kReadLinesPlace, my_string(path));
+            lines.clear();
+            return false;
         case BoundedLine::TOO_LONG:
-            engine_log() << "\n\t\tLine " << lines.size() + 1 << " of \"" << path
-                         << "\" holds more than " << MAX_SOURCE_LINE
-                         << " characters: the file is not read" << std::endl;
+            why = "Line " + std::to_string(lines.size() + 1) + " of \"" + path +
+                  "\" holds more than " + std::to_string(MAX_SOURCE_LINE) +
+                  " characters: the file is not read";
             lines.clear();
             return false;
         case BoundedLine::LINE:

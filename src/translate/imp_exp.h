@@ -78,7 +78,8 @@ class imp_exp {
 
     // Readers: each reads `input_file_name` and writes the temporary project
     // to `out`. 1 when the input was read, 0 when it could not be opened or
-    // was refused; problems are written into the project as comment lines.
+    // was refused; problems are written into the project as comment lines,
+    // and each reason for a refusal is kept (refusals()) for the log.
     [[nodiscard]] int read_gen_pop();
     [[nodiscard]] int read_phylip();
     [[nodiscard]] int read_mega();
@@ -122,13 +123,19 @@ class imp_exp {
     [[nodiscard]] static int read_format2(BiosysLayout& layout, const std::string& format_line);
     [[nodiscard]] static int read_format3(BiosysLayout& layout, const std::string& format_line);
 
+    // The reasons for which the running reader refused its input, in the
+    // words of the log: what the input lacks or holds, and what to change.
+    const std::vector<std::string>& refusals() const { return refusals_; }
+
     // Copies the lines of the file at `path` onto `os`, each with a line end;
     // false when the file does not open or cannot be read.
     static bool copy_lines(const char* path, std::ostream& os);
     // The lines of a text file, line ends cut; false when it does not open,
-    // and false, said in the log, when it is no regular file or holds a line
-    // longer than MAX_SOURCE_LINE (`lines` is then empty).
-    static bool read_text_lines(const char* path, std::vector<std::string>& lines);
+    // false with the reason in `why` when it is no regular file or holds a
+    // line longer than MAX_SOURCE_LINE, and false after the ERROR report
+    // that names it when it cannot be read; `lines` is then empty.
+    static bool read_text_lines(const char* path, std::vector<std::string>& lines,
+                                std::string& why);
 
     // True when the text holds only spaces and tabs (an empty text included).
     static bool is_line_blank(const std::string& text);
@@ -141,8 +148,15 @@ class imp_exp {
     // The writer of the running format; 0 for a code without one.
     [[nodiscard]] int run_writer(const ExportParts& parts);
     // The foreign input, read whole as lines; false as read_text_lines says
-    // (it does not open, is no regular file, or holds too long a line).
-    bool read_input_lines(std::vector<std::string>& lines) const;
+    // (it does not open, is no regular file, holds too long a line, or
+    // cannot be read: a refusal for that reason).
+    bool read_input_lines(std::vector<std::string>& lines);
+    // Refuses the input for the reason given: a comment line of the
+    // temporary project, and a line of the log when the import fails.
+    void refuse(const std::string& why);
+    // The same reason for the log only, where the reader writes its own
+    // comment into the temporary project.
+    void note_refusal(const std::string& why) { refusals_.push_back(why); }
 
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,
                               const BiosysLayout& layout, int populations, int& result);
@@ -166,4 +180,5 @@ class imp_exp {
     // files relative to it); empty: the temporary project's own folder.
     my_string external_folder;
     bool has_external_folder = false;
+    std::vector<std::string> refusals_; // of the running reader
 };

@@ -177,7 +177,13 @@ int imp_exp::read_gen_pop() {
         }
     }
     os << "     }\n" << std::endl;
-    return nb_samples > 0 ? 1 : 0;
+    if (nb_samples == 0) {
+        refuse("No line of the GENEPOP file is a sample separator (a line whose first word is "
+               "POP, without a comma): a GENEPOP file holds a title line, the locus names, then "
+               "each sample after a line POP, so no sample is read");
+        return 0;
+    }
+    return 1;
 }
 
 namespace {

@@ -166,7 +166,12 @@ int imp_exp::read_mega() {
         }
         os << "}" << std::endl;
     }
-    return names.empty() ? 0 : 1;
+    if (names.empty()) {
+        refuse("The MEGA file holds no sequence: after the line #mega and the title line, each "
+               "sequence stands on a line that begins with # and its name, so nothing is read");
+        return 0;
+    }
+    return 1;
 }
 
 int imp_exp::write_mega(const ExportParts& parts) {

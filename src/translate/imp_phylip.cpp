@@ -112,16 +112,26 @@ int imp_exp::read_phylip() {
         fits_sequential = read_sequential(data, nb_taxa, chars, sequential);
         fits_interleaved = read_interleaved(data, nb_taxa, chars, interleaved);
     }
+    if (nb_taxa <= 0 || nb_chars <= 0) {
+        refuse("The first line of a PHYLIP file gives the number of taxa and the number of "
+               "characters of each sequence, two numbers above 0: this file gives " +
+               std::to_string(nb_taxa) + " taxa of " + std::to_string(nb_chars) +
+               " characters, so it is not read");
+        return 0;
+    }
     if (fits_sequential && fits_interleaved && !(sequential == interleaved)) {
-        os << "# The PHYLIP data fit both the sequential and the interleaved layout, with "
-              "different sequences: the file is not read"
-           << std::endl;
+        refuse("The PHYLIP data fit both the sequential and the interleaved layout, with "
+               "different sequences: the file is not read");
         return 0;
     }
     if (!fits_sequential && !fits_interleaved) {
-        os << "# The PHYLIP data fit neither the sequential nor the interleaved layout of "
-           << nb_taxa << " taxa with " << nb_chars
-           << " characters each (blanks not counted): the file is not read" << std::endl;
+        refuse("The PHYLIP data fit neither the sequential nor the interleaved layout of " +
+               std::to_string(nb_taxa) + " taxa with " + std::to_string(nb_chars) +
+               " characters each (blanks not counted): the file is not read. Each name takes "
+               "exactly the first 10 characters of its line, padded with blanks, and the "
+               "sequence follows: a file whose names are padded to fewer than 10 characters "
+               "(as R's ape::write.dna writes them) fits neither layout. Pad every name to 10 "
+               "characters, or check the two numbers of the first line");
         return 0;
     }
     const std::vector<Taxon>& taxa = fits_sequential ? sequential : interleaved;

@@ -361,6 +361,45 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
     }
 }
 
+TEST(Translate, EachReaderSaysInTheLogWhyItRefusesItsInput) {
+    // One input per reader that the reader refuses; the log gives the reason
+    // in words a user can act on, before the refusal of the translation.
+    struct Case {
+        std::string from, input_text, extra, said;
+    };
+    const Case cases[] = {
+        {"Genepop", "Title\nLoc1\nind1, 0101\n", "1\n",
+         "No line of the GENEPOP file is a sample separator (a line whose first word is POP, "
+         "without a comma)"},
+        // Names padded to fewer than 10 characters, as R's ape::write.dna
+        // writes them.
+        {"Phylip", "3 8\nalpha ACGTACGT\nbeta  ACGTTCGA\ngamma TTGTACG?\n", "",
+         "The PHYLIP data fit neither the sequential nor the interleaved layout of 3 taxa with 8 "
+         "characters each (blanks not counted): the file is not read. Each name takes exactly "
+         "the first 10 characters of its line"},
+        {"Mega", "#mega\nTITLE: no sequences\n\nsome text\n", "",
+         "The MEGA file holds no sequence"},
+        {"Biosys", "Title\nNLOC=1\nLOCI00\nSTEP DATA:\nDATYP=1,ALPHA\n(A7,3X,1(1X,A1,A1))\n", "",
+         "The header line gives no NOTU (number of populations): taken as 0"},
+        {"Dravik", "1 Title\npopX\n\n", "dist\nd_\n",
+         "d_popX.pop\" of identifier popX was not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        TempDir dir;
+        write_file(dir.file("in.txt"), c.input_text);
+        write_file(dir.file("dist"), "h1\n0\n");
+        const RunResult r = translate(dir, c.from, "Varnex", "in.txt", "out.vxp", c.extra);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(fs::exists(dir.file("out.vxp")));
+        const std::vector<std::string> log = split_lines(read_file(dir.file("Varnex_log.txt")));
+        EXPECT_EQ(missing_excerpt(log, {c.said, "\t\tThe input file \"" + dir.file("in.txt") +
+                                                    "\" could not be translated."}),
+                  "")
+            << read_file(dir.file("Varnex_log.txt"));
+    }
+}
+
 TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
     TempDir dir;
     write_file(dir.file("geno.vxp"), genotypic_project(false));

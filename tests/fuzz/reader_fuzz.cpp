@@ -6,11 +6,17 @@
 // goes on). Every input comes from a seed (the example projects and settings
 // files of the source tree, and small files of each foreign format) changed
 // by a few random edits: bytes, numbers and keywords put in, lines deleted,
-// doubled or taken from another seed.
+// doubled or taken from another seed. Now and then a file that a reader
+// opens is one whose reading fails (a link to /proc/self/mem, which the
+// system never lets a reader read from its start): the input file, an
+// external file of a project, a settings file, a file of a Dravik set.
 //
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer, a memory error
 // or undefined behaviour ends the program with the sanitizer's report; an
-// input that keeps a reader busy longer than the time limit ends it too. The
+// input that keeps a reader busy longer than the time limit ends it too, and
+// so does an exception that the engine's readers let through (the harness
+// catches only what a run of the engine takes as its normal end: a MEMORY
+// report and a failed allocation), with status 1. The
 // input being read lies in the work folder named at the start, with its
 // target and number in "input_number"; the folder stays when the program
 // does not end normally. Each input depends only on the
@@ -354,6 +360,28 @@ std::string work_file(const std::string& name) {
     return g_work + "/" + name;
 }
 
+// A file whose reading fails: for the kernel the file is regular, but no
+// read of it from its start succeeds.
+constexpr const char* kUnreadable = "/proc/self/mem";
+
+// Puts under `path` a link to the unreadable file, in place of what stood there.
+void plant_unreadable(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::create_symlink(kUnreadable, path, ec);
+}
+
+// Removes the links of the work folder, so that no file of the next input is
+// written through one.
+void remove_links() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(g_work, ec)) {
+        if (entry.is_symlink(ec)) {
+            fs::remove(entry.path(), ec);
+        }
+    }
+}
+
 // What is left of a project between two readers: the allele database over
 // all samples.
 void forget_project_state() {
@@ -382,6 +410,10 @@ void run_project(const std::string& text, Draws& d) {
         edit(external, kExternalSamples, d);
         write_file(work_file(name), external);
     }
+    if (d.one_in(8)) {
+        const char* files[] = {"ext.txt", "hapl.txt", "matrix.txt", "proj.vxp"};
+        plant_unreadable(work_file(files[d.below(4)]));
+    }
     g_current_input = path;
     // As a run: the cleaner, then the line-by-line reader on its copies.
     {
@@ -406,9 +438,12 @@ void run_project(const std::string& text, Draws& d) {
     }
 }
 
-void run_settings(const std::string& text, Draws&) {
+void run_settings(const std::string& text, Draws& d) {
     const std::string path = work_file("run.vxs");
     write_file(path, text);
+    if (d.one_in(8)) {
+        plant_unreadable(path);
+    }
     g_current_input = path;
     settings s;
     my_string name(path.c_str());
@@ -421,6 +456,9 @@ void run_settings(const std::string& text, Draws&) {
 void run_translation(int format, int (imp_exp::*reader)(), const std::string& text, Draws& d) {
     const std::string input = work_file("input.txt");
     write_file(input, text);
+    if (d.one_in(8)) {
+        plant_unreadable(input);
+    }
     g_current_input = input;
     std::ostringstream project;
     {
@@ -457,6 +495,10 @@ void run_dravik(const std::string&, Draws& d) {
     write_file(work_file("d_popB.pop"), files[1]);
     write_file(work_file("d_popC.pop"), files[2]);
     write_file(work_file("matrix.dis"), files[3]);
+    if (d.one_in(8)) {
+        const char* names[] = {"d_popA.pop", "d_popB.pop", "d_popC.pop", "matrix.dis"};
+        plant_unreadable(work_file(names[d.below(4)]));
+    }
     run_translation(imp_exp::kDravik, &imp_exp::read_dravik, project, d);
 }
 
@@ -500,6 +542,10 @@ bool parse(int argc, char** argv, Options& o) {
     return argc % 2 == 1;
 }
 
+// The fuzzing of the targets; an exception that escapes it is one the
+// engine's readers let through.
+int fuzz(const Options& options, std::vector<Target>& targets);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -520,7 +566,23 @@ int main(int argc, char** argv) {
         {"dravik", kDravikProject, &run_dravik},
     };
     targets[0].seeds.push_back(kExternalProject);
+    try {
+        return fuzz(options, targets);
+    } catch (const std::exception& e) {
+        std::cerr << "reader_fuzz: " << g_current << " " << g_current_input
+                  << ": an exception escaped the readers: " << e.what() << "; the input stays in "
+                  << g_work << std::endl;
+    } catch (...) {
+        std::cerr << "reader_fuzz: " << g_current << " " << g_current_input
+                  << ": an exception escaped the readers; the input stays in " << g_work
+                  << std::endl;
+    }
+    return 1;
+}
 
+namespace {
+
+int fuzz(const Options& options, std::vector<Target>& targets) {
     g_work = (fs::temp_directory_path() / ("reader_fuzz_" + std::to_string(::getpid()))).string();
     fs::create_directories(g_work);
     // Explorations write their lists in the working folder.
@@ -548,6 +610,7 @@ int main(int argc, char** argv) {
                     static_cast<std::uint64_t>(n) * 0x9E3779B97F4A7C15ULL);
             const std::string input =
                 t.name == std::string("dravik") ? std::string() : mutated(t.seeds, d);
+            remove_links();
             // The number of the input being read, for a run that ends in it.
             write_file(work_file("input_number"),
                        std::string(t.name) + " " + std::to_string(n) + "\n");
@@ -578,3 +641,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace

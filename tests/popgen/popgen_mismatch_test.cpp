@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,14 +21,16 @@ namespace {
 constexpr const char* kPlace = "PopGenetics::compute_mm_distr()";
 
 // A DNA sample of haplotypes with the given counts whose distances are set by
-// hand: lower[i][j], j < i, is the distance between haplotypes i and j.
+// hand: lower[i][j], j < i, is the distance between haplotypes i and j. The
+// sequences have 10 sites (the distances stay within what they can show).
 struct MismatchCase {
-    MismatchCase(const std::vector<int>& counts, const std::vector<std::vector<double>>& lower)
+    MismatchCase(const std::vector<int>& counts, const std::vector<std::vector<double>>& lower,
+                 const char* sequence = "ACGTACGTAC")
         : f(DNA, LOCUS_SEPARATOR_NONE) {
         const int n = static_cast<int>(counts.size());
         for (int i = 0; i < n; ++i) {
             const std::string name = "h" + std::to_string(i);
-            (void)f.add(name.c_str(), "ACGT", counts[static_cast<size_t>(i)]);
+            (void)f.add(name.c_str(), sequence, counts[static_cast<size_t>(i)]);
         }
         f.sample._distMat = std::make_unique<RectMat>(n, n);
         double largest = 0.0;
@@ -297,5 +302,79 @@ TEST(MismatchDistribution, EdgeCasesAndReports) {
         EXPECT_EQ(
             compare_reports(log, {{"ERROR", "PopGenetics::compute_mm_distr(ofstream ofs)", 122}}),
             "");
+    }
+}
+
+// The classes never go beyond the largest mismatch the sample's data can
+// show: its sites times the largest step of one site (the largest weight
+// of sequences, at least 1; the squared widest span of microsatellite
+// sizes). A larger distance, or one cut at the top of the int range (an
+// infinite weight), is refused before any class is made.
+TEST(MismatchDistribution, ClassesNeverGoBeyondWhatTheDataCanShow) {
+    struct Row {
+        const char* name;
+        double distance;     // between the two haplotypes of "ACGT" (4 sites)
+        double transversion; // the run's transversion weight
+        bool kept;
+    };
+    const Row rows[] = {
+        {"every site different", 4.0, 1.0, true},
+        {"more than 4 sites show", 5.0, 1.0, false},
+        {"within 4 sites at weight 2", 8.0, 2.0, true},
+        {"beyond 4 sites at weight 2", 9.0, 2.0, false},
+        {"an infinite weight", std::numeric_limits<double>::infinity(), 1.0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CapturedLog log;
+        MismatchCase c({1, 1}, {{}, {std::min(row.distance, 100.0)}}, "ACGT");
+        c.s.TranversionWeight = row.transversion;
+        // The distance computation cuts a distance at the top of the int range.
+        c.f.sample._maxMismatch =
+            std::isinf(row.distance) ? INT_MAX : static_cast<int>(row.distance);
+        EXPECT_EQ(c.run(), row.kept ? 1 : 0);
+        const PopGenetics& p = c.f.sample;
+        if (row.kept) {
+            EXPECT_EQ(p._obsMismatch.size(), 2 * static_cast<size_t>(row.distance) + 1);
+            EXPECT_EQ(p._obsMismatch[static_cast<size_t>(row.distance)], 1);
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        EXPECT_TRUE(p._obsMismatch.empty());
+        EXPECT_TRUE(p._expMismatch.empty());
+        EXPECT_EQ(p.max_mismatch(), 0);
+        EXPECT_EQ(p._mismatchMean, 0.0);
+        const std::string largest = std::isinf(row.distance)
+                                        ? "beyond the range of a count"
+                                        : std::to_string(static_cast<int>(row.distance));
+        const std::string most = row.transversion == 2.0 ? "8" : "4";
+        EXPECT_EQ(compare_reports(
+                      log, {{"ERROR", kPlace, 166,
+                             "the largest distance between two gene copies (" + largest +
+                                 ") is more than the data of the sample can show (" + most +
+                                 ", every site different by the largest step one site adds): no "
+                                 "mismatch distribution is computed"}}),
+                  "");
+    }
+}
+
+TEST(MismatchDistribution, MicrosatelliteClassesFollowTheSpanOfTheSizes) {
+    // Two loci of sizes 100 to 120: at most 2 x 20^2 = 800 by squared size
+    // differences.
+    for (const int distance : {800, 801}) {
+        SCOPED_TRACE(distance);
+        const CapturedLog log;
+        PopGeneticsFixture f(MICROSAT, ' ');
+        (void)f.add("a", "100 110", 1);
+        (void)f.add("b", "120 100", 1);
+        f.sample._distMat = std::make_unique<RectMat>(2, 2);
+        (*f.sample._distMat)(1, 0) = distance;
+        f.sample._maxMismatch = distance;
+        settings s;
+        std::fstream not_listed;
+        not_listed.setstate(std::ios::failbit);
+        EXPECT_EQ(f.sample.compute_mm_distr(not_listed, s), distance <= 800 ? 1 : 0);
+        EXPECT_EQ(f.sample._obsMismatch.size(), distance <= 800 ? 1601u : 0u);
+        EXPECT_EQ(log.count("#[ERROR #"), distance <= 800 ? 0 : 1);
     }
 }

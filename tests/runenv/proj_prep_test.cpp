@@ -8,7 +8,9 @@
 
 #include "foundation/errors.h"
 #include "support/captured_log.h"
+#include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/unreadable_file.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +219,41 @@ TEST(Cleaner, OnlyRegularFilesAreRead) {
                   std::string::npos)
             << name << text;
     }
+}
+
+TEST(Cleaner, FilesWhoseReadingFailsGetNoCopy) {
+    SKIP_WITHOUT_UNREADABLE_FILE();
+    TempDir dir;
+    const CapturedLog log;
+    // An external file named by its full path and one reached by a link.
+    fs::create_symlink(unreadable_file(), dir.file("linked.txt"));
+    write_file(dir.file("p.vxp"),
+               "SampleData= EXTERN \"" + unreadable_file() + "\"\nx= EXTERN \"linked.txt\"\n");
+    {
+        cleaner c;
+        EXPECT_EQ(c.execute(' ', dir.file("p.vxp").c_str()), 1);
+        EXPECT_TRUE(fs::exists(dir.file("p.res/cleaned/p.vxp")));
+        EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/%2Fproc%2Fself%2Fmem")));
+        EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/linked.txt")));
+    }
+    // The cleaner's end removed its copies and their folder.
+    EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned")));
+    // A project file whose reading fails is not cleaned.
+    fs::create_symlink(unreadable_file(), dir.file("mem.vxp"));
+    {
+        cleaner c;
+        EXPECT_EQ(c.execute(' ', dir.file("mem.vxp").c_str()), 0);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("mem.res/cleaned")));
+    const std::string why = "\" could not be read (the system reported a read error): nothing of "
+                            "it is used";
+    EXPECT_EQ(
+        compare_reports(
+            log,
+            {{"ERROR", "cleaner::clean_haplo_file()", 101, "\"" + unreadable_file() + why},
+             {"ERROR", "cleaner::clean_haplo_file()", 101, "\"" + dir.file("linked.txt") + why},
+             {"ERROR", "cleaner::clean_proj_file()", 101, "\"" + dir.file("mem.vxp") + why}}),
+        "");
 }
 
 TEST(Cleaner, OutsideARunExternalNamesLeadOnlyToRegularFiles) {

@@ -767,9 +767,12 @@ TEST(SettingsWriter, NonDefaultValuesInEveryKeyReadBack) {
         s.*k.member = (i % 2 == 0 ? 1 : -1) * (7 + 13 * i);
         ++i;
     }
+    // A different value per real key, each within the range of every real
+    // key (0 to 1) and written exactly in six decimals.
+    int r = 0;
     for (const RealKey& k : kRealKeys) {
-        s.*k.member = i + 0.125 * (i % 8 + 1);
-        ++i;
+        s.*k.member = (r + 1) / 64.0;
+        ++r;
     }
     s.EpsilonValue = 2.5e-08;
     s.FrequencyThreshold = 3.25e-06;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_log.h"
+#include "support/reports.h"
+#include "support/unreadable_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -256,6 +260,68 @@ TEST_F(SettingsFile, OnlyRegularFilesAreReadAndLinesThatNeverEndStopTheReading) 
                                                  std::string(300001, 'x') + "\nNumBootExpDem=7\n");
     const std::vector<std::string> lines = read_settings_lines(file.c_str());
     EXPECT_EQ(lines, (std::vector<std::string>{"TaskNumber=5", "XMLOutput=0"}));
+}
+
+TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
+    // A weight from 0 to 1000, a fraction from 0 to 1, a gamma shape from 0
+    // to 100; an exponent beyond the range of a double reads as an infinity.
+    struct Case {
+        const char* line;
+        double settings::*member;
+        double expected;
+        const char* warning; // the detail of the WARNING, or null for none
+    };
+    const Case cases[] = {
+        {"TranversionWeight=1e400", &settings::TranversionWeight, 1.0,
+         "TranversionWeight=1e400 in \"FILE\" is not a finite number from 0 to 1000: the "
+         "default 1 is used"},
+        {"TransitionWeight=-2", &settings::TransitionWeight, 1.0,
+         "TransitionWeight=-2 in \"FILE\" is not a finite number from 0 to 1000: the default 1 "
+         "is used"},
+        {"DeletionWeight=1000", &settings::DeletionWeight, 1000.0, nullptr},
+        {"AllowedLevelOfMissingData=1.5", &settings::AllowedLevelOfMissingData, 0.05,
+         "AllowedLevelOfMissingData=1.5 in \"FILE\" is not a finite number from 0 to 1: the "
+         "default 0.05 is used"},
+        {"AllowedLevelOfMissingData=1", &settings::AllowedLevelOfMissingData, 1.0, nullptr},
+        {"GammaAValue=-1e400", &settings::GammaAValue, 0.0,
+         "GammaAValue=-1e400 in \"FILE\" is not a finite number from 0 to 100: the default 0 is "
+         "used"},
+        {"GibbsGamma=-0.375", &settings::GibbsGamma, -0.375, nullptr},
+        {"GibbsGamma=1e999", &settings::GibbsGamma, 0.0,
+         "GibbsGamma=1e999 in \"FILE\" is not a finite number: the default 0 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CapturedLog log;
+        my_string file = write("r.vxs", std::string(c.line) + "\n");
+        settings s;
+        s.*c.member = 77.0;
+        EXPECT_EQ(s.read_settings(file), 1);
+        EXPECT_EQ(s.*c.member, c.expected);
+        std::vector<ExpectedReport> expected;
+        if (c.warning != nullptr) {
+            std::string detail = c.warning;
+            detail.replace(detail.find("FILE"), 4, file.c_str());
+            expected.push_back({"WARNING", "settings::read_settings()", 55, detail});
+        }
+        EXPECT_EQ(compare_reports(log, expected), "");
+    }
+}
+
+TEST_F(SettingsFile, AFileWhoseReadingFailsIsReportedAndGivesNoValue) {
+    SKIP_WITHOUT_UNREADABLE_FILE();
+    const CapturedLog log;
+    fs::create_symlink(unreadable_file(), dir_ / "mem.vxs");
+    my_string file((dir_ / "mem.vxs").string().c_str());
+    settings s;
+    s.TaskNumber = 5;
+    EXPECT_EQ(s.read_settings(file), 0);
+    EXPECT_EQ(s.TaskNumber, 0); // as from a file without the key
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "settings::read_settings()", 101,
+                                     "\"" + std::string(file.c_str()) +
+                                         "\" could not be read (the system reported a read "
+                                         "error): nothing of it is used"}}),
+              "");
 }
 
 TEST(Settings, DefaultsAfterReset) {

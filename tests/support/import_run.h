@@ -14,6 +14,7 @@
 struct ImportRun {
     int result = -1;
     std::string text;
+    std::vector<std::string> refusals; // the reasons the reader gave for the log
     std::vector<std::string> lines() const { return split_lines(text); }
 };
 
@@ -31,6 +32,7 @@ inline ImportRun run_reader(const TempDir& dir, int format, const std::string& i
     ImportRun run;
     run.result = (translator.*reader)();
     run.text = project.str();
+    run.refusals = translator.refusals();
     return run;
 }
 

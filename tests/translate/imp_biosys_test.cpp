@@ -121,7 +121,7 @@ TEST(BiosysReader, DataType1Cases) {
          "p\n" + record("a", " XY"),
          0,
          {"SampleName=\"p\"", size, open, "a 1 X ", "Y ",
-          "#The input ends inside this population, before its \"NEXT\"", "}"}},
+          "#The input ends inside population p, before its \"NEXT\"", "}"}},
         {"format line k lays out line k of a record",
          "NOTU=1,NLOC=5",
          "(A4,1X,2(1X,A1,A1)/3(1X,A1,A1))",

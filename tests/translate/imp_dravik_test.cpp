@@ -7,6 +7,8 @@
 
 #include "support/captured_log.h"
 #include "support/import_run.h"
+#include "support/reports.h"
+#include "support/unreadable_file.h"
 
 namespace {
 
@@ -167,7 +169,26 @@ TEST(DravikReader, MissingMatrixFileIsSaidAndRefused) {
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(holds_line(run, "\t\t     MatrixSize=0"));
     EXPECT_TRUE(holds_line(run, "#The distance-matrix file \"" + engine.prefix() +
-                                    "none.dis\" cannot be opened"));
+                                    "none.dis\" cannot be opened (it is looked up as named, then "
+                                    "in the engine directory)"));
+}
+
+TEST(DravikReader, AFileOfTheSetWhoseReadingFailsIsReportedAndRefused) {
+    SKIP_WITHOUT_UNREADABLE_FILE();
+    for (const char* unreadable : {"d_popA.pop", "m.dis"}) {
+        SCOPED_TRACE(unreadable);
+        DravikFiles files;
+        std::filesystem::remove(files.dir.file(unreadable));
+        std::filesystem::create_symlink(unreadable_file(), files.dir.file(unreadable));
+        const CapturedLog log;
+        const ImportRun run = files.read("1 t\npopA popB\n", files.dir.file("m.dis"));
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "imp_exp::read_dravik()", 101,
+                                         "\"" + files.dir.file(unreadable) +
+                                             "\" could not be read (the system reported a read "
+                                             "error): nothing of it is used"}}),
+                  "");
+    }
 }
 
 TEST(DravikReader, GroupCountOfLineOneThatDiffersIsNoted) {
@@ -216,7 +237,7 @@ TEST(DravikReader, CountsThatNoSampleCanHoldAreRefusedWithTheirFileAndLine) {
                                  std::to_string(c.line) + ": the count \"" + c.count +
                                  "\" is negative or more than a count can hold";
         EXPECT_TRUE(holds_line(run, "#" + said)) << run.text;
-        EXPECT_TRUE(has_line(log, "\t\t" + said)) << log.text();
+        EXPECT_EQ(run.refusals, std::vector<std::string>{said});
     }
     // Counts of 0 and the largest int are counts.
     DravikFiles files;

@@ -5,9 +5,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/limits.h"
+#include "support/captured_log.h"
+#include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/unreadable_file.h"
 #include "translate/imp_text.h"
 
 TEST(ImpExp, HeaderNamesTimeInputAndFormat) {
@@ -60,17 +65,44 @@ TEST(ImpExp, ForeignInputIsReadOnlyFromRegularFilesOfBoundedLines) {
     TempDir dir;
     write_file(dir.file("in.txt"), "a\r\nb\nc");
     std::vector<std::string> lines;
-    EXPECT_TRUE(imp_exp::read_text_lines(dir.file("in.txt").c_str(), lines));
+    std::string why;
+    EXPECT_TRUE(imp_exp::read_text_lines(dir.file("in.txt").c_str(), lines, why));
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
-    // A device that never ends its line, a folder, and a line longer than
-    // any the translation takes.
+    EXPECT_EQ(why, "");
+    // A device that never ends its line, a folder, a line longer than any
+    // the translation takes, and a missing file (which the translation
+    // names before it reads).
     write_file(dir.file("long.txt"), "a\n" + std::string(300001, 'A') + "\nb\n");
-    for (const std::string& path : {std::string("/dev/zero"), dir.path().string(),
-                                    dir.file("long.txt"), dir.file("absent.txt")}) {
+    const std::pair<std::string, std::string> refused[] = {
+        {"/dev/zero", "The file \"/dev/zero\" is not a regular file: it is not read"},
+        {dir.path().string(),
+         "The file \"" + dir.path().string() + "\" is not a regular file: it is not read"},
+        {dir.file("long.txt"), "Line 2 of \"" + dir.file("long.txt") + "\" holds more than " +
+                                   std::to_string(MAX_SOURCE_LINE) +
+                                   " characters: the file is not read"},
+        {dir.file("absent.txt"), ""},
+    };
+    for (const auto& [path, said] : refused) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(imp_exp::read_text_lines(path.c_str(), lines));
+        EXPECT_FALSE(imp_exp::read_text_lines(path.c_str(), lines, why));
         EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(why, said);
     }
+}
+
+TEST(ImpExp, ForeignInputWhoseReadingFailsIsReported) {
+    SKIP_WITHOUT_UNREADABLE_FILE();
+    const CapturedLog log;
+    std::vector<std::string> lines{"old"};
+    std::string why;
+    EXPECT_FALSE(imp_exp::read_text_lines(unreadable_file().c_str(), lines, why));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(why, ""); // the report says why
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "imp_exp::read_text_lines()", 101,
+                                     "\"" + unreadable_file() +
+                                         "\" could not be read (the system reported a read "
+                                         "error): nothing of it is used"}}),
+              "");
 }
 
 TEST(ImpText, ForeignTextIntoTheProject) {

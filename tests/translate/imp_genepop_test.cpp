@@ -90,7 +90,15 @@ TEST(GenepopReader, EdgeCases) {
     const std::string open = "SampleData={";
     const std::string close = "}";
     const Case cases[] = {
-        {"no separator line", "i1, 0101\n", 1, 0, "0", {head1, size1, open, close, ""}},
+        {"no separator line",
+         "i1, 0101\n",
+         1,
+         0,
+         "0",
+         {head1, size1, open, close, "",
+          "#No line of the GENEPOP file is a sample separator (a line whose first word is POP, "
+          "without a comma): a GENEPOP file holds a title line, the locus names, then each "
+          "sample after a line POP, so no sample is read"}},
         {"haploid tokens of 2 to 6 characters, a rejected token gives ?",
          "pop\ni1, 01 002 0304 005006 12345\n",
          0,

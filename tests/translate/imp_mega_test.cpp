@@ -86,7 +86,12 @@ TEST(MegaReader, EdgeCases) {
          1,
          {"a 1 AC", "b 1 AG", "}", "", "[[DistanceMatrix]] ", "MatrixName=\"Generic Distmat\"",
           "MatrixSize=2", "LabelPosition=LINE ", "MatrixData={ ", "a b ", "0.0", "0.5 0.0", "}"}},
-        {"no sequence line gives an empty sample", "just text\n", 0, {"}", ""}},
+        {"no sequence line gives an empty sample, refused",
+         "just text\n",
+         0,
+         {"}", "",
+          "#The MEGA file holds no sequence: after the line #mega and the title line, each "
+          "sequence stands on a line that begins with # and its name, so nothing is read"}},
         {"a sequence holding project syntax becomes a comment line",
          "#a A{C\n#b AG\n#c A'G\n",
          1,

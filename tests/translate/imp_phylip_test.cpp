@@ -97,26 +97,28 @@ TEST(PhylipReader, LayoutsAndHeaders) {
 }
 
 TEST(PhylipReader, DataThatFitNoLayoutAreRefused) {
+    const std::string no_layout =
+        "#The PHYLIP data fit neither the sequential nor the interleaved layout";
+    const std::string no_header = "#The first line of a PHYLIP file gives the number of taxa";
     struct Case {
         const char* what;
         std::string input;
+        const std::string& said;
     };
     const Case cases[] = {
-        {"a taxon one character short", "2 4\nA         ACGT\nB         ACG\n"},
-        {"a taxon one character long", "2 4\nA         ACGT\nB         ACGTA\n"},
-        {"fewer taxa than the header says", "3 4\nA         ACGT\nB         ACGT\n"},
-        {"lines left after the last taxon", "1 4\nA         ACGT\nB         ACGT\nC\n"},
-        {"a header with one field", "2\nA         ACGT\nB         ACGT\n"},
-        {"an empty file", ""},
+        {"a taxon one character short", "2 4\nA         ACGT\nB         ACG\n", no_layout},
+        {"a taxon one character long", "2 4\nA         ACGT\nB         ACGTA\n", no_layout},
+        {"fewer taxa than the header says", "3 4\nA         ACGT\nB         ACGT\n", no_layout},
+        {"lines left after the last taxon", "1 4\nA         ACGT\nB         ACGT\nC\n", no_layout},
+        // Names padded to fewer than 10 characters (R's ape::write.dna).
+        {"names of fewer than 10 characters", "2 4\nA ACGT\nB ACGA\n", no_layout},
+        {"a header with one field", "2\nA         ACGT\nB         ACGT\n", no_header},
+        {"an empty file", "", no_header},
     };
     for (const Case& c : cases) {
         const ImportRun run = read_phylip(c.input);
         EXPECT_EQ(run.result, 0) << c.what;
-        EXPECT_EQ(run.text.rfind("# The PHYLIP data fit neither the sequential nor the "
-                                 "interleaved layout",
-                                 0),
-                  0u)
-            << c.what;
+        EXPECT_EQ(run.text.rfind(c.said, 0), 0u) << c.what << "\n" << run.text;
         EXPECT_EQ(run.text.find("[Data]"), std::string::npos) << c.what;
     }
 }
@@ -130,7 +132,7 @@ TEST(PhylipReader, DataThatFitBothLayoutsDifferentlyAreRefused) {
                                       "bbbbbbbbbbY\n"
                                       "DDDDDDDDDDD\n");
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.text.rfind("# The PHYLIP data fit both", 0), 0u);
+    EXPECT_EQ(run.text.rfind("#The PHYLIP data fit both", 0), 0u);
 }
 
 TEST(PhylipReader, SequenceHoldingProjectSyntaxBecomesACommentLine) {
