@@ -275,7 +275,8 @@ struct SideFile {
 std::vector<std::string> external_files(const std::string& project, const my_string& folder) {
     std::vector<std::string> files;
     std::vector<std::string> lines;
-    if (!imp_exp::read_text_lines(project.c_str(), lines)) {
+    std::string why;
+    if (!imp_exp::read_text_lines(project.c_str(), lines, why)) {
         return files;
     }
     for (const std::string& line : lines) {

@@ -35,9 +35,11 @@ const char* const kBatchSwitches[] = {
 // The names that the engine checks before it runs anything: a file that no
 // run wrote under one of them stops the engine (status 1), which the tests
 // of the work files show; they get no link here. The run list and the
-// settings are the user's inputs.
-const char* const kCheckedFirst[] = {"varnex.ini",  "compfinished_final", ".varnex_work_files",
-                                     "vxl_run.txt", "vxl_run.vxs",        "glbstreams.txt"};
+// settings are the user's inputs; the run's lock file is only opened, never
+// written, and a link under its name stops the run too.
+const char* const kCheckedFirst[] = {"varnex.ini",      "compfinished_final", ".varnex_work_files",
+                                     "vxl_run.txt",     "vxl_run.vxs",        "glbstreams.txt",
+                                     ".varnex_run_lock"};
 
 // Names whose file already there is kept without a word: the page files of
 // the engine directory, copied only where they are missing.
