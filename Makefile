@@ -1,6 +1,7 @@
 # Drives CMake. `make` builds a Release tree; `make test` checks the floors of
-# the source tree and its formatting, builds a Debug tree with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test;
+# the source tree, the stops of the map in DEVELOPING.md and the formatting,
+# builds a Debug tree with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test;
 # `make demo` runs the engine on the bundled example project, then the
 # grouping driver on its example; `make format` formats the tree with the
 # repository's .clang-format.
@@ -19,6 +20,8 @@ release:
 check:
 	tools/check_layers.sh
 	tests/tools/check_layers_test.sh > /dev/null || tests/tools/check_layers_test.sh
+	tools/check_developing_map.py
+	tests/tools/check_developing_map_test.sh > /dev/null || tests/tools/check_developing_map_test.sh
 	tests/tools/grouping_demo_test.sh > /dev/null || tests/tools/grouping_demo_test.sh
 	tools/check_format.sh
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the floors of the source tree (see README, "Floors"): every engine
+# Checks the floors of the source tree (see DEVELOPING.md, "Floors"): every engine
 # folder stands on one floor, and the analysis floor is a stack of layers of
 # its own; an include goes down a floor or a layer, or stays in its folder,
 # never up and never sideways to another folder of the same floor or layer.
@@ -133,7 +133,7 @@ FNR == 1 {
     rel = substr(FILENAME, length(root) + 1)
     dir = rel; sub(/\/[^\/]*$/, "", dir)
     floor = floor_of(rel)
-    if (floor == 0) fault("lies in no floor; put it in a folder of a floor (see README)")
+    if (floor == 0) fault("lies in no floor; put it in a folder of a floor (see DEVELOPING.md)")
 }
 floor == 0 { next }
 /^[ \t]*#[ \t]*include[ \t]*</ {
@@ -190,6 +190,6 @@ END { exit faults > 0 ? 1 : 0 }
 ' || status=1
 
 if [ "$status" -ne 0 ]; then
-    echo "check_layers: the floors of the source tree are broken (see README, \"Floors\")" >&2
+    echo "check_layers: the floors of the source tree are broken (see DEVELOPING.md, \"Floors\")" >&2
 fi
 exit "$status"

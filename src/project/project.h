@@ -8,7 +8,7 @@
 // calls the analyses that are built (see README).
 //
 // The project object sits above the analyses it owns and runs (the "project"
-// floor of README). Calling contract of the analyses: the project run hands
+// floor of DEVELOPING.md). Calling contract of the analyses: the project run hands
 // every analysis what it reads and writes as parameters: the run's settings
 // (run_settings), the project parts it needs (samples, structure, distance
 // matrix, haplotype list, allele database), the result stream and the log
