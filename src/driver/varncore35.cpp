@@ -165,10 +165,10 @@ int run(int argc, char** argv, const EngineBuild& build) {
     case RunLock::Opened::ready:
         break;
     case RunLock::Opened::not_ours:
-        say_in_the_way(RUN_LOCK_FILE);
+        say_in_the_way(kRunLockFile);
         return EXIT_NOTHING_RUN;
     case RunLock::Opened::unopenable:
-        std::cout << "The lock file '" << RUN_LOCK_FILE
+        std::cout << "The lock file '" << kRunLockFile
                   << "' cannot be created or opened in the working folder, aborting varncore"
                   << std::endl
                   << std::endl;
@@ -179,7 +179,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
                      "until that one has ended"
                   << std::endl;
         if (!folder_lock.hold()) {
-            std::cout << "The lock file '" << RUN_LOCK_FILE
+            std::cout << "The lock file '" << kRunLockFile
                       << "' in the working folder cannot be locked, aborting varncore" << std::endl
                       << std::endl;
             return EXIT_NOTHING_RUN;

@@ -250,7 +250,7 @@ RunLock::~RunLock() {
 }
 
 RunLock::Opened RunLock::open(const std::string& folder) {
-    const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / RUN_LOCK_FILE;
+    const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / kRunLockFile;
     // Never through a link; a pipe opens without waiting for a writer, and
     // is then refused as no regular file.
     const int fd =

@@ -21,7 +21,7 @@
 inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
 // The lock file of the working folder that a run of the engine holds
 // (RunLock); it is never written, removed or registered.
-inline constexpr const char* RUN_LOCK_FILE = ".varnex_run_lock";
+inline constexpr const char* kRunLockFile = ".varnex_run_lock";
 
 // True when the register of the folder is one of ours or absent: nothing
 // stands under its name, or a regular file (not a link) that begins with the
@@ -51,7 +51,7 @@ bool remove_work_file(const std::string& path);
 
 // Holds a working folder for one run of the engine, from before the run
 // checks its work names there until it ends: an exclusive lock (flock) on
-// RUN_LOCK_FILE in the folder, released when the object goes. A second run
+// kRunLockFile in the folder, released when the object goes. A second run
 // in the same folder waits until the first has ended, so runs never share
 // the run list, the settings copy or the register's entries. Construct,
 // open, then hold (try_hold first, to say that the run waits).

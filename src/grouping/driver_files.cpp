@@ -13,12 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The most temporary names tried beside a file.
-constexpr int MOST_TEMPORARY_NAMES = 1000;
+constexpr int kMostTemporaryNames = 1000;
 
 // Creates, empty, a temporary file beside the name under a name that
 // nothing stands under; its name, or an empty text when none could be made.
 std::string newTemporaryBeside(const char* name) {
-    for (int k = 0; k < MOST_TEMPORARY_NAMES; ++k) {
+    for (int k = 0; k < kMostTemporaryNames; ++k) {
         const std::string candidate = std::string(name) + ".tmp" + std::to_string(k);
         if (createNewFile(candidate.c_str())) {
             return candidate;

@@ -17,13 +17,13 @@ inline constexpr int ENGINE_POLL_INTERVAL_MS = 1000;
 // The longest an engine run may take before the driver stops it: 24 hours.
 inline constexpr long long ENGINE_WAIT_LIMIT_MS = 24LL * 60 * 60 * 1000;
 // The time an engine asked to end is given to end by itself: 5 seconds.
-inline constexpr int ENGINE_STOP_GRACE_MS = 5000;
+inline constexpr int kEngineStopGraceMs = 5000;
 
 struct EngineExchangeSettings {
     std::string engine_folder = ownExecutableFolder();
     int poll_interval_ms = ENGINE_POLL_INTERVAL_MS;
     long long wait_limit_ms = ENGINE_WAIT_LIMIT_MS;
-    int stop_grace_ms = ENGINE_STOP_GRACE_MS;
+    int stop_grace_ms = kEngineStopGraceMs;
 };
 
 } // namespace grouping

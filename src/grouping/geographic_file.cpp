@@ -43,11 +43,11 @@ struct Range {
 };
 
 // The longitude and the latitude in degrees that the web map reads x and y as.
-constexpr double MAX_LONGITUDE = 180.0;
-constexpr double MAX_LATITUDE = 90.0;
+constexpr double kMaxLongitude = 180.0;
+constexpr double kMaxLatitude = 90.0;
 
 bool withinDegrees(const TPopulation& p) {
-    return std::fabs(p.x()) <= MAX_LONGITUDE && std::fabs(p.y()) <= MAX_LATITUDE;
+    return std::fabs(p.x()) <= kMaxLongitude && std::fabs(p.y()) <= kMaxLatitude;
 }
 
 // The map page shows x as the longitude and y as the latitude in degrees:

@@ -49,8 +49,8 @@ bool nullStreams(posix_spawn_file_actions_t& actions) {
 
 // The signals that ask the driver to stop, and their actions before it
 // caught them.
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction saved_actions[std::size(STOP_SIGNALS)];
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction saved_actions[std::size(kStopSignals)];
 bool caught = false;
 
 // The stop request: the signal's number, and the pipe whose read end the
@@ -202,9 +202,9 @@ ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_inte
 }
 
 void stopProcess(ProcessId process, int grace_ms) {
-    constexpr int LOOK_INTERVAL_MS = 50;
+    constexpr int kLookIntervalMs = 50;
     ::kill(process, SIGTERM);
-    if (waitUntil(process, grace_ms, LOOK_INTERVAL_MS, false).ended) {
+    if (waitUntil(process, grace_ms, kLookIntervalMs, false).ended) {
         return;
     }
     ::kill(process, SIGKILL);
@@ -223,14 +223,14 @@ void catchStopSignals() {
     action.sa_handler = noteStopRequest;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no restart: a read of the console ends on the signal
-    for (size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
+    for (size_t k = 0; k < std::size(kStopSignals); ++k) {
         if (!caught) {
-            ::sigaction(STOP_SIGNALS[k], nullptr, &saved_actions[k]);
+            ::sigaction(kStopSignals[k], nullptr, &saved_actions[k]);
         }
         // A signal ignored when the driver started (nohup, a job in the
         // background) stays ignored.
         if (saved_actions[k].sa_handler != SIG_IGN) {
-            ::sigaction(STOP_SIGNALS[k], &action, nullptr);
+            ::sigaction(kStopSignals[k], &action, nullptr);
         }
     }
     caught = true;
@@ -240,8 +240,8 @@ void releaseStopSignals() {
     if (!caught) {
         return;
     }
-    for (size_t k = 0; k < std::size(STOP_SIGNALS); ++k) {
-        ::sigaction(STOP_SIGNALS[k], &saved_actions[k], nullptr);
+    for (size_t k = 0; k < std::size(kStopSignals); ++k) {
+        ::sigaction(kStopSignals[k], &saved_actions[k], nullptr);
     }
     caught = false;
 }

@@ -145,7 +145,7 @@ TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
         const char* what;
     };
     const Case cases[] = {
-        {RUN_LOCK_FILE, "link"},      {RUN_LOCK_FILE, "folder"},      {RUN_LOCK_FILE, "pipe"},
+        {kRunLockFile, "link"},       {kRunLockFile, "folder"},       {kRunLockFile, "pipe"},
         {WORK_FILE_REGISTER, "link"}, {WORK_FILE_REGISTER, "folder"}, {WORK_FILE_REGISTER, "pipe"},
         {WORK_FILE_REGISTER, "file"},
     };
@@ -188,7 +188,7 @@ TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
         // The lock file (a regular file when the register is in the way)
         // is never written.
         if (std::string(c.name) == WORK_FILE_REGISTER) {
-            EXPECT_EQ(read_file(dir.file(RUN_LOCK_FILE)), "");
+            EXPECT_EQ(read_file(dir.file(kRunLockFile)), "");
         }
     }
 }

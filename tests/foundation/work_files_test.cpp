@@ -189,13 +189,13 @@ TEST(WorkFiles, ARunLockIsHeldByOneRunAtATime) {
     EXPECT_FALSE(second.try_hold());
     first.reset();
     EXPECT_TRUE(second.try_hold());
-    EXPECT_EQ(read_file(dir.file(RUN_LOCK_FILE)), ""); // never written
+    EXPECT_EQ(read_file(dir.file(kRunLockFile)), ""); // never written
 }
 
 TEST(WorkFiles, ARunLockIsNeverTakenThroughALinkOrOnWhatIsNoFile) {
     TempDir dir;
     write_file(dir.file("target.txt"), "the user's file\n");
-    const std::string lock = dir.file(RUN_LOCK_FILE);
+    const std::string lock = dir.file(kRunLockFile);
     const std::vector<void (*)(const std::string&, const TempDir&)> makers = {
         [](const std::string& l, const TempDir& d) { fs::create_symlink(d.file("target.txt"), l); },
         [](const std::string& l, const TempDir& d) { fs::create_symlink(d.file("absent.txt"), l); },
