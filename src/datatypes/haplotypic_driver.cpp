@@ -4,7 +4,12 @@
 
 HaplotypicDriver::HaplotypicDriver(PopGenetics& sample, settings& run, const SectionTexts& texts,
                                    const SectionRules& rules, const NeutralityTraits& neutrality)
-    : SectionRunner(sample, run, texts, rules), neutrality_(neutrality) {}
+    : SectionRunner(sample, run, texts, rules), neutrality_(neutrality) {
+    // Only the printed matrix shows the standard deviations above the
+    // diagonal; without it the sample keeps the lower triangle.
+    sample._distMatStorage =
+        run.PrintHaplDistMat != 0 ? MatrixStorage::full : MatrixStorage::lower_triangle;
+}
 
 int HaplotypicDriver::mismatch_distances() {
     mismatch_distance_settings();

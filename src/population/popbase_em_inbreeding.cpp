@@ -47,29 +47,16 @@ struct EmPhenotype {
     double proba = 0.0;
 };
 
-// A genotype's two sides, one per haplotype: the haplotype's position in the
-// haplotype list in the low bits, and above them what an iteration does
-// there (set by the iterations). The expected gene copies of a haplotype
-// are added in a fixed order (the phenotypes in list order, in each the
-// genotypes in list order and in each the second haplotype before the
-// first; a homozygous phenotype adds to the first haplotype of its first
-// genotype only), and a haplotype's new frequency follows from their sum.
-// The first addition to the haplotype in that order: its sum starts from 0.
-constexpr std::uint32_t kFirstAddition = 1U << 31;
-// The last addition, after which no phenotype reads the haplotype's current
-// frequency: the new frequency is taken at once.
-constexpr std::uint32_t kLastAddition = 1U << 30;
-// A haplotype of a homozygous phenotype under inbreeding: its
-// identical-by-descent count is taken off its sum.
-constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
-constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+// The most haplotypes a genotype's positions can number.
+constexpr std::uint32_t kMostHaplotypes = 0xFFFFFFFFU;
 
+// A genotype: the positions of its two haplotypes in the haplotype list.
 struct EmGenotype {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
 
-    std::size_t first_haplotype() const { return first & kPosition; }
-    std::size_t second_haplotype() const { return second & kPosition; }
+    std::size_t first_haplotype() const { return first; }
+    std::size_t second_haplotype() const { return second; }
 };
 
 // The phenotypes (those with genotypes), genotypes and haplotypes of one
@@ -92,7 +79,7 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     EmSample s;
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
-        if (static_cast<std::uint32_t>(nb_haplotypes) > kPosition) {
+        if (static_cast<std::uint64_t>(nb_haplotypes) > kMostHaplotypes) {
             throw std::bad_alloc(); // more haplotypes than the iterations can number
         }
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
@@ -187,20 +174,27 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 
 // The iterations of the estimator on an EmSample: the current frequencies,
 // the new frequencies that an iteration builds (where the expected gene
-// copies of a haplotype shared by several genotypes are summed until its
-// last one) and the identical-by-descent counts, per haplotype in list
-// order.
+// copies of a haplotype are summed) and the identical-by-descent counts, per
+// haplotype in list order.
 //
-// An iteration takes each phenotype in turn: the probabilities of its
-// genotypes under the current frequencies, then its expected gene copies,
-// added to the haplotypes' sums in the order above; when a haplotype has
-// received its last addition its new frequency is taken and its change
-// added to the convergence sum. A haplotype of only one genotype (nearly
-// all of them when the phenotypes are heterozygous at many loci) thus takes
-// its new frequency where its expected copies arise, and an iteration reads
-// the current frequencies once and writes the new ones once. The numbers are
-// those of summing every haplotype's copies into an array of zeros, in the
-// same order, and then dividing.
+// The expected gene copies of a haplotype are added in a fixed order (the
+// phenotypes in list order, in each the genotypes in list order and in each
+// the second haplotype before the first; a homozygous phenotype adds to the
+// first haplotype of its first genotype only), and a haplotype's new
+// frequency follows from their sum. An iteration takes each phenotype in
+// turn: the probabilities of its genotypes under the current frequencies,
+// then its expected gene copies. In a block of genotypes whose haplotypes
+// each receive that genotype's copies only and have no identical-by-descent
+// count (nearly all of them when the phenotypes are heterozygous at many
+// loci), the haplotypes take their new frequencies at once, and their
+// changes are added to the convergence sum: the iteration reads their
+// current frequencies once and writes their new ones once. Every other
+// haplotype is summed: its sum is set to 0 before the phenotypes, the copies
+// are added to it without a test of any kind (so that haplotypes shared by
+// many genotypes cost no mispredicted branch), and its new frequency is
+// taken after the last phenotype. The numbers are those of summing every
+// haplotype's copies into an array of zeros, in the same order, and then
+// dividing.
 class EmIterations {
   public:
     // The genotypes whose expected copies are divided side by side.
@@ -256,6 +250,10 @@ class EmIterations {
     bool iterate(double F, double S, double epsilon) {
         const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
         double part[4] = {0.0, 0.0, 0.0, 0.0};
+        double* next = next_.data();
+        for (const std::uint32_t h : summed_) {
+            next[h] = 0.0;
+        }
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             EmPhenotype& ph = s_.phenotypes[i];
             const EmGenotype* g = s_.genotypes.data() + ph.first;
@@ -263,22 +261,19 @@ class EmIterations {
                 // The probability from the second haplotype; the copies to the first.
                 const double p = current_[g->second_haplotype()];
                 ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                add(g->first, 2.0 * ph.count, divisor, part[0]);
+                next[g->first] += 2.0 * ph.count;
                 continue;
             }
             ph.proba = probabilities(ph, current_.data(), F);
             const double n = ph.count;
             if (ph.size < 2) {
-                add(g->second, n, divisor, part[0]);
-                add(g->first, n, divisor, part[1]);
+                next[g->second] += n;
+                next[g->first] += n;
             } else {
                 take_genotypes(i, n, ph.proba, divisor, part);
             }
         }
-        for (const std::uint32_t side : deferred_) {
-            take_new_frequency(side, (side & kFirstAddition) != 0 ? 0.0 : next_[side & kPosition],
-                               divisor, part[0]);
-        }
+        take_summed(divisor, part);
         const std::size_t n = current_.size();
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
         const double nu = static_cast<double>(n) * kUnitRoundoff;
@@ -314,102 +309,62 @@ class EmIterations {
     void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
-    // The flags of every side, the haplotypes whose new frequency is taken
-    // after the last phenotype, the phenotypes whose haplotypes each belong
-    // to one side of one genotype, and room for the largest phenotype.
+    // The blocks of genotypes whose haplotypes take their new frequencies at
+    // once, the haplotypes that are summed, and room for the largest
+    // phenotype.
     void plan_additions() {
-        constexpr unsigned char kAdded = 1;     // an addition seen (so far, or later)
-        constexpr unsigned char kReadLater = 2; // read by a later phenotype
-        constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
-        std::vector<unsigned char> state(s_.haplotypes.size(), 0);
-        for (EmGenotype& g : s_.genotypes) {
-            g.first &= kPosition;
-            g.second &= kPosition;
-        }
+        // Additions per haplotype: 0, 1, or 2 for two or more.
+        std::vector<unsigned char> additions(s_.haplotypes.size(), 0);
+        const auto add = [&additions](std::size_t h) {
+            additions[h] = static_cast<unsigned char>(std::min(additions[h] + 1, 2));
+        };
         std::size_t largest = 0;
         for (const EmPhenotype& ph : s_.phenotypes) {
             largest = std::max(largest, ph.size);
-        }
-        if (inbreeding_) {
-            for (const std::size_t i : s_.homozygotes) {
-                state[first_haplotype(i)] |= kIbd;
-            }
-        }
-        // The additions of phenotype i, in their order.
-        auto for_each_addition = [this](std::size_t i, auto take) {
-            const EmPhenotype& ph = s_.phenotypes[i];
             if (ph.homozygote) {
-                take(s_.genotypes[ph.first].first);
-                return;
+                add(s_.genotypes[ph.first].first_haplotype());
+                continue;
             }
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                take(s_.genotypes[k].second);
-                take(s_.genotypes[k].first);
+                add(s_.genotypes[k].second_haplotype());
+                add(s_.genotypes[k].first_haplotype());
             }
+        }
+        // A haplotype with an identical-by-descent count is summed.
+        if (inbreeding_) {
+            for (const std::size_t i : s_.homozygotes) {
+                additions[first_haplotype(i)] = 2;
+            }
+        }
+        const auto alone = [&additions](const EmGenotype& g) {
+            return additions[g.first_haplotype()] == 1 && additions[g.second_haplotype()] == 1;
         };
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            for_each_addition(i, [&state](std::uint32_t& side) {
-                unsigned char& h = state[side & kPosition];
-                if ((h & kAdded) == 0) {
-                    side |= kFirstAddition;
-                    h |= kAdded;
-                }
-                if ((h & kIbd) != 0) {
-                    side |= kIdenticalByDescent;
-                }
-            });
-        }
-        for (unsigned char& h : state) {
-            h &= static_cast<unsigned char>(~kAdded);
-        }
-        // Backwards: the last addition of a haplotype that no later
-        // phenotype reads takes its new frequency; one read later waits
-        // for the end of the iteration.
-        std::vector<std::uint32_t*> additions;
-        for (std::size_t i = s_.phenotypes.size(); i-- > 0;) {
-            additions.clear();
-            for_each_addition(i, [&additions](std::uint32_t& side) { additions.push_back(&side); });
-            for (auto a = additions.rbegin(); a != additions.rend(); ++a) {
-                std::uint32_t& side = **a;
-                unsigned char& h = state[side & kPosition];
-                if ((h & kAdded) != 0) {
-                    continue;
-                }
-                h |= kAdded;
-                if ((h & kReadLater) != 0) {
-                    deferred_.push_back(side & (kPosition | kIdenticalByDescent));
-                } else {
-                    side |= kLastAddition;
-                }
-            }
-            const EmPhenotype& ph = s_.phenotypes[i];
-            if (ph.homozygote) {
-                state[s_.genotypes[ph.first].second_haplotype()] |= kReadLater;
-            } else {
-                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                    state[s_.genotypes[k].first_haplotype()] |= kReadLater;
-                    state[s_.genotypes[k].second_haplotype()] |= kReadLater;
-                }
-            }
-        }
-        // A haplotype of no genotype takes its new frequency from a sum of 0.
-        for (std::size_t h = 0; h < state.size(); ++h) {
-            if ((state[h] & kAdded) == 0) {
-                deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
-            }
-        }
-        // Which blocks of genotypes hold only genotypes whose haplotypes belong
-        // to them alone.
+        // Taken at once: the haplotypes of the blocks of alone genotypes of
+        // phenotypes with two genotypes or more.
+        std::vector<char> at_once(s_.haplotypes.size(), 0);
         first_block_.resize(s_.phenotypes.size());
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             const EmPhenotype& ph = s_.phenotypes[i];
             first_block_[i] = block_alone_.size();
-            for (std::size_t start = 0; !ph.homozygote && start < ph.size; start += kBlock) {
-                bool all = true;
-                for (std::size_t k = start; k < std::min(ph.size, start + kBlock); ++k) {
-                    all = all && alone(s_.genotypes[ph.first + k]);
-                }
+            if (ph.homozygote || ph.size < 2) {
+                continue;
+            }
+            for (std::size_t start = 0; start < ph.size; start += kBlock) {
+                const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+                const std::size_t m = std::min(kBlock, ph.size - start);
+                const bool all = std::all_of(b, b + m, alone);
                 block_alone_.push_back(all ? 1 : 0);
+                for (std::size_t j = 0; all && j < m; ++j) {
+                    at_once[b[j].first_haplotype()] = 1;
+                    at_once[b[j].second_haplotype()] = 1;
+                }
+            }
+        }
+        // Every other haplotype is summed, a haplotype of no genotype from a
+        // sum of 0.
+        for (std::size_t h = 0; h < at_once.size(); ++h) {
+            if (at_once[h] == 0) {
+                summed_.push_back(static_cast<std::uint32_t>(h));
             }
         }
         proba_.resize(largest);
@@ -440,85 +395,75 @@ class EmIterations {
 
     // The M-step of phenotype i, of two genotypes or more (count n,
     // probability `total`), from the genotype probabilities in proba_: a
-    // genotype's expected copies are w = n p / total. When its two
-    // haplotypes belong to it alone, both take the new frequency
-    // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
-    // of a block of genotypes run side by side, and the next block's while
-    // this one's frequencies are stored and their changes summed.
+    // genotype's expected copies are w = n p / total. In a block of alone
+    // genotypes both haplotypes of a genotype take the new frequency
+    // (0 + w) / divisor, the divisions side by side; in any other block w
+    // is added to the sums of both.
     void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
         const EmPhenotype& ph = s_.phenotypes[i];
         const char* block_alone = block_alone_.data() + first_block_[i];
         double w[kBlock];
-        double q[kBlock];
         double* next = next_.data();
         const double* now = current_.data();
         double first_change = 0.0;
         double second_change = 0.0;
-        // Both haplotypes of genotype g take the new frequency q.
-        const auto take_alone = [&](const EmGenotype& g, double q_g) {
-            const std::size_t ha = g.first_haplotype();
-            const std::size_t hb = g.second_haplotype();
-            next[hb] = q_g;
-            next[ha] = q_g;
-            first_change += std::fabs(q_g - now[ha]);
-            second_change += std::fabs(q_g - now[hb]);
-        };
         for (std::size_t start = 0; start < ph.size; start += kBlock) {
             const std::size_t m = std::min(kBlock, ph.size - start);
             const double* p = proba_.data() + start;
             for (std::size_t j = 0; j < m; ++j) {
                 w[j] = n * p[j] / total;
-                q[j] = (0.0 + w[j]) / divisor;
             }
             const EmGenotype* b = s_.genotypes.data() + ph.first + start;
-            if (*block_alone++ != 0) {
+            if (*block_alone++ == 0) {
                 for (std::size_t j = 0; j < m; ++j) {
-                    take_alone(b[j], q[j]);
+                    next[b[j].second] += w[j];
+                    next[b[j].first] += w[j];
                 }
                 continue;
             }
+            double q[kBlock];
             for (std::size_t j = 0; j < m; ++j) {
-                if (alone(b[j])) {
-                    take_alone(b[j], q[j]);
-                } else {
-                    add(b[j].second, w[j], divisor, part[0]);
-                    add(b[j].first, w[j], divisor, part[1]);
-                }
+                q[j] = (0.0 + w[j]) / divisor;
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::size_t ha = b[j].first;
+                const std::size_t hb = b[j].second;
+                next[hb] = q[j];
+                next[ha] = q[j];
+                first_change += std::fabs(q[j] - now[ha]);
+                second_change += std::fabs(q[j] - now[hb]);
             }
         }
         part[2] += first_change;
         part[3] += second_change;
     }
 
-    // True when both haplotypes of the genotype belong to it alone: each
-    // receives one addition, and neither has an identical-by-descent count.
-    static bool alone(const EmGenotype& g) {
-        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
-        return (g.first & g.second & kAlone) == kAlone &&
-               ((g.first | g.second) & kIdenticalByDescent) == 0;
-    }
-
-    // Adds w expected copies to the haplotype of `side`, and takes its new
-    // frequency after its last addition.
-    void add(std::uint32_t side, double w, double divisor, double& change) {
-        const std::size_t h = side & kPosition;
-        double copies = (side & kFirstAddition) != 0 ? 0.0 : next_[h];
-        copies += w;
-        if ((side & kLastAddition) == 0) {
-            next_[h] = copies;
-            return;
+    // The M-step of the summed haplotypes, less their identical-by-descent
+    // counts; their changes are added to the four parts in turn.
+    void take_summed(double divisor, double* part) {
+        double* next = next_.data();
+        const double* now = current_.data();
+        const std::size_t n = summed_.size();
+        double c[4] = {0.0, 0.0, 0.0, 0.0};
+        const auto take = [&](std::size_t k, double& change) {
+            const std::uint32_t h = summed_[k];
+            const double f = inbreeding_ ? (next[h] - ibd_[h]) / divisor : next[h] / divisor;
+            next[h] = f;
+            change += std::fabs(f - now[h]);
+        };
+        std::size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            take(k, c[0]);
+            take(k + 1, c[1]);
+            take(k + 2, c[2]);
+            take(k + 3, c[3]);
         }
-        take_new_frequency(side, copies, divisor, change);
-    }
-
-    // The M-step of one haplotype from its summed expected copies; its
-    // change is added to `change`.
-    void take_new_frequency(std::uint32_t side, double copies, double divisor, double& change) {
-        const std::size_t h = side & kPosition;
-        const double f =
-            (side & kIdenticalByDescent) != 0 ? (copies - ibd_[h]) / divisor : copies / divisor;
-        next_[h] = f;
-        change += std::fabs(f - current_[h]);
+        for (; k < n; ++k) {
+            take(k, c[0]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            part[j] += c[j];
+        }
     }
 
     // The frequencies and identical-by-descent counts to the database's
@@ -560,9 +505,11 @@ class EmIterations {
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
-    // Per block of kBlock genotypes of a phenotype (from the phenotype's
-    // first_block_ on): 1 when each genotype's haplotypes belong to it alone.
+    std::vector<std::uint32_t> summed_; // positions of the summed haplotypes, in list order
+    // Per block of kBlock genotypes of a phenotype of two genotypes or more
+    // (from the phenotype's first_block_ on): 1 when its genotypes are alone,
+    // each haplotype receiving that genotype's copies only and having no
+    // identical-by-descent count.
     std::vector<char> block_alone_;
     std::vector<std::size_t> first_block_;
     std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
