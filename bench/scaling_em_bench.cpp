@@ -22,10 +22,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,18 +46,107 @@ namespace {
 
 constexpr int kIndividuals = 100;
 constexpr int kStarts = 20;
+constexpr int kHlaStarts = 100;
 constexpr double kBefore17LociSeconds = 25.1;
 constexpr double kBefore17LociPeakMb = 796.0;
+// The rows' times with this bench built before the last round (see above).
+constexpr double kBefore1000x11Seconds = 0.0;
+constexpr double kBefore10000x8Seconds = 0.0;
+constexpr double kBeforeHlaSeconds = 0.0;
+constexpr double kBeforeFoundersSeconds = 0.0;
 
+// The alleles of locus l in the data sets of independent alleles.
 int alleles_of(int locus) {
     return 3 + locus % 3;
 }
 
-struct UnphasedSample {
-    explicit UnphasedSample(int nb_loci) {
-        std::mt19937 gen(5620U + static_cast<unsigned>(nb_loci));
+// Draws one gamete: an allele number (from 0) per locus.
+using GameteDraw = std::function<std::vector<int>(std::mt19937&)>;
+
+// A gamete of independent alleles, each uniform among the locus's alleles.
+GameteDraw independent_alleles(int nb_loci) {
+    return [nb_loci](std::mt19937& gen) {
+        std::vector<int> g;
         for (int l = 0; l < nb_loci; ++l) {
-            for (int a = 0; a < alleles_of(l); ++a) {
+            std::uniform_int_distribution<int> allele(0, alleles_of(l) - 1);
+            g.push_back(allele(gen));
+        }
+        return g;
+    };
+}
+
+// HLA-like loci: half the gametes are one of 40 common haplotypes (the k-th
+// of weight 0.92^k), the others take each allele on its own; allele k of a
+// locus weighs 0.9^k.
+GameteDraw hla_like(const std::vector<int>& alleles, unsigned seed) {
+    auto locus_weights = std::make_shared<std::vector<std::discrete_distribution<int>>>();
+    for (const int a : alleles) {
+        std::vector<double> w;
+        for (int k = 0; k < a; ++k) {
+            w.push_back(std::pow(0.9, k));
+        }
+        locus_weights->emplace_back(w.begin(), w.end());
+    }
+    auto common = std::make_shared<std::vector<std::vector<int>>>();
+    std::mt19937 gen(seed);
+    for (int c = 0; c < 40; ++c) {
+        std::vector<int> h;
+        for (auto& d : *locus_weights) {
+            h.push_back(d(gen));
+        }
+        common->push_back(h);
+    }
+    std::vector<double> cw;
+    for (int k = 0; k < 40; ++k) {
+        cw.push_back(std::pow(0.92, k));
+    }
+    auto pick_common = std::make_shared<std::discrete_distribution<int>>(cw.begin(), cw.end());
+    return [locus_weights, common, pick_common](std::mt19937& g) {
+        if (std::uniform_real_distribution<double>(0.0, 1.0)(g) < 0.5) {
+            return (*common)[static_cast<std::size_t>((*pick_common)(g))];
+        }
+        std::vector<int> h;
+        for (auto& d : *locus_weights) {
+            h.push_back(d(g));
+        }
+        return h;
+    };
+}
+
+// Loci of 4 alleles; a gamete is the start of one of `founders` founder
+// haplotypes and the end of another, joined at one crossover.
+GameteDraw founder_crossovers(int nb_loci, int founders, unsigned seed) {
+    auto bases = std::make_shared<std::vector<std::vector<int>>>();
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> allele(0, 3);
+    for (int f = 0; f < founders; ++f) {
+        std::vector<int> h;
+        for (int l = 0; l < nb_loci; ++l) {
+            h.push_back(allele(gen));
+        }
+        bases->push_back(h);
+    }
+    return [bases, nb_loci, founders](std::mt19937& g) {
+        std::uniform_int_distribution<int> founder(0, founders - 1);
+        std::uniform_int_distribution<int> cut(1, nb_loci - 1);
+        const std::vector<int>& a = (*bases)[static_cast<std::size_t>(founder(g))];
+        const std::vector<int>& b = (*bases)[static_cast<std::size_t>(founder(g))];
+        const int c = cut(g);
+        std::vector<int> h(a.begin(), a.begin() + c);
+        h.insert(h.end(), b.begin() + c, b.end());
+        return h;
+    };
+}
+
+struct UnphasedSample {
+    // `individuals` of standard data at loci of the given numbers of
+    // alleles, their two gametes drawn by `draw` from a stream seeded `seed`.
+    UnphasedSample(const std::vector<int>& alleles_per_locus, int individuals, unsigned seed,
+                   const GameteDraw& draw) {
+        std::mt19937 gen(seed);
+        const int nb_loci = static_cast<int>(alleles_per_locus.size());
+        for (int l = 0; l < nb_loci; ++l) {
+            for (int a = 0; a < alleles_per_locus[static_cast<std::size_t>(l)]; ++a) {
                 (void)alleles.InsertAllPos(
                     l,
                     my_string(("L" + std::to_string(l + 1) + "_" + std::to_string(a + 1)).c_str()),
@@ -62,14 +154,13 @@ struct UnphasedSample {
             }
         }
         pop.sample_alleles = &alleles;
-        for (int i = 0; i < kIndividuals; ++i) {
+        for (int i = 0; i < individuals; ++i) {
             std::vector<int> rows[2];
             TPopHaplotype gametes[2];
             for (int g = 0; g < 2; ++g) {
+                rows[g] = draw(gen);
                 for (int l = 0; l < nb_loci; ++l) {
-                    std::uniform_int_distribution<int> allele(0, alleles_of(l) - 1);
-                    rows[g].push_back(allele(gen));
-                    gametes[g].add_allele(alleles(l, rows[g].back()));
+                    gametes[g].add_allele(alleles(l, rows[g][static_cast<std::size_t>(l)]));
                 }
             }
             genotypes.push_back({rows[0], rows[1]});
@@ -78,7 +169,7 @@ struct UnphasedSample {
             p->set_pseudo_hapl(gametes[1], 1);
             pop.sample_genotypes.Add(p);
         }
-        pop.sample_size = 2.0 * kIndividuals;
+        pop.sample_size = 2.0 * individuals;
     }
 
     // The genotypes as haplo.em reads them: a row per individual, the two
@@ -98,8 +189,18 @@ struct UnphasedSample {
     std::vector<std::vector<std::vector<int>>> genotypes;
 };
 
+// The loci of the data sets of independent alleles: locus l with
+// 3 + l % 3 alleles.
+std::vector<int> independent_loci(int nb_loci) {
+    std::vector<int> alleles_per_locus;
+    for (int l = 0; l < nb_loci; ++l) {
+        alleles_per_locus.push_back(alleles_of(l));
+    }
+    return alleles_per_locus;
+}
+
 // haplo.em's time in seconds on the table, 0 when R or haplo.stats is missing.
-double haplo_em_seconds(const UnphasedSample& sample) {
+double haplo_em_seconds(const UnphasedSample& sample, int starts) {
     if (std::system("command -v Rscript > /dev/null 2>&1") != 0) {
         return 0.0;
     }
@@ -111,7 +212,7 @@ double haplo_em_seconds(const UnphasedSample& sample) {
     std::ofstream(script) << "suppressMessages(library(haplo.stats))\n"
                           << "g <- as.matrix(read.table(\"" << table << "\"))\n"
                           << "t <- system.time(haplo.em(geno = g, control = "
-                          << "haplo.em.control(n.try = " << kStarts << ")))\n"
+                          << "haplo.em.control(n.try = " << starts << ")))\n"
                           << "cat(t[[\"elapsed\"]], \"\\n\")\n";
     double seconds = 0.0;
     if (FILE* r = popen(("Rscript " + script + " 2> /dev/null").c_str(), "r")) {
@@ -124,12 +225,17 @@ double haplo_em_seconds(const UnphasedSample& sample) {
     return seconds;
 }
 
-void run_one_pass(benchmark::State& state, int nb_loci) {
+// The estimate from `starts` random starts, timed; with `haplo_em`, the
+// time of haplo.em with as many tries on the same genotypes. Counters: the
+// heap peak, the haplotypes, haplo.em's time and the ratio to it, and the
+// time of this bench built before the last round of the estimate
+// ("before_s", 0 where none was measured).
+void run_one_pass(benchmark::State& state, UnphasedSample& sample, int starts, bool haplo_em,
+                  double before_seconds = 0.0) {
     silentVarnex = 1;
-    UnphasedSample sample(nb_loci);
     std::fstream discard("/dev/null", std::ios::out);
     settings run;
-    one_pass_em_settings(run, discard, kStarts, 0);
+    one_pass_em_settings(run, discard, starts, 0);
     long long peak = 0;
     double seconds = 0.0;
     for (auto _ : state) {
@@ -149,19 +255,54 @@ void run_one_pass(benchmark::State& state, int nb_loci) {
     }
     state.counters["peak_heap_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["haplotypes"] = sample.pop.em_haplotypes.nb_haplotypes();
-    const double reference = haplo_em_seconds(sample);
-    state.counters["haplo_em_s"] = reference;
-    state.counters["times_haplo_em"] = reference > 0.0 ? seconds / reference : 0.0;
+    if (haplo_em) {
+        const double reference = haplo_em_seconds(sample, starts);
+        state.counters["haplo_em_s"] = reference;
+        state.counters["times_haplo_em"] = reference > 0.0 ? seconds / reference : 0.0;
+    }
+    if (before_seconds > 0.0) {
+        state.counters["before_s"] = before_seconds;
+    }
+}
+
+void run_independent(benchmark::State& state, int nb_loci, int individuals, int starts,
+                     bool haplo_em, double before_seconds = 0.0) {
+    const unsigned seed = individuals == kIndividuals
+                              ? 5620U + static_cast<unsigned>(nb_loci)
+                              : 5620U + static_cast<unsigned>(nb_loci + individuals);
+    UnphasedSample sample(independent_loci(nb_loci), individuals, seed,
+                          independent_alleles(nb_loci));
+    run_one_pass(state, sample, starts, haplo_em, before_seconds);
 }
 
 void BM_OnePassEm14Loci_target_within_4x_haplo_em_under_100MB(benchmark::State& state) {
-    run_one_pass(state, 14);
+    run_independent(state, 14, kIndividuals, kStarts, true);
 }
 
 void BM_OnePassEm17Loci_target_3x_faster_half_memory_of_before(benchmark::State& state) {
-    run_one_pass(state, 17);
+    run_independent(state, 17, kIndividuals, kStarts, false);
     state.counters["before_s"] = kBefore17LociSeconds;
     state.counters["before_peak_heap_MB"] = kBefore17LociPeakMb;
+}
+
+void BM_OnePassEm1000Individuals11Loci_target_as_fast_as_before(benchmark::State& state) {
+    run_independent(state, 11, 1000, kStarts, false, kBefore1000x11Seconds);
+}
+
+void BM_OnePassEm10000Individuals8Loci_target_as_fast_as_before(benchmark::State& state) {
+    run_independent(state, 8, 10000, kStarts, false, kBefore10000x8Seconds);
+}
+
+void BM_OnePassEmHlaLike3Loci_target_as_fast_as_before(benchmark::State& state) {
+    const std::vector<int> alleles = {24, 31, 38};
+    UnphasedSample sample(alleles, 218, 5625U, hla_like(alleles, 5626U));
+    run_one_pass(state, sample, kHlaStarts, false, kBeforeHlaSeconds);
+}
+
+void BM_OnePassEmFounders14Loci_target_within_4x_haplo_em(benchmark::State& state) {
+    UnphasedSample sample(std::vector<int>(14, 4), kIndividuals, 5627U,
+                          founder_crossovers(14, 12, 5628U));
+    run_one_pass(state, sample, kStarts, true, kBeforeFoundersSeconds);
 }
 
 } // namespace
@@ -171,4 +312,16 @@ BENCHMARK(BM_OnePassEm14Loci_target_within_4x_haplo_em_under_100MB)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_OnePassEm17Loci_target_3x_faster_half_memory_of_before)
     ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnePassEm1000Individuals11Loci_target_as_fast_as_before)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnePassEm10000Individuals8Loci_target_as_fast_as_before)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnePassEmHlaLike3Loci_target_as_fast_as_before)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassEmFounders14Loci_target_within_4x_haplo_em)
+    ->Iterations(3)
     ->Unit(benchmark::kSecond);

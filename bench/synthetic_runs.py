@@ -295,7 +295,7 @@ CASES = {
     "em_founders_14": gen_em_founders,
     "neutrality": lambda d: gen_neutrality(d, [(20, 0.002), (60, 0.004), (150, 0.006),
                                                 (400, 0.01)]),
-    "neutrality_10k": lambda d: gen_neutrality(d, [(10000, 0.002)]),
+    "neutrality_10k": lambda d: gen_neutrality(d, [(10000, 0.006)]),
     "neutrality_uncovered": lambda d: gen_neutrality(d, [(1200, 0.03)]),
     "grouping_20": lambda d: gen_grouping(d, 20),
     "grouping_100": lambda d: gen_grouping(d, 100),

@@ -181,18 +181,21 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 // phenotypes in list order, in each the genotypes in list order and in each
 // the second haplotype before the first; a homozygous phenotype adds to the
 // first haplotype of its first genotype only), and a haplotype's new
-// frequency follows from their sum. An iteration takes each phenotype in
-// turn: the probabilities of its genotypes under the current frequencies,
-// then its expected gene copies. In a block of genotypes whose haplotypes
+// frequency follows from their sum. An iteration takes the probabilities
+// of every phenotype's genotypes under the current frequencies, then the
+// expected gene copies of every phenotype: each step runs over the
+// phenotypes with no wait for the one before, where taking both steps
+// phenotype by phenotype would put a phenotype's division by its
+// probability between the two. In a block of genotypes whose haplotypes
 // each receive that genotype's copies only and have no identical-by-descent
 // count (nearly all of them when the phenotypes are heterozygous at many
 // loci), the haplotypes take their new frequencies at once, and their
-// changes are added to the convergence sum: the iteration reads their
-// current frequencies once and writes their new ones once. Every other
-// haplotype is summed: its sum is set to 0 before the phenotypes, the copies
-// are added to it without a test of any kind (so that haplotypes shared by
-// many genotypes cost no mispredicted branch), and its new frequency is
-// taken after the last phenotype. The numbers are those of summing every
+// changes are added to the convergence sum. Every other haplotype is
+// summed: its sum is set to 0 before the phenotypes, the copies are added
+// to it without a test of any kind (so that haplotypes shared by many
+// genotypes cost no mispredicted branch), and its new frequency is taken
+// after the last phenotype; when most haplotypes are summed, all are, in
+// sweeps of the whole list. The numbers are those of summing every
 // haplotype's copies into an array of zeros, in the same order, and then
 // dividing.
 class EmIterations {
@@ -235,10 +238,10 @@ class EmIterations {
         return sum;
     }
 
-    // One iteration: the E-step and the M-step of every phenotype in turn,
-    // so that each phenotype's genotypes are read once; then the new
-    // frequencies become the current ones. True when the summed change of
-    // the frequencies, added in list order, is below epsilon.
+    // One iteration: the E-step of every phenotype, then the M-step of
+    // every phenotype; then the new frequencies become the current ones.
+    // True when the summed change of the frequencies, added in list order,
+    // is below epsilon.
     //
     // The change is first summed in four running parts, in the order in
     // which the new frequencies are taken. For n terms of one sign every
@@ -251,8 +254,12 @@ class EmIterations {
         const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
         double part[4] = {0.0, 0.0, 0.0, 0.0};
         double* next = next_.data();
-        for (const std::uint32_t h : summed_) {
-            next[h] = 0.0;
+        if (all_summed_) {
+            std::fill(next_.begin(), next_.end(), 0.0);
+        } else {
+            for (const std::uint32_t h : summed_) {
+                next[h] = 0.0;
+            }
         }
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             EmPhenotype& ph = s_.phenotypes[i];
@@ -261,10 +268,17 @@ class EmIterations {
                 // The probability from the second haplotype; the copies to the first.
                 const double p = current_[g->second_haplotype()];
                 ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                continue;
+            }
+            ph.proba = probabilities(ph, current_.data(), F, proba_.data() + ph.first);
+        }
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const EmGenotype* g = s_.genotypes.data() + ph.first;
+            if (ph.homozygote) {
                 next[g->first] += 2.0 * ph.count;
                 continue;
             }
-            ph.proba = probabilities(ph, current_.data(), F);
             const double n = ph.count;
             if (ph.size < 2) {
                 next[g->second] += n;
@@ -310,17 +324,15 @@ class EmIterations {
 
   private:
     // The blocks of genotypes whose haplotypes take their new frequencies at
-    // once, the haplotypes that are summed, and room for the largest
-    // phenotype.
+    // once, the haplotypes that are summed, and room for the probabilities
+    // of every genotype.
     void plan_additions() {
         // Additions per haplotype: 0, 1, or 2 for two or more.
         std::vector<unsigned char> additions(s_.haplotypes.size(), 0);
         const auto add = [&additions](std::size_t h) {
             additions[h] = static_cast<unsigned char>(std::min(additions[h] + 1, 2));
         };
-        std::size_t largest = 0;
         for (const EmPhenotype& ph : s_.phenotypes) {
-            largest = std::max(largest, ph.size);
             if (ph.homozygote) {
                 add(s_.genotypes[ph.first].first_haplotype());
                 continue;
@@ -367,13 +379,20 @@ class EmIterations {
                 summed_.push_back(static_cast<std::uint32_t>(h));
             }
         }
-        proba_.resize(largest);
+        // When most haplotypes are summed, all are: the sums are set to 0
+        // and divided in one sweep of the list each.
+        if (2 * summed_.size() > s_.haplotypes.size()) {
+            all_summed_ = true;
+            std::fill(block_alone_.begin(), block_alone_.end(), 0);
+            std::vector<std::uint32_t>().swap(summed_);
+        }
+        proba_.resize(s_.genotypes.size());
     }
 
     // The probabilities of a heterozygous phenotype's genotypes under the
-    // frequencies f into proba_; returns their sum, the phenotype's
-    // probability.
-    double probabilities(const EmPhenotype& ph, const double* f, double F) {
+    // frequencies f into out (one per genotype); returns their sum, the
+    // phenotype's probability.
+    double probabilities(const EmPhenotype& ph, const double* f, double F, double* out) {
         const EmGenotype* g = s_.genotypes.data() + ph.first;
         double total = 0.0;
         for (std::size_t k = 0; k < ph.size; ++k) {
@@ -387,7 +406,7 @@ class EmIterations {
             } else {
                 p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
             }
-            proba_[k] = p;
+            out[k] = p;
             total += p;
         }
         return total;
@@ -409,7 +428,7 @@ class EmIterations {
         double second_change = 0.0;
         for (std::size_t start = 0; start < ph.size; start += kBlock) {
             const std::size_t m = std::min(kBlock, ph.size - start);
-            const double* p = proba_.data() + start;
+            const double* p = proba_.data() + ph.first + start;
             for (std::size_t j = 0; j < m; ++j) {
                 w[j] = n * p[j] / total;
             }
@@ -441,13 +460,31 @@ class EmIterations {
     // The M-step of the summed haplotypes, less their identical-by-descent
     // counts; their changes are added to the four parts in turn.
     void take_summed(double divisor, double* part) {
+        if (all_summed_) {
+            if (inbreeding_) {
+                take_summed_at(
+                    divisor, part, [](std::size_t k) { return k; }, current_.size(), ibd_.data());
+            } else {
+                take_summed_at(
+                    divisor, part, [](std::size_t k) { return k; }, current_.size(), nullptr);
+            }
+        } else {
+            const std::uint32_t* summed = summed_.data();
+            const auto at = [summed](std::size_t k) { return std::size_t{summed[k]}; };
+            take_summed_at(divisor, part, at, summed_.size(), inbreeding_ ? ibd_.data() : nullptr);
+        }
+    }
+
+    // The same for the haplotypes at(0) to at(n - 1); ibd null: no
+    // identical-by-descent counts.
+    template <class At>
+    void take_summed_at(double divisor, double* part, At at, std::size_t n, const double* ibd) {
         double* next = next_.data();
         const double* now = current_.data();
-        const std::size_t n = summed_.size();
         double c[4] = {0.0, 0.0, 0.0, 0.0};
         const auto take = [&](std::size_t k, double& change) {
-            const std::uint32_t h = summed_[k];
-            const double f = inbreeding_ ? (next[h] - ibd_[h]) / divisor : next[h] / divisor;
+            const std::size_t h = at(k);
+            const double f = ibd != nullptr ? (next[h] - ibd[h]) / divisor : next[h] / divisor;
             next[h] = f;
             change += std::fabs(f - now[h]);
         };
@@ -481,17 +518,18 @@ class EmIterations {
             }
         }
         for (EmPhenotype& ph : s_.phenotypes) {
-            std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
+            double* p_genotype = proba_.data() + ph.first;
+            std::fill(p_genotype, p_genotype + ph.size, 0.0);
             if (f != nullptr && ph.homozygote) {
                 const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
-                proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                ph.proba = proba_[0];
+                p_genotype[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = p_genotype[0];
             } else if (f != nullptr) {
-                ph.proba = probabilities(ph, f->data(), F);
+                ph.proba = probabilities(ph, f->data(), F, p_genotype);
             }
             ph.source->set_phen_proba(ph.proba);
             for (std::size_t k = 0; k < ph.size; ++k) {
-                ph.source->genotype(static_cast<int>(k))->set_freq(proba_[k]);
+                ph.source->genotype(static_cast<int>(k))->set_freq(p_genotype[k]);
             }
         }
     }
@@ -506,13 +544,14 @@ class EmIterations {
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
     std::vector<std::uint32_t> summed_; // positions of the summed haplotypes, in list order
+    bool all_summed_ = false;           // every haplotype is summed (summed_ left empty)
     // Per block of kBlock genotypes of a phenotype of two genotypes or more
     // (from the phenotype's first_block_ on): 1 when its genotypes are alone,
     // each haplotype receiving that genotype's copies only and having no
     // identical-by-descent count.
     std::vector<char> block_alone_;
     std::vector<std::size_t> first_block_;
-    std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
+    std::vector<double> proba_; // the genotypes' probabilities, in genotype order
     double last_f_ = 0.0;       // the F of the last iteration
     bool iterated_ = false;     // an iteration has run
 };

@@ -396,6 +396,108 @@ TEST(EmInbreeding, TinyRandomSamplesAgainstBruteForce) {
     }
 }
 
+// One step of the estimator's map, worked out here on allele-index vectors:
+// from frequencies f and coefficient F, the expected identical-by-descent
+// individuals S of the homozygous individuals (n F / ((1 - F) p + F) each),
+// F' = S / N when F is estimated, the genotype probabilities under F' (a
+// homozygote (1 - F') p^2 + F' p, a heterozygote 2 (1 - F') p q), and the new
+// frequencies (expected copies less the identical-by-descent ones) / (2 N -
+// S).
+std::map<Haplo, double> em_step(const std::vector<IndexedIndividual>& sample,
+                                const std::map<Haplo, double>& f, double& F, bool estimate_f) {
+    auto freq_of = [&f](const Haplo& h) {
+        const auto it = f.find(h);
+        return it == f.end() ? 0.0 : it->second;
+    };
+    double N = 0.0;
+    double S = 0.0;
+    std::map<Haplo, double> ibd;
+    for (const IndexedIndividual& ind : sample) {
+        N += ind.count;
+        if (ind.first == ind.second) {
+            const double d = ind.count * F / ((1.0 - F) * freq_of(ind.first) + F);
+            ibd[ind.first] += d;
+            S += d;
+        }
+    }
+    const double F_next = estimate_f ? S / N : F;
+    std::map<Haplo, double> copies;
+    for (const IndexedIndividual& ind : sample) {
+        const auto pairs = resolutions(ind);
+        std::vector<double> p;
+        double total = 0.0;
+        for (const auto& [a, b] : pairs) {
+            p.push_back(a == b ? (1.0 - F_next) * freq_of(a) * freq_of(a) + F_next * freq_of(a)
+                               : 2.0 * (1.0 - F_next) * freq_of(a) * freq_of(b));
+            total += p.back();
+        }
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            copies[pairs[k].first] += ind.count * p[k] / total;
+            copies[pairs[k].second] += ind.count * p[k] / total;
+        }
+    }
+    std::map<Haplo, double> next;
+    for (const auto& [h, c] : copies) {
+        next[h] = (c - ibd[h]) / (2.0 * N - S);
+    }
+    F = F_next;
+    return next;
+}
+
+// Individuals heterozygous at all of seven loci, each with alleles of its
+// own (64 genotypes whose haplotypes belong to them alone, in blocks), and
+// homozygous and once-heterozygous individuals whose haplotypes are some of
+// theirs (so that some of their blocks share haplotypes): the estimate is a
+// fixed point of the map worked out above, without and with the inbreeding
+// coefficient estimated, and its log-likelihood is that of its frequencies.
+TEST(EmInbreeding, OwnAndSharedHaplotypesGiveAFixedPointOfTheMap) {
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    constexpr int kLoci = 7;
+    AlleleNames loci(kLoci, std::vector<const char*>(names, names + 6));
+    std::vector<Individual> sample;
+    std::vector<IndexedIndividual> indexed;
+    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
+        Individual ind;
+        for (int l = 0; l < kLoci; ++l) {
+            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
+            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
+        }
+        ind.count = count;
+        sample.push_back(ind);
+        indexed.push_back({x, y, count});
+    };
+    for (int i = 0; i < 3; ++i) {
+        add(Haplo(kLoci, 2 * i), Haplo(kLoci, 2 * i + 1), 1.0);
+    }
+    add(Haplo(kLoci, 0), Haplo(kLoci, 0), 3.0);
+    add({2, 3, 2, 3, 2, 3, 2}, {2, 3, 2, 3, 2, 3, 3}, 2.0);
+    add({4, 4, 5, 5, 4, 4, 5}, {4, 4, 5, 5, 4, 4, 5}, 1.0);
+    for (const int inbreeding : {0, 1}) {
+        SCOPED_TRACE(inbreeding);
+        EmCase c(loci, sample);
+        c.inbreeding = inbreeding;
+        c.starts = 3;
+        c.iterations = 100000;
+        c.epsilon = 1e-13;
+        const double ln_l = c.estimate();
+        const std::map<Haplo, double> f = estimated(c);
+        double F = c.pop.sample_genotypes.inbreeding_coeff();
+        const double F_before = F;
+        const std::map<Haplo, double> next = em_step(indexed, f, F, inbreeding != 0);
+        EXPECT_NEAR(F, F_before, 1e-9);
+        ASSERT_EQ(next.size(), f.size());
+        for (const auto& [h, x] : f) {
+            EXPECT_NEAR(next.at(h), x, 1e-9);
+        }
+        EXPECT_NEAR(c.freq_sum(), 1.0, 1e-12);
+        if (inbreeding == 0) {
+            EXPECT_NEAR(ln_likelihood(indexed, f), ln_l, 1e-9);
+        } else {
+            EXPECT_GT(F, 0.0); // the homozygotes outnumber what F = 0 expects
+        }
+    }
+}
+
 // The edge cases of the estimator, each on its own small sample.
 TEST(EmInbreeding, EdgeCases) {
     const std::vector<Individual> one_homozygote = {{{"A", "B"}, {"A", "B"}, 1.0}};
