@@ -1,24 +1,54 @@
-// Speed and memory of the one-pass EM phase driver on many unphased loci:
-// 100 individuals of standard data, locus l with 3 + l % 3 equally frequent
-// alleles drawn independently (so most loci are heterozygous and every
-// individual has thousands of compatible genotypes), 20 random starts of at
-// most 1000 iterations, epsilon 1e-7, no inbreeding, no bootstrap, the
-// tables written to the null device. Counters: "peak_heap_MB", the most
-// heap held during the estimate beyond what was held before it; "haplotypes",
-// the compatible haplotypes the estimate works on; and, where R's haplo.stats
-// is installed (Rscript on the search path), "haplo_em_s", the time of its
-// haplo.em with 20 starts on the same genotypes, and "times_haplo_em".
+// Speed and memory of the one-pass EM phase driver on unphased standard
+// data, 20 random starts (100 on the HLA-like loci) of at most 1000
+// iterations, epsilon 1e-7, no inbreeding, no bootstrap, the tables written
+// to the null device. The data sets of independent alleles have locus l with
+// 3 + l % 3 equally frequent alleles, each allele of a gamete drawn on its
+// own. Counters: "peak_heap_MB", the most heap held during the estimate
+// beyond what was held before it; "haplotypes", the compatible haplotypes the
+// estimate works on; where R's haplo.stats is installed (Rscript on the
+// search path), "haplo_em_s", the time of its haplo.em with as many tries on
+// the same genotypes, and "times_haplo_em"; "before_s", the row's time with
+// this bench built before the last round of the estimate (the tree as it
+// stood before the candidate genotypes were looked up in constant time).
 // Targets (bench name):
-//  - 14 loci: within 4x of haplo.em's time and under 100 MB;
-//  - 17 loci: at least 3x faster than before, with at most half the memory;
-//    before (this bench built on the estimate as it stood until the
-//    candidate genotypes were looked up in constant time, on the machine of
-//    the measurement, 8 cores shared): 25.1 s and a heap peak of 796 MB,
-//    given as "before_s" and "before_peak_heap_MB"; at 14 loci it took 3.1 s
-//    and 156 MB.
-// Measured since the iterations work on flags and positions beside the
-// genotypes (same machine, five runs): 14 loci 0.53-0.76 s against haplo.em's
-// 0.16-0.18 s, 3.0-3.3 times its time, 76 MB; 17 loci 2.0 s and 391 MB.
+//  - 100 individuals, 14 loci: within 4x of haplo.em's time and under 100 MB;
+//  - 100 individuals, 17 loci: at least 3x faster than before, with at most
+//    half the memory; before (on the machine of the measurement, 8 cores
+//    shared): 25.1 s and a heap peak of 796 MB, given as "before_s" and
+//    "before_peak_heap_MB"; at 14 loci it took 3.1 s and 156 MB;
+//  - 1,000 individuals at 11 loci and 10,000 at 8 (most haplotypes shared by
+//    many genotypes), and 218 individuals at 3 HLA-like loci of 24, 31 and
+//    38 alleles (half the gametes one of 40 common haplotypes, the k-th of
+//    weight 0.92^k, the others of independent alleles, allele k of weight
+//    0.9^k): at least as fast as before;
+//  - 100 individuals at 14 loci of 4 alleles, each gamete the start of one
+//    of 12 founder haplotypes and the end of another, joined at one
+//    crossover: within 4x of haplo.em's time.
+// Measured (CPU seconds, median of three, the bench built on the tree before
+// the last round, on the tree after it and on this one, the three started at
+// the same moment on the shared machine; heap peaks in MB):
+//    row                 before          after last round   now
+//    1,000 x 11          17.4 s, 296     22.5 s, 126        11.3 s, 127
+//    10,000 x 8          40.1 s, 46      64.4 s, 31         33.0 s, 33
+//    HLA-like, 3 loci    62 ms           73 ms              36 ms
+//    founders, 14 loci   5.35 s, 179     2.02 s, 87         2.34 s, 89
+//    100 x 14            3.31 s, 156     0.78 s, 76         0.83 s, 77
+//    100 x 17 (whole runs of synthetic_runs.py em_17, one each, peak
+//    resident memory)                     7.84 s, 451        6.82 s, 451
+// (The 100 x 14 times lie within their spread: 0.71-1.08 s after the last
+// round, 0.70-1.19 s now.) haplo.em took 0.20 s on the founders' genotypes
+// alone on the machine, 0.30-0.46 s of CPU beside the other runs: the
+// estimate stays 5x to 12x its time there, since it enumerates every
+// compatible haplotype (249,432) where haplo.em adds the loci a few at a time
+// and drops the unlikely haplotypes on the way. An iteration had become
+// slower with many individuals because it tested flags on each side of each
+// genotype (which haplotype sums start or end there): where haplotypes are
+// shared by many genotypes those branches went either way at random, some
+// 90 million mispredicted branches on 1,000 x 8 loci and two starts against
+// 5 million before; and taking each phenotype's expected copies right after
+// its probabilities made every phenotype wait for its division. Now shared
+// haplotypes are summed from zero without a test, and the probabilities of
+// every phenotype are taken before any expected copies.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +62,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "datamodel/alldb.h"
 #include "datamodel/hpopdb.h"
@@ -50,10 +82,10 @@ constexpr int kHlaStarts = 100;
 constexpr double kBefore17LociSeconds = 25.1;
 constexpr double kBefore17LociPeakMb = 796.0;
 // The rows' times with this bench built before the last round (see above).
-constexpr double kBefore1000x11Seconds = 0.0;
-constexpr double kBefore10000x8Seconds = 0.0;
-constexpr double kBeforeHlaSeconds = 0.0;
-constexpr double kBeforeFoundersSeconds = 0.0;
+constexpr double kBefore1000x11Seconds = 17.4;
+constexpr double kBefore10000x8Seconds = 40.1;
+constexpr double kBeforeHlaSeconds = 0.062;
+constexpr double kBeforeFoundersSeconds = 5.35;
 
 // The alleles of locus l in the data sets of independent alleles.
 int alleles_of(int locus) {
@@ -204,7 +236,8 @@ double haplo_em_seconds(const UnphasedSample& sample, int starts) {
     if (std::system("command -v Rscript > /dev/null 2>&1") != 0) {
         return 0.0;
     }
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "scaling_em_bench";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("scaling_em_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string table = (dir / "genotypes.txt").string();
     const std::string script = (dir / "haplo_em.R").string();

@@ -38,7 +38,13 @@ Cases (name: what it runs):
                   one-pass EM with 20 random starts
   neutrality      DNA samples of 20 to 400 gene copies with Tajima's D and Fu's Fs
                   (1000 simulations each)
-  neutrality_10k  the same on one sample of 10,000 gene copies
+  neutrality_10k  the same on one sample of 10,000 gene copies (2,853 haplotypes). Target:
+                  no slower, with less peak memory, since the sample's distance matrix is
+                  computed once for the three sections that read it and kept as its lower
+                  triangle. Measured (CPU seconds and peak resident memory, median of three,
+                  the builds started at the same moment on the shared machine): before the
+                  last round of the EM 37.9 s, 94 MB; after it 22.6 s, 94 MB; now 18.7 s,
+                  63 MB
   neutrality_uncovered
                   the same on one sample of 1,200 gene copies with more haplotypes
                   than Fu's Fs can take (its simulations are left out since the
