@@ -33,10 +33,10 @@
 //    HLA-like, 3 loci    62 ms           73 ms              36 ms
 //    founders, 14 loci   5.35 s, 179     2.02 s, 87         2.34 s, 89
 //    100 x 14            3.31 s, 156     0.78 s, 76         0.83 s, 77
-//    100 x 17 (whole runs of synthetic_runs.py em_17, one each, peak
-//    resident memory)                     7.84 s, 451        6.82 s, 451
-// (The 100 x 14 times lie within their spread: 0.71-1.08 s after the last
-// round, 0.70-1.19 s now.) haplo.em took 0.20 s on the founders' genotypes
+//    100 x 17            34.9 s, 796     5.88 s, 391        6.12 s, 394
+// (The 100 x 14 and 100 x 17 times lie within their spread: 0.71-1.08 s and
+// 5.7-7.9 s after the last round, 0.70-1.19 s and 5.1-8.6 s now; whole runs
+// of synthetic_runs.py em_17 took 7.84 s after it and 6.82 s now.) haplo.em took 0.20 s on the founders' genotypes
 // alone on the machine, 0.30-0.46 s of CPU beside the other runs: the
 // estimate stays 5x to 12x its time there, since it enumerates every
 // compatible haplotype (249,432) where haplo.em adds the loci a few at a time
