@@ -36,19 +36,17 @@
 //    100 x 17            34.9 s, 796     5.88 s, 391        6.12 s, 394
 // (The 100 x 14 and 100 x 17 times lie within their spread: 0.71-1.08 s and
 // 5.7-7.9 s after the last round, 0.70-1.19 s and 5.1-8.6 s now; whole runs
-// of synthetic_runs.py em_17 took 7.84 s after it and 6.82 s now.) haplo.em took 0.20 s on the founders' genotypes
-// alone on the machine, 0.30-0.46 s of CPU beside the other runs: the
-// estimate stays 5x to 12x its time there, since it enumerates every
-// compatible haplotype (249,432) where haplo.em adds the loci a few at a time
-// and drops the unlikely haplotypes on the way. An iteration had become
-// slower with many individuals because it tested flags on each side of each
-// genotype (which haplotype sums start or end there): where haplotypes are
-// shared by many genotypes those branches went either way at random, some
-// 90 million mispredicted branches on 1,000 x 8 loci and two starts against
-// 5 million before; and taking each phenotype's expected copies right after
-// its probabilities made every phenotype wait for its division. Now shared
-// haplotypes are summed from zero without a test, and the probabilities of
-// every phenotype are taken before any expected copies.
+// of synthetic_runs.py em_17 took 7.84 s after it and 6.82 s now.) haplo.em took 0.20 s on the
+// founders' genotypes alone on the machine, 0.30-0.46 s of CPU beside the other runs: the estimate
+// stays 5x to 12x its time there, since it enumerates every compatible haplotype (249,432) where
+// haplo.em adds the loci a few at a time and drops the unlikely haplotypes on the way. An iteration
+// had become slower with many individuals because it tested flags on each side of each genotype
+// (which haplotype sums start or end there): where haplotypes are shared by many genotypes those
+// branches went either way at random, some 90 million mispredicted branches on 1,000 x 8 loci and
+// two starts against 5 million before; and taking each phenotype's expected copies right after its
+// probabilities made every phenotype wait for its division. Now shared haplotypes are summed from
+// zero without a test, and the probabilities of every phenotype are taken before any expected
+// copies.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
