@@ -175,7 +175,14 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 // The iterations of the estimator on an EmSample: the current frequencies,
 // the new frequencies that an iteration builds (where the expected gene
 // copies of a haplotype are summed) and the identical-by-descent counts, per
-// haplotype in list order.
+// haplotype in the iterations' own order: the haplotypes numbered in the
+// order in which the genotypes (phenotype by phenotype) first name them, the
+// first haplotype of a genotype before the second, and those of no genotype
+// after them in list order. The frequencies of a phenotype's genotypes then
+// lie side by side wherever their haplotypes are their own, and an iteration
+// walks them almost in sequence. What depends on the list order keeps it: a
+// random start is drawn in list order, and the convergence sum, when it is
+// added exactly, is added in list order.
 //
 // The expected gene copies of a haplotype are added in a fixed order (the
 // phenotypes in list order, in each the genotypes in list order and in each
@@ -208,15 +215,31 @@ class EmIterations {
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
           next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
         // make_sample refused more haplotypes than a position can number.
+        number_haplotypes();
         plan_additions();
     }
 
+    // The current frequencies in the iterations' order (what set_frequencies
+    // takes back).
     const std::vector<double>& freq() const { return current_; }
 
-    // Draws a random start (TPopHaploDB::random_start_frequencies) as the
-    // current frequencies; returns the smallest.
+    // The current frequencies in list order.
+    const std::vector<double>& freq_in_list_order() {
+        for (std::size_t h = 0; h < current_.size(); ++h) {
+            in_list_order_[list_position_[h]] = current_[h];
+        }
+        return in_list_order_;
+    }
+
+    // Draws a random start (TPopHaploDB::random_start_frequencies, in list
+    // order) as the current frequencies; returns the smallest.
     double random_start(int weight_factor) {
-        return TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, current_);
+        const double smallest =
+            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, in_list_order_);
+        for (std::size_t h = 0; h < current_.size(); ++h) {
+            current_[h] = in_list_order_[list_position_[h]];
+        }
+        return smallest;
     }
 
     // The expected number of individuals identical by descent, per
@@ -263,7 +286,7 @@ class EmIterations {
         }
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             EmPhenotype& ph = s_.phenotypes[i];
-            const EmGenotype* g = s_.genotypes.data() + ph.first;
+            const EmGenotype* g = genotypes_.data() + ph.first;
             if (ph.homozygote) {
                 // The probability from the second haplotype; the copies to the first.
                 const double p = current_[g->second_haplotype()];
@@ -274,7 +297,7 @@ class EmIterations {
         }
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             EmPhenotype& ph = s_.phenotypes[i];
-            const EmGenotype* g = s_.genotypes.data() + ph.first;
+            const EmGenotype* g = genotypes_.data() + ph.first;
             if (ph.homozygote) {
                 next[g->first] += 2.0 * ph.count;
                 continue;
@@ -299,7 +322,8 @@ class EmIterations {
             below = false;
         } else {
             double change = 0.0;
-            for (std::size_t h = 0; h < n; ++h) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t h = position_[k];
                 change += std::fabs(next_[h] - current_[h]);
             }
             below = change < epsilon;
@@ -323,6 +347,32 @@ class EmIterations {
     void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
+    // The iterations' order of the haplotypes (see the class), and the
+    // genotypes with their haplotypes' positions in it.
+    void number_haplotypes() {
+        const std::size_t n = s_.haplotypes.size();
+        constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
+        position_.assign(n, kUnnumbered);
+        list_position_.reserve(n);
+        in_list_order_.resize(n);
+        const auto number = [this](std::uint32_t k) {
+            std::uint32_t& h = position_[k];
+            if (h == kUnnumbered) {
+                h = static_cast<std::uint32_t>(list_position_.size());
+                list_position_.push_back(k);
+            }
+            return h;
+        };
+        genotypes_.reserve(s_.genotypes.size());
+        for (const EmGenotype& g : s_.genotypes) {
+            const std::uint32_t a = number(g.first);
+            genotypes_.push_back(EmGenotype{a, number(g.second)});
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            (void)number(static_cast<std::uint32_t>(k));
+        }
+    }
+
     // The blocks of genotypes whose haplotypes take their new frequencies at
     // once, the haplotypes that are summed, and room for the probabilities
     // of every genotype.
@@ -334,12 +384,12 @@ class EmIterations {
         };
         for (const EmPhenotype& ph : s_.phenotypes) {
             if (ph.homozygote) {
-                add(s_.genotypes[ph.first].first_haplotype());
+                add(genotypes_[ph.first].first_haplotype());
                 continue;
             }
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                add(s_.genotypes[k].second_haplotype());
-                add(s_.genotypes[k].first_haplotype());
+                add(genotypes_[k].second_haplotype());
+                add(genotypes_[k].first_haplotype());
             }
         }
         // A haplotype with an identical-by-descent count is summed.
@@ -362,7 +412,7 @@ class EmIterations {
                 continue;
             }
             for (std::size_t start = 0; start < ph.size; start += kBlock) {
-                const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+                const EmGenotype* b = genotypes_.data() + ph.first + start;
                 const std::size_t m = std::min(kBlock, ph.size - start);
                 const bool all = std::all_of(b, b + m, alone);
                 block_alone_.push_back(all ? 1 : 0);
@@ -386,14 +436,14 @@ class EmIterations {
             std::fill(block_alone_.begin(), block_alone_.end(), 0);
             std::vector<std::uint32_t>().swap(summed_);
         }
-        proba_.resize(s_.genotypes.size());
+        proba_.resize(genotypes_.size());
     }
 
     // The probabilities of a heterozygous phenotype's genotypes under the
     // frequencies f into out (one per genotype); returns their sum, the
     // phenotype's probability.
     double probabilities(const EmPhenotype& ph, const double* f, double F, double* out) {
-        const EmGenotype* g = s_.genotypes.data() + ph.first;
+        const EmGenotype* g = genotypes_.data() + ph.first;
         double total = 0.0;
         for (std::size_t k = 0; k < ph.size; ++k) {
             const std::size_t a = g[k].first_haplotype();
@@ -432,7 +482,7 @@ class EmIterations {
             for (std::size_t j = 0; j < m; ++j) {
                 w[j] = n * p[j] / total;
             }
-            const EmGenotype* b = s_.genotypes.data() + ph.first + start;
+            const EmGenotype* b = genotypes_.data() + ph.first + start;
             if (*block_alone++ == 0) {
                 for (std::size_t j = 0; j < m; ++j) {
                     next[b[j].second] += w[j];
@@ -510,7 +560,7 @@ class EmIterations {
     // without f every genotype, get 0).
     void write_back_with(const std::vector<double>* f, double F) {
         for (std::size_t k = 0; k < current_.size(); ++k) {
-            TPopHaplotype* h = s_.haplotypes[k];
+            TPopHaplotype* h = s_.haplotypes[list_position_[k]];
             h->set_freq(current_[k]);
             h->set_old_freq(current_[k]);
             if (inbreeding_) {
@@ -521,7 +571,7 @@ class EmIterations {
             double* p_genotype = proba_.data() + ph.first;
             std::fill(p_genotype, p_genotype + ph.size, 0.0);
             if (f != nullptr && ph.homozygote) {
-                const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
+                const double p = (*f)[genotypes_[ph.first].second_haplotype()];
                 p_genotype[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
                 ph.proba = p_genotype[0];
             } else if (f != nullptr) {
@@ -535,15 +585,19 @@ class EmIterations {
     }
 
     std::size_t first_haplotype(std::size_t phenotype) const {
-        return s_.genotypes[s_.phenotypes[phenotype].first].first_haplotype();
+        return genotypes_[s_.phenotypes[phenotype].first].first_haplotype();
     }
 
     EmSample& s_;
     bool inbreeding_;
+    std::vector<EmGenotype> genotypes_;        // as in s_, by positions in the iterations' order
+    std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
+    std::vector<std::uint32_t> list_position_; // per position here, the list position
+    std::vector<double> in_list_order_;        // room for the frequencies in list order
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    std::vector<std::uint32_t> summed_; // positions of the summed haplotypes, in list order
+    std::vector<std::uint32_t> summed_; // positions of the summed haplotypes, in order
     bool all_summed_ = false;           // every haplotype is summed (summed_ left empty)
     // Per block of kBlock genotypes of a phenotype of two genotypes or more
     // (from the phenotype's first_block_ on): 1 when its genotypes are alone,
@@ -711,7 +765,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
                 if (setup.with_inbreeding) {
                     if (secant && setup.estimate_f) {
-                        const std::vector<double>& freq = em.freq();
+                        const std::vector<double>& freq = em.freq_in_list_order();
                         F = solve_inbreeding_by_secant(
                             [&](double f) { return homozygote_sum(homozygotes, freq, f); },
                             s.individuals, F, p_min);
