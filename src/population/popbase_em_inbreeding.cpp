@@ -173,50 +173,47 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 }
 
 // The iterations of the estimator on an EmSample: the current frequencies,
-// the new frequencies that an iteration builds (where the expected gene
-// copies of a haplotype are summed) and the identical-by-descent counts, per
-// haplotype in the iterations' own order: the haplotypes numbered in the
-// order in which the genotypes (phenotype by phenotype) first name them, the
-// first haplotype of a genotype before the second, and those of no genotype
-// after them in list order. The frequencies of a phenotype's genotypes then
-// lie side by side wherever their haplotypes are their own, and an iteration
-// walks them almost in sequence. What depends on the list order keeps it: a
-// random start is drawn in list order, and the convergence sum, when it is
-// added exactly, is added in list order.
+// the new frequencies that an iteration builds and the identical-by-descent
+// counts, per haplotype in the iterations' own order, and the genotypes in
+// theirs.
 //
 // The expected gene copies of a haplotype are added in a fixed order (the
 // phenotypes in list order, in each the genotypes in list order and in each
 // the second haplotype before the first; a homozygous phenotype adds to the
 // first haplotype of its first genotype only), and a haplotype's new
-// frequency follows from their sum. An iteration takes the probabilities
-// of every phenotype's genotypes under the current frequencies, then the
-// expected gene copies of every phenotype: each step runs over the
-// phenotypes with no wait for the one before, where taking both steps
-// phenotype by phenotype would put a phenotype's division by its
-// probability between the two. In a block of genotypes whose haplotypes
-// each receive that genotype's copies only and have no identical-by-descent
-// count (nearly all of them when the phenotypes are heterozygous at many
-// loci), the haplotypes take their new frequencies at once, and their
-// changes are added to the convergence sum. Every other haplotype is
-// summed: its sum is set to 0 before the phenotypes, the copies are added
-// to it without a test of any kind (so that haplotypes shared by many
-// genotypes cost no mispredicted branch), and its new frequency is taken
-// after the last phenotype; when most haplotypes are summed, all are, in
-// sweeps of the whole list. The numbers are those of summing every
-// haplotype's copies into an array of zeros, in the same order, and then
-// dividing.
+// frequency follows from their sum; a phenotype's probability is the sum of
+// its genotypes' probabilities in list order. Most haplotypes of phenotypes
+// heterozygous at many loci belong to one genotype alone: such a genotype
+// (of a heterozygous phenotype of two genotypes or more, its two haplotypes
+// receiving its copies only and having no identical-by-descent count) is
+// "alone", and its haplotypes take their new frequency (0 + w) / divisor
+// from its expected copies w without a sum. Every other haplotype is summed:
+// its sum is set to 0 before the phenotypes, the copies are added to it
+// without a test, and its new frequency is taken after the last phenotype.
+//
+// So that an iteration walks its arrays in sequence, the alone genotypes come
+// first (phenotype by phenotype, in list order), then the others (the same
+// way); the haplotypes are numbered in the order in which these genotypes
+// name them, the first haplotype of a genotype before the second, so that
+// alone genotype j has haplotypes 2j and 2j + 1 and the summed haplotypes
+// follow them (those of no genotype last, in list order). Only the order of
+// the additions into one sum, and of the terms of a phenotype's probability,
+// bears on the numbers, and both are kept. What else depends on the list
+// order keeps it: a random start is drawn in list order, and the
+// convergence sum, when it is added exactly, is added in list order.
 class EmIterations {
   public:
     // The genotypes whose expected copies are divided side by side.
     static constexpr std::size_t kBlock = 16;
+    // The phenotypes whose probabilities are summed side by side.
+    static constexpr std::size_t kLanes = 4;
 
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
           next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
         // make_sample refused more haplotypes than a position can number.
-        number_haplotypes();
-        plan_additions();
+        plan();
     }
 
     // The current frequencies in the iterations' order (what set_frequencies
@@ -276,40 +273,30 @@ class EmIterations {
     bool iterate(double F, double S, double epsilon) {
         const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
         double part[4] = {0.0, 0.0, 0.0, 0.0};
+        genotype_probabilities(F);
+        phenotype_probabilities(F);
         double* next = next_.data();
-        if (all_summed_) {
-            std::fill(next_.begin(), next_.end(), 0.0);
-        } else {
-            for (const std::uint32_t h : summed_) {
-                next[h] = 0.0;
-            }
-        }
+        std::fill(next_.begin() + static_cast<std::ptrdiff_t>(first_summed_), next_.end(), 0.0);
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            EmPhenotype& ph = s_.phenotypes[i];
-            const EmGenotype* g = genotypes_.data() + ph.first;
-            if (ph.homozygote) {
-                // The probability from the second haplotype; the copies to the first.
-                const double p = current_[g->second_haplotype()];
-                ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                continue;
-            }
-            ph.proba = probabilities(ph, current_.data(), F, proba_.data() + ph.first);
-        }
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            EmPhenotype& ph = s_.phenotypes[i];
-            const EmGenotype* g = genotypes_.data() + ph.first;
-            if (ph.homozygote) {
-                next[g->first] += 2.0 * ph.count;
-                continue;
-            }
+            const EmPhenotype& ph = s_.phenotypes[i];
             const double n = ph.count;
-            if (ph.size < 2) {
-                next[g->second] += n;
-                next[g->first] += n;
+            const EmGenotype& g = genotypes_[others_from_[i]];
+            if (ph.homozygote) {
+                next[g.first] += 2.0 * n;
+            } else if (ph.size < 2) {
+                next[g.second] += n;
+                next[g.first] += n;
             } else {
-                take_genotypes(i, n, ph.proba, divisor, part);
+                // An alone genotype's probability becomes its haplotypes'
+                // new frequency.
+                double* p = proba_.data() + alone_from_[i];
+                for (std::size_t j = 0; j < alone_[i]; ++j) {
+                    p[j] = (0.0 + n * p[j] / ph.proba) / divisor;
+                }
+                add_copies(others_from_[i], ph.size - alone_[i], n, ph.proba);
             }
         }
+        take_alone(part);
         take_summed(divisor, part);
         const std::size_t n = current_.size();
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
@@ -347,209 +334,266 @@ class EmIterations {
     void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
-    // The iterations' order of the haplotypes (see the class), and the
-    // genotypes with their haplotypes' positions in it.
-    void number_haplotypes() {
-        const std::size_t n = s_.haplotypes.size();
-        constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
-        position_.assign(n, kUnnumbered);
-        list_position_.reserve(n);
-        in_list_order_.resize(n);
-        const auto number = [this](std::uint32_t k) {
-            std::uint32_t& h = position_[k];
-            if (h == kUnnumbered) {
-                h = static_cast<std::uint32_t>(list_position_.size());
-                list_position_.push_back(k);
-            }
-            return h;
-        };
-        genotypes_.reserve(s_.genotypes.size());
-        for (const EmGenotype& g : s_.genotypes) {
-            const std::uint32_t a = number(g.first);
-            genotypes_.push_back(EmGenotype{a, number(g.second)});
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            (void)number(static_cast<std::uint32_t>(k));
-        }
-    }
-
-    // The blocks of genotypes whose haplotypes take their new frequencies at
-    // once, the haplotypes that are summed, and room for the probabilities
-    // of every genotype.
-    void plan_additions() {
-        // Additions per haplotype: 0, 1, or 2 for two or more.
-        std::vector<unsigned char> additions(s_.haplotypes.size(), 0);
+    // The alone genotypes, the iterations' order of the genotypes and of
+    // the haplotypes (see the class), and room for the probabilities of
+    // every genotype.
+    void plan() {
+        const std::size_t nb_haplotypes = s_.haplotypes.size();
+        const std::size_t nb_phenotypes = s_.phenotypes.size();
+        // Additions per haplotype in list order: 0, 1, or 2 for two or more.
+        std::vector<unsigned char> additions(nb_haplotypes, 0);
         const auto add = [&additions](std::size_t h) {
             additions[h] = static_cast<unsigned char>(std::min(additions[h] + 1, 2));
         };
         for (const EmPhenotype& ph : s_.phenotypes) {
             if (ph.homozygote) {
-                add(genotypes_[ph.first].first_haplotype());
+                add(s_.genotypes[ph.first].first_haplotype());
                 continue;
             }
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                add(genotypes_[k].second_haplotype());
-                add(genotypes_[k].first_haplotype());
+                add(s_.genotypes[k].second_haplotype());
+                add(s_.genotypes[k].first_haplotype());
             }
         }
         // A haplotype with an identical-by-descent count is summed.
         if (inbreeding_) {
             for (const std::size_t i : s_.homozygotes) {
-                additions[first_haplotype(i)] = 2;
+                additions[s_.genotypes[s_.phenotypes[i].first].first_haplotype()] = 2;
             }
         }
-        const auto alone = [&additions](const EmGenotype& g) {
-            return additions[g.first_haplotype()] == 1 && additions[g.second_haplotype()] == 1;
-        };
-        // Taken at once: the haplotypes of the blocks of alone genotypes of
-        // phenotypes with two genotypes or more.
-        std::vector<char> at_once(s_.haplotypes.size(), 0);
-        first_block_.resize(s_.phenotypes.size());
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+        std::vector<char> alone(s_.genotypes.size(), 0);
+        alone_.assign(nb_phenotypes, 0);
+        std::size_t nb_alone = 0;
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
             const EmPhenotype& ph = s_.phenotypes[i];
-            first_block_[i] = block_alone_.size();
-            if (ph.homozygote || ph.size < 2) {
-                continue;
-            }
-            for (std::size_t start = 0; start < ph.size; start += kBlock) {
-                const EmGenotype* b = genotypes_.data() + ph.first + start;
-                const std::size_t m = std::min(kBlock, ph.size - start);
-                const bool all = std::all_of(b, b + m, alone);
-                block_alone_.push_back(all ? 1 : 0);
-                for (std::size_t j = 0; all && j < m; ++j) {
-                    at_once[b[j].first_haplotype()] = 1;
-                    at_once[b[j].second_haplotype()] = 1;
+            for (std::size_t k = ph.first; !ph.homozygote && ph.size >= 2 && k < ph.first + ph.size;
+                 ++k) {
+                const EmGenotype& g = s_.genotypes[k];
+                if (additions[g.first_haplotype()] == 1 && additions[g.second_haplotype()] == 1) {
+                    alone[k] = 1;
+                    ++alone_[i];
                 }
             }
+            nb_alone += alone_[i];
         }
-        // Every other haplotype is summed, a haplotype of no genotype from a
-        // sum of 0.
-        for (std::size_t h = 0; h < at_once.size(); ++h) {
-            if (at_once[h] == 0) {
-                summed_.push_back(static_cast<std::uint32_t>(h));
+        // The genotypes' positions: in_order_ per genotype of the list, and
+        // its inverse.
+        const std::size_t nb_genotypes = s_.genotypes.size();
+        in_order_.resize(nb_genotypes);
+        std::vector<std::uint32_t> of_position(nb_genotypes);
+        alone_from_.resize(nb_phenotypes);
+        others_from_.resize(nb_phenotypes);
+        std::size_t alone_at = 0;
+        std::size_t others_at = nb_alone;
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            alone_from_[i] = alone_at;
+            others_from_[i] = others_at;
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                const std::size_t at = alone[k] != 0 ? alone_at++ : others_at++;
+                in_order_[k] = static_cast<std::uint32_t>(at);
+                of_position[at] = static_cast<std::uint32_t>(k);
             }
         }
-        // When most haplotypes are summed, all are: the sums are set to 0
-        // and divided in one sweep of the list each.
-        if (2 * summed_.size() > s_.haplotypes.size()) {
-            all_summed_ = true;
-            std::fill(block_alone_.begin(), block_alone_.end(), 0);
-            std::vector<std::uint32_t>().swap(summed_);
-        }
-        proba_.resize(genotypes_.size());
-    }
-
-    // The probabilities of a heterozygous phenotype's genotypes under the
-    // frequencies f into out (one per genotype); returns their sum, the
-    // phenotype's probability.
-    double probabilities(const EmPhenotype& ph, const double* f, double F, double* out) {
-        const EmGenotype* g = genotypes_.data() + ph.first;
-        double total = 0.0;
-        for (std::size_t k = 0; k < ph.size; ++k) {
-            const std::size_t a = g[k].first_haplotype();
-            const std::size_t b = g[k].second_haplotype();
-            const double pa = f[a];
-            const double pb = f[b];
-            double p = 0.0;
-            if (a == b) {
-                p = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-            } else {
-                p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+        // The haplotypes in the iterations' order.
+        constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
+        position_.assign(nb_haplotypes, kUnnumbered);
+        list_position_.reserve(nb_haplotypes);
+        in_list_order_.resize(nb_haplotypes);
+        const auto number = [this](std::size_t k) {
+            std::uint32_t& h = position_[k];
+            if (h == kUnnumbered) {
+                h = static_cast<std::uint32_t>(list_position_.size());
+                list_position_.push_back(static_cast<std::uint32_t>(k));
             }
-            out[k] = p;
-            total += p;
+            return h;
+        };
+        genotypes_.resize(nb_genotypes);
+        for (std::size_t at = 0; at < nb_genotypes; ++at) {
+            const EmGenotype& g = s_.genotypes[of_position[at]];
+            const std::uint32_t a = number(g.first_haplotype());
+            genotypes_[at] = EmGenotype{a, number(g.second_haplotype())};
+            assert((at >= nb_alone || (a == 2 * at && genotypes_[at].second == a + 1)) &&
+                   "an alone genotype's haplotypes are not its own");
         }
-        return total;
+        first_summed_ = 2 * nb_alone;
+        for (std::size_t k = 0; k < nb_haplotypes; ++k) {
+            (void)number(k);
+        }
+        // The heterozygous phenotypes by decreasing number of genotypes.
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            if (!s_.phenotypes[i].homozygote) {
+                by_size_.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::stable_sort(by_size_.begin(), by_size_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) {
+                             return s_.phenotypes[a].size > s_.phenotypes[b].size;
+                         });
+        proba_.resize(nb_genotypes);
     }
 
-    // The M-step of phenotype i, of two genotypes or more (count n,
-    // probability `total`), from the genotype probabilities in proba_: a
-    // genotype's expected copies are w = n p / total. In a block of alone
-    // genotypes both haplotypes of a genotype take the new frequency
-    // (0 + w) / divisor, the divisions side by side; in any other block w
-    // is added to the sums of both.
-    void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
-        const EmPhenotype& ph = s_.phenotypes[i];
-        const char* block_alone = block_alone_.data() + first_block_[i];
-        double w[kBlock];
+    // The probability of genotype g under the frequencies f and F.
+    double genotype_probability(const EmGenotype& g, const double* f, double F) const {
+        const std::size_t a = g.first_haplotype();
+        const std::size_t b = g.second_haplotype();
+        const double pa = f[a];
+        const double pb = f[b];
+        if (a == b) {
+            return inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+        }
+        return inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+    }
+
+    // The E-step of every genotype into proba_, under the current
+    // frequencies (the genotypes of homozygous phenotypes too, whose
+    // probabilities no phenotype reads).
+    void genotype_probabilities(double F) {
+        const double* f = current_.data();
+        const EmGenotype* g = genotypes_.data();
+        double* p = proba_.data();
+        // An alone genotype j: 2 (1 - F) pa pb of its haplotypes 2j and 2j + 1
+        // (2 pa pb without inbreeding).
+        const double twice = inbreeding_ ? 2.0 * (1.0 - F) : 2.0;
+        const std::size_t nb_alone = first_summed_ / 2;
+        for (std::size_t j = 0; j < nb_alone; ++j) {
+            p[j] = twice * f[2 * j] * f[2 * j + 1];
+        }
+        const std::size_t n = genotypes_.size();
+        if (inbreeding_) {
+            for (std::size_t k = nb_alone; k < n; ++k) {
+                p[k] = genotype_probability(g[k], f, F);
+            }
+            return;
+        }
+        // 2 pa pb, and pa pb for a genotype of twice the same haplotype.
+        for (std::size_t k = nb_alone; k < n; ++k) {
+            const double factor = g[k].first == g[k].second ? 1.0 : 2.0;
+            p[k] = factor * f[g[k].first] * f[g[k].second];
+        }
+    }
+
+    // Each phenotype's probability: a homozygous one's from the second
+    // haplotype of its first genotype, any other the sum of its genotypes'
+    // probabilities in list order.
+    void phenotype_probabilities(double F) {
+        const double* f = current_.data();
+        for (const std::size_t i : s_.homozygotes) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const double p = f[genotypes_[in_order_[ph.first]].second_haplotype()];
+            ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+        }
+        // The sums of kLanes phenotypes of like sizes at a time, each in its
+        // own order: one sum waits for each addition, several side by side
+        // do not wait for each other.
+        for (std::size_t start = 0; start < by_size_.size(); start += kLanes) {
+            const std::uint32_t* at[kLanes];
+            std::size_t size[kLanes];
+            double total[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const bool lane = start + l < by_size_.size();
+                const EmPhenotype& ph = s_.phenotypes[by_size_[lane ? start + l : start]];
+                at[l] = in_order_.data() + ph.first;
+                size[l] = lane ? ph.size : 0;
+                total[l] = 0.0;
+            }
+            // The lanes are by decreasing size: lanes 0 to m - 1 go on to
+            // the size of lane m - 1.
+            std::size_t k = 0;
+            sum_lanes<4>(at, total, k, size[3]);
+            sum_lanes<3>(at, total, k, size[2]);
+            sum_lanes<2>(at, total, k, size[1]);
+            sum_lanes<1>(at, total, k, size[0]);
+            for (std::size_t l = 0; l < kLanes && start + l < by_size_.size(); ++l) {
+                s_.phenotypes[by_size_[start + l]].proba = total[l];
+            }
+        }
+    }
+
+    // Adds the probabilities of the genotypes k to end - 1 of the first m
+    // lanes to their sums; k ends at `end`.
+    template <std::size_t m>
+    void sum_lanes(const std::uint32_t* const* at, double* total, std::size_t& k,
+                   std::size_t end) const {
+        const double* p = proba_.data();
+        for (; k < end; ++k) {
+            for (std::size_t l = 0; l < m; ++l) {
+                total[l] += p[at[l][k]];
+            }
+        }
+    }
+
+    // The expected copies w = n p / total of the m genotypes from position
+    // `from` on, added to the sums of their haplotypes in turn.
+    void add_copies(std::size_t from, std::size_t m, double n, double total) {
         double* next = next_.data();
-        const double* now = current_.data();
-        double first_change = 0.0;
-        double second_change = 0.0;
-        for (std::size_t start = 0; start < ph.size; start += kBlock) {
-            const std::size_t m = std::min(kBlock, ph.size - start);
-            const double* p = proba_.data() + ph.first + start;
-            for (std::size_t j = 0; j < m; ++j) {
+        double w[kBlock];
+        for (std::size_t start = from; start < from + m; start += kBlock) {
+            const std::size_t size = std::min(kBlock, from + m - start);
+            const double* p = proba_.data() + start;
+            for (std::size_t j = 0; j < size; ++j) {
                 w[j] = n * p[j] / total;
             }
-            const EmGenotype* b = genotypes_.data() + ph.first + start;
-            if (*block_alone++ == 0) {
-                for (std::size_t j = 0; j < m; ++j) {
-                    next[b[j].second] += w[j];
-                    next[b[j].first] += w[j];
-                }
-                continue;
-            }
-            double q[kBlock];
-            for (std::size_t j = 0; j < m; ++j) {
-                q[j] = (0.0 + w[j]) / divisor;
-            }
-            for (std::size_t j = 0; j < m; ++j) {
-                const std::size_t ha = b[j].first;
-                const std::size_t hb = b[j].second;
-                next[hb] = q[j];
-                next[ha] = q[j];
-                first_change += std::fabs(q[j] - now[ha]);
-                second_change += std::fabs(q[j] - now[hb]);
+            const EmGenotype* g = genotypes_.data() + start;
+            for (std::size_t j = 0; j < size; ++j) {
+                next[g[j].second] += w[j];
+                next[g[j].first] += w[j];
             }
         }
-        part[2] += first_change;
-        part[3] += second_change;
+    }
+
+    // The alone genotypes' haplotypes take their new frequencies, left in
+    // proba_; the changes are added to part[2] and part[3].
+    void take_alone(double* part) {
+        const double* q = proba_.data();
+        double* next = next_.data();
+        const double* now = current_.data();
+        double first_change[kBlock] = {}; // summed per place in a block
+        double second_change[kBlock] = {};
+        const std::size_t m = first_summed_ / 2;
+        for (std::size_t start = 0; start < m; start += kBlock) {
+            const std::size_t size = std::min(kBlock, m - start);
+            for (std::size_t j = 0; j < size; ++j) {
+                const std::size_t h = 2 * (start + j);
+                next[h] = q[start + j];
+                next[h + 1] = q[start + j];
+                first_change[j] += std::fabs(q[start + j] - now[h]);
+                second_change[j] += std::fabs(q[start + j] - now[h + 1]);
+            }
+        }
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            part[2] += first_change[j];
+            part[3] += second_change[j];
+        }
     }
 
     // The M-step of the summed haplotypes, less their identical-by-descent
     // counts; their changes are added to the four parts in turn.
     void take_summed(double divisor, double* part) {
-        if (all_summed_) {
+        double change[kBlock] = {}; // summed per place in a block
+        double f[kBlock];
+        const std::size_t n = next_.size();
+        for (std::size_t start = first_summed_; start < n; start += kBlock) {
+            const std::size_t size = std::min(kBlock, n - start);
+            double* next = next_.data() + start;
+            const double* now = current_.data() + start;
             if (inbreeding_) {
-                take_summed_at(
-                    divisor, part, [](std::size_t k) { return k; }, current_.size(), ibd_.data());
+                const double* ibd = ibd_.data() + start;
+                for (std::size_t j = 0; j < size; ++j) {
+                    f[j] = (next[j] - ibd[j]) / divisor;
+                }
             } else {
-                take_summed_at(
-                    divisor, part, [](std::size_t k) { return k; }, current_.size(), nullptr);
+                for (std::size_t j = 0; j < size; ++j) {
+                    f[j] = next[j] / divisor;
+                }
             }
-        } else {
-            const std::uint32_t* summed = summed_.data();
-            const auto at = [summed](std::size_t k) { return std::size_t{summed[k]}; };
-            take_summed_at(divisor, part, at, summed_.size(), inbreeding_ ? ibd_.data() : nullptr);
+            for (std::size_t j = 0; j < size; ++j) {
+                next[j] = f[j];
+                change[j] += std::fabs(f[j] - now[j]);
+            }
         }
-    }
-
-    // The same for the haplotypes at(0) to at(n - 1); ibd null: no
-    // identical-by-descent counts.
-    template <class At>
-    void take_summed_at(double divisor, double* part, At at, std::size_t n, const double* ibd) {
-        double* next = next_.data();
-        const double* now = current_.data();
-        double c[4] = {0.0, 0.0, 0.0, 0.0};
-        const auto take = [&](std::size_t k, double& change) {
-            const std::size_t h = at(k);
-            const double f = ibd != nullptr ? (next[h] - ibd[h]) / divisor : next[h] / divisor;
-            next[h] = f;
-            change += std::fabs(f - now[h]);
-        };
-        std::size_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            take(k, c[0]);
-            take(k + 1, c[1]);
-            take(k + 2, c[2]);
-            take(k + 3, c[3]);
-        }
-        for (; k < n; ++k) {
-            take(k, c[0]);
-        }
-        for (int j = 0; j < 4; ++j) {
-            part[j] += c[j];
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            part[j % 4] += change[j];
         }
     }
 
@@ -567,15 +611,22 @@ class EmIterations {
                 h->set_ibd_freq(ibd_[k]);
             }
         }
+        // The genotypes' probabilities in list order, in the room of proba_.
+        double* p_genotype = proba_.data();
         for (EmPhenotype& ph : s_.phenotypes) {
-            double* p_genotype = proba_.data() + ph.first;
+            const std::uint32_t* at = in_order_.data() + ph.first;
             std::fill(p_genotype, p_genotype + ph.size, 0.0);
             if (f != nullptr && ph.homozygote) {
-                const double p = (*f)[genotypes_[ph.first].second_haplotype()];
+                const double p = (*f)[genotypes_[at[0]].second_haplotype()];
                 p_genotype[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
                 ph.proba = p_genotype[0];
             } else if (f != nullptr) {
-                ph.proba = probabilities(ph, f->data(), F, p_genotype);
+                double total = 0.0;
+                for (std::size_t k = 0; k < ph.size; ++k) {
+                    p_genotype[k] = genotype_probability(genotypes_[at[k]], f->data(), F);
+                    total += p_genotype[k];
+                }
+                ph.proba = total;
             }
             ph.source->set_phen_proba(ph.proba);
             for (std::size_t k = 0; k < ph.size; ++k) {
@@ -585,29 +636,31 @@ class EmIterations {
     }
 
     std::size_t first_haplotype(std::size_t phenotype) const {
-        return genotypes_[s_.phenotypes[phenotype].first].first_haplotype();
+        return genotypes_[in_order_[s_.phenotypes[phenotype].first]].first_haplotype();
     }
 
     EmSample& s_;
     bool inbreeding_;
-    std::vector<EmGenotype> genotypes_;        // as in s_, by positions in the iterations' order
-    std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
-    std::vector<std::uint32_t> list_position_; // per position here, the list position
-    std::vector<double> in_list_order_;        // room for the frequencies in list order
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    std::vector<std::uint32_t> summed_; // positions of the summed haplotypes, in order
-    bool all_summed_ = false;           // every haplotype is summed (summed_ left empty)
-    // Per block of kBlock genotypes of a phenotype of two genotypes or more
-    // (from the phenotype's first_block_ on): 1 when its genotypes are alone,
-    // each haplotype receiving that genotype's copies only and having no
-    // identical-by-descent count.
-    std::vector<char> block_alone_;
-    std::vector<std::size_t> first_block_;
-    std::vector<double> proba_; // the genotypes' probabilities, in genotype order
-    double last_f_ = 0.0;       // the F of the last iteration
-    bool iterated_ = false;     // an iteration has run
+    // The genotypes in the iterations' order, by the positions of their
+    // haplotypes in it; per genotype of the list, its position there.
+    std::vector<EmGenotype> genotypes_;
+    std::vector<std::uint32_t> in_order_;
+    // Per phenotype: its alone genotypes, the position of the first, and
+    // the position of its first other genotype.
+    std::vector<std::size_t> alone_;
+    std::vector<std::size_t> alone_from_;
+    std::vector<std::size_t> others_from_;
+    std::vector<std::uint32_t> by_size_;       // the heterozygous phenotypes, largest first
+    std::size_t first_summed_ = 0;             // the summed haplotypes from this position on
+    std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
+    std::vector<std::uint32_t> list_position_; // per position here, the list position
+    std::vector<double> in_list_order_;        // room for the frequencies in list order
+    std::vector<double> proba_;                // per genotype, its probability
+    double last_f_ = 0.0;                      // the F of the last iteration
+    bool iterated_ = false;                    // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
