@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,120 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
+// The loops of an iteration that run over long arrays, built (with the GNU
+// compiler on x86-64) for the widest vectors the processor offers, picked
+// when the program starts. Every width gives the same numbers: each
+// operation is rounded on its own (no product is fused with a sum), and a
+// quotient is the correctly rounded one at every width.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define EM_WIDEST_VECTORS                                                                          \
+    [[gnu::target_clones("avx512f", "avx", "default"), gnu::optimize("fp-contract=off")]]
+#else
+#define EM_WIDEST_VECTORS
+#endif
+
+// The genotypes whose new frequencies are taken side by side.
+constexpr std::size_t kSideBySide = 16;
+
+// The probabilities p of m alone genotypes, genotype j of the haplotypes 2j
+// and 2j + 1 of the frequencies f: twice · f[2j] · f[2j + 1], where twice is
+// 2 (1 - F) (2 without inbreeding).
+EM_WIDEST_VECTORS void alone_probabilities(const double* f, std::size_t m, double twice,
+                                           double* p) {
+    for (std::size_t j = 0; j < m; ++j) {
+        p[j] = twice * f[2 * j] * f[2 * j + 1];
+    }
+}
+
+// The M-step of m alone genotypes of one phenotype (count n, probability
+// total), genotype j of probability p[j] and of the haplotypes 2j and 2j + 1
+// of `now` and `next`: both take the new frequency (0 + n p[j] / total) /
+// divisor. The changes from `now` are added to change[0] to
+// change[kSideBySide - 1] (first haplotypes, per place in a block of
+// genotypes) and the kSideBySide after them (second haplotypes).
+EM_WIDEST_VECTORS void take_alone_genotypes(const double* p, std::size_t m, double n, double total,
+                                            double divisor, const double* now, double* next,
+                                            double* change) {
+    double first_change[kSideBySide];
+    double second_change[kSideBySide];
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        first_change[j] = change[j];
+        second_change[j] = change[kSideBySide + j];
+    }
+    double q[kSideBySide];
+    for (std::size_t start = 0; start < m; start += kSideBySide) {
+        const std::size_t size = std::min(kSideBySide, m - start);
+        for (std::size_t j = 0; j < size; ++j) {
+            q[j] = (0.0 + n * p[start + j] / total) / divisor;
+        }
+        double* to = next + 2 * start;
+        const double* from = now + 2 * start;
+        for (std::size_t j = 0; j < size; ++j) {
+            to[2 * j] = q[j];
+            to[2 * j + 1] = q[j];
+            first_change[j] += std::fabs(q[j] - from[2 * j]);
+            second_change[j] += std::fabs(q[j] - from[2 * j + 1]);
+        }
+    }
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        change[j] = first_change[j];
+        change[kSideBySide + j] = second_change[j];
+    }
+}
+
+// The genotypes [from, from + size) of phenotype `phenotype`.
+struct GenotypeRange {
+    std::size_t from = 0;
+    std::size_t size = 0;
+    std::size_t phenotype = 0;
+};
+
+// The expected copies n p / total of the genotypes of each range, in place
+// of their probabilities p; n and total are the count and the probability of
+// the range's phenotype.
+EM_WIDEST_VECTORS void expected_copies(const EmPhenotype* phenotypes, const GenotypeRange* ranges,
+                                       std::size_t nb_ranges, double* p) {
+    for (std::size_t r = 0; r < nb_ranges; ++r) {
+        const EmPhenotype& ph = phenotypes[ranges[r].phenotype];
+        const double n = ph.count;
+        const double total = ph.proba;
+        double* w = p + ranges[r].from;
+        for (std::size_t j = 0; j < ranges[r].size; ++j) {
+            w[j] = n * w[j] / total;
+        }
+    }
+}
+
+// The M-step of m summed haplotypes: the sum next[h] of each, less its
+// identical-by-descent count ibd[h] (ibd null: none), divided by the
+// divisor, replaces it; the changes from now[h] are added to change[0] to
+// change[3] in turn.
+EM_WIDEST_VECTORS void take_sums(double* next, const double* now, const double* ibd, std::size_t m,
+                                 double divisor, double* change) {
+    double block_change[kSideBySide] = {}; // summed per place in a block
+    double f[kSideBySide];
+    for (std::size_t start = 0; start < m; start += kSideBySide) {
+        const std::size_t size = std::min(kSideBySide, m - start);
+        double* sum = next + start;
+        if (ibd != nullptr) {
+            for (std::size_t j = 0; j < size; ++j) {
+                f[j] = (sum[j] - ibd[start + j]) / divisor;
+            }
+        } else {
+            for (std::size_t j = 0; j < size; ++j) {
+                f[j] = sum[j] / divisor;
+            }
+        }
+        for (std::size_t j = 0; j < size; ++j) {
+            sum[j] = f[j];
+            block_change[j] += std::fabs(f[j] - now[start + j]);
+        }
+    }
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        change[j % 4] += block_change[j];
+    }
+}
+
 // The iterations of the estimator on an EmSample: the current frequencies,
 // the new frequencies that an iteration builds and the identical-by-descent
 // counts, per haplotype in the iterations' own order, and the genotypes in
@@ -191,20 +306,26 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 // its sum is set to 0 before the phenotypes, the copies are added to it
 // without a test, and its new frequency is taken after the last phenotype.
 //
-// So that an iteration walks its arrays in sequence, the alone genotypes come
-// first (phenotype by phenotype, in list order), then the others (the same
-// way); the haplotypes are numbered in the order in which these genotypes
-// name them, the first haplotype of a genotype before the second, so that
-// alone genotype j has haplotypes 2j and 2j + 1 and the summed haplotypes
-// follow them (those of no genotype last, in list order). Only the order of
-// the additions into one sum, and of the terms of a phenotype's probability,
-// bears on the numbers, and both are kept. What else depends on the list
-// order keeps it: a random start is drawn in list order, and the
-// convergence sum, when it is added exactly, is added in list order.
+// An iteration takes the heterozygous phenotypes kLanes at a time, those of
+// like numbers of genotypes together (the largest first): the probabilities
+// of their genotypes, their own probabilities (summed side by side, where
+// one sum alone would wait for each of its additions) and the new
+// frequencies of their alone genotypes' haplotypes, while these phenotypes'
+// frequencies are at hand. Then every phenotype in list order adds the
+// copies of its other genotypes to the sums, and the summed haplotypes take
+// their new frequencies. So that this walks the arrays in sequence, the
+// genotypes are laid out in the order of the phenotypes so taken, the alone
+// genotypes of all before the others, and the haplotypes are numbered in
+// the order in which these genotypes name them, the first haplotype of a
+// genotype before the second: alone genotype j has haplotypes 2j and
+// 2j + 1, and the summed haplotypes follow (those of no genotype last, in
+// list order). Only the order of the additions into one sum, and of the
+// terms of a phenotype's probability, bears on the numbers, and both are
+// kept. What else depends on the list order keeps it: a random start is
+// drawn in list order, and the convergence sum, when it is added exactly,
+// is added in list order.
 class EmIterations {
   public:
-    // The genotypes whose expected copies are divided side by side.
-    static constexpr std::size_t kBlock = 16;
     // The phenotypes whose probabilities are summed side by side.
     static constexpr std::size_t kLanes = 4;
 
@@ -258,10 +379,9 @@ class EmIterations {
         return sum;
     }
 
-    // One iteration: the E-step of every phenotype, then the M-step of
-    // every phenotype; then the new frequencies become the current ones.
-    // True when the summed change of the frequencies, added in list order,
-    // is below epsilon.
+    // One iteration: the E-step and the M-step (see the class); then the
+    // new frequencies become the current ones. True when the summed change
+    // of the frequencies, added in list order, is below epsilon.
     //
     // The change is first summed in four running parts, in the order in
     // which the new frequencies are taken. For n terms of one sign every
@@ -273,31 +393,55 @@ class EmIterations {
     bool iterate(double F, double S, double epsilon) {
         const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
         double part[4] = {0.0, 0.0, 0.0, 0.0};
-        genotype_probabilities(F);
-        phenotype_probabilities(F);
+        double alone_change[2 * kSideBySide] = {};
         double* next = next_.data();
         std::fill(next_.begin() + static_cast<std::ptrdiff_t>(first_summed_), next_.end(), 0.0);
+        for (const std::size_t i : s_.homozygotes) {
+            EmPhenotype& ph = s_.phenotypes[i];
+            const double p = current_[genotypes_[in_order_[ph.first]].second_haplotype()];
+            ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+        }
+        for (std::size_t start = 0; start < by_size_.size(); start += kLanes) {
+            const std::size_t end = std::min(start + kLanes, by_size_.size());
+            e_step(start, end, F);
+            for (std::size_t t = start; t < end; ++t) {
+                const std::size_t i = by_size_[t];
+                const std::size_t from = alone_from_[i];
+                if (alone_[i] > 0) {
+                    const EmPhenotype& ph = s_.phenotypes[i];
+                    take_alone_genotypes(proba_.data() + from, alone_[i], ph.count, ph.proba,
+                                         divisor, current_.data() + 2 * from, next + 2 * from,
+                                         alone_change);
+                }
+            }
+        }
+        expected_copies(s_.phenotypes.data(), summed_genotypes_.data(), summed_genotypes_.size(),
+                        proba_.data());
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             const EmPhenotype& ph = s_.phenotypes[i];
             const double n = ph.count;
-            const EmGenotype& g = genotypes_[others_from_[i]];
+            const EmGenotype* g = genotypes_.data() + others_from_[i];
             if (ph.homozygote) {
-                next[g.first] += 2.0 * n;
+                next[g->first] += 2.0 * n;
             } else if (ph.size < 2) {
-                next[g.second] += n;
-                next[g.first] += n;
+                next[g->second] += n;
+                next[g->first] += n;
             } else {
-                // An alone genotype's probability becomes its haplotypes'
-                // new frequency.
-                double* p = proba_.data() + alone_from_[i];
-                for (std::size_t j = 0; j < alone_[i]; ++j) {
-                    p[j] = (0.0 + n * p[j] / ph.proba) / divisor;
+                const std::size_t m = ph.size - alone_[i];
+                const double* w = proba_.data() + others_from_[i];
+                for (std::size_t j = 0; j < m; ++j) {
+                    next[g[j].second] += w[j];
+                    next[g[j].first] += w[j];
                 }
-                add_copies(others_from_[i], ph.size - alone_[i], n, ph.proba);
             }
         }
-        take_alone(part);
-        take_summed(divisor, part);
+        for (std::size_t j = 0; j < kSideBySide; ++j) {
+            part[2] += alone_change[j];
+            part[3] += alone_change[kSideBySide + j];
+        }
+        take_sums(next + first_summed_, current_.data() + first_summed_,
+                  inbreeding_ ? ibd_.data() + first_summed_ : nullptr, next_.size() - first_summed_,
+                  divisor, part);
         const std::size_t n = current_.size();
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
         const double nu = static_cast<double>(n) * kUnitRoundoff;
@@ -334,9 +478,10 @@ class EmIterations {
     void set_frequencies(const std::vector<double>& f) { current_ = f; }
 
   private:
-    // The alone genotypes, the iterations' order of the genotypes and of
-    // the haplotypes (see the class), and room for the probabilities of
-    // every genotype.
+    // The alone genotypes, the order in which an iteration takes the
+    // phenotypes, the layout of the genotypes and the numbering of the
+    // haplotypes (see the class), and room for the probabilities of every
+    // genotype.
     void plan() {
         const std::size_t nb_haplotypes = s_.haplotypes.size();
         const std::size_t nb_phenotypes = s_.phenotypes.size();
@@ -374,26 +519,50 @@ class EmIterations {
                     ++alone_[i];
                 }
             }
+            // A few alone genotypes are summed like the others: taking them
+            // apart would cost more than it saves.
+            if (alone_[i] < kSideBySide) {
+                std::fill(alone.begin() + static_cast<std::ptrdiff_t>(ph.first),
+                          alone.begin() + static_cast<std::ptrdiff_t>(ph.first + ph.size), 0);
+                alone_[i] = 0;
+            }
             nb_alone += alone_[i];
         }
-        // The genotypes' positions: in_order_ per genotype of the list, and
-        // its inverse.
+        // The heterozygous phenotypes by decreasing number of genotypes, in
+        // list order among equals.
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            if (!s_.phenotypes[i].homozygote) {
+                by_size_.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::stable_sort(by_size_.begin(), by_size_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) {
+                             return s_.phenotypes[a].size > s_.phenotypes[b].size;
+                         });
+        // The genotypes' positions: the alone ones phenotype by phenotype in
+        // that order, the others after them phenotype by phenotype in list
+        // order; in_order_ per genotype of the list, and its inverse.
         const std::size_t nb_genotypes = s_.genotypes.size();
         in_order_.resize(nb_genotypes);
         std::vector<std::uint32_t> of_position(nb_genotypes);
         alone_from_.resize(nb_phenotypes);
         others_from_.resize(nb_phenotypes);
-        std::size_t alone_at = 0;
-        std::size_t others_at = nb_alone;
-        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+        std::size_t laid_out = 0;
+        const auto lay_out = [&](std::size_t i, bool alone_ones) {
             const EmPhenotype& ph = s_.phenotypes[i];
-            alone_from_[i] = alone_at;
-            others_from_[i] = others_at;
+            (alone_ones ? alone_from_ : others_from_)[i] = laid_out;
             for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                const std::size_t at = alone[k] != 0 ? alone_at++ : others_at++;
-                in_order_[k] = static_cast<std::uint32_t>(at);
-                of_position[at] = static_cast<std::uint32_t>(k);
+                if ((alone[k] != 0) == alone_ones) {
+                    in_order_[k] = static_cast<std::uint32_t>(laid_out);
+                    of_position[laid_out++] = static_cast<std::uint32_t>(k);
+                }
             }
+        };
+        for (const std::uint32_t i : by_size_) {
+            lay_out(i, true);
+        }
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            lay_out(i, false);
         }
         // The haplotypes in the iterations' order.
         constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
@@ -417,19 +586,15 @@ class EmIterations {
                    "an alone genotype's haplotypes are not its own");
         }
         first_summed_ = 2 * nb_alone;
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            if (!ph.homozygote && ph.size >= 2 && ph.size > alone_[i]) {
+                summed_genotypes_.push_back(GenotypeRange{others_from_[i], ph.size - alone_[i], i});
+            }
+        }
         for (std::size_t k = 0; k < nb_haplotypes; ++k) {
             (void)number(k);
         }
-        // The heterozygous phenotypes by decreasing number of genotypes.
-        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
-            if (!s_.phenotypes[i].homozygote) {
-                by_size_.push_back(static_cast<std::uint32_t>(i));
-            }
-        }
-        std::stable_sort(by_size_.begin(), by_size_.end(),
-                         [this](std::uint32_t a, std::uint32_t b) {
-                             return s_.phenotypes[a].size > s_.phenotypes[b].size;
-                         });
         proba_.resize(nb_genotypes);
     }
 
@@ -445,156 +610,116 @@ class EmIterations {
         return inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
     }
 
-    // The E-step of every genotype into proba_, under the current
-    // frequencies (the genotypes of homozygous phenotypes too, whose
-    // probabilities no phenotype reads).
-    void genotype_probabilities(double F) {
+    // The E-step of the heterozygous phenotypes by_size_[start] to
+    // by_size_[end - 1] (of decreasing sizes, their alone genotypes laid out
+    // side by side): the probabilities of their genotypes into proba_, and
+    // each phenotype's probability, the sum of its genotypes' in list order.
+    // The sums run side by side, each in its own order; the lanes are by
+    // decreasing size, so that lanes 0 to m - 1 go on to the size of lane
+    // m - 1.
+    void e_step(std::size_t start, std::size_t end, double F) {
         const double* f = current_.data();
-        const EmGenotype* g = genotypes_.data();
         double* p = proba_.data();
-        // An alone genotype j: 2 (1 - F) pa pb of its haplotypes 2j and 2j + 1
-        // (2 pa pb without inbreeding).
-        const double twice = inbreeding_ ? 2.0 * (1.0 - F) : 2.0;
-        const std::size_t nb_alone = first_summed_ / 2;
-        for (std::size_t j = 0; j < nb_alone; ++j) {
-            p[j] = twice * f[2 * j] * f[2 * j + 1];
+        const std::size_t first = by_size_[start];
+        const std::size_t last = by_size_[end - 1];
+        const std::size_t alone_from = alone_from_[first];
+        const std::size_t nb_alone = alone_from_[last] + alone_[last] - alone_from;
+        std::size_t size[kLanes];
+        double total[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            size[l] = start + l < end ? s_.phenotypes[by_size_[start + l]].size : 0;
+            total[l] = 0.0;
         }
-        const std::size_t n = genotypes_.size();
-        if (inbreeding_) {
-            for (std::size_t k = nb_alone; k < n; ++k) {
-                p[k] = genotype_probability(g[k], f, F);
-            }
-            return;
-        }
-        // 2 pa pb, and pa pb for a genotype of twice the same haplotype.
-        for (std::size_t k = nb_alone; k < n; ++k) {
-            const double factor = g[k].first == g[k].second ? 1.0 : 2.0;
-            p[k] = factor * f[g[k].first] * f[g[k].second];
-        }
-    }
-
-    // Each phenotype's probability: a homozygous one's from the second
-    // haplotype of its first genotype, any other the sum of its genotypes'
-    // probabilities in list order.
-    void phenotype_probabilities(double F) {
-        const double* f = current_.data();
-        for (const std::size_t i : s_.homozygotes) {
-            EmPhenotype& ph = s_.phenotypes[i];
-            const double p = f[genotypes_[in_order_[ph.first]].second_haplotype()];
-            ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-        }
-        // The sums of kLanes phenotypes of like sizes at a time, each in its
-        // own order: one sum waits for each addition, several side by side
-        // do not wait for each other.
-        for (std::size_t start = 0; start < by_size_.size(); start += kLanes) {
-            const std::uint32_t* at[kLanes];
-            std::size_t size[kLanes];
-            double total[kLanes];
+        // The probability of a genotype that is not alone: 2 pa pb, or pa pb
+        // of a genotype of twice the same haplotype, without inbreeding.
+        const auto other = [f](const EmGenotype& g) {
+            const double factor = g.first == g.second ? 1.0 : 2.0;
+            return factor * f[g.first] * f[g.second];
+        };
+        const auto other_inbred = [this, f, F](const EmGenotype& g) {
+            return genotype_probability(g, f, F);
+        };
+        if (nb_alone == 0) {
+            // Each phenotype's genotypes lie in list order: their
+            // probabilities are taken and summed side by side.
+            const EmGenotype* g[kLanes];
+            double* out[kLanes];
             for (std::size_t l = 0; l < kLanes; ++l) {
-                const bool lane = start + l < by_size_.size();
-                const EmPhenotype& ph = s_.phenotypes[by_size_[lane ? start + l : start]];
-                at[l] = in_order_.data() + ph.first;
-                size[l] = lane ? ph.size : 0;
-                total[l] = 0.0;
+                const std::size_t from =
+                    others_from_[by_size_[start + l < end ? start + l : start]];
+                g[l] = genotypes_.data() + from;
+                out[l] = p + from;
             }
-            // The lanes are by decreasing size: lanes 0 to m - 1 go on to
-            // the size of lane m - 1.
-            std::size_t k = 0;
-            sum_lanes<4>(at, total, k, size[3]);
-            sum_lanes<3>(at, total, k, size[2]);
-            sum_lanes<2>(at, total, k, size[1]);
-            sum_lanes<1>(at, total, k, size[0]);
-            for (std::size_t l = 0; l < kLanes && start + l < by_size_.size(); ++l) {
-                s_.phenotypes[by_size_[start + l]].proba = total[l];
-            }
-        }
-    }
-
-    // Adds the probabilities of the genotypes k to end - 1 of the first m
-    // lanes to their sums; k ends at `end`.
-    template <std::size_t m>
-    void sum_lanes(const std::uint32_t* const* at, double* total, std::size_t& k,
-                   std::size_t end) const {
-        const double* p = proba_.data();
-        for (; k < end; ++k) {
-            for (std::size_t l = 0; l < m; ++l) {
-                total[l] += p[at[l][k]];
-            }
-        }
-    }
-
-    // The expected copies w = n p / total of the m genotypes from position
-    // `from` on, added to the sums of their haplotypes in turn.
-    void add_copies(std::size_t from, std::size_t m, double n, double total) {
-        double* next = next_.data();
-        double w[kBlock];
-        for (std::size_t start = from; start < from + m; start += kBlock) {
-            const std::size_t size = std::min(kBlock, from + m - start);
-            const double* p = proba_.data() + start;
-            for (std::size_t j = 0; j < size; ++j) {
-                w[j] = n * p[j] / total;
-            }
-            const EmGenotype* g = genotypes_.data() + start;
-            for (std::size_t j = 0; j < size; ++j) {
-                next[g[j].second] += w[j];
-                next[g[j].first] += w[j];
-            }
-        }
-    }
-
-    // The alone genotypes' haplotypes take their new frequencies, left in
-    // proba_; the changes are added to part[2] and part[3].
-    void take_alone(double* part) {
-        const double* q = proba_.data();
-        double* next = next_.data();
-        const double* now = current_.data();
-        double first_change[kBlock] = {}; // summed per place in a block
-        double second_change[kBlock] = {};
-        const std::size_t m = first_summed_ / 2;
-        for (std::size_t start = 0; start < m; start += kBlock) {
-            const std::size_t size = std::min(kBlock, m - start);
-            for (std::size_t j = 0; j < size; ++j) {
-                const std::size_t h = 2 * (start + j);
-                next[h] = q[start + j];
-                next[h + 1] = q[start + j];
-                first_change[j] += std::fabs(q[start + j] - now[h]);
-                second_change[j] += std::fabs(q[start + j] - now[h + 1]);
-            }
-        }
-        for (std::size_t j = 0; j < kBlock; ++j) {
-            part[2] += first_change[j];
-            part[3] += second_change[j];
-        }
-    }
-
-    // The M-step of the summed haplotypes, less their identical-by-descent
-    // counts; their changes are added to the four parts in turn.
-    void take_summed(double divisor, double* part) {
-        double change[kBlock] = {}; // summed per place in a block
-        double f[kBlock];
-        const std::size_t n = next_.size();
-        for (std::size_t start = first_summed_; start < n; start += kBlock) {
-            const std::size_t size = std::min(kBlock, n - start);
-            double* next = next_.data() + start;
-            const double* now = current_.data() + start;
             if (inbreeding_) {
-                const double* ibd = ibd_.data() + start;
-                for (std::size_t j = 0; j < size; ++j) {
-                    f[j] = (next[j] - ibd[j]) / divisor;
-                }
+                take_lanes(g, out, total, size, other_inbred);
             } else {
-                for (std::size_t j = 0; j < size; ++j) {
-                    f[j] = next[j] / divisor;
+                take_lanes(g, out, total, size, other);
+            }
+        } else {
+            // The alone genotypes: 2 (1 - F) pa pb (2 pa pb without
+            // inbreeding); the others; then the sums in list order.
+            alone_probabilities(f + 2 * alone_from, nb_alone, inbreeding_ ? 2.0 * (1.0 - F) : 2.0,
+                                p + alone_from);
+            for (std::size_t t = start; t < end; ++t) {
+                const std::size_t i = by_size_[t];
+                const std::size_t from = others_from_[i];
+                const std::size_t to = from + s_.phenotypes[i].size - alone_[i];
+                const EmGenotype* g = genotypes_.data();
+                for (std::size_t k = from; k < to; ++k) {
+                    p[k] = inbreeding_ ? other_inbred(g[k]) : other(g[k]);
                 }
             }
-            for (std::size_t j = 0; j < size; ++j) {
-                next[j] = f[j];
-                change[j] += std::fabs(f[j] - now[j]);
+            const std::uint32_t* at[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                at[l] = in_order_.data() +
+                        s_.phenotypes[by_size_[start + l < end ? start + l : start]].first;
             }
+            const auto read = [p](std::uint32_t k) { return p[k]; };
+            sum_lanes(at, total, size, read);
         }
-        for (std::size_t j = 0; j < kBlock; ++j) {
-            part[j % 4] += change[j];
+        for (std::size_t l = 0; start + l < end; ++l) {
+            s_.phenotypes[by_size_[start + l]].proba = total[l];
         }
+    }
+
+    // Lane l adds probability(g[l][k]) for k from 0 to size[l] - 1, written
+    // to out[l][k], to total[l]; the sizes decrease.
+    template <class Probability>
+    static void take_lanes(const EmGenotype* const* g, double* const* out, double* total,
+                           const std::size_t* size, Probability probability) {
+        std::size_t k = 0;
+        const auto lanes = [&](auto m, std::size_t end) {
+            for (; k < end; ++k) {
+                for (std::size_t l = 0; l < decltype(m)::value; ++l) {
+                    const double q = probability(g[l][k]);
+                    out[l][k] = q;
+                    total[l] += q;
+                }
+            }
+        };
+        lanes(std::integral_constant<std::size_t, 4>{}, size[3]);
+        lanes(std::integral_constant<std::size_t, 3>{}, size[2]);
+        lanes(std::integral_constant<std::size_t, 2>{}, size[1]);
+        lanes(std::integral_constant<std::size_t, 1>{}, size[0]);
+    }
+
+    // Lane l adds read(at[l][k]) for k from 0 to size[l] - 1 to total[l];
+    // the sizes decrease.
+    template <class Read>
+    static void sum_lanes(const std::uint32_t* const* at, double* total, const std::size_t* size,
+                          Read read) {
+        std::size_t k = 0;
+        const auto lanes = [&](auto m, std::size_t end) {
+            for (; k < end; ++k) {
+                for (std::size_t l = 0; l < decltype(m)::value; ++l) {
+                    total[l] += read(at[l][k]);
+                }
+            }
+        };
+        lanes(std::integral_constant<std::size_t, 4>{}, size[3]);
+        lanes(std::integral_constant<std::size_t, 3>{}, size[2]);
+        lanes(std::integral_constant<std::size_t, 2>{}, size[1]);
+        lanes(std::integral_constant<std::size_t, 1>{}, size[0]);
     }
 
     // The frequencies and identical-by-descent counts to the database's
@@ -644,8 +769,11 @@ class EmIterations {
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    // The genotypes in the iterations' order, by the positions of their
-    // haplotypes in it; per genotype of the list, its position there.
+    // The heterozygous phenotypes in the order in which an iteration takes
+    // them (largest first).
+    std::vector<std::uint32_t> by_size_;
+    // The genotypes laid out for the iterations, by the positions of their
+    // haplotypes; per genotype of the list, its position there.
     std::vector<EmGenotype> genotypes_;
     std::vector<std::uint32_t> in_order_;
     // Per phenotype: its alone genotypes, the position of the first, and
@@ -653,7 +781,9 @@ class EmIterations {
     std::vector<std::size_t> alone_;
     std::vector<std::size_t> alone_from_;
     std::vector<std::size_t> others_from_;
-    std::vector<std::uint32_t> by_size_;       // the heterozygous phenotypes, largest first
+    // The other genotypes of each heterozygous phenotype of two genotypes or
+    // more, where it has any.
+    std::vector<GenotypeRange> summed_genotypes_;
     std::size_t first_summed_ = 0;             // the summed haplotypes from this position on
     std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
     std::vector<std::uint32_t> list_position_; // per position here, the list position
