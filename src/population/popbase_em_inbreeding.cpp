@@ -234,29 +234,6 @@ EM_WIDEST_VECTORS void take_alone_genotypes(const double* p, std::size_t m, doub
     }
 }
 
-// The genotypes [from, from + size) of phenotype `phenotype`.
-struct GenotypeRange {
-    std::size_t from = 0;
-    std::size_t size = 0;
-    std::size_t phenotype = 0;
-};
-
-// The expected copies n p / total of the genotypes of each range, in place
-// of their probabilities p; n and total are the count and the probability of
-// the range's phenotype.
-EM_WIDEST_VECTORS void expected_copies(const EmPhenotype* phenotypes, const GenotypeRange* ranges,
-                                       std::size_t nb_ranges, double* p) {
-    for (std::size_t r = 0; r < nb_ranges; ++r) {
-        const EmPhenotype& ph = phenotypes[ranges[r].phenotype];
-        const double n = ph.count;
-        const double total = ph.proba;
-        double* w = p + ranges[r].from;
-        for (std::size_t j = 0; j < ranges[r].size; ++j) {
-            w[j] = n * w[j] / total;
-        }
-    }
-}
-
 // The M-step of m summed haplotypes: the sum next[h] of each, less its
 // identical-by-descent count ibd[h] (ibd null: none), divided by the
 // divisor, replaces it; the changes from now[h] are added to change[0] to
@@ -415,8 +392,6 @@ class EmIterations {
                 }
             }
         }
-        expected_copies(s_.phenotypes.data(), summed_genotypes_.data(), summed_genotypes_.size(),
-                        proba_.data());
         for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
             const EmPhenotype& ph = s_.phenotypes[i];
             const double n = ph.count;
@@ -428,10 +403,17 @@ class EmIterations {
                 next[g->first] += n;
             } else {
                 const std::size_t m = ph.size - alone_[i];
-                const double* w = proba_.data() + others_from_[i];
-                for (std::size_t j = 0; j < m; ++j) {
-                    next[g[j].second] += w[j];
-                    next[g[j].first] += w[j];
+                const double* p = proba_.data() + others_from_[i];
+                double w[kSideBySide];
+                for (std::size_t start = 0; start < m; start += kSideBySide) {
+                    const std::size_t size = std::min(kSideBySide, m - start);
+                    for (std::size_t j = 0; j < size; ++j) {
+                        w[j] = n * p[start + j] / ph.proba;
+                    }
+                    for (std::size_t j = 0; j < size; ++j) {
+                        next[g[start + j].second] += w[j];
+                        next[g[start + j].first] += w[j];
+                    }
                 }
             }
         }
@@ -586,12 +568,6 @@ class EmIterations {
                    "an alone genotype's haplotypes are not its own");
         }
         first_summed_ = 2 * nb_alone;
-        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
-            const EmPhenotype& ph = s_.phenotypes[i];
-            if (!ph.homozygote && ph.size >= 2 && ph.size > alone_[i]) {
-                summed_genotypes_.push_back(GenotypeRange{others_from_[i], ph.size - alone_[i], i});
-            }
-        }
         for (std::size_t k = 0; k < nb_haplotypes; ++k) {
             (void)number(k);
         }
@@ -781,9 +757,6 @@ class EmIterations {
     std::vector<std::size_t> alone_;
     std::vector<std::size_t> alone_from_;
     std::vector<std::size_t> others_from_;
-    // The other genotypes of each heterozygous phenotype of two genotypes or
-    // more, where it has any.
-    std::vector<GenotypeRange> summed_genotypes_;
     std::size_t first_summed_ = 0;             // the summed haplotypes from this position on
     std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
     std::vector<std::uint32_t> list_position_; // per position here, the list position
