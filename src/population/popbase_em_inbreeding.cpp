@@ -200,13 +200,15 @@ EM_WIDEST_VECTORS void alone_probabilities(const double* f, std::size_t m, doubl
 
 // The M-step of m alone genotypes of one phenotype (count n, probability
 // total), genotype j of probability p[j] and of the haplotypes 2j and 2j + 1
-// of `now` and `next`: both take the new frequency (0 + n p[j] / total) /
+// of `now` and `next`: both take the new frequency q = (0 + n p[j] / total) /
 // divisor. The changes from `now` are added to change[0] to
 // change[kSideBySide - 1] (first haplotypes, per place in a block of
-// genotypes) and the kSideBySide after them (second haplotypes).
-EM_WIDEST_VECTORS void take_alone_genotypes(const double* p, std::size_t m, double n, double total,
+// genotypes) and the kSideBySide after them (second haplotypes). With
+// `ahead`, p[j] becomes the genotype's probability 2 q q under the new
+// frequencies without inbreeding.
+EM_WIDEST_VECTORS void take_alone_genotypes(double* p, std::size_t m, double n, double total,
                                             double divisor, const double* now, double* next,
-                                            double* change) {
+                                            double* change, bool ahead) {
     double first_change[kSideBySide];
     double second_change[kSideBySide];
     for (std::size_t j = 0; j < kSideBySide; ++j) {
@@ -218,6 +220,11 @@ EM_WIDEST_VECTORS void take_alone_genotypes(const double* p, std::size_t m, doub
         const std::size_t size = std::min(kSideBySide, m - start);
         for (std::size_t j = 0; j < size; ++j) {
             q[j] = (0.0 + n * p[start + j] / total) / divisor;
+        }
+        if (ahead) {
+            for (std::size_t j = 0; j < size; ++j) {
+                p[start + j] = 2.0 * q[j] * q[j];
+            }
         }
         double* to = next + 2 * start;
         const double* from = now + 2 * start;
@@ -334,6 +341,7 @@ class EmIterations {
         for (std::size_t h = 0; h < current_.size(); ++h) {
             current_[h] = in_list_order_[list_position_[h]];
         }
+        alone_ahead_ = false;
         return smallest;
     }
 
@@ -388,7 +396,7 @@ class EmIterations {
                     const EmPhenotype& ph = s_.phenotypes[i];
                     take_alone_genotypes(proba_.data() + from, alone_[i], ph.count, ph.proba,
                                          divisor, current_.data() + 2 * from, next + 2 * from,
-                                         alone_change);
+                                         alone_change, !inbreeding_);
                 }
             }
         }
@@ -444,6 +452,7 @@ class EmIterations {
         current_.swap(next_);
         last_f_ = F;
         iterated_ = true;
+        alone_ahead_ = !inbreeding_;
         return below;
     }
 
@@ -457,7 +466,10 @@ class EmIterations {
     void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
 
     // Sets the current frequencies.
-    void set_frequencies(const std::vector<double>& f) { current_ = f; }
+    void set_frequencies(const std::vector<double>& f) {
+        current_ = f;
+        alone_ahead_ = false;
+    }
 
   private:
     // The alone genotypes, the order in which an iteration takes the
@@ -634,8 +646,10 @@ class EmIterations {
         } else {
             // The alone genotypes: 2 (1 - F) pa pb (2 pa pb without
             // inbreeding); the others; then the sums in list order.
-            alone_probabilities(f + 2 * alone_from, nb_alone, inbreeding_ ? 2.0 * (1.0 - F) : 2.0,
-                                p + alone_from);
+            if (!alone_ahead_) {
+                alone_probabilities(f + 2 * alone_from, nb_alone,
+                                    inbreeding_ ? 2.0 * (1.0 - F) : 2.0, p + alone_from);
+            }
             for (std::size_t t = start; t < end; ++t) {
                 const std::size_t i = by_size_[t];
                 const std::size_t from = others_from_[i];
@@ -714,6 +728,7 @@ class EmIterations {
         }
         // The genotypes' probabilities in list order, in the room of proba_.
         double* p_genotype = proba_.data();
+        alone_ahead_ = false;
         for (EmPhenotype& ph : s_.phenotypes) {
             const std::uint32_t* at = in_order_.data() + ph.first;
             std::fill(p_genotype, p_genotype + ph.size, 0.0);
@@ -762,6 +777,9 @@ class EmIterations {
     std::vector<std::uint32_t> list_position_; // per position here, the list position
     std::vector<double> in_list_order_;        // room for the frequencies in list order
     std::vector<double> proba_;                // per genotype, its probability
+    // The alone genotypes' probabilities under the current frequencies are
+    // in proba_ (taken with the frequencies, without inbreeding).
+    bool alone_ahead_ = false;
     double last_f_ = 0.0;                      // the F of the last iteration
     bool iterated_ = false;                    // an iteration has run
 };
