@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "population/inbreeding_secant.h"
 #include "population/plain_em.h"
 #include "population/popbase.h"
 #include "runenv/settings.h"
@@ -495,6 +496,131 @@ TEST(EmInbreeding, OwnAndSharedHaplotypesGiveAFixedPointOfTheMap) {
         } else {
             EXPECT_GT(F, 0.0); // the homozygotes outnumber what F = 0 expects
         }
+    }
+}
+
+// Starts of a few iterations, against the map worked out above from the
+// same starts: a start's weights 1 + 1000 u are drawn for the haplotypes in
+// list order, then F = u / 3 when it is estimated; with the
+// Hardy-Weinberg-disequilibrium form, each iteration first solves F by
+// secant steps over the homozygotes' haplotypes in list order. Of two
+// starts, the one whose last E-step gave the larger likelihood is kept. The
+// sample mixes a small heterozygote listed first, individuals heterozygous
+// at six and at five loci with alleles of their own (32 and 16 genotypes
+// whose haplotypes are their own, but for two of the 32 whose haplotypes a
+// once-heterozygous individual shares), one at four loci (8 such
+// genotypes), smaller heterozygotes and homozygotes.
+TEST(EmInbreeding, StartsFollowTheMapFromTheirDrawnFrequencies) {
+    const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    constexpr int kLoci = 6;
+    AlleleNames loci(kLoci, std::vector<const char*>(names, names + 8));
+    std::vector<Individual> sample;
+    std::vector<IndexedIndividual> indexed;
+    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
+        Individual ind;
+        for (int l = 0; l < kLoci; ++l) {
+            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
+            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
+        }
+        ind.count = count;
+        sample.push_back(ind);
+        indexed.push_back({x, y, count});
+    };
+    add({0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1}, 2.0);
+    add({2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3}, 1.0);
+    add({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 3.0);
+    add({4, 4, 4, 4, 4, 0}, {5, 5, 5, 5, 5, 0}, 1.0);
+    add({6, 6, 6, 6, 0, 0}, {7, 7, 7, 7, 0, 0}, 1.0);
+    add({2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3}, 1.0);
+    add({0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0}, 1.0);
+    add({1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 2.0);
+    add({0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 1}, 1.0);
+    double individuals = 0.0;
+    std::map<Haplo, double> homozygotes;
+    for (const IndexedIndividual& ind : indexed) {
+        individuals += ind.count;
+        if (ind.first == ind.second) {
+            homozygotes[ind.first] += ind.count;
+        }
+    }
+    constexpr long kSeed = -2468;
+    constexpr int kIterations = 4;
+    const struct {
+        int inbreeding;
+        bool hardy_weinberg_disequilibrium;
+        int starts;
+    } rows[] = {{0, false, 2}, {1, false, 1}, {1, true, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.inbreeding + 2 * row.hardy_weinberg_disequilibrium);
+        EmCase c(loci, sample);
+        c.inbreeding = row.inbreeding;
+        c.starts = row.starts;
+        c.iterations = kIterations;
+        c.epsilon = 0.0; // no iteration converges
+        seed_stream(kSeed);
+        if (row.hardy_weinberg_disequilibrium) {
+            (void)c.pop.calc_ML_hapl_freq_HWD_LD(c.pop.sample_genotypes, c.haplotypes, c.run,
+                                                 c.nb_maxima, c.inbreeding, c.coefficient, 0,
+                                                 row.starts, kIterations, 0.0);
+        } else {
+            (void)c.estimate();
+        }
+        const std::map<Haplo, double> estimate = estimated(c);
+        // The haplotypes in the database's list order.
+        std::vector<Haplo> list;
+        for (int k = 0; k < c.haplotypes.nb_haplotypes(); ++k) {
+            const TPopHaplotype* h = c.haplotypes[k];
+            Haplo key;
+            for (int l = 0; l < h->nb_loci(); ++l) {
+                key.push_back((*c.alleles[l]).get_allele_index((*h)[l]));
+            }
+            list.push_back(key);
+        }
+        const std::size_t draws = list.size() + (row.inbreeding != 0 ? 1 : 0);
+        const std::vector<double> u = record_draws(kSeed, static_cast<int>(draws) * row.starts);
+        std::map<Haplo, double> best;
+        double best_ln_l = -1e300;
+        double best_f = 0.0;
+        for (int start = 0; start < row.starts; ++start) {
+            const double* v = u.data() + static_cast<std::size_t>(start) * draws;
+            double total = 0.0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                total += 1.0 + 1000.0 * v[k];
+            }
+            std::map<Haplo, double> f;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                f[list[k]] = (1.0 + 1000.0 * v[k]) / total;
+            }
+            double F = row.inbreeding != 0 ? v[list.size()] / 3.0 : 0.0;
+            double ln_l = 0.0;
+            for (int iteration = 0; iteration < kIterations; ++iteration) {
+                if (row.hardy_weinberg_disequilibrium) {
+                    std::vector<double> count;
+                    std::vector<double> freq;
+                    double smallest = 1.0;
+                    for (const Haplo& h : list) {
+                        count.push_back(homozygotes.count(h) != 0 ? homozygotes.at(h) : 0.0);
+                        freq.push_back(f.at(h));
+                        smallest = std::min(smallest, f.at(h));
+                    }
+                    F = solve_inbreeding_by_secant(
+                        [&](double x) { return homozygote_sum(count, freq, x); }, individuals, F,
+                        smallest);
+                }
+                ln_l = ln_likelihood(indexed, f); // of the last E-step without inbreeding
+                f = em_step(indexed, f, F, row.inbreeding != 0);
+            }
+            ASSERT_EQ(f.size(), list.size());
+            if (start == 0 || ln_l > best_ln_l) {
+                best = f;
+                best_ln_l = ln_l;
+                best_f = F;
+            }
+        }
+        for (const auto& [h, x] : best) {
+            EXPECT_NEAR(estimate.at(h), x, 1e-12);
+        }
+        EXPECT_NEAR(c.pop.sample_genotypes.inbreeding_coeff(), best_f, 1e-12);
     }
 }
 
