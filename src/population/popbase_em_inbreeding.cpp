@@ -188,27 +188,33 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
 // The genotypes whose new frequencies are taken side by side.
 constexpr std::size_t kSideBySide = 16;
 
-// The probabilities p of m alone genotypes, genotype j of the haplotypes 2j
-// and 2j + 1 of the frequencies f: twice · f[2j] · f[2j + 1], where twice is
-// 2 (1 - F) (2 without inbreeding).
-EM_WIDEST_VECTORS void alone_probabilities(const double* f, std::size_t m, double twice,
-                                           double* p) {
+// The probabilities p of m alone genotypes, genotype j of the haplotypes of
+// frequencies f[2j] and f[2j + 1] (folded: both f[j]): twice · f[2j] ·
+// f[2j + 1], where twice is 2 (1 - F) (2 without inbreeding).
+EM_WIDEST_VECTORS void alone_probabilities(const double* f, bool folded, std::size_t m,
+                                           double twice, double* p) {
+    if (folded) {
+        for (std::size_t j = 0; j < m; ++j) {
+            p[j] = twice * f[j] * f[j];
+        }
+        return;
+    }
     for (std::size_t j = 0; j < m; ++j) {
         p[j] = twice * f[2 * j] * f[2 * j + 1];
     }
 }
 
 // The M-step of m alone genotypes of one phenotype (count n, probability
-// total), genotype j of probability p[j] and of the haplotypes 2j and 2j + 1
-// of `now` and `next`: both take the new frequency q = (0 + n p[j] / total) /
-// divisor. The changes from `now` are added to change[0] to
-// change[kSideBySide - 1] (first haplotypes, per place in a block of
-// genotypes) and the kSideBySide after them (second haplotypes). With
-// `ahead`, p[j] becomes the genotype's probability 2 q q under the new
-// frequencies without inbreeding.
+// total), genotype j of probability p[j]: both its haplotypes take the new
+// frequency q = (0 + n p[j] / total) / divisor, kept once, in next[j]. Their
+// current frequencies are now[2j] and now[2j + 1] (folded: both now[j]); the
+// changes are added to change[0] to change[kSideBySide - 1] (first
+// haplotypes, per place in a block of genotypes) and the kSideBySide after
+// them (second haplotypes). With `ahead`, p[j] becomes the genotype's
+// probability 2 q q under the new frequencies without inbreeding.
 EM_WIDEST_VECTORS void take_alone_genotypes(double* p, std::size_t m, double n, double total,
-                                            double divisor, const double* now, double* next,
-                                            double* change, bool ahead) {
+                                            double divisor, const double* now, bool folded,
+                                            double* next, double* change, bool ahead) {
     double first_change[kSideBySide];
     double second_change[kSideBySide];
     for (std::size_t j = 0; j < kSideBySide; ++j) {
@@ -226,13 +232,22 @@ EM_WIDEST_VECTORS void take_alone_genotypes(double* p, std::size_t m, double n, 
                 p[start + j] = 2.0 * q[j] * q[j];
             }
         }
-        double* to = next + 2 * start;
-        const double* from = now + 2 * start;
         for (std::size_t j = 0; j < size; ++j) {
-            to[2 * j] = q[j];
-            to[2 * j + 1] = q[j];
-            first_change[j] += std::fabs(q[j] - from[2 * j]);
-            second_change[j] += std::fabs(q[j] - from[2 * j + 1]);
+            next[start + j] = q[j];
+        }
+        if (folded) {
+            const double* from = now + start;
+            for (std::size_t j = 0; j < size; ++j) {
+                const double c = std::fabs(q[j] - from[j]);
+                first_change[j] += c;
+                second_change[j] += c;
+            }
+        } else {
+            const double* from = now + 2 * start;
+            for (std::size_t j = 0; j < size; ++j) {
+                first_change[j] += std::fabs(q[j] - from[2 * j]);
+                second_change[j] += std::fabs(q[j] - from[2 * j + 1]);
+            }
         }
     }
     for (std::size_t j = 0; j < kSideBySide; ++j) {
@@ -323,10 +338,14 @@ class EmIterations {
 
     // The current frequencies in the iterations' order (what set_frequencies
     // takes back).
-    const std::vector<double>& freq() const { return current_; }
+    const std::vector<double>& freq() {
+        unfold(current_, folded_current_);
+        return current_;
+    }
 
     // The current frequencies in list order.
     const std::vector<double>& freq_in_list_order() {
+        unfold(current_, folded_current_);
         for (std::size_t h = 0; h < current_.size(); ++h) {
             in_list_order_[list_position_[h]] = current_[h];
         }
@@ -341,6 +360,7 @@ class EmIterations {
         for (std::size_t h = 0; h < current_.size(); ++h) {
             current_[h] = in_list_order_[list_position_[h]];
         }
+        folded_current_ = false;
         alone_ahead_ = false;
         return smallest;
     }
@@ -395,8 +415,9 @@ class EmIterations {
                 if (alone_[i] > 0) {
                     const EmPhenotype& ph = s_.phenotypes[i];
                     take_alone_genotypes(proba_.data() + from, alone_[i], ph.count, ph.proba,
-                                         divisor, current_.data() + 2 * from, next + 2 * from,
-                                         alone_change, !inbreeding_);
+                                         divisor,
+                                         current_.data() + (folded_current_ ? from : 2 * from),
+                                         folded_current_, next + from, alone_change, !inbreeding_);
                 }
             }
         }
@@ -445,11 +466,13 @@ class EmIterations {
             double change = 0.0;
             for (std::size_t k = 0; k < n; ++k) {
                 const std::size_t h = position_[k];
-                change += std::fabs(next_[h] - current_[h]);
+                change += std::fabs(value(next_, true, h) - value(current_, folded_current_, h));
             }
             below = change < epsilon;
         }
         current_.swap(next_);
+        folded_next_ = folded_current_;
+        folded_current_ = true;
         last_f_ = F;
         iterated_ = true;
         alone_ahead_ = !inbreeding_;
@@ -459,19 +482,45 @@ class EmIterations {
     // Hands the frequencies and identical-by-descent counts to the
     // databases, with the genotype and phenotype probabilities of the
     // current frequencies under F.
-    void write_back(double F) { write_back_with(&current_, F); }
+    void write_back(double F) {
+        unfold(current_, folded_current_);
+        write_back_with(&current_, F);
+    }
 
     // The same after a stop: the probabilities are those of the last
     // iteration (all 0 before any).
-    void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
+    void write_back_after_stop() {
+        unfold(current_, folded_current_);
+        unfold(next_, folded_next_);
+        write_back_with(iterated_ ? &next_ : nullptr, last_f_);
+    }
 
     // Sets the current frequencies.
     void set_frequencies(const std::vector<double>& f) {
         current_ = f;
+        folded_current_ = false;
         alone_ahead_ = false;
     }
 
   private:
+    // The frequency of haplotype h in f, folded or not (see folded_current_).
+    double value(const std::vector<double>& f, bool folded, std::size_t h) const {
+        return folded && h < first_summed_ ? f[h / 2] : f[h];
+    }
+
+    // Unfolds f when it is folded: each alone genotype's frequency goes to
+    // both its haplotypes.
+    void unfold(std::vector<double>& f, bool& folded) const {
+        if (!folded) {
+            return;
+        }
+        for (std::size_t j = first_summed_ / 2; j-- > 0;) {
+            f[2 * j + 1] = f[j];
+            f[2 * j] = f[j];
+        }
+        folded = false;
+    }
+
     // The alone genotypes, the order in which an iteration takes the
     // phenotypes, the layout of the genotypes and the numbering of the
     // haplotypes (see the class), and room for the probabilities of every
@@ -647,8 +696,9 @@ class EmIterations {
             // The alone genotypes: 2 (1 - F) pa pb (2 pa pb without
             // inbreeding); the others; then the sums in list order.
             if (!alone_ahead_) {
-                alone_probabilities(f + 2 * alone_from, nb_alone,
-                                    inbreeding_ ? 2.0 * (1.0 - F) : 2.0, p + alone_from);
+                alone_probabilities(f + (folded_current_ ? alone_from : 2 * alone_from),
+                                    folded_current_, nb_alone, inbreeding_ ? 2.0 * (1.0 - F) : 2.0,
+                                    p + alone_from);
             }
             for (std::size_t t = start; t < end; ++t) {
                 const std::size_t i = by_size_[t];
@@ -780,8 +830,14 @@ class EmIterations {
     // The alone genotypes' probabilities under the current frequencies are
     // in proba_ (taken with the frequencies, without inbreeding).
     bool alone_ahead_ = false;
-    double last_f_ = 0.0;                      // the F of the last iteration
-    bool iterated_ = false;                    // an iteration has run
+    // The two haplotypes of an alone genotype take the same new frequency:
+    // after an iteration it is kept once (folded), for alone genotype j at
+    // position j, in the new frequencies. Whether the current ones and the
+    // frequencies the last iteration read (in next_) are so kept.
+    bool folded_current_ = false;
+    bool folded_next_ = false;
+    double last_f_ = 0.0;   // the F of the last iteration
+    bool iterated_ = false; // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
