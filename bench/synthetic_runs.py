@@ -27,8 +27,24 @@ Cases (name: what it runs):
   em_11, em_14, em_17
                   unphased standard data, 100 individuals, 11, 14 or 17 loci:
                   one-pass EM with 20 random starts
+  em_1000_8, em_1000_11, em_10k_8
+                  the same with 1,000 individuals at 8 or 11 loci, and 10,000
+                  individuals at 8 loci
+  em_hla          218 unphased individuals at 3 loci of 24, 31 and 38 alleles
+                  (common haplotypes and alleles of unequal frequencies, as at
+                  HLA loci): one-pass EM with 100 random starts
+  em_founders_14  100 unphased individuals at 14 loci of 4 alleles, each gamete
+                  made of two of 12 founder haplotypes joined at one crossover:
+                  one-pass EM with 20 random starts
   neutrality      DNA samples of 20 to 400 gene copies with Tajima's D and Fu's Fs
                   (1000 simulations each)
+  neutrality_10k  the same on one sample of 10,000 gene copies (2,853 haplotypes). Target:
+                  no slower, with less peak memory, since the sample's distance matrix is
+                  computed once for the three sections that read it and kept as its lower
+                  triangle. Measured (CPU seconds and peak resident memory, median of three,
+                  the builds started at the same moment on the shared machine): before the
+                  last round of the EM 37.9 s, 94 MB; after it 22.6 s, 94 MB; now 18.7 s,
+                  63 MB
   neutrality_uncovered
                   the same on one sample of 1,200 gene copies with more haplotypes
                   than Fu's Fs can take (its simulations are left out since the
@@ -159,19 +175,65 @@ def gen_pairwise_ind(folder):
         "KeepNullDistrib": 0}))
 
 
-def gen_em(folder, loci):
-    """100 unphased individuals of standard data; locus l has 3 + l % 3 alleles."""
-    rng = random.Random(5620 + loci)
-    out = ["[Profile]", '    Title="Unphased genotypes at %d loci"' % loci, "    NbSamples=1",
-           "    DataType=STANDARD", "    GenotypicData=1", "    GameticPhase=0",
-           "    RecessiveData=0", "    LocusSeparator=WHITESPACE", "    MissingData='?'", "",
-           "[Data]", "    [[Samples]]", '        SampleName="Unphased"', "        SampleSize=100",
-           "        SampleData= {"]
+def gen_em(folder, loci, individuals=100):
+    """Unphased individuals of standard data; locus l has 3 + l % 3 alleles."""
+    rng = random.Random(5620 + loci if individuals == 100 else 5620 + loci + individuals)
+
     # Every allele of a gamete drawn on its own, uniformly among the
     # locus's alleles.
+    def gamete():
+        return [rng.randrange(3 + l % 3) for l in range(loci)]
+
+    write_em(folder, "Unphased genotypes at %d loci" % loci, loci, individuals, gamete, 20)
+
+
+def gen_em_hla(folder):
+    """218 individuals at 3 loci of many alleles: half the gametes are one of 40
+    common haplotypes, the others take each allele on its own; allele k of a
+    locus weighs 0.9^k."""
+    rng = random.Random(5625)
+    alleles = [24, 31, 38]
+
+    def allele(l):
+        return rng.choices(range(alleles[l]), weights=[0.9 ** k for k in range(alleles[l])])[0]
+
+    common = [[allele(l) for l in range(3)] for _ in range(40)]
+
+    def gamete():
+        if rng.random() < 0.5:
+            return list(rng.choices(common, weights=[0.92 ** k for k in range(40)])[0])
+        return [allele(l) for l in range(3)]
+
+    write_em(folder, "Unphased genotypes at 3 loci of many alleles", 3, 218, gamete, 100)
+
+
+def gen_em_founders(folder, loci=14, founders=12):
+    """100 individuals at loci of 4 alleles; a gamete is the start of one founder
+    haplotype and the end of another, joined at one crossover."""
+    rng = random.Random(5626)
+    bases = [[rng.randrange(4) for _ in range(loci)] for _ in range(founders)]
+
+    def gamete():
+        a, b = rng.choice(bases), rng.choice(bases)
+        cut = rng.randrange(1, loci)
+        return a[:cut] + b[cut:]
+
+    write_em(folder, "Unphased genotypes of founder haplotypes at %d loci" % loci, loci, 100,
+             gamete, 20)
+
+
+def write_em(folder, title, loci, individuals, gamete, starts):
+    """One sample of unphased standard data, the gametes drawn by `gamete`
+    (allele numbers from 0), estimated by the one-pass EM from `starts`
+    random starts."""
+    out = ["[Profile]", '    Title="%s"' % title, "    NbSamples=1",
+           "    DataType=STANDARD", "    GenotypicData=1", "    GameticPhase=0",
+           "    RecessiveData=0", "    LocusSeparator=WHITESPACE", "    MissingData='?'", "",
+           "[Data]", "    [[Samples]]", '        SampleName="Unphased"',
+           "        SampleSize=%d" % individuals, "        SampleData= {"]
     genotypes = []
-    for i in range(100):
-        rows = [[rng.randrange(3 + l % 3) for l in range(loci)] for _ in range(2)]
+    for i in range(individuals):
+        rows = [gamete(), gamete()]
         genotypes.append(rows)
         out.append("            ind%03d 1 %s" % (i + 1, " ".join("L%d_%d" % (l + 1, x + 1)
                                                            for l, x in enumerate(rows[0]))))
@@ -187,7 +249,8 @@ def gen_em(folder, loci):
             f.write("\n")
     write(folder, "run.vxs", settings_text({
         "TaskNumber": 8, "LocByLocAMOVA": 0, "HaplAMOVA": 0, "PrintDistanceMatrix": 0,
-        "ComputeAllHaplotypesEM": 1, "InitialConditionsEM": 20, "MaximumNumOfIterationsEM": 1000,
+        "ComputeAllHaplotypesEM": 1, "InitialConditionsEM": starts,
+        "MaximumNumOfIterationsEM": 1000,
         "EMUseZipper": 0, "EMEstimateInbreedingCoeff": 0, "NumBootstrapReplicatesEM": 0,
         "ComputeAllSubHaplotypesEM": 0, "KeepNullDistrib": 0}))
 
@@ -231,8 +294,14 @@ CASES = {
     "em_11": lambda d: gen_em(d, 11),
     "em_14": lambda d: gen_em(d, 14),
     "em_17": lambda d: gen_em(d, 17),
+    "em_1000_8": lambda d: gen_em(d, 8, 1000),
+    "em_1000_11": lambda d: gen_em(d, 11, 1000),
+    "em_10k_8": lambda d: gen_em(d, 8, 10000),
+    "em_hla": gen_em_hla,
+    "em_founders_14": gen_em_founders,
     "neutrality": lambda d: gen_neutrality(d, [(20, 0.002), (60, 0.004), (150, 0.006),
                                                 (400, 0.01)]),
+    "neutrality_10k": lambda d: gen_neutrality(d, [(10000, 0.006)]),
     "neutrality_uncovered": lambda d: gen_neutrality(d, [(1200, 0.03)]),
     "grouping_20": lambda d: gen_grouping(d, 20),
     "grouping_100": lambda d: gen_grouping(d, 100),
@@ -300,9 +369,10 @@ VOLATILE = [
 
 
 def skipped(name):
-    """Input files, page files and varnex.ini (which names the build folder)."""
+    """Input files, page files, varnex.ini (which names the build folder) and the empty
+    lock file a run holds on its folder."""
     return name in PAGE_FILES or name.endswith((".vxp", ".vxs", ".geo")) or name in (
-        "batch.txt", "genotypes.txt", "varnex.ini")
+        "batch.txt", "genotypes.txt", "varnex.ini", ".varnex_run_lock")
 
 
 def printed_files(folder):

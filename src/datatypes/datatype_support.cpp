@@ -144,6 +144,7 @@ void new_distance_matrix(PopGenetics& sample, int n, const char* place) {
     sample._distMat.reset();
     try {
         sample._distMat = std::make_unique<RectMat>(n, sample._distMatStorage);
+        ++sample._distMatMade;
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
     }

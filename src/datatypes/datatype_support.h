@@ -289,8 +289,9 @@ int fill_rows(RectMat& m, int n, settings* run, BeginRow&& begin_row, Pair&& pai
 // The pairs of a DNA or RFLP matrix: the sample's bound _distanceFunction
 // on every pair of sequences i > j; a refused pair is ERROR 136 from
 // `pair_place` and ends the fill. Cell (i, j) takes the distance times
-// `scale`, cell (j, i) the square root of its variance times `scale` (0
-// for a negative variance when `sd_sign_test` is set).
+// `scale`, and cell (j, i) of a matrix stored in full the square root of its
+// variance times `scale` (0 for a negative variance when `sd_sign_test` is
+// set).
 template <class Sample>
 int fill_sequence_matrix(Sample& sample, settings* run, double scale, const char* pair_place,
                          bool sd_sign_test) {
@@ -301,6 +302,7 @@ int fill_sequence_matrix(Sample& sample, settings* run, double scale, const char
         seqs.push_back(sequence_of(*entry).c_str());
     }
     RectMat& m = *sample._distMat;
+    const bool upper = m.storage() == MatrixStorage::full;
     const auto distance = sample._distanceFunction;
     return fill_rows(
         m, n, run, [](int) { return true; },
@@ -316,8 +318,10 @@ int fill_sequence_matrix(Sample& sample, settings* run, double scale, const char
                 sample._maxMismatch = truncated_distance(d);
             }
             m(i, j) = d;
-            const double variance = sample._pairVariance;
-            m(j, i) = !sd_sign_test || variance >= 0.0 ? std::sqrt(variance) * scale : 0.0;
+            if (upper) {
+                const double variance = sample._pairVariance;
+                m(j, i) = !sd_sign_test || variance >= 0.0 ? std::sqrt(variance) * scale : 0.0;
+            }
             return true;
         });
 }

@@ -4,7 +4,18 @@
 
 HaplotypicDriver::HaplotypicDriver(PopGenetics& sample, settings& run, const SectionTexts& texts,
                                    const SectionRules& rules, const NeutralityTraits& neutrality)
-    : SectionRunner(sample, run, texts, rules), neutrality_(neutrality) {}
+    : SectionRunner(sample, run, texts, rules), neutrality_(neutrality),
+      storage_before_(sample._distMatStorage) {
+    // Only the printed matrix shows the standard deviations above the
+    // diagonal; without it the sample keeps the lower triangle.
+    if (run.PrintHaplDistMat == 0) {
+        sample._distMatStorage = MatrixStorage::lower_triangle;
+    }
+}
+
+HaplotypicDriver::~HaplotypicDriver() {
+    sample_._distMatStorage = storage_before_;
+}
 
 int HaplotypicDriver::mismatch_distances() {
     mismatch_distance_settings();

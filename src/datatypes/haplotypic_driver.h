@@ -85,6 +85,9 @@ class HaplotypicDriver : public SectionRunner {
   protected:
     HaplotypicDriver(PopGenetics& sample, settings& run, const SectionTexts& texts,
                      const SectionRules& rules, const NeutralityTraits& neutrality);
+    ~HaplotypicDriver() override;
+    HaplotypicDriver(const HaplotypicDriver&) = delete;
+    HaplotypicDriver& operator=(const HaplotypicDriver&) = delete;
 
     // ---- What the data type gives ----
     // The distances of the mismatch distribution and of the distance-matrix
@@ -138,4 +141,7 @@ class HaplotypicDriver : public SectionRunner {
                                 SimulationTally& tally);
 
     const NeutralityTraits& neutrality_;
+    // The storage the sample's matrix had before the driver, given back at
+    // its end.
+    MatrixStorage storage_before_;
 };

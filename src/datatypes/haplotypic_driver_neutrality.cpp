@@ -44,6 +44,8 @@ std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(Haplo_DB& defini
     (void)x->check_data();
     (void)x->evaluate_polymorphism(run_);
     simulated_weights(*x);
+    // Nothing reads the standard deviations of a simulated sample's matrix.
+    x->_distMatStorage = MatrixStorage::lower_triangle;
     (void)x->compute_distance_matrix(nullptr, &run_, 0);
     molecular_diversity_of(*x);
     return x;

@@ -32,6 +32,7 @@ PopulDNA::~PopulDNA() {
 
 PopulDNA& PopulDNA::operator=(Population const& sample) {
     Population::operator=(sample);
+    forget_matrix_recipe();
     return *this;
 }
 
@@ -58,6 +59,7 @@ void PopulDNA::initialize_DNA() {
     _gammaA = 0.0;
     _distanceMethod = PAIRWISE_DIFFERENCE;
     _distanceFunction = nullptr;
+    forget_matrix_recipe();
 }
 
 void PopulDNA::release_site_flags() {
@@ -68,11 +70,13 @@ void PopulDNA::release_site_flags() {
 }
 
 int PopulDNA::check_data() {
+    forget_matrix_recipe();
     return check_haplotype_list(*this, {CHECK_DATA_PLACE, CHECK_DATA_PLACE, WARNING, true,
                                         MessageCode::DNA_SEQUENCES_HAVE_DIFFERENT_LENGTHS});
 }
 
 int PopulDNA::evaluate_polymorphism(settings const& run) {
+    forget_matrix_recipe();
     if (evaluated_as_genotypes(*this, run)) {
         return 1;
     }

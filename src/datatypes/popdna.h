@@ -14,7 +14,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "foundation/containers.h"
@@ -83,10 +85,12 @@ class PopulDNA : public PopGenetics {
     // (sample size and, for phased genotypes, haplotype count corrected).
     int check_data() override;
     // The nucleotide distance of _distanceMethod between every pair of
-    // haplotypes: distance below the diagonal, its s.d. above; per-site
-    // distances scaled by the usable sites when scaleByLoci is set. 1 when
-    // complete; 0 after ERROR 108 or 136, or on a stop request. `out` is
-    // not written.
+    // haplotypes: distance below the diagonal, its s.d. above (in a matrix
+    // stored in full); per-site distances scaled by the usable sites when
+    // scaleByLoci is set. A matrix that this sample computed last for the
+    // same distances (method, gamma, weights, scale, storage, and the same
+    // sites and haplotypes) is kept as it is. 1 when complete; 0 after
+    // ERROR 108 or 136, or on a stop request. `out` is not written.
     int compute_distance_matrix(std::fstream* out, settings* run, int scaleByLoci) override;
     // Usable and polymorphic sites: the genotype comparison for unphased
     // genotypes, else the reference haplotype and the site comparison. 1;
@@ -199,5 +203,33 @@ class PopulDNA : public PopGenetics {
     std::vector<int> _otherSubstSiteFlags;
 
   private:
+    // What a distance matrix is computed from, besides the sites and
+    // haplotypes: the method (pairwise differences for every number outside
+    // 1 to 6), gamma, the three weights and the scale. The deletion weight
+    // is 0 when no two states at the usable sites differ by an indel, since
+    // it then weighs no pair.
+    struct MatrixRecipe {
+        int method = PAIRWISE_DIFFERENCE;
+        double gamma = 0.0;
+        double transition = 0.0;
+        double transversion = 0.0;
+        double deletion = 0.0;
+        double scale = 1.0;
+        bool operator==(const MatrixRecipe&) const = default;
+    };
+    MatrixRecipe recipe_of(double scale) const;
+    // True when two of the states found at the usable sites (the missing
+    // data state counted among them) compare as an indel.
+    bool indels_compared() const;
+    // Forgets the recipe of the matrix in place, whose sites or haplotypes
+    // may change.
+    void forget_matrix_recipe() { _matrixRecipe.reset(); }
     void release_site_flags();
+
+    // The recipe of the last matrix this sample computed to its end, the
+    // count of matrices made (_distMatMade) that it was, and its largest
+    // distance; the matrix in place is that one while the count is unchanged.
+    std::optional<MatrixRecipe> _matrixRecipe;
+    std::uint64_t _matrixMade = 0;
+    int _matrixMaxMismatch = 0;
 };

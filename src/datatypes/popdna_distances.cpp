@@ -1,7 +1,10 @@
 // The matrix of distances between the haplotypes of a DNA sample, and its
 // two uncorrected distances: the weighted number of pairwise differences
 // and the proportion of differences.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "datatypes/datatype_support.h"
@@ -49,11 +52,70 @@ int PopulDNA::compute_distance_matrix(std::fstream* /*out*/, settings* run, int 
     }
 
     const int n = haplo_entries.GetItemsInContainer();
+    const MatrixRecipe recipe = recipe_of(scale);
+    if (_distMat != nullptr && _matrixRecipe == recipe && _matrixMade == _distMatMade &&
+        _distMat->conventional_fst() == 0 && _distMat->storage() == _distMatStorage &&
+        _distMat->nb_rows() == n) {
+        // The matrix in place holds these distances: it is kept, with what
+        // its computation left.
+        nb_haplo_entries = n;
+        _maxMismatch = _matrixMaxMismatch;
+        return 1;
+    }
+    forget_matrix_recipe();
     new_distance_matrix(*this, n, MATRIX_PLACE);
     if (sequence_of(*haplo_entries[0]).is_null() != 0) {
         return 1;
     }
-    return fill_sequence_matrix(*this, run, scale, MATRIX_PAIR_PLACE, true);
+    const int done = fill_sequence_matrix(*this, run, scale, MATRIX_PAIR_PLACE, true);
+    if (done != 0) {
+        _matrixRecipe = recipe;
+        _matrixMade = _distMatMade;
+        _matrixMaxMismatch = _maxMismatch;
+    }
+    return done;
+}
+
+PopulDNA::MatrixRecipe PopulDNA::recipe_of(double scale) const {
+    MatrixRecipe r;
+    r.method = _distanceMethod >= PAIRWISE_DIFFERENCE && _distanceMethod <= TAMURA_NEI
+                   ? _distanceMethod
+                   : PAIRWISE_DIFFERENCE;
+    r.gamma = _gammaA;
+    r.transition = _transitionWeight;
+    r.transversion = _transversionWeight;
+    r.deletion = indels_compared() ? _deletionWeight : 0.0;
+    r.scale = scale;
+    return r;
+}
+
+bool PopulDNA::indels_compared() const {
+    std::array<bool, 256> seen{};
+    seen[static_cast<unsigned char>(sample_profile.MissingData)] = true;
+    for (const PHaploDef* entry : haplo_entries) {
+        const char* s = sequence_of(*entry).c_str();
+        const std::size_t length = s != nullptr ? std::strlen(s) : 0;
+        if (_useSite.empty()) {
+            for (std::size_t i = 0; i < length; ++i) {
+                seen[static_cast<unsigned char>(s[i])] = true;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < std::min(length, _useSite.size()); ++i) {
+            if (_useSite[i] != 0) {
+                seen[static_cast<unsigned char>(s[i])] = true;
+            }
+        }
+    }
+    for (std::size_t a = 0; a < seen.size(); ++a) {
+        for (std::size_t b = 0; seen[a] && b < seen.size(); ++b) {
+            if (seen[b] && a != b &&
+                nucleotide_difference(static_cast<char>(a), static_cast<char>(b)) == INDEL) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 namespace {

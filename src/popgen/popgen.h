@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
@@ -599,6 +600,9 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // where the distance has them), or only its lower triangle, as the
     // pooled sample of the project's distance matrix builds it.
     MatrixStorage _distMatStorage = MatrixStorage::full;
+    // The matrices made for this sample so far, never reset: a data type
+    // that keeps its matrix for a later request tells it from a newer one.
+    std::uint64_t _distMatMade = 0;
     TTree _geneTree;                             // owned: genealogy of the simulations
     std::unique_ptr<TGenotSample> _gibbsSampler; // owned; null until a Gibbs estimation
 

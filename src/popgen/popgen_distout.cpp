@@ -142,6 +142,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
     _distMat.reset();
     if (type == FREQUENCY) {
         _distMat = std::make_unique<RectMat>(2, 2);
+        ++_distMatMade;
         _distMat->set_conventional_fst(1);
         return 1;
     }
@@ -153,6 +154,7 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
     assert(n <= haplo_entries.GetItemsInContainer() && "the recorded count covers the list");
     try {
         _distMat = std::make_unique<RectMat>(n, _distMatStorage);
+        ++_distMatMade;
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, CONVENTIONAL_FST_PLACE, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,29 +48,16 @@ struct EmPhenotype {
     double proba = 0.0;
 };
 
-// A genotype's two sides, one per haplotype: the haplotype's position in the
-// haplotype list in the low bits, and above them what an iteration does
-// there (set by the iterations). The expected gene copies of a haplotype
-// are added in a fixed order (the phenotypes in list order, in each the
-// genotypes in list order and in each the second haplotype before the
-// first; a homozygous phenotype adds to the first haplotype of its first
-// genotype only), and a haplotype's new frequency follows from their sum.
-// The first addition to the haplotype in that order: its sum starts from 0.
-constexpr std::uint32_t kFirstAddition = 1U << 31;
-// The last addition, after which no phenotype reads the haplotype's current
-// frequency: the new frequency is taken at once.
-constexpr std::uint32_t kLastAddition = 1U << 30;
-// A haplotype of a homozygous phenotype under inbreeding: its
-// identical-by-descent count is taken off its sum.
-constexpr std::uint32_t kIdenticalByDescent = 1U << 29;
-constexpr std::uint32_t kPosition = kIdenticalByDescent - 1;
+// The most haplotypes a genotype's positions can number.
+constexpr std::uint32_t kMostHaplotypes = 0xFFFFFFFFU;
 
+// A genotype: the positions of its two haplotypes in the haplotype list.
 struct EmGenotype {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
 
-    std::size_t first_haplotype() const { return first & kPosition; }
-    std::size_t second_haplotype() const { return second & kPosition; }
+    std::size_t first_haplotype() const { return first; }
+    std::size_t second_haplotype() const { return second; }
 };
 
 // The phenotypes (those with genotypes), genotypes and haplotypes of one
@@ -92,7 +80,7 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
     EmSample s;
     try {
         const int nb_haplotypes = haplo.nb_haplotypes();
-        if (static_cast<std::uint32_t>(nb_haplotypes) > kPosition) {
+        if (static_cast<std::uint64_t>(nb_haplotypes) > kMostHaplotypes) {
             throw std::bad_alloc(); // more haplotypes than the iterations can number
         }
         s.haplotypes.reserve(static_cast<std::size_t>(nb_haplotypes));
@@ -185,41 +173,196 @@ double ln_likelihood_of(const std::vector<EmPhenotype>& phenotypes) {
     return sum;
 }
 
+// The loops of an iteration that run over long arrays, built (with the GNU
+// compiler on x86-64) for the widest vectors the processor offers, picked
+// when the program starts. Every width gives the same numbers: each
+// operation is rounded on its own (no product is fused with a sum), and a
+// quotient is the correctly rounded one at every width.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define EM_WIDEST_VECTORS                                                                          \
+    [[gnu::target_clones("avx512f", "avx", "default"), gnu::optimize("fp-contract=off")]]
+#else
+#define EM_WIDEST_VECTORS
+#endif
+
+// The genotypes whose new frequencies are taken side by side.
+constexpr std::size_t kSideBySide = 16;
+
+// The probabilities p of m alone genotypes, genotype j of the haplotypes of
+// frequencies f[2j] and f[2j + 1] (folded: both f[j]): twice · f[2j] ·
+// f[2j + 1], where twice is 2 (1 - F) (2 without inbreeding).
+EM_WIDEST_VECTORS void alone_probabilities(const double* f, bool folded, std::size_t m,
+                                           double twice, double* p) {
+    if (folded) {
+        for (std::size_t j = 0; j < m; ++j) {
+            p[j] = twice * f[j] * f[j];
+        }
+        return;
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+        p[j] = twice * f[2 * j] * f[2 * j + 1];
+    }
+}
+
+// The M-step of m alone genotypes of one phenotype (count n, probability
+// total), genotype j of probability p[j]: both its haplotypes take the new
+// frequency q = (0 + n p[j] / total) / divisor, kept once, in next[j]. Their
+// current frequencies are now[2j] and now[2j + 1] (folded: both now[j]); the
+// changes are added to change[0] to change[kSideBySide - 1] (first
+// haplotypes, per place in a block of genotypes) and the kSideBySide after
+// them (second haplotypes). With `ahead`, p[j] becomes the genotype's
+// probability 2 q q under the new frequencies without inbreeding.
+EM_WIDEST_VECTORS void take_alone_genotypes(double* p, std::size_t m, double n, double total,
+                                            double divisor, const double* now, bool folded,
+                                            double* next, double* change, bool ahead) {
+    double first_change[kSideBySide];
+    double second_change[kSideBySide];
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        first_change[j] = change[j];
+        second_change[j] = change[kSideBySide + j];
+    }
+    double q[kSideBySide];
+    for (std::size_t start = 0; start < m; start += kSideBySide) {
+        const std::size_t size = std::min(kSideBySide, m - start);
+        for (std::size_t j = 0; j < size; ++j) {
+            q[j] = (0.0 + n * p[start + j] / total) / divisor;
+        }
+        if (ahead) {
+            for (std::size_t j = 0; j < size; ++j) {
+                p[start + j] = 2.0 * q[j] * q[j];
+            }
+        }
+        for (std::size_t j = 0; j < size; ++j) {
+            next[start + j] = q[j];
+        }
+        if (folded) {
+            const double* from = now + start;
+            for (std::size_t j = 0; j < size; ++j) {
+                const double c = std::fabs(q[j] - from[j]);
+                first_change[j] += c;
+                second_change[j] += c;
+            }
+        } else {
+            const double* from = now + 2 * start;
+            for (std::size_t j = 0; j < size; ++j) {
+                first_change[j] += std::fabs(q[j] - from[2 * j]);
+                second_change[j] += std::fabs(q[j] - from[2 * j + 1]);
+            }
+        }
+    }
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        change[j] = first_change[j];
+        change[kSideBySide + j] = second_change[j];
+    }
+}
+
+// The M-step of m summed haplotypes: the sum next[h] of each, less its
+// identical-by-descent count ibd[h] (ibd null: none), divided by the
+// divisor, replaces it; the changes from now[h] are added to change[0] to
+// change[3] in turn.
+EM_WIDEST_VECTORS void take_sums(double* next, const double* now, const double* ibd, std::size_t m,
+                                 double divisor, double* change) {
+    double block_change[kSideBySide] = {}; // summed per place in a block
+    double f[kSideBySide];
+    for (std::size_t start = 0; start < m; start += kSideBySide) {
+        const std::size_t size = std::min(kSideBySide, m - start);
+        double* sum = next + start;
+        if (ibd != nullptr) {
+            for (std::size_t j = 0; j < size; ++j) {
+                f[j] = (sum[j] - ibd[start + j]) / divisor;
+            }
+        } else {
+            for (std::size_t j = 0; j < size; ++j) {
+                f[j] = sum[j] / divisor;
+            }
+        }
+        for (std::size_t j = 0; j < size; ++j) {
+            sum[j] = f[j];
+            block_change[j] += std::fabs(f[j] - now[start + j]);
+        }
+    }
+    for (std::size_t j = 0; j < kSideBySide; ++j) {
+        change[j % 4] += block_change[j];
+    }
+}
+
 // The iterations of the estimator on an EmSample: the current frequencies,
-// the new frequencies that an iteration builds (where the expected gene
-// copies of a haplotype shared by several genotypes are summed until its
-// last one) and the identical-by-descent counts, per haplotype in list
-// order.
+// the new frequencies that an iteration builds and the identical-by-descent
+// counts, per haplotype in the iterations' own order, and the genotypes in
+// theirs.
 //
-// An iteration takes each phenotype in turn: the probabilities of its
-// genotypes under the current frequencies, then its expected gene copies,
-// added to the haplotypes' sums in the order above; when a haplotype has
-// received its last addition its new frequency is taken and its change
-// added to the convergence sum. A haplotype of only one genotype (nearly
-// all of them when the phenotypes are heterozygous at many loci) thus takes
-// its new frequency where its expected copies arise, and an iteration reads
-// the current frequencies once and writes the new ones once. The numbers are
-// those of summing every haplotype's copies into an array of zeros, in the
-// same order, and then dividing.
+// The expected gene copies of a haplotype are added in a fixed order (the
+// phenotypes in list order, in each the genotypes in list order and in each
+// the second haplotype before the first; a homozygous phenotype adds to the
+// first haplotype of its first genotype only), and a haplotype's new
+// frequency follows from their sum; a phenotype's probability is the sum of
+// its genotypes' probabilities in list order. Most haplotypes of phenotypes
+// heterozygous at many loci belong to one genotype alone: such a genotype
+// (of a heterozygous phenotype of two genotypes or more, its two haplotypes
+// receiving its copies only and having no identical-by-descent count) is
+// "alone", and its haplotypes take their new frequency (0 + w) / divisor
+// from its expected copies w without a sum. Every other haplotype is summed:
+// its sum is set to 0 before the phenotypes, the copies are added to it
+// without a test, and its new frequency is taken after the last phenotype.
+//
+// An iteration takes the heterozygous phenotypes kLanes at a time, those of
+// like numbers of genotypes together (the largest first): the probabilities
+// of their genotypes, their own probabilities (summed side by side, where
+// one sum alone would wait for each of its additions) and the new
+// frequencies of their alone genotypes' haplotypes, while these phenotypes'
+// frequencies are at hand. Then every phenotype in list order adds the
+// copies of its other genotypes to the sums, and the summed haplotypes take
+// their new frequencies. So that this walks the arrays in sequence, the
+// genotypes are laid out in the order of the phenotypes so taken, the alone
+// genotypes of all before the others, and the haplotypes are numbered in
+// the order in which these genotypes name them, the first haplotype of a
+// genotype before the second: alone genotype j has haplotypes 2j and
+// 2j + 1, and the summed haplotypes follow (those of no genotype last, in
+// list order). Only the order of the additions into one sum, and of the
+// terms of a phenotype's probability, bears on the numbers, and both are
+// kept. What else depends on the list order keeps it: a random start is
+// drawn in list order, and the convergence sum, when it is added exactly,
+// is added in list order.
 class EmIterations {
   public:
-    // The genotypes whose expected copies are divided side by side.
-    static constexpr std::size_t kBlock = 16;
+    // The phenotypes whose probabilities are summed side by side.
+    static constexpr std::size_t kLanes = 4;
 
     // The identical-by-descent counts are kept with inbreeding only.
     EmIterations(EmSample& s, bool inbreeding)
         : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
           next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
         // make_sample refused more haplotypes than a position can number.
-        plan_additions();
+        plan();
     }
 
-    const std::vector<double>& freq() const { return current_; }
+    // The current frequencies in the iterations' order (what set_frequencies
+    // takes back).
+    const std::vector<double>& freq() {
+        unfold(current_, folded_current_);
+        return current_;
+    }
 
-    // Draws a random start (TPopHaploDB::random_start_frequencies) as the
-    // current frequencies; returns the smallest.
+    // The current frequencies in list order.
+    const std::vector<double>& freq_in_list_order() {
+        unfold(current_, folded_current_);
+        for (std::size_t h = 0; h < current_.size(); ++h) {
+            in_list_order_[list_position_[h]] = current_[h];
+        }
+        return in_list_order_;
+    }
+
+    // Draws a random start (TPopHaploDB::random_start_frequencies, in list
+    // order) as the current frequencies; returns the smallest.
     double random_start(int weight_factor) {
-        return TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, current_);
+        const double smallest =
+            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, in_list_order_);
+        for (std::size_t h = 0; h < current_.size(); ++h) {
+            current_[h] = in_list_order_[list_position_[h]];
+        }
+        folded_current_ = false;
+        alone_ahead_ = false;
+        return smallest;
     }
 
     // The expected number of individuals identical by descent, per
@@ -241,10 +384,9 @@ class EmIterations {
         return sum;
     }
 
-    // One iteration: the E-step and the M-step of every phenotype in turn,
-    // so that each phenotype's genotypes are read once; then the new
-    // frequencies become the current ones. True when the summed change of
-    // the frequencies, added in list order, is below epsilon.
+    // One iteration: the E-step and the M-step (see the class); then the
+    // new frequencies become the current ones. True when the summed change
+    // of the frequencies, added in list order, is below epsilon.
     //
     // The change is first summed in four running parts, in the order in
     // which the new frequencies are taken. For n terms of one sign every
@@ -256,29 +398,61 @@ class EmIterations {
     bool iterate(double F, double S, double epsilon) {
         const double divisor = inbreeding_ ? s_.gene_copies - S : s_.gene_copies;
         double part[4] = {0.0, 0.0, 0.0, 0.0};
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+        double alone_change[2 * kSideBySide] = {};
+        double* next = next_.data();
+        std::fill(next_.begin() + static_cast<std::ptrdiff_t>(first_summed_), next_.end(), 0.0);
+        for (const std::size_t i : s_.homozygotes) {
             EmPhenotype& ph = s_.phenotypes[i];
-            const EmGenotype* g = s_.genotypes.data() + ph.first;
-            if (ph.homozygote) {
-                // The probability from the second haplotype; the copies to the first.
-                const double p = current_[g->second_haplotype()];
-                ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                add(g->first, 2.0 * ph.count, divisor, part[0]);
-                continue;
+            const double p = current_[genotypes_[in_order_[ph.first]].second_haplotype()];
+            ph.proba = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+        }
+        for (std::size_t start = 0; start < by_size_.size(); start += kLanes) {
+            const std::size_t end = std::min(start + kLanes, by_size_.size());
+            e_step(start, end, F);
+            for (std::size_t t = start; t < end; ++t) {
+                const std::size_t i = by_size_[t];
+                const std::size_t from = alone_from_[i];
+                if (alone_[i] > 0) {
+                    const EmPhenotype& ph = s_.phenotypes[i];
+                    take_alone_genotypes(proba_.data() + from, alone_[i], ph.count, ph.proba,
+                                         divisor,
+                                         current_.data() + (folded_current_ ? from : 2 * from),
+                                         folded_current_, next + from, alone_change, !inbreeding_);
+                }
             }
-            ph.proba = probabilities(ph, current_.data(), F);
+        }
+        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
             const double n = ph.count;
-            if (ph.size < 2) {
-                add(g->second, n, divisor, part[0]);
-                add(g->first, n, divisor, part[1]);
+            const EmGenotype* g = genotypes_.data() + others_from_[i];
+            if (ph.homozygote) {
+                next[g->first] += 2.0 * n;
+            } else if (ph.size < 2) {
+                next[g->second] += n;
+                next[g->first] += n;
             } else {
-                take_genotypes(i, n, ph.proba, divisor, part);
+                const std::size_t m = ph.size - alone_[i];
+                const double* p = proba_.data() + others_from_[i];
+                double w[kSideBySide];
+                for (std::size_t start = 0; start < m; start += kSideBySide) {
+                    const std::size_t size = std::min(kSideBySide, m - start);
+                    for (std::size_t j = 0; j < size; ++j) {
+                        w[j] = n * p[start + j] / ph.proba;
+                    }
+                    for (std::size_t j = 0; j < size; ++j) {
+                        next[g[start + j].second] += w[j];
+                        next[g[start + j].first] += w[j];
+                    }
+                }
             }
         }
-        for (const std::uint32_t side : deferred_) {
-            take_new_frequency(side, (side & kFirstAddition) != 0 ? 0.0 : next_[side & kPosition],
-                               divisor, part[0]);
+        for (std::size_t j = 0; j < kSideBySide; ++j) {
+            part[2] += alone_change[j];
+            part[3] += alone_change[kSideBySide + j];
         }
+        take_sums(next + first_summed_, current_.data() + first_summed_,
+                  inbreeding_ ? ibd_.data() + first_summed_ : nullptr, next_.size() - first_summed_,
+                  divisor, part);
         const std::size_t n = current_.size();
         const double quick = (part[0] + part[1]) + (part[2] + part[3]);
         const double nu = static_cast<double>(n) * kUnitRoundoff;
@@ -290,235 +464,302 @@ class EmIterations {
             below = false;
         } else {
             double change = 0.0;
-            for (std::size_t h = 0; h < n; ++h) {
-                change += std::fabs(next_[h] - current_[h]);
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t h = position_[k];
+                change += std::fabs(value(next_, true, h) - value(current_, folded_current_, h));
             }
             below = change < epsilon;
         }
         current_.swap(next_);
+        folded_next_ = folded_current_;
+        folded_current_ = true;
         last_f_ = F;
         iterated_ = true;
+        alone_ahead_ = !inbreeding_;
         return below;
     }
 
     // Hands the frequencies and identical-by-descent counts to the
     // databases, with the genotype and phenotype probabilities of the
     // current frequencies under F.
-    void write_back(double F) { write_back_with(&current_, F); }
+    void write_back(double F) {
+        unfold(current_, folded_current_);
+        write_back_with(&current_, F);
+    }
 
     // The same after a stop: the probabilities are those of the last
     // iteration (all 0 before any).
-    void write_back_after_stop() { write_back_with(iterated_ ? &next_ : nullptr, last_f_); }
+    void write_back_after_stop() {
+        unfold(current_, folded_current_);
+        unfold(next_, folded_next_);
+        write_back_with(iterated_ ? &next_ : nullptr, last_f_);
+    }
 
     // Sets the current frequencies.
-    void set_frequencies(const std::vector<double>& f) { current_ = f; }
+    void set_frequencies(const std::vector<double>& f) {
+        current_ = f;
+        folded_current_ = false;
+        alone_ahead_ = false;
+    }
 
   private:
-    // The flags of every side, the haplotypes whose new frequency is taken
-    // after the last phenotype, the phenotypes whose haplotypes each belong
-    // to one side of one genotype, and room for the largest phenotype.
-    void plan_additions() {
-        constexpr unsigned char kAdded = 1;     // an addition seen (so far, or later)
-        constexpr unsigned char kReadLater = 2; // read by a later phenotype
-        constexpr unsigned char kIbd = 4;       // of a homozygous phenotype, with inbreeding
-        std::vector<unsigned char> state(s_.haplotypes.size(), 0);
-        for (EmGenotype& g : s_.genotypes) {
-            g.first &= kPosition;
-            g.second &= kPosition;
-        }
-        std::size_t largest = 0;
-        for (const EmPhenotype& ph : s_.phenotypes) {
-            largest = std::max(largest, ph.size);
-        }
-        if (inbreeding_) {
-            for (const std::size_t i : s_.homozygotes) {
-                state[first_haplotype(i)] |= kIbd;
-            }
-        }
-        // The additions of phenotype i, in their order.
-        auto for_each_addition = [this](std::size_t i, auto take) {
-            const EmPhenotype& ph = s_.phenotypes[i];
-            if (ph.homozygote) {
-                take(s_.genotypes[ph.first].first);
-                return;
-            }
-            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                take(s_.genotypes[k].second);
-                take(s_.genotypes[k].first);
-            }
-        };
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            for_each_addition(i, [&state](std::uint32_t& side) {
-                unsigned char& h = state[side & kPosition];
-                if ((h & kAdded) == 0) {
-                    side |= kFirstAddition;
-                    h |= kAdded;
-                }
-                if ((h & kIbd) != 0) {
-                    side |= kIdenticalByDescent;
-                }
-            });
-        }
-        for (unsigned char& h : state) {
-            h &= static_cast<unsigned char>(~kAdded);
-        }
-        // Backwards: the last addition of a haplotype that no later
-        // phenotype reads takes its new frequency; one read later waits
-        // for the end of the iteration.
-        std::vector<std::uint32_t*> additions;
-        for (std::size_t i = s_.phenotypes.size(); i-- > 0;) {
-            additions.clear();
-            for_each_addition(i, [&additions](std::uint32_t& side) { additions.push_back(&side); });
-            for (auto a = additions.rbegin(); a != additions.rend(); ++a) {
-                std::uint32_t& side = **a;
-                unsigned char& h = state[side & kPosition];
-                if ((h & kAdded) != 0) {
-                    continue;
-                }
-                h |= kAdded;
-                if ((h & kReadLater) != 0) {
-                    deferred_.push_back(side & (kPosition | kIdenticalByDescent));
-                } else {
-                    side |= kLastAddition;
-                }
-            }
-            const EmPhenotype& ph = s_.phenotypes[i];
-            if (ph.homozygote) {
-                state[s_.genotypes[ph.first].second_haplotype()] |= kReadLater;
-            } else {
-                for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
-                    state[s_.genotypes[k].first_haplotype()] |= kReadLater;
-                    state[s_.genotypes[k].second_haplotype()] |= kReadLater;
-                }
-            }
-        }
-        // A haplotype of no genotype takes its new frequency from a sum of 0.
-        for (std::size_t h = 0; h < state.size(); ++h) {
-            if ((state[h] & kAdded) == 0) {
-                deferred_.push_back(static_cast<std::uint32_t>(h) | kFirstAddition);
-            }
-        }
-        // Which blocks of genotypes hold only genotypes whose haplotypes belong
-        // to them alone.
-        first_block_.resize(s_.phenotypes.size());
-        for (std::size_t i = 0; i < s_.phenotypes.size(); ++i) {
-            const EmPhenotype& ph = s_.phenotypes[i];
-            first_block_[i] = block_alone_.size();
-            for (std::size_t start = 0; !ph.homozygote && start < ph.size; start += kBlock) {
-                bool all = true;
-                for (std::size_t k = start; k < std::min(ph.size, start + kBlock); ++k) {
-                    all = all && alone(s_.genotypes[ph.first + k]);
-                }
-                block_alone_.push_back(all ? 1 : 0);
-            }
-        }
-        proba_.resize(largest);
+    // The frequency of haplotype h in f, folded or not (see folded_current_).
+    double value(const std::vector<double>& f, bool folded, std::size_t h) const {
+        return folded && h < first_summed_ ? f[h / 2] : f[h];
     }
 
-    // The probabilities of a heterozygous phenotype's genotypes under the
-    // frequencies f into proba_; returns their sum, the phenotype's
-    // probability.
-    double probabilities(const EmPhenotype& ph, const double* f, double F) {
-        const EmGenotype* g = s_.genotypes.data() + ph.first;
-        double total = 0.0;
-        for (std::size_t k = 0; k < ph.size; ++k) {
-            const std::size_t a = g[k].first_haplotype();
-            const std::size_t b = g[k].second_haplotype();
-            const double pa = f[a];
-            const double pb = f[b];
-            double p = 0.0;
-            if (a == b) {
-                p = inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
-            } else {
-                p = inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
-            }
-            proba_[k] = p;
-            total += p;
-        }
-        return total;
-    }
-
-    // The M-step of phenotype i, of two genotypes or more (count n,
-    // probability `total`), from the genotype probabilities in proba_: a
-    // genotype's expected copies are w = n p / total. When its two
-    // haplotypes belong to it alone, both take the new frequency
-    // (0 + w) / divisor; otherwise w is added to each in turn. The divisions
-    // of a block of genotypes run side by side, and the next block's while
-    // this one's frequencies are stored and their changes summed.
-    void take_genotypes(std::size_t i, double n, double total, double divisor, double* part) {
-        const EmPhenotype& ph = s_.phenotypes[i];
-        const char* block_alone = block_alone_.data() + first_block_[i];
-        double w[kBlock];
-        double q[kBlock];
-        double* next = next_.data();
-        const double* now = current_.data();
-        double first_change = 0.0;
-        double second_change = 0.0;
-        // Both haplotypes of genotype g take the new frequency q.
-        const auto take_alone = [&](const EmGenotype& g, double q_g) {
-            const std::size_t ha = g.first_haplotype();
-            const std::size_t hb = g.second_haplotype();
-            next[hb] = q_g;
-            next[ha] = q_g;
-            first_change += std::fabs(q_g - now[ha]);
-            second_change += std::fabs(q_g - now[hb]);
-        };
-        for (std::size_t start = 0; start < ph.size; start += kBlock) {
-            const std::size_t m = std::min(kBlock, ph.size - start);
-            const double* p = proba_.data() + start;
-            for (std::size_t j = 0; j < m; ++j) {
-                w[j] = n * p[j] / total;
-                q[j] = (0.0 + w[j]) / divisor;
-            }
-            const EmGenotype* b = s_.genotypes.data() + ph.first + start;
-            if (*block_alone++ != 0) {
-                for (std::size_t j = 0; j < m; ++j) {
-                    take_alone(b[j], q[j]);
-                }
-                continue;
-            }
-            for (std::size_t j = 0; j < m; ++j) {
-                if (alone(b[j])) {
-                    take_alone(b[j], q[j]);
-                } else {
-                    add(b[j].second, w[j], divisor, part[0]);
-                    add(b[j].first, w[j], divisor, part[1]);
-                }
-            }
-        }
-        part[2] += first_change;
-        part[3] += second_change;
-    }
-
-    // True when both haplotypes of the genotype belong to it alone: each
-    // receives one addition, and neither has an identical-by-descent count.
-    static bool alone(const EmGenotype& g) {
-        constexpr std::uint32_t kAlone = kFirstAddition | kLastAddition;
-        return (g.first & g.second & kAlone) == kAlone &&
-               ((g.first | g.second) & kIdenticalByDescent) == 0;
-    }
-
-    // Adds w expected copies to the haplotype of `side`, and takes its new
-    // frequency after its last addition.
-    void add(std::uint32_t side, double w, double divisor, double& change) {
-        const std::size_t h = side & kPosition;
-        double copies = (side & kFirstAddition) != 0 ? 0.0 : next_[h];
-        copies += w;
-        if ((side & kLastAddition) == 0) {
-            next_[h] = copies;
+    // Unfolds f when it is folded: each alone genotype's frequency goes to
+    // both its haplotypes.
+    void unfold(std::vector<double>& f, bool& folded) const {
+        if (!folded) {
             return;
         }
-        take_new_frequency(side, copies, divisor, change);
+        for (std::size_t j = first_summed_ / 2; j-- > 0;) {
+            f[2 * j + 1] = f[j];
+            f[2 * j] = f[j];
+        }
+        folded = false;
     }
 
-    // The M-step of one haplotype from its summed expected copies; its
-    // change is added to `change`.
-    void take_new_frequency(std::uint32_t side, double copies, double divisor, double& change) {
-        const std::size_t h = side & kPosition;
-        const double f =
-            (side & kIdenticalByDescent) != 0 ? (copies - ibd_[h]) / divisor : copies / divisor;
-        next_[h] = f;
-        change += std::fabs(f - current_[h]);
+    // The alone genotypes, the order in which an iteration takes the
+    // phenotypes, the layout of the genotypes and the numbering of the
+    // haplotypes (see the class), and room for the probabilities of every
+    // genotype.
+    void plan() {
+        const std::size_t nb_haplotypes = s_.haplotypes.size();
+        const std::size_t nb_phenotypes = s_.phenotypes.size();
+        // Additions per haplotype in list order: 0, 1, or 2 for two or more.
+        std::vector<unsigned char> additions(nb_haplotypes, 0);
+        const auto add = [&additions](std::size_t h) {
+            additions[h] = static_cast<unsigned char>(std::min(additions[h] + 1, 2));
+        };
+        for (const EmPhenotype& ph : s_.phenotypes) {
+            if (ph.homozygote) {
+                add(s_.genotypes[ph.first].first_haplotype());
+                continue;
+            }
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                add(s_.genotypes[k].second_haplotype());
+                add(s_.genotypes[k].first_haplotype());
+            }
+        }
+        // A haplotype with an identical-by-descent count is summed.
+        if (inbreeding_) {
+            for (const std::size_t i : s_.homozygotes) {
+                additions[s_.genotypes[s_.phenotypes[i].first].first_haplotype()] = 2;
+            }
+        }
+        std::vector<char> alone(s_.genotypes.size(), 0);
+        alone_.assign(nb_phenotypes, 0);
+        std::size_t nb_alone = 0;
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            for (std::size_t k = ph.first; !ph.homozygote && ph.size >= 2 && k < ph.first + ph.size;
+                 ++k) {
+                const EmGenotype& g = s_.genotypes[k];
+                if (additions[g.first_haplotype()] == 1 && additions[g.second_haplotype()] == 1) {
+                    alone[k] = 1;
+                    ++alone_[i];
+                }
+            }
+            // A few alone genotypes are summed like the others: taking them
+            // apart would cost more than it saves.
+            if (alone_[i] < kSideBySide) {
+                std::fill(alone.begin() + static_cast<std::ptrdiff_t>(ph.first),
+                          alone.begin() + static_cast<std::ptrdiff_t>(ph.first + ph.size), 0);
+                alone_[i] = 0;
+            }
+            nb_alone += alone_[i];
+        }
+        // The heterozygous phenotypes by decreasing number of genotypes, in
+        // list order among equals.
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            if (!s_.phenotypes[i].homozygote) {
+                by_size_.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::stable_sort(by_size_.begin(), by_size_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) {
+                             return s_.phenotypes[a].size > s_.phenotypes[b].size;
+                         });
+        // The genotypes' positions: the alone ones phenotype by phenotype in
+        // that order, the others after them phenotype by phenotype in list
+        // order; in_order_ per genotype of the list, and its inverse.
+        const std::size_t nb_genotypes = s_.genotypes.size();
+        in_order_.resize(nb_genotypes);
+        std::vector<std::uint32_t> of_position(nb_genotypes);
+        alone_from_.resize(nb_phenotypes);
+        others_from_.resize(nb_phenotypes);
+        std::size_t laid_out = 0;
+        const auto lay_out = [&](std::size_t i, bool alone_ones) {
+            const EmPhenotype& ph = s_.phenotypes[i];
+            (alone_ones ? alone_from_ : others_from_)[i] = laid_out;
+            for (std::size_t k = ph.first; k < ph.first + ph.size; ++k) {
+                if ((alone[k] != 0) == alone_ones) {
+                    in_order_[k] = static_cast<std::uint32_t>(laid_out);
+                    of_position[laid_out++] = static_cast<std::uint32_t>(k);
+                }
+            }
+        };
+        for (const std::uint32_t i : by_size_) {
+            lay_out(i, true);
+        }
+        for (std::size_t i = 0; i < nb_phenotypes; ++i) {
+            lay_out(i, false);
+        }
+        // The haplotypes in the iterations' order.
+        constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
+        position_.assign(nb_haplotypes, kUnnumbered);
+        list_position_.reserve(nb_haplotypes);
+        in_list_order_.resize(nb_haplotypes);
+        const auto number = [this](std::size_t k) {
+            std::uint32_t& h = position_[k];
+            if (h == kUnnumbered) {
+                h = static_cast<std::uint32_t>(list_position_.size());
+                list_position_.push_back(static_cast<std::uint32_t>(k));
+            }
+            return h;
+        };
+        genotypes_.resize(nb_genotypes);
+        for (std::size_t at = 0; at < nb_genotypes; ++at) {
+            const EmGenotype& g = s_.genotypes[of_position[at]];
+            const std::uint32_t a = number(g.first_haplotype());
+            genotypes_[at] = EmGenotype{a, number(g.second_haplotype())};
+            assert((at >= nb_alone || (a == 2 * at && genotypes_[at].second == a + 1)) &&
+                   "an alone genotype's haplotypes are not its own");
+        }
+        first_summed_ = 2 * nb_alone;
+        for (std::size_t k = 0; k < nb_haplotypes; ++k) {
+            (void)number(k);
+        }
+        proba_.resize(nb_genotypes);
+    }
+
+    // The probability of genotype g under the frequencies f and F.
+    double genotype_probability(const EmGenotype& g, const double* f, double F) const {
+        const std::size_t a = g.first_haplotype();
+        const std::size_t b = g.second_haplotype();
+        const double pa = f[a];
+        const double pb = f[b];
+        if (a == b) {
+            return inbreeding_ ? (1.0 - F) * pa * pa + F * pa : pa * pb;
+        }
+        return inbreeding_ ? 2.0 * (1.0 - F) * pa * pb : 2.0 * pa * pb;
+    }
+
+    // The E-step of the heterozygous phenotypes by_size_[start] to
+    // by_size_[end - 1] (of decreasing sizes, their alone genotypes laid out
+    // side by side): the probabilities of their genotypes into proba_, and
+    // each phenotype's probability, the sum of its genotypes' in list order.
+    // The sums run side by side, each in its own order; the lanes are by
+    // decreasing size, so that lanes 0 to m - 1 go on to the size of lane
+    // m - 1.
+    void e_step(std::size_t start, std::size_t end, double F) {
+        const double* f = current_.data();
+        double* p = proba_.data();
+        const std::size_t first = by_size_[start];
+        const std::size_t last = by_size_[end - 1];
+        const std::size_t alone_from = alone_from_[first];
+        const std::size_t nb_alone = alone_from_[last] + alone_[last] - alone_from;
+        std::size_t size[kLanes];
+        double total[kLanes];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            size[l] = start + l < end ? s_.phenotypes[by_size_[start + l]].size : 0;
+            total[l] = 0.0;
+        }
+        // The probability of a genotype that is not alone: 2 pa pb, or pa pb
+        // of a genotype of twice the same haplotype, without inbreeding.
+        const auto other = [f](const EmGenotype& g) {
+            const double factor = g.first == g.second ? 1.0 : 2.0;
+            return factor * f[g.first] * f[g.second];
+        };
+        const auto other_inbred = [this, f, F](const EmGenotype& g) {
+            return genotype_probability(g, f, F);
+        };
+        if (nb_alone == 0) {
+            // Each phenotype's genotypes lie in list order: their
+            // probabilities are taken and summed side by side.
+            const EmGenotype* g[kLanes];
+            double* out[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const std::size_t from =
+                    others_from_[by_size_[start + l < end ? start + l : start]];
+                g[l] = genotypes_.data() + from;
+                out[l] = p + from;
+            }
+            if (inbreeding_) {
+                take_lanes(g, out, total, size, other_inbred);
+            } else {
+                take_lanes(g, out, total, size, other);
+            }
+        } else {
+            // The alone genotypes: 2 (1 - F) pa pb (2 pa pb without
+            // inbreeding); the others; then the sums in list order.
+            if (!alone_ahead_) {
+                alone_probabilities(f + (folded_current_ ? alone_from : 2 * alone_from),
+                                    folded_current_, nb_alone, inbreeding_ ? 2.0 * (1.0 - F) : 2.0,
+                                    p + alone_from);
+            }
+            for (std::size_t t = start; t < end; ++t) {
+                const std::size_t i = by_size_[t];
+                const std::size_t from = others_from_[i];
+                const std::size_t to = from + s_.phenotypes[i].size - alone_[i];
+                const EmGenotype* g = genotypes_.data();
+                for (std::size_t k = from; k < to; ++k) {
+                    p[k] = inbreeding_ ? other_inbred(g[k]) : other(g[k]);
+                }
+            }
+            const std::uint32_t* at[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                at[l] = in_order_.data() +
+                        s_.phenotypes[by_size_[start + l < end ? start + l : start]].first;
+            }
+            const auto read = [p](std::uint32_t k) { return p[k]; };
+            sum_lanes(at, total, size, read);
+        }
+        for (std::size_t l = 0; start + l < end; ++l) {
+            s_.phenotypes[by_size_[start + l]].proba = total[l];
+        }
+    }
+
+    // Lane l adds probability(g[l][k]) for k from 0 to size[l] - 1, written
+    // to out[l][k], to total[l]; the sizes decrease.
+    template <class Probability>
+    static void take_lanes(const EmGenotype* const* g, double* const* out, double* total,
+                           const std::size_t* size, Probability probability) {
+        std::size_t k = 0;
+        const auto lanes = [&](auto m, std::size_t end) {
+            for (; k < end; ++k) {
+                for (std::size_t l = 0; l < decltype(m)::value; ++l) {
+                    const double q = probability(g[l][k]);
+                    out[l][k] = q;
+                    total[l] += q;
+                }
+            }
+        };
+        lanes(std::integral_constant<std::size_t, 4>{}, size[3]);
+        lanes(std::integral_constant<std::size_t, 3>{}, size[2]);
+        lanes(std::integral_constant<std::size_t, 2>{}, size[1]);
+        lanes(std::integral_constant<std::size_t, 1>{}, size[0]);
+    }
+
+    // Lane l adds read(at[l][k]) for k from 0 to size[l] - 1 to total[l];
+    // the sizes decrease.
+    template <class Read>
+    static void sum_lanes(const std::uint32_t* const* at, double* total, const std::size_t* size,
+                          Read read) {
+        std::size_t k = 0;
+        const auto lanes = [&](auto m, std::size_t end) {
+            for (; k < end; ++k) {
+                for (std::size_t l = 0; l < decltype(m)::value; ++l) {
+                    total[l] += read(at[l][k]);
+                }
+            }
+        };
+        lanes(std::integral_constant<std::size_t, 4>{}, size[3]);
+        lanes(std::integral_constant<std::size_t, 3>{}, size[2]);
+        lanes(std::integral_constant<std::size_t, 2>{}, size[1]);
+        lanes(std::integral_constant<std::size_t, 1>{}, size[0]);
     }
 
     // The frequencies and identical-by-descent counts to the database's
@@ -528,31 +769,40 @@ class EmIterations {
     // without f every genotype, get 0).
     void write_back_with(const std::vector<double>* f, double F) {
         for (std::size_t k = 0; k < current_.size(); ++k) {
-            TPopHaplotype* h = s_.haplotypes[k];
+            TPopHaplotype* h = s_.haplotypes[list_position_[k]];
             h->set_freq(current_[k]);
             h->set_old_freq(current_[k]);
             if (inbreeding_) {
                 h->set_ibd_freq(ibd_[k]);
             }
         }
+        // The genotypes' probabilities in list order, in the room of proba_.
+        double* p_genotype = proba_.data();
+        alone_ahead_ = false;
         for (EmPhenotype& ph : s_.phenotypes) {
-            std::fill(proba_.begin(), proba_.begin() + static_cast<std::ptrdiff_t>(ph.size), 0.0);
+            const std::uint32_t* at = in_order_.data() + ph.first;
+            std::fill(p_genotype, p_genotype + ph.size, 0.0);
             if (f != nullptr && ph.homozygote) {
-                const double p = (*f)[s_.genotypes[ph.first].second_haplotype()];
-                proba_[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
-                ph.proba = proba_[0];
+                const double p = (*f)[genotypes_[at[0]].second_haplotype()];
+                p_genotype[0] = inbreeding_ ? (1.0 - F) * p * p + F * p : p * p;
+                ph.proba = p_genotype[0];
             } else if (f != nullptr) {
-                ph.proba = probabilities(ph, f->data(), F);
+                double total = 0.0;
+                for (std::size_t k = 0; k < ph.size; ++k) {
+                    p_genotype[k] = genotype_probability(genotypes_[at[k]], f->data(), F);
+                    total += p_genotype[k];
+                }
+                ph.proba = total;
             }
             ph.source->set_phen_proba(ph.proba);
             for (std::size_t k = 0; k < ph.size; ++k) {
-                ph.source->genotype(static_cast<int>(k))->set_freq(proba_[k]);
+                ph.source->genotype(static_cast<int>(k))->set_freq(p_genotype[k]);
             }
         }
     }
 
     std::size_t first_haplotype(std::size_t phenotype) const {
-        return s_.genotypes[s_.phenotypes[phenotype].first].first_haplotype();
+        return genotypes_[in_order_[s_.phenotypes[phenotype].first]].first_haplotype();
     }
 
     EmSample& s_;
@@ -560,14 +810,34 @@ class EmIterations {
     std::vector<double> current_;
     std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
     std::vector<double> ibd_;
-    std::vector<std::uint32_t> deferred_; // sides of haplotypes taken after the last phenotype
-    // Per block of kBlock genotypes of a phenotype (from the phenotype's
-    // first_block_ on): 1 when each genotype's haplotypes belong to it alone.
-    std::vector<char> block_alone_;
-    std::vector<std::size_t> first_block_;
-    std::vector<double> proba_; // room for the largest phenotype's genotype probabilities
-    double last_f_ = 0.0;       // the F of the last iteration
-    bool iterated_ = false;     // an iteration has run
+    // The heterozygous phenotypes in the order in which an iteration takes
+    // them (largest first).
+    std::vector<std::uint32_t> by_size_;
+    // The genotypes laid out for the iterations, by the positions of their
+    // haplotypes; per genotype of the list, its position there.
+    std::vector<EmGenotype> genotypes_;
+    std::vector<std::uint32_t> in_order_;
+    // Per phenotype: its alone genotypes, the position of the first, and
+    // the position of its first other genotype.
+    std::vector<std::size_t> alone_;
+    std::vector<std::size_t> alone_from_;
+    std::vector<std::size_t> others_from_;
+    std::size_t first_summed_ = 0;             // the summed haplotypes from this position on
+    std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
+    std::vector<std::uint32_t> list_position_; // per position here, the list position
+    std::vector<double> in_list_order_;        // room for the frequencies in list order
+    std::vector<double> proba_;                // per genotype, its probability
+    // The alone genotypes' probabilities under the current frequencies are
+    // in proba_ (taken with the frequencies, without inbreeding).
+    bool alone_ahead_ = false;
+    // The two haplotypes of an alone genotype take the same new frequency:
+    // after an iteration it is kept once (folded), for alone genotype j at
+    // position j, in the new frequencies. Whether the current ones and the
+    // frequencies the last iteration read (in next_) are so kept.
+    bool folded_current_ = false;
+    bool folded_next_ = false;
+    double last_f_ = 0.0;   // the F of the last iteration
+    bool iterated_ = false; // an iteration has run
 };
 
 // What both estimators prepare before their starts: the genotypes, the
@@ -725,7 +995,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             for (int iteration = 0; iteration < max_iterations; ++iteration) {
                 if (setup.with_inbreeding) {
                     if (secant && setup.estimate_f) {
-                        const std::vector<double>& freq = em.freq();
+                        const std::vector<double>& freq = em.freq_in_list_order();
                         F = solve_inbreeding_by_secant(
                             [&](double f) { return homozygote_sum(homozygotes, freq, f); },
                             s.individuals, F, p_min);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -511,6 +513,87 @@ TEST(DnaDistances, ASiteOfAShorterSequenceReadsAsMissing) {
         ASSERT_EQ(dna.diff_dist("ACGTACGTAC", "GCGTAC"), 1);
         EXPECT_EQ(dna._pairDistance, d);
     }
+}
+
+// What changes between two requests, and whether the second one keeps the
+// matrix of the first.
+struct KeptCase {
+    const char* name;
+    std::vector<const char*> seqs;
+    std::function<void(DnaSample&)> between;
+    bool kept;
+    double d10; // cell (1, 0) after the second request, by hand
+};
+
+// A second request for the same distances keeps the matrix in place (no new
+// matrix is made); anything that changes them makes a new one.
+TEST(DnaDistances, TheMatrixOfTheSameDistancesIsKept) {
+    // One transition at site 0 and one indel at site 2 in the second pair.
+    const std::vector<const char*> plain = {"AAAA", "GAAA"};
+    const std::vector<const char*> gapped = {"AAAA", "GA-A"};
+    const std::vector<KeptCase> cases = {
+        {"nothing", plain, [](DnaSample&) {}, true, 1.0},
+        {"the deletion weight, without indels", plain,
+         [](DnaSample& s) { s.f.sample.set_deletion_weight(0.0); }, true, 1.0},
+        {"gamma, with pairwise differences", plain,
+         [](DnaSample& s) { s.f.sample.set_gamma_correction(0.5); }, false, 1.0},
+        {"the deletion weight, with an indel", gapped,
+         [](DnaSample& s) { s.f.sample.set_deletion_weight(0.0); }, false, 1.0},
+        {"the transition weight", plain,
+         [](DnaSample& s) { s.f.sample.set_transition_weight(2.0); }, false, 2.0},
+        {"the method", plain,
+         [](DnaSample& s) { s.f.sample.set_distance_method(PROPORTION_OF_DIFFERENCE); }, false,
+         0.25},
+        {"the sites evaluated again", plain,
+         [](DnaSample& s) { ASSERT_EQ(s.f.sample.evaluate_polymorphism(s.run), 1); }, false, 1.0},
+        {"the storage", plain,
+         [](DnaSample& s) { s.f.sample._distMatStorage = MatrixStorage::lower_triangle; }, false,
+         1.0},
+        {"a matrix of conventional FST in between", plain,
+         [](DnaSample& s) {
+             std::ofstream unopened;
+             ASSERT_EQ(s.f.sample.compute_dist_mat_for_conventional_FST(unopened, &s.run), 1);
+         },
+         false, 1.0},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnaSample s(c.seqs);
+        PopulDNA& dna = s.f.sample;
+        ASSERT_EQ(s.matrix(PAIRWISE_DIFFERENCE), 1);
+        const double first = s.cell(1, 0);
+        const std::uint64_t made = dna._distMatMade;
+        c.between(s);
+        ASSERT_EQ(dna.compute_distance_matrix(nullptr, &s.run, 0), 1);
+        EXPECT_EQ(dna._distMatMade == made, c.kept);
+        EXPECT_EQ(s.cell(1, 0), c.d10);
+        EXPECT_EQ(dna.max_mismatch(), static_cast<int>(c.d10));
+        if (c.kept) {
+            EXPECT_EQ(s.cell(1, 0), first);
+        }
+    }
+    // With the indel weighed, the gapped pair differs at two sites.
+    DnaSample gapped_pair(gapped);
+    ASSERT_EQ(gapped_pair.matrix(PAIRWISE_DIFFERENCE), 1);
+    EXPECT_EQ(gapped_pair.cell(1, 0), 2.0);
+}
+
+// A matrix that keeps its lower triangle holds the same distances, and no
+// standard deviations.
+TEST(DnaDistances, TheLowerTriangleHoldsTheDistances) {
+    DnaSample full({"AAAAAAAAAA", "GGAAAAAAAA", "GGGAAAAAAA"});
+    DnaSample lower({"AAAAAAAAAA", "GGAAAAAAAA", "GGGAAAAAAA"});
+    lower.f.sample._distMatStorage = MatrixStorage::lower_triangle;
+    ASSERT_EQ(full.matrix(KIMURA_2P), 1);
+    ASSERT_EQ(lower.matrix(KIMURA_2P), 1);
+    ASSERT_EQ(lower.f.sample.get_dist_mat()->storage(), MatrixStorage::lower_triangle);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            EXPECT_EQ(lower.cell(i, j), full.cell(i, j)) << i << "," << j;
+        }
+    }
+    EXPECT_GT(full.cell(0, 1), 0.0);
+    EXPECT_EQ(lower.cell(0, 1), 0.0);
 }
 
 } // namespace

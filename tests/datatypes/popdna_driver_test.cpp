@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -755,6 +756,52 @@ TEST(DnaDriver, TajimaAndFuWithNoneOrOneSimulation) {
         // The hit counters are emptied after each loop.
         EXPECT_EQ(TNode::hits.GetItemsInContainer(), 0);
         EXPECT_EQ(log.count("#["), 0) << log.text();
+    }
+}
+
+struct KeptMatrixCase {
+    const char* name;
+    void (*fill)(DnaFixture&);
+    int print_matrix;
+    std::uint64_t matrices; // made for the sample in the call
+    MatrixStorage storage;
+    const char* tajima_pi; // Tajima's Pi line, indels not counted
+    const char* fu_pi;     // Fu's theta(pi) line, indels counted
+};
+
+// Tajima's and Fu's tests take the matrix of the molecular diversity section
+// when their distances are the same: pairwise differences, and the deletion
+// weight (0 for Tajima's test) plays no part without indels. pop2 has an
+// indel: pi = 8/10 = 0.8 with it (molecular diversity and Fu), 4/10 = 0.4
+// without (Tajima), three matrices in all. Unless the matrix is printed
+// with its standard deviations, only the lower triangle is kept.
+TEST(DnaDriver, TheNeutralityTestsTakeTheMatrixOfTheSameDistances) {
+    const std::vector<KeptMatrixCase> cases = {
+        {"pop1", fill_pop1, 0, 1, MatrixStorage::lower_triangle,
+         "Mean No. of pairwise differences (Pi) :  1.20000",
+         "Theta(Pi)                    :     1.20000"},
+        {"pop1, matrix printed", fill_pop1, 1, 1, MatrixStorage::full,
+         "Mean No. of pairwise differences (Pi) :  1.20000",
+         "Theta(Pi)                    :     1.20000"},
+        {"pop2", fill_pop2, 0, 3, MatrixStorage::lower_triangle,
+         "Mean No. of pairwise differences (Pi) :  0.40000",
+         "Theta(Pi)                    :     0.80000"},
+    };
+    for (const KeptMatrixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun r;
+        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY | TASK_TAJIMA | TASK_FU_FS;
+        r.run.NumSimulFuTest = 0;
+        r.run.PrintHaplDistMat = c.print_matrix;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        c.fill(f);
+        f.sample.test_methods(r.run);
+        EXPECT_EQ(f.sample._distMatMade, c.matrices);
+        ASSERT_NE(f.sample.get_dist_mat(), nullptr);
+        EXPECT_EQ(f.sample.get_dist_mat()->storage(), c.storage);
+        const std::string doc = r.document();
+        EXPECT_NE(doc.find(c.tajima_pi), std::string::npos) << doc;
+        EXPECT_NE(doc.find(c.fu_pi), std::string::npos) << doc;
     }
 }
 

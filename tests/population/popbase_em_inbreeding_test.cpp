@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "population/inbreeding_secant.h"
 #include "population/plain_em.h"
 #include "population/popbase.h"
 #include "runenv/settings.h"
@@ -393,6 +394,233 @@ TEST(EmInbreeding, TinyRandomSamplesAgainstBruteForce) {
         // The returned log-likelihood is that of the returned frequencies.
         EXPECT_NEAR(ln_likelihood(indexed, estimated(c)), ln_l, 1e-9);
         EXPECT_NEAR(c.freq_sum(), 1.0, 1e-12);
+    }
+}
+
+// One step of the estimator's map, worked out here on allele-index vectors:
+// from frequencies f and coefficient F, the expected identical-by-descent
+// individuals S of the homozygous individuals (n F / ((1 - F) p + F) each),
+// F' = S / N when F is estimated, the genotype probabilities under F' (a
+// homozygote (1 - F') p^2 + F' p, a heterozygote 2 (1 - F') p q), and the new
+// frequencies (expected copies less the identical-by-descent ones) / (2 N -
+// S).
+std::map<Haplo, double> em_step(const std::vector<IndexedIndividual>& sample,
+                                const std::map<Haplo, double>& f, double& F, bool estimate_f) {
+    auto freq_of = [&f](const Haplo& h) {
+        const auto it = f.find(h);
+        return it == f.end() ? 0.0 : it->second;
+    };
+    double N = 0.0;
+    double S = 0.0;
+    std::map<Haplo, double> ibd;
+    for (const IndexedIndividual& ind : sample) {
+        N += ind.count;
+        if (ind.first == ind.second) {
+            const double d = ind.count * F / ((1.0 - F) * freq_of(ind.first) + F);
+            ibd[ind.first] += d;
+            S += d;
+        }
+    }
+    const double F_next = estimate_f ? S / N : F;
+    std::map<Haplo, double> copies;
+    for (const IndexedIndividual& ind : sample) {
+        const auto pairs = resolutions(ind);
+        std::vector<double> p;
+        double total = 0.0;
+        for (const auto& [a, b] : pairs) {
+            p.push_back(a == b ? (1.0 - F_next) * freq_of(a) * freq_of(a) + F_next * freq_of(a)
+                               : 2.0 * (1.0 - F_next) * freq_of(a) * freq_of(b));
+            total += p.back();
+        }
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            copies[pairs[k].first] += ind.count * p[k] / total;
+            copies[pairs[k].second] += ind.count * p[k] / total;
+        }
+    }
+    std::map<Haplo, double> next;
+    for (const auto& [h, c] : copies) {
+        next[h] = (c - ibd[h]) / (2.0 * N - S);
+    }
+    F = F_next;
+    return next;
+}
+
+// Individuals heterozygous at all of seven loci, each with alleles of its
+// own (64 genotypes whose haplotypes belong to them alone, in blocks), and
+// homozygous and once-heterozygous individuals whose haplotypes are some of
+// theirs (so that some of their blocks share haplotypes): the estimate is a
+// fixed point of the map worked out above, without and with the inbreeding
+// coefficient estimated, and its log-likelihood is that of its frequencies.
+TEST(EmInbreeding, OwnAndSharedHaplotypesGiveAFixedPointOfTheMap) {
+    const char* names[] = {"a", "b", "c", "d", "e", "f"};
+    constexpr int kLoci = 7;
+    AlleleNames loci(kLoci, std::vector<const char*>(names, names + 6));
+    std::vector<Individual> sample;
+    std::vector<IndexedIndividual> indexed;
+    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
+        Individual ind;
+        for (int l = 0; l < kLoci; ++l) {
+            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
+            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
+        }
+        ind.count = count;
+        sample.push_back(ind);
+        indexed.push_back({x, y, count});
+    };
+    for (int i = 0; i < 3; ++i) {
+        add(Haplo(kLoci, 2 * i), Haplo(kLoci, 2 * i + 1), 1.0);
+    }
+    add(Haplo(kLoci, 0), Haplo(kLoci, 0), 3.0);
+    add({2, 3, 2, 3, 2, 3, 2}, {2, 3, 2, 3, 2, 3, 3}, 2.0);
+    add({4, 4, 5, 5, 4, 4, 5}, {4, 4, 5, 5, 4, 4, 5}, 1.0);
+    for (const int inbreeding : {0, 1}) {
+        SCOPED_TRACE(inbreeding);
+        EmCase c(loci, sample);
+        c.inbreeding = inbreeding;
+        c.starts = 3;
+        c.iterations = 100000;
+        c.epsilon = 1e-13;
+        const double ln_l = c.estimate();
+        const std::map<Haplo, double> f = estimated(c);
+        double F = c.pop.sample_genotypes.inbreeding_coeff();
+        const double F_before = F;
+        const std::map<Haplo, double> next = em_step(indexed, f, F, inbreeding != 0);
+        EXPECT_NEAR(F, F_before, 1e-9);
+        ASSERT_EQ(next.size(), f.size());
+        for (const auto& [h, x] : f) {
+            EXPECT_NEAR(next.at(h), x, 1e-9);
+        }
+        EXPECT_NEAR(c.freq_sum(), 1.0, 1e-12);
+        if (inbreeding == 0) {
+            EXPECT_NEAR(ln_likelihood(indexed, f), ln_l, 1e-9);
+        } else {
+            EXPECT_GT(F, 0.0); // the homozygotes outnumber what F = 0 expects
+        }
+    }
+}
+
+// Starts of a few iterations, against the map worked out above from the
+// same starts: a start's weights 1 + 1000 u are drawn for the haplotypes in
+// list order, then F = u / 3 when it is estimated; with the
+// Hardy-Weinberg-disequilibrium form, each iteration first solves F by
+// secant steps over the homozygotes' haplotypes in list order. Of two
+// starts, the one whose last E-step gave the larger likelihood is kept. The
+// sample mixes a small heterozygote listed first, individuals heterozygous
+// at six and at five loci with alleles of their own (32 and 16 genotypes
+// whose haplotypes are their own, but for two of the 32 whose haplotypes a
+// once-heterozygous individual shares), one at four loci (8 such
+// genotypes), smaller heterozygotes and homozygotes.
+TEST(EmInbreeding, StartsFollowTheMapFromTheirDrawnFrequencies) {
+    const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    constexpr int kLoci = 6;
+    AlleleNames loci(kLoci, std::vector<const char*>(names, names + 8));
+    std::vector<Individual> sample;
+    std::vector<IndexedIndividual> indexed;
+    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
+        Individual ind;
+        for (int l = 0; l < kLoci; ++l) {
+            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
+            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
+        }
+        ind.count = count;
+        sample.push_back(ind);
+        indexed.push_back({x, y, count});
+    };
+    add({0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1}, 2.0);
+    add({2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3}, 1.0);
+    add({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 3.0);
+    add({4, 4, 4, 4, 4, 0}, {5, 5, 5, 5, 5, 0}, 1.0);
+    add({6, 6, 6, 6, 0, 0}, {7, 7, 7, 7, 0, 0}, 1.0);
+    add({2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3}, 1.0);
+    add({0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0}, 1.0);
+    add({1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 2.0);
+    add({0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 1}, 1.0);
+    double individuals = 0.0;
+    std::map<Haplo, double> homozygotes;
+    for (const IndexedIndividual& ind : indexed) {
+        individuals += ind.count;
+        if (ind.first == ind.second) {
+            homozygotes[ind.first] += ind.count;
+        }
+    }
+    constexpr long kSeed = -2468;
+    constexpr int kIterations = 4;
+    const struct {
+        int inbreeding;
+        bool hardy_weinberg_disequilibrium;
+        int starts;
+    } rows[] = {{0, false, 2}, {1, false, 1}, {1, true, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.inbreeding + 2 * row.hardy_weinberg_disequilibrium);
+        EmCase c(loci, sample);
+        c.inbreeding = row.inbreeding;
+        c.starts = row.starts;
+        c.iterations = kIterations;
+        c.epsilon = 0.0; // no iteration converges
+        seed_stream(kSeed);
+        if (row.hardy_weinberg_disequilibrium) {
+            (void)c.pop.calc_ML_hapl_freq_HWD_LD(c.pop.sample_genotypes, c.haplotypes, c.run,
+                                                 c.nb_maxima, c.inbreeding, c.coefficient, 0,
+                                                 row.starts, kIterations, 0.0);
+        } else {
+            (void)c.estimate();
+        }
+        const std::map<Haplo, double> estimate = estimated(c);
+        // The haplotypes in the database's list order.
+        std::vector<Haplo> list;
+        for (int k = 0; k < c.haplotypes.nb_haplotypes(); ++k) {
+            const TPopHaplotype* h = c.haplotypes[k];
+            Haplo key;
+            for (int l = 0; l < h->nb_loci(); ++l) {
+                key.push_back((*c.alleles[l]).get_allele_index((*h)[l]));
+            }
+            list.push_back(key);
+        }
+        const std::size_t draws = list.size() + (row.inbreeding != 0 ? 1 : 0);
+        const std::vector<double> u = record_draws(kSeed, static_cast<int>(draws) * row.starts);
+        std::map<Haplo, double> best;
+        double best_ln_l = -1e300;
+        double best_f = 0.0;
+        for (int start = 0; start < row.starts; ++start) {
+            const double* v = u.data() + static_cast<std::size_t>(start) * draws;
+            double total = 0.0;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                total += 1.0 + 1000.0 * v[k];
+            }
+            std::map<Haplo, double> f;
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                f[list[k]] = (1.0 + 1000.0 * v[k]) / total;
+            }
+            double F = row.inbreeding != 0 ? v[list.size()] / 3.0 : 0.0;
+            double ln_l = 0.0;
+            for (int iteration = 0; iteration < kIterations; ++iteration) {
+                if (row.hardy_weinberg_disequilibrium) {
+                    std::vector<double> count;
+                    std::vector<double> freq;
+                    double smallest = 1.0;
+                    for (const Haplo& h : list) {
+                        count.push_back(homozygotes.count(h) != 0 ? homozygotes.at(h) : 0.0);
+                        freq.push_back(f.at(h));
+                        smallest = std::min(smallest, f.at(h));
+                    }
+                    F = solve_inbreeding_by_secant(
+                        [&](double x) { return homozygote_sum(count, freq, x); }, individuals, F,
+                        smallest);
+                }
+                ln_l = ln_likelihood(indexed, f); // of the last E-step without inbreeding
+                f = em_step(indexed, f, F, row.inbreeding != 0);
+            }
+            ASSERT_EQ(f.size(), list.size());
+            if (start == 0 || ln_l > best_ln_l) {
+                best = f;
+                best_ln_l = ln_l;
+                best_f = F;
+            }
+        }
+        for (const auto& [h, x] : best) {
+            EXPECT_NEAR(estimate.at(h), x, 1e-12);
+        }
+        EXPECT_NEAR(c.pop.sample_genotypes.inbreeding_coeff(), best_f, 1e-12);
     }
 }
 
