@@ -328,37 +328,81 @@ class EmIterations {
     // The phenotypes whose probabilities are summed side by side.
     static constexpr std::size_t kLanes = 4;
 
-    // The identical-by-descent counts are kept with inbreeding only.
-    EmIterations(EmSample& s, bool inbreeding)
-        : s_(s), inbreeding_(inbreeding), current_(s.haplotypes.size(), 0.0),
-          next_(s.haplotypes.size(), 0.0), ibd_(inbreeding ? s.haplotypes.size() : 0, 0.0) {
+    // The identical-by-descent counts are kept with inbreeding only. The
+    // sample's list of genotypes is given back once they are laid out here.
+    EmIterations(EmSample& s, bool inbreeding) : s_(s), inbreeding_(inbreeding) {
         // make_sample refused more haplotypes than a position can number.
         plan();
+        // The room of the iterations is taken once the lists of the plan
+        // are given back.
+        current_.assign(s.haplotypes.size(), 0.0);
+        next_.assign(s.haplotypes.size(), 0.0);
+        ibd_.assign(inbreeding ? s.haplotypes.size() : 0, 0.0);
     }
 
-    // The current frequencies in the iterations' order (what set_frequencies
-    // takes back).
+    // The current frequencies in the iterations' order.
     const std::vector<double>& freq() {
         unfold(current_, folded_current_);
         return current_;
     }
 
-    // The current frequencies in list order.
+    // The current frequencies in list order, in the room of the new ones:
+    // valid until the next iteration.
     const std::vector<double>& freq_in_list_order() {
         unfold(current_, folded_current_);
         for (std::size_t h = 0; h < current_.size(); ++h) {
-            in_list_order_[list_position_[h]] = current_[h];
+            next_[list_position_[h]] = current_[h];
         }
-        return in_list_order_;
+        return next_;
+    }
+
+    // The haplotype, in list order, of homozygous phenotype i.
+    std::size_t homozygote_haplotype(std::size_t i) const {
+        return list_position_[first_haplotype(i)];
+    }
+
+    // Keeps the current frequencies as the best so far; a folded copy keeps
+    // each alone genotype's frequency once.
+    void keep_best() {
+        best_folded_ = folded_current_;
+        // Folded, the frequencies from first_summed_ / 2 to first_summed_
+        // are not read.
+        const std::size_t half = best_folded_ ? first_summed_ / 2 : 0;
+        const std::size_t unread = best_folded_ ? first_summed_ - half : 0;
+        best_.resize(current_.size() - unread);
+        const auto from = current_.begin();
+        std::copy(from, from + static_cast<std::ptrdiff_t>(half), best_.begin());
+        std::copy(from + static_cast<std::ptrdiff_t>(half + unread), current_.end(),
+                  best_.begin() + static_cast<std::ptrdiff_t>(half));
+        best_kept_ = true;
+    }
+
+    // Sets the current frequencies to the best kept (all 0 when none was).
+    void restore_best() {
+        if (!best_kept_) {
+            std::fill(current_.begin(), current_.end(), 0.0);
+        } else if (best_folded_) {
+            const std::size_t half = first_summed_ / 2;
+            std::copy(best_.begin(), best_.begin() + static_cast<std::ptrdiff_t>(half),
+                      current_.begin());
+            std::copy(best_.begin() + static_cast<std::ptrdiff_t>(half), best_.end(),
+                      current_.begin() + static_cast<std::ptrdiff_t>(first_summed_));
+        } else {
+            std::copy(best_.begin(), best_.end(), current_.begin());
+        }
+        folded_current_ = best_kept_ && best_folded_;
+        unfold(current_, folded_current_);
+        alone_ahead_ = false;
     }
 
     // Draws a random start (TPopHaploDB::random_start_frequencies, in list
-    // order) as the current frequencies; returns the smallest.
+    // order, in the room of the new frequencies) as the current frequencies;
+    // returns the smallest.
     double random_start(int weight_factor) {
         const double smallest =
-            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, in_list_order_);
+            TPopHaploDB::random_start_frequencies(s_.blank, weight_factor, next_);
         for (std::size_t h = 0; h < current_.size(); ++h) {
-            current_[h] = in_list_order_[list_position_[h]];
+            current_[h] = next_[list_position_[h]];
         }
         folded_current_ = false;
         alone_ahead_ = false;
@@ -463,9 +507,13 @@ class EmIterations {
         } else if (quick * (1.0 - margin) >= epsilon) {
             below = false;
         } else {
+            std::vector<std::uint32_t> position(n); // per list position, the position here
+            for (std::size_t h = 0; h < n; ++h) {
+                position[list_position_[h]] = static_cast<std::uint32_t>(h);
+            }
             double change = 0.0;
             for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t h = position_[k];
+                const std::size_t h = position[k];
                 change += std::fabs(value(next_, true, h) - value(current_, folded_current_, h));
             }
             below = change < epsilon;
@@ -493,13 +541,6 @@ class EmIterations {
         unfold(current_, folded_current_);
         unfold(next_, folded_next_);
         write_back_with(iterated_ ? &next_ : nullptr, last_f_);
-    }
-
-    // Sets the current frequencies.
-    void set_frequencies(const std::vector<double>& f) {
-        current_ = f;
-        folded_current_ = false;
-        alone_ahead_ = false;
     }
 
   private:
@@ -571,6 +612,7 @@ class EmIterations {
             }
             nb_alone += alone_[i];
         }
+        std::vector<unsigned char>().swap(additions);
         // The heterozygous phenotypes by decreasing number of genotypes, in
         // list order among equals.
         for (std::size_t i = 0; i < nb_phenotypes; ++i) {
@@ -609,11 +651,10 @@ class EmIterations {
         }
         // The haplotypes in the iterations' order.
         constexpr std::uint32_t kUnnumbered = kMostHaplotypes;
-        position_.assign(nb_haplotypes, kUnnumbered);
+        std::vector<std::uint32_t> position(nb_haplotypes, kUnnumbered);
         list_position_.reserve(nb_haplotypes);
-        in_list_order_.resize(nb_haplotypes);
-        const auto number = [this](std::size_t k) {
-            std::uint32_t& h = position_[k];
+        const auto number = [this, &position](std::size_t k) {
+            std::uint32_t& h = position[k];
             if (h == kUnnumbered) {
                 h = static_cast<std::uint32_t>(list_position_.size());
                 list_position_.push_back(static_cast<std::uint32_t>(k));
@@ -632,6 +673,12 @@ class EmIterations {
         for (std::size_t k = 0; k < nb_haplotypes; ++k) {
             (void)number(k);
         }
+        // The lists in list order are given back before the room of the
+        // probabilities is taken.
+        std::vector<std::uint32_t>().swap(position);
+        std::vector<std::uint32_t>().swap(of_position);
+        std::vector<char>().swap(alone);
+        std::vector<EmGenotype>().swap(s_.genotypes);
         proba_.resize(nb_genotypes);
     }
 
@@ -808,7 +855,10 @@ class EmIterations {
     EmSample& s_;
     bool inbreeding_;
     std::vector<double> current_;
-    std::vector<double> next_; // the new frequencies; after an iteration, the frequencies it read
+    // The new frequencies; after an iteration, the frequencies it read (what
+    // a stop writes back). A random start and freq_in_list_order() use it as
+    // room for frequencies in list order until the next iteration.
+    std::vector<double> next_;
     std::vector<double> ibd_;
     // The heterozygous phenotypes in the order in which an iteration takes
     // them (largest first).
@@ -823,9 +873,7 @@ class EmIterations {
     std::vector<std::size_t> alone_from_;
     std::vector<std::size_t> others_from_;
     std::size_t first_summed_ = 0;             // the summed haplotypes from this position on
-    std::vector<std::uint32_t> position_;      // per haplotype in list order, its position here
     std::vector<std::uint32_t> list_position_; // per position here, the list position
-    std::vector<double> in_list_order_;        // room for the frequencies in list order
     std::vector<double> proba_;                // per genotype, its probability
     // The alone genotypes' probabilities under the current frequencies are
     // in proba_ (taken with the frequencies, without inbreeding).
@@ -838,6 +886,9 @@ class EmIterations {
     bool folded_next_ = false;
     double last_f_ = 0.0;   // the F of the last iteration
     bool iterated_ = false; // an iteration has run
+    std::vector<double> best_;  // the best frequencies kept, folded or not
+    bool best_folded_ = false;
+    bool best_kept_ = false;
 };
 
 // What both estimators prepare before their starts: the genotypes, the
@@ -937,13 +988,14 @@ struct LdVariant {
 // The observed homozygous individuals per haplotype of the working list: the
 // database's homozygote counts are reset, then each homozygous phenotype adds
 // its count (rounded toward zero) to its haplotype. Returns their sum.
-double count_homozygotes(const EmSample& s, TPopHaploDB& haplo, std::vector<double>& homozygotes) {
+double count_homozygotes(const EmSample& s, const EmIterations& em, TPopHaploDB& haplo,
+                         std::vector<double>& homozygotes) {
     haplo.reset_homo_count();
     homozygotes.assign(s.haplotypes.size(), 0.0);
     double total = 0.0;
     for (const std::size_t i : s.homozygotes) {
         const EmPhenotype& ph = s.phenotypes[i];
-        const std::size_t h = s.genotypes[ph.first].first_haplotype();
+        const std::size_t h = em.homozygote_haplotype(i);
         const int n = static_cast<int>(ph.count);
         // Summed, so that a phenotype listed more than once (one entry per
         // individual) counts all its individuals.
@@ -967,13 +1019,11 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
     EmSample& s = setup.sample;
     EmIterations em(s, setup.with_inbreeding);
     BestStart best(setup.fixed_f);
-    std::vector<double> best_freq;
     std::vector<double> homozygotes;
     try {
-        best_freq.assign(s.haplotypes.size(), 0.0);
         if (variant.hardy_weinberg_disequilibrium) {
             // F is estimated only when some individual is homozygous.
-            if (count_homozygotes(s, haplo, homozygotes) == 0.0) {
+            if (count_homozygotes(s, em, haplo, homozygotes) == 0.0) {
                 setup.estimate_f = false;
             }
         }
@@ -1016,7 +1066,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
             const double L = ln_likelihood_of(s.phenotypes);
             phen.set_ln_likelihood(L);
             if (best.record(L, F)) {
-                best_freq = em.freq();
+                em.keep_best();
             }
             phen.set_inbreeding_coeff(best.f());
             run.set_work_done(run.work_done() + variant.work_per_start);
@@ -1038,7 +1088,7 @@ double estimate_ld(TPhenDB& phen, TPopHaploDB& haplo, settings& run, int& nb_max
     // One more E-step, without a draw, so that the genotype probabilities
     // (and identical-by-descent counts) are those of the returned
     // frequencies (0 without an estimate) and F.
-    em.set_frequencies(best_freq);
+    em.restore_best();
     if (setup.with_inbreeding) {
         (void)em.ibd_step(best.f());
     }
