@@ -884,9 +884,9 @@ class EmIterations {
     // frequencies the last iteration read (in next_) are so kept.
     bool folded_current_ = false;
     bool folded_next_ = false;
-    double last_f_ = 0.0;   // the F of the last iteration
-    bool iterated_ = false; // an iteration has run
-    std::vector<double> best_;  // the best frequencies kept, folded or not
+    double last_f_ = 0.0;      // the F of the last iteration
+    bool iterated_ = false;    // an iteration has run
+    std::vector<double> best_; // the best frequencies kept, folded or not
     bool best_folded_ = false;
     bool best_kept_ = false;
 };
