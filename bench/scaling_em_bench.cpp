@@ -28,25 +28,38 @@
 // the last round, on the tree after it and on this one, the three started at
 // the same moment on the shared machine; heap peaks in MB):
 //    row                 before          after last round   now
-//    1,000 x 11          17.4 s, 296     22.5 s, 126        11.3 s, 127
-//    10,000 x 8          40.1 s, 46      64.4 s, 31         33.0 s, 33
-//    HLA-like, 3 loci    62 ms           73 ms              36 ms
-//    founders, 14 loci   5.35 s, 179     2.02 s, 87         2.34 s, 89
-//    100 x 14            3.31 s, 156     0.78 s, 76         0.83 s, 77
-//    100 x 17            34.9 s, 796     5.88 s, 391        6.12 s, 394
-// (The 100 x 14 and 100 x 17 times lie within their spread: 0.71-1.08 s and
-// 5.7-7.9 s after the last round, 0.70-1.19 s and 5.1-8.6 s now; whole runs
-// of synthetic_runs.py em_17 took 7.84 s after it and 6.82 s now.) haplo.em took 0.20 s on the
-// founders' genotypes alone on the machine, 0.30-0.46 s of CPU beside the other runs: the estimate
-// stays 5x to 12x its time there, since it enumerates every compatible haplotype (249,432) where
-// haplo.em adds the loci a few at a time and drops the unlikely haplotypes on the way. An iteration
-// had become slower with many individuals because it tested flags on each side of each genotype
-// (which haplotype sums start or end there): where haplotypes are shared by many genotypes those
-// branches went either way at random, some 90 million mispredicted branches on 1,000 x 8 loci and
-// two starts against 5 million before; and taking each phenotype's expected copies right after its
-// probabilities made every phenotype wait for its division. Now shared haplotypes are summed from
-// zero without a test, and the probabilities of every phenotype are taken before any expected
-// copies.
+//    1,000 x 11          12.95 s, 296    20.70 s, 126       4.64 s, 128
+//    10,000 x 8          31.9 s, 46      54.5 s, 31         34.5 s, 36
+//    HLA-like, 3 loci    48 ms           72 ms              48 ms
+//    founders, 14 loci   4.11 s, 179     1.73 s, 87         0.84 s, 89
+//    100 x 14            2.66 s, 156     0.54 s, 76         0.44 s, 77
+//    100 x 17            22.5 s, 796     3.14 s, 391        3.05 s, 396
+// The spread on the shared machine is wide (the 10,000 x 8 row took 29-35 s
+// in both builds): the bench before the last round and this one started
+// together five times took 30.8 s and 29.8 s there (medians). haplo.em took
+// 0.18-0.25 s on the founders' genotypes; the estimate alone took 0.74 s
+// (median of five, 3.2x), 0.84 s beside the other two builds. Whole runs
+// of the engine (synthetic_runs.py, the clock fixed, the three builds side
+// by side, CPU medians) took 2.47 / 9.23 / 1.66 s on em_1000_8, 11.7 /
+// 12.7 / 4.0 s on em_1000_11, 33.0 / 70.4 / 31.3 s on em_10k_8 and 4.72 /
+// 2.07 / 1.42 s on em_founders_14; a whole run on the founders' genotypes
+// stays 6x to 8x haplo.em's time, since the estimate enumerates every
+// compatible haplotype (249,432) where haplo.em adds the loci a few at a
+// time and drops the unlikely haplotypes on the way, and the numbers the
+// estimate prints for a seed are kept: most of an iteration there is the
+// two divisions that give each alone genotype's new frequency.
+//
+// An iteration had become slower with many individuals because it tested
+// flags on each side of each genotype (which haplotype sums start or end
+// there): where haplotypes are shared by many genotypes those branches went
+// either way at random, some 90 million mispredicted branches on 1,000 x 8
+// loci and two starts against 5 million before; and taking each phenotype's
+// expected copies right after its probabilities made every phenotype wait
+// for its division. Now shared haplotypes are summed from zero without a
+// test, the probabilities of every phenotype are taken before any expected
+// copies, the haplotypes are numbered in the order the genotypes name them
+// and the genotypes whose haplotypes are their own take their frequencies
+// side by side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,10 +93,10 @@ constexpr int kHlaStarts = 100;
 constexpr double kBefore17LociSeconds = 25.1;
 constexpr double kBefore17LociPeakMb = 796.0;
 // The rows' times with this bench built before the last round (see above).
-constexpr double kBefore1000x11Seconds = 17.4;
-constexpr double kBefore10000x8Seconds = 40.1;
-constexpr double kBeforeHlaSeconds = 0.062;
-constexpr double kBeforeFoundersSeconds = 5.35;
+constexpr double kBefore1000x11Seconds = 12.95;
+constexpr double kBefore10000x8Seconds = 31.9;
+constexpr double kBeforeHlaSeconds = 0.048;
+constexpr double kBeforeFoundersSeconds = 4.11;
 
 // The alleles of locus l in the data sets of independent alleles.
 int alleles_of(int locus) {
