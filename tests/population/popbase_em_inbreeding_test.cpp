@@ -445,6 +445,28 @@ std::map<Haplo, double> em_step(const std::vector<IndexedIndividual>& sample,
     return next;
 }
 
+// A sample given as pairs of allele-index haplotypes: the individuals as the
+// estimator reads them (allele k named names[k]) and as the map above
+// reads them.
+struct PairedSample {
+    explicit PairedSample(const char* const* allele_names) : names(allele_names) {}
+
+    void add(const Haplo& x, const Haplo& y, double count) {
+        Individual ind;
+        for (std::size_t l = 0; l < x.size(); ++l) {
+            ind.first.push_back(names[x[l]]);
+            ind.second.push_back(names[y[l]]);
+        }
+        ind.count = count;
+        sample.push_back(ind);
+        indexed.push_back({x, y, count});
+    }
+
+    const char* const* names;
+    std::vector<Individual> sample;
+    std::vector<IndexedIndividual> indexed;
+};
+
 // Individuals heterozygous at all of seven loci, each with alleles of its
 // own (64 genotypes whose haplotypes belong to them alone, in blocks), and
 // homozygous and once-heterozygous individuals whose haplotypes are some of
@@ -455,24 +477,15 @@ TEST(EmInbreeding, OwnAndSharedHaplotypesGiveAFixedPointOfTheMap) {
     const char* names[] = {"a", "b", "c", "d", "e", "f"};
     constexpr int kLoci = 7;
     AlleleNames loci(kLoci, std::vector<const char*>(names, names + 6));
-    std::vector<Individual> sample;
-    std::vector<IndexedIndividual> indexed;
-    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
-        Individual ind;
-        for (int l = 0; l < kLoci; ++l) {
-            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
-            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
-        }
-        ind.count = count;
-        sample.push_back(ind);
-        indexed.push_back({x, y, count});
-    };
+    PairedSample paired(names);
+    std::vector<Individual>& sample = paired.sample;
+    std::vector<IndexedIndividual>& indexed = paired.indexed;
     for (int i = 0; i < 3; ++i) {
-        add(Haplo(kLoci, 2 * i), Haplo(kLoci, 2 * i + 1), 1.0);
+        paired.add(Haplo(kLoci, 2 * i), Haplo(kLoci, 2 * i + 1), 1.0);
     }
-    add(Haplo(kLoci, 0), Haplo(kLoci, 0), 3.0);
-    add({2, 3, 2, 3, 2, 3, 2}, {2, 3, 2, 3, 2, 3, 3}, 2.0);
-    add({4, 4, 5, 5, 4, 4, 5}, {4, 4, 5, 5, 4, 4, 5}, 1.0);
+    paired.add(Haplo(kLoci, 0), Haplo(kLoci, 0), 3.0);
+    paired.add({2, 3, 2, 3, 2, 3, 2}, {2, 3, 2, 3, 2, 3, 3}, 2.0);
+    paired.add({4, 4, 5, 5, 4, 4, 5}, {4, 4, 5, 5, 4, 4, 5}, 1.0);
     for (const int inbreeding : {0, 1}) {
         SCOPED_TRACE(inbreeding);
         EmCase c(loci, sample);
@@ -514,27 +527,18 @@ TEST(EmInbreeding, StartsFollowTheMapFromTheirDrawnFrequencies) {
     const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
     constexpr int kLoci = 6;
     AlleleNames loci(kLoci, std::vector<const char*>(names, names + 8));
-    std::vector<Individual> sample;
-    std::vector<IndexedIndividual> indexed;
-    const auto add = [&](const Haplo& x, const Haplo& y, double count) {
-        Individual ind;
-        for (int l = 0; l < kLoci; ++l) {
-            ind.first.push_back(names[x[static_cast<std::size_t>(l)]]);
-            ind.second.push_back(names[y[static_cast<std::size_t>(l)]]);
-        }
-        ind.count = count;
-        sample.push_back(ind);
-        indexed.push_back({x, y, count});
-    };
-    add({0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1}, 2.0);
-    add({2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3}, 1.0);
-    add({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 3.0);
-    add({4, 4, 4, 4, 4, 0}, {5, 5, 5, 5, 5, 0}, 1.0);
-    add({6, 6, 6, 6, 0, 0}, {7, 7, 7, 7, 0, 0}, 1.0);
-    add({2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3}, 1.0);
-    add({0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0}, 1.0);
-    add({1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 2.0);
-    add({0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 1}, 1.0);
+    PairedSample paired(names);
+    std::vector<Individual>& sample = paired.sample;
+    std::vector<IndexedIndividual>& indexed = paired.indexed;
+    paired.add({0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1}, 2.0);
+    paired.add({2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3}, 1.0);
+    paired.add({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 3.0);
+    paired.add({4, 4, 4, 4, 4, 0}, {5, 5, 5, 5, 5, 0}, 1.0);
+    paired.add({6, 6, 6, 6, 0, 0}, {7, 7, 7, 7, 0, 0}, 1.0);
+    paired.add({2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 3}, 1.0);
+    paired.add({0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0}, 1.0);
+    paired.add({1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 2.0);
+    paired.add({0, 1, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 1}, 1.0);
     double individuals = 0.0;
     std::map<Haplo, double> homozygotes;
     for (const IndexedIndividual& ind : indexed) {
