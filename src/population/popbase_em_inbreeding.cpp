@@ -364,12 +364,12 @@ class EmIterations {
     // Keeps the current frequencies as the best so far; a folded copy keeps
     // each alone genotype's frequency once.
     void keep_best() {
-        best_folded_ = folded_current_;
         // Folded, the frequencies from first_summed_ / 2 to first_summed_
-        // are not read.
-        const std::size_t half = best_folded_ ? first_summed_ / 2 : 0;
-        const std::size_t unread = best_folded_ ? first_summed_ - half : 0;
+        // are not read. The room is taken before anything kept changes.
+        const std::size_t half = folded_current_ ? first_summed_ / 2 : 0;
+        const std::size_t unread = folded_current_ ? first_summed_ - half : 0;
         best_.resize(current_.size() - unread);
+        best_folded_ = folded_current_;
         const auto from = current_.begin();
         std::copy(from, from + static_cast<std::ptrdiff_t>(half), best_.begin());
         std::copy(from + static_cast<std::ptrdiff_t>(half + unread), current_.end(),
