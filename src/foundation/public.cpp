@@ -246,43 +246,27 @@ BoundedLine read_bounded_line(std::istream& in, std::string& line, std::size_t l
     }
 }
 
-bool report_read_error(const std::istream& in, const char* place, const my_string& path) {
-    if (!in.bad()) {
-        return false;
-    }
+namespace {
+
+// The ERROR report of a file whose reading failed.
+void report_unreadable(const char* place, const my_string& path) {
     E.report(ERROR, place, MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE,
              my_string("\"") + path +
                  "\" could not be read (the system reported a read error): nothing of it is used");
-    return true;
 }
 
-WholeFile read_whole_file(const my_string& path, std::string& bytes, const char* place) {
-    bytes.clear();
-    std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-    if (!in.is_open()) {
-        return WholeFile::UNOPENED;
-    }
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    if (report_read_error(in, place, path)) {
-        bytes.clear();
-        return WholeFile::READ_ERROR;
-    }
-    return WholeFile::READ;
-}
-
-int MY_ReadFile(const char* path, std::string& bytes) {
+// Reads the whole file byte for byte into `bytes` (empty unless READ),
+// reporting nothing.
+WholeFile read_file_bytes(const char* path, std::string& bytes) {
     bytes.clear();
     if (path == nullptr) {
-        return 0;
+        return WholeFile::UNOPENED;
     }
     std::FILE* in = std::fopen(path, "rb");
     if (in == nullptr) {
-        return 0;
+        return WholeFile::UNOPENED;
     }
-    char buffer[8192];
+    char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
         bytes.append(buffer, got);
@@ -292,9 +276,31 @@ int MY_ReadFile(const char* path, std::string& bytes) {
     std::fclose(in);
     if (failed) {
         bytes.clear();
-        return 0;
+        return WholeFile::READ_ERROR;
     }
-    return 1;
+    return WholeFile::READ;
+}
+
+} // namespace
+
+bool report_read_error(const std::istream& in, const char* place, const my_string& path) {
+    if (!in.bad()) {
+        return false;
+    }
+    report_unreadable(place, path);
+    return true;
+}
+
+WholeFile read_whole_file(const my_string& path, std::string& bytes, const char* place) {
+    const WholeFile read = read_file_bytes(path.c_str(), bytes);
+    if (read == WholeFile::READ_ERROR) {
+        report_unreadable(place, path);
+    }
+    return read;
+}
+
+int MY_ReadFile(const char* path, std::string& bytes) {
+    return read_file_bytes(path, bytes) == WholeFile::READ ? 1 : 0;
 }
 
 int MY_ReplaceFile(const char* path, const std::string& bytes) {

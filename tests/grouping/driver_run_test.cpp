@@ -70,6 +70,14 @@ void writeSums(const ScratchFolder& folder) {
     folder.write("fake_engine_plan.txt", "files sums\n");
 }
 
+// The inputs of a search of A, B and C that the stand-in engine answers:
+// the geographic file, the project and the sums files.
+void writeDemoInputs(const ScratchFolder& folder) {
+    folder.write("demo.geo", GEO);
+    folder.write("demo.vxp", VXP);
+    writeSums(folder);
+}
+
 // Runs a program (the built driver unless named) in the folder with the
 // given console input.
 RunResult runProgram(const ScratchFolder& folder, const std::string& args, const std::string& input,
@@ -124,9 +132,7 @@ TEST(DriverProgram, SimulationModeEndsWithoutWaitingWithOneRecordPerSearch) {
     for (const Case& c : cases) {
         const DriverBesideFakeEngines driver;
         ScratchFolder folder;
-        folder.write("demo.geo", GEO);
-        folder.write("demo.vxp", VXP);
-        writeSums(folder);
+        writeDemoInputs(folder);
         folder.write("batch.txt", "FILE_NAME demo\nDATATYPE 0\nNUM_GROUPS 2\nNUM_INIT_CONDS 4\n"
                                   "SA_NUM_STEPS 50\nSIMULATIONS 1\nNO_GEO_STRUCTURE " +
                                       std::to_string(c.no_geo) + "\n");
@@ -459,9 +465,7 @@ TEST(DriverProgram, ARegisterThatIsNotOursStopsTheSearchAtOnce) {
         SCOPED_TRACE(c.what);
         const DriverBesideFakeEngines driver;
         ScratchFolder folder;
-        folder.write("demo.geo", GEO);
-        folder.write("demo.vxp", VXP);
-        writeSums(folder);
+        writeDemoInputs(folder);
         folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
                                   "SA_NUM_STEPS 20\nSIMULATIONS 1\n");
         c.make();
@@ -580,9 +584,7 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
         SCOPED_TRACE(c.moment);
         const DriverBesideFakeEngines driver;
         ScratchFolder folder;
-        folder.write("demo.geo", GEO);
-        folder.write("demo.vxp", VXP);
-        writeSums(folder);
+        writeDemoInputs(folder);
         folder.write("fake_engine_plan.txt", c.plan);
         folder.write("batch.txt", batchOf(c.steps));
         StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
@@ -633,9 +635,7 @@ TEST(DriverProgram, ALinkUnderANameTheDriverWritesIsReplacedNeverFollowed) {
     const DriverBesideFakeEngines driver;
     ScratchFolder folder;
     const TempDir outside;
-    folder.write("demo.geo", GEO);
-    folder.write("demo.vxp", VXP);
-    writeSums(folder);
+    writeDemoInputs(folder);
     folder.write("batch.txt", batchOf(20));
     for (const char* name : outputs) {
         write_file(outside.file(name), "outside\n");
@@ -673,9 +673,7 @@ TEST(DriverProgram, AFileThatCannotBeWrittenEndsTheRunAndLeavesNothingInTheWay) 
     // the run ends saying so, and a rerun with room succeeds.
     const DriverBesideFakeEngines driver;
     ScratchFolder folder;
-    folder.write("demo.geo", GEO);
-    folder.write("demo.vxp", VXP);
-    writeSums(folder);
+    writeDemoInputs(folder);
     folder.write("batch.txt", batchOf(20));
     StartedProgram full(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
                         16 * 1024);
@@ -790,9 +788,7 @@ TEST(DriverProgram, APipeOrADeviceAsAnInputIsRefusedAtOnceByName) {
         SCOPED_TRACE(std::string(c.input) + " as " + (c.device ? c.device : "a pipe"));
         const DriverBesideFakeEngines driver;
         ScratchFolder folder;
-        folder.write("demo.geo", GEO);
-        folder.write("demo.vxp", VXP);
-        writeSums(folder);
+        writeDemoInputs(folder);
         folder.write("b.txt", batchOf(20));
         fs::remove(folder.dir().path() / c.input);
         if (c.device != nullptr) {
