@@ -145,6 +145,7 @@ TGenotSample& TGenotSample::operator=(const TGenotSample& other) {
     counts_ = other.counts_;
     post_alpha_sum_ = other.post_alpha_sum_;
     num_ambiguous_ = other.num_ambiguous_;
+    phases_estimated_ = other.phases_estimated_;
     estimated_haplotypes_ = other.estimated_haplotypes_;
     missing_char_ = other.missing_char_;
     missing_code_ = other.missing_code_;
@@ -269,6 +270,7 @@ void TGenotSample::performGibbs() {
     TGenotIndividual::gamma = s.GibbsGamma;
     TGenotIndividual::winAroundHetSites = s.GibbsHetSiteInfluenceZone;
     num_ambiguous_ = 0;
+    phases_estimated_ = false;
 
     const SiteWeightRelease release_site_weights;
     // Each individual's distinct configurations, counted as they are sampled.
@@ -347,7 +349,11 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
     }
 
     // Best phases: the most frequent configuration, the earliest among equals.
-    for (int i = 0; N > 0 && i < num_individuals_; ++i) {
+    // Without a drawn sample there is none.
+    if (N < 1) {
+        return true;
+    }
+    for (int i = 0; i < num_individuals_; ++i) {
         TPhaseConfigurations& list = distinct[static_cast<size_t>(i)];
         list.sort();
         best_phases_[static_cast<size_t>(i)] =
@@ -359,6 +365,7 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
             return false;
         }
     }
+    phases_estimated_ = true;
     return true;
 }
 

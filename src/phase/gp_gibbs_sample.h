@@ -93,6 +93,10 @@ class TGenotSample {
     const std::vector<TGenotIndividual>& individuals() const { return individuals_; }
     TGenotIndividual& individual(const int& i) { return individuals_[static_cast<size_t>(i)]; }
     const std::vector<TGenotIndividual>& best_phases() const { return best_phases_; }
+    // True once the best phases were derived from drawn samples: never
+    // without a sample (GibbsNumSamples of 0 or less), without an ambiguous
+    // individual, or after a stop. Nothing reads the best phases otherwise.
+    bool phases_estimated() const { return phases_estimated_; }
     int data_type() const { return data_type_; }
     const TSubHaplCounts& counts() const { return counts_; }
     double post_alpha_sum() const { return post_alpha_sum_; }
@@ -153,6 +157,7 @@ class TGenotSample {
     TSubHaplCounts counts_;
     double post_alpha_sum_ = 0.0;
     int num_ambiguous_ = 0;
+    bool phases_estimated_ = false;
     std::vector<TGamete> estimated_haplotypes_;
     char missing_char_;
     int missing_code_ = GIBBS_MISSING_ALLELE;

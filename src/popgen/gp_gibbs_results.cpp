@@ -47,7 +47,9 @@ int PopGenetics::comp_gam_phase_Gibbs(settings& s) {
         _gibbsSampler->releasePhenotypes();
         return 0;
     }
-    if (s.GibbsNumSamples != 0) {
+    // Without a drawn sample (GibbsNumSamples of 0 or less) there is no
+    // section.
+    if (s.GibbsNumSamples > 0) {
         _gibbsSampler->writeResults(s.ofs());
     }
     // The expanded list ends with this call: the sampler no longer reads it.
@@ -58,6 +60,10 @@ int PopGenetics::comp_gam_phase_Gibbs(settings& s) {
 // ---- Estimated haplotypes ----
 
 void TGenotSample::constructEstimatedHaploDB() {
+    // Best phases that were never derived hold no gametes to list.
+    if (!phases_estimated_) {
+        return;
+    }
     for (TGenotIndividual& best : best_phases_) {
         for (TGamete* g : {&best.first_, &best.second_}) {
             const auto same =
@@ -96,8 +102,13 @@ void TGenotSample::writeResults(std::fstream* f) {
         << "\n\tSampling interval        : " << s.GibbsSamplingInterval
         << "\n\tNum. samples             : " << N << std::fixed << std::setprecision(4)
         << "\n\tAve. prior alpha         : " << s.GibbsAlphaInitValue
-        << "\n\tAve. post alpha          : " << post_alpha_sum_ / N
-        << "\n\tEpsilon value            : " << s.GibbsEpsilonValue
+        << "\n\tAve. post alpha          : ";
+    if (N > 0) {
+        out << post_alpha_sum_ / N;
+    } else {
+        out << "not computed";
+    }
+    out << "\n\tEpsilon value            : " << s.GibbsEpsilonValue
         << "\n\tHet. site influence zone : " << s.GibbsHetSiteInfluenceZone
         << "\n\tWindow size              : " << s.gibbs_window_size
         << "\n\tGamma parameter          : " << s.GibbsGamma << "\n";
@@ -110,6 +121,12 @@ void TGenotSample::writeResults(std::fstream* f) {
         << "\nNum. polymorphic loci      : " << num_polymorphic_ << "\n";
     if (num_ambiguous_ == 0) {
         out << "\n NO AMBIGUOUS INDIVIDUALS IN THIS SAMPLE, PHASE ESTIMATION SKIPPED\n\n";
+        return;
+    }
+    // The haplotypes and phases are those of the best phases, which only
+    // drawn samples give.
+    if (!phases_estimated_) {
+        out << "\n NO SAMPLE DRAWN, BEST PHASES AND HAPLOTYPES NOT COMPUTED\n\n";
         return;
     }
     constructEstimatedHaploDB();

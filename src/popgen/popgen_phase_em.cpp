@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kPlace = "PopGenetics::comp_gam_phase_EM()";
 constexpr const char* kStars = "*************************************************************";
 constexpr const char* kNoEstimate = "No estimate of the haplotype frequencies was found\n";
+constexpr const char* kNotComputed = "not computed";
+constexpr const char* kNoEmRun = "Not computed: the EM has no start or no iteration\n";
 // The bootstrap of the one-pass estimate always stops at this threshold.
 constexpr double kBootstrapEpsilon = 1e-7;
 
@@ -40,8 +42,12 @@ struct EmCall {
           max_iterations(s.MaximumNumOfIterationsEM), epsilon(s.EpsilonValue),
           inbreeding(s.EMEstimateInbreedingCoeff), coefficient(s.EMInbreedingFixedVal),
           compaction(s.CompactHaplotypeDataBaseEM), replicates(s.NumBootstrapReplicatesEM),
-          pairs(s.ComputeAllSubHaplotypesEM), threshold(s.FrequencyThreshold),
-          print_blocks(s.print_em_results) {}
+          bootstrap_starts(s.NumInitCondBootstrapEM), pairs(s.ComputeAllSubHaplotypesEM),
+          threshold(s.FrequencyThreshold), print_blocks(s.print_em_results) {}
+
+    // An estimate needs a random start and an iteration; without them every
+    // estimate of the call would find nothing.
+    bool em_runs() const { return starts >= 1 && max_iterations >= 1; }
 
     int estimate;
     int alleles;
@@ -55,6 +61,7 @@ struct EmCall {
     double coefficient;
     int compaction;
     int replicates;
+    int bootstrap_starts;
     int pairs;
     double threshold;
     int print_blocks;
@@ -111,12 +118,63 @@ double estimate_window(PopGenetics& sample, settings& run, EmCall& c, EmPair& pa
         c.max_iterations, c.epsilon);
 }
 
+// Reports once, before anything is estimated, the settings that leave every
+// estimate of the call without a start or an iteration. False then: no EM
+// runs, and the blocks say that nothing was computed.
+bool em_counts_usable(const EmCall& c) {
+    if (c.em_runs()) {
+        return true;
+    }
+    std::string keys;
+    if (c.starts < 1) {
+        keys = "InitialConditionsEM=" + std::to_string(c.starts);
+    }
+    if (c.max_iterations < 1) {
+        keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
+                std::to_string(c.max_iterations);
+    }
+    E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             my_string((keys + ": the EM has no start or no iteration; the haplotype "
+                               "frequencies are not computed")
+                           .c_str()));
+    return false;
+}
+
+// The bootstrap replicates that the standard deviations can rest on: none
+// when none are asked for (a negative number asks for none), and none, after
+// one report, when a replicate could not be estimated (no start in a
+// replicate, or no iteration).
+int usable_replicates(const EmCall& c) {
+    if (c.replicates < 1) {
+        return 0;
+    }
+    if (c.bootstrap_starts < 1 && c.em_runs()) {
+        E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                 my_string(("NumInitCondBootstrapEM=" + std::to_string(c.bootstrap_starts) +
+                            ": the bootstrap replicates have no EM start; the standard "
+                            "deviations are not computed")
+                               .c_str()));
+        return 0;
+    }
+    return c.em_runs() ? c.replicates : 0;
+}
+
+// An estimate that found nothing, from settings in range: the estimator has
+// said why; this says what of the section is left out.
+void report_no_estimate(const char* what) {
+    E.report(ERROR, kPlace, MessageCode::NUMERICAL_ERROR,
+             my_string(what) + ": no estimate of the haplotype frequencies was found; its "
+                               "haplotype and genotype tables are not computed");
+}
+
 // The zipper: windows of `window` loci taken along one locus order (the
 // natural one, or `orders` random ones), each window estimated with the
 // genotypes that agree with the previous estimate on the loci before it; the
-// order of highest log-likelihood is written. Returns false, after a
-// report, when the window size does not fit the number of loci.
-bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, std::fstream& os) {
+// order of highest log-likelihood is written. A window that finds no
+// estimate ends its order, whose later windows would rest on it. Returns
+// false, after a report, when the window size does not fit the number of
+// loci.
+bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, bool em_runs, std::fstream& os) {
     const int L = sample.sample_genotypes.num_loci();
     const int W = c.window;
     if (W < 1 || W > L) {
@@ -141,7 +199,7 @@ bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, std::fstream& os) 
     engine_log() << "\t\tComputing ML haplotype frequencies using the EM algorithm...\n";
     const auto nb = static_cast<std::size_t>(L);
     BestOrder best;
-    for (int r = 1; r <= R; ++r) {
+    for (int r = 1; em_runs && r <= R; ++r) {
         std::vector<int> included(nb, 0);
         std::vector<int> reference_loci(nb, 0);
         std::vector<int> order(nb);
@@ -162,7 +220,7 @@ bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, std::fstream& os) 
         auto last = std::make_unique<EmPair>();
         auto next = std::make_unique<EmPair>();
         double ln_l = estimate_window(sample, run, c, *last, included, nullptr, nullptr);
-        for (int w = 1; w < K; ++w) {
+        for (int w = 1; w < K && ln_likelihood_found(ln_l); ++w) {
             for (int p = w * W; p < w * W + W && p < L; ++p) {
                 included[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])] = 1;
             }
@@ -172,13 +230,16 @@ bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, std::fstream& os) 
             }
             std::swap(last, next);
         }
-        if (ln_l > best.ln_likelihood) {
+        if (ln_likelihood_found(ln_l) && ln_l > best.ln_likelihood) {
             best.ln_likelihood = ln_l;
             best.nb_maxima = c.nb_maxima;
             best.pair = std::move(last);
             best.included = included;
             best.order = order;
         }
+    }
+    if (em_runs && best.pair == nullptr) {
+        report_no_estimate("Zipper version of the EM algorithm");
     }
     if (c.print_blocks == 0) {
         return true;
@@ -190,7 +251,7 @@ bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, std::fstream& os) 
     os << "\nWindow size for zipper EM                   : " << W << "\n";
     os << "Number or loci order                        : " << R << "\n";
     if (best.pair == nullptr) {
-        os << kNoEstimate;
+        os << "LogLhood  : " << kNotComputed << "\n" << kNoEstimate;
         engine_log() << "\t\tdone." << std::endl;
         return true;
     }
@@ -217,80 +278,108 @@ int PopGenetics::comp_gam_phase_EM(settings& run) {
     EmCall c(run);
     std::fstream& os = *run.ofs();
     const bool zipper_chosen = c.zipper == 1;
+    const bool one_pass = !zipper_chosen || c.alleles != 0;
+    const bool estimates_asked =
+        (zipper_chosen && c.estimate != 0) || (one_pass && (c.estimate != 0 || c.alleles != 0));
+    const bool em_runs = !estimates_asked || em_counts_usable(c);
     try {
-        if (zipper_chosen && c.estimate != 0 && zipper_em(*this, run, c, os)) {
+        if (zipper_chosen && c.estimate != 0 && zipper_em(*this, run, c, em_runs, os)) {
             c.compaction = 0;
         }
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
     }
-    if (!zipper_chosen || c.alleles != 0) {
-        if (c.estimate != 0) {
-            const double ln_l = calc_ML_hapl_freq_hill95_LD(
-                sample_genotypes, em_haplotypes, run, c.nb_maxima, c.inbreeding, c.coefficient,
-                nullptr, nullptr, c.compaction, c.starts, c.max_iterations, c.epsilon);
-            const bool estimated = ln_l > IMPOSSIBLE_LN_LIKELIHOOD;
-            if (c.print_blocks != 0) {
-                os << "\n-------------------------------------\n"
-                   << "Conventional EM algorithm  (one pass)\n"
-                   << "-------------------------------------\n";
-                write_counts(os, *this, c, c.nb_maxima);
-                os.setf(std::ios::fixed | std::ios::showpoint | std::ios::right);
-                os << std::setprecision(10) << "LogLHood  : " << ln_l << "\n\n";
-                References(os, "EM_haplotype_freq_1995");
-                os << "\n";
-                if (estimated) {
-                    write_inbreeding(os, c, sample_genotypes);
-                }
-                engine_log() << "\t\tdone." << std::endl;
-            }
-            if (!estimated) {
-                // Without an estimate there is nothing to resample or tabulate.
-                os << kNoEstimate;
+    if (!one_pass) {
+        return 1;
+    }
+    // The replicates of every bootstrap of the call, the pairs' and the
+    // loci's included.
+    const int replicates = em_runs ? usable_replicates(c) : 0;
+    if (c.estimate != 0) {
+        double ln_l = IMPOSSIBLE_LN_LIKELIHOOD;
+        if (em_runs) {
+            ln_l = calc_ML_hapl_freq_hill95_LD(sample_genotypes, em_haplotypes, run, c.nb_maxima,
+                                               c.inbreeding, c.coefficient, nullptr, nullptr,
+                                               c.compaction, c.starts, c.max_iterations, c.epsilon);
+        }
+        const bool estimated = ln_likelihood_found(ln_l);
+        if (em_runs && !estimated) {
+            report_no_estimate("Conventional EM algorithm (one pass)");
+        }
+        if (c.print_blocks != 0) {
+            os << "\n-------------------------------------\n"
+               << "Conventional EM algorithm  (one pass)\n"
+               << "-------------------------------------\n";
+            write_counts(os, *this, c, estimated ? c.nb_maxima : 0);
+            os.setf(std::ios::fixed | std::ios::showpoint | std::ios::right);
+            os << std::setprecision(10) << "LogLHood  : ";
+            if (estimated) {
+                os << ln_l;
             } else {
-                if (c.replicates == 0) {
-                    os << "Standard deviations not computed "
-                       << "\n";
-                } else {
-                    os << "No. of bootstraps for generating s.d.'s      : " << c.replicates << "\n";
-                    run.set_message("Computing ML hapl. freq. standard deviations ...");
-                    run.print_message();
-                    if (run.is_stop() != 0) {
-                        return static_cast<int>(STOPPED_ESTIMATION);
-                    }
-                    engine_log() << "\t\tComputing ML haplotype frequencies standard deviations "
-                                    "...\n";
-                    calc_sd_hapl_freq(sample_genotypes, em_haplotypes, run, c.starts, c.replicates,
-                                      c.max_iterations, kBootstrapEpsilon);
-                    log_done();
-                }
-                em_haplotypes.print(os, 1, c.threshold);
-                sample_genotypes.printGenotypeFrequencies(os, c.threshold);
+                os << kNotComputed;
             }
-            if (c.pairs != 0) {
-                run.set_message("Computing bi-locus haplotype ML frequencies ...");
+            os << "\n\n";
+            References(os, "EM_haplotype_freq_1995");
+            os << "\n";
+            if (estimated) {
+                write_inbreeding(os, c, sample_genotypes);
+            }
+            engine_log() << "\t\tdone." << std::endl;
+        }
+        if (!estimated) {
+            // Without an estimate there is nothing to resample or tabulate.
+            os << kNoEstimate;
+        } else {
+            if (replicates == 0) {
+                os << "Standard deviations not computed "
+                   << "\n";
+            } else {
+                os << "No. of bootstraps for generating s.d.'s      : " << replicates << "\n";
+                run.set_message("Computing ML hapl. freq. standard deviations ...");
                 run.print_message();
                 if (run.is_stop() != 0) {
                     return static_cast<int>(STOPPED_ESTIMATION);
                 }
-                os << " \n \n"
-                   << kStars << " \n\nBi-locus ML haplotype frequencies : \n\n"
-                   << "(" << c.replicates << " bootstrap replicates)"
-                   << "\n";
-                engine_log() << "\t\tAnalyzing all pairs of loci...\n";
-                calc_all_pairs(os, sample_genotypes, run, c.starts, c.replicates, c.max_iterations,
-                               c.epsilon);
+                engine_log() << "\t\tComputing ML haplotype frequencies standard deviations "
+                                "...\n";
+                calc_sd_hapl_freq(sample_genotypes, em_haplotypes, run, c.starts, replicates,
+                                  c.max_iterations, kBootstrapEpsilon);
                 log_done();
             }
+            em_haplotypes.print(os, 1, c.threshold);
+            sample_genotypes.printGenotypeFrequencies(os, c.threshold);
         }
-        if (c.alleles != 0) {
+        if (c.pairs != 0) {
+            run.set_message("Computing bi-locus haplotype ML frequencies ...");
+            run.print_message();
+            if (run.is_stop() != 0) {
+                return static_cast<int>(STOPPED_ESTIMATION);
+            }
             os << " \n \n"
-               << kStars << " \n\nAllele frequencies : \n\n"
-               << "(" << c.replicates << " bootstrap replicates)\n";
+               << kStars << " \n\nBi-locus ML haplotype frequencies : \n\n"
+               << "(" << replicates << " bootstrap replicates)"
+               << "\n";
+            if (em_runs) {
+                engine_log() << "\t\tAnalyzing all pairs of loci...\n";
+                calc_all_pairs(os, sample_genotypes, run, c.starts, replicates, c.max_iterations,
+                               c.epsilon);
+                log_done();
+            } else {
+                os << kNoEmRun;
+            }
+        }
+    }
+    if (c.alleles != 0) {
+        os << " \n \n"
+           << kStars << " \n\nAllele frequencies : \n\n"
+           << "(" << replicates << " bootstrap replicates)\n";
+        if (em_runs) {
             engine_log() << "\t\tAnalyzing all loci...\n";
-            calc_all_sites(os, sample_genotypes, run, c.starts, c.replicates, c.max_iterations,
+            calc_all_sites(os, sample_genotypes, run, c.starts, replicates, c.max_iterations,
                            c.epsilon);
             log_done();
+        } else {
+            os << kNoEmRun;
         }
     }
     return 1;

@@ -31,6 +31,14 @@ inline constexpr double IMPOSSIBLE_LN_LIKELIHOOD = -3.4028234663852886e38;
 // What an estimation returns when the stop flag of the settings is set.
 inline constexpr double STOPPED_ESTIMATION = -1000.0;
 
+// True for the log-likelihood of an estimate that was found: neither the
+// value of a list whose probabilities cannot all be computed (no start, no
+// iteration, a phenotype of probability 0) nor anything beyond it. Only such
+// a value may be printed, resampled or tested.
+inline bool ln_likelihood_found(double ln_l) {
+    return ln_l > IMPOSSIBLE_LN_LIKELIHOOD && ln_l < -IMPOSSIBLE_LN_LIKELIHOOD;
+}
+
 // Merges identical phenotypes when EMCheckPhenRedundancy is set, builds the
 // compatible genotypes of every phenotype into `haplotypes` (with a
 // reference list, only those whose haplotypes on the flagged reference loci

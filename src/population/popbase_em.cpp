@@ -54,8 +54,13 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
     const double ln_l =
         calc_ML_hapl_freq_hill95_LD(subset, estimates, run, nb_maxima, 0, no_inbreeding, nullptr,
                                     nullptr, 0, starts, max_iterations, epsilon);
-    calc_sd_hapl_freq(subset, estimates, run, starts, replicates, max_iterations,
-                      kBootstrapEpsilon);
+    // The replicates are drawn from the estimate: without one there is
+    // nothing to draw from, and nothing to print.
+    const bool estimated = ln_likelihood_found(ln_l);
+    if (estimated) {
+        calc_sd_hapl_freq(subset, estimates, run, starts, replicates, max_iterations,
+                          kBootstrapEpsilon);
+    }
 
     os << "Allele frequencies for ";
     if (loci[0] == 1) {
@@ -71,7 +76,7 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
     os << "\nNo. of gene copies in sample                : " << static_cast<int>(sample_size)
        << "\n";
     os << "No. of random initial conditions for EM     : " << starts << "\n";
-    if (replicates != 0) {
+    if (replicates > 0 && estimated) {
         os << "No. of bootstrap replicates                 : " << replicates << "\n";
     } else {
         os << "No bootstrap confidence interval estimation"
@@ -83,8 +88,14 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
     os.setf(std::ios::scientific, std::ios::floatfield);
     os << "Epsilon value for stopping iterations       : " << run.EpsilonValue << "\n";
     os.setf(std::ios::fixed, std::ios::floatfield);
-    os << "Logarithm of the sample maximum-likelihood  : " << ln_l << "\n";
-    estimates.print(os, 1, run.FrequencyThreshold);
+    os << "Logarithm of the sample maximum-likelihood  : ";
+    if (estimated) {
+        os << ln_l << "\n";
+        estimates.print(os, 1, run.FrequencyThreshold);
+    } else {
+        os << "not computed\n"
+           << "No estimate of the haplotype frequencies was found\n";
+    }
     os << "\n\n";
 
     subset.destroy();

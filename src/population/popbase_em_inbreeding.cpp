@@ -928,8 +928,12 @@ class BestStart {
   public:
     explicit BestStart(double fixed_f) : f_(fixed_f) {}
 
-    // Records a start's log-likelihood and F; true when it is the new best.
+    // Records a start's log-likelihood and F; true when it is the new best. A
+    // start that left a phenotype of probability 0 found no maximum.
     bool record(double l, double F) {
+        if (!ln_likelihood_found(l)) {
+            return false;
+        }
         add_maximum(l);
         if (!(l > ln_l_)) {
             return false;

@@ -52,6 +52,49 @@ bool batches_ready(const char* place, settings& run, long replicates, MonteCarlo
     return batch_estimates_ready(place, run, plan, estimates);
 }
 
+// A pair whose observed log-likelihoods were not both found: there is no
+// statistic to test, and the slots of P and its s.d. say so.
+double untestable_pair(settings& run, double& statistic) {
+    statistic = 0.0;
+    run.ld_pvalue_slot = CANNOT_BE_COMPUTED;
+    run.PrecisionOnPValueLD = 0.0;
+    return CANNOT_BE_COMPUTED;
+}
+
+bool both_found(double ln_l_ld, double ln_l_le) {
+    return ln_likelihood_found(ln_l_ld) && ln_likelihood_found(ln_l_le);
+}
+
+// Reports once, before any pair, the settings that leave every EM of the
+// test without a start or an iteration; false then.
+bool em_of_the_test_runs(const settings& run, int max_iterations) {
+    if (run.InitialCondEMLD >= 1 && max_iterations >= 1) {
+        return true;
+    }
+    std::string keys;
+    if (run.InitialCondEMLD < 1) {
+        keys = "InitialCondEMLD=" + std::to_string(run.InitialCondEMLD);
+    }
+    if (max_iterations < 1) {
+        keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
+                std::to_string(max_iterations);
+    }
+    E.report(ERROR, kDriverPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             my_string((keys + ": the EM of the likelihood-ratio test has no start or no "
+                               "iteration; the test of linkage disequilibrium is not computed")
+                           .c_str()));
+    return false;
+}
+
+// A log-likelihood in a field of 10, or "not computed".
+void write_ln_likelihood(std::ostream& os, double value, bool computed) {
+    if (computed) {
+        os << std::setw(10) << value;
+    } else {
+        os << "not computed";
+    }
+}
+
 } // namespace
 
 double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, settings& run,
@@ -82,9 +125,12 @@ double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, sett
     sample.assign(pair_list);
     ln_l_ld = sample.ln_likelihood_em(run, run.InitialCondEMLD, max_iterations, epsilon);
     ln_l_le = sample.ln_likelihood_equilibrium();
+    ld_dof = pair_list.get_num_of_deg_freed();
+    if (!both_found(ln_l_ld, ln_l_le)) {
+        return untestable_pair(run, statistic);
+    }
     const double observed = -2.0 * (ln_l_ld - ln_l_le);
     statistic = std::fabs(observed);
-    ld_dof = pair_list.get_num_of_deg_freed();
 
     // Every replicate starts from the observed individuals, one entry each.
     pair_list.explode_base();
@@ -152,6 +198,9 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
     const int individuals = pair_list.nb_individuals();
     pair_list.destroy();
     delete_haplotypes(work);
+    if (!both_found(ln_l_ld, ln_l_le)) {
+        return untestable_pair(run, statistic);
+    }
 
     // The single-locus estimates the replicates are drawn from.
     TPopHaploDB first_locus;
@@ -233,6 +282,11 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
         os << "\nThe permutation test is not possible with only 1 locus"
            << "\n";
     }
+    if (nb_loci > 1 && !em_of_the_test_runs(run, max_iterations)) {
+        os << "\nThe test is not computed: the EM has no start (InitialCondEMLD) or no "
+              "iteration (MaximumNumOfIterationsEM)\n";
+        return;
+    }
 
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::right, std::ios::adjustfield);
@@ -251,29 +305,40 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
                                            starts, asked, max_iterations, epsilon)
                     : calc_link_dis_prob(pair, phenotypes, run, done, statistic, ln_l_ld, ln_l_le,
                                          starts, asked, max_iterations, epsilon);
+            // Not done: no room for the batches, or no log-likelihood found;
+            // then neither the likelihoods nor a statistic or P is printed.
             const bool not_done = result == CANNOT_BE_COMPUTED;
+            const bool no_likelihood = not_done && !both_found(ln_l_ld, ln_l_le);
             const double p = not_done ? 1.0 : run.ld_pvalue_slot;
             const double sd = run.PrecisionOnPValueLD;
             run.PrecisionOnPValueLD = precision;
             p_values(b, a) = p;
 
             if (run.MakeExactTestLD != 0) {
-                os << "Pair(" << a << ", " << b << ")\n"
-                   << std::string(10, ' ') << "LnLHood LD : " << std::setw(10) << ln_l_ld
-                   << std::string(10, ' ') << "LnLHood LE : " << std::setw(10) << ln_l_le << "\n"
-                   << std::string(10, ' ') << "Exact P= ";
-                if (not_done) {
+                os << "Pair(" << a << ", " << b << ")\n" << std::string(10, ' ') << "LnLHood LD : ";
+                write_ln_likelihood(os, ln_l_ld, !not_done);
+                os << std::string(10, ' ') << "LnLHood LE : ";
+                write_ln_likelihood(os, ln_l_le, !not_done);
+                os << "\n" << std::string(10, ' ') << "Exact P= ";
+                if (no_likelihood) {
+                    os << "not computed (no EM estimate)   ";
+                } else if (not_done) {
                     os << "test not done (not enough memory)   ";
                 } else {
                     os << std::setw(8) << p << "  +-  " << std::setw(8) << sd << " (" << done
                        << " permutations done)   ";
                 }
             }
-            const float chi_p =
-                Prob_of_chi_sq(static_cast<float>(ld_dof), static_cast<float>(statistic));
-            os << "  Chi-square test value=" << std::setw(8) << statistic
-               << " (P = " << std::setw(8) << chi_p << ",  " << ld_dof << " d.f."
-               << ")\n";
+            os << "  Chi-square test value=";
+            if (not_done) {
+                os << " not computed\n";
+            } else {
+                const float chi_p =
+                    Prob_of_chi_sq(static_cast<float>(ld_dof), static_cast<float>(statistic));
+                os << std::setw(8) << statistic << " (P = " << std::setw(8) << chi_p << ",  "
+                   << ld_dof << " d.f."
+                   << ")\n";
+            }
             if (!not_done && p < run.SignificanceLevelLD) {
                 ++linked[static_cast<std::size_t>(a)];
                 ++linked[static_cast<std::size_t>(b)];

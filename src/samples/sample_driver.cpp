@@ -67,8 +67,19 @@ my_string result_folder_of(const settings& run) {
 }
 
 // Creates the phase files anew with their headers and the list file naming
-// them; the names are kept in the run's phase outputs.
-void prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
+// them; the names are kept in the run's phase outputs. The best-phase file and
+// one file per drawn sample must be numbered by an int: more is refused with
+// a report, no phase output is kept and false returned.
+bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
+    if (nb_sampled >= std::numeric_limits<int>::max()) {
+        run.make_phase_outputs(0);
+        E.report(ERROR, kComputePlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                 my_string(("GibbsNumSamples=" + std::to_string(nb_sampled) +
+                            ": one phase file per sample and the best-phase file are more files "
+                            "than can be numbered; the phase distribution is not written")
+                               .c_str()));
+        return false;
+    }
     run.make_phase_outputs(nb_sampled + 1);
     const my_string folder = result_folder_of(run) + kPhaseFolder;
     // An existing folder is used as it is; a link under its name is replaced.
@@ -92,6 +103,7 @@ void prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
         list_text += "\n";
     }
     write_file(list_path, false, [&](std::ostream& out) { out << list_text; });
+    return true;
 }
 
 void append_to_phase_files(settings& run, const std::function<void(std::ostream&)>& text) {
@@ -149,10 +161,9 @@ int Samples::compute_stuff(settings& run) {
             write_file(histogram, false, [](std::ostream&) {});
         }
     }
-    const bool phase_output = run.GibbsOutputGamPhase != 0;
-    if (phase_output) {
+    const bool phase_output =
+        run.GibbsOutputGamPhase != 0 &&
         prepare_phase_files(*this, run, run.GibbsNumSamples > 0 ? run.GibbsNumSamples : 0);
-    }
     if (run.has_task(TASK_STANDARD_INDICES) && run.allele_db_ptr != nullptr) {
         run.allele_db_ptr->create_pop_freq_vector(NbPopulations());
     }

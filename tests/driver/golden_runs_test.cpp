@@ -99,6 +99,33 @@ void check_phase_distribution_files(const TempDir& dir, const GoldenResult& /*re
     }
 }
 
+// A run whose estimates cannot be computed says so once per sample: one
+// ERROR for each of the two samples, no WARNING, no flood of reports.
+void check_one_error_per_sample(const TempDir& /*dir*/, const GoldenResult& result) {
+    int errors = 0;
+    int warnings = 0;
+    for (const std::string& line : result.log) {
+        errors += line.find("#[ERROR #") != std::string::npos ? 1 : 0;
+        warnings += line.find("#[WARNING #") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(warnings, 0);
+}
+
+// The EM section of one sample of the unphased example when the EM has no
+// start: the blocks without a value.
+std::vector<std::string> em_without_start(const std::string& sample) {
+    return {"== Haplotypes frequency estimation : (" + sample + ")",
+            "Conventional EM algorithm  (one pass)",
+            "No. of random initial conditions for EM     : 0",
+            "No. of different maximum likelihoods found  : 0",
+            "LogLHood  : not computed",
+            "No estimate of the haplotype frequencies was found",
+            "Bi-locus ML haplotype frequencies : ",
+            "(0 bootstrap replicates)",
+            "Not computed: the EM has no start or no iteration"};
+}
+
 // The P values of the exact-test run lie near the exact P of their tables,
 // enumerated here: haplotype counts h1 ... h5 of North 3 2 1 0 0, Bay 1 3 0 1
 // 0, South 0 0 0 4 2 (columns empty in a pair left out). Each estimate is
@@ -426,6 +453,75 @@ const GoldenRun kGoldenRuns[] = {
                         "List of labels for population samples used below:", "       1:\tUpland",
                         "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2",
                         "      lo01\t", "      lo25\t", "END OF RUN NUMBER 1 ("}},
+
+    // The one-pass EM of the unphased example without a random start, with a
+    // hundred million bootstrap replicates asked for: nothing is estimated,
+    // so nothing is resampled; one ERROR per sample, and the blocks say that
+    // nothing was computed.
+    {.name = "em_without_start",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Population 'Upland' : ",
+             "#[ERROR # 1] from function \"PopGenetics::comp_gam_phase_EM()\" : invalid value "
+             "assigned to keyword",
+             "\tInitialConditionsEM=0: the EM has no start or no iteration; the haplotype "
+             "frequencies are not computed",
+             "Population 'Lowland' : ", "#[ERROR # 2] from function",
+             "Successful run of unphased.vxp"},
+     .document = "unphased.res/unphased.htm",
+     .document_lines =
+         [] {
+             std::vector<std::string> lines = em_without_start("Upland");
+             const std::vector<std::string> lowland = em_without_start("Lowland");
+             lines.insert(lines.end(), lowland.begin(), lowland.end());
+             return lines;
+         }(),
+     .document_absent = {"e+38", "nan", "Allele frequencies for", "Standard deviations"},
+     .settings_keys = {{"InitialConditionsEM", "0"}, {"NumBootstrapReplicatesEM", "100000000"}},
+     .check = check_one_error_per_sample},
+    // The likelihood-ratio test of linkage disequilibrium of unphased
+    // microsatellite genotypes with a settings file that lacks the keys
+    // "InitialCondEMLD" and "MaximumNumOfIterationsEM" (read as 0): the EM of
+    // the test has no start and no iteration, so no pair is tested and no
+    // statistic or P-value is printed; one ERROR per sample.
+    {.name = "linkage_test_without_em_start",
+     .project = "tests/data/reader/ex_msat_geno.vxp",
+     .settings = "tests/data/golden/neutrality.vxs",
+     .log = {"Population 'popA' : ",
+             "#[ERROR # 1] from function \"Population::calc_all_link_dis()\" : invalid value "
+             "assigned to keyword",
+             "\tInitialCondEMLD=0, MaximumNumOfIterationsEM=0: the EM of the likelihood-ratio "
+             "test has no start or no iteration; the test of linkage disequilibrium is not "
+             "computed",
+             "Population 'popB' : ", "#[ERROR # 2] from function",
+             "Successful run of ex_msat_geno.vxp"},
+     .document = "ex_msat_geno.res/ex_msat_geno.htm",
+     .document_lines = {"== Pairwise linkage disequilibrium : (popA)",
+                        "Permutation test using the EM algorithm",
+                        "Number of initial conditions for EM  : 0",
+                        "The test is not computed: the EM has no start (InitialCondEMLD) or no "
+                        "iteration (MaximumNumOfIterationsEM)",
+                        "== Pairwise linkage disequilibrium : (popB)",
+                        "Number of initial conditions for EM  : 0",
+                        "The test is not computed: the EM has no start (InitialCondEMLD) or no "
+                        "iteration (MaximumNumOfIterationsEM)"},
+     .document_absent = {"Chi-square", "nan", "e+38", "680564693", "Table of significant linkage"},
+     .check = check_one_error_per_sample},
+    // The Gibbs phase sampler of the unphased example asked for a negative
+    // number of samples draws none: no section, no phase file but the modal
+    // phases' file with its sample blocks.
+    {.name = "gibbs_without_samples",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/unphased_gibbs.vxs",
+     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
+             "Successful run of unphased.vxp"},
+     .document = "unphased.res/unphased.htm",
+     .document_lines = {"== Haplotypes frequency estimation : (Upland)",
+                        "== Haplotypes frequency estimation : (Lowland)", "END OF RUN NUMBER 1 ("},
+     .document_absent = {"Estimation of gametic phase", "Ave. post alpha"},
+     .files = {{"unphased.res/PhaseDistribution/Zephon_PhaseDistribution.vxb",
+                {"Zephon_Best_Phases.vxp"}}},
+     .settings_keys = {{"GibbsNumSamples", "-1"}}},
 
     // ---- Genetic structure: distance matrices, AMOVA, differentiation ----
     // The genetic structure of the example project: distance matrix and

@@ -222,9 +222,54 @@ TEST(GibbsSample, NoSamplesDerivesNoBestPhaseAndWritesNoFile) {
     TwoHaplotypeRun run(600, 5, 0);
     const TGenotSample& s = run.perform(3);
     EXPECT_EQ(settings::work_done(), 100.0); // the burn-in ran
+    EXPECT_FALSE(s.phases_estimated());
     EXPECT_EQ(s.best_phases()[40].count(), 0);
     EXPECT_EQ(s.best_phases()[40].first().nb_loci(), 0);
     EXPECT_FALSE(run.files.exists(0));
+}
+
+// The counts of the sampler at and beyond their limits: none below 1 draws
+// anything of its own (a burn-in, steps between samples, samples), every
+// influence zone is a zone, and the largest int is counted as it is (the stop
+// flag ends such a run at its first progress report).
+TEST(GibbsSample, CountsAtTheirLimits) {
+    constexpr int kLargest = 2147483647;
+    struct Row {
+        const char* what;
+        int burn_in, interval, samples, zone;
+        bool stop;
+        bool phases_estimated;
+        double work;
+    };
+    const Row rows[] = {
+        {"no burn-in, no steps between samples", 0, 0, 10, 5, false, true, 300.0},
+        {"negative burn-in and interval", -1, -5, 10, 5, false, true, 300.0},
+        {"no sample", 10, 2, 0, 5, false, false, 0.0},
+        {"negative number of samples", 10, 2, -1, 5, false, false, 0.0},
+        {"largest negative number of samples", 10, 2, -kLargest, 5, false, false, 0.0},
+        {"largest zone", 10, 2, 10, kLargest, false, true, 300.0},
+        {"negative zone", 10, 2, 10, -7, false, true, 300.0},
+        {"largest burn-in", kLargest, 2, 10, 5, true, false, 100.0},
+        {"largest number of samples", 0, 1, kLargest, 5, true, false, 300.0},
+    };
+    const ProgressGuard guard;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TwoHaplotypeRun run(r.burn_in, r.interval, r.samples > 0 ? 2 : r.samples);
+        run.data->sett.GibbsNumSamples = r.samples;
+        run.data->sett.GibbsHetSiteInfluenceZone = r.zone;
+        run.data->sett.is_stop() = r.stop ? 1 : 0;
+        const TGenotSample& s = run.perform(9);
+        EXPECT_EQ(s.phases_estimated(), r.phases_estimated);
+        EXPECT_EQ(settings::work_done(), r.work);
+        if (r.phases_estimated) {
+            // Every individual's best phase was drawn in every sample or some.
+            for (const TGenotIndividual& b : s.best_phases()) {
+                EXPECT_GE(b.count(), 1);
+                EXPECT_LE(b.count(), r.samples);
+            }
+        }
+    }
 }
 
 TEST(GibbsSample, WithoutAmbiguousIndividualsEveryFileSaysSo) {

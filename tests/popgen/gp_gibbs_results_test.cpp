@@ -235,13 +235,48 @@ TEST(GibbsResults, SampleWithoutIndividuals) {
     EXPECT_NE(text.find("NO AMBIGUOUS INDIVIDUALS"), std::string::npos);
 }
 
+// No sample drawn, whatever number below 1 is asked for: no best phase, no
+// section, no haplotype listed.
 TEST(GibbsResults, NoSamplesWriteNoSection) {
-    GibbsRun r(kTwoLociAndOne);
-    add_golden_individuals(r.data);
-    r.data.short_run(10, 2, 0);
-    ASSERT_EQ(r.run(5, false), 1);
-    EXPECT_EQ(r.section(), "");
-    EXPECT_TRUE(r.sampler().estimated_haplotypes().empty());
+    for (const int samples : {0, -1, -2147483647}) {
+        SCOPED_TRACE(samples);
+        GibbsRun r(kTwoLociAndOne);
+        add_golden_individuals(r.data);
+        r.data.short_run(10, 2, samples);
+        ASSERT_EQ(r.run(5, true), 1);
+        EXPECT_EQ(r.section(), "");
+        EXPECT_FALSE(r.sampler().phases_estimated());
+        EXPECT_TRUE(r.sampler().estimated_haplotypes().empty());
+        EXPECT_FALSE(std::filesystem::exists(r.best_phase_path()));
+    }
+}
+
+// The section asked of a sampler that drew no sample lists no haplotype and
+// no phase (it has none) and divides by no number of samples.
+TEST(GibbsResults, SectionOfASamplerWithoutSamplesSaysNothingWasComputed) {
+    GibbsData d(kTwoLociAndOne);
+    add_golden_individuals(d);
+    d.short_run(10, 2, -1);
+    TGenotSample sampler(d.phenotypes, &d.alleles, d.sett, '?');
+    seed_stream(-5);
+    sampler.performGibbs();
+    TempDir dir;
+    std::fstream out(dir.file("result.htm"), std::ios::out | std::ios::trunc);
+    sampler.writeResults(&out);
+    out.close();
+    const std::string text = read_file(dir.file("result.htm"));
+    EXPECT_NE(text.find("\n\tNum. samples             : -1"
+                        "\n\tAve. prior alpha         : 0.0100"
+                        "\n\tAve. post alpha          : not computed\n"),
+              std::string::npos)
+        << text;
+    const std::string end = "\nNum. ambiguous individuals : 1"
+                            "\nNum. loci                  : 3"
+                            "\nNum. polymorphic loci      : 2\n"
+                            "\n NO SAMPLE DRAWN, BEST PHASES AND HAPLOTYPES NOT COMPUTED\n\n";
+    ASSERT_GE(text.size(), end.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+    EXPECT_TRUE(sampler.estimated_haplotypes().empty());
 }
 
 TEST(GibbsResults, StopFlagWritesNothingAndKeepsTheSampler) {

@@ -25,7 +25,8 @@
 namespace {
 
 constexpr const char* kPlace = "PopGenetics::comp_gam_phase_EM()";
-constexpr int kInvalidValue = 55; // invalid value assigned to keyword
+constexpr int kInvalidValue = 55;    // invalid value assigned to keyword
+constexpr int kNumericalError = 105; // numerical error
 
 using Alleles = std::vector<const char*>;
 
@@ -102,6 +103,7 @@ const char* const kZipperHead = "\n----------------------------------\n"
 const char* const kHaplotypeTable = "Maximum-likelihood haplotype frequencies :";
 const char* const kInbreeding = "Inbreeding coefficient                      : ";
 const char* const kNoEstimate = "No estimate of the haplotype frequencies was found\n";
+const char* const kNoEmRun = "Not computed: the EM has no start or no iteration\n";
 
 } // namespace
 
@@ -360,22 +362,131 @@ TEST(PhaseEm, NegativeNumberOfOrdersTakesTheNaturalOrder) {
     EXPECT_TRUE(contains(doc, "Loci within window                          : 1 2 \n")) << doc;
 }
 
-// Without a start no estimate exists: both blocks say so and print no table.
-TEST(PhaseEm, NoStartGivesNoEstimateAndNoTables) {
+// Without a start or an iteration no estimate can exist: one ERROR names the
+// settings, no EM runs (the bootstrap, the pairs and the loci neither), and
+// every block says that nothing was computed.
+TEST(PhaseEm, NoStartOrNoIterationComputesNothingAndSaysSoOnce) {
+    struct Row {
+        int starts;
+        int iterations;
+        const char* detail;
+    };
+    const Row rows[] = {
+        {0, 1000,
+         "InitialConditionsEM=0: the EM has no start or no iteration; the haplotype frequencies "
+         "are not computed"},
+        {-4, 1000,
+         "InitialConditionsEM=-4: the EM has no start or no iteration; the haplotype frequencies "
+         "are not computed"},
+        {5, 0,
+         "MaximumNumOfIterationsEM=0: the EM has no start or no iteration; the haplotype "
+         "frequencies are not computed"},
+        {0, -1,
+         "InitialConditionsEM=0, MaximumNumOfIterationsEM=-1: the EM has no start or no "
+         "iteration; the haplotype frequencies are not computed"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.detail);
+        PhaseCase c;
+        c.two_loci();
+        c.run.EMUseZipper = 1;
+        c.run.ComputeAllAllelesEM = 1;
+        c.run.ComputeAllSubHaplotypesEM = 1;
+        c.run.NumBootstrapReplicatesEM = 100;
+        c.run.InitialConditionsEM = r.starts;
+        c.run.MaximumNumOfIterationsEM = r.iterations;
+        CapturedLog log;
+        EXPECT_EQ(c.drive(), 1);
+        const std::string doc = c.text();
+        EXPECT_EQ(compare_reports(log, {{"ERROR", kPlace, kInvalidValue, r.detail}}), "");
+        EXPECT_EQ(occurrences(doc, kNoEstimate), 2) << doc;
+        EXPECT_TRUE(in_order(
+            doc, {"Zipper version", "LogLhood  : not computed\n", kNoEstimate, "Conventional EM",
+                  "LogLHood  : not computed\n", kNoEstimate,
+                  "Bi-locus ML haplotype frequencies : \n\n"
+                  "(0 bootstrap replicates)\n" +
+                      std::string(kNoEmRun),
+                  "Allele frequencies : \n\n(0 bootstrap replicates)\n" + std::string(kNoEmRun)}))
+            << doc;
+        for (const char* absent : {"Loci within window", "Standard deviations", "e+38",
+                                   "Allele frequencies for", "nan"}) {
+            EXPECT_FALSE(contains(doc, absent)) << absent << "\n" << doc;
+        }
+    }
+}
+
+// A fixed inbreeding coefficient of 1 leaves no probability to a
+// heterozygote: the one-pass estimate finds nothing. The estimator's WARNING
+// says why, one ERROR says what of the block is left out; the log-likelihood
+// is not printed and nothing is resampled. The pairs are estimated without
+// inbreeding, from their own estimates.
+TEST(PhaseEm, OnePassWithoutEstimatePrintsNoLikelihoodAndNoBootstrap) {
+    PhaseCase c;
+    c.two_loci();
+    c.run.EMEstimateInbreedingCoeff = 1;
+    c.run.EMInbreedingFixedVal = 1.0;
+    c.run.NumBootstrapReplicatesEM = 10;
+    c.run.ComputeAllSubHaplotypesEM = 1;
+    CapturedLog log;
+    EXPECT_EQ(c.drive(), 1);
+    const std::string doc = c.text();
+    EXPECT_EQ(compare_reports(
+                  log, {{"WARNING", "Population::calc_ML_hapl_freq_hill95_LD()", kNumericalError,
+                         "no estimate of the haplotype frequencies was found: every start left "
+                         "a phenotype of probability 0"},
+                        {"ERROR", kPlace, kNumericalError,
+                         "Conventional EM algorithm (one pass): no estimate of the haplotype "
+                         "frequencies was found; its haplotype and genotype tables are not "
+                         "computed"}}),
+              "");
+    EXPECT_TRUE(in_order(doc, {"No. of different maximum likelihoods found  : 0\n",
+                               "LogLHood  : not computed\n", kNoEstimate,
+                               "Bi-locus ML haplotype frequencies", "(10 bootstrap replicates)",
+                               "No. of bootstrap replicates                 : 10\n",
+                               "Logarithm of the sample maximum-likelihood  : -9.502705"}))
+        << doc;
+    for (const char* absent :
+         {"e+38", "-340282", "nan", "No. of bootstraps for generating", kInbreeding}) {
+        EXPECT_FALSE(contains(doc, absent)) << absent << "\n" << doc;
+    }
+}
+
+// The zipper's window that finds nothing ends its order; the block prints no
+// log-likelihood.
+TEST(PhaseEm, ZipperWithoutEstimatePrintsNoLikelihood) {
     PhaseCase c;
     c.two_loci();
     c.run.EMUseZipper = 1;
-    c.run.ComputeAllAllelesEM = 1;
-    c.run.InitialConditionsEM = 0;
-    (void)c.drive();
+    c.run.EMEstimateInbreedingCoeff = 1;
+    c.run.EMInbreedingFixedVal = 1.0;
+    CapturedLog log;
+    EXPECT_EQ(c.drive(), 1);
     const std::string doc = c.text();
-    EXPECT_EQ(occurrences(doc, kNoEstimate), 2) << doc;
-    EXPECT_FALSE(contains(doc, "Loci within window")) << doc;
-    EXPECT_FALSE(contains(doc, "Standard deviations")) << doc;
-    // The allele section runs its own estimates, each with its own tables.
-    EXPECT_TRUE(in_order(doc, {"Zipper version", kNoEstimate, "Conventional EM", kNoEstimate,
-                               "Allele frequencies : "}))
+    EXPECT_TRUE(in_order(doc, {kZipperHead, "LogLhood  : not computed\n", kNoEstimate})) << doc;
+    EXPECT_FALSE(contains(doc, "e+38")) << doc;
+    EXPECT_EQ(log.count("#[ERROR #"), 1) << log.text();
+}
+
+// Bootstrap replicates without a start of their own cannot be estimated: one
+// ERROR, and no standard deviation anywhere; the estimates stand.
+TEST(PhaseEm, BootstrapWithoutStartsComputesNoStandardDeviation) {
+    PhaseCase c;
+    c.two_loci();
+    c.run.NumBootstrapReplicatesEM = 10;
+    c.run.NumInitCondBootstrapEM = 0;
+    c.run.ComputeAllSubHaplotypesEM = 1;
+    CapturedLog log;
+    EXPECT_EQ(c.drive(), 1);
+    const std::string doc = c.text();
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kPlace, kInvalidValue,
+                                     "NumInitCondBootstrapEM=0: the bootstrap replicates have no "
+                                     "EM start; the standard deviations are not computed"}}),
+              "");
+    EXPECT_TRUE(in_order(doc, {"LogLHood  : -9.502705392\n", "Standard deviations not computed \n",
+                               kHaplotypeTable, "(0 bootstrap replicates)",
+                               "No bootstrap confidence interval estimation\n"}))
         << doc;
+    EXPECT_FALSE(contains(doc, "No. of bootstrap")) << doc;
 }
 
 TEST(PhaseEm, HeaderBlocksAreLeftOutWhenPrintingIsCleared) {

@@ -660,10 +660,13 @@ TEST(EmInbreeding, EdgeCases) {
         {"no homozygote", heterozygotes, 1, 0.0, 5, 5000, 0.0, 0.0, 1, false},
         // No random start: no estimate.
         {"no start", heterozygotes, 0, 0.0, 0, 100, 0.0, 0.0, 0, true},
-        // No iteration: every start keeps a phenotype of probability 0.
-        {"no iteration", heterozygotes, 0, 0.0, 3, 0, 0.0, 0.0, 1, true},
+        // No iteration: every start keeps a phenotype of probability 0, and
+        // a start that found nothing counts no maximum.
+        {"no iteration", heterozygotes, 0, 0.0, 3, 0, 0.0, 0.0, 0, true},
         // No iteration with a fixed F: the fixed F is kept.
-        {"no iteration, fixed F", deficit, 1, 0.25, 3, 0, 0.25, 0.25, 1, true},
+        {"no iteration, fixed F", deficit, 1, 0.25, 3, 0, 0.25, 0.25, 0, true},
+        // F fixed at 1: a heterozygote has probability 0 in every start.
+        {"fixed F of 1", heterozygotes, 1, 1.0, 3, 100, 1.0, 1.0, 0, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -238,6 +238,31 @@ TEST(SubsetFrequencies, ReportBlocksOfALocusAndOfAPair) {
     EXPECT_NE(value.find('.'), std::string::npos) << value;
 }
 
+// A subset whose estimate finds nothing (here: no iteration) prints no
+// log-likelihood and no table, and draws no bootstrap replicate from the
+// frequencies it does not have: the estimator's WARNING is the one report.
+TEST(SubsetFrequencies, WithoutEstimateNothingIsPrintedOrResampled) {
+    GenotypeSample s({{2, "A/a B/b"}, {3, "A/A B/B"}, {5, "a/a b/B"}});
+    settings run;
+    run.NumInitCondBootstrapEM = 1;
+    CapturedLog log;
+    std::ostringstream out;
+    const int pair[3] = {2, 0, 1};
+    s.sample.calc_subset_hapl_freq(out, pair, s.sample.sample_genotypes, run, 3, 100, 0, 1e-7);
+    const std::string block = out.str();
+    EXPECT_EQ(compare_reports(log, {{"WARNING", "Population::calc_ML_hapl_freq_hill95_LD()", 105,
+                                     "no estimate of the haplotype frequencies was found: every "
+                                     "start left a phenotype of probability 0"}}),
+              "");
+    const std::string tail = "No bootstrap confidence interval estimation\n"
+                             "No. of different maximum likelihoods found  : 0\n"
+                             "Epsilon value for stopping iterations       : 1.000000e-07\n"
+                             "Logarithm of the sample maximum-likelihood  : not computed\n"
+                             "No estimate of the haplotype frequencies was found\n\n\n";
+    ASSERT_GE(block.size(), tail.size()) << block;
+    EXPECT_EQ(block.substr(block.size() - tail.size()), tail) << block;
+}
+
 TEST(SubsetFrequencies, AllPairsInLocusOrderAndAllLoci) {
     GenotypeSample s({{2, "A/a B/b C/c"}, {3, "A/A B/B c/c"}, {1, "a/a b/B C/C"}});
     settings run;

@@ -458,16 +458,84 @@ TEST(LinkageReport, EmptyListIsRefused) {
     EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::calc_all_link_dis()", 152}}), "");
 }
 
+// Without an EM start or an EM iteration no pair has a statistic: one ERROR
+// before any pair, then neither a value nor a P-value, no histogram, table
+// or side file.
+TEST(LinkageReport, NoEmStartOrIterationTestsNoPair) {
+    struct Row {
+        int starts;
+        int iterations;
+        const char* keys;
+    };
+    const Row rows[] = {{0, 1000, "InitialCondEMLD=0"},
+                        {-2, 1000, "InitialCondEMLD=-2"},
+                        {2, 0, "MaximumNumOfIterationsEM=0"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        GenotypeSample s(linked_rows());
+        settings run;
+        run.MakeExactTestLD = 1;
+        run.PrintFlagHistogramLD = 1;
+        run.InitialCondEMLD = row.starts;
+        run.MaximumNumOfIterationsEM = row.iterations;
+        CapturedLog log;
+        const DriverRun r = run_driver(s, run, 100);
+        EXPECT_EQ(r.text, kHeader +
+                              "\nNumber of permutations               : 100"
+                              "\nNumber of initial conditions for EM  : " +
+                              std::to_string(row.starts) +
+                              "\n\n\nThe test is not computed: the EM has no start "
+                              "(InitialCondEMLD) or no iteration (MaximumNumOfIterationsEM)\n");
+        EXPECT_EQ(r.side_file, "<none>");
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::calc_all_link_dis()", 55,
+                                         std::string(row.keys) +
+                                             ": the EM of the likelihood-ratio test has no start "
+                                             "or no iteration; the test of linkage "
+                                             "disequilibrium is not computed"}}),
+                  "");
+    }
+}
+
+// A pair whose EM finds no estimate has no statistic to test: both tests give
+// CANNOT_BE_COMPUTED, draw no replicate and say so in the P-value slot.
+TEST(LinkagePairTests, NoEstimateGivesNoStatisticAndNoP) {
+    GenotypeSample s(linked_rows());
+    settings run;
+    run.InitialCondEMLD = 0;
+    PairResult r = permutation_test(s.sample, run, 0, 1, 100);
+    EXPECT_EQ(r.p, CANNOT_BE_COMPUTED);
+    EXPECT_EQ(r.statistic, 0.0);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(run.ld_pvalue_slot, CANNOT_BE_COMPUTED);
+
+    settings recessive;
+    recessive.RecessiveAllelesEM = 1;
+    recessive.MaximumNumOfIterationsEM = 0;
+    GenotypeSample codominant(linked_rows(), false, true);
+    CapturedLog log;
+    r = resampling_test(codominant.sample, recessive, 100);
+    EXPECT_EQ(r.p, CANNOT_BE_COMPUTED);
+    EXPECT_EQ(r.statistic, 0.0);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(recessive.ld_pvalue_slot, CANNOT_BE_COMPUTED);
+    // The one EM of the observed pair says why; nothing is resampled.
+    EXPECT_EQ(log.count("#[WARNING #"), 1) << log.text();
+    EXPECT_EQ(log.count("#[ERROR #"), 0) << log.text();
+}
+
 TEST(LinkageReport, PairWithoutBatchEstimatesIsShownAsNotDone) {
     GenotypeSample s(linked_rows());
     settings run;
     run.MakeExactTestLD = 1;
     FailingBatchAllocation failing;
     const DriverRun r = run_driver(s, run, 100);
+    // Nothing of the pair was computed: no log-likelihood, no statistic.
     EXPECT_NE(r.text.find("Pair(0, 1)\n"
-                          "          LnLHood LD :    0.00000          LnLHood LE :    0.00000\n"
-                          "          Exact P= test not done (not enough memory)   "),
-              std::string::npos);
+                          "          LnLHood LD : not computed          LnLHood LE : not computed\n"
+                          "          Exact P= test not done (not enough memory)     Chi-square "
+                          "test value= not computed\n"),
+              std::string::npos)
+        << r.text;
     // Not counted as linked.
     EXPECT_NE(r.text.find(histogram("    0    1    2", "    0    0    0")), std::string::npos);
 }

@@ -307,6 +307,35 @@ TEST(SampleDriver, NoSampledPhasesGiveOnlyTheModalPhase) {
     EXPECT_FALSE(fs::exists(r.phase_file("Zephon_EstimatedPhase#0.vxp")));
 }
 
+// A negative number of samples draws none: the modal phase alone, as with 0.
+// One file per sample and the best-phase file are numbered by an int: for
+// the largest number of samples there is no number left for the last file,
+// and the phase distribution is refused with one ERROR; the samples are
+// analysed all the same.
+TEST(SampleDriver, PhaseFilesOfEveryNumberOfSamples) {
+    {
+        PhaseRun r(-1);
+        EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+        EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")),
+                  "Zephon_Best_Phases.vxp\n");
+        EXPECT_EQ(r.run.nb_phase_outputs(), 1);
+    }
+    CapturedLog log;
+    PhaseRun r(std::numeric_limits<int>::max());
+    r.run.make_phase_outputs(3); // left by an earlier project
+    EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    EXPECT_EQ(
+        compare_reports(log, {{"ERROR", "Samples::compute_stuff()",
+                               static_cast<int>(MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD),
+                               "GibbsNumSamples=2147483647: one phase file per sample and "
+                               "the best-phase file are more files than can be numbered; "
+                               "the phase distribution is not written"}}),
+        "");
+    EXPECT_EQ(r.run.nb_phase_outputs(), 0);
+    EXPECT_FALSE(fs::exists(r.dir.file("PhaseDistribution")));
+    EXPECT_NE(log.text().find("Population 'South' : "), std::string::npos);
+}
+
 TEST(SampleDriver, PhaseFilesThatCannotBeWrittenAreReported) {
     CapturedLog log;
     PhaseRun r(1);
