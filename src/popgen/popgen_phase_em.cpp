@@ -140,15 +140,14 @@ bool em_counts_usable(const EmCall& c) {
     return false;
 }
 
-// The bootstrap replicates that the standard deviations can rest on: none
-// when none are asked for (a negative number asks for none), and none, after
-// one report, when a replicate could not be estimated (no start in a
-// replicate, or no iteration).
+// The bootstrap replicates that the standard deviations can rest on, when
+// the EM runs: none when none are asked for (a negative number asks for
+// none), and none, after one report, when a replicate has no start of its own.
 int usable_replicates(const EmCall& c) {
     if (c.replicates < 1) {
         return 0;
     }
-    if (c.bootstrap_starts < 1 && c.em_runs()) {
+    if (c.bootstrap_starts < 1) {
         E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
                  my_string(("NumInitCondBootstrapEM=" + std::to_string(c.bootstrap_starts) +
                             ": the bootstrap replicates have no EM start; the standard "
@@ -156,7 +155,7 @@ int usable_replicates(const EmCall& c) {
                                .c_str()));
         return 0;
     }
-    return c.em_runs() ? c.replicates : 0;
+    return c.replicates;
 }
 
 // An estimate that found nothing, from settings in range: the estimator has
