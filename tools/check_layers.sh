@@ -11,8 +11,10 @@
 # and the C++ standard library (its one layer over the operating system,
 # src/grouping/platform.cpp, may also include the POSIX headers of processes
 # and files, those of waiting on a process descriptor: poll.h and
-# sys/syscall.h, and sys/file.h for the lock of a folder's register). Prints one line per fault and exits 1 when there is any;
-# prints nothing and exits 0 otherwise.
+# sys/syscall.h, sys/file.h for the locks of a folder, and the standard
+# library's file buffer on a descriptor, ext/stdio_filebuf.h). Prints one
+# line per fault and exits 1 when there is any; prints nothing and exits 0
+# otherwise.
 #
 # Usage: tools/check_layers.sh [source-root]   (default: the src/ beside tools/)
 #        tools/check_layers.sh --graph [source-root]
@@ -110,8 +112,11 @@ BEGIN {
         "setjmp.h signal.h stdarg.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h " \
         "wchar.h wctype.h", list, " ")
     for (i = 1; i <= n; i++) std[list[i]] = 1
+    # The layer of the driver over the system also takes the file buffer of
+    # the standard library on a descriptor (ext/stdio_filebuf.h), through
+    # which it writes the files it creates.
     n = split("fcntl.h poll.h signal.h spawn.h sys/file.h sys/stat.h sys/syscall.h sys/types.h " \
-        "sys/wait.h unistd.h", list, " ")
+        "sys/wait.h unistd.h ext/stdio_filebuf.h", list, " ")
     for (i = 1; i <= n; i++) posix[list[i]] = 1
     W = "(^|[^A-Za-z0-9_])"
     E_ = "([^A-Za-z0-9_]|$)"

@@ -95,11 +95,6 @@ bool leadingReal(const char* value, float& out) {
     return true;
 }
 
-void refuse(std::ostream& console, const my_string& message) {
-    console << END_RULE << std::endl;
-    console << message << '\n' << std::flush;
-}
-
 // Sets the parameter of the key from the value; false when an integer value
 // is no whole number or a real value does not begin with a number.
 bool setParameter(const BatchKey& key, const my_string& value, RunParameters& params) {
@@ -117,14 +112,15 @@ bool setParameter(const BatchKey& key, const my_string& value, RunParameters& pa
 
 } // namespace
 
-int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream& console) {
+int readBatchSettingsFile(const char* path, RunParameters& params, DriverStreams& io) {
     if (inputKind(path) == InputKind::NotRegular) {
-        refuse(console, my_string("The batch settings file ") + path +
-                            " is not a regular file: it is not read !");
+        refusalToLogAndConsole(io, my_string("The batch settings file ") + path +
+                                       " is not a regular file: it is not read !");
         return 0;
     }
-    std::ifstream in(path);
-    const bool read = forEachLine(in, [&params, &console](my_string line) {
+    std::ifstream in;
+    (void)openInputFile(in, path); // a file that cannot be opened yields no lines
+    const bool read = forEachLine(in, [&params, &io](my_string line) {
         line.remove_blanks();
         const BatchKey* key = keyOfLine(line);
         if (key == nullptr) {
@@ -133,8 +129,8 @@ int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream&
         my_string value(line);
         value.remove(0, static_cast<int>(std::strlen(key->key)));
         if (!setParameter(*key, value, params)) {
-            refuse(console,
-                   my_string("Invalid value for ") + key->key + " : " + value.c_str() + " !");
+            refusalToLogAndConsole(io, my_string("Invalid value for ") + key->key + " : " +
+                                           value.c_str() + " !");
             return false;
         }
         return true;
@@ -144,7 +140,7 @@ int readBatchSettingsFile(const char* path, RunParameters& params, std::ostream&
     }
     const my_string refusal = parameterRefusal(params, ParameterSource::BatchFile);
     if (refusal.length() > 0) {
-        refuse(console, refusal);
+        refusalToLogAndConsole(io, refusal);
         return 0;
     }
     return 1;

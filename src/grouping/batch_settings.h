@@ -8,17 +8,16 @@
 // run can go on.
 #pragma once
 
-#include <ostream>
-
+#include "grouping/driver_logs.h"
 #include "grouping/run_parameters.h"
 
 namespace grouping {
 
 // Reads and checks the batch settings file. 1 when the parameters are
-// usable; 0 after its refusal was written to the console (the rule line,
-// then the message). A file that cannot be opened yields no lines; one that
-// is no regular file (a pipe, a device) is refused without being opened.
-[[nodiscard]] int readBatchSettingsFile(const char* path, RunParameters& params,
-                                        std::ostream& console);
+// usable; 0 after its refusal was written to the long log and the console
+// (the rule line, then the message). A file that cannot be opened yields no
+// lines; one that is no regular file (a pipe, a device) is refused without
+// being opened.
+[[nodiscard]] int readBatchSettingsFile(const char* path, RunParameters& params, DriverStreams& io);
 
 } // namespace grouping

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grouping/driver_assert.h"
+#include "grouping/driver_files.h"
 
 namespace grouping {
 
@@ -25,7 +26,9 @@ void refuse(DriverStreams& io, const char* file, const std::string& fault) {
 class SumsFile {
   public:
     SumsFile(const char* name, int expected, DriverStreams& io)
-        : in_(name), name_(name), expected_(expected), io_(io) {}
+        : name_(name), expected_(expected), io_(io) {
+        (void)openInputFile(in_, name);
+    }
 
     bool opened() {
         if (!in_.is_open()) {
@@ -110,8 +113,8 @@ const char* geneCopiesFault(const char* text, long long& n) {
 
 // The gene copies of every population and the engine's order of them.
 bool readGeneCopies(Sample& populations, int P, std::vector<int>& order, DriverStreams& io) {
-    std::ifstream in(GENE_COPIES_FILE);
-    if (!in.is_open()) {
+    std::ifstream in;
+    if (!openInputFile(in, GENE_COPIES_FILE)) {
         refuse(io, GENE_COPIES_FILE, "cannot be opened");
         return false;
     }

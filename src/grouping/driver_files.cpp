@@ -16,18 +16,22 @@ namespace fs = std::filesystem;
 constexpr int kMostTemporaryNames = 1000;
 
 // Creates, empty, a temporary file beside the name under a name that
-// nothing stands under; its name, or an empty text when none could be made.
-std::string newTemporaryBeside(const char* name) {
+// nothing stands under; its open descriptor with its name in `made`, or -1
+// when none could be made.
+int newTemporaryBeside(const char* name, std::string& made) {
+    made.clear();
     for (int k = 0; k < kMostTemporaryNames; ++k) {
         const std::string candidate = std::string(name) + ".tmp" + std::to_string(k);
-        if (createNewFile(candidate.c_str())) {
-            return candidate;
+        const int fd = createNewFile(candidate.c_str());
+        if (fd >= 0) {
+            made = candidate;
+            return fd;
         }
         if (!nameIsTaken(candidate.c_str())) {
-            return std::string(); // the folder takes no new file
+            return -1; // the folder takes no new file
         }
     }
-    return std::string();
+    return -1;
 }
 
 bool isFolder(const char* name) {
@@ -49,39 +53,36 @@ bool readWholeFile(const char* name, std::string& bytes) {
     if (!isRegularFile(name)) {
         return false;
     }
-    std::ifstream in(name, std::ios::binary);
-    if (!in.is_open()) {
+    const int fd = openForReading(name);
+    if (fd < 0) {
         return false;
     }
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
+    const bool read = readAll(fd, bytes);
+    closeDescriptor(fd);
+    if (!read) {
         bytes.clear();
-        return false;
     }
-    return true;
+    return read;
+}
+
+bool openInputFile(std::ifstream& in, const char* name) {
+    return isRegularFile(name) && attachStream(in, openForReading(name));
 }
 
 bool writeWholeFile(const char* name, const std::string& bytes) {
     if (isFolder(name)) {
         return false; // a folder is never replaced
     }
-    const std::string temporary = newTemporaryBeside(name);
-    if (temporary.empty()) {
+    std::string temporary;
+    const int fd = newTemporaryBeside(name, temporary);
+    if (fd < 0) {
         return false;
     }
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        written = out.good();
-        out.close();
-        written = written && !out.fail();
-    }
-    if (!written || !renameFile(temporary.c_str(), name)) {
+    // Written through the descriptor that created the file, whatever the
+    // umask leaves of the owner's rights on it.
+    const bool written = writeAll(fd, bytes);
+    const bool closed = closeDescriptor(fd);
+    if (!written || !closed || !renameFile(temporary.c_str(), name)) {
         removeFile(temporary.c_str());
         return false;
     }
@@ -89,28 +90,14 @@ bool writeWholeFile(const char* name, const std::string& bytes) {
 }
 
 bool writeWorkFile(const char* name, const std::string& bytes) {
-    // A file that no run wrote is never replaced.
-    if (!workFileIsFree(name) || !writeWholeFile(name, bytes)) {
-        return false;
-    }
-    noteWorkFile(name);
-    // A file the register does not hold would stop every later run: it goes.
-    if (!workFileIsFree(name)) {
-        removeFile(name);
-        return false;
-    }
-    return true;
+    return replaceWorkFile(name, [name, &bytes]() { return writeWholeFile(name, bytes); });
 }
 
 bool openNewFile(std::ofstream& out, const char* name) {
     if (nameIsTaken(name) && !isFolder(name)) {
         removeFile(name);
     }
-    if (!createNewFile(name)) {
-        return false;
-    }
-    out.open(name, std::ios::out | std::ios::trunc);
-    return out.is_open();
+    return attachStream(out, createNewFile(name));
 }
 
 } // namespace grouping

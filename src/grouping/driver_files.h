@@ -7,9 +7,11 @@
 // put in place only when complete, replacing a file or a link under the
 // name and never writing through the link; a failed write leaves the name
 // as it was and no temporary file. The two logs, which grow line by line
-// while the run goes on, are created anew the same way (openNewFile). Work
-// files are also entered in the register of work files, and count as
-// written only once they are.
+// while the run goes on, are created anew the same way (openNewFile). Every
+// file is written through the descriptor that created it, whatever the
+// umask leaves of the owner's rights on it, and every descriptor opened here
+// closes on exec. Work files are also entered in the register of work
+// files, and count as written only once they are.
 #pragma once
 
 #include <fstream>
@@ -28,15 +30,19 @@ InputKind inputKind(const char* name);
 // Reads the whole regular file into `bytes`; false (bytes empty) when the
 // name is no regular file or it cannot be read.
 [[nodiscard]] bool readWholeFile(const char* name, std::string& bytes);
+// Opens the regular file of the name for reading as the stream goes; false
+// (the stream closed) when the name is no regular file or cannot be opened.
+[[nodiscard]] bool openInputFile(std::ifstream& in, const char* name);
 
 // Writes `bytes` as the whole file of the name, put in place once complete;
 // false when it could not be written, the name then left as it was.
 [[nodiscard]] bool writeWholeFile(const char* name, const std::string& bytes);
 
 // writeWholeFile for a work file, which is then entered in the register of
-// work files; false, and no file of this write left under the name, when it
-// could not be written or entered, or when a file that no run wrote stands
-// under the name (it is left as it is).
+// work files, the check, the write and the entry under one hold of the
+// register's lock (replaceWorkFile); false, and no file of this write left
+// under the name, when it could not be written or entered, or when a file
+// that no run wrote stands under the name (it is left as it is).
 [[nodiscard]] bool writeWorkFile(const char* name, const std::string& bytes);
 
 // Opens a new, empty file of the name for writing as the run goes on: a

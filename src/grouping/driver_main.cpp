@@ -1,6 +1,7 @@
 #include "grouping/driver_main.h"
 
 #include <new>
+#include <string>
 
 #include "grouping/batch_settings.h"
 #include "grouping/console_prompts.h"
@@ -10,6 +11,7 @@
 #include "grouping/engine_exchange.h"
 #include "grouping/frontier.h"
 #include "grouping/geographic_file.h"
+#include "grouping/platform.h"
 #include "grouping/population.h"
 #include "grouping/run_parameters.h"
 #include "grouping/search.h"
@@ -21,6 +23,8 @@ namespace {
 // How a run ends: its exit status and the console lines after the rule line.
 enum class RunOutcome {
     SearchRan,
+    FolderInUse,
+    LockNotOurs,
     BatchFileRefused,
     InputRefused,
     SearchFailed,
@@ -39,6 +43,11 @@ struct RunEnd {
 
 constexpr RunEnd RUN_ENDS[] = {
     {RunOutcome::SearchRan, EXIT_SEARCH_RAN, {"TARSEL2 terminated gracefully", nullptr}},
+    {RunOutcome::FolderInUse,
+     EXIT_FOLDER_IN_USE,
+     {"TARSEL2 can not run in this folder while another run of TARSEL2 uses it",
+      "Wait until that run has ended, or run in another folder"}},
+    {RunOutcome::LockNotOurs, EXIT_FOLDER_IN_USE, {"TARSEL2 can not run properly", nullptr}},
     {RunOutcome::BatchFileRefused,
      EXIT_PARAMETERS_REFUSED,
      {"Problem encountered when reading TBR file", "TARSEL2 can not run properly"}},
@@ -75,12 +84,58 @@ const RunEnd& endOf(RunOutcome outcome) {
     return RUN_ENDS[0];
 }
 
+// The hold of the working directory for the whole run: the lock on
+// kDriverRunLock, released when the object goes (and, whatever happens, when
+// the process ends). The engine programs started meanwhile inherit neither
+// the descriptor nor the lock.
+class FolderHold {
+  public:
+    FolderHold() : state_(tryRunLock(kDriverRunLock, handle_, error_)) {}
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+    ~FolderHold() { unlockFolder(handle_); }
+
+    RunLockState state() const { return state_; }
+    // What the log and the console say of a hold that was not taken; empty
+    // when it was.
+    my_string message() const {
+        switch (state_) {
+        case RunLockState::Held:
+            break;
+        case RunLockState::InUse:
+            return my_string("Another run of TARSEL2 holds this folder (through its lock file ") +
+                   kDriverRunLock + "): this run does not start, and changes nothing in it !";
+        case RunLockState::NotOurs:
+            return my_string("The file ") + kDriverRunLock +
+                   " in the working directory is no lock file of TARSEL2 (a link, a folder or "
+                   "a device stands under its name): this run does not start. Rename or remove "
+                   "it, or run in another directory !";
+        case RunLockState::Failed:
+            return my_string("The lock file ") + kDriverRunLock +
+                   " of the working directory could not be locked (" + error_.c_str() +
+                   "): TARSEL2 runs without holding the folder. Make sure that no other run of "
+                   "TARSEL2 uses this folder until this one has ended !";
+        }
+        return my_string();
+    }
+
+  private:
+    int handle_ = -1; // owned: the open lock file, or -1
+    std::string error_;
+    RunLockState state_;
+};
+
 // Parameters, geographic file, limits and search, in this order; each step
-// runs only when the one before it succeeded.
-RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, DriverStreams& io) {
+// runs only when the one before it succeeded. A hold of the folder that
+// could not be taken is said after the banner.
+RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, DriverStreams& io,
+                    const FolderHold& hold) {
     Sample populations;
     TFrontier frontier(populations, params, io);
     writeBanner(io);
+    if (hold.state() == RunLockState::Failed) {
+        toLogAndConsole(io, hold.message());
+    }
     if (argc < 2) {
         // The answers are held to the same rules as the values of a batch file.
         my_string refusal = askParametersAtConsole(io, params);
@@ -91,7 +146,7 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
             refusalToLogAndConsole(io, refusal);
             return RunOutcome::InputRefused;
         }
-    } else if (!readBatchSettingsFile(argv[1], params, io.console)) {
+    } else if (!readBatchSettingsFile(argv[1], params, io)) {
         return RunOutcome::BatchFileRefused;
     }
     params.deriveFileNames();
@@ -117,21 +172,10 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
     return RunOutcome::SearchFailed;
 }
 
-} // namespace
-
-int runGroupingDriver(int argc, const char* const* argv, std::istream& console_in,
-                      std::ostream& console) {
-    DriverLogs logs = openDriverLogs();
-    DriverStreams io{logs.long_log, logs.short_log, console, console_in};
-    RunParameters params;
-    RunOutcome outcome = RunOutcome::OutOfMemory;
-    try {
-        outcome = runSteps(argc, argv, params, io);
-    } catch (const std::bad_alloc&) {
-        outcome = RunOutcome::OutOfMemory;
-    } catch (ExceptionType) {
-        outcome = RunOutcome::OutOfMemory;
-    }
+// The end lines of the outcome on the console and, unless in simulation
+// mode or stopped, the wait for one character; the exit status.
+int endRun(RunOutcome outcome, const RunParameters& params, std::istream& console_in,
+           std::ostream& console) {
     const RunEnd& end = endOf(outcome);
     endLine(console, END_RULE);
     for (const char* line : end.lines) {
@@ -145,6 +189,34 @@ int runGroupingDriver(int argc, const char* const* argv, std::istream& console_i
         console_in >> any;
     }
     return end.status;
+}
+
+} // namespace
+
+int runGroupingDriver(int argc, const char* const* argv, std::istream& console_in,
+                      std::ostream& console) {
+    RunParameters params;
+    // Held before anything is written in the folder: a second run there
+    // touches nothing, not even the logs of the run that holds it.
+    const FolderHold hold;
+    if (hold.state() == RunLockState::InUse || hold.state() == RunLockState::NotOurs) {
+        endLine(console, END_RULE);
+        endLine(console, hold.message());
+        return endRun(hold.state() == RunLockState::InUse ? RunOutcome::FolderInUse
+                                                          : RunOutcome::LockNotOurs,
+                      params, console_in, console);
+    }
+    DriverLogs logs = openDriverLogs();
+    DriverStreams io{logs.long_log, logs.short_log, console, console_in};
+    RunOutcome outcome = RunOutcome::OutOfMemory;
+    try {
+        outcome = runSteps(argc, argv, params, io, hold);
+    } catch (const std::bad_alloc&) {
+        outcome = RunOutcome::OutOfMemory;
+    } catch (ExceptionType) {
+        outcome = RunOutcome::OutOfMemory;
+    }
+    return endRun(outcome, params, console_in, console);
 }
 
 } // namespace grouping

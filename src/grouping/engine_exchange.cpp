@@ -1,9 +1,11 @@
 #include "grouping/engine_exchange.h"
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "grouping/distance_sums.h"
 #include "grouping/driver_files.h"
@@ -15,18 +17,27 @@ namespace grouping {
 
 namespace {
 
-// One engine run: the program, the project it runs on and the completion
-// marker it writes at its end.
+// One engine run: the program, the project it runs on, the completion
+// marker it writes at its end and whether it writes the distance sums.
 struct EngineRun {
     const char* program;
     const char* project;
     const char* marker;
+    bool writes_sums;
 };
 
-constexpr EngineRun FIRST_RUN = {"varncore35_first", WORK_PROJECT_NAME, "compfinished"};
-constexpr EngineRun FINAL_GEO_RUN = {"varncore35_final", FINAL_PROJECT_GEO, "compfinished_final"};
+constexpr EngineRun FIRST_RUN = {"varncore35_first", WORK_PROJECT_NAME, "compfinished", true};
+constexpr EngineRun FINAL_GEO_RUN = {"varncore35_final", FINAL_PROJECT_GEO, "compfinished_final",
+                                     false};
 constexpr EngineRun FINAL_NOGEO_RUN = {"varncore35_final_nogeo", FINAL_PROJECT_NOGEO,
-                                       "compfinished_final_nogeo"};
+                                       "compfinished_final_nogeo", false};
+
+// The work files that every engine program writes in the working directory
+// when it runs on a project named on its command line; beside them, its
+// marker and, for the first-pass build, the distance sums.
+constexpr const char* kEngineWorkFiles[] = {"vxl_pro.txt", "vxl_run.txt", "varnex.ini",
+                                            "randseed.txt"};
+constexpr const char* kDistanceSumFiles[] = {GENE_COPIES_FILE, SSDWP_FILE, SSDWI_FILE, SSDP_FILE};
 
 // Removed by removeWorkFiles, in this order.
 constexpr const char* WORK_FILES[] = {
@@ -64,12 +75,35 @@ bool isTemporaryOf(const std::string& name, ProcessId process) {
     return name.find_first_not_of("0123456789", at + mark.size()) == std::string::npos;
 }
 
-// What an engine stopped in the middle of its run leaves: its work files not
-// yet entered in the register are entered (they were free when the search
-// began, so they are the engine's), and its temporary files go.
-void adoptFilesOfStoppedEngine(ProcessId process) {
-    for (const char* name : WORK_FILES) {
-        if (!workFileIsFree(name) && isRegularFile(name)) {
+// The work files that the engine program of the run can write.
+std::vector<const char*> filesWrittenBy(const EngineRun& run) {
+    std::vector<const char*> names(std::begin(kEngineWorkFiles), std::end(kEngineWorkFiles));
+    names.push_back(run.marker);
+    if (run.writes_sums) {
+        names.insert(names.end(), std::begin(kDistanceSumFiles), std::end(kDistanceSumFiles));
+    }
+    return names;
+}
+
+// An engine run as it started: the process, the second it started in, and
+// the names of the files it can write under which no user's file stood
+// then (nothing, or a file a run wrote).
+struct StartedEngine {
+    ProcessId process = NO_PROCESS;
+    long long second = 0;
+    std::vector<const char*> free_names;
+};
+
+// What an engine stopped in the middle of its run leaves: a work file it put
+// in place without entering it in the register yet is entered, so that it
+// goes with the other work files; its temporary files go. Only what this
+// engine can have written is taken: a regular file under a name that its
+// program writes, free when it started, and changed since it started. Any
+// other file under a work name stays as it is (a later run names it).
+void adoptFilesOfStoppedEngine(const StartedEngine& started) {
+    const ProcessId process = started.process;
+    for (const char* name : started.free_names) {
+        if (!workFileIsFree(name) && changedSince(name, started.second)) {
             noteWorkFile(name);
         }
     }
@@ -98,7 +132,15 @@ EngineEnd runEngine(TFrontier& frontier, const EngineRun& run) {
     DriverStreams& io = frontier.streams();
     const std::string program =
         (std::filesystem::path(settings.engine_folder) / run.program).string();
+    StartedEngine started;
+    for (const char* name : filesWrittenBy(run)) {
+        if (workFileIsFree(name)) {
+            started.free_names.push_back(name);
+        }
+    }
+    started.second = fileClockSecond();
     const ProcessId process = startHidden(program, {program, run.project, ENGINE_SETTINGS_NAME});
+    started.process = process;
     if (process == NO_PROCESS) {
         toLogAndConsole(io, engineFailure(program, "could not be started").c_str());
         return EngineEnd::Failed;
@@ -107,7 +149,7 @@ EngineEnd runEngine(TFrontier& frontier, const EngineRun& run) {
         waitForProcess(process, settings.wait_limit_ms, settings.poll_interval_ms);
     if (!state.ended) {
         stopProcess(process, settings.stop_grace_ms);
-        adoptFilesOfStoppedEngine(process);
+        adoptFilesOfStoppedEngine(started);
         if (state.stop_requested) {
             toLogAndConsole(io, engineFailure(program, "was stopped: TARSEL2 was asked to stop by "
                                                        "signal " +
@@ -122,7 +164,7 @@ EngineEnd runEngine(TFrontier& frontier, const EngineRun& run) {
         return EngineEnd::Failed;
     }
     if (state.signalled) {
-        adoptFilesOfStoppedEngine(process);
+        adoptFilesOfStoppedEngine(started);
         toLogAndConsole(
             io,
             engineFailure(program, "was ended by signal " + std::to_string(state.status)).c_str());

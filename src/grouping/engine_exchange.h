@@ -73,11 +73,13 @@ enum class ProjectCopy {
 //
 // An engine stopped during its run may have put a work file in place
 // without entering it in the register yet, and may leave its temporary
-// files (the final name, ".tmp", its process id, "_" and a number). Since
-// no file that a run did not write stood under a work name when the search
-// began, what then stands there unregistered is the stopped engine's: the
-// exchange enters it, so that it goes with the other work files, and
-// removes the stopped engine's temporary files.
+// files (the final name, ".tmp", its process id, "_" and a number). The
+// exchange enters such a file, so that it goes with the other work files,
+// only when that engine can have written it: a regular file under a name
+// that its program writes, under which no user's file stood when it
+// started, changed since it started. A file that a user puts under a work
+// name meanwhile is otherwise left as it is. The stopped engine's temporary
+// files are removed.
 void removeWorkFiles(TFrontier& frontier);
 
 // Whether a status query of the name succeeds.

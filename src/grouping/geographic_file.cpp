@@ -86,8 +86,8 @@ int readGeographicFile(Sample& populations, const my_string& file_name, DriverSt
                                        " is not a regular file: it is not read !");
         return 0;
     }
-    std::ifstream in(file_name.c_str());
-    if (!in.is_open()) {
+    std::ifstream in;
+    if (!openInputFile(in, file_name.c_str())) {
         refusalToLogAndConsole(io, my_string("Unable to open the geographic file ") +
                                        file_name.c_str() + " !");
         return 0;

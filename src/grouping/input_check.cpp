@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "grouping/driver_files.h"
 #include "grouping/engine_exchange.h"
 #include "grouping/work_files.h"
 
@@ -88,7 +89,8 @@ InputCheck checkWorkProject(TFrontier& frontier) {
     case ProjectCopy::NotWritten:
         return InputCheck::NotWritten;
     }
-    std::ifstream project(WORK_PROJECT_NAME);
+    std::ifstream project;
+    (void)openInputFile(project, WORK_PROJECT_NAME); // a stream left closed reads no line
     if (!sampleNamesMatch(project, frontier.populations(), io)) {
         return InputCheck::Mismatch;
     }

@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -273,13 +277,104 @@ bool nameIsTaken(const char* name) {
     return ::lstat(name, &st) == 0;
 }
 
-bool createNewFile(const char* name) {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+long long fileClockSecond() {
+    // The coarse clock is the one the kernel stamps files with; a whole
+    // second also covers file systems that keep times in whole seconds.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<long long>(now.tv_sec);
+}
+
+bool changedSince(const char* name, long long second) {
+    struct stat st {};
+    return ::lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<long long>(st.st_ctim.tv_sec) >= second;
+}
+
+int createNewFile(const char* name) {
+    // O_EXCL never follows a link, nor opens anything that stood there.
+    return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int openForReading(const char* name) {
+    // A pipe opens without waiting for a writer, and is then refused.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readAll(int fd, std::string& bytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) {
+            return true;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+bool closeDescriptor(int fd) {
+    // Linux closes the descriptor even when close reports an error: never
+    // closed twice.
+    return fd < 0 || ::close(fd) == 0;
+}
+
+namespace {
+
+// The standard library's file buffer on the descriptor, moved into the
+// stream's own: the stream then reads or writes through this descriptor and
+// closes it with itself.
+template <class Stream> bool attachTo(Stream& stream, int fd, std::ios::openmode mode) {
     if (fd < 0) {
         return false;
     }
-    ::close(fd);
-    return true;
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, mode);
+    if (!buffer.is_open()) {
+        ::close(fd);
+        return false;
+    }
+    *stream.rdbuf() = std::move(buffer);
+    stream.clear();
+    return stream.is_open();
+}
+
+} // namespace
+
+bool attachStream(std::ofstream& out, int fd) {
+    return attachTo(out, fd, std::ios::out);
+}
+
+bool attachStream(std::ifstream& in, int fd) {
+    return attachTo(in, fd, std::ios::in);
 }
 
 bool renameFile(const char* from, const char* to) {
@@ -315,13 +410,19 @@ std::string ownExecutableFolder() {
     return exe.parent_path().string();
 }
 
-int lockFolder(const char* folder) {
+int lockFolder(const char* folder, std::string* error) {
     const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
+        if (error != nullptr) {
+            *error = std::strerror(errno);
+        }
         return -1;
     }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            if (error != nullptr) {
+                *error = std::strerror(errno);
+            }
             ::close(fd);
             return -1;
         }
@@ -333,6 +434,48 @@ void unlockFolder(int handle) {
     if (handle >= 0) {
         ::close(handle); // the lock goes with the descriptor
     }
+}
+
+RunLockState tryRunLock(const char* name, int& handle, std::string& error) {
+    handle = -1;
+    error.clear();
+    // Opened for writing where the rights allow (a file system that carries
+    // out flock with record locks grants an exclusive lock only on a file
+    // open for writing), for reading otherwise; never through a link, and a
+    // pipe opens without waiting.
+    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name, O_RDWR | kFlags, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        fd = ::open(name, O_RDONLY | kFlags, 0666);
+    }
+    if (fd < 0) {
+        const int reason = errno;
+        struct stat there {};
+        if (::lstat(name, &there) == 0 && !S_ISREG(there.st_mode)) {
+            return RunLockState::NotOurs;
+        }
+        error = std::strerror(reason);
+        return RunLockState::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return RunLockState::NotOurs;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        const int reason = errno;
+        ::close(fd);
+        if (reason == EWOULDBLOCK) {
+            return RunLockState::InUse;
+        }
+        error = std::strerror(reason);
+        return RunLockState::Failed;
+    }
+    handle = fd;
+    return RunLockState::Held;
 }
 
 } // namespace grouping

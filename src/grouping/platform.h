@@ -10,6 +10,7 @@
 // request with the pipe that carries it to the waits.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,43 @@ bool pathExists(const char* name);
 bool isRegularFile(const char* name);
 // Whether anything, a link included, stands under the name.
 bool nameIsTaken(const char* name);
-// Creates a new, empty file under the name, only when nothing (not even a
-// link) stands there; false otherwise.
-[[nodiscard]] bool createNewFile(const char* name);
+// The whole second of the file system's clock now, as the times of the
+// files it changes read (in seconds since 1970).
+long long fileClockSecond();
+// Whether the regular file of the name (not a link) was last changed (its
+// contents, name or entry) in the given second of fileClockSecond or
+// later.
+bool changedSince(const char* name, long long second);
+
+// ---- Descriptors ----
+// Every descriptor the driver opens closes on exec, so that no engine it
+// starts inherits a file or a lock of the driver. A file the driver writes is
+// written through the descriptor that created it: opening it again by name
+// or through /proc would check its mode anew, and a umask without the
+// owner's write bit (0222) would then refuse the write.
+
+// Creates a new, empty file under the name for writing, only when nothing
+// (not even a link) stands there; its open descriptor, or -1.
+[[nodiscard]] int createNewFile(const char* name);
+// Opens the regular file of the name for reading (a link is followed; a
+// folder, a pipe or a device is refused without waiting); its descriptor, or
+// -1.
+[[nodiscard]] int openForReading(const char* name);
+// Reads all that is left of the descriptor into `bytes`; false on a read
+// error.
+[[nodiscard]] bool readAll(int fd, std::string& bytes);
+// Writes all the bytes through the descriptor; false when the system wrote
+// fewer (a full disk, a file size limit).
+[[nodiscard]] bool writeAll(int fd, const std::string& bytes);
+// Closes the descriptor; false when the close reported an error (a write
+// that the file system could not complete). -1 is no descriptor.
+bool closeDescriptor(int fd);
+// Makes the stream write through the open descriptor, which it then owns
+// (closing the stream closes it); false, with the descriptor closed, when the
+// stream cannot take it.
+[[nodiscard]] bool attachStream(std::ofstream& out, int fd);
+// The same for a stream that reads through the descriptor.
+[[nodiscard]] bool attachStream(std::ifstream& in, int fd);
 // Puts the file `from` in place under the name `to`, replacing a file or a
 // link there (never writing through it); false when it could not.
 [[nodiscard]] bool renameFile(const char* from, const char* to);
@@ -101,9 +136,26 @@ std::string ownExecutableFolder();
 // Opens the folder and takes an exclusive lock (flock) on it, waiting while
 // another process holds it: the lock under which the engine and the driver
 // rewrite a folder's register of work files. The handle to give
-// unlockFolder, or -1 when the folder cannot be opened or locked.
-[[nodiscard]] int lockFolder(const char* folder);
+// unlockFolder, or -1 when the folder cannot be opened or locked (with the
+// system's reason in `error`, when given).
+[[nodiscard]] int lockFolder(const char* folder, std::string* error = nullptr);
 // Releases the lock and closes the folder; -1 is no lock.
 void unlockFolder(int handle);
+
+// What trying the driver's run lock found.
+enum class RunLockState {
+    Held,    // this driver now holds the lock
+    InUse,   // another process holds it
+    NotOurs, // a link, a folder or anything but a regular file stands under the name
+    Failed,  // the file cannot be created or opened, or the system refuses the lock
+};
+// Tries, without waiting, the exclusive lock (flock) on the lock file of the
+// name in the working directory, created empty when absent and never
+// written: the lock that one grouping driver holds on its working directory
+// for its whole run. On Held, `handle` is the open lock file, whose lock goes
+// when the process ends (or with unlockFolder); on Failed, `error` says the
+// system's reason. A lock taken where the file system cannot lock (some
+// network file systems) is Failed, never InUse.
+[[nodiscard]] RunLockState tryRunLock(const char* name, int& handle, std::string& error);
 
 } // namespace grouping

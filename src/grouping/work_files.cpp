@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "grouping/driver_files.h"
 #include "grouping/platform.h"
 
 namespace grouping {
@@ -56,26 +56,17 @@ bool fingerprint(const std::string& name, std::string& size, std::string& sum) {
     if (!fs::is_regular_file(fs::symlink_status(name, ec)) || ec) {
         return false;
     }
-    std::ifstream in(name, std::ios::binary);
-    if (!in.is_open()) {
+    std::string bytes;
+    if (!readWholeFile(name.c_str(), bytes)) {
         return false;
     }
     std::uint64_t hash = 14695981039346656037ULL;
-    std::uint64_t bytes = 0;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        const std::streamsize got = in.gcount();
-        for (std::streamsize i = 0; i < got; ++i) {
-            hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
-        }
-        bytes += static_cast<std::uint64_t>(got);
-    }
-    if (in.bad()) {
-        return false;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     std::ostringstream hex;
     hex << std::hex << hash;
-    size = std::to_string(bytes);
+    size = std::to_string(bytes.size());
     sum = hex.str();
     return true;
 }
@@ -89,10 +80,11 @@ bool readRegister(std::vector<Entry>& entries) {
     if (!fs::exists(st)) {
         return true;
     }
-    if (!fs::is_regular_file(st)) {
+    std::string bytes;
+    if (!fs::is_regular_file(st) || !readWholeFile(WORK_FILE_REGISTER, bytes)) {
         return false;
     }
-    std::ifstream in(WORK_FILE_REGISTER);
+    std::istringstream in(bytes);
     std::string line;
     if (!std::getline(in, line) || line != HEADER) {
         return false;
@@ -108,34 +100,14 @@ bool readRegister(std::vector<Entry>& entries) {
     return true;
 }
 
-// Writes the register whole under a temporary name that no file has, then
-// puts it in place.
+// Writes the register whole under a new temporary name, then puts it in
+// place (a link under its name is replaced, never followed).
 void writeRegister(const std::vector<Entry>& entries) {
-    std::string temporary;
-    for (int k = 0; k < 1000 && temporary.empty(); ++k) {
-        const std::string candidate = std::string(WORK_FILE_REGISTER) + ".tmp" + std::to_string(k);
-        if (!exists(candidate)) {
-            temporary = candidate;
-        }
+    std::string text = std::string(HEADER) + "\n";
+    for (const Entry& e : entries) {
+        text += e.size + "\t" + e.sum + "\t" + e.name + "\n";
     }
-    if (temporary.empty()) {
-        return;
-    }
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc);
-        out << HEADER << '\n';
-        for (const Entry& e : entries) {
-            out << e.size << '\t' << e.sum << '\t' << e.name << '\n';
-        }
-        out.close();
-        if (out.fail()) {
-            std::error_code ec;
-            fs::remove(temporary, ec);
-            return;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, WORK_FILE_REGISTER, ec);
+    (void)writeWholeFile(WORK_FILE_REGISTER, text);
 }
 
 // Drops the entry of the name and those of files that are gone (folder
@@ -202,13 +174,38 @@ bool workFileIsFree(const std::string& name) {
     return fingerprint(name, size, sum) && listed(name, size, sum);
 }
 
-void noteWorkFile(const std::string& name) {
-    const RegisterLock lock;
+namespace {
+
+// noteWorkFile, for a caller that holds the register's lock.
+void note(const std::string& name) {
     std::string size;
     std::string sum;
     if (fingerprint(name, size, sum)) {
         enter(name, size, sum);
     }
+}
+
+} // namespace
+
+void noteWorkFile(const std::string& name) {
+    const RegisterLock lock;
+    note(name);
+}
+
+bool replaceWorkFile(const std::string& name, const std::function<bool()>& write) {
+    // The check, the write and the entry as one step, as the engine takes
+    // them: no other process enters, writes or removes the name in between.
+    const RegisterLock lock;
+    if (!workFileIsFree(name) || !write()) {
+        return false;
+    }
+    note(name);
+    // A file the register does not hold would stop every later run: it goes.
+    if (!workFileIsFree(name)) {
+        removeFile(name.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool removeWorkFile(const std::string& name) {

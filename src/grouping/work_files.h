@@ -9,10 +9,13 @@
 // happens to bear a work name is never touched. Every read-edit-rewrite of
 // the register happens under the lock of the working directory
 // (lockFolder), the same lock that the engine takes, so that the driver and
-// an engine run that note files at once lose no entry. Nothing here keeps
-// state between calls: the register is the file.
+// an engine run that note files at once lose no entry; a work file is
+// checked, written and entered (or checked, removed and forgotten) under one
+// hold of that lock, as the engine does. Nothing here keeps state between
+// calls: the register is the file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace grouping {
@@ -31,6 +34,11 @@ inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
 [[nodiscard]] bool workFileIsFree(const std::string& name);
 // Enters the file now under the name in the register, once it was written.
 void noteWorkFile(const std::string& name);
+// Writes a work file under the name and enters it, as one step under the
+// register's lock: true when the name was free, `write` wrote the file whole
+// under it (true) and it is entered; false otherwise, with no file of this
+// write left under the name. `write` must not take the register's lock.
+[[nodiscard]] bool replaceWorkFile(const std::string& name, const std::function<bool()>& write);
 // Removes the work file when a run wrote it, and forgets it; a file that no
 // run wrote stays. True when no file of a run stands there any more.
 bool removeWorkFile(const std::string& name);

@@ -33,9 +33,12 @@ Outcome readBatch(const std::string& content) {
     const std::string path = dir.file("batch.txt");
     write_file(path, content);
     Outcome o;
-    std::ostringstream console;
-    o.result = readBatchSettingsFile(path.c_str(), o.params, console);
-    o.console = console.str();
+    MemoryStreams streams;
+    o.result = readBatchSettingsFile(path.c_str(), o.params, streams.io);
+    o.console = streams.console.str();
+    // A refusal is said on the long log as on the console, so that the log
+    // tells why the run did not start.
+    EXPECT_EQ(streams.long_log.str(), o.console);
     return o;
 }
 
@@ -276,9 +279,10 @@ TEST(BatchSettings, AFileNameOfTheDriversOwnProjectsIsRefused) {
 
 TEST(BatchSettings, AFileThatCannotBeOpenedGivesNoFileName) {
     RunParameters params;
-    std::ostringstream console;
-    EXPECT_EQ(readBatchSettingsFile("/nonexistent/batch.txt", params, console), 0);
-    EXPECT_EQ(console.str(), refusal("Invalid file name !"));
+    MemoryStreams streams;
+    EXPECT_EQ(readBatchSettingsFile("/nonexistent/batch.txt", params, streams.io), 0);
+    EXPECT_EQ(streams.console.str(), refusal("Invalid file name !"));
+    EXPECT_EQ(streams.long_log.str(), refusal("Invalid file name !"));
 }
 
 TEST(BatchSettings, APipeOrADeviceIsRefusedWithoutBeingRead) {
@@ -289,11 +293,12 @@ TEST(BatchSettings, APipeOrADeviceIsRefusedWithoutBeingRead) {
     for (const std::string& path :
          {folder.dir().file("b.txt"), std::string("/dev/zero"), folder.dir().path().string()}) {
         RunParameters params;
-        std::ostringstream console;
-        EXPECT_EQ(readBatchSettingsFile(path.c_str(), params, console), 0) << path;
-        EXPECT_EQ(console.str(), refusal("The batch settings file " + path +
-                                         " is not a regular file: it is not read !"))
+        MemoryStreams streams;
+        EXPECT_EQ(readBatchSettingsFile(path.c_str(), params, streams.io), 0) << path;
+        EXPECT_EQ(streams.console.str(), refusal("The batch settings file " + path +
+                                                 " is not a regular file: it is not read !"))
             << path;
+        EXPECT_EQ(streams.long_log.str(), streams.console.str()) << path;
     }
 }
 

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -118,9 +120,12 @@ TEST(DriverProgram, NoBatchFileIsRefusedAndOnlyTheLogsAreWritten) {
                          "Problem encountered when reading TBR file\n"
                          "TARSEL2 can not run properly\n"
                          "Enter any character to end\n");
-    EXPECT_EQ(filesOf(folder), (std::set<std::string>{"TARSEL2.log", "TARSEL2_short.log"}));
-    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER);
+    EXPECT_EQ(filesOf(folder),
+              (std::set<std::string>{".tarsel2_run_lock", "TARSEL2.log", "TARSEL2_short.log"}));
+    // The log says why the run did not start.
+    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER + RULE + "Invalid file name !\n");
     EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
+    EXPECT_EQ(folder.read(".tarsel2_run_lock"), "");
 }
 
 TEST(DriverProgram, SimulationModeEndsWithoutWaitingWithOneRecordPerSearch) {
@@ -344,7 +349,7 @@ TEST(DriverBody, ASecondRunTruncatesBothLogs) {
     folder.write("TARSEL2_short.log", "old record\n");
     runBody({"batch.txt"}, "x");
     runBody({"batch.txt"}, "x");
-    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER);
+    EXPECT_EQ(folder.read("TARSEL2.log"), LOG_BANNER + RULE + "Invalid file name !\n");
     EXPECT_EQ(folder.read("TARSEL2_short.log"), "");
 }
 
@@ -676,7 +681,7 @@ TEST(DriverProgram, AFileThatCannotBeWrittenEndsTheRunAndLeavesNothingInTheWay) 
     writeDemoInputs(folder);
     folder.write("batch.txt", batchOf(20));
     StartedProgram full(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
-                        16 * 1024);
+                        StartOptions{16 * 1024});
     EXPECT_EQ(full.wait(), EXIT_FILE_NOT_WRITTEN) << full.output();
     EXPECT_TRUE(in_order(full.output(), {"Unable to write the engine settings file vxl_run.vxs !\n",
                                          RULE + "Problem encountered when writing a file: see "
@@ -823,5 +828,244 @@ TEST(DriverProgram, AProjectWithAGroupStructureIsRefusedByItsOneTrueMessage) {
     EXPECT_EQ(r.out.find(refused), r.out.rfind(refused)) << r.out; // said once
     EXPECT_EQ(r.out.find("The name of the populations"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Or the order"), std::string::npos) << r.out;
+    EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+}
+
+namespace {
+
+// Every file under the folder (its path within it) with its bytes.
+std::map<std::string, std::string> contentsOf(const ScratchFolder& folder) {
+    std::map<std::string, std::string> found;
+    const fs::path root = folder.dir().path();
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(e.path(), root).string();
+        found[name] = e.is_regular_file() && !e.is_symlink() ? read_file(e.path().string()) : "?";
+    }
+    return found;
+}
+
+const std::string FOLDER_IN_USE =
+    RULE +
+    "Another run of TARSEL2 holds this folder (through its lock file .tarsel2_run_lock): this "
+    "run does not start, and changes nothing in it !\n" +
+    RULE +
+    "TARSEL2 can not run in this folder while another run of TARSEL2 uses it\n"
+    "Wait until that run has ended, or run in another folder\n"
+    "Enter any character to end\n";
+
+} // namespace
+
+TEST(DriverProgram, ASecondDriverInTheFolderOfARunningOneIsRefusedAndTouchesNothing) {
+    // The first driver waits for its hanging first engine run; a second one
+    // started in the same folder ends at once, and every file of the folder,
+    // the logs of the first among them, stays as it was.
+    const DriverBesideFakeEngines driver;
+    ScratchFolder folder;
+    writeDemoInputs(folder);
+    folder.write("fake_engine_plan.txt", "files sums\nhang_program varncore35_first\n");
+    folder.write("batch.txt", batchOf(20));
+    StartedProgram first(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+    ASSERT_TRUE(eventually([&] {
+        return folder.read("fake_engine_calls.txt").find("hangs varncore35_first") !=
+               std::string::npos;
+    })) << first.output();
+    const std::map<std::string, std::string> before = contentsOf(folder);
+    const RunResult second = runProgram(folder, "batch.txt", "x\n", driver.program());
+    EXPECT_EQ(second.status, EXIT_FOLDER_IN_USE);
+    EXPECT_EQ(second.out, FOLDER_IN_USE);
+    EXPECT_EQ(contentsOf(folder), before);
+    EXPECT_FALSE(first.ended());
+
+    // Once the first has ended, the folder takes a run again.
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(), EXIT_STOPPED) << first.output();
+    folder.write("fake_engine_plan.txt", "files sums\n");
+    EXPECT_EQ(runProgram(folder, "batch.txt", "x\n", driver.program()).status, EXIT_SEARCH_RAN);
+}
+
+TEST(DriverProgram, SomethingElseUnderTheLockNameStopsTheRunBeforeItWritesAnything) {
+    const TempDir outside;
+    write_file(outside.file("target"), "outside\n");
+    struct Case {
+        const char* what;
+        void (*make)(const ScratchFolder&, const TempDir&);
+    };
+    const Case cases[] = {
+        {"a link",
+         [](const ScratchFolder& f, const TempDir& o) {
+             fs::create_symlink(o.file("target"), f.dir().path() / ".tarsel2_run_lock");
+         }},
+        {"a folder",
+         [](const ScratchFolder& f, const TempDir&) {
+             fs::create_directory(f.dir().path() / ".tarsel2_run_lock");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        writeDemoInputs(folder);
+        folder.write("batch.txt", batchOf(20));
+        c.make(folder, outside);
+        const std::map<std::string, std::string> before = contentsOf(folder);
+        const RunResult r = runProgram(folder, "batch.txt", "x\n");
+        EXPECT_EQ(r.status, EXIT_FOLDER_IN_USE) << r.out;
+        EXPECT_EQ(r.out, RULE +
+                             "The file .tarsel2_run_lock in the working directory is no lock "
+                             "file of TARSEL2 (a link, a folder or a device stands under its "
+                             "name): this run does not start. Rename or remove it, or run in "
+                             "another directory !\n" +
+                             RULE + "TARSEL2 can not run properly\nEnter any character to end\n");
+        EXPECT_EQ(contentsOf(folder), before);
+    }
+    EXPECT_EQ(read_file(outside.file("target")), "outside\n");
+}
+
+TEST(DriverProgram, TwoDriversAtOnceInOneFolderNeverEndWithTheOtherRunsResults) {
+    // Two drivers started at once, for several rounds, on one project and on
+    // two: each ends with its search run and its own results in place (the
+    // one that ends last, when both run), or refused without touching
+    // anything while the other runs. The runs tell themselves apart by their
+    // number of annealing steps (in the long log) and by their project (at
+    // the head of the final project).
+    const DriverBesideFakeEngines driver;
+    const std::string other_vxp = std::string("# the other project\n") + VXP;
+    for (const bool two_projects : {false, true}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(two_projects ? "two projects" : "one project") + ", round " +
+                         std::to_string(round));
+            ScratchFolder folder;
+            writeDemoInputs(folder);
+            folder.write("other.geo", GEO);
+            folder.write("other.vxp", other_vxp);
+            folder.write("batch1.txt", batchOf(20));
+            std::string batch2 = batchOf(30);
+            if (two_projects) {
+                batch2.replace(batch2.find("demo"), 4, "other");
+            }
+            folder.write("batch2.txt", batch2);
+            StartedProgram one(driver.program(), {"batch1.txt"}, folder.dir().path().string(),
+                               "x\n");
+            StartedProgram two(driver.program(), {"batch2.txt"}, folder.dir().path().string(),
+                               "x\n");
+            // The order in which they end.
+            std::vector<int> ends;
+            ASSERT_TRUE(eventually([&] {
+                for (const int d : {1, 2}) {
+                    StartedProgram& p = d == 1 ? one : two;
+                    if (std::find(ends.begin(), ends.end(), d) == ends.end() && p.ended()) {
+                        ends.push_back(d);
+                    }
+                }
+                return ends.size() == 2;
+            }));
+            const int status[3] = {0, one.wait(), two.wait()};
+            const std::string out[3] = {"", one.output(), two.output()};
+            int last_ran = 0;
+            for (const int d : ends) {
+                EXPECT_TRUE(status[d] == EXIT_SEARCH_RAN || status[d] == EXIT_FOLDER_IN_USE)
+                    << d << ": " << out[d];
+                if (status[d] == EXIT_FOLDER_IN_USE) {
+                    EXPECT_EQ(out[d], FOLDER_IN_USE);
+                } else {
+                    last_ran = d;
+                }
+            }
+            ASSERT_NE(last_ran, 0) << "neither run: " << out[1] << out[2];
+            std::string steps_line = "Number of steps in SA process";
+            steps_line.resize(36, ' '); // the width of the labels of the search header
+            steps_line += std::string("=  ") + (last_ran == 1 ? "20" : "30") + "\n";
+            EXPECT_NE(folder.read("TARSEL2.log").find(steps_line), std::string::npos);
+            const std::string project = two_projects && last_ran == 2 ? other_vxp : VXP;
+            EXPECT_EQ(folder.read("TARSEL2_finaltruct_geo.vxp").rfind(project, 0), 0u);
+            EXPECT_EQ(folder.read("TARSEL2_finaltruct_nogeo.vxp").rfind(project, 0), 0u);
+            EXPECT_NE(folder.read("TARSEL2_short.log").find("NOGeo"), std::string::npos);
+            for (const char* name : WORK_NAMES) {
+                EXPECT_FALSE(folder.has(name)) << name;
+            }
+            EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(DriverProgram, UnderAUmaskWithoutTheOwnersWriteBitARunWritesItsFiles) {
+    // As a user who is not root (the files' modes then bind), with a umask
+    // that leaves the owner no write right on a new file: every file is
+    // written through the descriptor that created it.
+    for (const int mask : {0222, 0277}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const DriverBesideFakeEngines driver;
+        openToNobody(driver.engines.folder(), false);
+        ScratchFolder folder;
+        writeDemoInputs(folder);
+        folder.write("batch.txt", batchOf(20));
+        openToNobody(folder.dir().path(), true);
+        openToNobody(folder.dir().path() / "sums", false);
+        StartOptions options;
+        options.umask = mask;
+        options.unprivileged = true;
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
+                           options);
+        EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << run.output();
+        const std::string log = folder.read("TARSEL2.log");
+        EXPECT_EQ(log.rfind(LOG_BANNER, 0), 0u);
+        EXPECT_NE(log.find("Final configuration of groups (no geo)"), std::string::npos) << log;
+        EXPECT_NE(folder.read("TARSEL2_short.log").find("NOGeo"), std::string::npos);
+        EXPECT_EQ(folder.read("TARSEL2_finaltruct_geo.vxp").rfind(VXP, 0), 0u);
+        EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
+        for (const char* name : WORK_NAMES) {
+            EXPECT_FALSE(folder.has(name)) << name;
+        }
+        EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+        // The files keep the modes the umask gives them.
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.dir().file("TARSEL2.log").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
+    }
+}
+
+TEST(DriverProgram, TheEngineInheritsNoDescriptorOfTheDriver) {
+    // The driver's logs, its lock and the files it reads are all open while
+    // it runs the engine; none of them reaches an engine program.
+    const DriverBesideFakeEngines driver;
+    ScratchFolder folder;
+    writeDemoInputs(folder);
+    folder.write("batch.txt", batchOf(20));
+    StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+    EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << run.output();
+    int calls = 0;
+    for (const std::string& line : split_lines(folder.read("fake_engine_calls.txt"))) {
+        if (line.rfind("inherited ", 0) == 0) {
+            EXPECT_EQ(line, "inherited none");
+            ++calls;
+        }
+    }
+    EXPECT_EQ(calls, 3); // the first run and the two final runs
+}
+
+TEST(DriverProgram, AUsersFileUnderAWorkNameThatTheStoppedEngineDoesNotWriteStays) {
+    // While the final engine run hangs, a user writes files under work names
+    // that this engine program does not write (the first run's marker and a
+    // sums file): when a signal stops the run, they are not taken for the
+    // stopped engine's and stay as the user wrote them.
+    const DriverBesideFakeEngines driver;
+    ScratchFolder folder;
+    writeDemoInputs(folder);
+    folder.write("fake_engine_plan.txt", "files sums\nhang_program varncore35_final\n");
+    folder.write("batch.txt", batchOf(20));
+    StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+    ASSERT_TRUE(eventually([&] {
+        return folder.read("fake_engine_calls.txt").find("hangs varncore35_final") !=
+               std::string::npos;
+    })) << run.output();
+    const char* const users[] = {"compfinished", "SSDWI_forTARSEL.txt"};
+    for (const char* name : users) {
+        folder.write(name, std::string("the user's own ") + name + "\n");
+    }
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(), EXIT_STOPPED) << run.output();
+    for (const char* name : users) {
+        EXPECT_EQ(folder.read(name), std::string("the user's own ") + name + "\n") << name;
+    }
+    EXPECT_FALSE(workFileIsFree("compfinished")); // not entered as a file of a run
     EXPECT_FALSE(folder.has("proj_AMO.vxp"));
 }

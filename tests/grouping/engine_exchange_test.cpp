@@ -152,7 +152,10 @@ TEST(EngineExchange, FirstRunHandsItsFilesToTheEngineAndReadsTheSums) {
         "stderr /dev/null",      "marker_at_start no",
     };
     std::vector<std::string> calls = x.calls();
-    ASSERT_EQ(calls.size(), expected.size() + 1);
+    ASSERT_EQ(calls.size(), expected.size() + 2);
+    // The descriptors the test process itself was given (DriverProgram
+    // tests start the driver as from a shell and look at them).
+    calls.erase(calls.begin() + 8);
     calls.erase(calls.begin() + 1); // the process id
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(x.f.frontier.amova().populations(), 3);

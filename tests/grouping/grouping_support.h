@@ -7,8 +7,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,16 +131,52 @@ struct FrontierFixture {
     grouping::TFrontier frontier{populations, params, streams.io};
 };
 
+// The user id of "nobody", as whom a test runs a program unprivileged.
+inline constexpr uid_t kNobody = 65534;
+
+// How a started program starts beyond its arguments.
+struct StartOptions {
+    // With a file size limit, writing a file past that many bytes fails (the
+    // limit's signal is ignored), as on a disk that is full.
+    rlim_t file_size_limit = RLIM_INFINITY;
+    // The umask the program starts with; -1 keeps the test's own.
+    int umask = -1;
+    // Started as the user "nobody" (group "nogroup") when the test runs as
+    // root; a test that does not run as root starts it as itself.
+    bool unprivileged = false;
+};
+
+// Lets the user "nobody" reach the folder and everything above it, and
+// write in it: for a program started unprivileged by a test that runs as
+// root. Nothing changes when the test does not run as root.
+inline void openToNobody(const std::filesystem::path& folder, bool writable) {
+    if (::geteuid() != 0) {
+        return;
+    }
+    namespace fs = std::filesystem;
+    for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        std::error_code ec;
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
+    }
+    if (writable) {
+        (void)::chown(folder.c_str(), kNobody, kNobody);
+    } else {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add, ec);
+    }
+}
+
 // A program started in a folder, its standard input read from the text
 // given and its standard output and error written to a file of its own;
 // the test may signal its process. A program still running when the object
-// goes is killed. With a file size limit, writing a file past that many
-// bytes fails (the limit's signal is ignored), as on a disk that is full.
+// goes is killed. It starts as from a shell: with the default actions of
+// the stop signals and no descriptor open but its standard streams.
 class StartedProgram {
   public:
     StartedProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& folder, const std::string& input,
-                   rlim_t file_size_limit = RLIM_INFINITY) {
+                   const StartOptions& options = StartOptions{}) {
         write_file(io_.file("in"), input);
         const std::string in = io_.file("in");
         const std::string out = io_.file("out");
@@ -149,23 +187,36 @@ class StartedProgram {
             argv.push_back(t.data());
         }
         argv.push_back(nullptr);
+        const bool drop = options.unprivileged && ::geteuid() == 0;
         pid_ = ::fork();
         if (pid_ == 0) {
             // The child: only calls that are safe after a fork, then the program.
-            const int in_fd = ::open(in.c_str(), O_RDONLY);
-            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (::chdir(folder.c_str()) != 0 || in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 ||
-                ::dup2(out_fd, 1) < 0 || ::dup2(out_fd, 2) < 0) {
+            const int in_fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+                ::dup2(out_fd, 2) < 0) {
                 ::_exit(126);
+            }
+            // No descriptor of the test process reaches the program.
+            ::close_range(3, ~0U, 0);
+            if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                         ::setuid(kNobody) != 0)) {
+                ::_exit(125);
+            }
+            if (::chdir(folder.c_str()) != 0) {
+                ::_exit(126);
+            }
+            if (options.umask >= 0) {
+                ::umask(static_cast<mode_t>(options.umask));
             }
             // Started as from a shell at a terminal, whatever the test
             // process ignores.
             for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
                 ::signal(number, SIG_DFL);
             }
-            if (file_size_limit != RLIM_INFINITY) {
+            if (options.file_size_limit != RLIM_INFINITY) {
                 ::signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{file_size_limit, file_size_limit};
+                const rlimit limit{options.file_size_limit, options.file_size_limit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
             ::execv(argv[0], argv.data());

@@ -14,12 +14,15 @@
 //   marker 0        end without writing the completion marker
 //   exit <n>        end with status n (0 by default)
 // Every call appends to "fake_engine_calls.txt" its name, process id, each
-// argument in brackets, where its standard streams lead, and whether its
-// marker existed at its start (and "hangs <name>" once it hangs); it keeps a copy of the project
+// argument in brackets, where its standard streams lead, the descriptors
+// above the standard streams that it found open at its start ("inherited",
+// each with where it leads, or "none"), and whether its marker existed at its
+// start (and "hangs <name>" once it hangs); it keeps a copy of the project
 // and settings files it was given ("seen_<name>.vxp", "seen_<name>.vxs") and creates the project's
 // result folder, as the engine does. As the engine, it enters the files it writes into the working
 // directory in the register of work files (the copied files and its marker), so that the driver may
 // remove them.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -52,9 +55,23 @@ std::string streamTarget(int fd) {
     return ec ? "?" : target.string();
 }
 
+// The descriptors above the standard streams open now, each with where it
+// leads; "none" when there is none.
+std::string inheritedDescriptors() {
+    std::string found;
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) {
+            found += (found.empty() ? "" : " ") + std::to_string(fd) + "=" + streamTarget(fd);
+        }
+    }
+    return found.empty() ? "none" : found;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the program opens anything itself.
+    const std::string inherited = inheritedDescriptors();
     const std::string name = fs::path(argv[0]).filename().string();
     const std::string marker = markerOf(name);
     std::error_code ec;
@@ -81,6 +98,7 @@ int main(int argc, char** argv) {
         calls << "stdin " << streamTarget(0) << "\n"
               << "stdout " << streamTarget(1) << "\n"
               << "stderr " << streamTarget(2) << "\n"
+              << "inherited " << inherited << "\n"
               << "marker_at_start " << (fs::exists(marker, ec) ? "yes" : "no") << "\n";
     }
     for (int i = 1; i < argc; ++i) {
