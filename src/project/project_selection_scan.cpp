@@ -394,11 +394,12 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
 
         // P-values of the observed loci.
         write_structure_heading(doc, *grouping, hier ? obs_groups : 1);
-        selscanWriteModelHeading(doc, hier, sim_groups, demes, simulations);
+        const bool none_run = read_points == 0 && !demes_usable;
+        selscanWriteModelHeading(doc, hier, sim_groups, demes, none_run ? 0 : simulations);
         if (null_dist.points() == 0) {
             // No point of the null distribution: the test is not computed.
             std::string why;
-            if (read_points == 0 && !demes_usable) {
+            if (none_run) {
                 why = "the number of simulated demes (" + std::to_string(demes) +
                       ") is below 1: no coalescent simulation was run";
             } else if (simulations <= 0) {

@@ -854,6 +854,7 @@ const GoldenRun kGoldenRuns[] = {
              "is below 1: no coalescent simulation was run"},
      .document = "selection_scan.res/selection_scan.htm",
      .document_lines = {"Finite island model:", "No. of simulated demes:             -1",
+                        "No. of coalescent simulations performed:        0",
                         "FST P-values and quantile tables not computed: the number of simulated "
                         "demes (-1) is below 1: no coalescent simulation was run (target mean FST ",
                         "END OF RUN NUMBER 1 ("},
