@@ -194,35 +194,45 @@ class Amova : public AmovaData {
     // the tree menu.
     static void print_amova_anchor(int level, settings& s, const my_string& tag,
                                    const my_string& title);
-    // The record's list of the permuted values of component `which` (0 Va,
-    // 1 Vb, 2 Vc, 3 Vd).
-    MY_TArrayAsVector<double>& null_values(int which) const;
-    // Room for `count` permuted values in the test's list and in the
-    // record's list of its component; false after the storage report.
-    [[nodiscard]] bool reserve_test_values(ComponentTest& t, int count);
     // 1 when `plan` can run on this data; otherwise reports "too many
     // elements to permute" at `place` (the permutation count, the gene
     // copies or the haplotypes do not fit an int) and returns false.
     [[nodiscard]] bool permutable(const char* place, const PermutationPlan& plan) const;
     // Runs the num_permutations permutations of test t: `next()` permutes
-    // and returns the permuted value of permutation r, which is counted and
-    // kept (in the test's list and the record's). At permutations 0, 100,
-    // 200 ... the work done grows by `units` and the stop flag is read:
-    // false when a stop is requested. Allocates nothing.
+    // and returns the permuted value of permutation r, which is counted in
+    // the tally and in the record's count of its component. The values are
+    // kept only where they are read: in the test's list while
+    // KeepNullDistrib asks for the null distribution (its file and
+    // histogram), and added to the record's permuted sums when it is linked
+    // to them; the lists grow with the permutations. At permutations 0,
+    // 100, 200 ... the work done grows by `units` and the stop flag is read:
+    // false when a stop is requested, or after the storage report when a
+    // list cannot grow.
     template <class Next>
     [[nodiscard]] bool run_permutations(ComponentTest& t, float units, Next next) {
-        MY_TArrayAsVector<double>& kept = null_values(t.which);
+        const bool keep = keeps_null_distribution();
+        PermutedSums* sums = results->permuted_sums;
+        int& counted = results->permuted[static_cast<std::size_t>(t.which)];
         for (int r = 0; r < num_permutations; ++r) {
             const double v = next();
             t.tally.add(r, v);
-            t.values.push_back(v);
-            (void)kept.Add(v);
+            if ((keep && !keep_value(t, v)) || (sums != nullptr && !sums->add(t.which, r, v))) {
+                report_no_room();
+                return false;
+            }
+            ++counted;
             if (r % 100 == 0 && !permutation_checkpoint(units)) {
                 return false;
             }
         }
         return true;
     }
+    // Whether the settings ask for the null distributions (KeepNullDistrib).
+    [[nodiscard]] bool keeps_null_distribution() const;
+    // Appends v to the test's list; false when the list cannot grow.
+    [[nodiscard]] static bool keep_value(ComponentTest& t, double v);
+    // The storage report of a permutation test whose values found no room.
+    static void report_no_room();
     // Ends test t begun at `start`: sorts its values; warns at text.place
     // when the null-distribution file has no name, else writes the file when
     // KeepNullDistrib is set (with `groupings` in place of the values for a

@@ -250,30 +250,21 @@ bool Amova::permutation_checkpoint(float units) const {
     return s.is_stop() == 0;
 }
 
-MY_TArrayAsVector<double>& Amova::null_values(int which) const {
-    switch (which) {
-    case 0:
-        return results->null_a;
-    case 1:
-        return results->null_b;
-    case 2:
-        return results->null_c;
-    default:
-        return results->null_d;
-    }
+bool Amova::keeps_null_distribution() const {
+    return run_settings->KeepNullDistrib != 0;
 }
 
-bool Amova::reserve_test_values(ComponentTest& t, int count) {
+bool Amova::keep_value(ComponentTest& t, double v) {
     try {
-        t.values.reserve(static_cast<std::size_t>(count));
+        t.values.push_back(v);
     } catch (const std::bad_alloc&) {
-        E.report(ERROR, kPermutePlace, MessageCode::NOT_ENOUGH_MEMORY);
         return false;
     }
-    MY_TArrayAsVector<double>& kept = null_values(t.which);
-    // The record's list grows once, here, not while the permutations run.
-    (void)kept.Resize(kept.GetItemsInContainer() + count);
     return true;
+}
+
+void Amova::report_no_room() {
+    E.report(ERROR, kPermutePlace, MessageCode::NOT_ENOUGH_MEMORY);
 }
 
 bool Amova::permutable(const char* place, const PermutationPlan& plan) const {

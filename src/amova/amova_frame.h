@@ -162,9 +162,9 @@ void print_significance(std::ostream& out, const char* label, const PermutationT
 int population_name_width(int longest_name);
 
 // One permutation test of a design: the tested component (0 Va, 1 Vb, 2 Vc,
-// 3 Vd: the record's list and the null-distribution file it goes to), its
-// tally and its permuted values (in permutation order, sorted once the test
-// is over).
+// 3 Vd: the record's count and the null-distribution file it goes to), its
+// tally and, while KeepNullDistrib asks for the null distribution, its
+// permuted values (in permutation order, sorted once the test is over).
 struct ComponentTest {
     ComponentTest(int component, const PermutationPlan& plan, double observed, TestSide side)
         : which(component), tally(plan, observed, side) {}

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <iomanip>
+#include <new>
 #include <string>
 
 #include "amova/amova.h"
@@ -110,9 +111,6 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
         return done;
     }
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
-    if (!reserve_test_values(va, plan.count)) {
-        return 0;
-    }
     // The permuted among-population sum is the total less the permuted
     // within sum: only the within sums are recomputed.
     const double c1 = 1.0 / (df[0] * n_coef[0]);
@@ -275,10 +273,6 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
-    if (!reserve_test_values(vc, plan.count) || !reserve_test_values(vb, plan.count) ||
-        !reserve_test_values(va, plan.count)) {
-        return 0;
-    }
     auto within_sum = [this] {
         double within = 0.0;
         for (Population* p : pops) {
@@ -342,33 +336,35 @@ bool Amova::among_groups_test(ComponentTest& va, const TestText& text,
                               const std::function<double(const GroupingSums&)>& value) {
     const bool keep = run_settings->KeepNullDistrib != 0;
     const std::size_t width = pops.size();
-    // The population order of every permuted grouping, for the null file.
+    // The population order of every permuted grouping, for the null file:
+    // grown with the permutations.
     std::vector<Population*> orders;
-    if (keep) {
-        try {
-            orders.reserve(static_cast<std::size_t>(num_permutations) * width);
-        } catch (const std::bad_alloc&) {
-            E.report(ERROR, "AMOVA::..__PERMUTE", MessageCode::NOT_ENOUGH_MEMORY);
-            return false;
-        }
-    }
+    bool room = true;
     const std::clock_t start = get_sys_clock();
     const std::vector<Population*> observed_order = pops;
     const bool grouped = run_permutations(va, 1.0f, [&] {
         PPAG();
         distribute_populations();
-        if (keep) {
-            orders.insert(orders.end(), pops.begin(), pops.end());
+        if (keep && room) {
+            try {
+                orders.insert(orders.end(), pops.begin(), pops.end());
+            } catch (const std::bad_alloc&) {
+                room = false;
+            }
         }
         return value(grouping_sums(false));
     });
     // The populations go back to their observed order and groups.
     pops = observed_order;
     distribute_populations();
+    if (!room) {
+        report_no_room();
+        return false;
+    }
     if (!grouped) {
         return false;
     }
-    MY_TIArrayAsVector<FloatsAndPops> groupings(keep ? num_permutations : 0, 100);
+    MY_TIArrayAsVector<FloatsAndPops> groupings(keep ? static_cast<int>(va.values.size()) : 0, 100);
     if (keep) {
         for (std::size_t r = 0; r < va.values.size(); ++r) {
             groupings.Add(new FloatsAndPops(va.values[r], static_cast<int>(width),

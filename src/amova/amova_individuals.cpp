@@ -190,9 +190,6 @@ int Amova::AMOVA_1G_1P_I() {
         return done;
     }
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
-    if (!reserve_test_values(va, plan.count)) {
-        return 0;
-    }
     std::fill(pop_FIS_count.begin(), pop_FIS_count.end(), 0.0);
     const std::clock_t start = get_sys_clock();
     const bool finished = run_permutations(va, 3.0f, [&] {
@@ -302,10 +299,6 @@ int Amova::AMOVA_1G_P_I() {
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
     ComponentTest vc(2, plan, sigma2[2], TestSide::Below);
-    if (!reserve_test_values(vb, plan.count) || !reserve_test_values(va, plan.count) ||
-        !reserve_test_values(vc, plan.count)) {
-        return 0;
-    }
     const double observed_within_indiv = ssd_within_indiv;
 
     // Test 1, Vb and FIS: gene copies among the individuals of each population.
@@ -454,10 +447,6 @@ int Amova::AMOVA_G_P_I() {
     ComponentTest vc(2, plan, sigma2[2], TestSide::Above);
     ComponentTest vb(1, plan, sigma2[1], TestSide::Above);
     ComponentTest va(0, plan, sigma2[0], TestSide::Above);
-    if (!reserve_test_values(vd, plan.count) || !reserve_test_values(vc, plan.count) ||
-        !reserve_test_values(vb, plan.count) || !reserve_test_values(va, plan.count)) {
-        return 0;
-    }
     const double observed_within_indiv = ssd_within_indiv;
     const double observed_among_indiv = ssd_within_pops;
 

@@ -1,12 +1,25 @@
 #include "amova/amova_results.h"
 
+#include <new>
+
+bool PermutedSums::add(int which, int r, double v) {
+    std::vector<double>& list = sums[static_cast<std::size_t>(which)];
+    const auto at = static_cast<std::size_t>(r);
+    try {
+        if (list.size() <= at) {
+            list.resize(at + 1, 0.0);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    list[at] += v;
+    return true;
+}
+
 amova_results::amova_results() = default;
 
 void amova_results::reset() {
-    null_a.Flush();
-    null_b.Flush();
-    null_c.Flush();
-    null_d.Flush();
+    permuted.fill(0);
     pop_fst_vals.Flush();
     pop_fis_vals.Flush();
     pop_vals3.Flush();

@@ -1,13 +1,32 @@
 // amova_results: the record of one analysis of molecular variance that
 // outlives the Amova object: the design's result code, the degrees of
 // freedom, sums of squares and variance components of its rows, the fixation
-// indices with their P-values, the permuted values of every tested component
-// and the population-specific values. Its owner creates it (the project holds
-// one for the global AMOVA, the locus-by-locus driver one per locus); the
-// Amova constructor resets and fills it. It owns its lists only.
+// indices with their P-values, how many permuted values each tested
+// component had and the population-specific values. Its owner creates it (the
+// project holds one for the global AMOVA, the locus-by-locus driver one per
+// locus); the Amova constructor resets and fills it. It owns its lists only.
+//
+// PermutedSums: the permuted values of the tested components, summed
+// permutation by permutation over the records linked to it (the locus-by-
+// locus driver links the record of every locus to the one of its table, whose
+// average over loci is tested with them): one double per permutation and
+// tested component, whatever the number of records. A record linked to none
+// keeps no permuted value.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "foundation/containers.h"
+
+struct PermutedSums {
+    // Per component (0 Va, 1 Vb, 2 Vc, 3 Vd), the sums by permutation number.
+    std::array<std::vector<double>, 4> sums;
+    // Adds v to the sum of permutation r of component `which`, the list
+    // grown to r + 1 values when shorter. False when it cannot grow (nothing
+    // added).
+    [[nodiscard]] bool add(int which, int r, double v);
+};
 
 class amova_results {
   public:
@@ -16,9 +35,9 @@ class amova_results {
     amova_results();
     ~amova_results() = default;
 
-    // Back to the values of a fresh record, the locus excepted: every value
-    // 0, the lists emptied, result code 0 (which the locus-by-locus tables
-    // print as "Invalid AMOVA case").
+    // Back to the values of a fresh record, the locus and the link to the
+    // permuted sums excepted: every value 0, the lists emptied, result code 0
+    // (which the locus-by-locus tables print as "Invalid AMOVA case").
     void reset();
 
     // Stores the 25 values in the fields of the same names (p1 to p5 into
@@ -61,11 +80,12 @@ class amova_results {
     double fis = 0.0;
     // One slot per fixation index, in the order FST, FSC, FCT, FIT, FIS.
     double p_value[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    // The permuted values of Va, Vb, Vc and Vd, in permutation order.
-    MY_TArrayAsVector<double> null_a{0, 1000};
-    MY_TArrayAsVector<double> null_b{0, 1000};
-    MY_TArrayAsVector<double> null_c{0, 1000};
-    MY_TArrayAsVector<double> null_d{0, 1000};
+    // How many permuted values of Va, Vb, Vc and Vd the tests made (0: the
+    // component was not tested).
+    std::array<int, 4> permuted{};
+    // Not owned: where the permuted values are summed with those of other
+    // records, or null (they are then counted only).
+    PermutedSums* permuted_sums = nullptr;
     MY_TArrayAsVector<double> pop_fst_vals{0, 10}; // one per population
     MY_TArrayAsVector<double> pop_fis_vals;        // one per population
     MY_TArrayAsVector<double> pop_vals3;           // no design fills it

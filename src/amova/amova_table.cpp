@@ -33,14 +33,8 @@ double source_sigma2(const amova_results& r, int k) {
     return values[k];
 }
 
-const MY_TArrayAsVector<double>& null_sigma2(const amova_results& r, int d) {
-    const MY_TArrayAsVector<double>* lists[4] = {&r.null_a, &r.null_b, &r.null_c, &r.null_d};
-    return *lists[d];
-}
-
 } // namespace amova_table_detail
 
-using amova_table_detail::null_sigma2;
 using amova_table_detail::source_df;
 using amova_table_detail::source_sigma2;
 using amova_table_detail::source_ssd;
@@ -315,6 +309,11 @@ struct TestCounts {
     int equal = 0;
 };
 
+// The permuted values of component d (0 Va .. 3 Vd) of a record.
+int permuted_count(const amova_results& r, int d) {
+    return r.permuted[static_cast<std::size_t>(d)];
+}
+
 // The number of permutations shared by the tested components of every
 // record that has any: 0 when no record has a permuted value, -1 when the
 // records were permuted a different number of times.
@@ -323,7 +322,7 @@ int common_permutations(const MY_TIArrayAsVector<amova_results>& records,
     int common = 0;
     for (const amova_results* r : records) {
         for (const AverageTest& t : design.tests) {
-            const int len = null_sigma2(*r, t.component).GetItemsInContainer();
+            const int len = permuted_count(*r, t.component);
             if (len == 0) {
                 continue;
             }
@@ -338,10 +337,12 @@ int common_permutations(const MY_TIArrayAsVector<amova_results>& records,
 }
 
 // For each test: how many of the `perms` averaged permuted components lie
-// beyond the observed average and how many equal it. A record without
-// permuted values of the component counts 0 in both averages; n counts
-// every record.
+// beyond the observed average and how many equal it. The permuted sums hold,
+// permutation by permutation, the sum over the records that have permuted
+// values of the component; a record without any counts 0 in both averages;
+// n counts every record.
 std::vector<TestCounts> count_permutations(const MY_TIArrayAsVector<amova_results>& records,
+                                           const PermutedSums& permuted,
                                            const AverageDesign& design, int perms) {
     const double n = records.GetItemsInContainer();
     std::vector<TestCounts> counts(design.tests.size());
@@ -349,19 +350,15 @@ std::vector<TestCounts> count_permutations(const MY_TIArrayAsVector<amova_result
         const AverageTest& test = design.tests[t];
         double observed = 0.0;
         for (const amova_results* r : records) {
-            if (null_sigma2(*r, test.component).GetItemsInContainer() > 0) {
+            if (permuted_count(*r, test.component) > 0) {
                 observed += source_sigma2(*r, test.component);
             }
         }
         observed /= n;
+        const std::vector<double>& sums = permuted.sums[static_cast<std::size_t>(test.component)];
         for (int p = 0; p < perms; ++p) {
-            double sum = 0.0;
-            for (const amova_results* r : records) {
-                const MY_TArrayAsVector<double>& values = null_sigma2(*r, test.component);
-                if (values.GetItemsInContainer() > p) {
-                    sum += values[p];
-                }
-            }
+            const auto at = static_cast<std::size_t>(p);
+            const double sum = at < sums.size() ? sums[at] : 0.0;
             const double mean = sum / n;
             const bool beyond = test.greater ? mean > observed : mean < observed;
             if (beyond) {
@@ -372,6 +369,19 @@ std::vector<TestCounts> count_permutations(const MY_TIArrayAsVector<amova_result
         }
     }
     return counts;
+}
+
+// Whether any record's components were permuted: without permutations the
+// table of loci has no P-value column.
+bool any_permuted(const MY_TIArrayAsVector<amova_results>& records) {
+    for (const amova_results* r : records) {
+        for (const int count : r->permuted) {
+            if (count > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 const char* bootstrap_title(int index) {
@@ -412,8 +422,12 @@ void AMOVA_table::print_table_header(std::ostream& out) const {
         out << std::setw(w) << "SSD" << std::setw(kLocusWidth) << "d.f." << std::setw(w)
             << kComponentNames[k] << std::setw(w) << "% variation";
     }
+    const bool tested = any_permuted(locus_results);
     for (int index : design->indices) {
-        out << std::setw(kIndexWidth) << kIndexNames[index] << std::setw(kIndexWidth) << "P-value";
+        out << std::setw(kIndexWidth) << kIndexNames[index];
+        if (tested) {
+            out << std::setw(kIndexWidth) << "P-value";
+        }
     }
     out << "\n";
 }
@@ -424,6 +438,7 @@ void AMOVA_table::print_table(std::ostream& out) const {
     }
     const LocusDesign* design = locus_design(locus_results[0]->amova_type);
     const int w = column_width;
+    const bool tested = any_permuted(locus_results);
     for (const amova_results* r : locus_results) {
         const double total = r->sigma_total;
         if (!(total > kNoVariance)) {
@@ -445,8 +460,10 @@ void AMOVA_table::print_table(std::ostream& out) const {
                 << sigma / total * 100.0;
         }
         for (int index : design->indices) {
-            out << std::setw(kIndexWidth) << fix_index(*r, index) << std::setw(kIndexWidth)
-                << r->p_value[index];
+            out << std::setw(kIndexWidth) << fix_index(*r, index);
+            if (tested) {
+                out << std::setw(kIndexWidth) << r->p_value[index];
+            }
         }
         out << "\n";
     }
@@ -576,7 +593,7 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* s) const {
     const int perms = common_permutations(locus_results, *design);
     std::vector<TestCounts> counts;
     if (perms > 0) {
-        counts = count_permutations(locus_results, *design, perms);
+        counts = count_permutations(locus_results, permuted_sums, *design, perms);
     }
 
     // The design table: the summed components (the mean times n) and their

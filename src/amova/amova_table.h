@@ -23,8 +23,6 @@ namespace amova_table_detail {
 int source_df(const amova_results& r, int k);
 double source_ssd(const amova_results& r, int k);
 double source_sigma2(const amova_results& r, int k);
-// The permuted values of component d (0 Va .. 3 Vd).
-const MY_TArrayAsVector<double>& null_sigma2(const amova_results& r, int d);
 } // namespace amova_table_detail
 
 // The values of one bootstrap percentile table: the element of the ascending
@@ -42,11 +40,13 @@ class AMOVA_table {
 
     // The two header lines of the table of loci, for the design of the first
     // record; "Invalid AMOVA case" for a code outside 1..9; nothing for an
-    // empty table.
+    // empty table. A P-value column follows each fixation index only when a
+    // record's components were permuted.
     void print_table_header(std::ostream& out) const;
     // One row per record whose total variance exceeds 1e-17, the percentages
-    // relative to the locus's own total; leaves the stream right-aligned,
-    // fixed, with the decimal point shown and precision 5.
+    // relative to the locus's own total, the P-values as in the header;
+    // leaves the stream right-aligned, fixed, with the decimal point shown
+    // and precision 5.
     void print_table(std::ostream& out) const;
     // Population-specific FST of every record with a positive total sum of
     // squares, absolute or relative (% of the locus FST) in columns of
@@ -60,11 +60,15 @@ class AMOVA_table {
     // the summary collector when it asks for them), with more than five loci
     // the anchor of `s`'s current samples and the percentiles of 20000
     // bootstrap resamplings of loci, then the significance of the averaged
-    // permuted components. Nothing for an empty table.
+    // permuted components (from the permuted sums, which the records of
+    // every permuted locus added to). Nothing for an empty table.
     void print_average_loci(std::ostream& out, settings* s) const;
 
     double tolerance = 1e-10;                                // read by no printer
     MY_TIArrayAsVector<amova_results> locus_results{10, 10}; // owned; in locus order
+    // The permuted components summed over the records, permutation by
+    // permutation; the locus-by-locus driver links each record to them.
+    PermutedSums permuted_sums;
     int column_width = 15;
     int precision = 4; // read by no printer
 };

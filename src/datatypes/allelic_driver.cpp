@@ -249,7 +249,7 @@ void AllelicDriver::molecular_diversity() {
 void AllelicDriver::microsat_theta() {
     std::fstream& out = doc();
     const int bits = run_.ComputeTheta;
-    const bool all_different = static_cast<double>(sample_.nb_haplo_entries) == sample_.sample_size;
+    const bool all_different = static_cast<double>(sample_.nb_haplo_entries) >= sample_.sample_size;
     if ((bits & THETA_ANY) != 0) {
         out << "\nUnable to compute some theta values for microsatellite data type\n";
     }

@@ -58,6 +58,7 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
                       << "\t";
     }
     store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
+    sample._suddenExpansionReplicates = fit.replicates;
     return fit.failed == 0 ? 1 : 0;
 }
 
@@ -90,6 +91,7 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     }
     if (ran) {
         store(sample._spatialExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_M(), fit);
+        sample._spatialExpansionReplicates = fit.replicates;
     }
     return fit.failed == 0 ? 1 : 0;
 }

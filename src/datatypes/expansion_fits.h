@@ -14,13 +14,16 @@ class settings;
 // The sudden (stepwise) expansion model: the fit's section on `doc`; theta0,
 // tau and theta1 appended to "mismatch.sum" while its switch is on; tau,
 // theta0, theta1 and the sixteen values of the fit's result block into
-// _suddenExpansionFit. 1 when the fitter had its working storage.
+// _suddenExpansionFit, the replicates behind its P-values and quantiles
+// into _suddenExpansionReplicates (0: none). 1 when the fitter had its
+// working storage.
 int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 
 // The spatial expansion model, with the fits that MismatchSpatialExpNumParams
 // names (3 parameters, 4, or 2: the 4-parameter fit then the 3-parameter
 // one). theta0, tau, theta and M appended to "mismatch_sp3.sum"; tau, theta0,
-// M and the sixteen further values into _spatialExpansionFit. With any other
+// M and the sixteen further values into _spatialExpansionFit (its replicates
+// into _spatialExpansionReplicates, 0 without bootstrap). With any other
 // number no fit runs: the four columns hold -1 and the sample's block is
 // left as it was. 1 when the fitter had its working storage.
 int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc);

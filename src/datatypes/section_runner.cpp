@@ -375,7 +375,9 @@ void SectionRunner::theta_estimators(const ThetaLayout& layout) {
         // Every sample's line begins with its names, whichever estimators it holds.
         name_pair(*line);
     }
-    if (static_cast<double>(k) != n) {
+    // As many distinct haplotypes as gene copies (or more, which no counted sample
+    // has) leave theta(Hom) and theta(k) without an estimate.
+    if (static_cast<double>(k) < n) {
         if ((bits & THETA_HOM) != 0) {
             (void)sample_.calc_theta_Hom();
             out << "\n";

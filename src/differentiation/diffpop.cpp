@@ -353,6 +353,12 @@ void DiffInterPop::make_all_tests() {
     os << "\n--------------------------------------------------------------------------"
        << "\nGlobal test of differentiation among sample:"
        << "\n--------------------------------------------\n";
+    if (sett->NumPermutPopDiff < 1) {
+        // No chain: neither the global test nor a test of a pair gives a P value.
+        os << "\n Non-differentiation: not computed (no Markov chain step asked for)\n"
+           << "\nNo test between pairs of samples: no Markov chain step asked for\n";
+        return;
+    }
     os.setf(std::ios::right, std::ios::adjustfield);
     os.setf(std::ios::fixed, std::ios::floatfield);
     os << "\n Non-differentiation: Exact P value = " << std::setprecision(5) << p_value << " +- "

@@ -32,7 +32,9 @@ class DiffInterPop {
     // Nothing to release: every test frees its table.
     ~DiffInterPop() = default;
 
-    // The global test, every pair test, and the section of the result document.
+    // The global test, every pair test, and the section of the result
+    // document. Without a Markov chain step to run (NumPermutPopDiff below
+    // 1) the section says that no test was computed and shows no P value.
     void make_all_tests();
     // The global test over all samples; stores p_value, p_value_sd, steps_done.
     void make_sample_test();

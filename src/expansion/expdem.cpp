@@ -325,7 +325,7 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
             << "\n";
     }
     record_observed_fit(rows, n, [this](int i) { return f_i_exp(i); });
-    if (num_boot == 0) {
+    if (num_boot <= 0) {
         write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
                         FIT_TABLE_HEADER);
     } else {

@@ -85,10 +85,14 @@ class ann_missmatch {
     // mean simulated distribution and the percentile intervals (alpha 0.01,
     // 0.05, 0.10) to `out` and fills boot_results. Attempts whose simulation
     // fails or whose refit does not converge are discarded, at most 10 B + 100
-    // attempts are made, and num_boot becomes the number accepted. The fitted
-    // values are restored on every way out, a stop of the run included. `e`
-    // holds the fitted model's frequencies of rows 1 to n; the row arrays hold
-    // size + 10 doubles.
+    // attempts are made, and num_boot becomes the number accepted, as does
+    // `replicates` once the tests are written. The fitted values are restored
+    // on every way out, a stop of the run included. `e` holds the fitted
+    // model's frequencies of rows 1 to n; the row arrays hold size + 10
+    // doubles. Nothing is reserved for the replicates asked for: each
+    // accepted replicate keeps its three parameters, its mean number of
+    // differences, its polymorphic sites and its frequencies of rows 1 to
+    // n - 1 (the rows of the confidence regions), (n + 4) doubles in all.
     void make_bootstrap(double* x, double* y, double* e, int& n, const int& size, std::ostream& out,
                         long total);
     // One sample simulated under the current parameters (the fitted theta0,
@@ -110,6 +114,10 @@ class ann_missmatch {
     double alpha = 0.0;      // significance level of the confidence table
     int obs_polym_sites = 0; // polymorphic sites of the observed sample
     int num_boot = 0;        // bootstrap replicates asked for (NumBootExpDem)
+    // Bootstrap replicates behind the P-values and quantiles of boot_results;
+    // 0 when no bootstrap gave them (none asked for, none accepted, or a
+    // fit without bootstrap).
+    int replicates = 0;
 
     // Results and working values of the fit.
     int n_rows = 0;                        // last row of the row arrays after read_mismatch_pop

@@ -217,6 +217,7 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
 
 void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int size,
                                   std::ostream& out, long total, const BootstrapPlan& plan) {
+    replicates = 0;
     const int wanted = num_boot;
     if (wanted <= 0) {
         write_fit_table(out, x, y, e, n, total, plan.fit_rule, plan.fit_header);
@@ -226,21 +227,24 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     const double fitted_ssd = ssd;
     const int fitted_not_converged = not_converged;
     const size_t rows = static_cast<size_t>(size) + 10;
+    // Only the rows that are written keep what the replicates give them: the
+    // mean simulated distribution reads rows 1 to n, the confidence regions
+    // rows 1 to n - 1; no simulated pair falls in the rows from `size` on.
+    const size_t mean_rows = static_cast<size_t>(std::clamp(n + 1, 1, size));
+    const size_t region_rows = static_cast<size_t>(std::clamp(n, 1, size));
 
     std::vector<double> observed;                             // observed frequency of each row
     std::vector<double> sums;                                 // sum of simulated frequencies
+    std::vector<int> counts;                                  // simulated frequencies summed
     std::array<std::vector<double>, REPLICATE_VALUES> values; // per accepted replicate
     std::vector<std::vector<double>> row_values;              // simulated frequencies of each row
     try {
         observed.assign(y, y + rows);
-        sums.assign(rows, 0.0);
-        for (std::vector<double>& v : values) {
-            v.reserve(static_cast<size_t>(wanted));
-        }
-        row_values.resize(rows);
-        for (int r = 1; r < size; ++r) {
-            row_values[static_cast<size_t>(r)].reserve(static_cast<size_t>(wanted));
-        }
+        sums.assign(mean_rows, 0.0);
+        counts.assign(mean_rows, 0);
+        // The lists grow with the accepted replicates, none is reserved for
+        // the replicates asked for.
+        row_values.resize(region_rows);
     } catch (const std::bad_alloc&) {
         if (std::ostream* log = usable_log()) {
             *log << plan.place << ": Unable to allocate enough memory...\n"
@@ -298,25 +302,39 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         if (plan.refit(x, y, n) == 0) {
             continue;
         }
+        const std::array<double, 3> refitted = plan.parameters();
+        try {
+            for (size_t k = 0; k < 3; ++k) {
+                values[k].push_back(refitted[k]);
+            }
+            values[MEAN_DIFFERENCES].push_back(calc_mean_mssm(x, y, size));
+            values[POLYMORPHIC_SITES].push_back(sim_polym_sites);
+            for (size_t r = 1; r < region_rows; ++r) {
+                // Only shares of pairs are kept: anything above 1 is no frequency.
+                if (y[r] <= 1.0) {
+                    row_values[r].push_back(y[r]);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            if (std::ostream* log = usable_log()) {
+                *log << plan.place << ": Unable to allocate enough memory...\n"
+                     << "exiting\n";
+            }
+            failed = 1;
+            return;
+        }
+        for (size_t r = 1; r < mean_rows; ++r) {
+            if (y[r] <= 1.0) {
+                sums[r] += y[r];
+                ++counts[r];
+            }
+        }
         ++accepted;
         if (ssd >= obs_ssd) {
             ++ssd_count;
         }
         if (replicate_raggedness >= raggedness) {
             ++raggedness_count;
-        }
-        const std::array<double, 3> refitted = plan.parameters();
-        for (size_t k = 0; k < 3; ++k) {
-            values[k].push_back(refitted[k]);
-        }
-        values[MEAN_DIFFERENCES].push_back(calc_mean_mssm(x, y, size));
-        values[POLYMORPHIC_SITES].push_back(sim_polym_sites);
-        for (int r = 1; r < size; ++r) {
-            // Only shares of pairs are kept: anything above 1 is no frequency.
-            if (y[r] <= 1.0) {
-                row_values[static_cast<size_t>(r)].push_back(y[r]);
-                sums[static_cast<size_t>(r)] += y[r];
-            }
         }
     }
     restore_fit();
@@ -364,9 +382,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     open_class_table(out, mean_tag, rule53,
                      "        #Diff     Observed    Simulated   Model Freq.\n");
     for (int r = 1; r <= n; ++r) {
-        const std::vector<double>& row = row_values[static_cast<size_t>(r)];
+        const size_t k = static_cast<size_t>(r);
         const double simulated =
-            row.empty() ? 0.0 : sums[static_cast<size_t>(r)] / static_cast<double>(row.size());
+            k >= mean_rows || counts[k] == 0 ? 0.0 : sums[k] / static_cast<double>(counts[k]);
         out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
             << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
     }
@@ -376,6 +394,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     for (size_t k = 0; k < values.size(); ++k) {
         means[k] = mean_of(values[k]);
     }
+    replicates = b;
     boot_results[0] = obs_ssd;
     boot_results[1] = p_ssd;
     boot_results[2] = raggedness;
@@ -420,7 +439,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         open_class_table(out, region_tag, rule65,
                          "        #Diff     Observed    Low. bound  Up. bound   Model Freq.\n");
         for (int r = 1; r < n; ++r) {
-            const Bounds region = percentile_bounds(row_values[static_cast<size_t>(r)], alpha);
+            const size_t k = static_cast<size_t>(r);
+            const Bounds region =
+                k < region_rows ? percentile_bounds(row_values[k], alpha) : Bounds{0.0, 0.0};
             out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
                 << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
                 << std::setw(13) << t * e[r] << "\n";

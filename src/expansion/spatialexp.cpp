@@ -293,7 +293,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     out << "\n";
 
     record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_3p(i); });
-    if (num_boot == 0 || failed) {
+    if (num_boot <= 0 || failed) {
         write_fit_table(out, rows.x.data(), rows.y.data(), rows.e.data(), n, total, FIT_TABLE_RULE,
                         FIT_TABLE_HEADER);
     } else {

@@ -192,6 +192,10 @@ struct PopGeneticsFields {
     // the fit.
     std::array<double, EXPANSION_FIT_VALUES> _suddenExpansionFit{};
     std::array<double, EXPANSION_FIT_VALUES> _spatialExpansionFit{};
+    // The bootstrap replicates behind each fit's P-values and quantiles; 0
+    // when the fit has none (its P-values and quantiles were not computed).
+    int _suddenExpansionReplicates = 0;
+    int _spatialExpansionReplicates = 0;
     int _numPrivateSubstSites = 0; // filled by the summary tables
 };
 
@@ -476,8 +480,10 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // Theta from k alleles in n copies (E(K) = k, by bisection to 1e-7) into
     // _thetaK, with the bounds of the 1 - alpha interval from the Ewens
     // distribution into _thetaKInf and _thetaKSup (0 and 1e8 when n >= 5000,
-    // k >= 1000 or the Ewens-number table cannot cover the sample). All
-    // three are 0 for fewer than two alleles. May grow the shared table.
+    // k >= 1000 or the Ewens-number table cannot cover the sample, or the
+    // bounds cannot be bracketed). All three are 0 for fewer than two
+    // alleles and for more alleles than copies (k > n: no theta gives
+    // E(K) = k). May grow the shared table.
     double& theta_k(int const& n, int const& k, double const& alpha);
     // Watterson's theta S/a1 and its s.d. into _thetaS and _sdThetaS (both 0
     // for n < 2).

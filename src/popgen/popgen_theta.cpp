@@ -4,6 +4,7 @@
 // expected number of alleles for a theta, and Tajima's D with its fast
 // variant for simulated samples. Pure computations into the sample's fields.
 #include <cmath>
+#include <limits>
 
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
@@ -57,15 +58,20 @@ TajimaConstants tajima_constants(int n) {
 }
 
 // The theta at which the decreasing probability `p(theta)` crosses `level`,
-// searched from `start`: brackets grown by a factor 3 (without limit: every
-// probability is 0 above theta = 10000), then bisection to 1e-7.
+// searched from `start`: brackets grown by a factor 3 (every probability is
+// 0 above theta = 10000, so a few steps suffice; the steps are bounded all
+// the same), then bisection to 1e-7. A start that is no finite positive
+// theta has no crossing: NaN.
 template <class Probability> double crossing_of(Probability&& p, double level, double start) {
+    if (!(std::isfinite(start) && start > 0.0)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     double lo = start;
-    while (p(lo) < level) {
+    for (int step = 0; step < THETA_K_MAX_STEPS && p(lo) < level; ++step) {
         lo /= THETA_K_BOUND_FACTOR;
     }
     double hi = start;
-    while (p(hi) > level) {
+    for (int step = 0; step < THETA_K_MAX_STEPS && p(hi) > level; ++step) {
         hi *= THETA_K_BOUND_FACTOR;
     }
     double m = start;
@@ -133,7 +139,9 @@ double PopGenetics::k_est(double const& theta, int const& n) {
 }
 
 double& PopGenetics::theta_k(int const& n, int const& k, double const& alpha) {
-    if (k < 2) {
+    // Fewer than two alleles, or more alleles than gene copies (E(K) <= n for
+    // every theta, so no theta gives k): no estimate.
+    if (k < 2 || k > n) {
         _thetaK = _thetaKInf = _thetaKSup = 0.0;
         return _thetaK;
     }
@@ -167,6 +175,11 @@ double& PopGenetics::theta_k(int const& n, int const& k, double const& alpha) {
     _thetaKSup = crossing_of([&](double t) { return proba_less_than_k(k, n, t); }, half, _thetaK);
     _thetaKInf =
         crossing_of([&](double t) { return proba_less_or_k(k, n, t); }, 1.0 - half, _thetaK);
+    if (!std::isfinite(_thetaKSup) || !std::isfinite(_thetaKInf)) {
+        // No interval: the bounds given when they are not computed.
+        _thetaKInf = 0.0;
+        _thetaKSup = THETA_K_NO_UPPER_BOUND;
+    }
     return _thetaK;
 }
 

@@ -206,6 +206,8 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
         try {
             auto record = std::make_unique<amova_results>();
             record->locus = l;
+            // The permuted components are summed over the loci for the average's tests.
+            record->permuted_sums = &table.permuted_sums;
             {
                 const Amova analysis(run, &one_structure, &one_samples, &dist_mat, &one_list,
                                      &allele_db, &mantel, 0, 1, record.get());

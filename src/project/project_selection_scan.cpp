@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -110,6 +111,17 @@ class ScanState {
     }
 
     std::fstream* doc() const { return doc_; }
+    // A report of the scan itself: to the run's log and result document,
+    // which the scan's own AMOVA runs do not reach.
+    void report(ErrorType kind, MessageCode code, const my_string& detail) const {
+        std::ostream* const current_log = _AOS_;
+        std::fstream* const current_doc = E.get_result_file();
+        _AOS_ = log_;
+        E.set_result_file(error_doc_);
+        E.report(kind, kScanPlace, code, detail);
+        _AOS_ = current_log;
+        E.set_result_file(current_doc);
+    }
     std::ostream& real_log() const { return log_ != nullptr ? *log_ : engine_log(); }
 
   private:
@@ -340,7 +352,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
         }
         int failed = 0;
-        if (read_points == 0) {
+        // Fewer than one deme holds no sample: no simulation is run.
+        const bool demes_usable = demes >= 1;
+        if (read_points == 0 && demes_usable) {
             plan.simulations = simulations;
             SelscanSimulationSinks sinks;
             sinks.null_dist = &null_dist;
@@ -379,23 +393,41 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
 
         // P-values of the observed loci.
-        std::ofstream obs_out;
-        (void)open_new_file(obs_out, (result_dir + SELSCAN_OBS_FILE).c_str());
         write_structure_heading(doc, *grouping, hier ? obs_groups : 1);
-        selscanWriteModelHeading(doc, hier, sim_groups, demes, simulations);
+        const bool none_run = read_points == 0 && !demes_usable;
+        selscanWriteModelHeading(doc, hier, sim_groups, demes, none_run ? 0 : simulations);
+        if (null_dist.points() == 0) {
+            // No point of the null distribution: the test is not computed.
+            std::string why;
+            if (none_run) {
+                why = "the number of simulated demes (" + std::to_string(demes) +
+                      ") is below 1: no coalescent simulation was run";
+            } else if (simulations <= 0) {
+                why = "no coalescent simulation was asked for";
+            } else {
+                why = "none of the " + std::to_string(simulations) +
+                      " coalescent simulations could build its genealogy";
+            }
+            std::ostringstream target;
+            target << "target mean FST " << mean_fst;
+            if (hier) {
+                target << ", target mean FCT " << mean_fct;
+            }
+            doc << "FST" << (hier ? " and FCT" : "")
+                << " P-values and quantile tables not computed: " << why << " (" << target.str()
+                << ")\n\n";
+            state.report(ERROR,
+                         MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
+                         my_string(("scan for loci under selection not computed: " + why).c_str()));
+            return;
+        }
+        selscanWriteTableHeader(doc, hier);
         if (failed > 0) {
             doc << failed << " of " << simulations
                 << " coalescent simulations could not build their genealogy and were left out\n\n";
         }
-        if (null_dist.points() == 0) {
-            doc << "No simulation gave a point of the null distribution (target mean FST "
-                << mean_fst;
-            if (hier) {
-                doc << ", target mean FCT " << mean_fct;
-            }
-            doc << "): no P-value and no quantile table can be computed\n\n";
-            return;
-        }
+        std::ofstream obs_out;
+        (void)open_new_file(obs_out, (result_dir + SELSCAN_OBS_FILE).c_str());
         {
             XmlBlock table(doc, "detSel_FStat_Pval");
             selscanWriteObsHeader(obs_out, hier);

@@ -90,6 +90,7 @@ int Project::make_run_possible() {
         return 0;
     }
     (*samples)[0]->make_all_blanks(LocusSeparator);
+    samples->drop_uncounted_individuals();
     if (samples->GenotypicData != 0) {
         log << "\t\tBuilding vectors of alleles...";
         const std::clock_t start = get_sys_clock();

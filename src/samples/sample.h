@@ -120,6 +120,14 @@ class Samples : public ProfileSettings {
     friend std::ostream& operator<<(std::ostream& os, Samples& samples);
 
     // ---- Sample checks and collection-wide conversions (sample_checks.cpp) ----
+    // Genotypic data: removes from every sample the individuals of count 0
+    // (less than one, as the gene copies are counted), which carry no gene
+    // copy: before the allele vectors are built, so that none of their
+    // alleles, haplotypes or genotypes enters a statistic. Each removed
+    // individual lowers nb_haplo_entries by the two its lines added; the
+    // sample sizes never counted it. Haplotypic data are left alone (a
+    // haplotype line of count 0 makes no entry).
+    void drop_uncounted_individuals();
     // Checks every sample in list order: it has data (ERROR 68), its
     // individuals (69) or its haplotypes (70) have one number of loci; the
     // individuals or entries made only of missing data are removed with the

@@ -160,6 +160,33 @@ bool verify_haplotypes(Population& sample, char missing) {
 
 } // namespace
 
+void Samples::drop_uncounted_individuals() {
+    if (GenotypicData == 0) {
+        return;
+    }
+    for (Population* sample : sample_list) {
+        TPhenDB& individuals = sample->sample_genotypes;
+        int dropped = 0;
+        for (int i = 0; i < individuals.GetItemsInContainer();) {
+            TPhenotype* individual = individuals[i];
+            if (static_cast<int>(individual->obs_count()) > 0) {
+                ++i;
+                continue;
+            }
+            individual->delete_pheno();
+            (void)individuals.Destroy(i);
+            // Its two lines had raised the entries by two; its gene copies were never counted.
+            sample->nb_haplo_entries -= 2;
+            ++dropped;
+        }
+        if (dropped > 0) {
+            engine_log() << "		" << dropped
+                         << " individual(s) of count 0 left out of sample \"" << sample->sample_name
+                         << "\"\n";
+        }
+    }
+}
+
 int Samples::verify_data() {
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {

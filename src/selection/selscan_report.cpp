@@ -52,6 +52,10 @@ void selscanWriteModelHeading(std::ostream& doc, bool hierarchical, int groups, 
             << "No. of simulated demes:       " << std::setw(8) << demes << "\n";
     }
     doc << "No. of coalescent simulations performed: " << std::setw(8) << simulations << "\n\n";
+}
+
+void selscanWriteTableHeader(std::ostream& doc, bool hierarchical) {
+    doc << std::right;
     selscanWriteTableRule(doc, hierarchical);
     doc << std::setw(8) << "Locus" << std::setw(15) << "Obs. Het. BP" << std::setw(15) << "Obs. FST"
         << std::setw(15) << "FST P-value";

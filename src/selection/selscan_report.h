@@ -25,10 +25,12 @@ struct SelscanLocusRow {
     double p_fct = -1.0;
 };
 
-// Island-model heading and column header of the P-value table (finite model:
-// simulated demes; hierarchical model: groups and demes per group).
+// Island-model heading (finite model: simulated demes; hierarchical model:
+// groups and demes per group) with the number of simulations.
 void selscanWriteModelHeading(std::ostream& doc, bool hierarchical, int groups, int demes,
                               int simulations);
+// The column header of the P-value table between two rules.
+void selscanWriteTableHeader(std::ostream& doc, bool hierarchical);
 // Line of "=" characters that closes the P-value table's header and the table.
 void selscanWriteTableRule(std::ostream& doc, bool hierarchical);
 // A locus's row in the document (fixed, 8 decimals) and in the observed side

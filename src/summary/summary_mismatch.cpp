@@ -39,12 +39,19 @@ enum class Notation { Plain, LargeM, FixedSsd };
 
 using Fit = std::array<double, EXPANSION_FIT_VALUES>;
 
+// Which samples a row shows: every one, or (a row of the bootstrap) those
+// whose fit has bootstrap replicates.
+enum class Shown { Always, WithReplicates };
+
 class FitRows {
   public:
+    // The rows of the bootstrap stand in the table only when replicates are
+    // asked for; a sample whose bootstrap gave none shows "N.A." in them.
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
-        : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem != 0) {}
+        : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
-    void row(const char* label, int index, Notation notation = Notation::Plain) {
+    void row(const char* label, int index, Notation notation = Notation::Plain,
+             Shown shown = Shown::Always) {
         const std::vector<double> values = per_sample(c_, [&](int k) {
             const PopGenetics& p = stats_of(c_.samples, k);
             const Fit& fit = spatial_ ? p._spatialExpansionFit : p._suddenExpansionFit;
@@ -52,7 +59,14 @@ class FitRows {
         });
         t_.label(label);
         std::ostream& os = c_.os;
-        for (double v : values) {
+        bool all_shown = true;
+        for (int k = 0; k < c_.n; ++k) {
+            if (shown == Shown::WithReplicates && !has_replicates(k)) {
+                t_.not_available();
+                all_shown = false;
+                continue;
+            }
+            const double v = values[static_cast<size_t>(k)];
             if (notation == Notation::LargeM && v >= LARGE_M) {
                 os.precision(REAL_DECIMALS);
                 os.setf(std::ios::scientific);
@@ -62,7 +76,11 @@ class FitRows {
             }
             os << std::setw(c_.w) << v;
         }
-        (void)t_.real_stats(values);
+        if (all_shown) {
+            (void)t_.real_stats(values);
+        } else {
+            t_.not_available_stats();
+        }
         os << "\n";
     }
 
@@ -75,22 +93,28 @@ class FitRows {
         for (int q = 0; q < QUANTILES_PER_ESTIMATE; ++q) {
             const std::string label =
                 std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
-            row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q);
+            row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q, Notation::Plain,
+                Shown::WithReplicates);
         }
     }
 
     void goodness_of_fit(Notation ssd_notation) {
         row("SSD", FIT_SSD, ssd_notation);
         if (boot_) {
-            row("Model (SSD) p-value", FIT_P_SSD);
+            row("Model (SSD) p-value", FIT_P_SSD, Notation::Plain, Shown::WithReplicates);
         }
         row("Raggedness index", FIT_RAGGEDNESS);
         if (boot_) {
-            row("Raggedness p-value", FIT_P_RAGGEDNESS);
+            row("Raggedness p-value", FIT_P_RAGGEDNESS, Notation::Plain, Shown::WithReplicates);
         }
     }
 
   private:
+    bool has_replicates(int k) const {
+        const PopGenetics& p = stats_of(c_.samples, k);
+        return (spatial_ ? p._spatialExpansionReplicates : p._suddenExpansionReplicates) > 0;
+    }
+
     SummaryCall& c_;
     SummaryTable& t_;
     bool spatial_;

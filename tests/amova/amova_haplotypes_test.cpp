@@ -145,7 +145,7 @@ TEST(AmovaHaplotypes, OneGroupMatchesTheHandCase) {
     EXPECT_DOUBLE_EQ(r.pop_fst_vals[0], 1.0 / 3.0);
     EXPECT_DOUBLE_EQ(r.pop_fst_vals[1], 2.0 / 3.0);
     EXPECT_EQ(r.pop_fis_vals.GetItemsInContainer(), 0);
-    EXPECT_EQ(r.null_a.GetItemsInContainer(), 0);
+    EXPECT_EQ(r.permuted[0], 0);
 
     const std::string doc = f.document();
     EXPECT_NE(doc.find(kOneGroupRows), std::string::npos) << doc;
@@ -244,7 +244,7 @@ TEST(AmovaHaplotypes, OneGeneCopyPerPopulationIsIllDefined) {
         EXPECT_EQ(compare_reports(log, {{"ERROR", place, 2}}), "") << log.text();
         EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
         EXPECT_EQ(f.record.df1, 0);
-        EXPECT_EQ(f.record.null_a.GetItemsInContainer(), 0);
+        EXPECT_EQ(f.record.permuted[0], 0);
         // No distance-sum file when the structure is refused.
         EXPECT_FALSE(std::filesystem::exists("nbgenecopies_forTARSEL.txt"));
     }
@@ -267,9 +267,9 @@ TEST(AmovaHaplotypes, NoVarianceGivesPOneInEveryTest) {
         for (int slot = 0; slot < (groups ? 3 : 1); ++slot) {
             EXPECT_EQ(r.p_value[slot], 1.0) << slot;
         }
-        EXPECT_EQ(r.null_a.GetItemsInContainer(), 15);
-        EXPECT_EQ(r.null_b.GetItemsInContainer(), groups ? 15 : 0);
-        EXPECT_EQ(r.null_c.GetItemsInContainer(), groups ? 15 : 0);
+        EXPECT_EQ(r.permuted[0], 15);
+        EXPECT_EQ(r.permuted[1], groups ? 15 : 0);
+        EXPECT_EQ(r.permuted[2], groups ? 15 : 0);
         const std::string doc = f.document();
         const std::string lines = "             P(rand. value = obs. value)  =  1.00000\n"
                                   "                                  P-value =  1.00000+-0.00000"
@@ -297,7 +297,7 @@ TEST(AmovaHaplotypes, DisjointPopulationsGiveASmallP) {
     f.run.NumPermutationsAMOVA = 1000;
     seed_stream(-11);
     { Amova a = f.amova(0); }
-    EXPECT_EQ(f.record.null_a.GetItemsInContainer(), 1023);
+    EXPECT_EQ(f.record.permuted[0], 1023);
     // Only the observed arrangement and its mirror (2 of 184756) reach FST 1.
     EXPECT_LT(f.record.p_value[0], 0.01);
 }
@@ -311,15 +311,18 @@ TEST(AmovaHaplotypes, IndividualPermutationsKeepTheCopiesTogether) {
         for (const bool unphased : {false, true}) {
             AmovaProject f(*g, differ, 2, unphased);
             f.run.NumPermutationsAMOVA = 100;
+            // The permuted values of the one record, permutation by permutation.
+            PermutedSums permuted;
+            f.record.permuted_sums = &permuted;
             seed_stream(-7);
             { Amova a = f.amova(0); }
             // Test 1 of the groups design (Vc) and the one-group test (Va)
             // move copies between populations.
-            const MY_TArrayAsVector<double>& values =
-                g->size() == 1 ? f.record.null_a : f.record.null_c;
+            const std::vector<double>& values = permuted.sums[g->size() == 1 ? 0 : 2];
+            EXPECT_EQ(static_cast<int>(values.size()), f.record.permuted[g->size() == 1 ? 0 : 2]);
             std::set<double> distinct;
-            for (int i = 0; i < values.GetItemsInContainer(); ++i) {
-                distinct.insert(std::round(values[i] * 1e9) / 1e9);
+            for (const double v : values) {
+                distinct.insert(std::round(v * 1e9) / 1e9);
             }
             // One group: 0 or 2 mixed pairs of individuals per population
             // (2 values); groups: 0, 2 or 4 mixed populations (3 values).
@@ -374,7 +377,7 @@ TEST(AmovaHaplotypes, StopLeavesObservedValuesAndTheDrawsSoFar) {
     { Amova a = f.amova(0); }
     EXPECT_DOUBLE_EQ(f.record.fst, 0.5);
     EXPECT_EQ(f.record.p_value[0], 0.0);
-    EXPECT_EQ(f.record.null_a.GetItemsInContainer(), 1);
+    EXPECT_EQ(f.record.permuted[0], 1);
     EXPECT_EQ(settings::work_done(), 3.0);
 }
 
@@ -433,7 +436,7 @@ TEST(AmovaHaplotypes, RecessiveCasesOnlyStoreTheirCode) {
         { Amova a = f.amova(); }
         EXPECT_EQ(f.record.amova_type, groups ? 8 : 9);
         EXPECT_EQ(f.record.fst, 0.0); // the constructor's reset
-        EXPECT_EQ(f.record.null_a.GetItemsInContainer(), 0);
+        EXPECT_EQ(f.record.permuted[0], 0);
         EXPECT_EQ(f.document().find("AMOVA design and results"), std::string::npos);
     }
 }

@@ -3,6 +3,7 @@
 // the factor 2 for individuals, solved as a linear system.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -139,7 +140,7 @@ TEST(AmovaIndividuals, TestStoresPInTheFisSlotAndCountsPopulationFis) {
     seed_stream(-9);
     { Amova a = f.amova(); }
     const amova_results& r = f.record;
-    EXPECT_EQ(r.null_a.GetItemsInContainer(), 110);
+    EXPECT_EQ(r.permuted[0], 110);
     EXPECT_EQ(r.p_value[0], 0.0);
     // Every permutation gives at least the observed (smallest) value, the
     // observed arrangement itself within the tolerance.
@@ -299,10 +300,10 @@ TEST(AmovaIndividuals, ThreeTestsFillTheirSlotsAndLists) {
     seed_stream(-13);
     { Amova a = f.amova(0); }
     const amova_results& r = f.record;
-    EXPECT_EQ(r.null_a.GetItemsInContainer(), 110);
-    EXPECT_EQ(r.null_b.GetItemsInContainer(), 110);
-    EXPECT_EQ(r.null_c.GetItemsInContainer(), 110);
-    EXPECT_EQ(r.null_d.GetItemsInContainer(), 0);
+    EXPECT_EQ(r.permuted[0], 110);
+    EXPECT_EQ(r.permuted[1], 110);
+    EXPECT_EQ(r.permuted[2], 110);
+    EXPECT_EQ(r.permuted[3], 0);
     for (const int slot : {0, 3, 4}) {
         EXPECT_GT(r.p_value[slot], 0.0) << slot;
         EXPECT_LE(r.p_value[slot], 1.0) << slot;
@@ -331,11 +332,14 @@ TEST(AmovaIndividuals, IndividualsMoveWholeBetweenPopulations) {
     // values of whole individuals.
     OneGroupOfIndividuals f({{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}}, differ, 2);
     f.run.NumPermutationsAMOVA = 100;
+    PermutedSums permuted; // the values of the one record
+    f.record.permuted_sums = &permuted;
     seed_stream(-21);
     { Amova a = f.amova(0); }
+    ASSERT_EQ(static_cast<int>(permuted.sums[0].size()), f.record.permuted[0]);
     std::set<long long> distinct;
-    for (int i = 0; i < f.record.null_a.GetItemsInContainer(); ++i) {
-        distinct.insert(std::llround(f.record.null_a[i] * 1e9));
+    for (const double v : permuted.sums[0]) {
+        distinct.insert(std::llround(v * 1e9));
     }
     // 0 to 3 individuals BB in the first population: two distinct values.
     EXPECT_LE(distinct.size(), 2u);
@@ -442,9 +446,7 @@ TEST(AmovaIndividuals, FourTestsFillTheirSlotsAndLists) {
     seed_stream(-31);
     { Amova a = f.amova(); }
     const amova_results& r = f.record;
-    for (const auto* list : {&r.null_a, &r.null_b, &r.null_c, &r.null_d}) {
-        EXPECT_EQ(list->GetItemsInContainer(), 110);
-    }
+    EXPECT_EQ(r.permuted, (std::array<int, 4>{110, 110, 110, 110}));
     EXPECT_EQ(r.p_value[0], 0.0);
     for (const int slot : {1, 2, 3, 4}) {
         EXPECT_GT(r.p_value[slot], 0.0) << slot;

@@ -45,6 +45,8 @@ struct RecordValues {
     std::array<double, 5> p{0.01, 0.02, 0.03, 0.04, 0.05};
     std::vector<double> pop_fst;
     std::vector<double> pop_fis;
+    // Permuted values of Va .. Vd (none: the locus was not tested).
+    std::array<int, 4> permuted{};
 };
 
 amova_results* make_record(const RecordValues& v) {
@@ -61,6 +63,7 @@ amova_results* make_record(const RecordValues& v) {
                          static_cast<int>(count));
     r->amova_type = v.code;
     r->locus = v.locus;
+    r->permuted = v.permuted;
     return r;
 }
 
@@ -104,7 +107,9 @@ Layout layout(int code) {
     }
 }
 
-std::string expected_header(int code) {
+// The header of the table of loci; a P-value column after each index when
+// the loci were `tested`.
+std::string expected_header(int code, bool tested) {
     if (code < 1 || code > 9) {
         return "Invalid AMOVA case\n";
     }
@@ -118,12 +123,12 @@ std::string expected_header(int code) {
     }
     one += pad("Fixation indices:", 50) + "\n";
     for (int i : l.indices) {
-        two += pad(names[i], 10) + pad("P-value", 10);
+        two += pad(names[i], 10) + (tested ? pad("P-value", 10) : "");
     }
     return one + two + "\n";
 }
 
-std::string expected_row(const RecordValues& v) {
+std::string expected_row(const RecordValues& v, bool tested) {
     const Layout l = layout(v.code);
     std::string row = pad(std::to_string(v.locus + 1), 7);
     for (const auto& [kind, pos] : l.sources) {
@@ -131,7 +136,7 @@ std::string expected_row(const RecordValues& v) {
                fixed(v.sigma[pos], 15, 5) + fixed(v.sigma[pos] / v.sigma_total * 100.0, 15, 5);
     }
     for (int i : l.indices) {
-        row += fixed(v.fix[i], 10, 5) + fixed(v.p[i], 10, 5);
+        row += fixed(v.fix[i], 10, 5) + (tested ? fixed(v.p[i], 10, 5) : "");
     }
     return row + "\n";
 }
@@ -184,17 +189,37 @@ std::string average_text(const AMOVA_table& t, settings* s = nullptr) {
 } // namespace
 
 TEST(AmovaTable, HeaderAndRowForEveryResultCode) {
-    for (int code : {1, 2, 3, 4, 5, 6, 7, 0, 10}) {
-        AMOVA_table t;
-        RecordValues v;
-        v.code = code;
-        v.locus = 4;
-        (void)t.locus_results.Add(make_record(v));
-        EXPECT_EQ(header_text(t), expected_header(code)) << "code " << code;
-        const std::string row =
-            (code >= 1 && code <= 9) ? expected_row(v) : std::string("Invalid AMOVA case\n");
-        EXPECT_EQ(rows_text(t), row) << "code " << code;
+    // With permutations a P-value follows each index; without any, the test
+    // did not run and the table has no P-value column.
+    for (const bool tested : {true, false}) {
+        for (int code : {1, 2, 3, 4, 5, 6, 7, 0, 10}) {
+            AMOVA_table t;
+            RecordValues v;
+            v.code = code;
+            v.locus = 4;
+            if (tested) {
+                v.permuted = {100, 100, 100, 100};
+            }
+            (void)t.locus_results.Add(make_record(v));
+            EXPECT_EQ(header_text(t), expected_header(code, tested)) << "code " << code;
+            const std::string row = (code >= 1 && code <= 9) ? expected_row(v, tested)
+                                                             : std::string("Invalid AMOVA case\n");
+            EXPECT_EQ(rows_text(t), row) << "code " << code << (tested ? " tested" : "");
+        }
     }
+}
+
+TEST(AmovaTable, OneTestedLocusGivesEveryRowItsPValues) {
+    AMOVA_table t;
+    RecordValues a;
+    a.permuted = {0, 0, 0, 0};
+    RecordValues b = a;
+    b.locus = 1;
+    b.permuted = {20, 0, 0, 0};
+    (void)t.locus_results.Add(make_record(a));
+    (void)t.locus_results.Add(make_record(b));
+    EXPECT_EQ(header_text(t), expected_header(1, true));
+    EXPECT_EQ(rows_text(t), expected_row(a, true) + expected_row(b, true));
 }
 
 TEST(AmovaTable, HeaderPlacesTheFirstHeadingsAsLaidOut) {
@@ -215,7 +240,7 @@ TEST(AmovaTable, EmptiedDesignsPrintTheHeaderOfTheirTwinAndNoRow) {
         v.ssd_total = 0.0;
         v.sigma_total = 0.0;
         (void)t.locus_results.Add(make_record(v));
-        EXPECT_EQ(header_text(t), expected_header(twin));
+        EXPECT_EQ(header_text(t), expected_header(twin, false));
         EXPECT_EQ(rows_text(t), "");
         const std::string avg = average_text(t);
         // Only the heading, down to the second rule of the table head.
@@ -243,7 +268,7 @@ TEST(AmovaTable, LocusWithoutVarianceLeavesTheRowsButNotThePopulationTables) {
     b.fix[0] = 0.25;
     (void)t.locus_results.Add(make_record(a));
     (void)t.locus_results.Add(make_record(b));
-    EXPECT_EQ(rows_text(t), expected_row(a));
+    EXPECT_EQ(rows_text(t), expected_row(a, false));
     const std::string fst = fst_rows(t, 10, false);
     EXPECT_EQ(fst, pad("1", 7) + fixed(0.1, 14, 5) + fixed(0.2, 10, 5) + fixed(0.3, 10, 5) + "\n" +
                        pad("2", 7) + fixed(0.25, 14, 5) + fixed(0.2, 10, 5) + fixed(0.3, 10, 5) +
@@ -480,11 +505,17 @@ AMOVA_table& two_permuted_loci(AMOVA_table& t, const std::vector<double>& first,
         v.sigma = {observed[k], 1.0, observed[k], 0.0};
         v.sigma_total = observed[k] + 1.0 + (code == 2 ? observed[k] : 0.0);
         amova_results* r = make_record(v);
-        for (double x : *nulls[k]) {
-            (void)r->null_a.Add(x);
+        // As the permutation tests of a locus leave them: counted in the
+        // record, added to the table's sums permutation by permutation.
+        r->permuted_sums = &t.permuted_sums;
+        const int count = static_cast<int>(nulls[k]->size());
+        r->permuted = {count, code == 2 ? count : 0, code == 2 ? count : 0, 0};
+        for (int p = 0; p < count; ++p) {
+            const double x = (*nulls[k])[static_cast<size_t>(p)];
+            EXPECT_TRUE(r->permuted_sums->add(0, p, x));
             if (code == 2) {
-                (void)r->null_b.Add(1.0);
-                (void)r->null_c.Add(x);
+                EXPECT_TRUE(r->permuted_sums->add(1, p, 1.0));
+                EXPECT_TRUE(r->permuted_sums->add(2, p, x));
             }
         }
         (void)t.locus_results.Add(r);

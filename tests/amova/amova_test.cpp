@@ -3,6 +3,7 @@
 // the record and the batch line, and the set-up's refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -301,8 +302,7 @@ TEST(AmovaRunObject, RecordIsResetForEachAmovaButKeepsItsLocus) {
     r.sigma_total = 2.0;
     r.fst = 0.25;
     r.p_value[4] = 0.01;
-    r.null_a.Add(1.0);
-    r.null_d.Add(2.0);
+    r.permuted = {5, 0, 0, 5};
     r.pop_fst_vals.Add(0.1);
     r.pop_fis_vals.Add(0.2);
     r.pop_vals3.Add(0.3);
@@ -315,8 +315,8 @@ TEST(AmovaRunObject, RecordIsResetForEachAmovaButKeepsItsLocus) {
     EXPECT_EQ(r.sigma_total, 0.0);
     EXPECT_EQ(r.fst, 0.0);
     EXPECT_EQ(r.p_value[4], 0.0);
-    for (const auto* list : {&r.null_a, &r.null_b, &r.null_c, &r.null_d, &r.pop_fst_vals,
-                             &r.pop_fis_vals, &r.pop_vals3}) {
+    EXPECT_EQ(r.permuted, (std::array<int, 4>{0, 0, 0, 0}));
+    for (const auto* list : {&r.pop_fst_vals, &r.pop_fis_vals, &r.pop_vals3}) {
         EXPECT_EQ(list->GetItemsInContainer(), 0);
     }
 }

@@ -227,21 +227,34 @@ TEST(DiffInterPop, SingleColumnGivesNoTableAndTheFailureNote) {
     EXPECT_EQ(compare_reports(log, {{"ERROR", "DiffInterPop::make_diff_test()", 58}}), "");
 }
 
-TEST(DiffInterPop, NoChainPrintsMinusOneWithoutTheFailureNote) {
-    // A chain length below 1 runs nothing: the cells show -1 +- 1 and 0
-    // steps, never the previous pair's values.
-    HaplotypeSamples s({{5, 1}, {1, 4}, {2, 2}});
-    ResultRun out;
-    out.run.NumPermutPopDiff = 0;
-    out.run.PrintHistoPopDiff = 1;
-    out.run.SignLevelPopDiff = 0.05;
-    DiffInterPop d(&out.run, &s.samples);
-    d.make_all_tests();
-    const std::string doc = out.document();
-    EXPECT_NE(doc.find("           3  -1.00000+-1.0000  -1.00000+-1.0000\n"), std::string::npos)
-        << doc;
-    EXPECT_EQ(doc.find("At for one"), std::string::npos);
-    EXPECT_EQ(doc.find("+\n"), std::string::npos);
+TEST(DiffInterPop, NoChainComputesNoPValue) {
+    // A chain length below 1 runs no test: the section lists the samples and
+    // says that nothing was computed; no P value (nor a -1 in its place), no
+    // table of significant pairs, no histogram, no failure note.
+    for (const int steps : {0, -1}) {
+        SCOPED_TRACE(steps);
+        HaplotypeSamples s({{5, 1}, {1, 4}, {2, 2}});
+        ResultRun out;
+        out.run.NumPermutPopDiff = steps;
+        out.run.PrintHistoPopDiff = 1;
+        out.run.SignLevelPopDiff = 0.05;
+        CapturedLog log;
+        DiffInterPop d(&out.run, &s.samples);
+        d.make_all_tests();
+        const std::string doc = out.document();
+        EXPECT_NE(doc.find("Global test of differentiation among sample:\n"
+                           "--------------------------------------------\n\n"
+                           " Non-differentiation: not computed (no Markov chain step asked for)\n\n"
+                           "No test between pairs of samples: no Markov chain step asked for\n"),
+                  std::string::npos)
+            << doc;
+        EXPECT_NE(doc.find("  3\t"), std::string::npos) << doc; // the list of samples
+        EXPECT_EQ(doc.find("P value"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("-1.0"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("significant"), std::string::npos) << doc;
+        EXPECT_EQ(doc.find("At for one"), std::string::npos);
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
 }
 
 TEST(DiffInterPop, RecessiveUnphasedDataAndOneSampleWriteNothing) {

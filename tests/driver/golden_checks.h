@@ -38,3 +38,4 @@ void write_narrow_null_distribution(const TempDir& dir);
 void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult& result);
 void write_simulation_parameters(const TempDir& dir);
 void check_simulated_projects(const TempDir& dir, const GoldenResult& result);
+void check_scan_not_computed(const TempDir& dir, const GoldenResult& result);

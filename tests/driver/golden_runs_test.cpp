@@ -9,6 +9,7 @@
 // analysis in the file of its checks (golden_checks.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -163,6 +164,40 @@ void check_one_batch_line_per_sample(const TempDir& dir, const GoldenResult& /*r
         const std::string text = read_file(dir.file(file));
         EXPECT_EQ(occurrences(text, "\"microsat.vxp\"\t"), 3) << file << "\n" << text;
     }
+}
+
+// The project without its individual of count 0, run with the same settings
+// in the same folder, writes the same result document (times stripped) and
+// the same allele-frequency files: the individual took part in nothing.
+void check_same_as_without_uncounted(const TempDir& dir, const GoldenResult& result) {
+    namespace fs = std::filesystem;
+    const fs::path source(VARNEX_SOURCE_DIR);
+    fs::copy_file(source / "tests/data/golden/count_zero_without.vxp",
+                  dir.path() / "count_zero_without.vxp", fs::copy_options::overwrite_existing);
+    const RunResult again =
+        run_in(dir, "varncore35_final", "'count_zero_without.vxp' 'individuals.vxs' run_silent");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<std::string> without = split_lines(
+        strip_times(read_file(dir.file("count_zero_without.res/count_zero_without.htm"))));
+    EXPECT_EQ(without.size(), result.document.size());
+    for (size_t k = 0; k < std::min(without.size(), result.document.size()); ++k) {
+        // The computing time of each run is its own.
+        if (without[k].rfind("Total computing time", 0) != 0) {
+            ASSERT_EQ(result.document[k], without[k]) << "line " << k + 1;
+        }
+    }
+    int files = 0;
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(dir.file("count_zero_individual.res"))) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("AllFreqLocus_", 0) == 0) {
+            ++files;
+            EXPECT_EQ(read_file(e.path().string()),
+                      read_file(dir.file("count_zero_without.res/" + name)))
+                << name;
+        }
+    }
+    EXPECT_EQ(files, 8); // one per site
 }
 
 // The sections of the microsatellite per-sample driver that the run keeps
@@ -744,6 +779,43 @@ const GoldenRun kGoldenRuns[] = {
      .project = "examples/individual_groups/individuals.vxp",
      .settings = "examples/individual_groups/individuals.vxs",
      .check = check_individual_groups},
+    // An individual of count 0 carries no gene copy: in sample Pond the
+    // gene copies of p1 and p2 alone, AAAAAAAA twice, AAAAAAAT and AAAAAATA
+    // (n = 4, k = 3, S = 2, pairwise differences 0, 1, 1, 1, 1, 2: pi = 1).
+    // By hand: sum of squared frequencies 0.375, gene diversity 4/3 x 0.625;
+    // theta(k) solves 1 + t/(t + 1) + t/(t + 2) + t/(t + 3) = 3, t =
+    // 3.7664355; theta(S) = 2 / (1 + 1/2 + 1/3) = 1.090909 with s.d.
+    // sqrt((S a1^2 + S^2 a2) / (a1^2 (a1^2 + a2))) = 0.875530 (a2 = 49/36);
+    // theta(pi) = 1 with s.d. sqrt(5/9 + 46/108) = 0.990697. Every task that
+    // runs without random draws, and the pass over groups; the whole document
+    // and the allele-frequency files are those of the project without the
+    // individual (check_same_as_without_uncounted).
+    {.name = "count_zero_individual",
+     .project = "tests/data/golden/count_zero_individual.vxp",
+     .settings = "examples/individual_groups/individuals.vxs",
+     .log = {"1 individual(s) of count 0 left out of sample \"Pond\""},
+     .document = "count_zero_individual.res/count_zero_individual.htm",
+     .document_lines = {"== Sample : \tPond", "No. of gene copies       : 4",
+                        "No. of sequences         : 3", "No. of polymorphic sites : 2",
+                        "Sum of square freqs.     :  0.3750", "Gene diversity           :  0.8333",
+                        "No. of haplotypes                            : 3",
+                        "Number of polymorphic sites                  : 2",
+                        "Mean number of pairwise differences          :     1.000000",
+                        "         Theta(k) :     3.76643", "         Theta(S) :     1.090909",
+                        "    S.D. Theta(S) :     0.875530", "        Theta(Pi) :     1.000000",
+                        "   S.D. Theta(Pi) :     0.990697", "== Sample : \tLake"},
+     .document_absent = {"p3", "TTAAAAAA", "TTTAAAAC"},
+     .settings_keys = {{"TaskNumber", "53199"},
+                       {"ComputeSumStatsWithinGroups", "1"},
+                       {"ComputeAllAlleleFreqs", "1"},
+                       {"ComputeStandardDiversityIndices", "1"},
+                       {"EwensWattersonHomozygosityTest", "1"},
+                       {"PopSpecificFST", "1"},
+                       {"NumPermutationsAMOVA", "0"},
+                       {"NumPermutationsFST", "0"},
+                       {"NumSimulFuTest", "0"},
+                       {"NumIterationsNeutralityTests", "0"}},
+     .check = check_same_as_without_uncounted},
     // The exact test of sample differentiation and the minimum spanning tree
     // of the example project's five haplotypes (pairwise differences: h1-h2,
     // h1-h3, h2-h4 and h4-h5 at 1, every other pair at 2 or more, so the tree
@@ -866,6 +938,48 @@ const GoldenRun kGoldenRuns[] = {
      .settings_keys = {{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "narrow.txt"}},
      .prepare = write_narrow_null_distribution,
      .check = check_loci_outside_null_distribution},
+    // No deme to simulate (NumberOfDemesForFDist2 below 1): no simulation
+    // runs and nothing is tested; the section says why.
+    {.name = "selection_scan_no_deme",
+     .project = "examples/selection_scan/selection_scan.vxp",
+     .settings = "examples/selection_scan/selection_scan.vxs",
+     .log = {"#[ERROR # 1] from function "
+             "\"Project::detectSelectedLociFromFSTHetComparison()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tscan for loci under selection not computed: the number of simulated demes (-1) "
+             "is below 1: no coalescent simulation was run"},
+     .document = "selection_scan.res/selection_scan.htm",
+     .document_lines = {"Finite island model:", "No. of simulated demes:             -1",
+                        "No. of coalescent simulations performed:        0",
+                        "FST P-values and quantile tables not computed: the number of simulated "
+                        "demes (-1) is below 1: no coalescent simulation was run (target mean FST ",
+                        "END OF RUN NUMBER 1 ("},
+     .inputs = {"examples/selection_scan/glbstreams.txt"},
+     .start = Start::run_list,
+     .settings_keys = {{"NumberOfDemesForFDist2", "-1"}},
+     .check = check_scan_not_computed},
+    // One deme per group cannot hold the two samples of each group: no
+    // genealogy of the hierarchical model can be built, none of the
+    // simulations gives a point, and nothing is tested.
+    {.name = "selection_scan_no_genealogy",
+     .project = "examples/selection_scan/selection_scan.vxp",
+     .settings = "examples/selection_scan/selection_scan_hier.vxs",
+     .log = {"\t20 of 20 coalescent simulations could not build their genealogy",
+             "#[ERROR # 1] from function "
+             "\"Project::detectSelectedLociFromFSTHetComparison()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tscan for loci under selection not computed: none of the 20 coalescent "
+             "simulations could build its genealogy"},
+     .document = "selection_scan.res/selection_scan.htm",
+     .document_lines = {"Hierarchical island model:",
+                        "No. of simulated demes per groups:              1",
+                        "FST and FCT P-values and quantile tables not computed: none of the 20 "
+                        "coalescent simulations could build its genealogy (target mean FST ",
+                        "END OF RUN NUMBER 1 ("},
+     .inputs = {"examples/selection_scan/glbstreams.txt"},
+     .start = Start::run_list,
+     .settings_keys = {{"NumberOfDemesForFDist2", "1"}, {"NumberOfSimsForFDist2", "20"}},
+     .check = check_scan_not_computed},
     // The mode that writes simulated data sets as project files, which the
     // engine then runs.
     {.name = "selection_scan_simulated_projects",

@@ -714,3 +714,24 @@ void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult
     EXPECT_EQ(std::stoi(line[2]), tested);
     EXPECT_EQ(integers(line, 3, 10), std::vector<int>(10, 0));
 }
+
+// A scan whose null distribution has no point computes nothing: one ERROR in
+// the log, no P-value table, no quantile table, no observed side file and no
+// batch line.
+void check_scan_not_computed(const TempDir& dir, const GoldenResult& result) {
+    int errors = 0;
+    for (const std::string& line : result.log) {
+        errors += line.find("#[ERROR") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 1);
+    for (const std::string& line : result.document) {
+        EXPECT_EQ(line.find("Obs. Het. BP"), std::string::npos) << line;
+        EXPECT_EQ(line.find("null distribution quantiles"), std::string::npos) << line;
+        EXPECT_EQ(line.find("e+38"), std::string::npos) << line;
+        EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("selection_scan.res/fdist2_ObsOut.txt")));
+    // The batch file holds its header alone.
+    EXPECT_EQ(read_file(dir.file("selectionDetection.sum")).find("selection_scan.vxp"),
+              std::string::npos);
+}

@@ -297,6 +297,7 @@ struct FitRun {
     double obs_ssd = 0, raggedness = 0, p_ssd = 0;
     int not_converged = 0;
     int n_rows = 0;
+    int replicates = 0;
 };
 
 FitRun run_fit(Model model, int boot, int max_steps = 2000, settings* run_settings = nullptr) {
@@ -318,6 +319,7 @@ FitRun run_fit(Model model, int boot, int max_steps = 2000, settings* run_settin
         run.p_ssd = fit.p_ssd;
         run.not_converged = fit.not_converged;
         run.n_rows = fit.n_rows;
+        run.replicates = fit.replicates;
     };
     if (model == Model::sudden) {
         ann_missmatch fit(&sample, run_settings, &log);
@@ -649,6 +651,7 @@ TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
         const FitRun run = run_fit(model, 3, 1);
         const FitRun without = run_fit(model, 0, 1);
         EXPECT_EQ(run.num_boot, 0) << which;
+        EXPECT_EQ(run.replicates, 0) << which;
         EXPECT_EQ(run.text.find("Test of goodness-of-fit"), std::string::npos) << which;
         EXPECT_EQ(run.text.find("Confidence intervals"), std::string::npos) << which;
         EXPECT_EQ(run.text.find("<mismatch"), std::string::npos) << which; // no XML table
@@ -690,6 +693,23 @@ TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
     }
 }
 
+TEST(ExpansionBootstrap, NoReplicateAskedForWritesTheFitTableAlone) {
+    // A count of 0 or less runs no bootstrap: the section of 0 replicates,
+    // no replicate behind the stored values.
+    OutputSwitches switches(false);
+    for (Model model : {Model::sudden, Model::spatial}) {
+        const FitRun none = run_fit(model, 0);
+        EXPECT_EQ(none.text.find("Test of goodness-of-fit"), std::string::npos);
+        for (const int asked : {-1, -2147483647 - 1}) {
+            SCOPED_TRACE(asked);
+            const FitRun run = run_fit(model, asked);
+            EXPECT_EQ(run.text, none.text);
+            EXPECT_EQ(run.replicates, 0);
+            EXPECT_EQ(run.log.find("attempts"), std::string::npos);
+        }
+    }
+}
+
 TEST(ExpansionBootstrap, FewerAcceptedReplicatesThanAskedForAreSaidAndUsed) {
     // A search limit at which some, but not all five, replicates converge
     // within the 150 attempts.
@@ -713,9 +733,12 @@ TEST(ExpansionBootstrap, FewerAcceptedReplicatesThanAskedForAreSaidAndUsed) {
                   std::string::npos);
         EXPECT_GE(run.results[1], 0.0);
         EXPECT_GT(run.results[4], 0.0);
+        EXPECT_EQ(run.replicates, run.num_boot);
     }
     EXPECT_EQ(found, 1) << "no search limit gives a partial acceptance";
 }
+
+void stop_after_first_replicate(int asked);
 
 // A log stream that raises the run's stop flag when something is written to it.
 class StopOnWrite : public std::streambuf {
@@ -736,7 +759,15 @@ TEST(ExpansionBootstrap, AStopRestoresTheFittedValues) {
     // The observed fit converges; then the refits get one iteration: the
     // first replicate's refit does not converge and says so in the log, which
     // raises the stop flag; the next attempt stops the bootstrap while the
-    // fitter holds that replicate's values.
+    // fitter holds that replicate's values. Nothing is set aside for the
+    // replicates asked for: the largest count runs as a small one.
+    for (const int asked : {50, 2147483647}) {
+        SCOPED_TRACE(asked);
+        stop_after_first_replicate(asked);
+    }
+}
+
+void stop_after_first_replicate(int asked) {
     OutputSwitches switches(false);
     TNode::hits.Flush();
     initialize_ran3(SEED);
@@ -761,19 +792,21 @@ TEST(ExpansionBootstrap, AStopRestoresTheFittedValues) {
     int n = fill_rows(freq, x, y);
     const std::vector<double> observed = y;
     fit.max_steps = 1;
-    fit.num_boot = 50;
+    fit.num_boot = asked;
     const double work = run.work_done();
     std::ostringstream out;
     fit.make_bootstrap(x.data(), y.data(), e.data(), n, 500, out, 190);
     EXPECT_EQ(run.is_stop(), 1);
     EXPECT_EQ(run.work_done() - work, 2.0); // two attempts
     EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(fit.failed, 0);
+    EXPECT_EQ(fit.replicates, 0);
     EXPECT_EQ(fit.get_tau(), tau);
     EXPECT_EQ(fit.get_theta0(), theta0);
     EXPECT_EQ(fit.get_theta(), theta1);
     EXPECT_EQ(fit.ssd, ssd);
     EXPECT_EQ(fit.not_converged, 0);
-    EXPECT_EQ(fit.num_boot, 50);
+    EXPECT_EQ(fit.num_boot, asked);
     EXPECT_EQ(y, observed);
     TNode::hits.Flush();
 }

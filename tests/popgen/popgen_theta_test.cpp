@@ -210,6 +210,20 @@ TEST(ThetaK, AllCopiesDifferentGiveAHugeEstimateAndFiniteBounds) {
     EXPECT_LT(sample.thetaKSup(), 1e5);
 }
 
+// More alleles than gene copies (what haplotypes counted without their gene
+// copies would give): E(K) never reaches k, so there is no estimate, and the
+// call ends.
+TEST(ThetaK, MoreAllelesThanCopiesGiveNoEstimate) {
+    PopGenetics::_B_num_exist = 0;
+    ASSERT_EQ(PopGenetics::get_B_num_mat(), 1);
+    for (const int k : {5, 6, 40}) {
+        PopGenetics sample;
+        EXPECT_EQ(sample.theta_k(4, k, 0.05), 0.0) << k;
+        EXPECT_EQ(sample.thetaKInf(), 0.0) << k;
+        EXPECT_EQ(sample.thetaKSup(), 0.0) << k;
+    }
+}
+
 TEST(ThetaK, TheTableGrowsForTheSampleOrTheBoundsAreLeftOut) {
     PopGenetics::_B_num_exist = 0;
     ASSERT_EQ(PopGenetics::get_B_num_mat(), 1);

@@ -3,6 +3,7 @@
 // settings and project parts given back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,8 +18,10 @@
 #include "runenv/output_switch.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
+#include "support/captured_log.h"
 #include "support/output_mode.h"
 #include "support/project_run.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -147,6 +150,7 @@ TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
     ASSERT_EQ(r.prepare(), 1);
     ask_scan(r, 20);
 
+    CapturedLog log;
     r.project.detectSelectedLociFromFSTHetComparison(false);
 
     const std::vector<std::string> sims = split_lines(read_file(r.dir.file("fdist2_simOut.txt")));
@@ -154,11 +158,21 @@ TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
     for (size_t k = 1; k < sims.size(); ++k) {
         EXPECT_EQ(sims[k].substr(sims[k].rfind('\t') + 1), "-1") << sims[k];
     }
+    // The test is not computed: the section says why, one ERROR, no table.
     const std::string doc = r.document();
-    EXPECT_NE(doc.find("20 of 20 coalescent simulations could not build their genealogy"),
-              std::string::npos);
-    EXPECT_NE(doc.find("no P-value and no quantile table can be computed"), std::string::npos);
+    EXPECT_NE(doc.find("No. of coalescent simulations performed:       20\n\n"
+                       "FST P-values and quantile tables not computed: none of the 20 coalescent "
+                       "simulations could build its genealogy (target mean FST "),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("Obs. Het. BP"), std::string::npos);
     EXPECT_EQ(doc.find("FST null distribution quantiles"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(r.dir.file("fdist2_ObsOut.txt")));
+    EXPECT_EQ(
+        compare_reports(log, {{"ERROR", "Project::detectSelectedLociFromFSTHetComparison()", 202,
+                               "scan for loci under selection not computed: none of the 20 "
+                               "coalescent simulations could build its genealogy"}}),
+        "");
 }
 
 TEST_F(SelectionScan, HierarchicalModelTestsFstAndFct) {

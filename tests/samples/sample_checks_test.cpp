@@ -327,3 +327,46 @@ TEST(SampleChecks, CollectionWideConversionsVisitEverySample) {
     EXPECT_EQ(b.gene_copy_entries.GetItemsInContainer(), 4);
     EXPECT_EQ(col.samples.h_pop_db_to_gam(col.list), 2);
 }
+
+// An individual of count 0 carries no gene copy: it is left out before the
+// allele vectors are built, so that none of its alleles or haplotypes enters
+// the allele database, the haplotype list or the sample's entries; the log
+// names the sample. Haplotype data are left as they are.
+TEST(SampleChecks, IndividualsOfCountZeroAreLeftOut) {
+    CapturedLog log;
+    Collection col(true, LOCUS_SEPARATOR_NONE);
+    Population& pond = col.add({"1|AC|AG", "0|TT|GT", "1|AC|AC"});
+    Population& lake = col.add({"2|AG|AG"});
+    col.samples.drop_uncounted_individuals();
+    ASSERT_EQ(pond.sample_genotypes.GetItemsInContainer(), 2);
+    EXPECT_EQ(pond.sample_genotypes[0]->allele_text(1), "AG");
+    EXPECT_EQ(pond.sample_genotypes[1]->allele_text(1), "AC");
+    EXPECT_EQ(pond.nb_haplo_entries, 4);
+    EXPECT_EQ(pond.sample_size, 4.0);
+    EXPECT_EQ(lake.sample_genotypes.GetItemsInContainer(), 1);
+    EXPECT_EQ(lake.nb_haplo_entries, 2);
+    EXPECT_NE(log.text().find("1 individual(s) of count 0 left out of sample \"s0\""),
+              std::string::npos)
+        << log.text();
+    EXPECT_EQ(log.text().find("\"s1\""), std::string::npos);
+
+    col.build_vectors();
+    ASSERT_EQ(col.samples.verify_data(), 1);
+    EXPECT_EQ(col.alleles(0, my_string("T")), nullptr);
+    EXPECT_NE(col.alleles(0, my_string("A")), nullptr);
+    settings run;
+    (void)col.samples.phen_to_gam(&col.list, &col.samples, &run);
+    // Two haplotypes among the four gene copies, AC three times and AG once: no
+    // entry and no definition for TT or GT.
+    EXPECT_EQ(pond.nb_haplo_entries, 2);
+    EXPECT_EQ(pond.haplo_entries.GetItemsInContainer(), 2);
+    for (int i = 0; i < col.list.size(); ++i) {
+        EXPECT_GT(col.list[i]->total_count(), 0) << col.list[i]->allele_text();
+    }
+
+    Collection haplotypes(false, LOCUS_SEPARATOR_NONE);
+    Population& entries = haplotypes.add({"2|ACG", "1|ACT"});
+    haplotypes.samples.drop_uncounted_individuals();
+    EXPECT_EQ(entries.haplo_entries.GetItemsInContainer(), 2);
+    EXPECT_EQ(entries.nb_haplo_entries, 2);
+}

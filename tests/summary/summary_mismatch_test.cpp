@@ -30,7 +30,9 @@ Fit fit(double tau, double theta0, double theta1, double ssd, double raggedness)
     return f;
 }
 
-void three_samples(SummaryRun& r, const double (&m)[3]) {
+// Three samples whose fits had `replicates[k]` bootstrap replicates each.
+void three_samples(SummaryRun& r, const double (&m)[3],
+                   const int (&replicates)[3] = {100, 100, 100}) {
     const char* names[] = {"S1", "S2", "S3"};
     const double ssd[] = {0.000004, 0.5, 0.25};
     for (size_t k = 0; k < 3; ++k) {
@@ -38,6 +40,8 @@ void three_samples(SummaryRun& r, const double (&m)[3]) {
         const double x = static_cast<double>(k + 1);
         p._suddenExpansionFit = fit(x, 0.1 * x, 10 * x, 0.01 * x, 0.1);
         p._spatialExpansionFit = fit(2, 0.5, m[k], ssd[k], 0.1 + 0.1 * x);
+        p._suddenExpansionReplicates = replicates[k];
+        p._spatialExpansionReplicates = replicates[k];
     }
 }
 
@@ -107,6 +111,61 @@ TEST(SummaryMismatch, LargeMTurnsLaterNumbersToGeneralNotation) {
         << table;
     EXPECT_NE(table.find("       Raggedness p-value"), std::string::npos);
     EXPECT_EQ(table.find("0x"), std::string::npos);
+}
+
+// A count of replicates below 1 runs no bootstrap: no P-value and no
+// quantile row, as with 0.
+TEST(SummaryMismatch, NoReplicateAskedForGivesNoBootstrapRows) {
+    SummaryRun zero(DNA, false);
+    zero.run.TaskNumber = 1 | 4;
+    zero.run.MismatchDemogExp = 1;
+    zero.run.MismatchSpatialExp = 1;
+    zero.run.NumBootExpDem = 0;
+    three_samples(zero, {5, 6, 7}, {0, 0, 0});
+    const std::string without = summary_section(zero.write(), "mismatch", false);
+    for (const int asked : {-1, -2147483647 - 1}) {
+        SummaryRun r(DNA, false);
+        r.run.TaskNumber = 1 | 4;
+        r.run.MismatchDemogExp = 1;
+        r.run.MismatchSpatialExp = 1;
+        r.run.NumBootExpDem = asked;
+        three_samples(r, {5, 6, 7}, {0, 0, 0});
+        const std::string table = summary_section(r.write(), "mismatch", false);
+        EXPECT_EQ(table, without) << asked;
+        EXPECT_EQ(table.find("p-value"), std::string::npos) << table;
+        EXPECT_EQ(table.find(" qt "), std::string::npos) << table;
+    }
+}
+
+// A sample whose bootstrap gave no replicate (none accepted, or a fit without
+// bootstrap) shows "N.A." in the P-value and quantile rows, and the row's
+// mean and s.d. are "N.A."; the other samples keep their values.
+TEST(SummaryMismatch, SampleWithoutReplicatesShowsNotAvailable) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 4;
+    r.run.MismatchDemogExp = 1;
+    r.run.NumBootExpDem = 100;
+    three_samples(r, {5, 6, 7}, {100, 0, 100});
+    r.at<PopulDNA>(1)._suddenExpansionFit[4] = -1.0; // as a bootstrap of no replicate leaves it
+    const std::string table = summary_section(r.write(), "mismatch", false);
+    EXPECT_NE(table.find("      Model (SSD) p-value     0.50000        N.A.     0.50000        N.A."
+                         "        N.A.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("       Raggedness p-value     0.25000        N.A.     0.25000        N.A."
+                         "        N.A.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("              Tau qt 2.5%     0.00000        N.A.     0.00000        N.A."
+                         "        N.A.\n"),
+              std::string::npos)
+        << table;
+    // The estimates themselves stand for every sample.
+    EXPECT_NE(
+        table.find("                      Tau     1.00000     2.00000     3.00000     2.00000"),
+        std::string::npos)
+        << table;
+    EXPECT_EQ(table.find("-1.0"), std::string::npos) << table;
 }
 
 // The gate: DNA or RFLP data of haplotypes or known phase only; with neither
