@@ -89,8 +89,10 @@ class IndLikelihood {
     // The whole test and its section; returns 1.
     int run();
     // The allele frequencies (unknown phase) or gamete frequencies (known
-    // phase) of every sample.
-    void calc_alleles_freqs();
+    // phase) of every sample. False, after one ERROR, when the EM of unknown
+    // phase has no start or no iteration, or found no estimate at a locus of
+    // a sample: the likelihoods are then not computed.
+    [[nodiscard]] bool calc_alleles_freqs();
     // One row per individual of `sample`: its log-likelihood in every sample.
     void likelihood_in_a_pop(Population* sample);
 

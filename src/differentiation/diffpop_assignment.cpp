@@ -5,11 +5,14 @@
 #include <cmath>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "datamodel/alldb.h"
 #include "datamodel/phendb.h"
 #include "differentiation/diffpop.h"
 #include "foundation/errors.h"
+#include "population/plain_em.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"
@@ -20,6 +23,7 @@
 namespace {
 
 constexpr const char* kHaplotypeFrequencies = "PopGenetics::calc_hapl_dat_hapl_freq()";
+constexpr const char* kFrequenciesPlace = "IndLikelihood::calc_alleles_freqs()";
 // A frequency below this counts as absent: the floor stands in for it.
 constexpr double kAbsentFrequency = 1e-15;
 // Convergence threshold of the one-locus EM estimates.
@@ -58,13 +62,23 @@ double IndLikelihood::floor_frequency(int individuals) {
     return 1.0 - std::exp(std::log(0.95) / (2.0 * individuals));
 }
 
-void IndLikelihood::calc_alleles_freqs() {
+bool IndLikelihood::calc_alleles_freqs() {
     Samples& all = *samples;
     if (all.GenotypicData != 1) {
-        return;
+        return true;
     }
     const int n = all.NbPopulations();
     if (all.GameticPhase == 0) {
+        if (sett->InitialConditionsEM < 1 || sett->MaximumNumOfIterationsEM < 1) {
+            E.report(ERROR, kFrequenciesPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                     my_string(("InitialConditionsEM=" + std::to_string(sett->InitialConditionsEM) +
+                                ", MaximumNumOfIterationsEM=" +
+                                std::to_string(sett->MaximumNumOfIterationsEM) +
+                                ": the EM of the allele frequencies has no start or no "
+                                "iteration; the genotype assignment test is not computed")
+                                   .c_str()));
+            return false;
+        }
         TAllele::numPop = n;
         for (int s = 0; s < n; ++s) {
             Population& sample = *all[s];
@@ -76,9 +90,21 @@ void IndLikelihood::calc_alleles_freqs() {
                 one_locus.create_temp_PhenDB(selection, sample.sample_genotypes);
                 int nb_maxima = 0;
                 double no_inbreeding = 0.0;
-                (void)sample.calc_ML_hapl_freq_hill95_LD(
+                const double ln_l = sample.calc_ML_hapl_freq_hill95_LD(
                     one_locus, estimates, *sett, nb_maxima, 0, no_inbreeding, nullptr, nullptr, 0,
                     sett->InitialConditionsEM, sett->MaximumNumOfIterationsEM, kEmEpsilon);
+                if (!ln_likelihood_found(ln_l) && ln_l != STOPPED_ESTIMATION) {
+                    double remove_all = kRemoveAll;
+                    estimates.cleanDB(remove_all);
+                    estimates.empty();
+                    std::ostringstream what;
+                    what << "sample " << sample.pop_name().c_str() << ", locus " << l + 1
+                         << ": no estimate of the allele frequencies was found; the genotype "
+                            "assignment test is not computed";
+                    E.report(ERROR, kFrequenciesPlace, MessageCode::NUMERICAL_ERROR,
+                             my_string(what.str().c_str()));
+                    return false;
+                }
                 for (int h = 0; h < estimates.GetItemsInContainer(); ++h) {
                     const TPopHaplotype& estimate = *estimates[h];
                     TAllele* a = estimate.nb_loci() > 0 ? estimate.GetAt(0) : nullptr;
@@ -87,8 +113,7 @@ void IndLikelihood::calc_alleles_freqs() {
                     }
                     if (a->pop_freqs_length() != n) {
                         if (a->make_pop_freqs(n) == 0) {
-                            E.report(MEMORY, "IndLikelihood::calc_alleles_freqs()",
-                                     MessageCode::NOT_ENOUGH_MEMORY);
+                            E.report(MEMORY, kFrequenciesPlace, MessageCode::NOT_ENOUGH_MEMORY);
                         }
                         alleles_with_freqs.push_back(a);
                     }
@@ -99,7 +124,7 @@ void IndLikelihood::calc_alleles_freqs() {
                 estimates.empty();
             }
         }
-        return;
+        return true;
     }
     // Known phase: the gametes are counted on copies, so the samples' own
     // phenotypes and haplotype databases stay as they were.
@@ -143,6 +168,7 @@ void IndLikelihood::calc_alleles_freqs() {
             (void)sample.assignment_haplotypes->Add(w);
         }
     }
+    return true;
 }
 
 void IndLikelihood::likelihood_in_a_pop(Population* sample) {
@@ -240,7 +266,11 @@ int IndLikelihood::run() {
         os << labels.close() << "\n";
     }
 
-    calc_alleles_freqs();
+    if (!calc_alleles_freqs()) {
+        os << "\nThe likelihoods of the individual genotypes are not computed: the EM found no "
+              "allele frequencies (see the log).\n";
+        return 1;
+    }
     os << "\n";
     for (int i = 0; i < n; ++i) {
         if (all.GenotypicData == 1 && all[i]->sample_genotypes.GetItemsInContainer() == 0) {

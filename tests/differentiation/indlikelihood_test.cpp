@@ -105,7 +105,7 @@ TEST(IndLikelihood, UnphasedAlleleFrequenciesAreGeneCounts) {
     em_settings(out.run);
     seed_stream(-1234);
     IndLikelihood test(&out.run, &s.samples);
-    test.calc_alleles_freqs();
+    ASSERT_TRUE(test.calc_alleles_freqs());
     EXPECT_EQ(TAllele::numPop, 2);
     // pop1: A 5 of 8 copies, B 3, C 5, D 3; pop2: A absent, B 4 of 4, C 1, D 3.
     EXPECT_NEAR(s.allele(0, "A")->pop_freq(0), 5.0 / 8.0, 1e-6);
@@ -228,4 +228,35 @@ TEST(IndLikelihood, NotGenotypicDataWritesHeadingsWithoutRows) {
     const std::string doc = out.document();
     EXPECT_NE(doc.find("Sample2\n----------\n"), std::string::npos);
     EXPECT_EQ(doc.find("k1\t"), std::string::npos);
+}
+
+TEST(IndLikelihood, WithoutAnEmStartOrIterationNoLikelihoodIsComputed) {
+    // Unknown phase: the allele frequencies come from the one-locus EM. With
+    // no start or no iteration there are none, and no likelihood rests on
+    // them: one ERROR, and the section says so instead of its rows.
+    struct Case {
+        int starts;
+        int iterations;
+    };
+    for (const Case c : {Case{0, 2000}, Case{3, 0}, Case{-1, -1}}) {
+        SCOPED_TRACE(std::to_string(c.starts) + " starts, " + std::to_string(c.iterations) +
+                     " iterations");
+        GenotypeSamples s({{{"i1", {"A", "C"}, {"A", "D"}}, {"i2", {"A", "C"}, {"B", "C"}}},
+                           {{"j1", {"B", "D"}, {"B", "D"}}}},
+                          false);
+        ResultRun out;
+        CapturedLog log;
+        out.run.InitialConditionsEM = c.starts;
+        out.run.MaximumNumOfIterationsEM = c.iterations;
+        IndLikelihood test(&out.run, &s.samples);
+        ASSERT_EQ(test.run(), 1);
+        const std::string doc = out.document();
+        EXPECT_NE(doc.find("The likelihoods of the individual genotypes are not computed"),
+                  std::string::npos)
+            << doc;
+        EXPECT_EQ(row_of(doc, "i1"), std::vector<double>{});
+        EXPECT_EQ(row_of(doc, "j1"), std::vector<double>{});
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "IndLikelihood::calc_alleles_freqs()", 55}}), "");
+        EXPECT_EQ(s.samples[0]->assignment_haplotypes, nullptr);
+    }
 }
