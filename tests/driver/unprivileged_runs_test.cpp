@@ -3,7 +3,8 @@
 // others and the owner's write right (0277): the files of a run are written
 // through the descriptors that created them, and the folders it makes let it
 // write into them, so the run writes everything a run writes, and a second
-// run in the same folder finds them as its own.
+// run in the same folder finds them as its own; a run that would add to the
+// read-only document says why it cannot.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -81,5 +82,16 @@ TEST(UnprivilegedRuns, ARunUnderAUmaskWithoutTheOwnersWriteRightWritesItsFiles) 
             ASSERT_EQ(r.status, 0) << r.out << r.err;
             expect_run_written(dir, as.uid);
         }
+        // The document is read-only to its owner, as the umask asks: a run
+        // that would add to it says so and leaves it as it was.
+        const std::string document = read_file(dir.file("demo.res/demo.htm"));
+        write_file(dir.file("vxl_run.txt"),
+                   dir.path().string() + "\nuse_interf_settings\ndemo.vxp\n1\n0\nend\n");
+        const RunResult added = run_at(dir.path(), engine, "", as);
+        EXPECT_EQ(added.status, 2) << added.out << added.err;
+        EXPECT_EQ(read_file(dir.file("demo.res/demo.htm")), document);
+        EXPECT_TRUE(contains(read_file(dir.file("demo.res/Varnex_log.txt")),
+                             "the result document demo.res/demo.htm cannot be opened to add to it "
+                             "(Permission denied), so this run cannot be added to it"));
     }
 }
