@@ -233,7 +233,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
             say_not_written("the run list", kRunList);
             return EXIT_NOTHING_RUN;
         }
-    } else if (!is_regular_file_path(kRunList) || !input_file(kRunList).is_open()) {
+    } else if (!is_regular_file_path(kRunList) || !input_stream(kRunList).is_open()) {
         std::error_code ec;
         std::cout << "The necessary file 'vxl_run.txt' "
                   << (std::filesystem::exists(kRunList, ec) ? "is not a readable file"
@@ -243,7 +243,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
         return usage_and(EXIT_NOTHING_RUN);
     }
     {
-        std::ifstream run_list = input_file(kRunList);
+        std::ifstream run_list = input_stream(kRunList);
         // In translate mode the files of the run list are the translation's
         // input and output: the output need not exist yet, and the
         // translation itself says when its input is missing.

@@ -200,7 +200,7 @@ int MY_CopyFile(const char* source, const char* destination) {
     if (source == nullptr || std::filesystem::is_directory(source, ec)) {
         return 0; // a folder opens like a file but holds no lines
     }
-    std::ifstream in = input_file(source);
+    std::ifstream in = input_stream(source);
     if (!in) {
         return 0;
     }
@@ -230,7 +230,7 @@ bool is_regular_file_path(const char* path) {
 
 bool named_file_is_there(const char* path) {
     std::error_code ec;
-    return is_regular_file_path(path) ? input_file(path).is_open()
+    return is_regular_file_path(path) ? input_stream(path).is_open()
                                       : std::filesystem::exists(path, ec);
 }
 
@@ -464,7 +464,7 @@ bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mod
     return open_on_descriptor(in, fd, mode | std::ios::in);
 }
 
-std::ifstream input_file(const char* path, std::ios::openmode mode) {
+std::ifstream input_stream(const char* path, std::ios::openmode mode) {
     std::ifstream in;
     (void)open_input_file(in, path, mode);
     return in;

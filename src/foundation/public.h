@@ -115,10 +115,10 @@ enum class WholeFile {
 // stream's failbit set, when the file cannot be opened (or the stream is
 // open already).
 bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mode = std::ios::in);
-// The same, as a stream of its own: `std::ifstream in = input_file(path);`.
-std::ifstream input_file(const char* path, std::ios::openmode mode = std::ios::in);
-inline std::ifstream input_file(const std::string& path, std::ios::openmode mode = std::ios::in) {
-    return input_file(path.c_str(), mode);
+// The same, as a stream of its own: `std::ifstream in = input_stream(path);`.
+std::ifstream input_stream(const char* path, std::ios::openmode mode = std::ios::in);
+inline std::ifstream input_stream(const std::string& path, std::ios::openmode mode = std::ios::in) {
+    return input_stream(path.c_str(), mode);
 }
 
 // The one way the engine opens a file it writes. A file written anew goes

@@ -66,7 +66,7 @@ inline void read_doubles(std::istream& is, double* out, long long count) {
 template <class T>
 int read_binary_file(const my_string& name, T& target, ErrorType kind, const char* place,
                      MessageCode code) {
-    std::ifstream ifs = input_file(name.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream ifs = input_stream(name.c_str(), std::ios::in | std::ios::binary);
     if (!ifs) {
         E.report(kind, place, code);
         return 0;

@@ -485,7 +485,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
 
 int get_vxl_profile_int(my_string file, my_string section, my_string subsection, my_string key,
                         int default_value) {
-    std::ifstream ifs = input_file(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_int()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
@@ -500,7 +500,7 @@ int get_vxl_profile_int(my_string file, my_string section, my_string subsection,
 
 int get_vxl_profile_my_string(my_string& result, my_string file, my_string section,
                               my_string subsection, my_string key, my_string default_value) {
-    std::ifstream ifs = input_file(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_my_string()",
                  MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
@@ -525,7 +525,7 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
 
 int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
                          my_string key, char default_value) {
-    std::ifstream ifs = input_file(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_char()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;

@@ -111,7 +111,7 @@ bool fingerprint(const std::string& path, std::string& size, std::string& sum) {
     if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) {
         return false;
     }
-    std::ifstream in = input_file(path, std::ios::binary);
+    std::ifstream in = input_stream(path, std::ios::binary);
     if (!in.is_open()) {
         return false;
     }
@@ -148,7 +148,7 @@ bool read_register(const fs::path& folder, std::vector<Entry>& entries) {
     if (!fs::is_regular_file(st)) {
         return false;
     }
-    std::ifstream in = input_file(path.c_str());
+    std::ifstream in = input_stream(path.c_str());
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         return false;

@@ -809,7 +809,7 @@ bool locus_separator_word(const my_string& upper_value, char& separator) {
 }
 
 int Project::newOpen(const my_string& project_file) {
-    std::ifstream in = input_file(project_file.c_str());
+    std::ifstream in = input_stream(project_file.c_str());
     if (!in.is_open()) {
         E.report(WARNING, kPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE);
         return 0;

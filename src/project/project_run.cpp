@@ -86,7 +86,7 @@ struct DeclaredProfile {
 
 DeclaredProfile declared_profile(const my_string& path) {
     DeclaredProfile declared;
-    std::ifstream in = input_file(path.c_str(), std::ios::binary);
+    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
     std::string raw;
     // A line longer than the cleaner reads ends the look (the cleaner
     // refuses the file there).
@@ -139,7 +139,7 @@ std::int64_t continuation_offset(const my_string& path, const std::vector<std::s
         return -1;
     }
     const std::uintmax_t start = size > kEndingBytes ? size - kEndingBytes : 0;
-    std::ifstream in = input_file(path.c_str(), std::ios::binary);
+    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(start));
     std::string tail(static_cast<std::size_t>(size - start), '\0');
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
@@ -317,7 +317,7 @@ int Project::run() {
     // travels as a parameter and never replaces it in the settings.
     const my_string project_path(settings::get_input_file());
     if (!is_regular_file_path(project_path.c_str()) ||
-        !input_file(project_path.c_str()).is_open()) {
+        !input_stream(project_path.c_str()).is_open()) {
         E.report(ERROR, kRunPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, project_path);
         return 0;
     }

@@ -526,9 +526,9 @@ TEST(Public, EveryFileOpenedIsClosedOnExec) {
         expect_new_descriptors_close_on_exec(before, "ReplacingFile");
     }
     {
-        std::ifstream in = input_file(tmp.file("input.txt"));
+        std::ifstream in = input_stream(tmp.file("input.txt"));
         ASSERT_TRUE(in.is_open());
-        expect_new_descriptors_close_on_exec(before, "input_file");
+        expect_new_descriptors_close_on_exec(before, "input_stream");
         std::string line;
         EXPECT_TRUE(std::getline(in, line));
         EXPECT_EQ(line, "read");
