@@ -226,7 +226,7 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
             return HAPL_KEYWORD_FAILED;
         }
         const my_string path = build_ext_name(name);
-        std::ifstream external(path.c_str());
+        std::ifstream external = input_stream(path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << line_no
                 << " cannot be open. Check that it exists. Aborting reading project" << std::endl;

@@ -319,7 +319,7 @@ int Mantel::read_dist_mat_line(LineState& st) {
             return 0; // no file name: no matrix can be read (the routine has reported)
         }
         path = external_path(st.profile, name);
-        external.open(path.c_str());
+        (void)open_input_file(external, path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << st.line_no
                 << " cannot be open. Check that it exists. Aborting reading project" << std::endl;

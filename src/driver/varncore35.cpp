@@ -174,16 +174,34 @@ int run(int argc, char** argv, const EngineBuild& build) {
                   << std::endl;
         return EXIT_NOTHING_RUN;
     }
-    if (!folder_lock.try_hold()) {
+    switch (folder_lock.try_hold()) {
+    case RunLock::Tried::held:
+        break;
+    case RunLock::Tried::failed:
+        // The folder's file system takes no lock (a network file system
+        // without a lock service, say): no run can hold the folder, and
+        // runs one at a time, as most are, still run.
+        std::cout << "The lock file '" << kRunLockFile
+                  << "' in the working folder cannot be locked ("
+                  << std::strerror(folder_lock.error())
+                  << "): this run goes on without holding the folder, so one run at a time in "
+                     "this folder is not ensured; start no other run here until it has ended"
+                  << std::endl;
+        break;
+    case RunLock::Tried::busy:
         std::cout << "The working folder is in use by another run of varncore: this run waits "
                      "until that one has ended"
                   << std::endl;
+        // Another run is known to be working here: this one never goes on
+        // beside it.
         if (!folder_lock.hold()) {
             std::cout << "The lock file '" << kRunLockFile
-                      << "' in the working folder cannot be locked, aborting varncore" << std::endl
+                      << "' in the working folder cannot be locked ("
+                      << std::strerror(folder_lock.error()) << "), aborting varncore" << std::endl
                       << std::endl;
             return EXIT_NOTHING_RUN;
         }
+        break;
     }
     // A register that is not one of ours would take no entry: every file
     // this run wrote would block the next run.
@@ -215,7 +233,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
             say_not_written("the run list", kRunList);
             return EXIT_NOTHING_RUN;
         }
-    } else if (!is_regular_file_path(kRunList) || !std::ifstream(kRunList).is_open()) {
+    } else if (!is_regular_file_path(kRunList) || !input_stream(kRunList).is_open()) {
         std::error_code ec;
         std::cout << "The necessary file 'vxl_run.txt' "
                   << (std::filesystem::exists(kRunList, ec) ? "is not a readable file"
@@ -225,7 +243,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
         return usage_and(EXIT_NOTHING_RUN);
     }
     {
-        std::ifstream run_list(kRunList);
+        std::ifstream run_list = input_stream(kRunList);
         // In translate mode the files of the run list are the translation's
         // input and output: the output need not exist yet, and the
         // translation itself says when its input is missing.

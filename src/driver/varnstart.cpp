@@ -61,7 +61,7 @@ void start_log(const my_string& path) {
 // True for a regular file that opens (a folder opens, but holds no lines; a
 // pipe is not opened: it would wait for a writer).
 bool can_open(const my_string& path) {
-    return is_regular_file_path(path.c_str()) && std::ifstream(path.c_str()).is_open();
+    return is_regular_file_path(path.c_str()) && input_stream(path.c_str()).is_open();
 }
 
 // Says in the log that a translation failed and what was left as it was.
@@ -172,7 +172,7 @@ ResultFolder prepare_result_folder(const char* directory, const char* project_fi
     ResultFolder found = ResultFolder::ready;
     // A folder, a device (which may never end) or a pipe (whose opening waits
     // for a writer) is no project file.
-    if (!is_regular_file_path(project_file) || !std::ifstream(project_file).is_open()) {
+    if (!is_regular_file_path(project_file) || !input_stream(project_file).is_open()) {
         found = ResultFolder::project_unreadable;
     } else {
         folder = project_file;
@@ -308,7 +308,7 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_s
     last_log = log_path;
     initialize_ran3(1);
     engine_log() << "Reading project profile section..." << std::endl;
-    { std::ifstream project(proj_file.c_str()); }
+    { std::ifstream project = input_stream(proj_file.c_str()); }
     engine_log() << "done !" << std::endl;
     return true;
 }
@@ -420,7 +420,7 @@ int varnstart(const char* directory, BatchOutcome* outcome) {
     BatchOutcome& result = outcome != nullptr ? *outcome : local;
     Project& project = start_run_list(directory);
     settings& S = project.run_settings;
-    std::ifstream run_list(run_file.c_str());
+    std::ifstream run_list = input_stream(run_file.c_str());
     if (run_list.is_open()) {
         read_engine_directory(run_list);
         settings::num_proj_done = 0;

@@ -386,8 +386,8 @@ std::istream& operator>>(std::istream& is, my_string& s) {
             is.putback('\n');
             return is;
         }
-        if (c == 0xFF || static_cast<unsigned char>(c) == 0xFF || c == '\r' || c == ' ' ||
-            c == '\t') {
+        if (c == kWordEndByte || static_cast<unsigned char>(c) == kWordEndByte || c == '\r' ||
+            c == ' ' || c == '\t') {
             return is;
         }
         s += static_cast<char>(c); // stops growing at the length limit
@@ -395,34 +395,36 @@ std::istream& operator>>(std::istream& is, my_string& s) {
     }
 }
 
-// Reads characters into the string until the byte 0xFF, a line end, a NUL or
-// a character of `stops` (consumed, not stored), or the end of the input.
-void my_string::read_until(std::istream& is, const char* stops) {
+// Reads characters into the string until the byte kWordEndByte, a line end,
+// a NUL or a character of `stops` (consumed, not stored), or the end of the
+// input; gives the character it stopped at, or EOF.
+int my_string::read_until(std::istream& is, const char* stops) {
     set_text("", 0);
+    const int eof = std::char_traits<char>::eof();
     if (is.fail()) {
-        return;
+        return eof;
     }
     for (;;) {
         const int c = is.get();
-        if (c == std::char_traits<char>::eof()) {
-            return;
+        if (c == eof) {
+            return eof;
         }
         const char ch = static_cast<char>(c);
-        if (static_cast<unsigned char>(ch) == 0xFF || ch == '\n' || ch == '\0' ||
+        if (static_cast<unsigned char>(ch) == kWordEndByte || ch == '\n' || ch == '\0' ||
             std::strchr(stops, ch) != nullptr) {
-            return;
+            return c;
         }
         *this += ch;
     }
 }
 
-void my_string::read_to_delim(std::istream& is, char delim) {
+int my_string::read_to_delim(std::istream& is, char delim) {
     const char stops[2] = {delim, '\0'};
-    read_until(is, stops);
+    return read_until(is, stops);
 }
 
-void my_string::read_to_delim(std::istream& is) {
-    read_until(is, " \t");
+int my_string::read_to_delim(std::istream& is) {
+    return read_until(is, " \t");
 }
 
 int my_string::read_line(std::istream& is) {

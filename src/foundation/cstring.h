@@ -7,6 +7,10 @@
 
 #include <iosfwd>
 
+// The byte at which the readers end a word (y with diaeresis in ISO-8859-1):
+// a name that holds it is read as the name cut there.
+inline constexpr unsigned char kWordEndByte = 0xFF;
+
 class my_string {
   public:
     my_string();
@@ -58,8 +62,12 @@ class my_string {
     my_string extract_before(char c) const;
 
     void read_token(std::istream& is);
-    void read_to_delim(std::istream& is, char delim);
-    void read_to_delim(std::istream& is);
+    // Reads characters into the string up to `delim`, a line end, a NUL or
+    // the byte kWordEndByte (consumed, not stored), or the end of the input;
+    // gives the character that ended the text (as an unsigned char), or EOF.
+    int read_to_delim(std::istream& is, char delim);
+    // The same up to a blank or a tab.
+    int read_to_delim(std::istream& is);
     // Reads the next line; a line of 150000 characters or more is cut and
     // reported as an ERROR (the stream is left failed, as the cut leaves it).
     int read_line(std::istream& is);
@@ -98,7 +106,7 @@ class my_string {
     void append_char_unchecked(char c);     // append of one byte, append-step growth
     void remove_chars(char a, char b);      // deletes every a and every b
     void replace_chars(const char* from, char to);
-    void read_until(std::istream& is, const char* stops);
+    int read_until(std::istream& is, const char* stops);
 
     char* buf_;
     int step_ = 100;

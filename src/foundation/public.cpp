@@ -1,5 +1,6 @@
 #include "foundation/public.h"
 
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <iomanip>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
@@ -135,15 +137,47 @@ void my_strrev(char* text) {
     std::reverse(text, text + n);
 }
 
+namespace {
+
+// Makes the folder `path` with `mode` less the umask, then gives its owner
+// read, write and search rights, whatever the umask took away, so that the
+// run can write into the folder it made. True only when this call made the
+// folder (errno says why not). The rights are changed through the folder
+// opened, never through a link; a folder whose owner may not even read it
+// is changed through its name, which is never followed when it is a link.
+bool make_folder(const char* path, mode_t mode) {
+    if (::mkdir(path, mode) != 0) {
+        return false;
+    }
+    struct stat made {};
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::fstat(fd, &made) == 0) {
+            (void)::fchmod(fd, (made.st_mode & 07777) | S_IRWXU);
+        }
+        ::close(fd);
+    } else if (::fstatat(AT_FDCWD, path, &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(made.st_mode)) {
+        (void)::fchmodat(AT_FDCWD, path, (made.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+    }
+    return true;
+}
+
+} // namespace
+
 int MY_CreateDirectory(const char* path) {
     if (path == nullptr || path[0] == '\0') {
         return 0;
     }
-    if (::mkdir(path, 0755) == 0) {
+    if (make_folder(path, 0755)) {
         return 1;
     }
     std::error_code ec;
     return errno == EEXIST && std::filesystem::is_directory(path, ec) ? 1 : 0;
+}
+
+bool create_new_folder(const char* path) {
+    return path != nullptr && path[0] != '\0' && make_folder(path, 0777);
 }
 
 int MY_DeleteFile(const char* path) {
@@ -166,7 +200,7 @@ int MY_CopyFile(const char* source, const char* destination) {
     if (source == nullptr || std::filesystem::is_directory(source, ec)) {
         return 0; // a folder opens like a file but holds no lines
     }
-    std::ifstream in(source);
+    std::ifstream in = input_stream(source);
     if (!in) {
         return 0;
     }
@@ -196,7 +230,7 @@ bool is_regular_file_path(const char* path) {
 
 bool named_file_is_there(const char* path) {
     std::error_code ec;
-    return is_regular_file_path(path) ? std::ifstream(path).is_open()
+    return is_regular_file_path(path) ? input_stream(path).is_open()
                                       : std::filesystem::exists(path, ec);
 }
 
@@ -262,7 +296,7 @@ WholeFile read_file_bytes(const char* path, std::string& bytes) {
     if (path == nullptr) {
         return WholeFile::UNOPENED;
     }
-    std::FILE* in = std::fopen(path, "rb");
+    std::FILE* in = std::fopen(path, "rbe"); // closed on exec
     if (in == nullptr) {
         return WholeFile::UNOPENED;
     }
@@ -337,35 +371,34 @@ bool clear_name_for_new_file(const char* path) {
     return !ec;
 }
 
-// Opens the stream on the file that the descriptor `fd` holds, then closes
-// `fd`; false when the stream could not be opened. The stream reaches the
-// file through the descriptor's own entry in /proc/self/fd, which leads to
-// the very file the descriptor holds and never through its name, so nothing
-// put under the name meanwhile is opened instead. Where /proc is missing,
-// the name is opened without truncating anything, and the stream is kept
-// only when the name still holds the descriptor's file and no link.
-template <class Stream>
-bool open_on_descriptor(Stream& out, int fd, const char* path, std::ios::openmode mode) {
-    out.open("/proc/self/fd/" + std::to_string(fd), mode);
-    if (!out.is_open()) {
-        out.clear();
-        // A file created empty is opened for update ("r+"), a file to add
-        // to for appending ("a"): neither opening changes a byte.
-        const std::ios::openmode keeping =
-            (mode & std::ios::app) != 0 ? mode : (mode & ~std::ios::trunc) | std::ios::in;
-        out.open(path, keeping);
-        struct stat held {};
-        struct stat named {};
-        const bool same = out.is_open() && ::fstat(fd, &held) == 0 && ::lstat(path, &named) == 0 &&
-                          S_ISREG(named.st_mode) && held.st_dev == named.st_dev &&
-                          held.st_ino == named.st_ino;
-        if (!same && out.is_open()) {
-            out.close();
-        }
+// Puts the stream on the descriptor `fd`, which it then owns and closes
+// with the stream: everything is written (and read) through the very file
+// that `fd` holds, never through a name, which could lead elsewhere by
+// now, nor through a second opening, which would check the file's rights
+// again (a file created under a umask that takes the owner's write right
+// may be written through the descriptor that created it, and through no
+// other). False, with `fd` closed and the stream's failbit set, when the
+// stream cannot take the descriptor.
+template <class Stream> bool open_on_descriptor(Stream& out, int fd, std::ios::openmode mode) {
+    if (out.is_open()) {
+        ::close(fd);
+        out.setstate(std::ios::failbit);
+        return false;
     }
-    ::close(fd);
+    __gnu_cxx::stdio_filebuf<char> buffer(fd, mode);
+    if (!buffer.is_open()) {
+        ::close(fd);
+        out.setstate(std::ios::failbit);
+        return false;
+    }
+    *out.rdbuf() = std::move(buffer);
+    out.clear();
     return out.is_open();
 }
+
+// What a stream of the kind reads and writes: an ofstream writes, an
+// fstream (the result document) may also read back what it wrote.
+template <class Stream> constexpr bool kReadsBack = std::is_same_v<Stream, std::fstream>;
 
 template <class Stream> bool open_new(Stream& out, const char* path, std::ios::openmode mode) {
     if (!clear_name_for_new_file(path)) {
@@ -373,11 +406,13 @@ template <class Stream> bool open_new(Stream& out, const char* path, std::ios::o
     }
     // Created exclusively: a link put under the name since it was cleared
     // makes the creation fail instead of being followed.
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int access = kReadsBack<Stream> ? O_RDWR : O_WRONLY;
+    const int fd = ::open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }
-    return open_on_descriptor(out, fd, path, mode | std::ios::out | std::ios::trunc);
+    const std::ios::openmode reads = kReadsBack<Stream> ? std::ios::in : std::ios::openmode();
+    return open_on_descriptor(out, fd, mode | reads | std::ios::out | std::ios::trunc);
 }
 
 // Opens `path` to add to it (see open_append_file); with `keep`, the file
@@ -394,8 +429,9 @@ AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
     if (::lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
         return AppendOpen::NOT_A_FILE;
     }
+    const int access = kReadsBack<Stream> ? O_RDWR : O_WRONLY;
     const int flags =
-        O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep == nullptr ? O_CREAT : 0);
+        access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep == nullptr ? O_CREAT : 0);
     const int fd = ::open(path, flags, 0666);
     if (fd < 0) {
         // ELOOP: a link put under the name since it was looked at.
@@ -411,12 +447,28 @@ AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
         ::close(fd);
         return AppendOpen::FAILED;
     }
-    return open_on_descriptor(out, fd, path, mode | std::ios::out | std::ios::app)
+    const std::ios::openmode reads = kReadsBack<Stream> ? std::ios::in : std::ios::openmode();
+    return open_on_descriptor(out, fd, mode | reads | std::ios::out | std::ios::app)
                ? AppendOpen::OPENED
                : AppendOpen::FAILED;
 }
 
 } // namespace
+
+bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mode) {
+    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return open_on_descriptor(in, fd, mode | std::ios::in);
+}
+
+std::ifstream input_stream(const char* path, std::ios::openmode mode) {
+    std::ifstream in;
+    (void)open_input_file(in, path, mode);
+    return in;
+}
 
 bool open_new_file(std::ofstream& out, const char* path, std::ios::openmode mode) {
     return open_new(out, path, mode);
@@ -461,7 +513,7 @@ int create_own_folder(const char* path) {
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
         std::filesystem::remove(path, ec); // the link only: what it leads to stays
     }
-    std::filesystem::create_directory(path, ec);
+    (void)create_new_folder(path);
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) ? 1 : 0;
 }
 
@@ -524,8 +576,7 @@ ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
         },
         temporary_path_);
     if (fd >= 0) {
-        (void)open_on_descriptor(out_, fd, temporary_path_.c_str(),
-                                 std::ios::out | std::ios::trunc | std::ios::binary);
+        (void)open_on_descriptor(out_, fd, std::ios::out | std::ios::trunc | std::ios::binary);
     }
 }
 

@@ -29,9 +29,18 @@ char* my_itoa(int value, char* buffer, int base);
 // Reverses the text in place when its length is 1 to 3000 characters.
 void my_strrev(char* text);
 
-// Creates the folder with permissions rwxr-xr-x. 1 when it exists afterwards
-// (an existing folder included), 0 on failure.
+// Creates the folder with permissions rwxr-xr-x less the umask, and with
+// the owner's read, write and search rights whatever the umask (see
+// create_new_folder). 1 when it exists afterwards (an existing folder
+// included, its rights left as they are), 0 on failure.
 [[nodiscard]] int MY_CreateDirectory(const char* path);
+// Creates the folder `path` for the run to write into: with every right
+// less the umask, and with its owner's read, write and search rights
+// whatever the umask, so that a run under a umask that takes them (0222,
+// 0277) can write into the folder it made. True only when this call made
+// the folder: a folder, file or link already under the name is left as it
+// is (errno then says why).
+[[nodiscard]] bool create_new_folder(const char* path);
 // Removes the file. 1 when no file remains under the name (a missing file
 // included), 0 when it could not be removed (the file is left untouched).
 [[nodiscard]] int MY_DeleteFile(const char* path);
@@ -100,9 +109,25 @@ enum class WholeFile {
 // be written, in which case an old file is left as it was and no temporary
 // file remains.
 [[nodiscard]] int MY_ReplaceFile(const char* path, const std::string& bytes);
+// Opens `path` for reading, as std::ifstream::open does (`mode` gains
+// std::ios::in), through a descriptor that is closed on exec: the one way
+// the engine opens a file it reads through a stream. False, with the
+// stream's failbit set, when the file cannot be opened (or the stream is
+// open already).
+bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mode = std::ios::in);
+// The same, as a stream of its own: `std::ifstream in = input_stream(path);`.
+std::ifstream input_stream(const char* path, std::ios::openmode mode = std::ios::in);
+inline std::ifstream input_stream(const std::string& path, std::ios::openmode mode = std::ios::in) {
+    return input_stream(path.c_str(), mode);
+}
+
 // The one way the engine opens a file it writes. A file written anew goes
 // through open_new_file, a file that the run adds to through
-// open_append_file; neither ever writes through a link.
+// open_append_file; neither ever writes through a link. The stream writes
+// through the descriptor that created the file (or opened it to add to),
+// which is closed on exec and closes with the stream: the file is never
+// opened a second time, so it is written even when its own rights, set by
+// the umask, forbid a second opening for writing.
 //
 // Opens `path` as a new file of this run: a file or link already under the
 // name is removed first (a link is replaced, never followed) and the file is
@@ -112,7 +137,8 @@ enum class WholeFile {
 // file cannot be created.
 [[nodiscard]] bool open_new_file(std::ofstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
-// The same for a stream that the run may also read back (the result document).
+// The same for a stream that the run may also read back (the result
+// document): the file is opened for reading and writing.
 [[nodiscard]] bool open_new_file(std::fstream& out, const char* path,
                                  std::ios::openmode mode = std::ios::out);
 
@@ -130,8 +156,8 @@ enum class AppendOpen {
 [[nodiscard]] AppendOpen open_append_file(std::ofstream& out, const char* path,
                                           std::ios::openmode mode = std::ios::out);
 // The same for a file that the run continues after its first `keep` bytes
-// (a result document read back): the file is cut there first, through the
-// file opened, and a missing file is not created.
+// (a result document, opened for reading and writing): the file is cut
+// there first, through the file opened, and a missing file is not created.
 [[nodiscard]] AppendOpen open_append_file(std::fstream& out, const char* path, std::uintmax_t keep);
 // The log's words for a file that open_append_file did not open: its name
 // and why.
@@ -142,9 +168,10 @@ std::string unappended_file_text(const char* path, AppendOpen why);
 [[nodiscard]] bool open_append_file_or_warn(std::ofstream& out, const char* path,
                                             const char* place);
 
-// Creates the folder `path` for the run's files, or uses the folder already
-// there; a link under the name is replaced by the folder, never followed. 1
-// when a folder (not a link) stands under the name afterwards, 0 otherwise.
+// Creates the folder `path` for the run's files (as create_new_folder), or
+// uses the folder already there; a link under the name is replaced by the
+// folder, never followed. 1 when a folder (not a link) stands under the
+// name afterwards, 0 otherwise.
 [[nodiscard]] int create_own_folder(const char* path);
 
 // Creates a new, empty work file in `folder` (ending in a separator, or

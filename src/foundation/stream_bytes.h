@@ -11,6 +11,7 @@
 
 #include "foundation/cstring.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 
 // The number of bytes from the read position to the end of the stream, or -1
 // when the stream cannot tell (not seekable); the read position is kept.
@@ -65,7 +66,7 @@ inline void read_doubles(std::istream& is, double* out, long long count) {
 template <class T>
 int read_binary_file(const my_string& name, T& target, ErrorType kind, const char* place,
                      MessageCode code) {
-    std::ifstream ifs(name.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream ifs = input_stream(name.c_str(), std::ios::in | std::ios::binary);
     if (!ifs) {
         E.report(kind, place, code);
         return 0;

@@ -8,6 +8,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/public.h"
 
 const my_string Identifiers[NBID] = {
     "recessiveallele",    "datatype",      "distmat",
@@ -131,6 +132,24 @@ int skip_comments(std::istream& is) {
     return 0;
 }
 
+namespace {
+
+// Reads a quoted text after its opening `quote` up to the closing one, as
+// read_to_delim reads it. A text that holds the byte kWordEndByte ends
+// there, and the rest of it up to the closing quote is passed over: the
+// name is cut at the byte, as every reader of names cuts it, and the next
+// word is read after the closing quote. False when the input ends first.
+bool read_quoted(std::istream& is, char quote, my_string& text) {
+    int end = text.read_to_delim(is, quote);
+    while (end == kWordEndByte) {
+        my_string rest;
+        end = rest.read_to_delim(is, quote);
+    }
+    return !is.fail();
+}
+
+} // namespace
+
 int get_qstring(std::istream& is, my_string& s) {
     int c = is.get();
     for (;;) {
@@ -146,16 +165,14 @@ int get_qstring(std::istream& is, my_string& s) {
     }
     if (c == '"') {
         my_string text;
-        text.read_to_delim(is, '"');
-        if (is.fail()) {
+        if (!read_quoted(is, '"', text)) {
             return 0;
         }
         s = text;
         return 1;
     }
     if (c == '\'') {
-        s.read_to_delim(is, '\'');
-        if (is.fail()) {
+        if (!read_quoted(is, '\'', s)) {
             return 0;
         }
         if (s.length() <= 1) {
@@ -468,7 +485,7 @@ int get_next_subsection(std::istream& is, my_string& name) {
 
 int get_vxl_profile_int(my_string file, my_string section, my_string subsection, my_string key,
                         int default_value) {
-    std::ifstream ifs(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_int()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;
@@ -483,7 +500,7 @@ int get_vxl_profile_int(my_string file, my_string section, my_string subsection,
 
 int get_vxl_profile_my_string(my_string& result, my_string file, my_string section,
                               my_string subsection, my_string key, my_string default_value) {
-    std::ifstream ifs(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_my_string()",
                  MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
@@ -508,7 +525,7 @@ int get_vxl_profile_my_string(my_string& result, my_string file, my_string secti
 
 int get_vxl_profile_char(char& result, my_string file, my_string section, my_string subsection,
                          my_string key, char default_value) {
-    std::ifstream ifs(file.c_str());
+    std::ifstream ifs = input_stream(file.c_str());
     if (!ifs) {
         E.report(ERROR, "get_vxl_profile_char()", MessageCode::UNABLE_TO_OPEN_VARNEX_INPUT_FILE);
         return -1;

@@ -23,7 +23,9 @@ extern const my_string SubSections[NBSS];
 // and leaves it unread; 1 when it may start a value ('[', '}', quote,
 // alphanumeric) or at the end, else reports it (code 100) and returns 0.
 [[nodiscard]] int skip_comments(std::istream& is);
-// Reads a double-quoted string, a single-quoted character or a bare word.
+// Reads a double-quoted string, a single-quoted character or a bare word; a
+// quoted text that holds the byte kWordEndByte is cut there (the rest up to
+// its closing quote is passed over).
 [[nodiscard]] int get_qstring(std::istream& is, my_string& s);
 // Reads one character written between quotes on the current line.
 [[nodiscard]] int get_qchar(std::istream& is, char& c);

@@ -7,9 +7,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -44,10 +48,13 @@ std::string name_of(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-// Waits for an exclusive flock on the descriptor; false when the system
-// refuses it.
+// How the locks are taken: flock, or a test's stand-in.
+LockCall lock_call = ::flock;
+
+// Waits for an exclusive lock on the descriptor; false, with errno saying
+// why, when the system refuses it.
 bool lock_exclusively(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
+    while (lock_call(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             return false;
         }
@@ -55,17 +62,34 @@ bool lock_exclusively(int fd) {
     return true;
 }
 
+// Says on standard output, once for each folder, that its register is
+// rewritten without the folder's lock and why.
+void say_register_unlocked(const fs::path& folder, int error) {
+    static std::set<std::string> said;
+    if (!said.insert(folder.string()).second) {
+        return;
+    }
+    std::cout << "The folder '" << folder.string()
+              << "' cannot be locked while its register of work files is rewritten ("
+              << std::strerror(error)
+              << "): the register is rewritten without the lock, so a run of this program or "
+                 "of the grouping driver that rewrites it at the same moment may lose an "
+                 "entry, and the file of a lost entry is then taken for a file that no run "
+                 "wrote"
+              << std::endl;
+}
+
 // The lock of a folder's register while one read-edit-rewrite of it runs:
 // an exclusive flock on the folder itself, released when the object goes.
 // The grouping driver takes the same lock on the same folder. A folder that
-// cannot be opened (no read right) is not locked: its register is then
-// handled as before there was a lock.
+// cannot be opened (no read right) or locked is not locked: its register is
+// then rewritten without the lock, and standard output says so.
 class RegisterLock {
   public:
     explicit RegisterLock(const fs::path& folder)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) {
-            (void)lock_exclusively(fd_);
+        if (fd_ < 0 || !lock_exclusively(fd_)) {
+            say_register_unlocked(folder, errno);
         }
     }
     RegisterLock(const RegisterLock&) = delete;
@@ -87,7 +111,7 @@ bool fingerprint(const std::string& path, std::string& size, std::string& sum) {
     if (!fs::is_regular_file(fs::symlink_status(path, ec)) || ec) {
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = input_stream(path, std::ios::binary);
     if (!in.is_open()) {
         return false;
     }
@@ -124,7 +148,7 @@ bool read_register(const fs::path& folder, std::vector<Entry>& entries) {
     if (!fs::is_regular_file(st)) {
         return false;
     }
-    std::ifstream in(path);
+    std::ifstream in = input_stream(path.c_str());
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         return false;
@@ -252,9 +276,14 @@ RunLock::~RunLock() {
 RunLock::Opened RunLock::open(const std::string& folder) {
     const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / kRunLockFile;
     // Never through a link; a pipe opens without waiting for a writer, and
-    // is then refused as no regular file.
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // is then refused as no regular file. Opened for writing where the
+    // file's rights allow it (a lock kept as a record lock needs it), else
+    // for reading.
+    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | kFlags, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        fd = ::open(path.c_str(), O_RDONLY | kFlags, 0644);
+    }
     if (fd < 0) {
         // Something that is no regular file under the name (a link, a
         // folder, a socket) is in the way; otherwise the folder refuses.
@@ -274,18 +303,41 @@ RunLock::Opened RunLock::open(const std::string& folder) {
     return Opened::ready;
 }
 
-bool RunLock::try_hold() {
+RunLock::Tried RunLock::try_hold() {
     if (fd_ < 0) {
-        return false;
+        error_ = EBADF;
+        return Tried::failed;
     }
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (lock_call(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return Tried::busy;
+        }
         if (errno != EINTR) {
-            return false;
+            error_ = errno;
+            return Tried::failed;
         }
     }
-    return true;
+    error_ = 0;
+    return Tried::held;
 }
 
 bool RunLock::hold() {
-    return fd_ >= 0 && lock_exclusively(fd_);
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    if (!lock_exclusively(fd_)) {
+        error_ = errno;
+        return false;
+    }
+    error_ = 0;
+    return true;
+}
+
+LockCallForTests::LockCallForTests(LockCall call) : before_(lock_call) {
+    lock_call = call;
+}
+
+LockCallForTests::~LockCallForTests() {
+    lock_call = before_;
 }

@@ -10,9 +10,11 @@
 // Every read-edit-rewrite of a register happens while the process holds an
 // exclusive lock (flock) on the register's folder, released right after the
 // rewrite: the engine and the driver take the same lock, so two processes
-// that note files in one folder at once lose no entry. Nothing here owns
-// state between calls: the register is the file. RunLock, below, holds a
-// working folder for one run of the engine.
+// that note files in one folder at once lose no entry. Where the system
+// refuses that lock, the register is rewritten without it, and standard
+// output says so once for the folder. Nothing else here owns state between
+// calls: the register is the file. RunLock, below, holds a working folder
+// for one run of the engine.
 #pragma once
 
 #include <string>
@@ -49,6 +51,11 @@ void note_work_file(const std::string& path);
 // there any more.
 bool remove_work_file(const std::string& path);
 
+// The call through which the locks of this file are taken (RunLock and the
+// register's folder lock): flock(2), unless a test has put a stand-in in
+// its place (LockCallForTests).
+using LockCall = int (*)(int fd, int operation);
+
 // Holds a working folder for one run of the engine, from before the run
 // checks its work names there until it ends: an exclusive lock (flock) on
 // kRunLockFile in the folder, released when the object goes. A second run
@@ -63,20 +70,46 @@ class RunLock {
         not_ours,   // a link, or something that is no regular file, stands there
         unopenable, // it cannot be created or opened (the folder's rights, say)
     };
+    // What trying the lock found.
+    enum class Tried {
+        held,   // the lock is now this run's
+        busy,   // another run holds it
+        failed, // the system refused the lock (error() says why): no run may hold it
+    };
 
     RunLock() = default;
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
     ~RunLock();
 
-    // Opens (creating it, empty, when absent) the lock file of the folder.
+    // Opens (creating it, empty, when absent) the lock file of the folder:
+    // for writing where its rights allow it, else for reading (it is never
+    // written either way; a lock that the system keeps as a record lock, on
+    // a network file system, may be taken only on a file open for writing).
     [[nodiscard]] Opened open(const std::string& folder);
-    // Takes the lock when no other run holds it; false otherwise.
-    [[nodiscard]] bool try_hold();
+    // Takes the lock when no other run holds it.
+    [[nodiscard]] Tried try_hold();
     // Takes the lock, waiting until the run that holds it ends; false when
-    // the system refuses the lock.
+    // the system refuses the lock (error() says why).
     [[nodiscard]] bool hold();
+    // The system's error number (errno) of the last lock refused, or 0.
+    int error() const { return error_; }
 
   private:
-    int fd_ = -1; // owned: the open lock file
+    int fd_ = -1;   // owned: the open lock file
+    int error_ = 0; // of the last refused lock
+};
+
+// For tests only: while it lives, the locks of this file are taken through
+// `call` in place of flock(2), so that a test can have the system refuse
+// them; flock again when it goes. The engine never makes one.
+class LockCallForTests {
+  public:
+    explicit LockCallForTests(LockCall call);
+    LockCallForTests(const LockCallForTests&) = delete;
+    LockCallForTests& operator=(const LockCallForTests&) = delete;
+    ~LockCallForTests();
+
+  private:
+    LockCall before_;
 };

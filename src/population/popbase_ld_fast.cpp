@@ -80,7 +80,7 @@ template <class T> bool leading_value(const std::string& line, T& value) {
 // value keeps the one in force. The log says that the file is used and gives
 // the values it leaves.
 void read_parameter_file(FastTestParameters& parameters) {
-    std::ifstream in(kParameterFile);
+    std::ifstream in = input_stream(kParameterFile);
     if (!in) {
         return;
     }

@@ -540,7 +540,7 @@ R::Step R::read_matrix_data() {
             return Step::FAIL; // no file name: nothing can be read
         }
         external_path = p_.external_file_path(name);
-        external.open(external_path.c_str());
+        (void)open_input_file(external, external_path.c_str());
         if (!external.is_open()) {
             log << "\tWarning: External file \"" << name << "\" listed on line " << line_no_
                 << " cannot be open. Check that it exists. Aborting reading project" << std::endl;
@@ -809,7 +809,7 @@ bool locus_separator_word(const my_string& upper_value, char& separator) {
 }
 
 int Project::newOpen(const my_string& project_file) {
-    std::ifstream in(project_file.c_str());
+    std::ifstream in = input_stream(project_file.c_str());
     if (!in.is_open()) {
         E.report(WARNING, kPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE);
         return 0;

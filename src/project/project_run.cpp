@@ -2,7 +2,9 @@
 // frames, tree menu and banners, the reading, the check of the tasks, the
 // pass over pooled groups, the pass over the samples, the scan for loci
 // under selection, and the closing banners with the run's computing time.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -84,7 +86,7 @@ struct DeclaredProfile {
 
 DeclaredProfile declared_profile(const my_string& path) {
     DeclaredProfile declared;
-    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
     std::string raw;
     // A line longer than the cleaner reads ends the look (the cleaner
     // refuses the file there).
@@ -137,7 +139,7 @@ std::int64_t continuation_offset(const my_string& path, const std::vector<std::s
         return -1;
     }
     const std::uintmax_t start = size > kEndingBytes ? size - kEndingBytes : 0;
-    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(start));
     std::string tail(static_cast<std::size_t>(size - start), '\0');
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
@@ -187,19 +189,35 @@ class ResultDocument {
         return open_new_file(*stream_, path.c_str()) && attach();
     }
     // The earlier document at `path`, continued just after its closing
-    // data element (XML) or preformatted block (HTML); false, with the file
-    // untouched, when it does not end as this engine ends its documents.
-    bool open_continued(const my_string& path, bool xml) {
+    // data element (XML) or preformatted block (HTML). Empty when it is
+    // open; else, with the file untouched, the words of why it is not: it
+    // is no regular file, it does not end as this engine ends its
+    // documents, or it cannot be opened to add to it (its rights forbid
+    // writing it, as a umask that takes the owner's write right makes them).
+    std::string open_continued(const my_string& path, bool xml) {
+        constexpr const char* kNoFile = " is a link, a folder or something else that is no "
+                                        "regular file";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path.c_str(), ec))) {
+            return kNoFile;
+        }
         const std::int64_t offset = continuation_offset(path, closing_tags(xml));
         if (offset < 0) {
-            return false;
+            return " does not end as this engine ends its documents";
         }
         // Cut after its closing element and continued through the file
         // opened, never through a link put under the name meanwhile.
         stream_ = std::make_unique<std::fstream>();
-        return open_append_file(*stream_, path.c_str(), static_cast<std::uintmax_t>(offset)) ==
-                   AppendOpen::OPENED &&
-               attach();
+        const AppendOpen opened =
+            open_append_file(*stream_, path.c_str(), static_cast<std::uintmax_t>(offset));
+        const int error = errno;
+        if (opened == AppendOpen::OPENED) {
+            (void)attach();
+            return "";
+        }
+        return opened == AppendOpen::NOT_A_FILE
+                   ? std::string(kNoFile)
+                   : " cannot be opened to add to it (" + std::string(std::strerror(error)) + ")";
     }
 
   private:
@@ -299,7 +317,7 @@ int Project::run() {
     // travels as a parameter and never replaces it in the settings.
     const my_string project_path(settings::get_input_file());
     if (!is_regular_file_path(project_path.c_str()) ||
-        !std::ifstream(project_path.c_str()).is_open()) {
+        !input_stream(project_path.c_str()).is_open()) {
         E.report(ERROR, kRunPlace, MessageCode::UNABLE_TO_OPEN_PROJECT_FILE, project_path);
         return 0;
     }
@@ -334,13 +352,10 @@ int Project::run() {
         std::filesystem::exists(std::filesystem::symlink_status(result_file.c_str(), ec));
     ResultDocument document(run_settings);
     const bool continued = run_settings.append_results != 0 && existed;
-    if (continued && !document.open_continued(result_file, xmlOutput)) {
-        const bool plain = std::filesystem::is_regular_file(
-            std::filesystem::symlink_status(result_file.c_str(), ec));
+    if (const std::string why = continued ? document.open_continued(result_file, xmlOutput) : "";
+        !why.empty()) {
         E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string("the result document ") + result_file +
-                     (plain ? " does not end as this engine ends its documents"
-                            : " is a link, a folder or something else that is no regular file") +
+                 my_string("the result document ") + result_file + why.c_str() +
                      ", so this run cannot be added to it; it was left as it was");
         copies.rm_clean_files();
         return 0;

@@ -278,7 +278,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     std::ofstream list_of_sims;
     {
         const std::string param_path = project_dir + "simParamFile.txt";
-        std::ifstream param_file(param_path);
+        std::ifstream param_file = input_stream(param_path);
         SelscanSimParams params;
         const bool params_read = param_file && selscanReadSimParams(param_file, params);
         // A file whose reading failed gives no parameters, whatever it gave before.
@@ -327,7 +327,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         int read_points = 0;
         bool read_from_side_file = false;
         if (run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0) {
-            std::ifstream presimulated(run.SimFileNameForFDist2.c_str());
+            std::ifstream presimulated = input_stream(run.SimFileNameForFDist2.c_str());
             if (presimulated) {
                 SelscanNullDistribution from_file(simulations, 5000);
                 read_points = selscanReadNullDistribution(presimulated, hier, from_file);

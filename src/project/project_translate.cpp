@@ -109,7 +109,7 @@ int imp_exp::read_varnex() {
     stem.remove_extension();
     const std::filesystem::path result_dir((stem + ".res").c_str());
     std::error_code ec;
-    const bool made_result_dir = std::filesystem::create_directory(result_dir, ec) && !ec;
+    const bool made_result_dir = create_new_folder(result_dir.c_str());
 
     // The input's own locus separator is the one turned into blanks.
     cleaner copies;

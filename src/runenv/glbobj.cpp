@@ -433,7 +433,7 @@ void read_global_flags(const char* dir) {
         return;
     }
     const std::string path = std::string(prefix) + "glbstreams.txt";
-    std::ifstream in(path);
+    std::ifstream in = input_stream(path);
     if (!in) {
         return;
     }

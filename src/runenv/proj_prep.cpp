@@ -153,7 +153,7 @@ bool cleaner::make_copies_dir(const char* place) {
         std::error_code ec;
         // True only when this call made the folder: a folder, file or link
         // already under the name is never used.
-        if (std::filesystem::create_directory(folder.c_str(), ec) && !ec) {
+        if (create_new_folder(folder.c_str())) {
             copies_dir_ = folder + "/";
             copies_dir_created_ = true;
             return true;
@@ -173,7 +173,7 @@ int cleaner::clean_proj_file(const int& index) {
     if (report_if_not_regular(kPlace, source)) {
         return 0;
     }
-    std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream in = input_stream(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         return 0;
     }
@@ -213,7 +213,7 @@ int cleaner::clean_haplo_file(const int& index) {
     if (report_if_not_regular(kPlace, source)) {
         return 0; // without a copy, the reader of the section cannot read it
     }
-    std::ifstream in(source.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream in = input_stream(source.c_str(), std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         return 0; // the reader of the section reports the missing file
     }

@@ -481,7 +481,7 @@ std::vector<std::string> read_settings_lines(const char* file, bool* read_failed
     if (file == nullptr || !is_regular_file_path(file)) {
         return lines;
     }
-    std::ifstream in(file);
+    std::ifstream in = input_stream(file);
     std::string line;
     while (read_bounded_line(in, line, MAX_SOURCE_LINE) == BoundedLine::LINE) {
         if (!line.empty() && line.back() == '\r') {

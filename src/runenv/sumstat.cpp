@@ -156,7 +156,7 @@ void TSumStat::resetComputationFlags() {
 void TSumStat::readDefSSFile(const my_string& name) {
     defFileName = name;
     resetComputationFlags();
-    std::ifstream in(name.c_str());
+    std::ifstream in = input_stream(name.c_str());
     my_string line;
     while (in) {
         line.read_line(in);

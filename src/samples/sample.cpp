@@ -111,6 +111,9 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                 E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLENAME);
                 continue;
             }
+            // Cut at the byte that ends a word, as the readers of the groups
+            // and of the keyword form read the name.
+            (void)cut_at_first(value, static_cast<char>(kWordEndByte));
             st.sample_name = value;
             ++st.names_read;
             st.name_given = true;
@@ -170,7 +173,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                     E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
                     return 0;
                 }
-                external.open(external_file_path(file_name).c_str());
+                (void)open_input_file(external, external_file_path(file_name).c_str());
                 if (!external.is_open()) {
                     log << "\tWarning: External file \"" << file_name << "\" listed on line "
                         << line_no << " cannot be open. Check that it exists...\n"

@@ -267,6 +267,8 @@ int Samples::explore(std::istream& in, ProfileSettings& profile) {
             const size_t close = text.find('"', open + 1);
             sample_name =
                 text.substr(open + 1, close == std::string::npos ? close : close - open - 1);
+            // Cut at the byte that ends a word, as a run reads the name.
+            sample_name = sample_name.substr(0, sample_name.find(static_cast<char>(kWordEndByte)));
         }
         out << sample_name << std::endl;
         ++found;

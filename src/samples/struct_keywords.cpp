@@ -99,7 +99,7 @@ int Structure::read_id_content(std::istream& in, Samples& samples, my_string id)
             value = "";
             (void)get_qstring(in, value);
             strip_quotes(value);
-            std::ifstream external(keyword_form_file_path(value).c_str());
+            std::ifstream external = input_stream(keyword_form_file_path(value).c_str());
             if (!external.is_open()) {
                 E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_STRUCTURE_FILE,
                          value);

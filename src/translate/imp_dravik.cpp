@@ -37,7 +37,7 @@ std::string open_here_or_under(std::ifstream& in, const std::string& name,
     const std::string other = directory + name;
     for (const std::string& tried : {name, other}) {
         if (is_regular_file_path(tried.c_str())) {
-            in.open(tried);
+            (void)open_input_file(in, tried.c_str());
             if (in.is_open()) {
                 return tried;
             }

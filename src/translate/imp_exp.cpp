@@ -38,7 +38,7 @@ const char* format_label(int code) {
 } // namespace
 
 bool imp_exp::copy_lines(const char* path, std::ostream& os) {
-    std::ifstream in(path);
+    std::ifstream in = input_stream(path);
     if (!in.is_open()) {
         return false;
     }
@@ -136,7 +136,7 @@ bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines,
         why = std::string("The file \"") + path + "\" is not a regular file: it is not read";
         return false;
     }
-    std::ifstream in(path);
+    std::ifstream in = input_stream(path);
     if (!in.is_open()) {
         return false;
     }

@@ -8,14 +8,20 @@
 
 #include <sys/stat.h>
 
+#include <sys/file.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/varncore35.h"
 #include "foundation/work_files.h"
+#include "runenv/engine_build.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 
@@ -110,7 +116,7 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
     // The folder is held as a first run holds it.
     auto first = std::make_unique<RunLock>();
     ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
-    ASSERT_TRUE(first->try_hold());
+    ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
     const std::string command = "cd '" + dir.path().string() + "' && '" +
                                 program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
     FILE* second = ::popen(command.c_str(), "r");
@@ -190,5 +196,78 @@ TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
         if (std::string(c.name) == WORK_FILE_REGISTER) {
             EXPECT_EQ(read_file(dir.file(kRunLockFile)), "");
         }
+    }
+}
+
+namespace {
+
+// The lock calls of a file system that takes no lock: every lock refused.
+int no_locks(int /*fd*/, int /*operation*/) {
+    errno = ENOLCK;
+    return -1;
+}
+// Another run holds the folder; the wait for it is refused.
+int busy_then_no_locks(int fd, int operation) {
+    return (operation & LOCK_NB) != 0 ? ::flock(fd, operation) : no_locks(fd, operation);
+}
+
+} // namespace
+
+// A lock that the system refuses is not taken for a lock held by another
+// run: the run says why, and goes on without holding the folder, unless
+// another run is known to hold it. (The run is started in this test
+// program, where the lock call can be replaced; its project is absent, so
+// it stops right after its run list is written.)
+TEST(FolderLock, ALockThatTheSystemRefusesIsSaidWithWhatTheRunDoes) {
+    const std::string refused = "The lock file '" + std::string(kRunLockFile) +
+                                "' in the working folder cannot be locked (" +
+                                std::strerror(ENOLCK) + ")";
+    struct Case {
+        const char* what;
+        LockCall call;
+        bool held_by_another;
+        std::vector<std::string> said; // in this order
+        bool goes_on;                  // the run list is written, the project looked for
+    };
+    const Case cases[] = {
+        {"no lock service",
+         no_locks,
+         false,
+         {refused + ": this run goes on without holding the folder, so one run at a time in "
+                    "this folder is not ensured"},
+         true},
+        {"held by another run, the wait refused",
+         busy_then_no_locks,
+         true,
+         {kWaits, refused + ", aborting varncore"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const InFolder here(dir);
+        RunLock first;
+        if (c.held_by_another) {
+            ASSERT_EQ(first.open(dir.path().string()), RunLock::Opened::ready);
+            ASSERT_EQ(first.try_hold(), RunLock::Tried::held);
+        }
+        const LockCallForTests stand_in(c.call);
+        char program_name[] = "varncore35_final";
+        char project[] = "absent.vxp";
+        char silent[] = "run_silent";
+        char* argv[] = {program_name, project, silent, nullptr};
+        testing::internal::CaptureStdout();
+        const int status =
+            varncore_main(3, argv, EngineBuild{"compfinished_final", false, "varncore35_final"});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, EXIT_NOTHING_RUN) << out;
+        std::size_t at = 0;
+        for (const std::string& line : c.said) {
+            at = out.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "not said: " << line << "\n" << out;
+        }
+        EXPECT_EQ(contains(out, "Project file 'absent.vxp' does not exist"), c.goes_on) << out;
+        EXPECT_EQ(fs::exists(dir.file("vxl_run.txt")), c.goes_on);
+        EXPECT_EQ(read_file(dir.file(kRunLockFile)), "");
     }
 }

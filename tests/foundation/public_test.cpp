@@ -1,5 +1,6 @@
 #include "foundation/public.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -452,6 +454,145 @@ TEST(Public, OwnFolderReplacesALinkToAFolder) {
     write_file(tmp.file("plain"), "p");
     EXPECT_EQ(create_own_folder(tmp.file("plain").c_str()), 0);
     EXPECT_EQ(read_file(tmp.file("plain")), "p");
+}
+
+namespace {
+
+// The descriptors the process holds, from its own list of them (without the
+// one that reads the list, closed by then); empty when the system keeps no
+// such list.
+std::set<int> open_descriptors() {
+    std::set<int> listed;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        listed.insert(std::stoi(entry.path().filename().string()));
+    }
+    std::set<int> fds;
+    for (const int fd : listed) {
+        if (::fcntl(fd, F_GETFD) >= 0) {
+            fds.insert(fd);
+        }
+    }
+    return fds;
+}
+
+// The one descriptor opened since `before` must be closed on exec.
+void expect_new_descriptors_close_on_exec(const std::set<int>& before, const char* what) {
+    int opened = 0;
+    for (const int fd : open_descriptors()) {
+        if (before.count(fd) == 0) {
+            ++opened;
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << what << ": descriptor " << fd;
+        }
+    }
+    EXPECT_EQ(opened, 1) << what;
+}
+
+} // namespace
+
+// Every way the engine opens a file holds one descriptor, which a program
+// started from the engine would never inherit.
+TEST(Public, EveryFileOpenedIsClosedOnExec) {
+    TempDir tmp;
+    const std::set<int> before = open_descriptors();
+    if (before.empty()) {
+        GTEST_SKIP() << "the system lists no descriptors of the process (/proc/self/fd)";
+    }
+    write_file(tmp.file("input.txt"), "read\n");
+    write_file(tmp.file("document.htm"), "<PRE>run 1</PRE>\n");
+    {
+        std::ofstream out;
+        ASSERT_TRUE(open_new_file(out, tmp.file("new.txt").c_str()));
+        expect_new_descriptors_close_on_exec(before, "open_new_file, ofstream");
+    }
+    {
+        std::fstream out;
+        ASSERT_TRUE(open_new_file(out, tmp.file("new.htm").c_str()));
+        expect_new_descriptors_close_on_exec(before, "open_new_file, fstream");
+    }
+    {
+        std::ofstream out;
+        ASSERT_EQ(open_append_file(out, tmp.file("added.sum").c_str()), AppendOpen::OPENED);
+        expect_new_descriptors_close_on_exec(before, "open_append_file, ofstream");
+    }
+    {
+        std::fstream out;
+        ASSERT_EQ(open_append_file(out, tmp.file("document.htm").c_str(), 16), AppendOpen::OPENED);
+        expect_new_descriptors_close_on_exec(before, "open_append_file, fstream");
+    }
+    {
+        ReplacingFile file(tmp.file("replaced.txt").c_str());
+        ASSERT_TRUE(file.is_open());
+        expect_new_descriptors_close_on_exec(before, "ReplacingFile");
+    }
+    {
+        std::ifstream in = input_stream(tmp.file("input.txt"));
+        ASSERT_TRUE(in.is_open());
+        expect_new_descriptors_close_on_exec(before, "input_stream");
+        std::string line;
+        EXPECT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line, "read");
+    }
+    EXPECT_EQ(open_descriptors(), before) << "a descriptor was not closed with its stream";
+}
+
+// The result document is written and read back through the one descriptor
+// that created it (or opened it to continue it).
+TEST(Public, TheResultDocumentIsReadBackThroughItsOwnDescriptor) {
+    TempDir tmp;
+    const auto read_back = [](std::fstream& doc) {
+        doc.flush();
+        doc.seekg(0);
+        std::ostringstream text;
+        text << doc.rdbuf();
+        return text.str();
+    };
+    std::fstream doc;
+    ASSERT_TRUE(open_new_file(doc, tmp.file("proj.htm").c_str()));
+    doc << "<PRE>run 1</PRE>\n</body>";
+    EXPECT_EQ(read_back(doc), "<PRE>run 1</PRE>\n</body>");
+    doc.close();
+    EXPECT_FALSE(doc.is_open());
+
+    std::fstream continued;
+    ASSERT_EQ(open_append_file(continued, tmp.file("proj.htm").c_str(), 16), AppendOpen::OPENED);
+    continued << "\nrun 2</PRE>";
+    EXPECT_EQ(read_back(continued), "<PRE>run 1</PRE>\nrun 2</PRE>");
+    continued.close();
+    EXPECT_EQ(read_file(tmp.file("proj.htm")), "<PRE>run 1</PRE>\nrun 2</PRE>");
+}
+
+// The folders a run makes to write into keep their owner's rights under a
+// umask that takes them; a folder already there keeps its own.
+TEST(Public, AFolderMadeForTheRunLetsItsOwnerWriteUnderAnyUmask) {
+    TempDir tmp;
+    fs::create_directory(tmp.file("users"));
+    fs::permissions(tmp.file("users"), fs::perms::owner_read | fs::perms::owner_exec);
+    const auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    for (const mode_t umask : {mode_t{0222}, mode_t{0277}, mode_t{0777}, mode_t{0022}}) {
+        SCOPED_TRACE("umask " + std::to_string(umask));
+        const std::string dir = tmp.file("made_" + std::to_string(umask));
+        const mode_t before = ::umask(umask);
+        const int made = MY_CreateDirectory((dir + "_res").c_str());
+        const bool made_new = create_new_folder((dir + "_new").c_str());
+        const bool made_again = create_new_folder((dir + "_new").c_str());
+        const int own = create_own_folder((dir + "_own").c_str());
+        const int existing = MY_CreateDirectory(tmp.file("users").c_str());
+        ::umask(before);
+        EXPECT_EQ(made, 1);
+        EXPECT_TRUE(made_new);
+        EXPECT_FALSE(made_again) << "a folder already there is not made";
+        EXPECT_EQ(own, 1);
+        EXPECT_EQ(existing, 1);
+        EXPECT_EQ(mode_of(dir + "_res"), (0755 & ~umask) | 0700);
+        EXPECT_EQ(mode_of(dir + "_new"), (0777 & ~umask) | 0700);
+        EXPECT_EQ(mode_of(dir + "_own"), (0777 & ~umask) | 0700);
+        EXPECT_EQ(mode_of(tmp.file("users")), 0500u);
+    }
 }
 
 TEST(Public, WorkFilePassesByEveryNameThatIsTaken) {

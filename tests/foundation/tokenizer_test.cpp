@@ -116,6 +116,15 @@ TEST(Tokenizer, GetQstring) {
         {"a\tb c\n", 1, "a", "b c\n"}, // a tab ends a word as a blank does
         {"=x", 0, "unchanged", "=x"},
         {"\"never closed", 0, "unchanged", ""},
+        // A quoted name holding the byte 0xFF is cut there; the next word
+        // is read after its closing quote.
+        {"\"North\xFF"
+         "ern\" \"Bay\"",
+         1, "North", " \"Bay\""},
+        {"\"South\xFF\" \"Bay\"", 1, "South", " \"Bay\""},
+        {"\"\xFFx\xFFy\"}", 1, "", "}"},
+        {"'\xFF'\n", 1, "", "\n"},
+        {"\"cut\xFF never closed", 0, "unchanged", ""},
     };
     CapturedLog log;
     for (const Case& c : cases) {

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,14 +185,14 @@ TEST(WorkFiles, ARunLockIsHeldByOneRunAtATime) {
     TempDir dir;
     auto first = std::make_unique<RunLock>();
     ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
-    ASSERT_TRUE(first->try_hold());
+    ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
     // Another open of the lock file (another run) finds it held, until the
     // first run's lock goes.
     RunLock second;
     ASSERT_EQ(second.open(dir.path().string()), RunLock::Opened::ready);
-    EXPECT_FALSE(second.try_hold());
+    EXPECT_EQ(second.try_hold(), RunLock::Tried::busy);
     first.reset();
-    EXPECT_TRUE(second.try_hold());
+    EXPECT_EQ(second.try_hold(), RunLock::Tried::held);
     EXPECT_EQ(read_file(dir.file(kRunLockFile)), ""); // never written
 }
 
@@ -207,9 +211,106 @@ TEST(WorkFiles, ARunLockIsNeverTakenThroughALinkOrOnWhatIsNoFile) {
         makers[k](lock, dir);
         RunLock run;
         EXPECT_EQ(run.open(dir.path().string()), RunLock::Opened::not_ours);
-        EXPECT_FALSE(run.try_hold());
+        EXPECT_EQ(run.try_hold(), RunLock::Tried::failed);
         EXPECT_FALSE(fs::exists(dir.file("absent.txt")));
         fs::remove(lock);
     }
     EXPECT_EQ(read_file(dir.file("target.txt")), "the user's file\n");
+}
+
+namespace {
+
+// Stand-ins for flock(2), as the system behaves where it refuses locks.
+// Where flock is carried out with record locks (network file systems), an
+// exclusive lock needs a file open for writing.
+int lock_as_record_lock(int fd, int operation) {
+    const int access = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (access != O_WRONLY && access != O_RDWR) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+// A file system without a lock service.
+int no_locks(int /*fd*/, int /*operation*/) {
+    errno = ENOLCK;
+    return -1;
+}
+// A lock that a signal interrupts once, then is taken.
+int interrupted_once(int fd, int operation) {
+    static bool interrupted = false;
+    interrupted = !interrupted;
+    if (interrupted) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+// Another run holds the lock; the wait for it is refused.
+int busy_then_no_locks(int fd, int operation) {
+    return (operation & LOCK_NB) != 0 ? ::flock(fd, operation) : no_locks(fd, operation);
+}
+
+} // namespace
+
+// A lock that the system refuses is told from a lock that another run holds,
+// and says why.
+TEST(WorkFiles, ARunLockRefusedIsNoLockHeldByAnotherRun) {
+    struct Case {
+        const char* what;
+        LockCall call;
+        bool held_by_another; // a first run holds the folder
+        RunLock::Tried tried;
+        int error;         // of try_hold
+        bool waited_for;   // hold() is tried after it (it would wait for ever on a held lock)
+        int error_waiting; // of hold(), which fails
+    };
+    const Case cases[] = {
+        {"flock kept as a record lock", lock_as_record_lock, false, RunLock::Tried::held, 0, false,
+         0},
+        {"held by another run, record lock", lock_as_record_lock, true, RunLock::Tried::busy, 0,
+         false, 0},
+        {"no lock service", no_locks, false, RunLock::Tried::failed, ENOLCK, true, ENOLCK},
+        {"interrupted once", interrupted_once, false, RunLock::Tried::held, 0, false, 0},
+        {"held, the wait refused", busy_then_no_locks, true, RunLock::Tried::busy, 0, true, ENOLCK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        RunLock first;
+        if (c.held_by_another) {
+            ASSERT_EQ(first.open(dir.path().string()), RunLock::Opened::ready);
+            ASSERT_EQ(first.try_hold(), RunLock::Tried::held);
+        }
+        const LockCallForTests stand_in(c.call);
+        RunLock run;
+        ASSERT_EQ(run.open(dir.path().string()), RunLock::Opened::ready);
+        EXPECT_EQ(run.try_hold(), c.tried);
+        EXPECT_EQ(run.error(), c.error);
+        if (c.waited_for) {
+            EXPECT_FALSE(run.hold());
+            EXPECT_EQ(run.error(), c.error_waiting);
+        }
+    }
+}
+
+// A register whose folder cannot be locked is still rewritten, and standard
+// output says why once for the folder.
+TEST(WorkFiles, ARegisterIsRewrittenWhereItsFolderCannotBeLocked) {
+    TempDir dir;
+    const LockCallForTests stand_in(no_locks);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(replace_work_file(dir.file("varnex.ini"), "ini\n"), 1);
+    ASSERT_EQ(replace_work_file(dir.file("vxl_run.txt"), "list\n"), 1);
+    EXPECT_TRUE(remove_work_file(dir.file("varnex.ini")));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(work_file_is_free(dir.file("vxl_run.txt")));
+    EXPECT_NE(read_file(dir.file(WORK_FILE_REGISTER)).find("\tvxl_run.txt"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file(WORK_FILE_REGISTER)).find("varnex.ini"), std::string::npos);
+    const std::string line = "The folder '" + dir.path().string() +
+                             "' cannot be locked while its register of work files is rewritten (" +
+                             std::strerror(ENOLCK) +
+                             "): the register is rewritten without the lock";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
 }

@@ -2,7 +2,8 @@
 // starts them, and whole runs of a project: the one way the tests start an
 // engine program. A program runs in a given folder with the given arguments;
 // its exit status and what it wrote on standard output and standard error
-// come back. A whole run (`GoldenRun`, one row of the table in
+// come back; it may also run as a user who is not the superuser, with a umask
+// of its own (`Unprivileged`). A whole run (`GoldenRun`, one row of the table in
 // tests/driver/golden_runs_test.cpp) copies a project, its settings and
 // further files into a fresh folder, starts the engine there from its command
 // line or from a run list, and reads back the log and the result document
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +62,92 @@ inline RunResult run_at(const std::filesystem::path& folder, const std::string& 
 // Runs an engine program of the build in `dir` with the given arguments.
 inline RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
     return run_at(dir.path(), program(prog), args);
+}
+
+// ---- Runs as a user who is not the superuser ----
+
+// A user who is not the superuser, and the umask a run of theirs starts
+// with: what a run can write then depends on the rights of each file and
+// folder, which bind such a user (and not the superuser).
+struct Unprivileged {
+    mode_t umask;
+    uid_t uid = 65534; // nobody
+    gid_t gid = 65534;
+};
+
+// Empty when a program can run as `as`: the test runs as the superuser
+// (which alone may become another user) and every folder from the root down
+// to `program_path` and to `folder` may be searched by others, and the
+// program read and run by them. Else what is missing, for the test's skip
+// message.
+inline std::string why_no_run_as(const Unprivileged& /*as*/, const std::string& program_path,
+                                 const std::filesystem::path& folder) {
+    if (::geteuid() != 0) {
+        return "the test runs as a user who is not the superuser, and so cannot run a "
+               "program as another user";
+    }
+    const auto others_may = [](const std::filesystem::path& path, mode_t rights) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && (st.st_mode & rights) == rights;
+    };
+    const std::filesystem::path exe = std::filesystem::absolute(program_path);
+    if (!others_may(exe, S_IROTH | S_IXOTH)) {
+        return exe.string() + " may not be read and run by other users";
+    }
+    for (const std::filesystem::path& start : {exe.parent_path(), folder.parent_path()}) {
+        for (std::filesystem::path p = std::filesystem::absolute(start);; p = p.parent_path()) {
+            if (!others_may(p, S_IXOTH)) {
+                return p.string() + " may not be searched by other users";
+            }
+            if (p == p.root_path()) {
+                break;
+            }
+        }
+    }
+    return "";
+}
+
+// Runs the executable at `path` in `folder` with the given arguments (as
+// run_at does) as the user `as`, with its umask: the child process drops
+// the superuser's rights before it starts the program. `folder` must let
+// that user work in it (chown it to them). Call why_no_run_as first.
+inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
+                        const std::string& args, const Unprivileged& as) {
+    const TempDir streams;
+    const std::string out_file = streams.file("stdout");
+    const std::string err_file = streams.file("stderr");
+    // Everything the child needs is made before it starts: it only calls
+    // the system between fork and exec.
+    const std::string command = "cd '" + folder.string() + "' && exec '" + path + "' " + args;
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RunResult r{-1, "", ""};
+    const pid_t child = out >= 0 && err >= 0 ? ::fork() : -1;
+    if (child == 0) {
+        constexpr int kCannotStart = 125;
+        if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+            ::_exit(kCannotStart);
+        }
+        ::umask(as.umask);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0) {
+            ::_exit(kCannotStart);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(kCannotStart);
+    }
+    if (out >= 0) {
+        ::close(out);
+    }
+    if (err >= 0) {
+        ::close(err);
+    }
+    int raw = 0;
+    if (child > 0 && ::waitpid(child, &raw, 0) == child) {
+        r.status = exit_status(raw);
+    }
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
+    return r;
 }
 
 // Runs an engine program of the build in `dir` where it may write no byte
