@@ -97,9 +97,12 @@ constexpr Range kSpatialFits{0, 4};
 // The level under which a Hardy-Weinberg test counts as significant, an
 // integer that no analysis reads.
 constexpr Range kHardyWeinbergSignificance{0, 100};
-// Steps of the Markov chains of the Hardy-Weinberg test and of the exact test
-// of differentiation (0: the test makes the least it can and says so).
+// Steps of the Markov chain of the Hardy-Weinberg test (0: the test makes one
+// step and the log says so).
 constexpr Range kChainSteps{0, 100000000};
+// Steps of the Markov chain of the exact test of differentiation: fewer than
+// 20000 make 20000, and a chain of none would leave every P-value at -1.
+constexpr Range kDifferentiationSteps{1, 100000000};
 // Steps of the chain of the linkage-disequilibrium test with known phase, or
 // permutations of its likelihood-ratio test, each of which runs the EM, with
 // unknown phase.
@@ -277,7 +280,7 @@ const KeyEntry kKeys[] = {
     // gives (the grouping driver writes 0 or 1000 into both).
     integer_key("TestSignificanceAMOVA", &S::TestSignificanceAMOVA, 0, kPermutations),
     integer_key("NumPermutationsAMOVA", &S::NumPermutationsAMOVA, 1000, kPermutations),
-    integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000, kChainSteps),
+    integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000, kDifferentiationSteps),
     integer_key("NumDememoPopDiff", &S::NumDememoPopDiff, 10000, kDememorisationSteps),
     real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0, kFraction),
     integer_key("PrintHistoPopDiff", &S::PrintHistoPopDiff, 1, kSwitch),

@@ -280,9 +280,9 @@ struct RangeCase {
     std::string warning;
 };
 
-// Every file also gives NumberOfDemesForFDist2, whose absence is refused; a
-// file that gives it first keeps its own line.
-const std::string kDemesLine = "NumberOfDemesForFDist2=100\n";
+// Every file also gives the two keys whose absence is refused; a file that
+// gives one of them first keeps its own line.
+const std::string kDemesLine = "NumberOfDemesForFDist2=100\nNumPermutPopDiff=100000\n";
 
 void expect_range_cases(const std::vector<RangeCase>& cases, const fs::path& dir) {
     for (const RangeCase& c : cases) {
@@ -456,13 +456,17 @@ TEST_F(SettingsFile, AnAbsentKeyWhoseZeroIsOutOfRangeIsRefused) {
     settings s;
     s.GibbsNumSamples = 30;
     EXPECT_EQ(s.read_settings(file), 1);
+    EXPECT_EQ(s.NumPermutPopDiff, 100000);
     EXPECT_EQ(s.NumberOfDemesForFDist2, 100);
     EXPECT_EQ(s.GibbsNumSamples, 30);
+    const std::string in = " is absent from \"" + std::string(file.c_str()) +
+                           "\" and reads as 0, which is not a whole number from ";
     EXPECT_EQ(compare_reports(log, {{"WARNING", "settings::read_settings()", 55,
-                                     "NumberOfDemesForFDist2 is absent from \"" +
-                                         std::string(file.c_str()) +
-                                         "\" and reads as 0, which is not a whole number from 2 "
-                                         "to 1000: the default 100 is used"}}),
+                                     "NumPermutPopDiff" + in +
+                                         "1 to 100000000: the default 100000 is used"},
+                                    {"WARNING", "settings::read_settings()", 55,
+                                     "NumberOfDemesForFDist2" + in +
+                                         "2 to 1000: the default 100 is used"}}),
               "");
 }
 
