@@ -171,14 +171,14 @@ constexpr Range kLength{0.0, std::numeric_limits<double>::max()};
 
 KeyEntry integer_key(const char* key, int settings::*m, double def, Range range,
                      bool always = kAlways) {
-    return {key,    Kind::Integer, m,    nullptr,          nullptr, nullptr,
-            always, true,          def,  Fallback::Default, range,  nullptr};
+    return {key,    Kind::Integer, m,   nullptr,           nullptr, nullptr,
+            always, true,          def, Fallback::Default, range,   nullptr};
 }
 
 KeyEntry real_key(const char* key, double settings::*m, double def, Range range,
                   bool always = kAlways) {
-    return {key,    Kind::Real, nullptr, m,                 nullptr, nullptr,
-            always, true,       def,     Fallback::Default, range,   nullptr};
+    return {key,  Kind::Real, nullptr,           m,     nullptr, nullptr, always,
+            true, def,        Fallback::Default, range, nullptr};
 }
 
 // A switch of one byte; without a reset default, a refused value reads as an
@@ -189,7 +189,7 @@ KeyEntry flag_key(const char* key, char settings::*m, bool reset_assigns) {
 }
 
 KeyEntry text_key(const char* key, my_string settings::*m) {
-    return {key,     Kind::Text, nullptr, nullptr,           nullptr, m,
+    return {key,     Kind::Text, nullptr, nullptr,           nullptr,   m,
             kAlways, true,       0.0,     Fallback::Default, kAnyWhole, nullptr};
 }
 
@@ -232,8 +232,7 @@ const KeyEntry kKeys[] = {
     integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0, kDisequilibriumTable),
     integer_key("InitialCondEMLD", &S::InitialCondEMLD, 2, kRepeatedEmStarts),
     integer_key("ComputeDvalues", &S::ComputeDvalues, 0, kSwitch),
-    integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0,
-                kSwitch),
+    integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0, kSwitch),
     flag_key("ComputeAllAlleleFreqs", &S::ComputeAllAlleleFreqs, false),
     integer_key("DistanceMethod", &S::DistanceMethod, 0, kDistanceMethod),
     real_key("GammaAValue", &S::GammaAValue, 0.0, kGammaShape),

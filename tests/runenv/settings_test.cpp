@@ -265,8 +265,7 @@ TEST_F(SettingsFile, OnlyRegularFilesAreReadAndLinesThatNeverEndStopTheReading) 
 namespace {
 
 // A member of the settings as a number, whatever its type.
-template <auto Member>
-double member(const settings& s) {
+template <auto Member> double member(const settings& s) {
     return static_cast<double>(s.*Member);
 }
 
@@ -379,8 +378,8 @@ TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
          "default 0 is used"},
         // EMEstimHaplFreqs writes the member of ComputeAllHaplotypesEM: refused,
         // it leaves that key's value.
-        {"ComputeAllHaplotypesEM=1\nEMEstimHaplFreqs=2",
-         &member<&settings::ComputeAllHaplotypesEM>, 1.0,
+        {"ComputeAllHaplotypesEM=1\nEMEstimHaplFreqs=2", &member<&settings::ComputeAllHaplotypesEM>,
+         1.0,
          "EMEstimHaplFreqs=2 in \"FILE\" is not a whole number from 0 to 1: the value 1 read "
          "before is kept"},
         // PrintPopDistMat refused: PrintHaplDistMat keeps its own line.
@@ -461,12 +460,11 @@ TEST_F(SettingsFile, AnAbsentKeyWhoseZeroIsOutOfRangeIsRefused) {
     EXPECT_EQ(s.GibbsNumSamples, 30);
     const std::string in = " is absent from \"" + std::string(file.c_str()) +
                            "\" and reads as 0, which is not a whole number from ";
-    EXPECT_EQ(compare_reports(log, {{"WARNING", "settings::read_settings()", 55,
-                                     "NumPermutPopDiff" + in +
-                                         "1 to 100000000: the default 100000 is used"},
-                                    {"WARNING", "settings::read_settings()", 55,
-                                     "NumberOfDemesForFDist2" + in +
-                                         "2 to 1000: the default 100 is used"}}),
+    EXPECT_EQ(compare_reports(
+                  log, {{"WARNING", "settings::read_settings()", 55,
+                         "NumPermutPopDiff" + in + "1 to 100000000: the default 100000 is used"},
+                        {"WARNING", "settings::read_settings()", 55,
+                         "NumberOfDemesForFDist2" + in + "2 to 1000: the default 100 is used"}}),
               "");
 }
 
@@ -496,12 +494,12 @@ TEST_F(SettingsFile, RefusedLinkageStepsTakeTheDefaultOfTheProjectsData) {
         s.set_gametic_phase(c.phase);
         s.settle_project_defaults();
         EXPECT_EQ(s.MarkovChainStepsLD, c.expected);
-        EXPECT_EQ(compare_reports(log, {{"WARNING", "settings::read_settings()", 55,
-                                         "MarkovChainStepsLD=10000001 in \"" +
-                                             std::string(file.c_str()) +
-                                             "\" is not a whole number from 0 to 10000000: " +
-                                             c.default_text}}),
-                  "");
+        EXPECT_EQ(
+            compare_reports(
+                log, {{"WARNING", "settings::read_settings()", 55,
+                       "MarkovChainStepsLD=10000001 in \"" + std::string(file.c_str()) +
+                           "\" is not a whole number from 0 to 10000000: " + c.default_text}}),
+            "");
         // Said once: a second call changes nothing.
         s.MarkovChainStepsLD = 5;
         s.settle_project_defaults();

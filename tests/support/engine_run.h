@@ -1,8 +1,9 @@
 // Runs the engine programs of the build as a user or the grouping driver
 // starts them, and whole runs of a project: the one way the tests start an
-// engine program. A program runs in a given folder with the given arguments;
-// its exit status and what it wrote on standard output and standard error
-// come back. A whole run (`GoldenRun`, one row of the table in
+// engine program. A program runs in a given folder with the given arguments
+// (and, for a run that might not end, within a time and a memory bound); its
+// exit status and what it wrote on standard output and standard error come
+// back. A whole run (`GoldenRun`, one row of the table in
 // tests/driver/golden_runs_test.cpp) copies a project, its settings and
 // further files into a fresh folder, starts the engine there from its command
 // line or from a run list, and reads back the log and the result document
