@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -394,3 +395,33 @@ INSTANTIATE_TEST_SUITE_P(SettingsRanges, KeyEdges, ::testing::ValuesIn(kGroups),
                          [](const ::testing::TestParamInfo<Group>& param) {
                              return std::string(param.param.name);
                          });
+
+// Every integer key of the settings file has its row: the keys of a file the
+// engine writes whose values are whole numbers, and the integer keys that it
+// does not write.
+TEST(SettingsRanges, EveryIntegerKeyHasARow) {
+    std::set<std::string> keys = {"Divergencetime",        "IsFontKnown",
+                                  "NbFrontSegments",       "NumOfGroups",
+                                  "DiffusionMode",         "NbFrontPerm",
+                                  "EMEstimHaplFreqs",      "EMWinSize",
+                                  "EMInbreedingEachLocus", "EMCompGamPhaseForAllInitConds"};
+    const std::regex whole(R"(^(\w+)=-?\d+$)");
+    for (const std::string& line : split_lines(default_settings())) {
+        std::smatch m;
+        if (std::regex_match(line, m, whole)) {
+            keys.insert(m[1].str());
+        }
+    }
+    EXPECT_EQ(keys.size(), 97u);
+    std::set<std::string> rows;
+    for (const Group& group : kGroups) {
+        for (const KeyRow& row : group.rows) {
+            if (row.values.empty()) {
+                rows.insert(row.key);
+            }
+        }
+    }
+    for (const std::string& key : keys) {
+        EXPECT_EQ(rows.count(key), 1u) << key << " has no row at the three edges";
+    }
+}
