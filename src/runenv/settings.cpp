@@ -105,17 +105,20 @@ constexpr Range kChainSteps{0, 100000000};
 constexpr Range kDifferentiationSteps{1, 100000000};
 // Steps of the chain of the linkage-disequilibrium test with known phase, or
 // permutations of its likelihood-ratio test, each of which runs the EM, with
-// unknown phase.
+// unknown phase (0: no test with known phase; one replicate with unknown
+// phase, which the log says).
 constexpr Range kDisequilibriumSteps{0, 10000000};
 // Burn-in (dememorisation) steps of those chains; the task check raises
 // fewer than 500 to 1000.
 constexpr Range kDememorisationSteps{0, 1000000};
 // Permutations of the AMOVA, pairwise distance and Mantel tests (0: no test).
+// The AMOVA keeps its permuted statistics: about 56 bytes each.
 constexpr Range kPermutations{0, 1000000};
 // Simulated samples of the neutrality tests and of the scan for loci under
-// selection (0: no test).
+// selection (0: no test); the scan keeps 24 bytes per simulation.
 constexpr Range kSimulations{0, 1000000};
-// Bootstrap replicates of the expansion fits and of the EM (0: none).
+// Bootstrap replicates of the expansion fits and of the EM (0: none). The
+// expansion fits keep about 4 KB per replicate.
 constexpr Range kReplicates{0, 10000};
 // Random starts of the EM estimate of a sample.
 constexpr Range kEmStarts{0, 10000};
@@ -130,7 +133,8 @@ constexpr Range kZipperOrders{0, 1000};
 // project file holds characters.
 constexpr Range kWindowLoci{1, MY_STRING_MAX_LENGTH};
 // Simulated demes of the island models (per group in the hierarchical
-// model): an island model needs two demes.
+// model): an island model needs two demes. Each deme takes about 48 bytes and
+// lengthens every simulation.
 constexpr Range kDemes{2, 1000};
 // Simulated groups of the hierarchical island model; fewer than the
 // project's groups (0 and 1 included) are raised to them.
