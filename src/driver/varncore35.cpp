@@ -292,7 +292,9 @@ int run(int argc, char** argv, const EngineBuild& build) {
     }
 
     BatchOutcome outcome;
-    (void)varnstart("", &outcome);
+    // The warnings about the settings name the file the user named, not its
+    // copy (a project named alone runs with the "vxl_run.vxs" that is there).
+    (void)varnstart("", &outcome, project.length() > 0 ? settings_name : my_string());
 
     std::cout << "Varncore terminated gracefully" << std::endl;
     // The marker appears whole, with its content, or not at all.

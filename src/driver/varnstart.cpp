@@ -210,6 +210,10 @@ namespace {
 struct RunMode {
     bool explore = false;
     bool associated = false; // "use_ass_settings": each project has its own settings file
+    // The settings file as the user named it, which the warnings about its
+    // values name: the file the engine's command line named, of which
+    // "vxl_run.vxs" is the copy (empty: the file read is the one named).
+    my_string named_settings;
 };
 
 // Steps 1 to 5 of a run list: the project object, the allele database over
@@ -315,8 +319,9 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_s
 
 // The settings file and the project's two integer lines of the run list;
 // false when the settings file could not be read (reported in the log).
-bool read_project_settings(std::istream& run_list, settings& S) {
-    const bool read = S.read_settings(set_file) != 0;
+bool read_project_settings(const RunMode& mode, std::istream& run_list, settings& S) {
+    const my_string& named = mode.named_settings.length() > 0 ? mode.named_settings : set_file;
+    const bool read = S.read_settings(set_file, named) != 0;
     if (!run_list.fail()) {
         S.append_results = my_atoi(next_line(run_list).c_str());
         if (!run_list.fail()) {
@@ -395,7 +400,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         if (!set_up_project(mode, S, result, last_log)) {
             return;
         }
-        if (read_project_settings(run_list, S)) {
+        if (read_project_settings(mode, run_list, S)) {
             settings::set_input_file(proj_file);
             project.build_res_bac_names();
             run_or_explore(mode, project, result);
@@ -415,7 +420,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
 
 } // namespace
 
-int varnstart(const char* directory, BatchOutcome* outcome) {
+int varnstart(const char* directory, BatchOutcome* outcome, const my_string& named_settings) {
     BatchOutcome local;
     BatchOutcome& result = outcome != nullptr ? *outcome : local;
     Project& project = start_run_list(directory);
@@ -433,6 +438,9 @@ int varnstart(const char* directory, BatchOutcome* outcome) {
             RunMode m;
             m.explore = mode == "explore";
             m.associated = mode == "use_ass_settings";
+            if (mode == "use_interf_settings") {
+                m.named_settings = named_settings;
+            }
             choose_settings_file(mode, run_list, S);
             run_projects(m, run_list, project, result);
         }

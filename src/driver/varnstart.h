@@ -43,8 +43,12 @@ struct BatchOutcome {
 my_string read_run_list_line(std::istream& in);
 
 // Runs the run list found in `directory` (empty: the working directory).
-// Returns the data type of the project's settings on every exit.
-int varnstart(const char* directory, BatchOutcome* outcome = nullptr);
+// `named_settings` is the settings file that the engine's command line named
+// and copied to "vxl_run.vxs" (empty: none): with the run list's mode
+// "use_interf_settings", the warnings about the settings name it, not the
+// copy. Returns the data type of the project's settings on every exit.
+int varnstart(const char* directory, BatchOutcome* outcome = nullptr,
+              const my_string& named_settings = my_string());
 
 // Prepares the result folder of one project: 1 when the project file is a
 // regular file that opens and its result folder exists (folder = project path without

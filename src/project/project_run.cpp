@@ -501,6 +501,7 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     run.set_data_type(DataType);
     run.set_genotypic_data(GenotypicData);
     run.set_gametic_phase(GameticPhase);
+    run.settle_project_defaults();
     run.print_pretty_settings(doc);
     log << "\n" << kLogRule << std::endl;
 

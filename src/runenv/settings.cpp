@@ -1,6 +1,7 @@
 #include "runenv/settings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -30,15 +31,32 @@ namespace {
 
 constexpr const char* kReadPlace = "settings::read_settings()";
 
-// How the value text of a key is turned into its member.
-enum class Kind { Long, Int, Real, Flag, Text };
+// How the value text of a key is turned into its member: a whole number, a
+// real number, a one-byte switch read from a whole number, or a text.
+enum class Kind { Integer, Real, Flag, Text };
+
+// What a refused value (and, for keys 1-102, an absent key that reads as a
+// refused 0) leaves in the member: the key's default; the default of the
+// project's data, known once the project is read (MarkovChainStepsLD); or the
+// value the member holds (EMEstimHaplFreqs, which writes the member that
+// ComputeAllHaplotypesEM has just set).
+enum class Fallback { Default, ProjectDefault, Kept };
+
+// The values a key takes: from `lowest` to `highest`, `highest` itself
+// excluded when `highest_excluded`. Integer ranges are whole numbers within
+// 32 bits, held exactly by a double.
+struct Range {
+    double lowest;
+    double highest;
+    bool highest_excluded = false;
+};
 
 // One key of the settings file: its text, its kind, the member it writes
 // (exactly one of the four member pointers is set), whether a missing key
-// still assigns (keys 1-102) and its default after a reset, when it has one.
-// A real key also has the range of the values it takes: a value that is no
-// finite number within it is refused with a WARNING, and the key takes its
-// default.
+// still assigns (keys 1-102), whether the reset gives it its default, the
+// default, what a refused value leaves, and its range. A value that is not of
+// its kind within its range is refused with a WARNING, and the key takes what
+// `fallback` says.
 struct KeyEntry {
     const char* key;
     Kind kind;
@@ -47,54 +65,136 @@ struct KeyEntry {
     char settings::*flag_member;
     my_string settings::*text_member;
     bool always_assigned;
-    bool has_default;
+    bool reset_assigns;
     double default_value;
-    int settings::*also_member; // a second member written when the key is found
-    double lowest;              // real keys: the range of the values taken
-    double highest;
+    Fallback fallback;
+    Range range;
+    int settings::*also_member; // a second member written when the key's value is taken
 };
 
 constexpr bool kAlways = true;
 constexpr bool kWhenPresent = false;
 
-KeyEntry integer_key(const char* key, int settings::*m, double def, bool always = kAlways,
-                     Kind kind = Kind::Long) {
-    return {key, kind, m, nullptr, nullptr, nullptr, always, true, def, nullptr, 0.0, 0.0};
-}
+// ---- The ranges of the integer keys ----
+// A switch: 0 off, 1 on.
+constexpr Range kSwitch{0, 1};
+// The task mask: any sum of the bits 1 to 65536 (TaskBit).
+constexpr Range kTaskMask{0, 131071};
+// A distance method: 0 to 6 for DNA (pairwise differences, Jukes and Cantor,
+// Kimura 2P, proportion of differences, Tajima and Nei, Tamura, Tamura and
+// Nei); RFLP and microsatellite data know 0 and 1.
+constexpr Range kDistanceMethod{0, 6};
+// The theta estimators: any sum of the bits 1, 2, 4 and 8.
+constexpr Range kThetaBits{0, 15};
+// The level of the Hardy-Weinberg test: 0 loci, 1 haplotypes, 2 both.
+constexpr Range kHardyWeinbergLevel{0, 2};
+// The table of significant linkage disequilibrium: 0 none, 1 P-values, 2
+// signs, 3 empty cells.
+constexpr Range kDisequilibriumTable{0, 3};
+// The spatial expansion fits: 2 both, 3 three parameters, 4 four
+// parameters; 0 and 1 (files that ask for no spatial fit) fit none.
+constexpr Range kSpatialFits{0, 4};
+// The level under which a Hardy-Weinberg test counts as significant, an
+// integer that no analysis reads.
+constexpr Range kHardyWeinbergSignificance{0, 100};
+// Steps of the Markov chain of the Hardy-Weinberg test (0: the test makes one
+// step and the log says so).
+constexpr Range kChainSteps{0, 100000000};
+// Steps of the Markov chain of the exact test of differentiation: fewer than
+// 20000 make 20000, and a chain of none would leave every P-value at -1.
+constexpr Range kDifferentiationSteps{1, 100000000};
+// Steps of the chain of the linkage-disequilibrium test with known phase, or
+// permutations of its likelihood-ratio test, each of which runs the EM, with
+// unknown phase (0: no test with known phase; one replicate with unknown
+// phase, which the log says).
+constexpr Range kDisequilibriumSteps{0, 10000000};
+// Burn-in (dememorisation) steps of those chains; the task check raises
+// fewer than 500 to 1000.
+constexpr Range kDememorisationSteps{0, 1000000};
+// Permutations of the AMOVA, pairwise distance and Mantel tests (0: no test).
+// The AMOVA keeps its permuted statistics: about 56 bytes each.
+constexpr Range kPermutations{0, 1000000};
+// Simulated samples of the neutrality tests and of the scan for loci under
+// selection (0: no test); the scan keeps 24 bytes per simulation.
+constexpr Range kSimulations{0, 1000000};
+// Bootstrap replicates of the expansion fits and of the EM (0: none). The
+// expansion fits keep about 4 KB per replicate.
+constexpr Range kReplicates{0, 10000};
+// Random starts of the EM estimate of a sample.
+constexpr Range kEmStarts{0, 10000};
+// Random starts of the EM runs repeated for every bootstrap replicate or
+// every permutation of a pair of loci.
+constexpr Range kRepeatedEmStarts{0, 1000};
+// Iterations of one EM run.
+constexpr Range kEmIterations{0, 1000000};
+// Random locus orders of the zipper (0: the natural order alone).
+constexpr Range kZipperOrders{0, 1000};
+// Loci of a window of the zipper: no sample has more loci than a line of a
+// project file holds characters.
+constexpr Range kWindowLoci{1, MY_STRING_MAX_LENGTH};
+// Simulated demes of the island models (per group in the hierarchical
+// model): an island model needs two demes. Each deme takes about 48 bytes and
+// lengthens every simulation.
+constexpr Range kDemes{2, 1000};
+// Simulated groups of the hierarchical island model; fewer than the
+// project's groups (0 and 1 included) are raised to them.
+constexpr Range kSimulatedGroups{0, 100};
+// Burn-in steps of the Gibbs sampler.
+constexpr Range kBurnInSteps{0, 10000000};
+// Update steps between two samples of the Gibbs sampler.
+constexpr Range kSamplingInterval{1, 10000};
+// Samples of the Gibbs sampler: a phase estimate needs one at least.
+constexpr Range kGibbsSamples{1, 100000};
+// A count that no analysis reads.
+constexpr Range kAnyCount{0, INT_MAX};
+// Any whole number within 32 bits: the loci around a heterozygous site of the
+// Gibbs sampler (negative: all loci, 0: the heterozygous sites alone), and the
+// keys that no analysis reads whose values have no known meaning.
+constexpr Range kAnyWhole{INT_MIN, INT_MAX};
 
-KeyEntry integer_key_no_default(const char* key, int settings::*m, bool always) {
-    return {key, Kind::Long, m, nullptr, nullptr, nullptr, always, false, 0.0, nullptr, 0.0, 0.0};
-}
-
-// The ranges of the real keys.
-struct RealRange {
-    double lowest;
-    double highest;
-};
+// ---- The ranges of the real keys ----
 // A probability, a significance level, a fraction or a frequency.
-constexpr RealRange kFraction{0.0, 1.0};
+constexpr Range kFraction{0.0, 1.0};
 // The relative weight of a kind of difference between sequences (the range
 // the grouping driver takes for the same weights).
-constexpr RealRange kWeight{0.0, 1000.0};
+constexpr Range kWeight{0.0, 1000.0};
 // The shape parameter of gamma-distributed site rates (0: equal rates).
-constexpr RealRange kGammaShape{0.0, 100.0};
-// Any finite number.
-constexpr RealRange kFinite{-std::numeric_limits<double>::max(),
-                            std::numeric_limits<double>::max()};
+constexpr Range kGammaShape{0.0, 100.0};
+// An inbreeding coefficient: at 1 every genotype would be homozygous.
+constexpr Range kInbreeding{0.0, 1.0, true};
+// The prior count of the Gibbs sampler added to every sub-haplotype count:
+// not negative, and at most the most gene copies a sample holds, beyond which
+// it outweighs any sample's counts.
+constexpr Range kPriorCount{0.0, MAX_NB_GENE_COPY};
+// The constant the Gibbs sampler adds to both products of two counts (with
+// their priors) in its informativeness ratio: not negative, and at most the
+// largest such product, (2 x 5000) squared, beyond which every ratio is 1.
+constexpr Range kRatioConstant{0.0, 1e8};
+// A length.
+constexpr Range kLength{0.0, std::numeric_limits<double>::max()};
 
-KeyEntry real_key(const char* key, double settings::*m, double def, RealRange range,
-                  bool always = kAlways) {
-    return {key,    Kind::Real, nullptr, m,       nullptr,      nullptr,
-            always, true,       def,     nullptr, range.lowest, range.highest};
+KeyEntry integer_key(const char* key, int settings::*m, double def, Range range,
+                     bool always = kAlways) {
+    return {key,    Kind::Integer, m,   nullptr,           nullptr, nullptr,
+            always, true,          def, Fallback::Default, range,   nullptr};
 }
 
-KeyEntry flag_key(const char* key, char settings::*m, bool has_default, double def) {
-    return {key,     Kind::Flag,  nullptr, nullptr, m,   nullptr,
-            kAlways, has_default, def,     nullptr, 0.0, 0.0};
+KeyEntry real_key(const char* key, double settings::*m, double def, Range range,
+                  bool always = kAlways) {
+    return {key,  Kind::Real, nullptr,           m,     nullptr, nullptr, always,
+            true, def,        Fallback::Default, range, nullptr};
+}
+
+// A switch of one byte; without a reset default, a refused value reads as an
+// absent key: 0.
+KeyEntry flag_key(const char* key, char settings::*m, bool reset_assigns) {
+    return {key,     Kind::Flag,    nullptr, nullptr,           m,       nullptr,
+            kAlways, reset_assigns, 0.0,     Fallback::Default, kSwitch, nullptr};
 }
 
 KeyEntry text_key(const char* key, my_string settings::*m) {
-    return {key, Kind::Text, nullptr, nullptr, nullptr, m, kAlways, true, 0.0, nullptr, 0.0, 0.0};
+    return {key,     Kind::Text, nullptr, nullptr,           nullptr,   m,
+            kAlways, true,       0.0,     Fallback::Default, kAnyWhole, nullptr};
 }
 
 using S = settings;
@@ -102,203 +202,265 @@ using S = settings;
 // The 122 keys in reading order. Keys 1-102 are assigned at every reading
 // (0 when absent); keys 103-122 only when the file supplies them.
 const KeyEntry kKeys[] = {
-    integer_key("TaskNumber", &S::TaskNumber, 0),
-    integer_key("XMLOutput", &S::XMLOutput, 1),
+    integer_key("TaskNumber", &S::TaskNumber, 0, kTaskMask),
+    integer_key("XMLOutput", &S::XMLOutput, 1, kSwitch),
     real_key("DeletionWeight", &S::DeletionWeight, 1.0, kWeight),
     real_key("TransitionWeight", &S::TransitionWeight, 1.0, kWeight),
     real_key("TranversionWeight", &S::TranversionWeight, 1.0, kWeight),
-    integer_key("ComputeSumStatsWithinGroups", &S::ComputeSumStatsWithinGroups, 0),
+    integer_key("ComputeSumStatsWithinGroups", &S::ComputeSumStatsWithinGroups, 0, kSwitch),
     integer_key("InferHaplotypeDefinitionFromDistanceMatrix",
-                &S::InferHaplotypeDefinitionFromDistanceMatrix, 0),
-    integer_key("EliminateRedondHaplodefs", &S::EliminateRedondHaplodefs, 0),
+                &S::InferHaplotypeDefinitionFromDistanceMatrix, 0, kSwitch),
+    integer_key("EliminateRedondHaplodefs", &S::EliminateRedondHaplodefs, 0, kSwitch),
     real_key("AllowedLevelOfMissingData", &S::AllowedLevelOfMissingData, 0.05, kFraction),
-    integer_key("GameticPhaseIsKnown", &S::GameticPhaseIsKnown, 0),
-    integer_key("HardyWeinbergTestType", &S::HardyWeinbergTestType, 0),
-    integer_key("MakeHWExactTest", &S::MakeHWExactTest, 0),
-    integer_key("MarkovChainStepsHW", &S::MarkovChainStepsHW, 1000000),
-    integer_key("MarkovChainDememorisationStepsHW", &S::MarkovChainDememorisationStepsHW, 100000),
+    integer_key("GameticPhaseIsKnown", &S::GameticPhaseIsKnown, 0, kSwitch),
+    // Replaced by TypeOfTestHW, whose values it kept.
+    integer_key("HardyWeinbergTestType", &S::HardyWeinbergTestType, 0, kHardyWeinbergLevel),
+    integer_key("MakeHWExactTest", &S::MakeHWExactTest, 0, kSwitch),
+    integer_key("MarkovChainStepsHW", &S::MarkovChainStepsHW, 1000000, kChainSteps),
+    integer_key("MarkovChainDememorisationStepsHW", &S::MarkovChainDememorisationStepsHW, 100000,
+                kDememorisationSteps),
     real_key("PrecisionOnPValueHW", &S::PrecisionOnPValueHW, 0.0, kFraction),
-    integer_key("SignificanceLevelHW", &S::SignificanceLevelHW, 2),
-    integer_key("TypeOfTestHW", &S::TypeOfTestHW, 0),
-    integer_key("LinkageDisequilibriumTestType", &S::LinkageDisequilibriumTestType, 0),
-    integer_key("MakeExactTestLD", &S::MakeExactTestLD, 0),
-    // Its default depends on the project facts: set apart by the reset.
-    integer_key_no_default("MarkovChainStepsLD", &S::MarkovChainStepsLD, kAlways),
-    integer_key("MarkovChainDememorisationStepsLD", &S::MarkovChainDememorisationStepsLD, 1000),
+    integer_key("SignificanceLevelHW", &S::SignificanceLevelHW, 2, kHardyWeinbergSignificance),
+    integer_key("TypeOfTestHW", &S::TypeOfTestHW, 0, kHardyWeinbergLevel),
+    // Obsolete: the phase of the data chooses the test.
+    integer_key("LinkageDisequilibriumTestType", &S::LinkageDisequilibriumTestType, 0, kAnyWhole),
+    integer_key("MakeExactTestLD", &S::MakeExactTestLD, 0, kSwitch),
+    // Its default depends on the project's data: given by the reset, and
+    // after a refused value by settle_project_defaults.
+    {"MarkovChainStepsLD", Kind::Integer, &S::MarkovChainStepsLD, nullptr, nullptr, nullptr,
+     kAlways, false, 0.0, Fallback::ProjectDefault, kDisequilibriumSteps, nullptr},
+    integer_key("MarkovChainDememorisationStepsLD", &S::MarkovChainDememorisationStepsLD, 1000,
+                kDememorisationSteps),
     real_key("PrecisionOnPValueLD", &S::PrecisionOnPValueLD, 0.0, kFraction),
     real_key("SignificanceLevelLD", &S::SignificanceLevelLD, 0.05, kFraction),
-    integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0),
-    integer_key("InitialCondEMLD", &S::InitialCondEMLD, 2),
-    integer_key("ComputeDvalues", &S::ComputeDvalues, 0),
-    integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0),
-    flag_key("ComputeAllAlleleFreqs", &S::ComputeAllAlleleFreqs, false, 0.0),
-    integer_key("DistanceMethod", &S::DistanceMethod, 0),
+    integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0, kDisequilibriumTable),
+    integer_key("InitialCondEMLD", &S::InitialCondEMLD, 2, kRepeatedEmStarts),
+    integer_key("ComputeDvalues", &S::ComputeDvalues, 0, kSwitch),
+    integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0, kSwitch),
+    flag_key("ComputeAllAlleleFreqs", &S::ComputeAllAlleleFreqs, false),
+    integer_key("DistanceMethod", &S::DistanceMethod, 0, kDistanceMethod),
     real_key("GammaAValue", &S::GammaAValue, 0.0, kGammaShape),
-    integer_key("PrintHaplDistMat", &S::PrintHaplDistMat, 0, kAlways, Kind::Int),
-    integer_key("ComputeTheta", &S::ComputeTheta, 0),
-    {"PrintPopDistMat", Kind::Int, &S::PrintPopDistMat, nullptr, nullptr, nullptr, kAlways, true,
-     0.0, &S::PrintHaplDistMat, 0.0, 0.0},
-    integer_key("MismatchDistanceMethod", &S::MismatchDistanceMethod, 0),
-    flag_key("MismatchDemogExp", &S::MismatchDemogExp, true, 0.0),
-    flag_key("MismatchSpatialExp", &S::MismatchSpatialExp, true, 0.0),
-    integer_key_no_default("MismatchSpatialExpNumParams", &S::MismatchSpatialExpNumParams, kAlways),
+    integer_key("PrintHaplDistMat", &S::PrintHaplDistMat, 0, kSwitch),
+    integer_key("ComputeTheta", &S::ComputeTheta, 0, kThetaBits),
+    {"PrintPopDistMat", Kind::Integer, &S::PrintPopDistMat, nullptr, nullptr, nullptr, kAlways,
+     true, 0.0, Fallback::Default, kSwitch, &S::PrintHaplDistMat},
+    integer_key("MismatchDistanceMethod", &S::MismatchDistanceMethod, 0, kDistanceMethod),
+    flag_key("MismatchDemogExp", &S::MismatchDemogExp, true),
+    flag_key("MismatchSpatialExp", &S::MismatchSpatialExp, true),
+    // No reset default: a refused value reads as an absent key, 0 (no fit).
+    {"MismatchSpatialExpNumParams", Kind::Integer, &S::MismatchSpatialExpNumParams, nullptr,
+     nullptr, nullptr, kAlways, false, 0.0, Fallback::Default, kSpatialFits, nullptr},
     real_key("MismatchGammaAValue", &S::MismatchGammaAValue, 0.0, kGammaShape),
-    integer_key("NumBootExpDem", &S::NumBootExpDem, 100),
-    integer_key("InitialConditionsEM", &S::InitialConditionsEM, 50),
-    integer_key("MaximumNumOfIterationsEM", &S::MaximumNumOfIterationsEM, 1000),
-    integer_key("RecessiveAllelesEM", &S::RecessiveAllelesEM, 0, kAlways, Kind::Int),
-    integer_key("CompactHaplotypeDataBaseEM", &S::CompactHaplotypeDataBaseEM, 0),
-    integer_key("NumBootstrapReplicatesEM", &S::NumBootstrapReplicatesEM, 0),
-    integer_key("NumInitCondBootstrapEM", &S::NumInitCondBootstrapEM, 10),
-    integer_key("ComputeAllSubHaplotypesEM", &S::ComputeAllSubHaplotypesEM, 0),
-    integer_key("ComputeAllHaplotypesEM", &S::ComputeAllHaplotypesEM, 0),
-    integer_key("ComputeAllAllelesEM", &S::ComputeAllAllelesEM, 0),
+    integer_key("NumBootExpDem", &S::NumBootExpDem, 100, kReplicates),
+    integer_key("InitialConditionsEM", &S::InitialConditionsEM, 50, kEmStarts),
+    integer_key("MaximumNumOfIterationsEM", &S::MaximumNumOfIterationsEM, 1000, kEmIterations),
+    integer_key("RecessiveAllelesEM", &S::RecessiveAllelesEM, 0, kSwitch),
+    integer_key("CompactHaplotypeDataBaseEM", &S::CompactHaplotypeDataBaseEM, 0, kSwitch),
+    integer_key("NumBootstrapReplicatesEM", &S::NumBootstrapReplicatesEM, 0, kReplicates),
+    integer_key("NumInitCondBootstrapEM", &S::NumInitCondBootstrapEM, 10, kRepeatedEmStarts),
+    integer_key("ComputeAllSubHaplotypesEM", &S::ComputeAllSubHaplotypesEM, 0, kSwitch),
+    integer_key("ComputeAllHaplotypesEM", &S::ComputeAllHaplotypesEM, 0, kSwitch),
+    integer_key("ComputeAllAllelesEM", &S::ComputeAllAllelesEM, 0, kSwitch),
     real_key("EpsilonValue", &S::EpsilonValue, 0.0000001, kFraction),
     real_key("FrequencyThreshold", &S::FrequencyThreshold, 0.00001, kFraction),
-    integer_key("ComputeConventionalFST", &S::ComputeConventionalFST, 0),
-    integer_key("IncludeIndividualLevel", &S::IncludeIndividualLevel, 0),
-    integer_key("HaplAMOVA", &S::HaplAMOVA, 0),
-    integer_key("LocByLocAMOVA", &S::LocByLocAMOVA, 0),
-    integer_key("PopSpecificFST", &S::PopSpecificFST, 0),
-    integer_key("PopSpecificFIS", &S::PopSpecificFIS, 0),
-    integer_key("ComputeDistanceMatrixAMOVA", &S::ComputeDistanceMatrixAMOVA, 1),
-    integer_key("DistanceMethodAMOVA", &S::DistanceMethodAMOVA, 0),
+    integer_key("ComputeConventionalFST", &S::ComputeConventionalFST, 0, kSwitch),
+    integer_key("IncludeIndividualLevel", &S::IncludeIndividualLevel, 0, kSwitch),
+    integer_key("HaplAMOVA", &S::HaplAMOVA, 0, kSwitch),
+    integer_key("LocByLocAMOVA", &S::LocByLocAMOVA, 0, kSwitch),
+    integer_key("PopSpecificFST", &S::PopSpecificFST, 0, kSwitch),
+    integer_key("PopSpecificFIS", &S::PopSpecificFIS, 0, kSwitch),
+    integer_key("ComputeDistanceMatrixAMOVA", &S::ComputeDistanceMatrixAMOVA, 1, kSwitch),
+    integer_key("DistanceMethodAMOVA", &S::DistanceMethodAMOVA, 0, kDistanceMethod),
     real_key("GammaAValueAMOVA", &S::GammaAValueAMOVA, 0.0, kGammaShape),
-    integer_key("PrintDistanceMatrix", &S::PrintDistanceMatrix, 0),
-    integer_key("TestSignificancePairewiseFST", &S::TestSignificancePairewiseFST, 0),
-    integer_key("NumPermutationsFST", &S::NumPermutationsFST, 100),
-    integer_key("Divergencetime", &S::Divergencetime, 0),
-    integer_key("ComputePairwiseFST", &S::ComputePairwiseFST, 0),
-    integer_key("ComputeDeltaMuSqr", &S::ComputeDeltaMuSqr, 0),
+    integer_key("PrintDistanceMatrix", &S::PrintDistanceMatrix, 0, kSwitch),
+    integer_key("TestSignificancePairewiseFST", &S::TestSignificancePairewiseFST, 0, kSwitch),
+    integer_key("NumPermutationsFST", &S::NumPermutationsFST, 100, kPermutations),
+    integer_key("Divergencetime", &S::Divergencetime, 0, kSwitch),
+    integer_key("ComputePairwiseFST", &S::ComputePairwiseFST, 0, kSwitch),
+    integer_key("ComputeDeltaMuSqr", &S::ComputeDeltaMuSqr, 0, kSwitch),
     real_key("FSTSignifLevel", &S::FSTSignifLevel, 0.05, kFraction),
-    integer_key("TestSignificanceAMOVA", &S::TestSignificanceAMOVA, 0),
-    integer_key("NumPermutationsAMOVA", &S::NumPermutationsAMOVA, 1000),
-    integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000),
-    integer_key("NumDememoPopDiff", &S::NumDememoPopDiff, 10000),
+    // Obsolete: the number of permutations, which NumPermutationsAMOVA now
+    // gives (the grouping driver writes 0 or 1000 into both).
+    integer_key("TestSignificanceAMOVA", &S::TestSignificanceAMOVA, 0, kPermutations),
+    integer_key("NumPermutationsAMOVA", &S::NumPermutationsAMOVA, 1000, kPermutations),
+    integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000, kDifferentiationSteps),
+    integer_key("NumDememoPopDiff", &S::NumDememoPopDiff, 10000, kDememorisationSteps),
     real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0, kFraction),
-    integer_key("PrintHistoPopDiff", &S::PrintHistoPopDiff, 1),
+    integer_key("PrintHistoPopDiff", &S::PrintHistoPopDiff, 1, kSwitch),
     real_key("SignLevelPopDiff", &S::SignLevelPopDiff, 0.05, kFraction),
-    integer_key("DetectSelectedLoci", &S::DetectSelectedLoci, 0),
-    integer_key("UseHierarchicalIslandModel", &S::UseHierarchicalIslandModel, 0),
-    integer_key("NumberOfGroupsForFDist2", &S::NumberOfGroupsForFDist2, 10),
-    integer_key("NumberOfDemesForFDist2", &S::NumberOfDemesForFDist2, 100),
-    integer_key("NumberOfSimsForFDist2", &S::NumberOfSimsForFDist2, 20000),
-    integer_key("UseSimFileForFDist2", &S::UseSimFileForFDist2, 0),
+    integer_key("DetectSelectedLoci", &S::DetectSelectedLoci, 0, kSwitch),
+    integer_key("UseHierarchicalIslandModel", &S::UseHierarchicalIslandModel, 0, kSwitch),
+    integer_key("NumberOfGroupsForFDist2", &S::NumberOfGroupsForFDist2, 10, kSimulatedGroups),
+    integer_key("NumberOfDemesForFDist2", &S::NumberOfDemesForFDist2, 100, kDemes),
+    integer_key("NumberOfSimsForFDist2", &S::NumberOfSimsForFDist2, 20000, kSimulations),
+    integer_key("UseSimFileForFDist2", &S::UseSimFileForFDist2, 0, kSwitch),
     text_key("SimFileNameForFDist2", &S::SimFileNameForFDist2),
     real_key("TargetHetLowBound", &S::TargetHetLowBound, 0.0, kFraction),
     real_key("TargetHetHighBound", &S::TargetHetHighBound, 1.0, kFraction),
     real_key("MinDafFreq", &S::MinDafFreq, 0.0, kFraction),
-    integer_key("IterativeProcForFDist2", &S::IterativeProcForFDist2, 0),
-    integer_key("EwensWattersonHomozygosityTest", &S::EwensWattersonHomozygosityTest, 0),
-    integer_key("NumIterationsNeutralityTests", &S::NumIterationsNeutralityTests, 1000),
-    integer_key("NumSimulFuTest", &S::NumSimulFuTest, 1000),
-    integer_key("NumPermMantel", &S::NumPermMantel, 1000),
-    integer_key("IsFontKnown", &S::IsFontKnown, 0),
-    integer_key("NbFrontSegments", &S::NbFrontSegments, 0),
-    real_key("SegmentLength", &S::SegmentLength, 0.0, kFinite),
-    integer_key("NumOfGroups", &S::NumOfGroups, 1),
-    integer_key("DiffusionMode", &S::DiffusionMode, 2),
-    integer_key("NbFrontPerm", &S::NbFrontPerm, 0),
-    integer_key("PrintFstVals", &S::PrintFstVals, 0),
-    integer_key("PrintConcestryCoeff", &S::PrintConcestryCoeff, 0),
-    integer_key("PrintSlatkinsDist", &S::PrintSlatkinsDist, 0),
-    integer_key("PrintMissIntermatchs", &S::PrintMissIntermatchs, 0),
-    integer_key("UnequalPopSizeDiv", &S::UnequalPopSizeDiv, 0),
-    integer_key("PrintMinSpannNetworkPop", &S::PrintMinSpannNetworkPop, 0),
-    integer_key("PrintMinSpannNetworkGlob", &S::PrintMinSpannNetworkGlob, 0),
-    integer_key("KeepNullDistrib", &S::KeepNullDistrib, 0),
-    // Keys 103-122.
-    integer_key_no_default("EMEstimHaplFreqs", &S::ComputeAllHaplotypesEM, kWhenPresent),
-    integer_key("EMEstimateInbreedingCoeff", &S::EMEstimateInbreedingCoeff, 0, kWhenPresent),
-    real_key("EMInbreedingFixedVal", &S::EMInbreedingFixedVal, 0.0, kFinite, kWhenPresent),
-    integer_key("EMUseZipper", &S::EMUseZipper, 0, kWhenPresent),
-    integer_key("EMWinSize", &S::EMWinSize, 1, kWhenPresent),
-    integer_key("EMLociRandOrder", &S::EMLociRandOrder, 0, kWhenPresent),
-    integer_key("EMInbreedingEachLocus", &S::EMInbreedingEachLocus, 0, kWhenPresent),
-    integer_key("EMCheckPhenRedundancy", &S::EMCheckPhenRedundancy, 0, kWhenPresent),
-    integer_key("EMCompGamPhaseForAllInitConds", &S::EMCompGamPhaseForAllInitConds, 0,
+    integer_key("IterativeProcForFDist2", &S::IterativeProcForFDist2, 0, kSwitch),
+    integer_key("EwensWattersonHomozygosityTest", &S::EwensWattersonHomozygosityTest, 0, kSwitch),
+    integer_key("NumIterationsNeutralityTests", &S::NumIterationsNeutralityTests, 1000,
+                kSimulations),
+    integer_key("NumSimulFuTest", &S::NumSimulFuTest, 1000, kSimulations),
+    integer_key("NumPermMantel", &S::NumPermMantel, 1000, kPermutations),
+    // Keys 89 to 94 belong to no analysis of the engine.
+    integer_key("IsFontKnown", &S::IsFontKnown, 0, kSwitch),
+    integer_key("NbFrontSegments", &S::NbFrontSegments, 0, kAnyCount),
+    real_key("SegmentLength", &S::SegmentLength, 0.0, kLength),
+    integer_key("NumOfGroups", &S::NumOfGroups, 1, kAnyCount),
+    integer_key("DiffusionMode", &S::DiffusionMode, 2, kAnyWhole),
+    integer_key("NbFrontPerm", &S::NbFrontPerm, 0, kAnyCount),
+    integer_key("PrintFstVals", &S::PrintFstVals, 0, kSwitch),
+    integer_key("PrintConcestryCoeff", &S::PrintConcestryCoeff, 0, kSwitch),
+    integer_key("PrintSlatkinsDist", &S::PrintSlatkinsDist, 0, kSwitch),
+    integer_key("PrintMissIntermatchs", &S::PrintMissIntermatchs, 0, kSwitch),
+    integer_key("UnequalPopSizeDiv", &S::UnequalPopSizeDiv, 0, kSwitch),
+    integer_key("PrintMinSpannNetworkPop", &S::PrintMinSpannNetworkPop, 0, kSwitch),
+    integer_key("PrintMinSpannNetworkGlob", &S::PrintMinSpannNetworkGlob, 0, kSwitch),
+    integer_key("KeepNullDistrib", &S::KeepNullDistrib, 0, kSwitch),
+    // Keys 103-122. EMEstimHaplFreqs writes the member of
+    // ComputeAllHaplotypesEM; refused, it leaves that key's value.
+    {"EMEstimHaplFreqs", Kind::Integer, &S::ComputeAllHaplotypesEM, nullptr, nullptr, nullptr,
+     kWhenPresent, false, 0.0, Fallback::Kept, kSwitch, nullptr},
+    integer_key("EMEstimateInbreedingCoeff", &S::EMEstimateInbreedingCoeff, 0, kSwitch,
+                kWhenPresent),
+    real_key("EMInbreedingFixedVal", &S::EMInbreedingFixedVal, 0.0, kInbreeding, kWhenPresent),
+    integer_key("EMUseZipper", &S::EMUseZipper, 0, kSwitch, kWhenPresent),
+    integer_key("EMWinSize", &S::EMWinSize, 1, kWindowLoci, kWhenPresent),
+    integer_key("EMLociRandOrder", &S::EMLociRandOrder, 0, kSwitch, kWhenPresent),
+    integer_key("EMInbreedingEachLocus", &S::EMInbreedingEachLocus, 0, kSwitch, kWhenPresent),
+    integer_key("EMCheckPhenRedundancy", &S::EMCheckPhenRedundancy, 0, kSwitch, kWhenPresent),
+    integer_key("EMCompGamPhaseForAllInitConds", &S::EMCompGamPhaseForAllInitConds, 0, kSwitch,
                 kWhenPresent),
     // Absent, the number of locus orders is 0 (the natural order alone),
     // never a value left by an earlier project.
-    integer_key("EMNumZipRandOrders", &S::EMNumZipRandOrders, 0),
-    integer_key("GibbsInferGamPhase", &S::GibbsInferGamPhase, 0, kWhenPresent),
-    integer_key("GibbsBurnIn", &S::GibbsBurnIn, 100000, kWhenPresent),
-    integer_key("GibbsSamplingInterval", &S::GibbsSamplingInterval, 500, kWhenPresent),
-    integer_key("GibbsNumSamples", &S::GibbsNumSamples, 2000, kWhenPresent),
-    real_key("GibbsAlphaInitValue", &S::GibbsAlphaInitValue, 0.01, kFinite, kWhenPresent),
-    real_key("GibbsEpsilonValue", &S::GibbsEpsilonValue, 0.01, kFinite, kWhenPresent),
-    real_key("GibbsGamma", &S::GibbsGamma, 0.0, kFinite, kWhenPresent),
-    integer_key("GibbsHetSiteInfluenceZone", &S::GibbsHetSiteInfluenceZone, 5, kWhenPresent),
-    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFinite,
+    integer_key("EMNumZipRandOrders", &S::EMNumZipRandOrders, 0, kZipperOrders),
+    integer_key("GibbsInferGamPhase", &S::GibbsInferGamPhase, 0, kSwitch, kWhenPresent),
+    integer_key("GibbsBurnIn", &S::GibbsBurnIn, 100000, kBurnInSteps, kWhenPresent),
+    integer_key("GibbsSamplingInterval", &S::GibbsSamplingInterval, 500, kSamplingInterval,
+                kWhenPresent),
+    integer_key("GibbsNumSamples", &S::GibbsNumSamples, 2000, kGibbsSamples, kWhenPresent),
+    real_key("GibbsAlphaInitValue", &S::GibbsAlphaInitValue, 0.01, kPriorCount, kWhenPresent),
+    // The weight of a sub-haplotype that differs at one site, against 1 for
+    // one that agrees.
+    real_key("GibbsEpsilonValue", &S::GibbsEpsilonValue, 0.01, kFraction, kWhenPresent),
+    real_key("GibbsGamma", &S::GibbsGamma, 0.0, kRatioConstant, kWhenPresent),
+    integer_key("GibbsHetSiteInfluenceZone", &S::GibbsHetSiteInfluenceZone, 5, kAnyWhole,
+                kWhenPresent),
+    // The probability of a recombination step (not a percentage).
+    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFraction,
              kWhenPresent),
-    integer_key("GibbsOutputGamPhase", &S::GibbsOutputGamPhase, 0, kWhenPresent),
+    integer_key("GibbsOutputGamPhase", &S::GibbsOutputGamPhase, 0, kSwitch, kWhenPresent),
 };
 
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 122, "the settings file has 122 keys");
 
-// Stores a value text into the key's member, converted as its kind says.
-void assign_value(settings& s, const KeyEntry& k, const my_string& text) {
-    switch (k.kind) {
-    case Kind::Long:
-        s.*k.int_member = my_atol(text.c_str());
-        break;
-    case Kind::Int:
-        s.*k.int_member = my_atoi(text.c_str());
-        break;
-    case Kind::Real:
-        s.*k.real_member = my_atof(text.c_str());
-        break;
-    case Kind::Flag:
-        s.*k.flag_member = my_atol(text.c_str()) != 0 ? 1 : 0;
-        break;
-    case Kind::Text:
-        s.*k.text_member = text;
-        break;
+// The text without the blanks around it.
+std::string without_surrounding_blanks(const my_string& text) {
+    const std::string s = text.c_str();
+    size_t first = 0;
+    size_t last = s.size();
+    while (first < last && char_is_space(s[first])) {
+        ++first;
     }
+    while (last > first && char_is_space(s[last - 1])) {
+        --last;
+    }
+    return s.substr(first, last - first);
 }
 
-void assign_default(settings& s, const KeyEntry& k);
+// Reads a whole number: an optional sign and decimal digits, blanks around
+// them allowed. False for any other text ("2.5", "1e9", "12abc", nothing) and
+// for a number beyond 32 bits, which is never cut down to one within them.
+bool read_whole_number(const my_string& text, long long& value) {
+    const std::string s = without_surrounding_blanks(text);
+    size_t at = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        at = 1;
+    }
+    if (at == s.size()) {
+        return false;
+    }
+    long long magnitude = 0;
+    for (; at < s.size(); ++at) {
+        if (!char_is_digit(s[at])) {
+            return false;
+        }
+        magnitude = magnitude * 10 + (s[at] - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1) {
+            return false;
+        }
+    }
+    value = negative ? -magnitude : magnitude;
+    return value >= INT_MIN && value <= INT_MAX;
+}
 
-// A real key found in the file takes its value when that is a finite number
-// within the key's range (an exponent beyond the range of a double reads as
-// an infinity); any other value is refused with a WARNING that names the key,
-// the value and the file, and the key takes its default, so that no analysis
-// sizes its work by a value it cannot hold.
-void assign_found_real(settings& s, const KeyEntry& k, const my_string& text,
-                       const my_string& file) {
-    const double value = my_atof(text.c_str());
-    if (std::isfinite(value) && value >= k.lowest && value <= k.highest) {
-        s.*k.real_member = value;
+bool within(double value, const Range& r) {
+    return value >= r.lowest && (r.highest_excluded ? value < r.highest : value <= r.highest);
+}
+
+// "a whole number from 2 to 1000", "a finite number from 0 to 1, 1 excluded".
+void write_range(std::ostream& out, Kind kind, const Range& r) {
+    if (kind != Kind::Real) {
+        out << "a whole number from " << static_cast<long long>(r.lowest) << " to "
+            << static_cast<long long>(r.highest);
         return;
     }
-    assign_default(s, k);
-    std::ostringstream detail;
-    detail << k.key << "=" << text.c_str() << " in \"" << file.c_str()
-           << "\" is not a finite number";
-    if (k.lowest > -std::numeric_limits<double>::max()) {
-        detail << " from " << k.lowest << " to " << k.highest;
+    out << "a finite number ";
+    if (r.highest == std::numeric_limits<double>::max()) {
+        out << "of " << r.lowest << " or more";
+        return;
     }
-    detail << ": the default " << k.default_value << " is used";
-    E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-             my_string(detail.str().c_str()));
+    out << "from " << r.lowest << " to " << r.highest;
+    if (r.highest_excluded) {
+        out << ", " << r.highest << " excluded";
+    }
 }
 
-void assign_default(settings& s, const KeyEntry& k) {
+void write_value(std::ostream& out, Kind kind, double value) {
+    if (kind == Kind::Real) {
+        out << value;
+    } else {
+        out << static_cast<long long>(value);
+    }
+}
+
+void store(settings& s, const KeyEntry& k, double value) {
     switch (k.kind) {
-    case Kind::Long:
-    case Kind::Int:
-        s.*k.int_member = static_cast<int>(k.default_value);
+    case Kind::Integer:
+        s.*k.int_member = static_cast<int>(value);
         break;
     case Kind::Real:
-        s.*k.real_member = k.default_value;
+        s.*k.real_member = value;
         break;
     case Kind::Flag:
-        s.*k.flag_member = static_cast<char>(k.default_value);
+        s.*k.flag_member = static_cast<char>(value);
         break;
     case Kind::Text:
         s.*k.text_member = "";
         break;
     }
+}
+
+// The number a key's text stands for, when it is one of the key's kind
+// within the key's range; a key of keys 1-102 that the file lacks stands for
+// 0.
+bool accepted_value(const KeyEntry& k, bool found, const my_string& text, double& value) {
+    value = 0.0;
+    if (found && k.kind == Kind::Real) {
+        value = my_atof(text.c_str());
+        return std::isfinite(value) && within(value, k.range);
+    }
+    if (found) {
+        long long whole = 0;
+        if (!read_whole_number(text, whole)) {
+            return false;
+        }
+        value = static_cast<double>(whole);
+    }
+    return within(value, k.range);
 }
 
 void copy_member(settings& to, const settings& from, const KeyEntry& k) {
@@ -315,6 +477,11 @@ void copy_member(settings& to, const settings& from, const KeyEntry& k) {
 
 } // namespace
 
+int settings::project_default_ld_steps() const {
+    // Fewer replicates for the likelihood-ratio test of unphased genotypes.
+    return genotypic_data != 0 && gametic_phase == 0 ? kUnphasedLdSteps : kLdSteps;
+}
+
 settings::settings() {
     reset_initial_values();
 }
@@ -330,12 +497,11 @@ void settings::set_ofs(std::fstream* stream) {
 
 void settings::reset_initial_values() {
     for (const KeyEntry& k : kKeys) {
-        if (k.has_default) {
-            assign_default(*this, k);
+        if (k.reset_assigns) {
+            store(*this, k, k.default_value);
         }
     }
-    // Fewer replicates for the likelihood-ratio test of unphased genotypes.
-    MarkovChainStepsLD = genotypic_data != 0 && gametic_phase == 0 ? 1000 : 100000;
+    MarkovChainStepsLD = project_default_ld_steps();
     stop_flag = 0;
     result_stream = nullptr;
     current_samples = nullptr;
@@ -365,28 +531,82 @@ void settings::reset_initial_values() {
 }
 
 int settings::read_settings(my_string& file) {
+    return read_settings(file, file);
+}
+
+int settings::read_settings(my_string& file, const my_string& named) {
     // The file is read once; every key is then looked up in its lines.
     bool read_failed = false;
     const std::vector<std::string> lines = read_settings_lines(file.c_str(), &read_failed);
-    my_string value;
+    ld_steps_refusal = "";
+    my_string text;
     for (const KeyEntry& k : kKeys) {
         const int size = k.kind == Kind::Text ? MAX_FILE_NAME : SETTINGS_VALUE_LIMIT;
-        const int found = find_settings_value(lines, k.key, value, size);
-        if (found == 0 && !k.always_assigned) {
+        const bool found = find_settings_value(lines, k.key, text, size) != 0;
+        if (!found && !k.always_assigned) {
             continue;
         }
-        if (found != 0 && k.kind == Kind::Real) {
-            assign_found_real(*this, k, value, file);
-        } else {
-            assign_value(*this, k, value);
+        if (k.kind == Kind::Text) {
+            this->*k.text_member = text;
+            continue;
         }
-        if (found != 0 && k.also_member != nullptr) {
-            this->*k.also_member = this->*k.int_member;
+        double value = 0.0;
+        if (accepted_value(k, found, text, value)) {
+            store(*this, k, value);
+            if (found && k.also_member != nullptr) {
+                this->*k.also_member = this->*k.int_member;
+            }
+            continue;
+        }
+        // Refused: the WARNING names the key, its text and the file the user
+        // named, and says what the key takes instead. A file whose reading
+        // failed is reported already, and its keys read as absent.
+        std::ostringstream detail;
+        if (found) {
+            detail << k.key << "=" << text.c_str() << " in \"" << named.c_str() << "\" is not ";
+        } else {
+            detail << k.key << " is absent from \"" << named.c_str()
+                   << "\" and reads as 0, which is not ";
+        }
+        write_range(detail, k.kind, k.range);
+        switch (k.fallback) {
+        case Fallback::Default:
+            store(*this, k, k.default_value);
+            detail << ": the default ";
+            write_value(detail, k.kind, k.default_value);
+            detail << " is used";
+            break;
+        case Fallback::Kept:
+            detail << ": the value " << this->*k.int_member << " read before is kept";
+            break;
+        case Fallback::ProjectDefault:
+            // Said once the project's data are known (settle_project_defaults).
+            this->*k.int_member = project_default_ld_steps();
+            ld_steps_refusal = detail.str().c_str();
+            continue;
+        }
+        if (!(read_failed && !found)) {
+            E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                     my_string(detail.str().c_str()));
         }
     }
     haplotype_estimation =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0 ? 1 : 0;
     return read_failed ? 0 : 1;
+}
+
+void settings::settle_project_defaults() {
+    if (ld_steps_refusal.length() == 0) {
+        return;
+    }
+    MarkovChainStepsLD = project_default_ld_steps();
+    my_string detail = ld_steps_refusal;
+    detail += (": the default " + std::to_string(MarkovChainStepsLD) +
+               (MarkovChainStepsLD == kUnphasedLdSteps ? " of genotypes of unknown phase" : "") +
+               " is used")
+                  .c_str();
+    ld_steps_refusal = "";
+    E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, detail);
 }
 
 settings& settings::operator=(const settings& other) {

@@ -65,11 +65,27 @@ class settings {
 
     void reset_initial_values();
     // Reads the settings file: keys 1-102 are always assigned (0 when absent),
-    // keys 103-122 only when present. The object is not reset first. A real
-    // value that is no finite number within its key's range is refused with
-    // a WARNING, and the key takes its default. 1, or 0 after the ERROR
-    // report of a file whose reading failed (every key then reads as absent).
+    // keys 103-122 only when present. The object is not reset first. Every
+    // key is held to its range (the table kKeys of settings.cpp): an integer
+    // key takes a whole number (an optional sign and decimal digits), a real
+    // key a finite number, each within its key's range; any other value, and
+    // an absent key of keys 1-102 whose 0 is out of range, is refused with a
+    // WARNING that names the key, the value, the file and what the key takes
+    // instead, its default. The warnings name `named`, the file as the user
+    // named it, when `file` is its copy. 1, or 0 after the ERROR report of a
+    // file whose reading failed (every key then reads as absent).
     int read_settings(my_string& file);
+    int read_settings(my_string& file, const my_string& named);
+    // The default of MarkovChainStepsLD for the project's data: 1000 for
+    // genotypes of unknown phase (each replicate of their likelihood-ratio
+    // test runs the EM), 100000 otherwise.
+    int project_default_ld_steps() const;
+    // Gives a MarkovChainStepsLD value that the reading refused the default
+    // of the project's data and reports the refusal's WARNING with it; the
+    // project run calls it once it has copied in the project facts.
+    void settle_project_defaults();
+    static constexpr int kLdSteps = 100000;
+    static constexpr int kUnphasedLdSteps = 1000;
 
     // The result stream: the open result document of the run. A stream set
     // here is marked as markup (foundation/markup_text.h), so the names
@@ -377,6 +393,9 @@ class settings {
   private:
     std::fstream* result_stream = nullptr; // not owned: the result document
     int stop_flag = 0;
+    // The WARNING detail of a MarkovChainStepsLD value that the last reading
+    // refused, until settle_project_defaults says the default it takes.
+    my_string ld_steps_refusal;
     std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
     std::vector<my_string> phase_file_names;
 };

@@ -77,7 +77,7 @@ TEST_F(SettingsFile, HandWrittenFileReadsIntoTheRightValues) {
     EXPECT_DOUBLE_EQ(s.GibbsEpsilonValue, 0.02);
     EXPECT_DOUBLE_EQ(s.AllowedLevelOfMissingData, 0.1);
     EXPECT_EQ(s.SimFileNameForFDist2, "sims/run 1.txt");
-    EXPECT_EQ(s.NumPermutationsAMOVA, 100);
+    EXPECT_EQ(s.NumPermutationsAMOVA, 1000) << "100.5 is no whole number: the default";
     EXPECT_EQ(s.GibbsBurnIn, 5);
     // Keys 1-102 that the file lacks read as 0, whatever their default.
     EXPECT_EQ(s.NumBootExpDem, 0);
@@ -182,7 +182,7 @@ TEST_F(SettingsFile, LineRuleCases) {
         {"# TaskNumber=3\n", 0},
         {"TaskNumber 3\nTaskNumber=6", 6},
         {"TaskNumber==8\n", 0},
-        {"TaskNumber=9=10\n", 9},
+        {"TaskNumber=9=10\n", 0}, // "9=10" is no whole number
         {near_limit.c_str(), 12},
         {beyond_limit.c_str(), 0},
         {"[Setting for Calculations]\nTaskNumber=16384\n", 16384},
@@ -262,49 +262,249 @@ TEST_F(SettingsFile, OnlyRegularFilesAreReadAndLinesThatNeverEndStopTheReading) 
     EXPECT_EQ(lines, (std::vector<std::string>{"TaskNumber=5", "XMLOutput=0"}));
 }
 
-TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
-    // A weight from 0 to 1000, a fraction from 0 to 1, a gamma shape from 0
-    // to 100; an exponent beyond the range of a double reads as an infinity.
-    struct Case {
-        const char* line;
-        double settings::*member;
-        double expected;
-        const char* warning; // the detail of the WARNING, or null for none
-    };
-    const Case cases[] = {
-        {"TranversionWeight=1e400", &settings::TranversionWeight, 1.0,
-         "TranversionWeight=1e400 in \"FILE\" is not a finite number from 0 to 1000: the "
-         "default 1 is used"},
-        {"TransitionWeight=-2", &settings::TransitionWeight, 1.0,
-         "TransitionWeight=-2 in \"FILE\" is not a finite number from 0 to 1000: the default 1 "
-         "is used"},
-        {"DeletionWeight=1000", &settings::DeletionWeight, 1000.0, nullptr},
-        {"AllowedLevelOfMissingData=1.5", &settings::AllowedLevelOfMissingData, 0.05,
-         "AllowedLevelOfMissingData=1.5 in \"FILE\" is not a finite number from 0 to 1: the "
-         "default 0.05 is used"},
-        {"AllowedLevelOfMissingData=1", &settings::AllowedLevelOfMissingData, 1.0, nullptr},
-        {"GammaAValue=-1e400", &settings::GammaAValue, 0.0,
-         "GammaAValue=-1e400 in \"FILE\" is not a finite number from 0 to 100: the default 0 is "
-         "used"},
-        {"GibbsGamma=-0.375", &settings::GibbsGamma, -0.375, nullptr},
-        {"GibbsGamma=1e999", &settings::GibbsGamma, 0.0,
-         "GibbsGamma=1e999 in \"FILE\" is not a finite number: the default 0 is used"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+namespace {
+
+// A member of the settings as a number, whatever its type.
+template <auto Member> double member(const settings& s) {
+    return static_cast<double>(s.*Member);
+}
+
+// One file and what one member holds after its reading; `warning` is the
+// detail of the one WARNING the reading makes ("FILE" standing for the file
+// as named), or empty for none.
+struct RangeCase {
+    std::string text;
+    double (*value)(const settings&);
+    double expected;
+    std::string warning;
+};
+
+// Every file also gives the two keys whose absence is refused; a file that
+// gives one of them first keeps its own line.
+const std::string kDemesLine = "NumberOfDemesForFDist2=100\nNumPermutPopDiff=100000\n";
+
+void expect_range_cases(const std::vector<RangeCase>& cases, const fs::path& dir) {
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.text);
         const CapturedLog log;
-        my_string file = write("r.vxs", std::string(c.line) + "\n");
+        const std::string path = (dir / "read.vxs").string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << c.text << "\n" << kDemesLine;
+        }
+        my_string file(path.c_str());
+        // The user named "user.vxs", of which read.vxs is the copy.
+        const my_string named("user.vxs");
         settings s;
-        s.*c.member = 77.0;
-        EXPECT_EQ(s.read_settings(file), 1);
-        EXPECT_EQ(s.*c.member, c.expected);
+        s.GibbsBurnIn = 7;
+        EXPECT_EQ(s.read_settings(file, named), 1);
+        EXPECT_EQ(c.value(s), c.expected);
         std::vector<ExpectedReport> expected;
-        if (c.warning != nullptr) {
+        if (!c.warning.empty()) {
             std::string detail = c.warning;
-            detail.replace(detail.find("FILE"), 4, file.c_str());
+            detail.replace(detail.find("FILE"), 4, "user.vxs");
             expected.push_back({"WARNING", "settings::read_settings()", 55, detail});
         }
         EXPECT_EQ(compare_reports(log, expected), "");
+    }
+}
+
+} // namespace
+
+// An integer key takes a whole number within its range: any other text (a
+// fraction, an exponent, trailing letters, a sign alone, a number beyond 32
+// bits) and any number outside the range is refused, and the key takes its
+// default; blanks around the number and a sign are allowed.
+TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
+    const std::string amova = " in \"FILE\" is not a whole number from 0 to 1000000: the default "
+                              "1000 is used";
+    const auto permutations = &member<&settings::NumPermutationsAMOVA>;
+    std::vector<RangeCase> cases;
+    for (const char* refused : {"2.5", "1e9", "12abc", " ", "+", "-", "--5", "0x10", "1 000",
+                                "99999999999", "2147483648", "-2147483649", "-1", "1000001"}) {
+        cases.push_back({std::string("NumPermutationsAMOVA=") + refused, permutations, 1000.0,
+                         std::string("NumPermutationsAMOVA=") + refused + amova});
+    }
+    const std::vector<RangeCase> more = {
+        {"NumPermutationsAMOVA= +1000000 \t", permutations, 1000000.0, ""},
+        {"NumPermutationsAMOVA=0", permutations, 0.0, ""},
+        {"NumPermutationsAMOVA=007", permutations, 7.0, ""},
+        // The task mask holds the bits 1 to 65536.
+        {"TaskNumber=131071", &member<&settings::TaskNumber>, 131071.0, ""},
+        {"TaskNumber=131072", &member<&settings::TaskNumber>, 0.0,
+         "TaskNumber=131072 in \"FILE\" is not a whole number from 0 to 131071: the default 0 is "
+         "used"},
+        {"TaskNumber=-1", &member<&settings::TaskNumber>, 0.0,
+         "TaskNumber=-1 in \"FILE\" is not a whole number from 0 to 131071: the default 0 is "
+         "used"},
+        {"XMLOutput=-0", &member<&settings::XMLOutput>, 0.0, ""},
+        {"XMLOutput=2", &member<&settings::XMLOutput>, 1.0,
+         "XMLOutput=2 in \"FILE\" is not a whole number from 0 to 1: the default 1 is used"},
+        // Any whole number within 32 bits.
+        {"GibbsHetSiteInfluenceZone=-2147483648", &member<&settings::GibbsHetSiteInfluenceZone>,
+         -2147483648.0, ""},
+        {"GibbsHetSiteInfluenceZone=2147483647", &member<&settings::GibbsHetSiteInfluenceZone>,
+         2147483647.0, ""},
+        {"GibbsHetSiteInfluenceZone=-2147483649", &member<&settings::GibbsHetSiteInfluenceZone>,
+         5.0,
+         "GibbsHetSiteInfluenceZone=-2147483649 in \"FILE\" is not a whole number from "
+         "-2147483648 to 2147483647: the default 5 is used"},
+        // An island model needs two demes; a file without the key reads 0.
+        {"NumberOfDemesForFDist2=2", &member<&settings::NumberOfDemesForFDist2>, 2.0, ""},
+        {"NumberOfDemesForFDist2=1", &member<&settings::NumberOfDemesForFDist2>, 100.0,
+         "NumberOfDemesForFDist2=1 in \"FILE\" is not a whole number from 2 to 1000: the default "
+         "100 is used"},
+        {"NumberOfDemesForFDist2=1001", &member<&settings::NumberOfDemesForFDist2>, 100.0,
+         "NumberOfDemesForFDist2=1001 in \"FILE\" is not a whole number from 2 to 1000: the "
+         "default 100 is used"},
+        {"NumberOfDemesForFDist2 = 1000", &member<&settings::NumberOfDemesForFDist2>, 1000.0, ""},
+        // Keys 103-122 take their default, not a value left before (7).
+        {"GibbsBurnIn=-5", &member<&settings::GibbsBurnIn>, 100000.0,
+         "GibbsBurnIn=-5 in \"FILE\" is not a whole number from 0 to 10000000: the default "
+         "100000 is used"},
+        {"GibbsNumSamples=0", &member<&settings::GibbsNumSamples>, 2000.0,
+         "GibbsNumSamples=0 in \"FILE\" is not a whole number from 1 to 100000: the default 2000 "
+         "is used"},
+        {"GibbsNumSamples=100000", &member<&settings::GibbsNumSamples>, 100000.0, ""},
+        {"EMWinSize=0", &member<&settings::EMWinSize>, 1.0,
+         "EMWinSize=0 in \"FILE\" is not a whole number from 1 to 150000: the default 1 is used"},
+        // Switches of one byte; without a default of their own, 0.
+        {"ComputeAllAlleleFreqs=2", &member<&settings::ComputeAllAlleleFreqs>, 0.0,
+         "ComputeAllAlleleFreqs=2 in \"FILE\" is not a whole number from 0 to 1: the default 0 "
+         "is used"},
+        {"MismatchDemogExp=1", &member<&settings::MismatchDemogExp>, 1.0, ""},
+        {"MismatchSpatialExpNumParams=5", &member<&settings::MismatchSpatialExpNumParams>, 0.0,
+         "MismatchSpatialExpNumParams=5 in \"FILE\" is not a whole number from 0 to 4: the "
+         "default 0 is used"},
+        // EMEstimHaplFreqs writes the member of ComputeAllHaplotypesEM: refused,
+        // it leaves that key's value.
+        {"ComputeAllHaplotypesEM=1\nEMEstimHaplFreqs=2", &member<&settings::ComputeAllHaplotypesEM>,
+         1.0,
+         "EMEstimHaplFreqs=2 in \"FILE\" is not a whole number from 0 to 1: the value 1 read "
+         "before is kept"},
+        // PrintPopDistMat refused: PrintHaplDistMat keeps its own line.
+        {"PrintHaplDistMat=1\nPrintPopDistMat=3", &member<&settings::PrintHaplDistMat>, 1.0,
+         "PrintPopDistMat=3 in \"FILE\" is not a whole number from 0 to 1: the default 0 is "
+         "used"},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    expect_range_cases(cases, dir_);
+}
+
+// A real key takes a finite number within its range; an exponent beyond the
+// range of a double reads as an infinity.
+TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
+    const std::vector<RangeCase> cases = {
+        {"TranversionWeight=1e400", &member<&settings::TranversionWeight>, 1.0,
+         "TranversionWeight=1e400 in \"FILE\" is not a finite number from 0 to 1000: the "
+         "default 1 is used"},
+        {"TransitionWeight=-2", &member<&settings::TransitionWeight>, 1.0,
+         "TransitionWeight=-2 in \"FILE\" is not a finite number from 0 to 1000: the default 1 "
+         "is used"},
+        {"DeletionWeight=1000", &member<&settings::DeletionWeight>, 1000.0, ""},
+        {"AllowedLevelOfMissingData=1.5", &member<&settings::AllowedLevelOfMissingData>, 0.05,
+         "AllowedLevelOfMissingData=1.5 in \"FILE\" is not a finite number from 0 to 1: the "
+         "default 0.05 is used"},
+        {"AllowedLevelOfMissingData=1", &member<&settings::AllowedLevelOfMissingData>, 1.0, ""},
+        {"GammaAValue=-1e400", &member<&settings::GammaAValue>, 0.0,
+         "GammaAValue=-1e400 in \"FILE\" is not a finite number from 0 to 100: the default 0 is "
+         "used"},
+        // An inbreeding coefficient below 1.
+        {"EMInbreedingFixedVal=0.999", &member<&settings::EMInbreedingFixedVal>, 0.999, ""},
+        {"EMInbreedingFixedVal=0", &member<&settings::EMInbreedingFixedVal>, 0.0, ""},
+        {"EMInbreedingFixedVal=1", &member<&settings::EMInbreedingFixedVal>, 0.0,
+         "EMInbreedingFixedVal=1 in \"FILE\" is not a finite number from 0 to 1, 1 excluded: the "
+         "default 0 is used"},
+        {"EMInbreedingFixedVal=-2", &member<&settings::EMInbreedingFixedVal>, 0.0,
+         "EMInbreedingFixedVal=-2 in \"FILE\" is not a finite number from 0 to 1, 1 excluded: "
+         "the default 0 is used"},
+        {"EMInbreedingFixedVal=1e6", &member<&settings::EMInbreedingFixedVal>, 0.0,
+         "EMInbreedingFixedVal=1e6 in \"FILE\" is not a finite number from 0 to 1, 1 excluded: "
+         "the default 0 is used"},
+        // The Gibbs sampler: a prior count, a weight, a constant, a probability.
+        {"GibbsAlphaInitValue=5000", &member<&settings::GibbsAlphaInitValue>, 5000.0, ""},
+        {"GibbsAlphaInitValue=-0.01", &member<&settings::GibbsAlphaInitValue>, 0.01,
+         "GibbsAlphaInitValue=-0.01 in \"FILE\" is not a finite number from 0 to 5000: the "
+         "default 0.01 is used"},
+        {"GibbsEpsilonValue=1.5", &member<&settings::GibbsEpsilonValue>, 0.01,
+         "GibbsEpsilonValue=1.5 in \"FILE\" is not a finite number from 0 to 1: the default 0.01 "
+         "is used"},
+        {"GibbsGamma=-0.375", &member<&settings::GibbsGamma>, 0.0,
+         "GibbsGamma=-0.375 in \"FILE\" is not a finite number from 0 to 1e+08: the default 0 is "
+         "used"},
+        {"GibbsGamma=1e999", &member<&settings::GibbsGamma>, 0.0,
+         "GibbsGamma=1e999 in \"FILE\" is not a finite number from 0 to 1e+08: the default 0 is "
+         "used"},
+        {"GibbsPercentageOfRecSteps=50", &member<&settings::GibbsPercentageOfRecSteps>, 0.0,
+         "GibbsPercentageOfRecSteps=50 in \"FILE\" is not a finite number from 0 to 1: the "
+         "default 0 is used"},
+        {"SegmentLength=1e300", &member<&settings::SegmentLength>, 1e300, ""},
+        {"SegmentLength=-1", &member<&settings::SegmentLength>, 0.0,
+         "SegmentLength=-1 in \"FILE\" is not a finite number of 0 or more: the default 0 is "
+         "used"},
+    };
+    expect_range_cases(cases, dir_);
+}
+
+// A key of keys 1-102 that the file lacks reads as 0; where 0 is out of its
+// range, that is refused as any value is. Keys 103-122 that it lacks keep
+// their values without a word.
+TEST_F(SettingsFile, AnAbsentKeyWhoseZeroIsOutOfRangeIsRefused) {
+    const CapturedLog log;
+    my_string file = write("absent.vxs", "TaskNumber=1\n");
+    settings s;
+    s.GibbsNumSamples = 30;
+    EXPECT_EQ(s.read_settings(file), 1);
+    EXPECT_EQ(s.NumPermutPopDiff, 100000);
+    EXPECT_EQ(s.NumberOfDemesForFDist2, 100);
+    EXPECT_EQ(s.GibbsNumSamples, 30);
+    const std::string in = " is absent from \"" + std::string(file.c_str()) +
+                           "\" and reads as 0, which is not a whole number from ";
+    EXPECT_EQ(compare_reports(
+                  log, {{"WARNING", "settings::read_settings()", 55,
+                         "NumPermutPopDiff" + in + "1 to 100000000: the default 100000 is used"},
+                        {"WARNING", "settings::read_settings()", 55,
+                         "NumberOfDemesForFDist2" + in + "2 to 1000: the default 100 is used"}}),
+              "");
+}
+
+// The default of MarkovChainStepsLD depends on the project's data, known
+// after the reading: a refused value takes it once the project facts are in,
+// and only then does the warning say which it is.
+TEST_F(SettingsFile, RefusedLinkageStepsTakeTheDefaultOfTheProjectsData) {
+    struct Case {
+        int genotypic;
+        int phase;
+        int expected;
+        const char* default_text;
+    };
+    const Case cases[] = {
+        {1, 0, 1000, "the default 1000 of genotypes of unknown phase is used"},
+        {1, 1, 100000, "the default 100000 is used"},
+        {0, 0, 100000, "the default 100000 is used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.default_text);
+        const CapturedLog log;
+        my_string file = write("ld.vxs", "MarkovChainStepsLD=10000001\n" + kDemesLine);
+        settings s;
+        EXPECT_EQ(s.read_settings(file), 1);
+        EXPECT_EQ(log.count("#[WARNING #"), 0);
+        s.set_genotypic_data(c.genotypic);
+        s.set_gametic_phase(c.phase);
+        s.settle_project_defaults();
+        EXPECT_EQ(s.MarkovChainStepsLD, c.expected);
+        EXPECT_EQ(
+            compare_reports(
+                log, {{"WARNING", "settings::read_settings()", 55,
+                       "MarkovChainStepsLD=10000001 in \"" + std::string(file.c_str()) +
+                           "\" is not a whole number from 0 to 10000000: " + c.default_text}}),
+            "");
+        // Said once: a second call changes nothing.
+        s.MarkovChainStepsLD = 5;
+        s.settle_project_defaults();
+        EXPECT_EQ(s.MarkovChainStepsLD, 5);
+        EXPECT_EQ(log.count("#[WARNING #"), 1);
     }
 }
 

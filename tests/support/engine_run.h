@@ -1,9 +1,10 @@
 // Runs the engine programs of the build as a user or the grouping driver
 // starts them, and whole runs of a project: the one way the tests start an
-// engine program. A program runs in a given folder with the given arguments;
-// its exit status and what it wrote on standard output and standard error
-// come back; it may also run as a user who is not the superuser, with a umask
-// of its own (`Unprivileged`). A whole run (`GoldenRun`, one row of the table in
+// engine program. A program runs in a given folder with the given arguments
+// (and, for a run that might not end, within a time and a memory bound); its
+// exit status and what it wrote on standard output and standard error come
+// back; it may also run as a user who is not the superuser, with a umask of
+// its own (`Unprivileged`). A whole run (`GoldenRun`, one row of the table in
 // tests/driver/golden_runs_test.cpp) copies a project, its settings and
 // further files into a fresh folder, starts the engine there from its command
 // line or from a run list, and reads back the log and the result document
@@ -148,6 +149,43 @@ inline RunResult run_at(const std::filesystem::path& folder, const std::string& 
     r.out = read_file(out_file);
     r.err = read_file(err_file);
     return r;
+}
+
+// The bounds of a run that might not end or might grow without bound: the
+// program is stopped after `seconds` (its status is then kTimedOut), and its
+// memory is held to `memory_mb`: under AddressSanitizer as resident memory,
+// beyond which the sanitizer ends the program, with allocations the
+// allocator cannot give failing as in a release build; otherwise as address
+// space.
+struct RunLimits {
+    int seconds = 60;
+    int memory_mb = 2048;
+};
+
+// The exit status of a run that `timeout` stopped.
+inline constexpr int kTimedOut = 124;
+
+// Runs an engine program of the build in `dir` with the given arguments,
+// within `limits`.
+inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
+                                const std::string& args, const RunLimits& limits) {
+    const TempDir streams;
+    const std::string out_file = streams.file("stdout");
+    const std::string err_file = streams.file("stderr");
+    const std::string memory = std::to_string(limits.memory_mb);
+#if defined(__SANITIZE_ADDRESS__)
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string bound = "ASAN_OPTIONS='" +
+                              (inherited != nullptr ? std::string(inherited) + ":" : "") +
+                              "hard_rss_limit_mb=" + memory + ":allocator_may_return_null=1' ";
+#else
+    const std::string bound = "ulimit -v " + std::to_string(limits.memory_mb * 1024) + " && ";
+#endif
+    const std::string command = "cd '" + dir.path().string() + "' && " + bound + "timeout -k 5 " +
+                                std::to_string(limits.seconds) + " '" + program(prog) + "' " +
+                                args + " > '" + out_file + "' 2> '" + err_file + "'";
+    const int raw = std::system(command.c_str());
+    return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
 }
 
 // Runs an engine program of the build in `dir` where it may write no byte
