@@ -353,7 +353,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
         int failed = 0;
         // Fewer than one deme holds no sample: no simulation is run.
-        const bool demes_usable = demes >= 1;
+        // An island model needs two demes.
+        const bool demes_usable = demes >= 2;
         if (read_points == 0 && demes_usable) {
             plan.simulations = simulations;
             SelscanSimulationSinks sinks;
@@ -401,7 +402,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             std::string why;
             if (none_run) {
                 why = "the number of simulated demes (" + std::to_string(demes) +
-                      ") is below 1: no coalescent simulation was run";
+                      ") is below 2: an island model needs two demes; no coalescent "
+                      "simulation was run";
             } else if (simulations <= 0) {
                 why = "no coalescent simulation was asked for";
             } else {

@@ -101,8 +101,8 @@ constexpr Range kHardyWeinbergSignificance{0, 100};
 // step and the log says so).
 constexpr Range kChainSteps{0, 100000000};
 // Steps of the Markov chain of the exact test of differentiation: fewer than
-// 20000 make 20000, and a chain of none would leave every P-value at -1.
-constexpr Range kDifferentiationSteps{1, 100000000};
+// 20000 make 20000; none (0) runs no test, and the section says so.
+constexpr Range kDifferentiationSteps{0, 100000000};
 // Steps of the chain of the linkage-disequilibrium test with known phase, or
 // permutations of its likelihood-ratio test, each of which runs the EM, with
 // unknown phase (0: no test with known phase; one replicate with unknown
@@ -112,13 +112,15 @@ constexpr Range kDisequilibriumSteps{0, 10000000};
 // fewer than 500 to 1000.
 constexpr Range kDememorisationSteps{0, 1000000};
 // Permutations of the AMOVA, pairwise distance and Mantel tests (0: no test).
-// The AMOVA keeps its permuted statistics: about 56 bytes each.
+// The AMOVA counts its permuted statistics as they come; it keeps them (some
+// 8 to 140 bytes a permutation) only for the null-distribution files.
 constexpr Range kPermutations{0, 1000000};
 // Simulated samples of the neutrality tests and of the scan for loci under
 // selection (0: no test); the scan keeps 24 bytes per simulation.
 constexpr Range kSimulations{0, 1000000};
 // Bootstrap replicates of the expansion fits and of the EM (0: none). The
-// expansion fits keep about 4 KB per replicate.
+// expansion fits keep the classes of each replicate's distribution: up to
+// about 4 KB a replicate at the most classes.
 constexpr Range kReplicates{0, 10000};
 // Random starts of the EM estimate of a sample.
 constexpr Range kEmStarts{0, 10000};
@@ -133,9 +135,10 @@ constexpr Range kZipperOrders{0, 1000};
 // project file holds characters.
 constexpr Range kWindowLoci{1, MY_STRING_MAX_LENGTH};
 // Simulated demes of the island models (per group in the hierarchical
-// model): an island model needs two demes. Each deme takes about 48 bytes and
-// lengthens every simulation.
-constexpr Range kDemes{2, 1000};
+// model): an island model needs two demes, and with fewer (a file without the
+// key reads 0) the scan runs no simulation and says so. Each deme takes about
+// 48 bytes and lengthens every simulation.
+constexpr Range kDemes{0, 1000};
 // Simulated groups of the hierarchical island model; fewer than the
 // project's groups (0 and 1 included) are raised to them.
 constexpr Range kSimulatedGroups{0, 100};

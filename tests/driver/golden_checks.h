@@ -35,6 +35,9 @@ void check_hierarchical_island_scan(const TempDir& dir, const GoldenResult& resu
 void write_presimulated_null_distribution(const TempDir& dir);
 void check_null_distribution_from_file(const TempDir& dir, const GoldenResult& result);
 void write_narrow_null_distribution(const TempDir& dir);
+// Moves the first sample of the second group of the example's structure
+// into the first group: three samples in one group, one in the other.
+void make_groups_uneven(const TempDir& dir);
 void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult& result);
 void write_simulation_parameters(const TempDir& dir);
 void check_simulated_projects(const TempDir& dir, const GoldenResult& result);

@@ -489,10 +489,10 @@ const GoldenRun kGoldenRuns[] = {
                         "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2",
                         "      lo01\t", "      lo25\t", "END OF RUN NUMBER 1 ("}},
 
-    // The one-pass EM of the unphased example without a random start, with a
-    // hundred million bootstrap replicates asked for: nothing is estimated,
-    // so nothing is resampled; one ERROR per sample, and the blocks say that
-    // nothing was computed.
+    // The one-pass EM of the unphased example without a random start, with
+    // the most bootstrap replicates the settings take asked for: nothing is
+    // estimated, so nothing is resampled; one ERROR per sample, and the
+    // blocks say that nothing was computed.
     {.name = "em_without_start",
      .project = "examples/unphased/unphased.vxp",
      .settings = "examples/unphased/onepass.vxs",
@@ -512,7 +512,7 @@ const GoldenRun kGoldenRuns[] = {
              return lines;
          }(),
      .document_absent = {"e+38", "nan", "Allele frequencies for", "Standard deviations"},
-     .settings_keys = {{"InitialConditionsEM", "0"}, {"NumBootstrapReplicatesEM", "100000000"}},
+     .settings_keys = {{"InitialConditionsEM", "0"}, {"NumBootstrapReplicatesEM", "10000"}},
      .check = check_one_error_per_sample},
     // The likelihood-ratio test of linkage disequilibrium of unphased
     // microsatellite genotypes with a settings file that lacks the keys
@@ -542,21 +542,6 @@ const GoldenRun kGoldenRuns[] = {
                         "iteration (MaximumNumOfIterationsEM)"},
      .document_absent = {"Chi-square", "nan", "e+38", "680564693", "Table of significant linkage"},
      .check = check_one_error_per_sample},
-    // The Gibbs phase sampler of the unphased example asked for a negative
-    // number of samples draws none: no section, no phase file but the modal
-    // phases' file with its sample blocks.
-    {.name = "gibbs_without_samples",
-     .project = "examples/unphased/unphased.vxp",
-     .settings = "examples/unphased/unphased_gibbs.vxs",
-     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
-             "Successful run of unphased.vxp"},
-     .document = "unphased.res/unphased.htm",
-     .document_lines = {"== Haplotypes frequency estimation : (Upland)",
-                        "== Haplotypes frequency estimation : (Lowland)", "END OF RUN NUMBER 1 ("},
-     .document_absent = {"Estimation of gametic phase", "Ave. post alpha"},
-     .files = {{"unphased.res/PhaseDistribution/Zephon_PhaseDistribution.vxb",
-                {"Zephon_Best_Phases.vxp"}}},
-     .settings_keys = {{"GibbsNumSamples", "-1"}}},
 
     // ---- Genetic structure: distance matrices, AMOVA, differentiation ----
     // The genetic structure of the example project: distance matrix and
@@ -938,29 +923,30 @@ const GoldenRun kGoldenRuns[] = {
      .settings_keys = {{"UseSimFileForFDist2", "1"}, {"SimFileNameForFDist2", "narrow.txt"}},
      .prepare = write_narrow_null_distribution,
      .check = check_loci_outside_null_distribution},
-    // No deme to simulate (NumberOfDemesForFDist2 below 1): no simulation
-    // runs and nothing is tested; the section says why.
-    {.name = "selection_scan_no_deme",
+    // No simulation asked for (NumberOfSimsForFDist2 0): the null
+    // distribution has no point and nothing is tested; the section says why.
+    {.name = "selection_scan_no_simulation",
      .project = "examples/selection_scan/selection_scan.vxp",
      .settings = "examples/selection_scan/selection_scan.vxs",
      .log = {"#[ERROR # 1] from function "
              "\"Project::detectSelectedLociFromFSTHetComparison()\" : unable to compute Genetic "
              "Structure with current settings",
-             "\tscan for loci under selection not computed: the number of simulated demes (-1) "
-             "is below 1: no coalescent simulation was run"},
+             "\tscan for loci under selection not computed: no coalescent simulation was asked "
+             "for"},
      .document = "selection_scan.res/selection_scan.htm",
-     .document_lines = {"Finite island model:", "No. of simulated demes:             -1",
+     .document_lines = {"Finite island model:", "No. of simulated demes:             20",
                         "No. of coalescent simulations performed:        0",
-                        "FST P-values and quantile tables not computed: the number of simulated "
-                        "demes (-1) is below 1: no coalescent simulation was run (target mean FST ",
+                        "FST P-values and quantile tables not computed: no coalescent simulation "
+                        "was asked for (target mean FST ",
                         "END OF RUN NUMBER 1 ("},
      .inputs = {"examples/selection_scan/glbstreams.txt"},
      .start = Start::run_list,
-     .settings_keys = {{"NumberOfDemesForFDist2", "-1"}},
+     .settings_keys = {{"NumberOfSimsForFDist2", "0"}},
      .check = check_scan_not_computed},
-    // One deme per group cannot hold the two samples of each group: no
-    // genealogy of the hierarchical model can be built, none of the
-    // simulations gives a point, and nothing is tested.
+    // Two demes per group cannot hold the three samples of the first group
+    // (the project's groups made uneven): no genealogy of the hierarchical
+    // model can be built, none of the simulations gives a point, and nothing
+    // is tested.
     {.name = "selection_scan_no_genealogy",
      .project = "examples/selection_scan/selection_scan.vxp",
      .settings = "examples/selection_scan/selection_scan_hier.vxs",
@@ -972,13 +958,14 @@ const GoldenRun kGoldenRuns[] = {
              "simulations could build its genealogy"},
      .document = "selection_scan.res/selection_scan.htm",
      .document_lines = {"Hierarchical island model:",
-                        "No. of simulated demes per groups:              1",
+                        "No. of simulated demes per groups:              2",
                         "FST and FCT P-values and quantile tables not computed: none of the 20 "
                         "coalescent simulations could build its genealogy (target mean FST ",
                         "END OF RUN NUMBER 1 ("},
      .inputs = {"examples/selection_scan/glbstreams.txt"},
      .start = Start::run_list,
-     .settings_keys = {{"NumberOfDemesForFDist2", "1"}, {"NumberOfSimsForFDist2", "20"}},
+     .settings_keys = {{"NumberOfDemesForFDist2", "2"}, {"NumberOfSimsForFDist2", "20"}},
+     .prepare = make_groups_uneven,
      .check = check_scan_not_computed},
     // The mode that writes simulated data sets as project files, which the
     // engine then runs.

@@ -679,6 +679,19 @@ void write_narrow_null_distribution(const TempDir& dir) {
     write_file(dir.file("narrow.txt"), two_clusters(50, 80));
 }
 
+void make_groups_uneven(const TempDir& dir) {
+    const std::string path = dir.file("selection_scan.vxp");
+    std::string project = read_file(path);
+    const std::string even = "            \"North B\"\n        }\n        Group={\n"
+                             "            \"South A\"\n";
+    const std::string uneven = "            \"North B\"\n            \"South A\"\n        }\n"
+                               "        Group={\n";
+    const std::size_t at = project.find(even);
+    ASSERT_NE(at, std::string::npos);
+    project.replace(at, even.size(), uneven);
+    write_file(path, project);
+}
+
 void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::vector<ExpectedLocus> expected = expected_loci(false);
     const std::vector<PageRow> rows = page_rows(

@@ -176,7 +176,7 @@ const Group kGroups[] = {
       {"PrintSlatkinsDist"},
       {"PrintMissIntermatchs"},
       {"UnequalPopSizeDiv"},
-      {"NumPermutPopDiff", kAll},
+      {"NumPermutPopDiff", kOutside, {"Exact P value"}},
       {"NumDememoPopDiff"},
       {"PrintHistoPopDiff"}}},
     {"mantel",
@@ -258,7 +258,8 @@ const Group kGroups[] = {
      {{"DetectSelectedLoci"},
       {"UseHierarchicalIslandModel"},
       {"NumberOfGroupsForFDist2"},
-      {"NumberOfDemesForFDist2", kAll},
+      // Fewer than two demes: no simulation, no P-value.
+      {"NumberOfDemesForFDist2", kOutside, {"null distribution quantiles"}},
       // No simulation: no P-value. The other edges take the default of
       // 20000 simulations, which the next group runs without simulating.
       {"NumberOfSimsForFDist2", kNone, {"null distribution quantiles"}, {{"0", false}}},

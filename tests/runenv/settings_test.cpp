@@ -279,10 +279,6 @@ struct RangeCase {
     std::string warning;
 };
 
-// Every file also gives the two keys whose absence is refused; a file that
-// gives one of them first keeps its own line.
-const std::string kDemesLine = "NumberOfDemesForFDist2=100\nNumPermutPopDiff=100000\n";
-
 void expect_range_cases(const std::vector<RangeCase>& cases, const fs::path& dir) {
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -290,7 +286,7 @@ void expect_range_cases(const std::vector<RangeCase>& cases, const fs::path& dir
         const std::string path = (dir / "read.vxs").string();
         {
             std::ofstream out(path, std::ios::binary);
-            out << c.text << "\n" << kDemesLine;
+            out << c.text << "\n";
         }
         my_string file(path.c_str());
         // The user named "user.vxs", of which read.vxs is the copy.
@@ -349,13 +345,14 @@ TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
          5.0,
          "GibbsHetSiteInfluenceZone=-2147483649 in \"FILE\" is not a whole number from "
          "-2147483648 to 2147483647: the default 5 is used"},
-        // An island model needs two demes; a file without the key reads 0.
-        {"NumberOfDemesForFDist2=2", &member<&settings::NumberOfDemesForFDist2>, 2.0, ""},
-        {"NumberOfDemesForFDist2=1", &member<&settings::NumberOfDemesForFDist2>, 100.0,
-         "NumberOfDemesForFDist2=1 in \"FILE\" is not a whole number from 2 to 1000: the default "
-         "100 is used"},
+        // Fewer than two demes run no simulation (the scan says so); a file
+        // without the key reads 0.
+        {"NumberOfDemesForFDist2=1", &member<&settings::NumberOfDemesForFDist2>, 1.0, ""},
+        {"NumberOfDemesForFDist2=-1", &member<&settings::NumberOfDemesForFDist2>, 100.0,
+         "NumberOfDemesForFDist2=-1 in \"FILE\" is not a whole number from 0 to 1000: the "
+         "default 100 is used"},
         {"NumberOfDemesForFDist2=1001", &member<&settings::NumberOfDemesForFDist2>, 100.0,
-         "NumberOfDemesForFDist2=1001 in \"FILE\" is not a whole number from 2 to 1000: the "
+         "NumberOfDemesForFDist2=1001 in \"FILE\" is not a whole number from 0 to 1000: the "
          "default 100 is used"},
         {"NumberOfDemesForFDist2 = 1000", &member<&settings::NumberOfDemesForFDist2>, 1000.0, ""},
         // Keys 103-122 take their default, not a value left before (7).
@@ -446,26 +443,20 @@ TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
     expect_range_cases(cases, dir_);
 }
 
-// A key of keys 1-102 that the file lacks reads as 0; where 0 is out of its
-// range, that is refused as any value is. Keys 103-122 that it lacks keep
-// their values without a word.
-TEST_F(SettingsFile, AnAbsentKeyWhoseZeroIsOutOfRangeIsRefused) {
+// A key of keys 1-102 that the file lacks reads as 0, which every one of
+// them takes without a word (a count of 0 runs no test, and the analysis
+// says so); keys 103-122 that it lacks keep their values.
+TEST_F(SettingsFile, AnAbsentKeyReadsAsZeroWithoutAWarning) {
     const CapturedLog log;
     my_string file = write("absent.vxs", "TaskNumber=1\n");
     settings s;
     s.GibbsNumSamples = 30;
     EXPECT_EQ(s.read_settings(file), 1);
-    EXPECT_EQ(s.NumPermutPopDiff, 100000);
-    EXPECT_EQ(s.NumberOfDemesForFDist2, 100);
+    EXPECT_EQ(s.NumPermutPopDiff, 0);
+    EXPECT_EQ(s.NumberOfDemesForFDist2, 0);
+    EXPECT_EQ(s.InitialConditionsEM, 0);
     EXPECT_EQ(s.GibbsNumSamples, 30);
-    const std::string in = " is absent from \"" + std::string(file.c_str()) +
-                           "\" and reads as 0, which is not a whole number from ";
-    EXPECT_EQ(compare_reports(
-                  log, {{"WARNING", "settings::read_settings()", 55,
-                         "NumPermutPopDiff" + in + "1 to 100000000: the default 100000 is used"},
-                        {"WARNING", "settings::read_settings()", 55,
-                         "NumberOfDemesForFDist2" + in + "2 to 1000: the default 100 is used"}}),
-              "");
+    EXPECT_EQ(compare_reports(log, {}), "");
 }
 
 // The default of MarkovChainStepsLD depends on the project's data, known
@@ -486,7 +477,7 @@ TEST_F(SettingsFile, RefusedLinkageStepsTakeTheDefaultOfTheProjectsData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.default_text);
         const CapturedLog log;
-        my_string file = write("ld.vxs", "MarkovChainStepsLD=10000001\n" + kDemesLine);
+        my_string file = write("ld.vxs", "MarkovChainStepsLD=10000001\n");
         settings s;
         EXPECT_EQ(s.read_settings(file), 1);
         EXPECT_EQ(log.count("#[WARNING #"), 0);
