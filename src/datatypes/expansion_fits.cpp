@@ -23,7 +23,8 @@ constexpr double UNUSED_START = 1.0;
 constexpr int BOTH_SPATIAL_FITS = 2;
 constexpr int THREE_PARAMETERS = 3;
 constexpr int FOUR_PARAMETERS = 4;
-// The summary columns of a fit that did not run.
+// The summary columns of a fit that did not run: no estimate of either
+// model is negative.
 constexpr double NO_ESTIMATE = -1.0;
 
 // The settings every fitter of a sample takes.
@@ -48,6 +49,12 @@ void store(Block& block, double first, double second, double third, const ann_mi
 
 } // namespace
 
+void write_missing_estimates(std::ostream& line, int columns) {
+    for (int i = 0; i < columns; ++i) {
+        line << NO_ESTIMATE << "\t";
+    }
+}
+
 int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     ann_missmatch fit(&sample, s);
     prepare(fit, sample, *s);
@@ -59,6 +66,7 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     }
     store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
     sample._suddenExpansionReplicates = fit.replicates;
+    sample._suddenExpansionFitted = true;
     return fit.failed == 0 ? 1 : 0;
 }
 
@@ -76,6 +84,13 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
         fit.solve_least_square_spatial_expansion_3_par(doc);
     }
     const bool ran = four || three;
+    if (!ran) {
+        doc << "\n\n    No spatial expansion fit is computed: MismatchSpatialExpNumParams = "
+            << fits << " asks for none\n"
+            << "    (2 asks for both fits, 3 for the three-parameter fit, 4 for the four-parameter "
+               "fit)."
+            << std::endl;
+    }
     if (_MISMATCH_ != 0 && ofs_mismatch_sp3 != nullptr) {
         // Without a fit the columns say so, in place of a fresh fitter's
         // starting values.
@@ -84,14 +99,13 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
             line << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta() << "\t"
                  << fit.get_M() << "\t";
         } else {
-            for (int i = 0; i < 4; ++i) {
-                line << NO_ESTIMATE << "\t";
-            }
+            write_missing_estimates(line, kSpatialEstimateColumns);
         }
     }
     if (ran) {
         store(sample._spatialExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_M(), fit);
         sample._spatialExpansionReplicates = fit.replicates;
+        sample._spatialExpansionFitted = true;
     }
     return fit.failed == 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fstream>
+#include <ostream>
 
 class PopGenetics;
 class settings;
@@ -15,15 +16,24 @@ class settings;
 // tau and theta1 appended to "mismatch.sum" while its switch is on; tau,
 // theta0, theta1 and the sixteen values of the fit's result block into
 // _suddenExpansionFit, the replicates behind its P-values and quantiles
-// into _suddenExpansionReplicates (0: none). 1 when the fitter had its
-// working storage.
+// into _suddenExpansionReplicates (0: none), and _suddenExpansionFitted set.
+// 1 when the fitter had its working storage.
 int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 
 // The spatial expansion model, with the fits that MismatchSpatialExpNumParams
 // names (3 parameters, 4, or 2: the 4-parameter fit then the 3-parameter
 // one). theta0, tau, theta and M appended to "mismatch_sp3.sum"; tau, theta0,
 // M and the sixteen further values into _spatialExpansionFit (its replicates
-// into _spatialExpansionReplicates, 0 without bootstrap). With any other
-// number no fit runs: the four columns hold -1 and the sample's block is
-// left as it was. 1 when the fitter had its working storage.
+// into _spatialExpansionReplicates, 0 without bootstrap), and
+// _spatialExpansionFitted set. With any other number no fit runs: the
+// section says so and names the number, the four columns hold -1 and the
+// sample's block is left as it was. 1 when the fitter had its working
+// storage.
 int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc);
+
+// The estimate columns of each fit in its summary line ("mismatch.sum",
+// "mismatch_sp3.sum"), and what they hold when the fit did not run: -1 and
+// a tab for each.
+inline constexpr int kSuddenEstimateColumns = 3;
+inline constexpr int kSpatialEstimateColumns = 4;
+void write_missing_estimates(std::ostream& line, int columns);

@@ -36,6 +36,7 @@ bool HaplotypicDriver::neutrality_tests(int mask) {
         // Fu's test does not run: the summary tables read "not computed".
         sample_._fusFS = 0.0;
         sample_._pFusFS = NOT_COMPUTED;
+        sample_._fusFSComputed = false;
     }
     if (asked(TASK_TAJIMA) &&
         !phase_gated("Tajima's test cannot be computed \n", [this] { return tajima(); })) {

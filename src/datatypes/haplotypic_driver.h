@@ -120,12 +120,18 @@ class HaplotypicDriver : public SectionRunner {
 
     // ---- Mismatch distribution (haplotypic_driver_mismatch.cpp) ----
     // The block that opens an expansion fit: its title, the observed mean
-    // and variance; true when the variance allows a fit (else the message).
-    bool expansion_block(const char* title, const char* binary_title, std::ofstream* line);
+    // and variance; true when the variance allows a fit (else the message,
+    // and -1 for the fit's `estimate_columns` in its summary line).
+    bool expansion_block(const char* title, const char* binary_title, std::ofstream* line,
+                         int estimate_columns);
 
     // ---- Simulated neutrality tests (haplotypic_driver_neutrality.cpp) ----
     [[nodiscard]] bool tajima();
     [[nodiscard]] bool fu();
+    // The end of Fu's section when the observed Fs is not finite: the Fs
+    // line says "not computed" and the next says why (with a WARNING when
+    // Fu_Fs reported none); Fs 0, its P-value not computed.
+    void fs_not_computed(double theta_pi, int classes);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.
     std::unique_ptr<PopGenetics> simulated_sample(Haplo_DB& definitions);

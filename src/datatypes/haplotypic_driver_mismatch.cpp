@@ -19,7 +19,7 @@ constexpr int EXPANSION_DASHES = 53;
 } // namespace
 
 bool HaplotypicDriver::expansion_block(const char* title, const char* binary_title,
-                                       std::ofstream* line) {
+                                       std::ofstream* line, int estimate_columns) {
     std::fstream& out = doc();
     const std::string stars(EXPANSION_STARS, '*');
     if (neutrality_.binary_layout) {
@@ -36,10 +36,18 @@ bool HaplotypicDriver::expansion_block(const char* title, const char* binary_tit
     }
     out << "\n\n    The variance of the mismatch distribution is to small,\n"
         << "    no demographic parameters can be estimated." << std::endl;
+    // The line keeps its columns: the fit's estimates say that it did not
+    // run, and the counts stay under their titles.
+    if (line != nullptr) {
+        write_missing_estimates(*line, estimate_columns);
+    }
     return false;
 }
 
 bool HaplotypicDriver::mismatch() {
+    // Until a fit runs on this distribution the sample has none.
+    sample_._suddenExpansionFitted = false;
+    sample_._spatialExpansionFitted = false;
     if (!compute_mismatch()) {
         return false;
     }
@@ -63,13 +71,15 @@ bool HaplotypicDriver::mismatch() {
     }
     if (run_.MismatchDemogExp != 0 &&
         expansion_block("\nParameters estimated under the sudden expansion model:",
-                        "\n\nEstimated parameters from the sudden expansion model:", sudden)) {
+                        "\n\nEstimated parameters from the sudden expansion model:", sudden,
+                        kSuddenEstimateColumns)) {
         (void)est_demog_mis(sample_, &run_, out);
         out << std::endl;
     }
     if (run_.MismatchSpatialExp != 0 &&
         expansion_block("\nParameters estimated under the spatial expansion model:",
-                        "\n\nEstimated parameters from the spatial expansion model:", spatial)) {
+                        "\n\nEstimated parameters from the spatial expansion model:", spatial,
+                        kSpatialEstimateColumns)) {
         (void)est_spatial_mis(sample_, &run_, out);
     }
     if (only != nullptr) {

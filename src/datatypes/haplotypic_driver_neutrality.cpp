@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "datamodel/hapldb.h"
 #include "datatypes/haplotypic_driver.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr int TAJIMA_RULE = 42;
+// Fu's test reports under the place the statistics layer gives them.
+constexpr const char* kFuFsPlace = "PopulDNA::Fu_Fs()";
 constexpr int FU_RULE = 47;
 
 // Simulated samples of the neutrality tests: the rate-draw parameters and
@@ -216,7 +220,47 @@ bool HaplotypicDriver::tajima() {
 
 // ---- Fu's Fs test ----
 
+namespace {
+
+// The reason the observed Fs could not be computed, after "Fu's Fs test
+// cannot be computed: " in the section.
+std::string fs_refusal(PopGenetics& sample, double theta_pi, int classes) {
+    std::ostringstream why;
+    if (theta_pi <= 0.0) {
+        why << "theta(pi) is 0 with " << classes
+            << " alleles (no difference between them counts at the distance weights and sites "
+               "used)";
+    } else if (!sample.fu_fs_covered(classes)) {
+        why << "too many alleles, or too large sample";
+    } else {
+        why << std::fixed << std::setprecision(TEST_PRECISION) << "the probability of " << classes
+            << " alleles or more at theta(pi) = " << theta_pi << " is "
+            << sample.calc_p_chakraborty_test(classes, theta_pi) << ", Fs is not finite";
+    }
+    return why.str();
+}
+
+} // namespace
+
+void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
+    std::fstream& out = doc();
+    const std::string why = fs_refusal(sample_, theta_pi, classes);
+    // Fu_Fs reported the first two causes itself; the third has its report
+    // here.
+    if (theta_pi > 0.0 && sample_.fu_fs_covered(classes)) {
+        E.report(WARNING, kFuFsPlace, MessageCode::NUMERICAL_ERROR,
+                 my_string(("Fu's Fs not computed: " + why).c_str()));
+    }
+    out << "Fs                           : not computed\n"
+        << "\nFu's Fs test cannot be computed: " << why << "\n"
+        << std::endl;
+    sample_._fusFS = 0.0;
+    sample_._pFusFS = NOT_COMPUTED;
+    sample_._fusFSComputed = false;
+}
+
 bool HaplotypicDriver::fu() {
+    sample_._fusFSComputed = false;
     if (!begin_section(FU_TITLE, FU_RULE, FU_CITATIONS, "Testing neutrality: Fu's Fs test ...")) {
         return false;
     }
@@ -257,7 +301,8 @@ bool HaplotypicDriver::fu() {
         engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
         return true;
     }
-    (void)sample_.Fu_Fs(theta_pi, classes, sample_._fusFS, true);
+    const bool computed = sample_.Fu_Fs(theta_pi, classes, sample_._fusFS, true) == 1 &&
+                          std::isfinite(sample_._fusFS);
     if (inferred) {
         out << "Original No. of alleles      :" << std::setw(FU_WIDTH)
             << sample_.nb_haplotypes_before_merge << "\n"
@@ -267,8 +312,18 @@ bool HaplotypicDriver::fu() {
     }
     const double expected = sample_.k_est(theta_pi, static_cast<int>(n));
     out << "Theta(Pi)                    :" << value(theta_pi) << "\n"
-        << "Exp. No. of alleles          :" << value(expected) << "\n"
-        << "Fs                           :" << value(sample_._fusFS) << "\n";
+        << "Exp. No. of alleles          :" << value(expected) << "\n";
+    if (!computed) {
+        // Fs of the observed sample could not be computed: no value, no
+        // simulation to hold against it, no P-value, and no batch line (as
+        // for a sample of one allele), since the file's Fs column has no
+        // value that could stand for a missing one.
+        fs_not_computed(theta_pi, classes);
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
+    sample_._fusFSComputed = true;
+    out << "Fs                           :" << value(sample_._fusFS) << "\n";
 
     std::ofstream* line = batch(_FU_FS_, ofs_fu_fs);
     if (line != nullptr) {
@@ -277,18 +332,6 @@ bool HaplotypicDriver::fu() {
         *line << static_cast<int>(n) << "\t" << k << "\t" << theta_pi << "\t" << sample_._fusFS;
     }
 
-    if (theta_pi > 0.0 && !sample_.fu_fs_covered(classes)) {
-        // Fs of the observed sample could not be computed (WARNING 179 in
-        // the log): there is nothing to hold the simulated values against.
-        out << "\nFu's Fs test cannot be computed: too many alleles, or too large sample\n"
-            << std::endl;
-        sample_._pFusFS = NOT_COMPUTED;
-        if (line != nullptr) {
-            *line << "\n";
-        }
-        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
-        return true;
-    }
     const int size = static_cast<int>(n);
     (void)sample_.getGeneTree().allocate_tree(size);
     const double observed_fs = sample_._fusFS;

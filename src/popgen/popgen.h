@@ -118,6 +118,10 @@ struct PopGeneticsFields {
     double _pTajimaD = NOT_COMPUTED;
     double _fusFS = 0.0;
     double _pFusFS = NOT_COMPUTED;
+    // Fu's Fs of the last test is a finite value: false when the test did not
+    // run or Fs could not be computed (theta(pi) of 0 with two alleles or
+    // more, beyond the table of Ewens numbers, or P(K >= k) of 0 or 1).
+    bool _fusFSComputed = false;
     double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
     double _thetaK = NOT_COMPUTED;
     double _thetaKInf = NOT_COMPUTED;
@@ -196,6 +200,12 @@ struct PopGeneticsFields {
     // when the fit has none (its P-values and quantiles were not computed).
     int _suddenExpansionReplicates = 0;
     int _spatialExpansionReplicates = 0;
+    // Each fit ran on the sample's last mismatch distribution: false when it
+    // was not asked for, the variance allowed none, or (spatial) the number
+    // of parameters asked for names no fit. A fit that did not run keeps
+    // whatever its block held before.
+    bool _suddenExpansionFitted = false;
+    bool _spatialExpansionFitted = false;
     int _numPrivateSubstSites = 0; // filled by the summary tables
 };
 

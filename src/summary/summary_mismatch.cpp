@@ -46,7 +46,8 @@ enum class Shown { Always, WithReplicates };
 class FitRows {
   public:
     // The rows of the bootstrap stand in the table only when replicates are
-    // asked for; a sample whose bootstrap gave none shows "N.A." in them.
+    // asked for; a sample whose bootstrap gave none shows "N.A." in them,
+    // and a sample on which the fit did not run shows "N.A." in every row.
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
@@ -61,7 +62,7 @@ class FitRows {
         std::ostream& os = c_.os;
         bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
-            if (shown == Shown::WithReplicates && !has_replicates(k)) {
+            if (!fitted(k) || (shown == Shown::WithReplicates && !has_replicates(k))) {
                 t_.not_available();
                 all_shown = false;
                 continue;
@@ -110,6 +111,12 @@ class FitRows {
     }
 
   private:
+    // The fit ran on the sample: without it every row of the fit is "N.A.".
+    bool fitted(int k) const {
+        const PopGenetics& p = stats_of(c_.samples, k);
+        return spatial_ ? p._spatialExpansionFitted : p._suddenExpansionFitted;
+    }
+
     bool has_replicates(int k) const {
         const PopGenetics& p = stats_of(c_.samples, k);
         return (spatial_ ? p._spatialExpansionReplicates : p._suddenExpansionReplicates) > 0;

@@ -1,5 +1,7 @@
 // The neutrality-test table of the within-sample summary: the Ewens-Watterson,
 // Chakraborty, Tajima's D and Fu's FS results of every sample side by side.
+#include <algorithm>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,23 @@ class NeutralityRows {
 
     MeanSd real(const char* label, const std::vector<double>& values) {
         return t_.real_row(label, values);
+    }
+
+    // A row of reals of which some were not computed (`computed` 0 for
+    // them): each value or "N.A.", then "N.A." for the mean and s.d.
+    void partial(const char* label, const std::vector<double>& values,
+                 const std::vector<int>& computed) {
+        t_.label(label);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (computed[k] != 0) {
+                c_.os.precision(REAL_DECIMALS);
+                c_.os << std::setw(c_.w) << values[k];
+            } else {
+                t_.not_available();
+            }
+        }
+        t_.not_available_stats();
+        c_.os << "\n";
     }
 
     void count_row(const char* label, const std::vector<int>& shown,
@@ -173,7 +192,15 @@ void write_neutrality_table(SummaryCall& c) {
             per_sample(c, [&](int k) { return stats_of(c.samples, k).fusFS(); });
         sum.FSsd_.Flush();
         refill(sum.FS_, FS);
-        store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, rows.real("FS", FS));
+        const std::vector<int> fs_computed =
+            per_sample_int(c, [&](int k) { return stats_of(c.samples, k)._fusFSComputed; });
+        if (std::find(fs_computed.begin(), fs_computed.end(), 0) == fs_computed.end()) {
+            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, rows.real("FS", FS));
+        } else {
+            // A sample whose Fs was not computed shows "N.A.", and so do
+            // the mean and s.d. of the row.
+            rows.partial("FS", FS, fs_computed);
+        }
         rows.guarded(
             "FS p-value", [](PopGenetics& p) { return p.pFusFS(); }, fs_p_computed);
     }

@@ -479,6 +479,66 @@ TEST(DnaDriver, NoSpatialFitForAnUnknownNumberOfParameters) {
     }
 }
 
+// MismatchSpatialExpNumParams of 0 or 1 (within its range; a file without
+// the key reads 0) names no spatial fit: the section says so and why, the
+// summary line holds -1 for the four estimates, and the sample has no
+// spatial fit for the summary tables, whatever an earlier run left. The
+// sudden fit beside it runs. pop1's 15 pairs at 0, 1, 2 and 3 differences
+// (4, 6, 3, 2): mean 18/15 = 1.2, variance (36/15 - 1.44) x 15/14 = 1.029.
+TEST(DnaDriver, NoSpatialFitAskedFor) {
+    for (const int params : {0, 1}) {
+        SCOPED_TRACE(params);
+        DriverRun r;
+        r.run.TaskNumber = TASK_MISMATCH;
+        r.run.MismatchDemogExp = 1;
+        r.run.MismatchSpatialExp = 1;
+        r.run.MismatchSpatialExpNumParams = params;
+        r.run.NumBootExpDem = 0;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        fill_pop1(f);
+        f.sample._spatialExpansionFitted = true;
+        f.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        const std::string spatial = doc.substr(doc.find("under the spatial expansion model"));
+        EXPECT_NE(spatial.find("\nMismatch observed variance          :        1.029\n\n"
+                               "    No spatial expansion fit is computed: "
+                               "MismatchSpatialExpNumParams = " +
+                               std::to_string(params) +
+                               " asks for none\n"
+                               "    (2 asks for both fits, 3 for the three-parameter fit, 4 for "
+                               "the four-parameter fit).\n"),
+                  std::string::npos)
+            << spatial;
+        EXPECT_EQ(spatial.find("Tau"), std::string::npos) << spatial;
+        const std::string line = r.batch("mismatch_sp3.sum");
+        EXPECT_NE(line.find("\t-1\t-1\t-1\t-1\t4\t6\t3\t2\t\n"), std::string::npos) << line;
+        EXPECT_FALSE(f.sample._spatialExpansionFitted);
+        EXPECT_TRUE(f.sample._suddenExpansionFitted);
+    }
+}
+
+// A mismatch variance that allows no fit leaves the fits' estimate columns
+// in their summary lines, each -1, so that the counts stay under their
+// titles; the sample has neither fit.
+TEST(DnaDriver, NoFitOfTooSmallAVarianceKeepsTheColumns) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_MISMATCH;
+    r.run.MismatchDemogExp = 1;
+    r.run.MismatchSpatialExp = 1;
+    r.run.MismatchSpatialExpNumParams = 2;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("mono");
+    f.add("h1", "ACGT", 4);
+    f.sample._suddenExpansionFitted = true;
+    f.sample._spatialExpansionFitted = true;
+    f.sample.test_methods(r.run);
+    const std::string head = "\"proj.vxp\"\t\"mono\"\t#Diff\t inf\t0\t0\t";
+    EXPECT_EQ(r.batch("mismatch.sum"), head + "-1\t-1\t-1\t6\n");
+    EXPECT_EQ(r.batch("mismatch_sp3.sum"), head + "-1\t-1\t-1\t-1\t6\n");
+    EXPECT_FALSE(f.sample._suddenExpansionFitted);
+    EXPECT_FALSE(f.sample._spatialExpansionFitted);
+}
+
 // A sample without differences has a mismatch variance of 0: no fit, the
 // message instead, and the number of pairs in place of the histogram.
 TEST(DnaDriver, NoExpansionFitWithoutMismatchVariance) {
@@ -719,6 +779,7 @@ TEST(DnaDriver, TajimaAndFuWithNoneOrOneSimulation) {
         ASSERT_NE(fu_at, std::string::npos) << doc;
         const std::string fu_part = doc.substr(fu_at + fu_heading("pop1").size());
         EXPECT_EQ(fu_part.substr(0, std::string(kPop1Fu).size()), kPop1Fu);
+        EXPECT_TRUE(f.sample._fusFSComputed);
 
         const std::string tajima_line = r.batch("tajima.sum");
         const std::string fu_line = r.batch("fu_fs.sum");
@@ -849,6 +910,93 @@ TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
     EXPECT_EQ(r.batch("fu_fs.sum"), "");
 }
 
+// Texts that stand for a value that could not be computed: the largest
+// float (Fs of theta 0, or of P(K >= k) of 1) in exponent and fixed
+// notation, and NaN.
+const char* const kSentinelTexts[] = {"e+38", "340282", "nan"};
+
+struct FsNotFiniteCase {
+    const char* name;
+    void (*fill)(DnaFixture&);
+    double weight;        // the transition, transversion and deletion weights
+    const char* observed; // the lines before Fs
+    const char* why;      // after "Fu's Fs test cannot be computed: "
+    std::vector<ExpectedReport> reports;
+};
+
+// Two copies, one of each of two haplotypes 12 transitions apart.
+void fill_far_pair(DnaFixture& f) {
+    f.sample.pop_name() = my_string("far");
+    f.sample.pop_index() = 0;
+    f.add("h1", "AAAAAAAAAAAA", 1);
+    f.add("h2", "GGGGGGGGGGGG", 1);
+}
+
+// Fs = ln(S'/(1 - S')) with S' = P(K >= k | theta(pi)) is finite only for
+// 0 < S' < 1. Weights of 0 (what a settings file without them reads) count
+// no difference: theta(pi) = 0 with k = 3, S' = 0 and Fs = -infinity (Fu_Fs
+// reports it). Weights of 1000 make the pair 12000 apart: theta(pi) = 12000,
+// above which every P(K < k) counts as 0, so S' = 1 and Fs = +infinity;
+// E(K) = 1 + 12000/12001 = 1.99992. Neither prints a value, runs a
+// simulation or writes a P-value or a batch line, and the log says why once.
+TEST(DnaDriver, FsThatIsNotFiniteIsNotComputed) {
+    const std::vector<FsNotFiniteCase> cases = {
+        {"weights of 0",
+         fill_pop1,
+         0.0,
+         "Original No. of alleles(k)   :           3\n"
+         "Theta(Pi)                    :     0.00000\n"
+         "Exp. No. of alleles          :     1.00000\n",
+         "theta(pi) is 0 with 3 alleles (no difference between them counts at the distance "
+         "weights and sites used)",
+         {{"WARNING", "PopulDNA::Fu_Fs()", 187}}},
+        {"theta(pi) above 10000",
+         fill_far_pair,
+         1000.0,
+         "Original No. of alleles(k)   :           2\n"
+         "Theta(Pi)                    : 12000.00000\n"
+         "Exp. No. of alleles          :     1.99992\n",
+         "the probability of 2 alleles or more at theta(pi) = 12000.00000 is 1.00000, Fs is not "
+         "finite",
+         {{"WARNING", "PopulDNA::Fu_Fs()", 105,
+           "Fu's Fs not computed: the probability of 2 alleles or more at theta(pi) = "
+           "12000.00000 is 1.00000, Fs is not finite"}}},
+    };
+    for (const FsNotFiniteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun r;
+        r.run.TaskNumber = TASK_FU_FS;
+        r.run.NumSimulFuTest = 5;
+        r.run.TransitionWeight = r.run.TranversionWeight = r.run.DeletionWeight = c.weight;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        c.fill(f);
+        f.sample._fusFS = 2.0;
+        f.sample._pFusFS = 0.5;
+        CapturedLog log;
+        f.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        const std::string name = f.sample.pop_name().c_str();
+        const std::size_t fu_at = doc.find(fu_heading(name));
+        ASSERT_NE(fu_at, std::string::npos) << doc;
+        const std::string fu_part = doc.substr(fu_at + fu_heading(name).size());
+        const std::string expected = std::string(c.observed) +
+                                     "Fs                           : not computed\n"
+                                     "\nFu's Fs test cannot be computed: " +
+                                     c.why + "\n\n";
+        EXPECT_NE(fu_part.find(expected), std::string::npos) << fu_part;
+        EXPECT_EQ(fu_part.find("No. of simulations"), std::string::npos) << fu_part;
+        EXPECT_EQ(fu_part.find("Prob(sim_Fs"), std::string::npos) << fu_part;
+        for (const char* sentinel : kSentinelTexts) {
+            EXPECT_EQ(doc.find(sentinel), std::string::npos) << sentinel << "\n" << doc;
+        }
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+        EXPECT_EQ(r.batch("fu_fs.sum"), "");
+        EXPECT_FALSE(f.sample._fusFSComputed);
+        EXPECT_EQ(f.sample._fusFS, 0.0);
+        EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    }
+}
+
 // A sample of 1000 different sequences: k is beyond the table of Ewens
 // sampling numbers (at most 999 alleles), so Fs of the observed sample
 // cannot be computed, and no simulation is run to be held against it.
@@ -875,17 +1023,18 @@ TEST(DnaDriver, FuBeyondTheEwensTableRunsNoSimulations) {
     const std::string fu_part = doc.substr(fu_at);
     EXPECT_NE(fu_part.find("Original No. of alleles(k)   :        1000\n"), std::string::npos)
         << fu_part;
-    EXPECT_NE(fu_part.find("\nFu's Fs test cannot be computed: too many alleles, or too large "
+    // Mended: Fs is not computed, so no value (it held the sample's earlier
+    // one) stands in the section or in a batch line.
+    EXPECT_NE(fu_part.find("Fs                           : not computed\n"
+                           "\nFu's Fs test cannot be computed: too many alleles, or too large "
                            "sample\n"),
               std::string::npos)
         << fu_part;
     EXPECT_EQ(fu_part.find("No. of simulations"), std::string::npos) << fu_part;
     EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    EXPECT_FALSE(f.sample._fusFSComputed);
     EXPECT_EQ(log.count("too many alleles, or too large sample"), 1) << log.text();
-    // The batch line ends after Fs: no P-value, no simulation count.
-    const std::string fu_line = r.batch("fu_fs.sum");
-    EXPECT_EQ(std::count(fu_line.begin(), fu_line.end(), '\t'), 5) << fu_line;
-    EXPECT_EQ(fu_line.back(), '\n');
+    EXPECT_EQ(r.batch("fu_fs.sum"), "");
 }
 
 // With haplotypes regrouped from a distance matrix, the classes at distance

@@ -200,6 +200,36 @@ void check_same_as_without_uncounted(const TempDir& dir, const GoldenResult& res
     EXPECT_EQ(files, 8); // one per site
 }
 
+// The batch files of Tajima's and Fu's tests switched on (the first line of
+// "glbstreams.txt" is the folder of the batch files: here the run's own).
+void write_neutrality_streams(const TempDir& dir) {
+    write_file(dir.file("glbstreams.txt"), "\n_TAJIMA_\n_FU_FS_\n");
+}
+
+// Fu's test of a sample whose Fs is not computed writes no line of
+// "fu_fs.sum": the file holds its header and no sample.
+void check_no_fu_batch_line(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string text = read_file(dir.file("fu_fs.sum"));
+    EXPECT_NE(text.find("No. of Haplotypes"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "\"demo.vxp\""), 0) << text;
+}
+
+// The part of Fu's section of one sample of the example project whose
+// haplotypes differ at no site that weights of 0 count.
+std::vector<std::string> fu_without_difference(const std::string& sample, int warning,
+                                               int alleles) {
+    return {"== Fu's Fs test of selective neutrality : (" + sample + ")",
+            " #[WARNING # " + std::to_string(warning) +
+                "] : No molecular diversity within a sample while performing Fu's test",
+            "Original No. of alleles(k)   :           " + std::to_string(alleles),
+            "Theta(Pi)                    :     0.00000",
+            "Exp. No. of alleles          :     1.00000",
+            "Fs                           : not computed",
+            "Fu's Fs test cannot be computed: theta(pi) is 0 with " + std::to_string(alleles) +
+                " alleles (no difference between them counts at the distance weights and sites "
+                "used)"};
+}
+
 // The sections of the microsatellite per-sample driver that the run keeps
 // for each sample.
 std::vector<std::string> microsat_sections(const std::vector<std::string>& samples) {
@@ -421,6 +451,56 @@ const GoldenRun kGoldenRuns[] = {
                         "== Chakraborty's test of selective neutrality : (South)",
                         "== Fu's Fs test of selective neutrality : (South)",
                         "Fs                           :     0.62543"}},
+    // Tajima's and Fu's tests of the example project with a settings file
+    // that lacks the three weights, which read as 0: no difference between
+    // the haplotypes counts, so S = 0, pi = 0 and Tajima's D is 0 as for a
+    // sample without polymorphism; theta(pi) = 0 with k = 3, 3 and 2
+    // haplotypes (North, Bay, South of n = 6, 5 and 6) makes S' = P(K >= k)
+    // = 0 and Fs infinite: Fs is not computed, no simulation is run for it,
+    // no P-value and no batch line are written, the summary shows "N.A.",
+    // and each sample's log holds one WARNING. E(K) at theta 0 is 1.
+    {.name = "fu_without_weights",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/golden/fu_without_weights.vxs",
+     .log = {"Population 'North' : ",
+             "#[WARNING # 1] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
+             "a sample while performing Fu's test",
+             "Population 'Bay' : ", "#[WARNING # 2] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'South' : ", "#[WARNING # 3] from function \"PopulDNA::Fu_Fs()\"",
+             "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines =
+         [] {
+             std::vector<std::string> lines;
+             const std::pair<const char*, int> samples[] = {{"North", 3}, {"Bay", 3}, {"South", 2}};
+             int warning = 1;
+             for (const auto& [sample, alleles] : samples) {
+                 const std::string name(sample);
+                 lines.push_back("== Tajima's test of selective neutrality : (" + name + ")");
+                 lines.push_back("No. of sites with substitutions (S)   :        0");
+                 lines.push_back("Tajima's D                            :  0.00000");
+                 const std::vector<std::string> fu =
+                     fu_without_difference(name, warning++, alleles);
+                 lines.insert(lines.end(), fu.begin(), fu.end());
+             }
+             lines.insert(lines.end(),
+                          {"Fu's FS test",
+                           "                 Theta_pi     0.00000     0.00000     "
+                           "0.00000     0.00000     0.00000",
+                           "                       FS        N.A.        N.A.        N.A.        "
+                           "N.A.        N.A.",
+                           "               FS p-value        N.A.        N.A.        N.A.        "
+                           "N.A.        N.A.",
+                           "END OF RUN NUMBER 1 ("});
+             return lines;
+         }(),
+     .document_absent = {"e+38", "340282", "nan", "Prob(sim_Fs", "No. of simulations           :"},
+     .files = {{"tajima.sum",
+                {"\"demo.vxp\"\t\"North\"\t6\t0\t0.000000\t0.000000\t0.000000\t-1.000000",
+                 "\"demo.vxp\"\t\"Bay\"\t5\t0\t0.000000\t0.000000\t0.000000\t-1.000000",
+                 "\"demo.vxp\"\t\"South\"\t6\t0\t0.000000\t0.000000\t0.000000\t-1.000000"}}},
+     .prepare = write_neutrality_streams,
+     .check = check_no_fu_batch_line},
     // The example project's mismatch distributions with the sudden and both
     // spatial expansion fits and 100 bootstrap replicates each, and the
     // estimates in the batch lines that "glbstreams.txt" switches on
@@ -430,6 +510,54 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .inputs = {"examples/dna_groups/glbstreams.txt"},
      .check = check_mismatch_fits},
+    // The same with MismatchSpatialExpNumParams = 0 (a file without the key
+    // reads so), which names no spatial fit: each sample's spatial block has
+    // the observed mean and variance and says that no fit was computed and
+    // why; every row of the spatial fit in the summary is "N.A."; the batch
+    // lines of "mismatch_sp3.sum" hold -1 for the four estimates and then the
+    // counts. By hand: North's 15 pairs at 0, 1 and 2 differences (4, 9, 2):
+    // mean 13/15, variance (17/15 - (13/15)^2) x 15/14 = 0.409524; Bay's 10
+    // (3, 6, 1): 0.8 and 0.4; South's 15 (7, 8): 8/15 and 0.266667.
+    {.name = "mismatch_without_spatial_fit",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "demo.res/demo.htm",
+     .document_lines =
+         [] {
+             std::vector<std::string> lines;
+             for (const char* mean : {"0.867", "0.800", "0.533"}) {
+                 lines.insert(lines.end(),
+                              {"Parameters estimated under the sudden expansion model:",
+                               "Parameters estimated under the spatial expansion model:",
+                               std::string("Mismatch observed mean              :        ") + mean,
+                               "    No spatial expansion fit is computed: "
+                               "MismatchSpatialExpNumParams = 0 asks for none",
+                               "    (2 asks for both fits, 3 for the three-parameter fit, 4 for "
+                               "the four-parameter fit)."});
+             }
+             lines.push_back("Spatial expansion");
+             const std::string na = "        N.A.";
+             for (const char* estimate : {"Tau", "Theta", "M"}) {
+                 lines.push_back(pad(estimate, 25) + na + na + na + na + na);
+                 for (const char* q : {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"}) {
+                     lines.push_back(pad(std::string(estimate) + q, 25) + na + na + na + na + na);
+                 }
+             }
+             for (const char* row :
+                  {"SSD", "Model (SSD) p-value", "Raggedness index", "Raggedness p-value"}) {
+                 lines.push_back(pad(row, 25) + na + na + na + na + na);
+             }
+             lines.push_back("END OF RUN NUMBER 1 (");
+             return lines;
+         }(),
+     .document_absent = {"Parameters of the spatial expansion"},
+     .files =
+         {{"mismatch_sp3.sum",
+           {"\"demo.vxp\"\t\"North\"\t#Diff\t inf\t0.866667\t0.409524\t-1\t-1\t-1\t-1\t4\t9\t2\t",
+            "\"demo.vxp\"\t\"Bay\"\t#Diff\t inf\t0.8\t0.4\t-1\t-1\t-1\t-1\t3\t6\t1\t",
+            "\"demo.vxp\"\t\"South\"\t#Diff\t inf\t0.533333\t0.266667\t-1\t-1\t-1\t-1\t7\t8\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
+     .settings_keys = {{"MismatchSpatialExpNumParams", "0"}}},
     // The bundled microsatellite example: every section of the per-sample
     // driver that the run keeps for each sample, and the four batch lines of
     // each sample when "glbstreams.txt" switches them on. The check of the

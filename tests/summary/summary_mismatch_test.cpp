@@ -6,11 +6,13 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "datatypes/popdna.h"
 #include "datatypes/popsta.h"
 #include "support/summary_run.h"
 #include "support/summary_text.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ void three_samples(SummaryRun& r, const double (&m)[3],
         p._spatialExpansionFit = fit(2, 0.5, m[k], ssd[k], 0.1 + 0.1 * x);
         p._suddenExpansionReplicates = replicates[k];
         p._spatialExpansionReplicates = replicates[k];
+        p._suddenExpansionFitted = true;
+        p._spatialExpansionFitted = true;
     }
 }
 
@@ -166,6 +170,47 @@ TEST(SummaryMismatch, SampleWithoutReplicatesShowsNotAvailable) {
         std::string::npos)
         << table;
     EXPECT_EQ(table.find("-1.0"), std::string::npos) << table;
+}
+
+// A fit that did not run on a sample (no spatial fit asked for, or a
+// mismatch variance that allows none) shows "N.A." in every row of the fit
+// for that sample, estimates, quantiles, SSD, raggedness and P-values alike,
+// and in the rows' mean and s.d.; never the 0 or earlier values of its
+// block. The other fit and the other samples keep their values.
+TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
+    for (const int boot : {0, 100}) {
+        SCOPED_TRACE(boot);
+        SummaryRun r(DNA, false);
+        r.run.TaskNumber = 1 | 4;
+        r.run.MismatchDemogExp = 1;
+        r.run.MismatchSpatialExp = 1;
+        r.run.NumBootExpDem = boot;
+        three_samples(r, {5, 6, 7});
+        for (int k = 0; k < 3; ++k) {
+            r.at<PopulDNA>(k)._spatialExpansionFitted = false;
+        }
+        r.at<PopulDNA>(1)._suddenExpansionFitted = false;
+        const std::string table = summary_section(r.write(), "mismatch", false);
+        const std::size_t spatial = table.find("\nSpatial expansion\n");
+        ASSERT_NE(spatial, std::string::npos) << table;
+        const std::vector<std::string> rows =
+            split_lines(table.substr(spatial + std::string("\nSpatial expansion\n").size()));
+        const std::string na = "        N.A.";
+        std::size_t checked = 0;
+        for (std::size_t i = 1; i < rows.size() && rows[i][0] != '-'; ++i) {
+            EXPECT_EQ(rows[i].substr(25), na + na + na + na + na) << rows[i];
+            ++checked;
+        }
+        EXPECT_EQ(checked, boot > 0 ? 19u : 5u);
+        EXPECT_NE(table.find("                      Tau     1.00000        N.A.     3.00000        "
+                             "N.A.        N.A.\n"),
+                  std::string::npos)
+            << table;
+        EXPECT_NE(table.find("                      SSD     0.01000        N.A.     0.03000        "
+                             "N.A.        N.A.\n"),
+                  std::string::npos)
+            << table;
+    }
 }
 
 // The gate: DNA or RFLP data of haplotypes or known phase only; with neither

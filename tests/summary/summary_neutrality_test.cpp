@@ -55,6 +55,7 @@ void three_dna_samples(SummaryRun& r) {
         p._thetaPi = pi[k];
         p._fusFS = FS[k];
         p._pFusFS = p_FS[k];
+        p._fusFSComputed = true;
     }
 }
 
@@ -131,6 +132,27 @@ TEST(SummaryNeutrality, FuAloneKeepsTajimaArray) {
     (void)r.write();
     ASSERT_EQ(SumStat.D_.GetItemsInContainer(), 1);
     EXPECT_EQ(SumStat.D_[0], 9.0);
+    EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
+}
+
+// A sample whose Fs was not computed (N2: the driver leaves Fs 0 and its
+// P-value -1) shows "N.A." in the FS row, and so do the row's mean and s.d.;
+// the others keep their values.
+TEST(SummaryNeutrality, FsNotComputedIsNotAvailable) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 16384;
+    three_dna_samples(r);
+    auto& n2 = r.at<PopulDNA>(1);
+    n2._fusFS = 0.0;
+    n2._pFusFS = -1.0;
+    n2._fusFSComputed = false;
+    const std::string table = summary_section(r.write(), "neutests", false);
+    EXPECT_NE(table.find("                       FS    -2.50000        N.A.     0.00000        N.A."
+                         "        N.A.\n"
+                         "               FS p-value     0.02000        N.A.        N.A.        N.A."
+                         "        N.A.\n"),
+              std::string::npos)
+        << table;
     EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
 }
 
