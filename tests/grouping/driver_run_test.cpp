@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -853,6 +854,20 @@ const std::string FOLDER_IN_USE =
     "Wait until that run has ended, or run in another folder\n"
     "Enter any character to end\n";
 
+// Starts a search of the demo inputs in the folder whose engine program of
+// the name hangs; whether the program came to hang (the search then waits).
+bool startHangingSearch(std::unique_ptr<StartedProgram>& run, const DriverBesideFakeEngines& driver,
+                        const ScratchFolder& folder, const std::string& program) {
+    writeDemoInputs(folder);
+    folder.write("fake_engine_plan.txt", "files sums\nhang_program " + program + "\n");
+    folder.write("batch.txt", batchOf(20));
+    run = std::make_unique<StartedProgram>(driver.program(), std::vector<std::string>{"batch.txt"},
+                                           folder.dir().path().string(), "x\n");
+    return eventually([&] {
+        return folder.read("fake_engine_calls.txt").find("hangs " + program) != std::string::npos;
+    });
+}
+
 } // namespace
 
 TEST(DriverProgram, ASecondDriverInTheFolderOfARunningOneIsRefusedAndTouchesNothing) {
@@ -861,14 +876,10 @@ TEST(DriverProgram, ASecondDriverInTheFolderOfARunningOneIsRefusedAndTouchesNoth
     // the logs of the first among them, stays as it was.
     const DriverBesideFakeEngines driver;
     ScratchFolder folder;
-    writeDemoInputs(folder);
-    folder.write("fake_engine_plan.txt", "files sums\nhang_program varncore35_first\n");
-    folder.write("batch.txt", batchOf(20));
-    StartedProgram first(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
-    ASSERT_TRUE(eventually([&] {
-        return folder.read("fake_engine_calls.txt").find("hangs varncore35_first") !=
-               std::string::npos;
-    })) << first.output();
+    std::unique_ptr<StartedProgram> started;
+    ASSERT_TRUE(startHangingSearch(started, driver, folder, "varncore35_first"))
+        << started->output();
+    StartedProgram& first = *started;
     const std::map<std::string, std::string> before = contentsOf(folder);
     const RunResult second = runProgram(folder, "batch.txt", "x\n", driver.program());
     EXPECT_EQ(second.status, EXIT_FOLDER_IN_USE);
@@ -1049,14 +1060,10 @@ TEST(DriverProgram, AUsersFileUnderAWorkNameThatTheStoppedEngineDoesNotWriteStay
     // stopped engine's and stay as the user wrote them.
     const DriverBesideFakeEngines driver;
     ScratchFolder folder;
-    writeDemoInputs(folder);
-    folder.write("fake_engine_plan.txt", "files sums\nhang_program varncore35_final\n");
-    folder.write("batch.txt", batchOf(20));
-    StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
-    ASSERT_TRUE(eventually([&] {
-        return folder.read("fake_engine_calls.txt").find("hangs varncore35_final") !=
-               std::string::npos;
-    })) << run.output();
+    std::unique_ptr<StartedProgram> started;
+    ASSERT_TRUE(startHangingSearch(started, driver, folder, "varncore35_final"))
+        << started->output();
+    StartedProgram& run = *started;
     const char* const users[] = {"compfinished", "SSDWI_forTARSEL.txt"};
     for (const char* name : users) {
         folder.write(name, std::string("the user's own ") + name + "\n");
