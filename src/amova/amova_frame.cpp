@@ -288,7 +288,7 @@ void Amova::conclude_test(ComponentTest& t, const TestText& text, std::clock_t s
             MessageCode::MISSING_FILE_VAR_C_NULL_DISTRIBUTION,
             MessageCode::MISSING_FILE_VAR_D_NULL_DISTRIBUTION};
         E.report(static_cast<ErrorType>(text.missing_kind), text.place, kMissing[t.which]);
-    } else if (s.KeepNullDistrib != 0) {
+    } else if (keeps_null_distribution()) {
         (void)write_null_distribution(t.which, t.values.data(), static_cast<int>(t.values.size()),
                                       groupings, elapsed);
     }

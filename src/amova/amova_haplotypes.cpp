@@ -334,7 +334,7 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
 
 bool Amova::among_groups_test(ComponentTest& va, const TestText& text,
                               const std::function<double(const GroupingSums&)>& value) {
-    const bool keep = run_settings->KeepNullDistrib != 0;
+    const bool keep = keeps_null_distribution();
     const std::size_t width = pops.size();
     // The population order of every permuted grouping, for the null file:
     // grown with the permutations.

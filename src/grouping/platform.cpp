@@ -410,19 +410,13 @@ std::string ownExecutableFolder() {
     return exe.parent_path().string();
 }
 
-int lockFolder(const char* folder, std::string* error) {
+int lockFolder(const char* folder) {
     const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        if (error != nullptr) {
-            *error = std::strerror(errno);
-        }
         return -1;
     }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            if (error != nullptr) {
-                *error = std::strerror(errno);
-            }
             ::close(fd);
             return -1;
         }

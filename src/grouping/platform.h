@@ -136,9 +136,8 @@ std::string ownExecutableFolder();
 // Opens the folder and takes an exclusive lock (flock) on it, waiting while
 // another process holds it: the lock under which the engine and the driver
 // rewrite a folder's register of work files. The handle to give
-// unlockFolder, or -1 when the folder cannot be opened or locked (with the
-// system's reason in `error`, when given).
-[[nodiscard]] int lockFolder(const char* folder, std::string* error = nullptr);
+// unlockFolder, or -1 when the folder cannot be opened or locked.
+[[nodiscard]] int lockFolder(const char* folder);
 // Releases the lock and closes the folder; -1 is no lock.
 void unlockFolder(int handle);
 

@@ -45,10 +45,6 @@ struct EmCall {
           bootstrap_starts(s.NumInitCondBootstrapEM), pairs(s.ComputeAllSubHaplotypesEM),
           threshold(s.FrequencyThreshold), print_blocks(s.print_em_results) {}
 
-    // An estimate needs a random start and an iteration; without them every
-    // estimate of the call would find nothing.
-    bool em_runs() const { return starts >= 1 && max_iterations >= 1; }
-
     int estimate;
     int alleles;
     int zipper;
@@ -119,19 +115,13 @@ double estimate_window(PopGenetics& sample, settings& run, EmCall& c, EmPair& pa
 }
 
 // Reports once, before anything is estimated, the settings that leave every
-// estimate of the call without a start or an iteration. False then: no EM
-// runs, and the blocks say that nothing was computed.
+// estimate of the call without a start or an iteration (an estimate needs
+// both). False then: no EM runs, and the blocks say that nothing was
+// computed.
 bool em_counts_usable(const EmCall& c) {
-    if (c.em_runs()) {
+    const std::string keys = em_counts_refused("InitialConditionsEM", c.starts, c.max_iterations);
+    if (keys.empty()) {
         return true;
-    }
-    std::string keys;
-    if (c.starts < 1) {
-        keys = "InitialConditionsEM=" + std::to_string(c.starts);
-    }
-    if (c.max_iterations < 1) {
-        keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
-                std::to_string(c.max_iterations);
     }
     E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
              my_string((keys + ": the EM has no start or no iteration; the haplotype "

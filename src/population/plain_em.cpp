@@ -1,6 +1,7 @@
 #include "population/plain_em.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "runenv/settings.h"
@@ -137,4 +138,16 @@ double plain_em_estimate(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings&
     }
     prepare_plain_em(phenotypes, haplotypes, run, alleles, recessive, compact, missing);
     return plain_em_multi_start(phenotypes, haplotypes, run, plan, nb_maxima);
+}
+
+std::string em_counts_refused(const char* starts_key, int starts, int max_iterations) {
+    std::string keys;
+    if (starts < 1) {
+        keys = std::string(starts_key) + "=" + std::to_string(starts);
+    }
+    if (max_iterations < 1) {
+        keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
+                std::to_string(max_iterations);
+    }
+    return keys;
 }

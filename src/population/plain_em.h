@@ -7,6 +7,8 @@
 // preparation and its constants. Keeps no state between calls.
 #pragma once
 
+#include <string>
+
 #include "datamodel/alldb.h"
 #include "datamodel/hpopdb.h"
 #include "datamodel/phendb.h"
@@ -38,6 +40,11 @@ inline constexpr double STOPPED_ESTIMATION = -1000.0;
 inline bool ln_likelihood_found(double ln_l) {
     return ln_l > IMPOSSIBLE_LN_LIKELIHOOD && ln_l < -IMPOSSIBLE_LN_LIKELIHOOD;
 }
+
+// The settings that leave an EM without a random start or an iteration, as
+// "InitialConditionsEM=0, MaximumNumOfIterationsEM=0" (`starts_key` names the
+// caller's key of the starts); empty when both counts are 1 or more.
+std::string em_counts_refused(const char* starts_key, int starts, int max_iterations);
 
 // Merges identical phenotypes when EMCheckPhenRedundancy is set, builds the
 // compatible genotypes of every phenotype into `haplotypes` (with a

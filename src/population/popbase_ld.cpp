@@ -68,16 +68,10 @@ bool both_found(double ln_l_ld, double ln_l_le) {
 // Reports once, before any pair, the settings that leave every EM of the
 // test without a start or an iteration; false then.
 bool em_of_the_test_runs(const settings& run, int max_iterations) {
-    if (run.InitialCondEMLD >= 1 && max_iterations >= 1) {
+    const std::string keys =
+        em_counts_refused("InitialCondEMLD", run.InitialCondEMLD, max_iterations);
+    if (keys.empty()) {
         return true;
-    }
-    std::string keys;
-    if (run.InitialCondEMLD < 1) {
-        keys = "InitialCondEMLD=" + std::to_string(run.InitialCondEMLD);
-    }
-    if (max_iterations < 1) {
-        keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
-                std::to_string(max_iterations);
     }
     E.report(ERROR, kDriverPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
              my_string((keys + ": the EM of the likelihood-ratio test has no start or no "
