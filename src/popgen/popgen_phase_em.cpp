@@ -114,22 +114,6 @@ double estimate_window(PopGenetics& sample, settings& run, EmCall& c, EmPair& pa
         c.max_iterations, c.epsilon);
 }
 
-// Reports once, before anything is estimated, the settings that leave every
-// estimate of the call without a start or an iteration (an estimate needs
-// both). False then: no EM runs, and the blocks say that nothing was
-// computed.
-bool em_counts_usable(const EmCall& c) {
-    const std::string keys = em_counts_refused("InitialConditionsEM", c.starts, c.max_iterations);
-    if (keys.empty()) {
-        return true;
-    }
-    E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-             my_string((keys + ": the EM has no start or no iteration; the haplotype "
-                               "frequencies are not computed")
-                           .c_str()));
-    return false;
-}
-
 // The bootstrap replicates that the standard deviations can rest on, when
 // the EM runs: none when none are asked for (a negative number asks for
 // none), and none, after one report, when a replicate has no start of its own.
@@ -270,7 +254,13 @@ int PopGenetics::comp_gam_phase_EM(settings& run) {
     const bool one_pass = !zipper_chosen || c.alleles != 0;
     const bool estimates_asked =
         (zipper_chosen && c.estimate != 0) || (one_pass && (c.estimate != 0 || c.alleles != 0));
-    const bool em_runs = !estimates_asked || em_counts_usable(c);
+    // Said once, before anything is estimated: an estimate needs a start and
+    // an iteration.
+    const bool em_runs =
+        !estimates_asked ||
+        em_counts_usable(kPlace, "InitialConditionsEM", c.starts, c.max_iterations,
+                         "the EM has no start or no iteration; the haplotype frequencies are not "
+                         "computed");
     try {
         if (zipper_chosen && c.estimate != 0 && zipper_em(*this, run, c, em_runs, os)) {
             c.compaction = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -140,7 +141,11 @@ double plain_em_estimate(TPhenDB& phenotypes, TPopHaploDB& haplotypes, settings&
     return plain_em_multi_start(phenotypes, haplotypes, run, plan, nb_maxima);
 }
 
-std::string em_counts_refused(const char* starts_key, int starts, int max_iterations) {
+bool em_counts_usable(const char* place, const char* starts_key, int starts, int max_iterations,
+                      const char* consequence) {
+    if (starts >= 1 && max_iterations >= 1) {
+        return true;
+    }
     std::string keys;
     if (starts < 1) {
         keys = std::string(starts_key) + "=" + std::to_string(starts);
@@ -149,5 +154,7 @@ std::string em_counts_refused(const char* starts_key, int starts, int max_iterat
         keys += (keys.empty() ? "" : ", ") + std::string("MaximumNumOfIterationsEM=") +
                 std::to_string(max_iterations);
     }
-    return keys;
+    E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             my_string((keys + ": " + consequence).c_str()));
+    return false;
 }

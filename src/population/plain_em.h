@@ -7,8 +7,6 @@
 // preparation and its constants. Keeps no state between calls.
 #pragma once
 
-#include <string>
-
 #include "datamodel/alldb.h"
 #include "datamodel/hpopdb.h"
 #include "datamodel/phendb.h"
@@ -41,10 +39,13 @@ inline bool ln_likelihood_found(double ln_l) {
     return ln_l > IMPOSSIBLE_LN_LIKELIHOOD && ln_l < -IMPOSSIBLE_LN_LIKELIHOOD;
 }
 
-// The settings that leave an EM without a random start or an iteration, as
-// "InitialConditionsEM=0, MaximumNumOfIterationsEM=0" (`starts_key` names the
-// caller's key of the starts); empty when both counts are 1 or more.
-std::string em_counts_refused(const char* starts_key, int starts, int max_iterations);
+// True when an EM has a random start and an iteration to run. Otherwise
+// false, after one ERROR at `place` that names the settings which leave it
+// without them ("InitialConditionsEM=0, MaximumNumOfIterationsEM=0",
+// `starts_key` naming the caller's key of the starts) and says
+// `consequence` after them.
+bool em_counts_usable(const char* place, const char* starts_key, int starts, int max_iterations,
+                      const char* consequence);
 
 // Merges identical phenotypes when EMCheckPhenRedundancy is set, builds the
 // compatible genotypes of every phenotype into `haplotypes` (with a

@@ -65,21 +65,6 @@ bool both_found(double ln_l_ld, double ln_l_le) {
     return ln_likelihood_found(ln_l_ld) && ln_likelihood_found(ln_l_le);
 }
 
-// Reports once, before any pair, the settings that leave every EM of the
-// test without a start or an iteration; false then.
-bool em_of_the_test_runs(const settings& run, int max_iterations) {
-    const std::string keys =
-        em_counts_refused("InitialCondEMLD", run.InitialCondEMLD, max_iterations);
-    if (keys.empty()) {
-        return true;
-    }
-    E.report(ERROR, kDriverPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-             my_string((keys + ": the EM of the likelihood-ratio test has no start or no "
-                               "iteration; the test of linkage disequilibrium is not computed")
-                           .c_str()));
-    return false;
-}
-
 // A log-likelihood in a field of 10, or "not computed".
 void write_ln_likelihood(std::ostream& os, double value, bool computed) {
     if (computed) {
@@ -276,7 +261,11 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
         os << "\nThe permutation test is not possible with only 1 locus"
            << "\n";
     }
-    if (nb_loci > 1 && !em_of_the_test_runs(run, max_iterations)) {
+    // Said once, before any pair.
+    if (nb_loci > 1 &&
+        !em_counts_usable(kDriverPlace, "InitialCondEMLD", run.InitialCondEMLD, max_iterations,
+                          "the EM of the likelihood-ratio test has no start or no iteration; the "
+                          "test of linkage disequilibrium is not computed")) {
         os << "\nThe test is not computed: the EM has no start (InitialCondEMLD) or no "
               "iteration (MaximumNumOfIterationsEM)\n";
         return;

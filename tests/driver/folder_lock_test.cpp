@@ -24,19 +24,11 @@
 #include "runenv/engine_build.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The work files that a run of a project named on the command line writes
-// in the working folder.
-const char* const kRunFiles[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini", "compfinished_final",
-                                 "randseed.txt"};
 
 const char* const kWaits = "The working folder is in use by another run of varncore";
 
@@ -60,7 +52,7 @@ void make_two_projects(const TempDir& dir) {
 // entered with bytes it no longer has.
 void expect_register_in_step(const TempDir& dir) {
     EXPECT_TRUE(work_register_is_ours(dir.path().string()));
-    for (const char* name : kRunFiles) {
+    for (const char* name : kCommandLineRunFiles) {
         EXPECT_TRUE(work_file_is_free(dir.file(name))) << name;
     }
 }
@@ -129,7 +121,7 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
         said += line;
     }
     EXPECT_TRUE(contains(said, kWaits)) << said;
-    for (const char* name : kRunFiles) {
+    for (const char* name : kCommandLineRunFiles) {
         EXPECT_FALSE(fs::exists(dir.file(name))) << name;
     }
     EXPECT_FALSE(fs::exists(dir.file("p1.res")));
@@ -178,7 +170,7 @@ TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
                                         "' in the working folder was not written by a run of "
                                         "this program: it is left as it is."))
             << r.out;
-        for (const char* written : kRunFiles) {
+        for (const char* written : kCommandLineRunFiles) {
             EXPECT_FALSE(fs::exists(dir.file(written))) << written;
         }
         EXPECT_FALSE(fs::exists(dir.file("p1.res")));

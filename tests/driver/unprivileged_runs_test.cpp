@@ -16,19 +16,11 @@
 #include "foundation/work_files.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The files of the working folder that a run of a project named on the
-// command line writes, each entered in the register.
-const char* const kWorkFiles[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini", "compfinished_final",
-                                  "randseed.txt"};
 
 // The files of the result folder of the example project.
 const char* const kResultFiles[] = {"demo.res/demo.htm", "demo.res/demo_main.htm",
@@ -38,7 +30,7 @@ const char* const kResultFiles[] = {"demo.res/demo.htm", "demo.res/demo_main.htm
 // Everything a run of the grouped DNA example writes stands there, written
 // by `uid`; the register lists the work files with their bytes.
 void expect_run_written(const TempDir& dir, uid_t uid) {
-    for (const char* name : kWorkFiles) {
+    for (const char* name : kCommandLineRunFiles) {
         struct stat st {};
         ASSERT_EQ(::lstat(dir.file(name).c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;

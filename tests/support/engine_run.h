@@ -37,6 +37,11 @@ struct RunResult {
     std::string err;
 };
 
+// The work files that a run of a project named on the engine's command line
+// writes in the working folder, each entered in the register.
+inline constexpr const char* kCommandLineRunFiles[] = {"vxl_run.txt", "vxl_run.vxs", "varnex.ini",
+                                                       "compfinished_final", "randseed.txt"};
+
 // The path of an engine program of the build.
 inline std::string program(const std::string& name) {
     return std::string(VARNEX_BINARY_DIR) + "/" + name;
