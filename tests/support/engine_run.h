@@ -54,13 +54,15 @@ inline int exit_status(int raw) {
 
 // Runs the executable at `path` in `folder` with the given arguments;
 // standard output and standard error are kept (in files outside `folder`).
+// `prefix` stands before the program in the shell command (settings of the
+// environment, a command that runs it).
 inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
-                        const std::string& args) {
+                        const std::string& args, const std::string& prefix = "") {
     const TempDir streams;
     const std::string out_file = streams.file("stdout");
     const std::string err_file = streams.file("stderr");
-    const std::string command = "cd '" + folder.string() + "' && '" + path + "' " + args + " > '" +
-                                out_file + "' 2> '" + err_file + "'";
+    const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + path + "' " +
+                                args + " > '" + out_file + "' 2> '" + err_file + "'";
     const int raw = std::system(command.c_str());
     return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
 }
@@ -174,9 +176,6 @@ inline constexpr int kTimedOut = 124;
 // within `limits`.
 inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
                                 const std::string& args, const RunLimits& limits) {
-    const TempDir streams;
-    const std::string out_file = streams.file("stdout");
-    const std::string err_file = streams.file("stderr");
     const std::string memory = std::to_string(limits.memory_mb);
 #if defined(__SANITIZE_ADDRESS__)
     const char* inherited = std::getenv("ASAN_OPTIONS");
@@ -186,11 +185,8 @@ inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
 #else
     const std::string bound = "ulimit -v " + std::to_string(limits.memory_mb * 1024) + " && ";
 #endif
-    const std::string command = "cd '" + dir.path().string() + "' && " + bound + "timeout -k 5 " +
-                                std::to_string(limits.seconds) + " '" + program(prog) + "' " +
-                                args + " > '" + out_file + "' 2> '" + err_file + "'";
-    const int raw = std::system(command.c_str());
-    return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
+    return run_at(dir.path(), program(prog), args,
+                  bound + "timeout -k 5 " + std::to_string(limits.seconds) + " ");
 }
 
 // Runs an engine program of the build in `dir` where it may write no byte
