@@ -132,6 +132,9 @@ class HaplotypicDriver : public SectionRunner {
     // line says "not computed" and the next says why (with a WARNING when
     // Fu_Fs reported none); Fs 0, its P-value not computed.
     void fs_not_computed(double theta_pi, int classes);
+    // The values of a sample of one gene or one allele, where the test is
+    // not possible: Fs 0, shown as the sample's Fs; its P-value not computed.
+    void fs_not_possible();
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.
     std::unique_ptr<PopGenetics> simulated_sample(Haplo_DB& definitions);

@@ -259,6 +259,14 @@ void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
     sample_._fusFSComputed = false;
 }
 
+void HaplotypicDriver::fs_not_possible() {
+    // Fs of a sample of one gene or one allele is 0 (no test is possible):
+    // the summary shows that value and counts it in the mean and s.d.
+    sample_._fusFS = 0.0;
+    sample_._pFusFS = NOT_COMPUTED;
+    sample_._fusFSComputed = true;
+}
+
 bool HaplotypicDriver::fu() {
     sample_._fusFSComputed = false;
     if (!begin_section(FU_TITLE, FU_RULE, FU_CITATIONS, "Testing neutrality: Fu's Fs test ...")) {
@@ -267,8 +275,7 @@ bool HaplotypicDriver::fu() {
     std::fstream& out = doc();
     if (sample_.sample_size <= 1.0) {
         out << "Fu's Fs test cannot be computed if only one gene in sample\n" << std::endl;
-        sample_._pFusFS = NOT_COMPUTED;
-        sample_._fusFS = 0.0;
+        fs_not_possible();
         return true;
     }
     if (!ewens_numbers("\t\t", "\t\tFile not found... skipping task !\n")) {
@@ -296,8 +303,7 @@ bool HaplotypicDriver::fu() {
             << "\nObs. k                       :" << std::setw(FU_WIDTH) << classes << "\n"
             << "Fu's Fs test cannot be computed if only one allele in sample\n"
             << std::endl;
-        sample_._pFusFS = NOT_COMPUTED;
-        sample_._fusFS = 0.0;
+        fs_not_possible();
         engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
         return true;
     }

@@ -31,6 +31,7 @@ constexpr const char* kDefaultSettings = "vxl_run.vxs";
 constexpr const char* kIniFile = "varnex.ini";
 constexpr const char* kSilentSwitch = "run_silent";
 constexpr const char* kHelpSwitch = "-help";
+constexpr const char* kRunLockPlace = "RunLock::try_hold()";
 
 // True when both names reach the same existing file.
 bool same_file(const my_string& a, const char* b) {
@@ -161,6 +162,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     // waits, so runs never share the run list, the settings copy or the
     // register. The lock is taken before the work names are looked at.
     RunLock folder_lock;
+    std::vector<RunWarning> run_warnings; // said in every log of the run
     switch (folder_lock.open(".")) {
     case RunLock::Opened::ready:
         break;
@@ -177,17 +179,19 @@ int run(int argc, char** argv, const EngineBuild& build) {
     switch (folder_lock.try_hold()) {
     case RunLock::Tried::held:
         break;
-    case RunLock::Tried::failed:
+    case RunLock::Tried::failed: {
         // The folder's file system takes no lock (a network file system
         // without a lock service, say): no run can hold the folder, and
         // runs one at a time, as most are, still run.
-        std::cout << "The lock file '" << kRunLockFile
-                  << "' in the working folder cannot be locked ("
-                  << std::strerror(folder_lock.error())
-                  << "): this run goes on without holding the folder, so one run at a time in "
-                     "this folder is not ensured; start no other run here until it has ended"
-                  << std::endl;
+        const std::string unlocked =
+            std::string("The lock file '") + kRunLockFile +
+            "' in the working folder cannot be locked (" + std::strerror(folder_lock.error()) +
+            "): this run goes on without holding the folder, so one run at a time in this "
+            "folder is not ensured; start no other run here until it has ended";
+        std::cout << unlocked << std::endl;
+        run_warnings.push_back({kRunLockPlace, unlocked});
         break;
+    }
     case RunLock::Tried::busy:
         std::cout << "The working folder is in use by another run of varncore: this run waits "
                      "until that one has ended"
@@ -294,7 +298,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     BatchOutcome outcome;
     // The warnings about the settings name the file the user named, not its
     // copy (a project named alone runs with the "vxl_run.vxs" that is there).
-    (void)varnstart("", &outcome, project.length() > 0 ? settings_name : my_string());
+    (void)varnstart("", &outcome, project.length() > 0 ? settings_name : my_string(), run_warnings);
 
     std::cout << "Varncore terminated gracefully" << std::endl;
     // The marker appears whole, with its content, or not at all.

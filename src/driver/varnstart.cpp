@@ -50,12 +50,22 @@ my_string next_line(std::istream& in) {
     return read_run_list_line(in);
 }
 
+// The warnings of the current run list that go into every log it starts.
+std::vector<RunWarning>& whole_run_warnings() {
+    static std::vector<RunWarning> warnings;
+    return warnings;
+}
+
 void start_log(const my_string& path) {
     E.init_log_file(path, false);
     report_unopened_batch_files();
     report_unknown_batch_switches();
     engine_log() << "Log file path: " << path << "\n";
     engine_log() << "Core Routine Directory: " << VarnexExeDirectory << "\n";
+    for (const RunWarning& w : whole_run_warnings()) {
+        E.report(WARNING, w.place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string(w.detail.c_str()));
+    }
 }
 
 // True for a regular file that opens (a folder opens, but holds no lines; a
@@ -420,7 +430,9 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
 
 } // namespace
 
-int varnstart(const char* directory, BatchOutcome* outcome, const my_string& named_settings) {
+int varnstart(const char* directory, BatchOutcome* outcome, const my_string& named_settings,
+              const std::vector<RunWarning>& warnings) {
+    whole_run_warnings() = warnings;
     BatchOutcome local;
     BatchOutcome& result = outcome != nullptr ? *outcome : local;
     Project& project = start_run_list(directory);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <istream>
+#include <string>
+#include <vector>
 
 #include "foundation/cstring.h"
 
@@ -42,13 +44,24 @@ struct BatchOutcome {
 // One line of a run list, without its line end (LF or CR LF).
 my_string read_run_list_line(std::istream& in);
 
+// A WARNING (code 59) that holds for a whole run list, such as a run lock
+// that the system refused: the place that reports it and its detail.
+struct RunWarning {
+    const char* place;
+    std::string detail;
+};
+
 // Runs the run list found in `directory` (empty: the working directory).
 // `named_settings` is the settings file that the engine's command line named
 // and copied to "vxl_run.vxs" (empty: none): with the run list's mode
 // "use_interf_settings", the warnings about the settings name it, not the
-// copy. Returns the data type of the project's settings on every exit.
+// copy. Every log that the run list starts says each of `warnings` after its
+// header, so that a project's log holds them even where no one reads
+// standard output (an engine run that the grouping driver starts). Returns
+// the data type of the project's settings on every exit.
 int varnstart(const char* directory, BatchOutcome* outcome = nullptr,
-              const my_string& named_settings = my_string());
+              const my_string& named_settings = my_string(),
+              const std::vector<RunWarning>& warnings = {});
 
 // Prepares the result folder of one project: 1 when the project file is a
 // regular file that opens and its result folder exists (folder = project path without

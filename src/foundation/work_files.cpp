@@ -280,7 +280,18 @@ RunLock::Opened RunLock::open(const std::string& folder) {
     // file's rights allow it (a lock kept as a record lock needs it), else
     // for reading.
     constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), O_RDWR | kFlags, 0644);
+    // A lock file this run makes gets its owner's read and write rights,
+    // whatever the umask took away, as the run's folders do: a later run
+    // then opens it for writing too.
+    int fd = ::open(path.c_str(), O_RDWR | O_EXCL | kFlags, 0644);
+    if (fd >= 0) {
+        struct stat made {};
+        if (::fstat(fd, &made) == 0) {
+            (void)::fchmod(fd, (made.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        }
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), O_RDWR | kFlags, 0644);
+    }
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         fd = ::open(path.c_str(), O_RDONLY | kFlags, 0644);
     }

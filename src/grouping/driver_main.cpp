@@ -1,6 +1,7 @@
 #include "grouping/driver_main.h"
 
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "grouping/batch_settings.h"
@@ -202,6 +203,15 @@ int runGroupingDriver(int argc, const char* const* argv, std::istream& console_i
     if (hold.state() == RunLockState::InUse || hold.state() == RunLockState::NotOurs) {
         endLine(console, END_RULE);
         endLine(console, hold.message());
+        if (argc >= 2) {
+            // Whether the batch file asks for simulation mode, in which no
+            // end waits for a key: its values are read, and what its reader
+            // would log or say goes nowhere (this run writes nothing).
+            std::ostringstream unsaid;
+            std::istringstream no_answers;
+            DriverStreams quiet{unsaid, unsaid, unsaid, no_answers};
+            (void)readBatchSettingsFile(argv[1], params, quiet);
+        }
         return endRun(hold.state() == RunLockState::InUse ? RunOutcome::FolderInUse
                                                           : RunOutcome::LockNotOurs,
                       params, console_in, console);

@@ -42,13 +42,17 @@ bool isExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// The standard streams of the child on the null device.
-bool nullStreams(posix_spawn_file_actions_t& actions) {
+// The standard streams of the child on the null device, and no other
+// descriptor: those the driver opened close on exec, but those it inherited
+// from whoever started it (a pipe a caller waits on to end, say) may not.
+bool onlyNullStreams(posix_spawn_file_actions_t& actions) {
     return posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, NULL_DEVICE, O_RDONLY, 0) ==
                0 &&
            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, NULL_DEVICE, O_WRONLY, 0) ==
                0 &&
-           posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, NULL_DEVICE, O_WRONLY, 0) == 0;
+           posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, NULL_DEVICE, O_WRONLY, 0) ==
+               0 &&
+           posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
 }
 
 // The signals that ask the driver to stop, and their actions before it
@@ -130,8 +134,9 @@ ProcessId startHidden(const std::string& program, const std::vector<std::string>
         return NO_PROCESS;
     }
     pid_t pid = NO_PROCESS;
-    const bool started = nullStreams(actions) && posix_spawn(&pid, program.c_str(), &actions,
-                                                             nullptr, argv.data(), environ) == 0;
+    const bool started =
+        onlyNullStreams(actions) &&
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return started ? pid : NO_PROCESS;
 }
@@ -438,7 +443,17 @@ RunLockState tryRunLock(const char* name, int& handle, std::string& error) {
     // open for writing), for reading otherwise; never through a link, and a
     // pipe opens without waiting.
     constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(name, O_RDWR | kFlags, 0666);
+    // A lock file this run makes gets its owner's read and write rights,
+    // whatever the umask took away: a later run then opens it for writing too.
+    int fd = ::open(name, O_RDWR | O_EXCL | kFlags, 0666);
+    if (fd >= 0) {
+        struct stat made {};
+        if (::fstat(fd, &made) == 0) {
+            (void)::fchmod(fd, (made.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        }
+    } else if (errno == EEXIST) {
+        fd = ::open(name, O_RDWR | kFlags, 0666);
+    }
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
         fd = ::open(name, O_RDONLY | kFlags, 0666);
     }

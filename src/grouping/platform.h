@@ -22,7 +22,8 @@ inline constexpr ProcessId NO_PROCESS = -1;
 
 // Starts the program at the absolute path `program` with the argument vector
 // `arguments` (the first is the program's own name), standard input, output
-// and error on the null device. The arguments reach the program unchanged:
+// and error on the null device and no other descriptor open, whatever the
+// driver itself inherited. The arguments reach the program unchanged:
 // no shell reads them and no search path is consulted. NO_PROCESS when the
 // path is not absolute, names no executable file, or the start failed.
 [[nodiscard]] ProcessId startHidden(const std::string& program,

@@ -118,9 +118,11 @@ struct PopGeneticsFields {
     double _pTajimaD = NOT_COMPUTED;
     double _fusFS = 0.0;
     double _pFusFS = NOT_COMPUTED;
-    // Fu's Fs of the last test is a finite value: false when the test did not
-    // run or Fs could not be computed (theta(pi) of 0 with two alleles or
-    // more, beyond the table of Ewens numbers, or P(K >= k) of 0 or 1).
+    // Fu's Fs of the last test is a value to show: the finite Fs of the
+    // sample, or 0 for a sample of one gene or one allele (no test is
+    // possible). False when the test did not run or Fs could not be computed
+    // (theta(pi) of 0 with two alleles or more, beyond the table of Ewens
+    // numbers, or P(K >= k) of 0 or 1).
     bool _fusFSComputed = false;
     double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
     double _thetaK = NOT_COMPUTED;

@@ -83,6 +83,15 @@ int Project::make_run_possible() {
             << "        this task will be skipped." << std::endl;
         run.drop_task(TASK_HARDY_WEINBERG);
     }
+    // The Mantel test relates the samples' pairwise FST unless its Y matrix
+    // is the user's own: asked for alone, it runs as with the pairwise FST
+    // asked for, which every step below then prepares (genotypes of known
+    // phase into gene copies among them).
+    const bool custom_y = static_cast<int>(mantel.YTypes.size()) > Y_CUSTOM &&
+                          mantel.y_matrix_type == mantel.YTypes[Y_CUSTOM];
+    if (run.has_task(TASK_MANTEL) && !run.has_task(TASK_PAIRWISE_FST) && !custom_y) {
+        run.TaskNumber |= TASK_PAIRWISE_FST;
+    }
     run.allele_db_ptr = &allele_db;
     samples->init_all_pointers(&allele_db);
     if (samples->NbPopulations() == 0) {
@@ -197,13 +206,6 @@ int Project::make_run_possible() {
     if (DataType == MICROSAT) {
         run.drop_task(TASK_EWENS_WATTERSON);
         run.drop_task(TASK_CHAKRABORTY);
-    }
-    // The Mantel test relates the samples' pairwise FST unless its Y matrix
-    // is the user's own.
-    const bool custom_y = static_cast<int>(mantel.YTypes.size()) > Y_CUSTOM &&
-                          mantel.y_matrix_type == mantel.YTypes[Y_CUSTOM];
-    if (run.has_task(TASK_MANTEL) && !run.has_task(TASK_PAIRWISE_FST) && !custom_y) {
-        run.TaskNumber |= TASK_PAIRWISE_FST;
     }
     // Genotypes of unknown phase have no haplotypes to relate.
     if (genotypic && !known_phase) {

@@ -82,8 +82,10 @@ constexpr Range kSwitch{0, 1};
 constexpr Range kTaskMask{0, 131071};
 // A distance method: 0 to 6 for DNA (pairwise differences, Jukes and Cantor,
 // Kimura 2P, proportion of differences, Tajima and Nei, Tamura, Tamura and
-// Nei); RFLP and microsatellite data know 0 and 1.
-constexpr Range kDistanceMethod{0, 6};
+// Nei), 7 and above pairwise differences; RFLP data take 1 for the
+// proportion of differences and microsatellite data 1 and above for the sum
+// of squared size differences, every other value the number of differences.
+constexpr Range kDistanceMethod{0, INT_MAX};
 // The theta estimators: any sum of the bits 1, 2, 4 and 8.
 constexpr Range kThetaBits{0, 15};
 // The level of the Hardy-Weinberg test: 0 loci, 1 haplotypes, 2 both.
@@ -92,8 +94,9 @@ constexpr Range kHardyWeinbergLevel{0, 2};
 // signs, 3 empty cells.
 constexpr Range kDisequilibriumTable{0, 3};
 // The spatial expansion fits: 2 both, 3 three parameters, 4 four
-// parameters; 0 and 1 (files that ask for no spatial fit) fit none.
-constexpr Range kSpatialFits{0, 4};
+// parameters; any other value (0 and 1 in files that ask for no spatial fit)
+// fits none.
+constexpr Range kSpatialFits{0, INT_MAX};
 // The level under which a Hardy-Weinberg test counts as significant, an
 // integer that no analysis reads.
 constexpr Range kHardyWeinbergSignificance{0, 100};
@@ -146,8 +149,12 @@ constexpr Range kSimulatedGroups{0, 100};
 constexpr Range kBurnInSteps{0, 10000000};
 // Update steps between two samples of the Gibbs sampler.
 constexpr Range kSamplingInterval{1, 10000};
-// Samples of the Gibbs sampler: a phase estimate needs one at least.
-constexpr Range kGibbsSamples{1, 100000};
+// The haplotype estimation of the EM: 1 by the zipper over windows of loci,
+// any other value in one pass.
+constexpr Range kEmPasses{0, INT_MAX};
+// Samples of the Gibbs sampler: 0 writes and lists the best phases alone,
+// with no section of the sampled phases.
+constexpr Range kGibbsSamples{0, 100000};
 // A count that no analysis reads.
 constexpr Range kAnyCount{0, INT_MAX};
 // Any whole number within 32 bits: the loci around a heterozygous site of the
@@ -175,6 +182,10 @@ constexpr Range kPriorCount{0.0, MAX_NB_GENE_COPY};
 constexpr Range kRatioConstant{0.0, 1e8};
 // A length.
 constexpr Range kLength{0.0, std::numeric_limits<double>::max()};
+// A probability that 1 or more makes a certainty: the precision of the exact
+// test's P-value (every test then stops after its third batch) and the share
+// of recombination steps of the Gibbs sampler (every step then is one).
+constexpr Range kProbabilityOrMore{0.0, std::numeric_limits<double>::max()};
 
 KeyEntry integer_key(const char* key, int settings::*m, double def, Range range,
                      bool always = kAlways) {
@@ -288,7 +299,7 @@ const KeyEntry kKeys[] = {
     integer_key("NumPermutationsAMOVA", &S::NumPermutationsAMOVA, 1000, kPermutations),
     integer_key("NumPermutPopDiff", &S::NumPermutPopDiff, 100000, kDifferentiationSteps),
     integer_key("NumDememoPopDiff", &S::NumDememoPopDiff, 10000, kDememorisationSteps),
-    real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0, kFraction),
+    real_key("PrecProbPopDiff", &S::PrecProbPopDiff, 0.0, kProbabilityOrMore),
     integer_key("PrintHistoPopDiff", &S::PrintHistoPopDiff, 1, kSwitch),
     real_key("SignLevelPopDiff", &S::SignLevelPopDiff, 0.05, kFraction),
     integer_key("DetectSelectedLoci", &S::DetectSelectedLoci, 0, kSwitch),
@@ -329,7 +340,7 @@ const KeyEntry kKeys[] = {
     integer_key("EMEstimateInbreedingCoeff", &S::EMEstimateInbreedingCoeff, 0, kSwitch,
                 kWhenPresent),
     real_key("EMInbreedingFixedVal", &S::EMInbreedingFixedVal, 0.0, kInbreeding, kWhenPresent),
-    integer_key("EMUseZipper", &S::EMUseZipper, 0, kSwitch, kWhenPresent),
+    integer_key("EMUseZipper", &S::EMUseZipper, 0, kEmPasses, kWhenPresent),
     integer_key("EMWinSize", &S::EMWinSize, 1, kWindowLoci, kWhenPresent),
     integer_key("EMLociRandOrder", &S::EMLociRandOrder, 0, kSwitch, kWhenPresent),
     integer_key("EMInbreedingEachLocus", &S::EMInbreedingEachLocus, 0, kSwitch, kWhenPresent),
@@ -352,7 +363,7 @@ const KeyEntry kKeys[] = {
     integer_key("GibbsHetSiteInfluenceZone", &S::GibbsHetSiteInfluenceZone, 5, kAnyWhole,
                 kWhenPresent),
     // The probability of a recombination step (not a percentage).
-    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kFraction,
+    real_key("GibbsPercentageOfRecSteps", &S::GibbsPercentageOfRecSteps, 0.0, kProbabilityOrMore,
              kWhenPresent),
     integer_key("GibbsOutputGamPhase", &S::GibbsOutputGamPhase, 0, kSwitch, kWhenPresent),
 };

@@ -130,6 +130,9 @@ void SummaryTable::not_available() {
 
 void SummaryTable::not_available_stats() {
     os() << std::setw(STAT_WIDTH) << NOT_AVAILABLE << std::setw(STAT_WIDTH) << NOT_AVAILABLE;
+    // The rows after it print at the stream's precision, as they would after
+    // the mean and s.d. that stand here when every sample has its value.
+    os().precision(REAL_DECIMALS);
 }
 
 void SummaryTable::stat(double value) {

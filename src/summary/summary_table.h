@@ -92,7 +92,8 @@ class SummaryTable {
     // The per-sample values of a row.
     void reals(const std::vector<double>& values);
     void integers(const std::vector<int>& values);
-    // "N.A." in one sample column, or twice in the statistic columns.
+    // "N.A." in one sample column, or twice in the statistic columns; the
+    // latter leaves precision 5 in force, as real_stats does.
     void not_available();
     void not_available_stats();
     // One real in a statistic column, at the stream's precision.

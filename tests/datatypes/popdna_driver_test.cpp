@@ -22,6 +22,7 @@
 #include "support/driver_run.h"
 #include "support/popgen_samples.h"
 #include "support/reports.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -891,6 +892,25 @@ TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {
     EXPECT_EQ(f.sample._pTajimaD, 1.0);
 }
 
+TEST(DnaDriver, FuWithOneGeneCannotBeComputedAndFsIsZero) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_FU_FS;
+    r.run.NumSimulFuTest = 3;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = my_string("single");
+    f.sample.pop_index() = 0;
+    f.add("h1", "ACGT", 1);
+    f.sample._fusFS = 2.0;
+    f.sample.test_methods(r.run);
+    EXPECT_TRUE(
+        contains(r.document(), "Fu's Fs test cannot be computed if only one gene in sample\n"))
+        << r.document();
+    EXPECT_EQ(f.sample._fusFS, 0.0);
+    EXPECT_TRUE(f.sample._fusFSComputed);
+    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    EXPECT_EQ(r.batch("fu_fs.sum"), "");
+}
+
 TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
     DriverRun r;
     r.run.TaskNumber = TASK_FU_FS;
@@ -905,7 +925,9 @@ TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
                                 "\nSample size                  :     4.00000"
                                 "\nObs. k                       :           1\n"
                                 "Fu's Fs test cannot be computed if only one allele in sample\n\n");
+    // Fs is 0 where the test is not possible: the summary shows it.
     EXPECT_EQ(f.sample._fusFS, 0.0);
+    EXPECT_TRUE(f.sample._fusFSComputed);
     EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
     EXPECT_EQ(r.batch("fu_fs.sum"), "");
 }

@@ -263,3 +263,36 @@ TEST(FolderLock, ALockThatTheSystemRefusesIsSaidWithWhatTheRunDoes) {
         EXPECT_EQ(read_file(dir.file(kRunLockFile)), "");
     }
 }
+
+// A run that goes on without the lock says so in its project's log too: an
+// engine run that the grouping driver starts writes its standard output to
+// the null device, so the log is where its user finds it.
+TEST(FolderLock, ALockThatTheSystemRefusesIsSaidInTheProjectsLog) {
+    TempDir dir;
+    const InFolder here(dir);
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_diversity";
+    fs::copy_file(example / "dna_diversity.vxp", dir.path() / "p.vxp");
+    write_file(dir.file("s.vxs"),
+               settings_with(read_file((example / "summary.vxs").string()), {{"TaskNumber", "1"}}));
+    const LockCallForTests stand_in(no_locks);
+    char program_name[] = "varncore35_final";
+    char project[] = "p.vxp";
+    char settings[] = "s.vxs";
+    char silent[] = "run_silent";
+    char* argv[] = {program_name, project, settings, silent, nullptr};
+    testing::internal::CaptureStdout();
+    const int status =
+        varncore_main(4, argv, EngineBuild{"compfinished_final", false, "varncore35_final"});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << out;
+    const std::string said = "The lock file '" + std::string(kRunLockFile) +
+                             "' in the working folder cannot be locked (" + std::strerror(ENOLCK) +
+                             "): this run goes on without holding the folder";
+    EXPECT_TRUE(contains(out, said)) << out;
+    const std::string log = read_file(dir.file("p.res/Varnex_log.txt"));
+    EXPECT_TRUE(
+        in_order(log, {"Log file path: ", "#[WARNING # 1] from function \"RunLock::try_hold()\"",
+                       said, "Successful run of p.vxp"}))
+        << log;
+    EXPECT_EQ(occurrences(log, said), 1) << log;
+}

@@ -22,12 +22,17 @@ inline double number_after(const std::string& text, const std::string& label) {
 // individual_groups_checks.cpp
 void check_individual_groups(const TempDir& dir, const GoldenResult& result);
 
+// mantel_checks.cpp
+void check_mantel_alone_as_with_pairwise_fst(const TempDir& dir, const GoldenResult& result);
+
 // mismatch_fits_checks.cpp
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& result);
 
 // summary_checks.cpp
 void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& result);
 void check_microsat_summary(const TempDir& dir, const GoldenResult& result);
+void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& result);
+void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& result);
 
 // selection_scan_checks.cpp
 void check_finite_island_scan(const TempDir& dir, const GoldenResult& result);

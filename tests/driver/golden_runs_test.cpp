@@ -593,6 +593,18 @@ const GoldenRun kGoldenRuns[] = {
      .project = "examples/microsat_groups/microsat.vxp",
      .settings = "examples/microsat_groups/summary.vxs",
      .check = check_microsat_summary},
+    // A sample of one haplotype beside the diversity example's three: its
+    // Fu's Fs of 0 in the neutrality table, and its expansion fits that do not
+    // run in the mismatch table.
+    {.name = "summary_monomorphic_sample_neutrality",
+     .project = "tests/data/golden/monomorphic_sample.vxp",
+     .settings = "examples/dna_diversity/summary.vxs",
+     .check = check_monomorphic_sample_neutrality},
+    {.name = "summary_monomorphic_sample_mismatch",
+     .project = "tests/data/golden/monomorphic_sample.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .settings_keys = {{"NumBootExpDem", "10"}},
+     .check = check_monomorphic_sample_mismatch},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its
@@ -976,6 +988,18 @@ const GoldenRun kGoldenRuns[] = {
     // river distances 12, 40, 28, 95, 83 and 55 km: mean 313 / 6 = 52.166667,
     // sum of squares 21467 - 313^2 / 6 = 5138.833333. The lines of Y and of
     // what depends on it are checked for their place only.
+    // The Mantel test asked for alone on diploid genotypes of known phase: it
+    // brings in the pairwise FST it relates, whose gene copies the genotypes
+    // are turned into, and runs as with the pairwise FST asked for beside it.
+    {.name = "mantel_alone_on_genotypes",
+     .project = "tests/data/golden/microsat_mantel.vxp",
+     .settings = "examples/mantel/mantel.vxs",
+     .log = {"\tReading mantel section ...", "\tComputing pairwise Fst's ... ",
+             "Successful run of microsat_mantel.vxp"},
+     .document = "microsat_mantel.res/microsat_mantel.htm",
+     .document_absent = {"ill-defined genetic structure"},
+     .settings_keys = {{"TaskNumber", "65536"}},
+     .check = check_mantel_alone_as_with_pairwise_fst},
     {.name = "mantel_fst_against_distances",
      .project = "examples/mantel/mantel.vxp",
      .settings = "examples/mantel/mantel.vxs",

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kColumn = 12;
+constexpr int kLabelWidth = 25;
 
 // A number right-aligned in a column, with `decimals` decimals.
 std::string cell(double value, int decimals, int width = kColumn) {
@@ -152,6 +154,97 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         EXPECT_TRUE(contains(js, "dna_diversity.htm#") && contains(js, anchor + "\")")) << tag;
         EXPECT_TRUE(contains(doc, anchor + "\"></A>")) << tag;
     }
+}
+
+namespace {
+
+// The cells of a row of a summary table after its label (25 characters):
+// one per sample, then the mean and the s.d., 12 characters each.
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    for (size_t at = kLabelWidth; at + kColumn <= line.size(); at += kColumn) {
+        std::string cell = line.substr(at, kColumn);
+        cell.erase(0, cell.find_first_not_of(' '));
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// The summary table of the tag: from its anchor (named after the run's
+// time) to the next anchor.
+std::string summary_table(const std::string& doc, const std::string& tag) {
+    const size_t from = doc.find("_comp_sum_" + tag + "\"></A>");
+    if (from == std::string::npos) {
+        ADD_FAILURE() << "no summary table " << tag;
+        return "";
+    }
+    return doc.substr(from, doc.find("<A NAME=", from) - from);
+}
+
+// The line of the table whose label is `text`.
+std::string row_labelled(const std::string& table, const std::string& text) {
+    for (const std::string& line : split_lines(table)) {
+        if (line.size() > static_cast<size_t>(kLabelWidth) &&
+            line.compare(0, kLabelWidth, label(text, kLabelWidth)) == 0) {
+            return line;
+        }
+    }
+    ADD_FAILURE() << "no row " << text << " in\n" << table;
+    return "";
+}
+
+} // namespace
+
+// The DNA diversity example with a sample of one haplotype, "Cove" (5
+// copies of h1), and the neutrality tests: Fu's test is not possible on
+// Cove, whose Fs is then 0 and counts in the mean and s.d. of the row.
+void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
+    EXPECT_TRUE(in_order(doc, {"Fu's Fs test cannot be computed if only one allele in sample",
+                               "\nNeutrality tests"}))
+        << doc;
+    const std::string table = summary_table(doc, "neutests");
+    const std::vector<std::string> fs = cells_of(row_labelled(table, "FS"));
+    ASSERT_EQ(fs.size(), 6u) << table;
+    EXPECT_EQ(fs[3], "0.00000") << table;
+    std::vector<double> values;
+    for (size_t k = 0; k < 4; ++k) {
+        ASSERT_NE(fs[k], "N.A.") << table;
+        values.push_back(std::stod(fs[k]));
+    }
+    const Stats s = stats_of(values);
+    EXPECT_NEAR(std::stod(fs[4]), s.mean, 1e-5) << table;
+    EXPECT_NEAR(std::stod(fs[5]), s.sd, 1e-5) << table;
+    // Its P-value is not computed.
+    const std::vector<std::string> p = cells_of(row_labelled(table, "FS p-value"));
+    ASSERT_EQ(p.size(), 6u) << table;
+    EXPECT_EQ(p[3], "N.A.") << table;
+}
+
+// The same project with the expansion fits: none runs on Cove, whose
+// columns show "N.A." and so do the mean and s.d. of every row; every number
+// after the first row is written with 5 decimals (or in exponent form), as
+// in a table where every fit ran.
+void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
+    const std::string table = summary_table(doc, "mismatch");
+    const std::regex five_decimals(R"(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+)");
+    int rows = 0;
+    for (const std::string& line : split_lines(table)) {
+        const std::vector<std::string> cells = cells_of(line);
+        if (cells.size() != 6 || cells[3] != "N.A.") {
+            continue; // not a row of values
+        }
+        ++rows;
+        EXPECT_EQ(cells[4], "N.A.") << line;
+        EXPECT_EQ(cells[5], "N.A.") << line;
+        for (size_t k = 0; k < 3 && rows > 1; ++k) {
+            EXPECT_TRUE(std::regex_match(cells[k], five_decimals)) << line;
+        }
+    }
+    // Tau, Theta0, Theta1 (Theta and M) with four quantiles each, SSD,
+    // raggedness and their two P-values, for both fits.
+    EXPECT_EQ(rows, 2 * (3 * 5 + 4)) << table;
 }
 
 // Microsatellite example, tasks 1 + 2, with the pass over the groups and the

@@ -43,6 +43,11 @@ void expect_run_written(const TempDir& dir, uid_t uid) {
     ASSERT_EQ(::lstat(dir.file("demo.res").c_str(), &folder), 0);
     EXPECT_TRUE(S_ISDIR(folder.st_mode));
     EXPECT_EQ(folder.st_mode & S_IRWXU, S_IRWXU) << "the owner may not write into it";
+    // The lock file opens for writing to its owner, as a lock kept as a
+    // record lock (some network file systems) needs it.
+    struct stat lock {};
+    ASSERT_EQ(::lstat(dir.file(kRunLockFile).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & (S_IRUSR | S_IWUSR), S_IRUSR | S_IWUSR);
     for (const char* name : kResultFiles) {
         EXPECT_FALSE(read_file(dir.file(name)).empty()) << name;
     }

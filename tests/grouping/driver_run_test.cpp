@@ -6,6 +6,7 @@
 // one can be mounted), pipes and devices as inputs, and a structured project.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -894,6 +895,35 @@ TEST(DriverProgram, ASecondDriverInTheFolderOfARunningOneIsRefusedAndTouchesNoth
     EXPECT_EQ(runProgram(folder, "batch.txt", "x\n", driver.program()).status, EXIT_SEARCH_RAN);
 }
 
+TEST(DriverProgram, ARefusedDriverInSimulationModeEndsWithoutWaitingForAKey) {
+    // Another run holds the folder (the test takes its lock); the batch file
+    // asks for simulation mode and no key ever comes: the refused run ends
+    // at once with status 7, as every end in simulation mode does, and
+    // touches nothing.
+    ScratchFolder folder;
+    writeDemoInputs(folder);
+    folder.write("batch.txt", batchOf(20) + "SIMULATIONS 1\n");
+    const int lock =
+        ::open(folder.dir().file(".tarsel2_run_lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const std::map<std::string, std::string> before = contentsOf(folder);
+    StartOptions options;
+    options.input_never_given = true;
+    StartedProgram run(GROUPING_PROGRAM, {"batch.txt"}, folder.dir().path().string(), "", options);
+    if (!eventually([&] { return run.ended(); })) {
+        run.signal(SIGKILL);
+        ::close(lock);
+        FAIL() << "the refused run waits for a key:\n" << run.output();
+    }
+    EXPECT_EQ(run.wait(), EXIT_FOLDER_IN_USE);
+    std::string expected = FOLDER_IN_USE;
+    expected.erase(expected.find("Enter any character to end\n"));
+    EXPECT_EQ(run.output(), expected);
+    EXPECT_EQ(contentsOf(folder), before);
+    ::close(lock);
+}
+
 TEST(DriverProgram, SomethingElseUnderTheLockNameStopsTheRunBeforeItWritesAnything) {
     const TempDir outside;
     write_file(outside.file("target"), "outside\n");
@@ -1031,26 +1061,38 @@ TEST(DriverProgram, UnderAUmaskWithoutTheOwnersWriteBitARunWritesItsFiles) {
         struct stat st {};
         ASSERT_EQ(::stat(folder.dir().file("TARSEL2.log").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0666u & ~static_cast<unsigned>(mask));
+        // But not the lock file, which a later run opens for writing (a lock
+        // kept as a record lock needs it).
+        ASSERT_EQ(::stat(folder.dir().file(".tarsel2_run_lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & (S_IRUSR | S_IWUSR), static_cast<unsigned>(S_IRUSR | S_IWUSR));
     }
 }
 
 TEST(DriverProgram, TheEngineInheritsNoDescriptorOfTheDriver) {
     // The driver's logs, its lock and the files it reads are all open while
-    // it runs the engine; none of them reaches an engine program.
-    const DriverBesideFakeEngines driver;
-    ScratchFolder folder;
-    writeDemoInputs(folder);
-    folder.write("batch.txt", batchOf(20));
-    StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
-    EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << run.output();
-    int calls = 0;
-    for (const std::string& line : split_lines(folder.read("fake_engine_calls.txt"))) {
-        if (line.rfind("inherited ", 0) == 0) {
-            EXPECT_EQ(line, "inherited none");
-            ++calls;
+    // it runs the engine; none of them reaches an engine program, nor a
+    // descriptor that the driver was started with (7, and 3 just above the
+    // standard streams), as a caller waiting on a pipe leaves one open.
+    for (const int started_with : {-1, 3, 7}) {
+        SCOPED_TRACE("driver started with descriptor " + std::to_string(started_with));
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        writeDemoInputs(folder);
+        folder.write("batch.txt", batchOf(20));
+        StartOptions options;
+        options.open_descriptor = started_with;
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
+                           options);
+        EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << run.output();
+        int calls = 0;
+        for (const std::string& line : split_lines(folder.read("fake_engine_calls.txt"))) {
+            if (line.rfind("inherited ", 0) == 0) {
+                EXPECT_EQ(line, "inherited none");
+                ++calls;
+            }
         }
+        EXPECT_EQ(calls, 3); // the first run and the two final runs
     }
-    EXPECT_EQ(calls, 3); // the first run and the two final runs
 }
 
 TEST(DriverProgram, AUsersFileUnderAWorkNameThatTheStoppedEngineDoesNotWriteStays) {

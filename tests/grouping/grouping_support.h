@@ -144,6 +144,14 @@ struct StartOptions {
     // Started as the user "nobody" (group "nogroup") when the test runs as
     // root; a test that does not run as root starts it as itself.
     bool unprivileged = false;
+    // A descriptor of this number, open for writing on a file of the test's
+    // and not closed on exec, reaches the program, as one its caller left
+    // open (the write end of a pipe the caller waits on, say); -1: none.
+    int open_descriptor = -1;
+    // Standard input is a pipe that the test holds open and never writes:
+    // a read of it waits until the program is killed, as at a terminal where
+    // no key is pressed.
+    bool input_never_given = false;
 };
 
 // Lets the user "nobody" reach the folder and everything above it, and
@@ -180,6 +188,7 @@ class StartedProgram {
         write_file(io_.file("in"), input);
         const std::string in = io_.file("in");
         const std::string out = io_.file("out");
+        const std::string held = io_.file("held");
         std::vector<std::string> texts = {program};
         texts.insert(texts.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -188,17 +197,31 @@ class StartedProgram {
         }
         argv.push_back(nullptr);
         const bool drop = options.unprivileged && ::geteuid() == 0;
+        int silent[2] = {-1, -1};
+        if (options.input_never_given && ::pipe2(silent, O_CLOEXEC) != 0) {
+            return;
+        }
+        silent_input_ = silent[1];
         pid_ = ::fork();
         if (pid_ == 0) {
             // The child: only calls that are safe after a fork, then the program.
-            const int in_fd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+            const int in_fd =
+                options.input_never_given ? silent[0] : ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
             const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
                 ::dup2(out_fd, 2) < 0) {
                 ::_exit(126);
             }
-            // No descriptor of the test process reaches the program.
+            // No descriptor of the test process reaches the program, but the
+            // one the options ask for.
             ::close_range(3, ~0U, 0);
+            if (options.open_descriptor >= 0) {
+                const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || (fd != options.open_descriptor &&
+                               (::dup2(fd, options.open_descriptor) < 0 || ::close(fd) != 0))) {
+                    ::_exit(126);
+                }
+            }
             if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
                          ::setuid(kNobody) != 0)) {
                 ::_exit(125);
@@ -222,6 +245,9 @@ class StartedProgram {
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (silent[0] >= 0) {
+            ::close(silent[0]);
+        }
     }
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -229,6 +255,9 @@ class StartedProgram {
         if (pid_ > 0 && status_ < 0) {
             ::kill(pid_, SIGKILL);
             (void)wait();
+        }
+        if (silent_input_ >= 0) {
+            ::close(silent_input_);
         }
     }
 
@@ -260,6 +289,7 @@ class StartedProgram {
     TempDir io_;
     pid_t pid_ = -1;
     int status_ = -1;
+    int silent_input_ = -1; // owned: the write end of the input never given, or -1
 };
 
 // Waits until `ready()` holds, looking every 20 ms, for two minutes at most;

@@ -359,9 +359,10 @@ TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
         {"GibbsBurnIn=-5", &member<&settings::GibbsBurnIn>, 100000.0,
          "GibbsBurnIn=-5 in \"FILE\" is not a whole number from 0 to 10000000: the default "
          "100000 is used"},
-        {"GibbsNumSamples=0", &member<&settings::GibbsNumSamples>, 2000.0,
-         "GibbsNumSamples=0 in \"FILE\" is not a whole number from 1 to 100000: the default 2000 "
-         "is used"},
+        {"GibbsNumSamples=0", &member<&settings::GibbsNumSamples>, 0.0, ""},
+        {"GibbsNumSamples=-1", &member<&settings::GibbsNumSamples>, 2000.0,
+         "GibbsNumSamples=-1 in \"FILE\" is not a whole number from 0 to 100000: the default "
+         "2000 is used"},
         {"GibbsNumSamples=100000", &member<&settings::GibbsNumSamples>, 100000.0, ""},
         {"EMWinSize=0", &member<&settings::EMWinSize>, 1.0,
          "EMWinSize=0 in \"FILE\" is not a whole number from 1 to 150000: the default 1 is used"},
@@ -370,9 +371,19 @@ TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
          "ComputeAllAlleleFreqs=2 in \"FILE\" is not a whole number from 0 to 1: the default 0 "
          "is used"},
         {"MismatchDemogExp=1", &member<&settings::MismatchDemogExp>, 1.0, ""},
-        {"MismatchSpatialExpNumParams=5", &member<&settings::MismatchSpatialExpNumParams>, 0.0,
-         "MismatchSpatialExpNumParams=5 in \"FILE\" is not a whole number from 0 to 4: the "
-         "default 0 is used"},
+        // Values that ask for what their key's lower values do: no spatial
+        // fit, pairwise differences, one pass of the EM.
+        {"MismatchSpatialExpNumParams=5", &member<&settings::MismatchSpatialExpNumParams>, 5.0, ""},
+        {"MismatchSpatialExpNumParams=-1", &member<&settings::MismatchSpatialExpNumParams>, 0.0,
+         "MismatchSpatialExpNumParams=-1 in \"FILE\" is not a whole number from 0 to 2147483647: "
+         "the default 0 is used"},
+        {"DistanceMethod=9", &member<&settings::DistanceMethod>, 9.0, ""},
+        {"MismatchDistanceMethod=8", &member<&settings::MismatchDistanceMethod>, 8.0, ""},
+        {"DistanceMethodAMOVA=7", &member<&settings::DistanceMethodAMOVA>, 7.0, ""},
+        {"DistanceMethod=-1", &member<&settings::DistanceMethod>, 0.0,
+         "DistanceMethod=-1 in \"FILE\" is not a whole number from 0 to 2147483647: the default "
+         "0 is used"},
+        {"EMUseZipper=2", &member<&settings::EMUseZipper>, 2.0, ""},
         // EMEstimHaplFreqs writes the member of ComputeAllHaplotypesEM: refused,
         // it leaves that key's value.
         {"ComputeAllHaplotypesEM=1\nEMEstimHaplFreqs=2", &member<&settings::ComputeAllHaplotypesEM>,
@@ -432,9 +443,14 @@ TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
         {"GibbsGamma=1e999", &member<&settings::GibbsGamma>, 0.0,
          "GibbsGamma=1e999 in \"FILE\" is not a finite number from 0 to 1e+08: the default 0 is "
          "used"},
-        {"GibbsPercentageOfRecSteps=50", &member<&settings::GibbsPercentageOfRecSteps>, 0.0,
-         "GibbsPercentageOfRecSteps=50 in \"FILE\" is not a finite number from 0 to 1: the "
+        // A share of recombination steps of 1 or more makes every step one.
+        {"GibbsPercentageOfRecSteps=1.5", &member<&settings::GibbsPercentageOfRecSteps>, 1.5, ""},
+        {"GibbsPercentageOfRecSteps=-0.5", &member<&settings::GibbsPercentageOfRecSteps>, 0.0,
+         "GibbsPercentageOfRecSteps=-0.5 in \"FILE\" is not a finite number of 0 or more: the "
          "default 0 is used"},
+        // A precision of 1 or more stops every exact test after its third batch.
+        {"PrecProbPopDiff=1", &member<&settings::PrecProbPopDiff>, 1.0, ""},
+        {"PrecProbPopDiff=2.5", &member<&settings::PrecProbPopDiff>, 2.5, ""},
         {"SegmentLength=1e300", &member<&settings::SegmentLength>, 1e300, ""},
         {"SegmentLength=-1", &member<&settings::SegmentLength>, 0.0,
          "SegmentLength=-1 in \"FILE\" is not a finite number of 0 or more: the default 0 is "
