@@ -74,13 +74,45 @@ bool can_open(const my_string& path) {
     return is_regular_file_path(path.c_str()) && input_stream(path.c_str()).is_open();
 }
 
-// Says in the log that a translation failed and what was left as it was.
-void say_translation_failed(const my_string& input, const my_string& output) {
+// Says in the log and on standard error that a translation failed and what
+// was left as it was; `why`, when given, is the reason, said on both.
+void say_translation_failed(const my_string& input, const my_string& output,
+                            const std::string& why = "") {
     engine_log() << "Translation of \"" << input << "\" into \"" << output
-                 << "\" failed: nothing was translated, and \"" << output
-                 << "\" was left as it was." << std::endl;
-    std::cerr << "Translation of '" << input << "' into '" << output
-              << "' failed (see the log file); '" << output << "' was left as it was" << std::endl;
+                 << "\" failed: " << (why.empty() ? "" : why + "; ")
+                 << "nothing was translated, and \"" << output << "\" was left as it was."
+                 << std::endl;
+    std::cerr << "Translation of '" << input << "' into '" << output << "' failed"
+              << (why.empty() ? std::string(" (see the log file)") : ": " + why) << "; '" << output
+              << "' was left as it was" << std::endl;
+}
+
+// True when both names reach one existing file: the same name, another name
+// of it, a link to it or another hard link. An output that does not exist
+// yet is no input.
+bool same_existing_file(const my_string& a, const my_string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a.c_str(), b.c_str(), ec) && !ec;
+}
+
+// Why the output file of a translation may not be written, or empty: it is
+// the input file (writing it would replace the data being read), the run
+// list being worked through, or a file that the engine and the grouping
+// driver keep for themselves (the register of work files, a lock file, a
+// work file of the working folder or the engine directory), which would
+// stop or mislead the later runs in its folder.
+std::string output_refusal(const my_string& input, const my_string& output) {
+    if (same_existing_file(input, output)) {
+        return "the output file is the input file, under this or another name or through a link";
+    }
+    if (same_existing_file(run_file, output)) {
+        return "the output file is the run list of this run";
+    }
+    if (kept_by_the_programs(output.c_str(), {".", VarnexExeDirectory.c_str()})) {
+        return "the output file is the register of work files, a lock file or a work file, which "
+               "this program and the grouping driver keep for themselves";
+    }
+    return "";
 }
 
 // Reads the foreign file into the temporary project and writes the output
@@ -141,6 +173,13 @@ bool translate(std::istream& run_list) {
     log_path.extract_path();
     log_path += "Varnex_log.txt";
     start_log(log_path);
+    // Refused before anything else is written, whatever the formats.
+    const std::string refusal = output_refusal(input, output);
+    if (!refusal.empty()) {
+        say_translation_failed(input, output, refusal);
+        E.CloseLog_file();
+        return false;
+    }
     initialize_ran3(1);
 
     if (source == "Genepop") {

@@ -372,7 +372,12 @@ void my_string::read_token(std::istream& is) {
 }
 
 std::istream& operator>>(std::istream& is, my_string& s) {
-    s.set_text("", 0);
+    (void)s.read_word(is);
+    return is;
+}
+
+int my_string::read_word(std::istream& is) {
+    set_text("", 0);
     const int eof = std::char_traits<char>::eof();
     int c = is.get();
     while (c == ' ' || c == '\t') {
@@ -380,17 +385,16 @@ std::istream& operator>>(std::istream& is, my_string& s) {
     }
     for (;;) {
         if (c == eof) {
-            return is;
+            return eof;
         }
         if (c == '\n') {
             is.putback('\n');
-            return is;
+            return c;
         }
-        if (c == kWordEndByte || static_cast<unsigned char>(c) == kWordEndByte || c == '\r' ||
-            c == ' ' || c == '\t') {
-            return is;
+        if (c == kWordEndByte || c == '\r' || c == ' ' || c == '\t') {
+            return c;
         }
-        s += static_cast<char>(c); // stops growing at the length limit
+        *this += static_cast<char>(c); // stops growing at the length limit
         c = is.get();
     }
 }

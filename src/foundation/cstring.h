@@ -98,6 +98,10 @@ class my_string {
     // blank, a tab, a carriage return or the byte 0xFF (consumed), at a line
     // end (left in the stream) or at the end of the input.
     friend std::istream& operator>>(std::istream& is, my_string& s);
+    // Reads a word as operator>> does and gives the character that ended it
+    // (as an unsigned char), or EOF: kWordEndByte tells a word cut at the
+    // byte, whose rest is still in the stream.
+    int read_word(std::istream& is);
     friend std::ostream& operator<<(std::ostream& os, const my_string& s);
 
   private:

@@ -184,12 +184,26 @@ int get_qstring(std::istream& is, my_string& s) {
     }
     if (char_is_alnum(c)) {
         is.putback(static_cast<char>(c));
-        is >> s;
+        int end = s.read_word(is);
+        // A word that the byte kWordEndByte cuts is read on to its end and
+        // its rest dropped, as a quoted name is read to its closing quote:
+        // the name is the word cut at the byte, and the rest is no name of
+        // its own. The word's end is taken as the uncut word's would be.
+        my_string last(s);
+        while (end == kWordEndByte) {
+            if (char_is_blank(is.peek())) {
+                (void)is.get(); // the word ended at the byte
+                break;
+            }
+            end = last.read_word(is);
+        }
         if (is.fail()) {
             return 0;
         }
-        if (s.contains('}')) {
+        if (last.contains('}')) {
             is.putback('}');
+        }
+        if (s.contains('}')) {
             cut_at_first(s, '}');
         }
         if (s.contains('/')) {

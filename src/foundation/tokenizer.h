@@ -24,8 +24,9 @@ extern const my_string SubSections[NBSS];
 // alphanumeric) or at the end, else reports it (code 100) and returns 0.
 [[nodiscard]] int skip_comments(std::istream& is);
 // Reads a double-quoted string, a single-quoted character or a bare word; a
-// quoted text that holds the byte kWordEndByte is cut there (the rest up to
-// its closing quote is passed over).
+// quoted text or a bare word that holds the byte kWordEndByte is cut there
+// (the rest up to its closing quote, or to the end of the word, is passed
+// over), so that every reader of names cuts them alike.
 [[nodiscard]] int get_qstring(std::istream& is, my_string& s);
 // Reads one character written between quotes on the current line.
 [[nodiscard]] int get_qchar(std::istream& is, char& c);

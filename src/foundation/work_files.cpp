@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/public.h"
@@ -265,6 +267,66 @@ bool remove_work_file(const std::string& path) {
         write_register(folder, entries);
     }
     return true;
+}
+
+namespace {
+
+// True when both names reach one existing file or folder.
+bool same_entry(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+// The names that a folder keeps for the programs: the register, the two
+// lock files, and with `work_names` the work names, then what its register
+// lists.
+std::vector<std::string> kept_names(const fs::path& folder, bool work_names) {
+    std::vector<std::string> names = {WORK_FILE_REGISTER, kRunLockFile, kDriverRunLockFile};
+    if (work_names) {
+        names.insert(names.end(), std::begin(kWorkFileNames), std::end(kWorkFileNames));
+    }
+    std::vector<Entry> entries;
+    if (read_register(folder, entries)) {
+        for (const Entry& e : entries) {
+            names.push_back(e.name);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+bool kept_by_the_programs(const std::string& path, const std::vector<std::string>& run_folders) {
+    const fs::path folder = folder_of(path);
+    const std::string name = name_of(path);
+    bool in_run_folder = false;
+    for (const std::string& run_folder : run_folders) {
+        in_run_folder = in_run_folder || same_entry(folder, run_folder.empty() ? "." : run_folder);
+    }
+    // Under the name itself, in its own folder.
+    for (const std::string& kept : kept_names(folder, in_run_folder)) {
+        if (name == kept) {
+            return true;
+        }
+    }
+    // Another name of such a file: a link or a hard link to it, here or in
+    // a folder where the programs run.
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return false;
+    }
+    std::vector<std::pair<fs::path, bool>> folders = {{folder, in_run_folder}};
+    for (const std::string& run_folder : run_folders) {
+        folders.emplace_back(run_folder.empty() ? "." : run_folder, true);
+    }
+    for (const auto& [where, work_names] : folders) {
+        for (const std::string& kept : kept_names(where, work_names)) {
+            if (same_entry(path, where / kept)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 RunLock::~RunLock() {

@@ -18,12 +18,55 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The register's name in each folder that holds work files.
 inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
 // The lock file of the working folder that a run of the engine holds
 // (RunLock); it is never written, removed or registered.
 inline constexpr const char* kRunLockFile = ".varnex_run_lock";
+// The lock file that a run of the grouping driver holds in its working
+// directory; the engine never takes it, and never writes a file under it.
+inline constexpr const char* kDriverRunLockFile = ".tarsel2_run_lock";
+
+// The names under which the engine and the grouping driver write their work
+// files (and the driver its one work folder) in the folders where they run:
+// the run list and the settings copy, the ini file, the completion markers
+// of the three builds, the seed record, the project summary and the lists of
+// an exploration, the translator's temporary project and result stream, the
+// distance sums of the first-pass build, the driver's work project and the
+// result folder of its engine runs.
+inline constexpr const char* kWorkFileNames[] = {
+    "vxl_run.txt",
+    "vxl_run.vxs",
+    "varnex.ini",
+    "compfinished",
+    "compfinished_final",
+    "compfinished_final_nogeo",
+    "randseed.txt",
+    "vxl_pro.txt",
+    "samples.txt",
+    "groups.txt",
+    "dum_vxl.vxp",
+    "trans_out.txt",
+    "nbgenecopies_forTARSEL.txt",
+    "SSDWP_forTARSEL.txt",
+    "SSDWI_forTARSEL.txt",
+    "SSDP_forTARSEL.txt",
+    "proj_AMO.vxp",
+    "proj_AMO.res",
+};
+
+// True when a file written at `path` would take the place of a file that the
+// engine or the grouping driver keeps for itself: the register or a lock
+// file of either program (in any folder), a file that the register of its
+// folder lists, or a work name of kWorkFileNames in one of `run_folders`
+// (the folders where the programs run: the working folder, the engine
+// directory), whether or not a run has written it yet. Folders and files are
+// compared by identity, so another name of the folder, or a link or another
+// hard link to such a file, is caught as well.
+[[nodiscard]] bool kept_by_the_programs(const std::string& path,
+                                        const std::vector<std::string>& run_folders);
 
 // True when the register of the folder is one of ours or absent: nothing
 // stands under its name, or a regular file (not a link) that begins with the

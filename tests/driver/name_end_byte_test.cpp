@@ -1,7 +1,7 @@
 // Names that hold the byte 0xFF, at which the readers end a word: every
 // reader of sample names (the samples, the groups of the structure, the
-// exploration's lists) cuts such a name there, so a project whose names hold
-// it runs as the same project with its names cut.
+// exploration's lists) cuts such a name there, quoted or not, so a project
+// whose names hold it runs as the same project with its names cut.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +26,19 @@ std::string example_with_names(const std::string& north, const std::string& sout
             text.replace(at, from.size(), "\"" + to + "\"");
             at += to.size() + 2;
         }
+    }
+    return text;
+}
+
+// The grouped DNA example with its first group given as `group`, the
+// "Group=" item with its braces.
+std::string example_with_first_group(const std::string& group) {
+    std::string text =
+        read_file((fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups" / "demo.vxp").string());
+    const std::string first = "Group={\n            \"North\"\n            \"Bay\"\n        }";
+    const size_t at = text.find(first);
+    if (at != std::string::npos) {
+        text.replace(at, first.size(), group);
     }
     return text;
 }
@@ -80,5 +93,37 @@ TEST(NameEndByte, AProjectWhoseNamesHoldTheByteRunsAsTheProjectWithTheNamesCut) 
         ASSERT_EQ(run_in(*dir, "varncore35_final", "").status, 0);
         EXPECT_EQ(read_file(dir->file("samples.txt")), "3\nNorth\nBay\nSouth\n");
         EXPECT_EQ(read_file(dir->file("groups.txt")), "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
+    }
+}
+
+TEST(NameEndByte, AnExplorationListsTheGroupsAsWithTheNamesCut) {
+    // The first group as the structure gives it with a member holding the
+    // byte, and as it reads with that name cut; the exploration lists the
+    // same groups for both, each sample in one group.
+    struct Case {
+        std::string held, cut;
+    };
+    const Case cases[] = {
+        {"Group={\n \"North\"\n \"Bay\xFFSouth\"\n }", "Group={\n \"North\"\n \"Bay\"\n }"},
+        {"Group={\n North\n Bay\xFFSouth\n }", "Group={\n North\n Bay\n }"},
+        {"Group={\n North Bay\xFFSouth\n }", "Group={\n North Bay\n }"},
+        {"Group={\n North Bay\xFFSo\xFFuth\n }", "Group={\n North Bay\n }"},
+        {"Group={ North\xFF Bay }", "Group={ North Bay }"},
+        {"Group={ North Bay\xFFSouth}", "Group={ North Bay}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::string groups[2];
+        int k = 0;
+        for (const std::string& group : {c.held, c.cut}) {
+            TempDir dir;
+            write_file(dir.file("demo.vxp"), example_with_first_group(group));
+            write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\ndemo.vxp\n0\n0\nEND\n");
+            const RunResult r = run_in(dir, "varncore35_final", "");
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            groups[k++] = read_file(dir.file("groups.txt"));
+        }
+        EXPECT_EQ(groups[0], "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
+        EXPECT_EQ(groups[0], groups[1]);
     }
 }

@@ -725,3 +725,104 @@ TEST(Translate, TemporaryProjectGoesFromAnEngineDirectoryElsewhere) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "engine"));
     EXPECT_FALSE(fs::exists(dir.file("trans_out.txt")));
 }
+
+namespace {
+
+// Every entry of a folder but the translation's log: a file's bytes, a
+// link's target, "folder" for a folder; the register's entries in the order
+// of their lines (each run enters its files anew, at the end).
+std::map<std::string, std::string> folder_state(const TempDir& dir) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Varnex_log.txt") {
+            continue;
+        }
+        if (name == ".varnex_work_files") {
+            std::vector<std::string> lines = split_lines(read_file(entry.path().string()));
+            std::sort(lines.begin(), lines.end());
+            for (const std::string& line : lines) {
+                state[name] += line + "\n";
+            }
+        } else if (entry.is_symlink()) {
+            state[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            state[name] = "folder";
+        } else {
+            state[name] = read_file(entry.path().string());
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
+    enum class Made { nothing, link, hard_link };
+    struct Case {
+        std::string output; // in the folder of the input
+        Made made;          // what the test puts under it first
+        std::string said;
+    };
+    const std::string input = "the output file is the input file";
+    const std::string run_list = "the output file is the run list of this run";
+    const std::string kept = "the output file is the register of work files, a lock file or a "
+                             "work file, which this program and the grouping driver keep for "
+                             "themselves";
+    const Case cases[] = {
+        {"p.vxp", Made::nothing, input},
+        {"./p.vxp", Made::nothing, input},
+        {"link.gen", Made::link, input},
+        {"hard.gen", Made::hard_link, input},
+        {"vxl_run.txt", Made::nothing, run_list},
+        {".varnex_work_files", Made::nothing, kept},
+        {".varnex_run_lock", Made::nothing, kept},
+        {".tarsel2_run_lock", Made::nothing, kept}, // the grouping driver's, not there
+        {"varnex.ini", Made::nothing, kept},
+        {"compfinished", Made::nothing, kept}, // the marker of the program run
+        {"randseed.txt", Made::nothing, kept},
+        {"proj_AMO.vxp", Made::nothing, kept}, // the grouping driver's, not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        // A folder where a translation has run: the project, the run list,
+        // the register, the lock file and the work files of that run.
+        TempDir dir;
+        write_file(dir.file("in.gen"), kGenepop);
+        ASSERT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "p.vxp", "1\n"));
+        if (c.made == Made::link) {
+            fs::create_symlink("p.vxp", dir.file(c.output));
+        } else if (c.made == Made::hard_link) {
+            fs::create_hard_link(dir.file("p.vxp"), dir.file(c.output));
+        }
+        // The run list that the refused translation reads, in place before
+        // the state is taken.
+        const std::string lines = dir.prefix() + "\ntranslate\nVarnex\nGenepop\n" +
+                                  dir.file("p.vxp") + "\n" + dir.file(c.output) + "\n";
+        write_file(dir.file("vxl_run.txt"), lines);
+        const std::map<std::string, std::string> before = folder_state(dir);
+
+        const RunResult r = run_in(dir, "varncore35_first", "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(contains(r.err, "into '" + dir.file(c.output) + "' failed: " + c.said))
+            << r.err;
+        const std::string log = read_file(dir.file("Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, "\" failed: " + c.said)) << log;
+        // Nothing written or changed: the input, the file under the output's
+        // name, the register; every file of the folder as it was.
+        EXPECT_EQ(folder_state(dir), before);
+    }
+}
+
+TEST(Translate, AnOutputUnderTheMarkersNameIsRefusedBeforeTheMarkerIsWritten) {
+    // The first run in a folder: the marker is written only at the run's
+    // end, so the name is still free when the output is refused.
+    TempDir dir;
+    write_file(dir.file("in.gen"), kGenepop);
+    const RunResult r = translate(dir, "Genepop", "Varnex", "in.gen", "compfinished", "1\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(read_file(dir.file("compfinished")), "true\n");
+    EXPECT_EQ(read_file(dir.file("in.gen")), kGenepop);
+    // Nothing in the way of the later runs in the folder.
+    EXPECT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "out.vxp", "1\n"));
+}

@@ -6,10 +6,13 @@
 // says which file stood in the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "foundation/work_files.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 
@@ -175,4 +178,15 @@ TEST(WorkFileNames, TheFilesOfEarlierRunsAreReplacedAsBefore) {
     EXPECT_EQ(run_in(dir, "varncore35_first", "run_silent").status, 0);
     EXPECT_EQ(read_file(dir.file("samples.txt")), "3\nA\nB\nC\n");
     EXPECT_EQ(run_in(dir, "varncore35_first", "run_silent").status, 0);
+
+    // Every file these runs entered bears a work name of the table that
+    // keeps a translation's output off the programs' files.
+    const std::vector<std::string> entries = split_lines(read_file(dir.file(WORK_FILE_REGISTER)));
+    ASSERT_GT(entries.size(), 1u);
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+        const std::string name = entries[k].substr(entries[k].rfind('\t') + 1);
+        EXPECT_NE(std::find(std::begin(kWorkFileNames), std::end(kWorkFileNames), name),
+                  std::end(kWorkFileNames))
+            << name;
+    }
 }

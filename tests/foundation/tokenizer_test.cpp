@@ -125,6 +125,14 @@ TEST(Tokenizer, GetQstring) {
         {"\"\xFFx\xFFy\"}", 1, "", "}"},
         {"'\xFF'\n", 1, "", "\n"},
         {"\"cut\xFF never closed", 0, "unchanged", ""},
+        // A bare word is cut there too: the rest of the word is no name of
+        // its own, and the word ends as the word cut there would.
+        {"Bay\xFFSouth\n", 1, "Bay", "\n"},
+        {"Bay\xFFSo\xFFuth next", 1, "Bay", "next"},
+        {"Bay\xFF next", 1, "Bay", "next"},
+        {"Bay\xFFSouth}\n", 1, "Bay", "}\n"},
+        {"Bay\xFF\r\n", 1, "Bay", "\n"},
+        {"Bay\xFFSouth", 0, "Bay", ""}, // as "Bay" at the end of the input
     };
     CapturedLog log;
     for (const Case& c : cases) {

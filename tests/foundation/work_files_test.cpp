@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -101,6 +102,52 @@ TEST(WorkFiles, EachFolderHasItsOwnRegister) {
     EXPECT_TRUE(work_file_is_free(there));
     EXPECT_FALSE(work_file_is_free(here));
     EXPECT_TRUE(fs::exists(dir.file("engine/") + WORK_FILE_REGISTER));
+}
+
+TEST(WorkFiles, TheFilesTheProgramsKeepAreKnownUnderEveryName) {
+    // "run" is a folder where the programs run, "data" one of the user's;
+    // a run wrote a side file of an unusual name into "data".
+    TempDir dir;
+    fs::create_directories(dir.file("run/sub"));
+    fs::create_directory(dir.file("data"));
+    ASSERT_EQ(replace_work_file(dir.file("run/varnex.ini"), "ini\n"), 1);
+    ASSERT_EQ(replace_work_file(dir.file("data/North1.pop"), "2 North\n"), 1);
+    write_file(dir.file("data/notes.txt"), "the user's\n");
+    fs::create_symlink(dir.file("run/varnex.ini"), dir.file("data/ini_link"));
+    fs::create_hard_link(dir.file("run/varnex.ini"), dir.file("data/ini_hard"));
+    fs::create_symlink(dir.file("data/notes.txt"), dir.file("data/notes_link"));
+    const std::vector<std::string> run_folders = {dir.file("run")};
+    const std::pair<const char*, bool> cases[] = {
+        // The register and the lock files, in any folder, there or not.
+        {"data/.varnex_work_files", true},
+        {"data/.varnex_run_lock", true},
+        {"data/.tarsel2_run_lock", true},
+        // The work names of a folder where the programs run, written or not
+        // yet, under any name of the folder; elsewhere a user's name.
+        {"run/varnex.ini", true},
+        {"run/sub/../compfinished_final", true},
+        {"run/proj_AMO.vxp", true},
+        {"data/compfinished_final", false},
+        // What a register lists, in any folder.
+        {"data/North1.pop", true},
+        {"run/North1.pop", false},
+        // Another name of a kept file: a link, another hard link.
+        {"data/ini_link", true},
+        {"data/ini_hard", true},
+        // The user's files, and names under which nothing stands.
+        {"data/notes.txt", false},
+        {"data/notes_link", false},
+        {"data/new.gen", false},
+    };
+    for (const auto& [name, kept] : cases) {
+        EXPECT_EQ(kept_by_the_programs(dir.file(name), run_folders), kept) << name;
+    }
+    // The working folder named as "." (and the empty name) is a folder too.
+    const InFolder in_run(dir);
+    EXPECT_TRUE(kept_by_the_programs("run/varnex.ini", {"run/"}));
+    EXPECT_TRUE(kept_by_the_programs("groups.txt", {""}));
+    EXPECT_TRUE(kept_by_the_programs("./groups.txt", {"."}));
+    EXPECT_FALSE(kept_by_the_programs("groups.txt", {"run"}));
 }
 
 TEST(WorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
