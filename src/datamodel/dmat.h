@@ -107,9 +107,9 @@ class DistMat : public TriMat, public ProfileSettings {
     int nb_labels = 0;
 
   private:
-    // The steps of ReadDistanceMatrix.
-    // The label line, and row i with its distances appended to `lower`
-    // (the lower triangle read so far).
+    // The steps of ReadDistanceMatrix: the label line, row i with its
+    // distances appended to `lower` (the lower triangle read so far), and
+    // the closing brace.
     [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
     [[nodiscard]] int read_row(const my_string& line, int i, int line_no,
                                std::vector<double>& lower);
