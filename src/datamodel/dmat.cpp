@@ -4,9 +4,12 @@
 
 #include <new>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/stream_bytes.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -74,6 +77,12 @@ void DistMat::initializeMatrixAndArrays(int const& n) {
     }
 }
 
+void DistMat::declare_size(int n) {
+    std::vector<my_string>().swap(labels);
+    create(0);
+    nb_labels = n > 0 ? n : 0;
+}
+
 void DistMat::reset() {
     nb_labels = 0;
     matrix_name = "";
@@ -96,25 +105,41 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
     while (is.peek() == ' ' || is.peek() == '\t') {
         is.get();
     }
-    if (label_position == LABELS_ON_LINE && !read_label_line(is, line_no)) {
-        return 0;
-    }
-    const int n = dimension();
+    const int n = nb_labels;
+    // The labels and the lower triangle grow with the rows read: the
+    // declared size alone sets nothing aside beyond what the text left can
+    // hold, so a size far above the rows given is refused (below) without
+    // taking memory for it.
+    std::vector<my_string>().swap(labels);
+    create(0);
+    std::vector<double> lower;
     int rows = 0;
     bool brace = false;
-    for (int i = 0; i < n; ++i) {
-        my_string line;
-        if (read_counted_line(is, line, line_no) == LineRead::END_OF_INPUT) {
-            break;
+    try {
+        const long long room = numbers_left_in_text(is);
+        if (room >= 0 && TriMat::elements_of(n) <= static_cast<unsigned long long>(room)) {
+            lower.reserve(TriMat::elements_of(n));
         }
-        ++rows;
-        (void)cut_at_first(line, '#');
-        if (cut_at_first(line, '}')) {
-            brace = true;
-        }
-        if (!read_row(line, i, line_no)) {
+        if (label_position == LABELS_ON_LINE && !read_label_line(is, line_no)) {
             return 0;
         }
+        for (int i = 0; i < n; ++i) {
+            my_string line;
+            if (read_counted_line(is, line, line_no) == LineRead::END_OF_INPUT) {
+                break;
+            }
+            ++rows;
+            (void)cut_at_first(line, '#');
+            if (cut_at_first(line, '}')) {
+                brace = true;
+            }
+            if (!read_row(line, i, line_no, lower)) {
+                return 0;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, kReadPlace, MessageCode::NOT_ENOUGH_MEMORY);
+        return 0;
     }
     if (rows < n) {
         std::ostringstream text;
@@ -123,6 +148,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
         log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
         return 0;
     }
+    adopt_lower_triangle(n, std::move(lower));
     if (!external && !brace) {
         return find_closing_brace(is, line_no);
     }
@@ -130,7 +156,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
 }
 
 int DistMat::read_label_line(std::istream& is, int& line_no) {
-    const int n = dimension();
+    const int n = nb_labels;
     // Empty and comment-only lines before the labels are passed over: the
     // section as this program writes it has an empty line there.
     my_string line;
@@ -159,7 +185,7 @@ int DistMat::read_label_line(std::istream& is, int& line_no) {
             log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
             return 0;
         }
-        set_label(k, label);
+        labels.push_back(label);
         last = label;
     }
     if (!next_token(words).is_null()) {
@@ -171,7 +197,7 @@ int DistMat::read_label_line(std::istream& is, int& line_no) {
     return 1;
 }
 
-int DistMat::read_row(const my_string& line, int i, int line_no) {
+int DistMat::read_row(const my_string& line, int i, int line_no, std::vector<double>& lower) {
     std::istringstream words(line.c_str());
     if (label_position == LABELS_IN_COLUMN) {
         const my_string label = next_token(words);
@@ -182,7 +208,7 @@ int DistMat::read_row(const my_string& line, int i, int line_no) {
             log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
             return 0;
         }
-        set_label(i, label);
+        labels.push_back(label);
     }
     for (int j = 0; j <= i; ++j) {
         // A row holds i + 1 distances: a short row is refused, never padded.
@@ -209,7 +235,7 @@ int DistMat::read_row(const my_string& line, int i, int line_no) {
                  << " on line " << line_no;
             log_and_report(WARNING, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX, text);
         }
-        set_data(value, i, j);
+        lower.push_back(value);
     }
     int surplus = 0;
     while (!next_token(words).is_null()) {

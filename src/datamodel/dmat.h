@@ -43,15 +43,24 @@ class DistMat : public TriMat, public ProfileSettings {
 
     // n haplotypes: a zero-filled matrix of dimension n and n empty labels.
     void initializeMatrixAndArrays(int const& n);
+    // The MatrixSize of a section: n haplotypes (the label count) whose
+    // rows are still to be read. The matrix keeps no elements and no labels
+    // until its data are read, so that a size the data do not bear out
+    // takes no memory.
+    void declare_size(int n);
     // No labels and no name, label position LINE, elements 0 (dimension
     // kept), conventional-FST mode off.
     void reset();
 
-    // Reads the matrix data that follow the MatrixData line: in LINE
-    // position a line of labels, then row i with (COLUMN: its label and)
-    // the distances to the haplotypes 0 to i; in the project file (not
-    // `external`) a closing brace on the last row or a later line. Raises
-    // `line_no` for every line read. 1 on success, 0 after a report.
+    // Reads the matrix data that follow the MatrixData line, for as many
+    // haplotypes as the label count: in LINE position a line of labels,
+    // then row i with (COLUMN: its label and) the distances to the
+    // haplotypes 0 to i; in the project file (not `external`) a closing
+    // brace on the last row or a later line. The labels and the elements
+    // grow with the rows read (room for them all is set aside at once when
+    // the text left can hold them), and become the matrix's once every row
+    // is read. Raises `line_no` for every line read. 1 on success, 0 after
+    // a report.
     [[nodiscard]] int ReadDistanceMatrix(std::istream& is, bool external, int& line_no);
 
     // The keyword form of the section (older project files, read by the
@@ -68,7 +77,9 @@ class DistMat : public TriMat, public ProfileSettings {
     // haplotypes 0 to i. A wide matrix may come as successive blocks of
     // columns, each listing the rows from its first column on; the first
     // row of a block that ends before its diagonal fixes the block's width.
-    // Values are kept in double precision. 1, or 0 after a report.
+    // Values are kept in double precision. The matrix is sized first, when
+    // the text left can hold its distances: otherwise the reading stops
+    // where the text does, with its report. 1, or 0 after a report.
     [[nodiscard]] int read_MatrixData(std::istream& is);
     // The path from which an external matrix named `name` is read.
     my_string build_ext_name(const my_string& name) const;
@@ -96,9 +107,12 @@ class DistMat : public TriMat, public ProfileSettings {
     int nb_labels = 0;
 
   private:
-    // The steps of ReadDistanceMatrix.
+    // The steps of ReadDistanceMatrix: the label line, row i with its
+    // distances appended to `lower` (the lower triangle read so far), and
+    // the closing brace.
     [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
-    [[nodiscard]] int read_row(const my_string& line, int i, int line_no);
+    [[nodiscard]] int read_row(const my_string& line, int i, int line_no,
+                               std::vector<double>& lower);
     [[nodiscard]] int find_closing_brace(std::istream& is, int& line_no);
     // The steps of the keyword form: the MatrixData value, the label line
     // and one block of columns (rows from `first` on, `width` columns).

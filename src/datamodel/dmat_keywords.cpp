@@ -2,6 +2,7 @@
 // items spread freely over lines (MatrixName, MatrixSize, LabelPosition,
 // HaplLabels, MatrixData), as older project files give them, and the
 // exploration that only takes the matrix's name.
+#include <cassert>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/public.h"
+#include "foundation/stream_bytes.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -77,13 +79,14 @@ int DistMat::read_id_content(std::istream& is, my_string id) {
             E.report(ERROR, kReadIdPlace, MessageCode::NO_VALUE_ASSIGNED_TO_MATRIXSIZE);
             return 0;
         }
-        // A size whose matrix cannot be held is refused before it is sized.
+        // A size whose matrix cannot be held is refused; the matrix is sized
+        // when its data are read (read_MatrixData).
         if (n < 0 || (n > 0 && !distance_matrix_can_be_held(n))) {
             E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE,
                      my_string(std::to_string(n).c_str()));
             return 0;
         }
-        create(n);
+        create(0);
         nb_labels = n;
         return 1;
     }
@@ -190,6 +193,13 @@ my_string DistMat::build_ext_name(const my_string& name) const {
 
 int DistMat::read_MatrixData(std::istream& is) {
     (void)peek_visible(is);
+    // A text too short for the distances of the declared size leaves the
+    // matrix unsized: the reading then stops where the text does, with the
+    // report of any matrix cut short, and no memory is taken for the size.
+    const long long room = numbers_left_in_text(is);
+    const bool text_can_hold =
+        room < 0 || TriMat::elements_of(nb_labels) <= static_cast<unsigned long long>(room);
+    create(text_can_hold ? nb_labels : 0);
     if (label_position == LABELS_ON_LINE && !read_label_words(is)) {
         return 0;
     }
@@ -204,6 +214,7 @@ int DistMat::read_MatrixData(std::istream& is) {
         width = n - width;
     }
     is.get(); // the line end after the last row
+    assert(dimension() == n && "a text that held every distance had room for them");
     return 1;
 }
 

@@ -84,7 +84,10 @@ class Mantel {
                                     my_string& line, MantelKeywordsSeen& seen);
     // Reads one matrix of matrix_size rows (row i on one line, its i + 1
     // distances d(i,0) ... d(i,i)) into m. Inline rows (`external` false)
-    // must be closed by a '}'. 1, or 0 after a log line and a report.
+    // must be closed by a '}'. The elements grow with the rows read (room
+    // for them all is set aside at once when the text left can hold them)
+    // and become m's once every row is read, so that a MatrixSize above the
+    // rows given takes no memory. 1, or 0 after a log line and a report.
     [[nodiscard]] int newReadMatrixData(std::istream& in, TriMat& m, bool external, int& line_no);
 
     // ---- Keyword-form reader (older project files) ----
@@ -95,7 +98,9 @@ class Mantel {
     // Reads the value of one lower-case keyword standing after its '='.
     [[nodiscard]] int read_id_content(std::istream& in, my_string keyword);
     // Read one matrix in blocks of columns into custom_y_matrix, x1_matrix
-    // and x2_matrix respectively.
+    // and x2_matrix respectively. The matrix is sized first, when the text
+    // left can hold its distances: otherwise the reading stops where the
+    // text does, with its report.
     [[nodiscard]] int read_MatrixDataY(std::istream& in);
     [[nodiscard]] int read_MatrixData1(std::istream& in);
     [[nodiscard]] int read_MatrixData2(std::istream& in);
@@ -157,7 +162,9 @@ class Mantel {
     my_string y_matrix_type; // one of YTypes
     std::vector<my_string> YTypes;
     std::int32_t nb_YTypes = 6;
-    std::int32_t matrix_size = 0;           // rows of every matrix of the section
+    // Rows of every matrix of the section, as MatrixSize declares them; a
+    // matrix has them once its data are read, and none before.
+    std::int32_t matrix_size = 0;
     std::vector<my_string> y_matrix_labels; // matrix_size labels, or none
 
   private:

@@ -1,6 +1,7 @@
 // The Mantel set-up's keyword-form reader: the mantel subsection of older
 // project files, in which each keyword is followed by its value as tokens of
 // the file (used by the translator on its temporary project file).
+#include <cassert>
 #include <cfloat>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/public.h"
+#include "foundation/stream_bytes.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -111,8 +113,9 @@ int Mantel::read_id_content(std::istream& in, my_string keyword) {
             E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
             return 0;
         }
+        // The matrices are sized when their data are read (read_MatrixData).
         for (TriMat* m : {&x1_matrix, &x2_matrix, &custom_y_matrix}) {
-            m->create(value);
+            m->create(0);
         }
         matrix_size = value;
         return 1;
@@ -131,14 +134,17 @@ int Mantel::read_id_content(std::istream& in, my_string keyword) {
         return 1;
     }
     if (keyword == "ymatrixlabels") {
-        y_matrix_labels.assign(static_cast<size_t>(matrix_size), my_string());
+        // The labels grow with those read, up to the size.
+        y_matrix_labels.clear();
         sized_parts_read_ = true;
         (void)skip_comments(in);
-        for (my_string& label : y_matrix_labels) {
+        for (int k = 0; k < matrix_size; ++k) {
+            my_string label;
             if (!label.GetNextQuota(in)) {
                 E.report(ERROR, kMatrixDataPlace, MessageCode::MISSING_HAPLOTYPE_LABEL_S);
                 return 0;
             }
+            y_matrix_labels.push_back(label);
         }
         // Only blanks or a comment may follow the labels on their line.
         for (int c = in.get(); c != '\n' && c != kEof; c = in.get()) {
@@ -272,6 +278,13 @@ int Mantel::read_MatrixData2(std::istream& in) {
 // columns: a block starts at column `start` and holds rows start to the last;
 // its width is found on the first row that ends early (at its diagonal).
 int Mantel::read_MatrixData(std::istream& in, TriMat& m) {
+    // A text too short for the distances of the declared size leaves the
+    // matrix unsized: the reading then stops where the text does, with the
+    // report of any matrix cut short, and no memory is taken for the size.
+    const long long room = numbers_left_in_text(in);
+    const bool text_can_hold =
+        room < 0 || TriMat::elements_of(matrix_size) <= static_cast<unsigned long long>(room);
+    m.create(text_can_hold ? matrix_size : 0);
     int start = 0;
     int width = matrix_size;
     while (start < matrix_size) {
@@ -319,5 +332,6 @@ int Mantel::read_MatrixData(std::istream& in, TriMat& m) {
         width = matrix_size - width;
     }
     in.get();
+    assert(m.dimension() == matrix_size && "a text that held every distance had room for them");
     return 1;
 }

@@ -10,11 +10,14 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "differentiation/mantel.h"
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
+#include "foundation/stream_bytes.h"
 #include "foundation/tokenizer.h"
 #include "runenv/settings.h"
 
@@ -275,11 +278,10 @@ int Mantel::read_matrix_size_line(LineState& st) {
         E.report(ERROR, kReaderPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
         return 0;
     }
+    // The matrices take their memory as their rows are read
+    // (newReadMatrixData), never from the size alone.
     matrix_size = static_cast<std::int32_t>(value);
     st.size_defined = true;
-    for (TriMat* m : {&x1_matrix, &x2_matrix, &custom_y_matrix}) {
-        m->create(matrix_size);
-    }
     return 1;
 }
 
@@ -404,31 +406,34 @@ int Mantel::read_labels_line(LineState& st) {
         E.report(ERROR, kReaderPlace, MessageCode::UNABLE_TO_READ_VALUE_IN_MANTEL_SECTION);
         return 0;
     }
+    sized_parts_read_ = true;
     try {
-        y_matrix_labels.assign(static_cast<size_t>(matrix_size), my_string());
+        if (!checkForPresenceOfEqualSign(st.line, "YMatrixLabels", st.line_no)) {
+            // No list is read: the labels stay empty.
+            y_matrix_labels.assign(static_cast<size_t>(matrix_size), my_string());
+            return 1;
+        }
+        // The labels grow with the list read, never beyond the size.
+        y_matrix_labels.clear();
+        const auto add = [&](const my_string& label) {
+            if (static_cast<int>(y_matrix_labels.size()) == matrix_size) {
+                log << "\tToo many labels found on line " << st.line_no
+                    << ". Check YMatrixLabels definition. Abort reading project." << std::endl;
+                E.report(ERROR, kReaderPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
+                return 0;
+            }
+            y_matrix_labels.push_back(label);
+            return 1;
+        };
+        if (!read_label_list(st, "YMatrixLabels", true, add)) {
+            return 0;
+        }
     } catch (const std::bad_alloc&) {
         y_matrix_labels.clear();
         E.report(MEMORY, kReaderPlace, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
-    sized_parts_read_ = true;
-    if (!checkForPresenceOfEqualSign(st.line, "YMatrixLabels", st.line_no)) {
-        return 1;
-    }
-    int count = 0;
-    const auto add = [&](const my_string& label) {
-        if (count == matrix_size) {
-            log << "\tToo many labels found on line " << st.line_no
-                << ". Check YMatrixLabels definition. Abort reading project." << std::endl;
-            E.report(ERROR, kReaderPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
-            return 0;
-        }
-        y_matrix_labels[static_cast<size_t>(count++)] = label;
-        return 1;
-    };
-    if (!read_label_list(st, "YMatrixLabels", true, add)) {
-        return 0;
-    }
+    const int count = static_cast<int>(y_matrix_labels.size());
     if (count < matrix_size) {
         log << "\tInsufficient number of labels defined in YMatrixLabels section (" << count
             << " instead of " << matrix_size << "). Aborting reading project" << std::endl;
@@ -508,48 +513,63 @@ int Mantel::finish_section(LineState& st) {
 
 int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& line_no) {
     std::ostream& log = engine_log();
+    // The lower triangle grows with the rows read: the declared size alone
+    // sets nothing aside beyond what the text left can hold, so a size far
+    // above the rows given is refused (below) without taking memory for it.
+    m.create(0);
+    std::vector<double> lower;
     int rows_read = 0;
     bool closed = false;
-    for (int i = 0; i < matrix_size && in.good(); ++i) {
-        my_string row;
-        if (read_counted_line(in, row, line_no) == LineRead::END_OF_INPUT) {
-            break;
+    try {
+        const long long room = numbers_left_in_text(in);
+        const std::size_t values = TriMat::elements_of(matrix_size);
+        if (room >= 0 && values <= static_cast<unsigned long long>(room)) {
+            lower.reserve(values);
         }
-        ++rows_read;
-        (void)cut_at_first(row, '#');
-        if (cut_at_first(row, '}')) {
-            closed = true;
-        }
-        std::istringstream words(row.c_str());
-        for (int k = 1; k <= i + 1; ++k) {
-            const my_string token = next_token(words);
-            if (token.is_null()) {
-                log << "\tUnable to read distance #" << k << " on line " << line_no
-                    << ". Aborting reading distance matrix." << std::endl;
-                E.report(ERROR, kMatrixReaderPlace,
-                         MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
-                return 0;
+        for (int i = 0; i < matrix_size && in.good(); ++i) {
+            my_string row;
+            if (read_counted_line(in, row, line_no) == LineRead::END_OF_INPUT) {
+                break;
             }
-            double value = 0.0;
-            if (!token_is_number(token, value)) {
-                log << "\tBad value (\"" << token << "\") for distance #" << k << " on line "
-                    << line_no << ". Aborting reading distance matrix." << std::endl;
-                E.report(ERROR, kMatrixReaderPlace,
-                         MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
-                return 0;
+            ++rows_read;
+            (void)cut_at_first(row, '#');
+            if (cut_at_first(row, '}')) {
+                closed = true;
             }
-            m.set_data(value, i, k - 1);
+            std::istringstream words(row.c_str());
+            for (int k = 1; k <= i + 1; ++k) {
+                const my_string token = next_token(words);
+                if (token.is_null()) {
+                    log << "\tUnable to read distance #" << k << " on line " << line_no
+                        << ". Aborting reading distance matrix." << std::endl;
+                    E.report(ERROR, kMatrixReaderPlace,
+                             MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
+                    return 0;
+                }
+                double value = 0.0;
+                if (!token_is_number(token, value)) {
+                    log << "\tBad value (\"" << token << "\") for distance #" << k << " on line "
+                        << line_no << ". Aborting reading distance matrix." << std::endl;
+                    E.report(ERROR, kMatrixReaderPlace,
+                             MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
+                    return 0;
+                }
+                lower.push_back(value);
+            }
+            int extra = 0;
+            while (!next_token(words).is_null()) {
+                ++extra;
+            }
+            if (extra > 0) {
+                log << "\tWarning:  Too many distances are defined on line " << line_no << "("
+                    << i + 1 + extra << " instead of " << i + 1 << ")" << std::endl;
+                E.report(WARNING, kMatrixReaderPlace,
+                         MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
+            }
         }
-        int extra = 0;
-        while (!next_token(words).is_null()) {
-            ++extra;
-        }
-        if (extra > 0) {
-            log << "\tWarning:  Too many distances are defined on line " << line_no << "("
-                << i + 1 + extra << " instead of " << i + 1 << ")" << std::endl;
-            E.report(WARNING, kMatrixReaderPlace,
-                     MessageCode::INVALID_VALUE_ASSIGNED_TO_MATRIXSIZE);
-        }
+    } catch (const std::bad_alloc&) {
+        E.report(MEMORY, kMatrixReaderPlace, MessageCode::NOT_ENOUGH_MEMORY);
+        return 0;
     }
     if (rows_read < matrix_size) {
         log << "\tInvalid dimension for distance matrix: " << matrix_size
@@ -558,6 +578,7 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
         E.report(ERROR, kMatrixReaderPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX);
         return 0;
     }
+    m.adopt_lower_triangle(matrix_size, std::move(lower));
     my_string rest;
     while (!closed && !external) {
         if (read_counted_line(in, rest, line_no) == LineRead::END_OF_INPUT) {

@@ -1,8 +1,9 @@
 // The shared steps of the binary matrix readers: the opening of the file, the
 // header of two 32-bit counts, the test that the stream still holds what the
 // header announces (made before anything is allocated), and the reading of
-// the values as doubles in the byte order of the machine. Not for text
-// streams (the counts are in bytes, not characters).
+// the values as doubles in the byte order of the machine. The text matrix
+// readers take from here only the bound of the numbers that the text left can
+// hold (numbers_left_in_text), which they test a declared size against.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,14 @@ inline long long bytes_left_in_stream(std::istream& is) {
         return -1;
     }
     return static_cast<long long>(end - here);
+}
+
+// The most numbers that the text from the read position to the end of the
+// stream can hold: each takes a character and a blank or a line end after it
+// (the last perhaps none). -1 when the stream cannot tell (not seekable).
+inline long long numbers_left_in_text(std::istream& is) {
+    const long long available = bytes_left_in_stream(is);
+    return available < 0 ? -1 : (available + 1) / 2;
 }
 
 // Reads the two 32-bit counts that open a binary matrix file; false when the

@@ -43,6 +43,8 @@ class TriMat {
     void set_data(double v, int const& i, int const& j);
 
     int dimension() const { return dim; }
+    // The number of elements stored for dimension d: d (d + 1) / 2.
+    static std::size_t elements_of(int d) { return row_start(d); }
     void set_conventional_fst(int flag) { conv_fst = flag; }
     int conventional_fst() const { return conv_fst; }
 

@@ -495,14 +495,11 @@ R::Step R::read_matrix_size() {
         return Step::FAIL;
     }
     // A size whose matrix cannot be held is a bad size, like 0: the project
-    // ends and the run list goes on.
+    // ends and the run list goes on. The matrix takes its memory only as
+    // its rows are read.
     if (value > 0.0 && distance_matrix_can_be_held(value)) {
-        try {
-            p_.dist_mat.initializeMatrixAndArrays(static_cast<int>(value));
-            return Step::GO_ON;
-        } catch (const ExceptionType&) {
-            p_.dist_mat.reset();
-        }
+        p_.dist_mat.declare_size(static_cast<int>(value));
+        return Step::GO_ON;
     }
     const my_string size = default_format(value);
     engine_log() << "\tBad size (" << size << ") for distance matrix \"" << p_.dist_mat.matrix_name
@@ -554,8 +551,15 @@ R::Step R::read_matrix_data() {
     int project_line_no = line_no_;
     const std::clock_t start = get_sys_clock();
     log << "\tReading distance matrix ..." << std::endl;
-    const int read = is_external ? p_.dist_mat.ReadDistanceMatrix(external, true, external_line_no)
-                                 : p_.dist_mat.ReadDistanceMatrix(in_, false, project_line_no);
+    int read = 0;
+    try {
+        read = is_external ? p_.dist_mat.ReadDistanceMatrix(external, true, external_line_no)
+                           : p_.dist_mat.ReadDistanceMatrix(in_, false, project_line_no);
+    } catch (const ExceptionType&) {
+        // Rows that the memory cannot hold (reported): the project ends and
+        // the run list goes on.
+        p_.dist_mat.reset();
+    }
     if (is_external && report_read_error(external, kPlace, external_path)) {
         return Step::FAIL;
     }

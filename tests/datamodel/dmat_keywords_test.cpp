@@ -128,6 +128,15 @@ TEST(KeywordDistanceMatrix, SectionsRefused) {
         {"a block row beyond its width",
          "MatrixSize=4\nMatrixData={\nh1 h2 h3 h4\n0\n1 0\n2 3\n4 5 9\n",
          {{"ERROR", kData, 13, "line 4 contains more than 2 distances"}, failed}},
+        // A size far above the labels or rows given: the reading stops
+        // where they do.
+        {"size far above the labels given",
+         "MatrixSize=32767\nMatrixData={\nh1 h2 h3 h4\n0\n1 0\n1 2 0\n2 1 1 0\n}\n",
+         {{"ERROR", kData, 11}, failed}},
+        {"size far above the rows given",
+         "MatrixSize=32767\nLabelPosition=COLUMN\nMatrixData={\nh1 0\nh2 1 0\nh3 1 2 0\n"
+         "h4 2 1 1 0\n}\n",
+         {{"ERROR", kData, 13, "line 5 holds 0 distances where 5 were expected"}, failed}},
         {"no closing brace",
          "MatrixSize=1\nMatrixData={\nh1\n0\n\n}\n",
          {{"ERROR", kReadId, 12}, failed}},

@@ -20,6 +20,13 @@ constexpr int kDataError = 21;
 // A matrix of size n in the given label position, as the project reader
 // prepares it before handing over the data.
 void prepare(DistMat& m, int n, int position) {
+    m.declare_size(n);
+    m.label_position = position;
+    m.matrix_name = "dm";
+}
+
+// The same matrix with its zero elements and empty labels already there.
+void prepare_sized(DistMat& m, int n, int position) {
     m.initializeMatrixAndArrays(n);
     m.label_position = position;
     m.matrix_name = "dm";
@@ -187,6 +194,44 @@ TEST(DistMat, RowFaults) {
     }
 }
 
+TEST(DistMat, ASizeAboveTheRowsGivenIsRefusedAsAnyShortMatrix) {
+    // MatrixSize=32767 over a 4 x 4 matrix: the reading stops where the
+    // rows do, with the report of a matrix of too few rows or labels, and
+    // the matrix holds no elements.
+    struct Case {
+        const char* name;
+        int position;
+        bool external;
+        const char* text;
+        int code;
+        const char* log_line;
+    };
+    const Case cases[] = {
+        {"labels on a line", LABELS_ON_LINE, false, "h1 h2 h3 h4\n0\n1 0\n1 2 0\n2 1 1 0\n}\n",
+         kLabelError,
+         "\tMissing labels on line 1. Only 4 labels were found while 32767 were expected. Last "
+         "correctly read label was \"h4\". Aborting reading Distance Matrix\n"},
+        {"labels in a column, closing brace", LABELS_IN_COLUMN, false,
+         "h1 0\nh2 1 0\nh3 1 2 0\nh4 2 1 1 0\n}\n", kLabelError,
+         "\tUnable to read label #5 on line 5. Aborting reading Distance Matrix\n"},
+        {"labels in a column, external file", LABELS_IN_COLUMN, true,
+         "h1 0\nh2 1 0\nh3 1 2 0\nh4 2 1 1 0\n", kMatrixError,
+         "\tInvalid dimension for distance matrix: 32767 rows were expected, but only 4 were "
+         "found. Aborting reading project.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        DistMat m;
+        prepare(m, 32767, c.position);
+        EXPECT_EQ(read(m, c.text, c.external).result, 0);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", kRead, c.code}}), "");
+        EXPECT_TRUE(log_has(log, c.log_line)) << log.text();
+        EXPECT_EQ(m.dimension(), 0);
+        EXPECT_EQ(m.get_nb_labels(), 32767);
+    }
+}
+
 TEST(DistMat, ColumnRowWithoutLabelAndNegativeValueTaken) {
     CapturedLog log;
     DistMat m;
@@ -219,7 +264,7 @@ TEST(DistMat, ExternalDataNeedNoBraceAndCountTheirOwnLines) {
 
 TEST(DistMat, ResetRestoresTheDefaultsAndKeepsTheDimension) {
     DistMat m;
-    prepare(m, 3, LABELS_IN_COLUMN);
+    prepare_sized(m, 3, LABELS_IN_COLUMN);
     m.set_data(4.0, 2, 1);
     m.set_conventional_fst(1);
     m.reset();
@@ -234,7 +279,7 @@ TEST(DistMat, ResetRestoresTheDefaultsAndKeepsTheDimension) {
 
 TEST(DistMat, AssignmentCopiesIntoStorageOfItsOwn) {
     DistMat src;
-    prepare(src, 3, LABELS_IN_COLUMN);
+    prepare_sized(src, 3, LABELS_IN_COLUMN);
     src.set_label(0, "x");
     src.set_data(7.0, 2, 0);
     src.Title = "profile copy";

@@ -161,6 +161,10 @@ TEST(MantelKeywords, Failures) {
          "matrixsize=4\ndistmatmantel= {\n0\n1 0\n2 3\n4 5 9\n",
          {{"ERROR", "Mantel::read_MatrixData()->Line 3 contains more than 2 distances.", 13},
           failed}},
+        // A size far above the rows given: the reading stops where they do.
+        {"size far above the rows given",
+         "matrixsize=30000\ndistmatmantel= {\n0\n1 0\n2 3 0\n4 5 6 0\n}\n",
+         {{"ERROR", "Mantel::read_MatrixData()->line 5, column 1", 13}, failed}},
         {"inline matrix not followed by '}'",
          "matrixsize=3\ndistmatmantel= {\n0\n1 0\n2 3 0\nx",
          {{"ERROR", kReadId, 12}, failed}},

@@ -302,6 +302,18 @@ TEST(MantelSection, Failures) {
          {{"ERROR", kMatrixReader, 13}},
          "\tInvalid dimension for distance matrix: 4 rows were expected, but only 2 were found. "
          "Aborting reading project."},
+        // A size far above the labels or rows given: the reading stops
+        // where they do, with the report of too few labels or rows.
+        {"size far above the labels given",
+         "YMatrix=\"fst\"\nMatrixSize=30000\nMatrixNumber=2\n" + labels + matrix,
+         {{"ERROR", kReader, 12}},
+         "\tInsufficient number of labels defined in YMatrixLabels section (4 instead of 30000). "
+         "Aborting reading project"},
+        {"size far above the rows given",
+         "YMatrix=\"fst\"\nMatrixSize=30000\nMatrixNumber=2\nDistMatMantel={\n" + kRows4,
+         {{"ERROR", kMatrixReader, 13}},
+         "\tInvalid dimension for distance matrix: 30000 rows were expected, but only 4 were "
+         "found. Aborting reading project."},
         {"no closing brace",
          head + "DistMatMantel={\n" + kRows4 + "\n\n",
          {{"ERROR", kMatrixReader, 21}},

@@ -155,6 +155,76 @@ TEST(ProjectRun, HtmlDocumentKeepsTheEarlierRuns) {
     EXPECT_TRUE(ends_with(doc, "\n</PRE>\n</body>\n</html>\n\n")) << doc;
 }
 
+TEST(ProjectRun, AMatrixSizeFarAboveTheRowsGivenIsRefusedInLittleMemory) {
+    // A distance matrix declared of size 32767 and Mantel matrices of size
+    // 30000, each given with 4 labels and 4 rows (inline or in a file of
+    // their own, whose cleaned copy ends in an empty line): the project is
+    // refused with the report of a matrix of too few labels or rows, as soon
+    // as they run out. The matrices take their
+    // memory as their rows are read, so that the run stays far below the
+    // gigabytes that the declared sizes would take.
+    const std::string haplotypes = "  [[HaplotypeDefinition]]\n    HaplListName=\"list\"\n"
+                                   "    HaplList={\n      h1 ACGT\n      h2 ACGA\n"
+                                   "      h3 ACCA\n      h4 TCCA\n    }\n";
+    const std::string rows = "0\n1 0\n1 2 0\n2 1 1 0\n";
+    const std::string column_rows = "h1 0\nh2 1 0\nh3 1 2 0\nh4 2 1 1 0\n";
+    const std::string mantel_head = "  [[Mantel]]\n    YMatrix=\"fst\"\n    MatrixSize=30000\n"
+                                    "    MatrixNumber=2\n";
+    struct Case {
+        const char* name;
+        std::string before_samples; // the sections between [Data] and [[Samples]]
+        std::string after_samples;  // the Mantel section
+        std::string external;       // the text of "m.txt", when the project names it
+        std::string log_line;
+    };
+    const Case cases[] = {
+        {"distance matrix, labels on a line",
+         haplotypes +
+             "  [[DistanceMatrix]]\n    MatrixSize=32767\n    LabelPosition=LINE\n"
+             "    MatrixData={\nh1 h2 h3 h4\n" +
+             rows + "}\n",
+         "", "",
+         "Only 4 labels were found while 32767 were expected. Last correctly read label was "
+         "\"h4\". Aborting reading Distance Matrix"},
+        {"distance matrix in a file, labels in a column",
+         haplotypes + "  [[DistanceMatrix]]\n    MatrixSize=32767\n    LabelPosition=COLUMN\n"
+                      "    MatrixData= EXTERN \"m.txt\"\n",
+         "", column_rows, "\tUnable to read label #5 on line 5. Aborting reading Distance Matrix"},
+        {"Mantel labels", "",
+         mantel_head + "    YMatrixLabels={\"A\" \"B\" \"C\" \"D\"}\n    DistMatMantel={\n" + rows +
+             "}\n",
+         "",
+         "\tInsufficient number of labels defined in YMatrixLabels section (4 instead of "
+         "30000). Aborting reading project"},
+        {"Mantel matrix in a file", "", mantel_head + "    DistMatMantel= EXTERN \"m.txt\"\n", rows,
+         "\tUnable to read distance #1 on line 5. Aborting reading distance matrix."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("p.vxp"),
+                   "[Profile]\n  Title=\"sizes\"\n  NbSamples=2\n  DataType=DNA\n"
+                   "  GenotypicData=0\n  LocusSeparator=NONE\n  MissingData='?'\n[Data]\n" +
+                       c.before_samples +
+                       "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=3\n"
+                       "    SampleData= {\n      h1 2 ACGT\n      h2 1 ACGA\n    }\n"
+                       "    SampleName=\"B\"\n    SampleSize=2\n"
+                       "    SampleData= {\n      h3 1 ACCA\n      h4 1 TCCA\n    }\n" +
+                       c.after_samples);
+        if (!c.external.empty()) {
+            write_file(dir.file("m.txt"), c.external);
+        }
+        write_file(dir.file("s.vxs"), kHtml);
+        const RunResult r =
+            run_limited_in(dir, "varncore35_final", "p.vxp s.vxs run_silent", RunLimits{60, 512});
+        ASSERT_NE(r.status, kTimedOut) << "the run did not end within its time";
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        const std::string log = read_file(dir.file("p.res/Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, c.log_line)) << log;
+        EXPECT_TRUE(contains(log, "Error opening project... p.vxp\n")) << log;
+    }
+}
+
 TEST(ProjectRun, ProjectThatCannotBeReadIsMarkedAndItsDocumentClosed) {
     TempDir dir;
     write_file(dir.file("p.vxp"), "[Profile]\n  Title=\"nothing more\"\n");
