@@ -132,6 +132,12 @@ class HaplotypicDriver : public SectionRunner {
     // line says "not computed" and the next says why (with a WARNING when
     // Fu_Fs reported none); Fs 0, its P-value not computed.
     void fs_not_computed(double theta_pi, int classes);
+    // Allocates the sample's genealogy of n gene copies for the simulations
+    // of `test` ("Tajima's test", "Fu's Fs test"), when simulations are asked
+    // for. False when there is not enough memory for it: an ERROR at `place`
+    // names the sample and why, and the section says that no simulation ran
+    // and the P-value is not computed.
+    [[nodiscard]] bool genealogy_for_simulations(int n, const char* test, const char* place);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.
     std::unique_ptr<PopGenetics> simulated_sample(Haplo_DB& definitions);
