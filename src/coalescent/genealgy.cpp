@@ -27,16 +27,25 @@ namespace {
 // Allocations left before a simulated exhaustion; negative: no limit.
 int allocations_left = -1;
 
+// Whether the next allocation may be tried: false once a simulated exhaustion has used up its
+// allocations (each one tried under a limit counts).
+bool allocation_allowed() {
+    if (allocations_left == 0) {
+        return false;
+    }
+    if (allocations_left > 0) {
+        --allocations_left;
+    }
+    return true;
+}
+
 // Sizes `v` to n elements. A failed allocation is reported as a MEMORY error at `place`, which
 // throws; `v` is then empty.
 template <class T> void allocate_or_report(std::vector<T>& v, int n, const char* place) {
     assert(n >= 0);
     try {
-        if (allocations_left == 0) {
+        if (!allocation_allowed()) {
             throw std::bad_alloc();
-        }
-        if (allocations_left > 0) {
-            --allocations_left;
         }
         v.resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
@@ -170,6 +179,9 @@ int TTree::allocate_tree(const int& n) {
         return 0;
     }
     const long long total = 2LL * n - 1;
+    if (!allocation_allowed()) {
+        return 0;
+    }
     nodes.reset(new (std::nothrow) TNode[static_cast<size_t>(total)]);
     if (nodes == nullptr) {
         return 0;

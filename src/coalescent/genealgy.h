@@ -45,8 +45,8 @@ inline constexpr int MUTATION_PLACEMENT_FAILED = -1;
 char allele_of_state(int state, const Mut_Type& model);
 
 // For the tests of the out-of-memory paths: while `remaining` is 0 or more, that many further
-// allocations of site sequences and work lists succeed and every later one fails as if memory
-// were exhausted; a negative value (the default) lets every allocation through.
+// allocations of trees, site sequences and work lists succeed and every later one fails as if
+// memory were exhausted; a negative value (the default) lets every allocation through.
 void limit_genealogy_allocations(int remaining);
 
 // The states of the sites of one simulated sequence: a fixed-size vector of int.

@@ -135,6 +135,12 @@ class HaplotypicDriver : public SectionRunner {
     // The values of a sample of one gene or one allele, where the test is
     // not possible: Fs 0, shown as the sample's Fs; its P-value not computed.
     void fs_not_possible();
+    // Allocates the sample's genealogy of n gene copies for the simulations
+    // of `test` ("Tajima's test", "Fu's Fs test"), when simulations are asked
+    // for. False when there is not enough memory for it: an ERROR at `place`
+    // names the sample and why, and the section says that no simulation ran
+    // and the P-value is not computed.
+    [[nodiscard]] bool genealogy_for_simulations(int n, const char* test, const char* place);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.
     std::unique_ptr<PopGenetics> simulated_sample(Haplo_DB& definitions);

@@ -19,6 +19,10 @@ constexpr int TAJIMA_RULE = 42;
 // Fu's test reports under the place the statistics layer gives them.
 constexpr const char* kFuFsPlace = "PopulDNA::Fu_Fs()";
 constexpr int FU_RULE = 47;
+// Where a genealogy that cannot be allocated for a test's simulations is
+// reported.
+constexpr const char* kTajimaPlace = "HaplotypicDriver::tajima()";
+constexpr const char* kFuPlace = "HaplotypicDriver::fu()";
 
 // Simulated samples of the neutrality tests: the rate-draw parameters and
 // the probability that a four-state mutation is a transition.
@@ -90,6 +94,22 @@ void release_hits(PopGenetics& sample) {
 }
 
 } // namespace
+
+bool HaplotypicDriver::genealogy_for_simulations(int n, const char* test, const char* place) {
+    if (run_.NumSimulFuTest <= 0 || n <= 0 || sample_.getGeneTree().allocate_tree(n) != 0) {
+        return true;
+    }
+    const std::string why =
+        "not enough memory for the genealogy of " + std::to_string(n) + " gene copies";
+    E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
+             my_string(("sample " + std::string(sample_.sample_name.c_str()) + ": " + why + "; " +
+                        test + " runs no simulation and its P-value is not computed")
+                           .c_str()));
+    doc() << "\n"
+          << test << " simulations not run: " << why << "; P-value not computed\n"
+          << std::endl;
+    return false;
+}
 
 bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
                                 const std::function<SimulatedMeasure(PopGenetics&)>& measure,
@@ -168,15 +188,27 @@ bool HaplotypicDriver::tajima() {
             << Fixed{sample_._tajimaD, TEST_WIDTH, TEST_PRECISION} << "\n";
     }
 
-    (void)sample_.getGeneTree().allocate_tree(n);
     const double theta_s = sample_.theta_S(n, S);
     const double observed_d = sample_._tajimaD;
+    const bool genealogy = genealogy_for_simulations(n, "Tajima's test", kTajimaPlace);
+    if (!genealogy) {
+        sample_._pTajimaD = NOT_COMPUTED;
+    }
     std::ofstream* line = batch(_TAJIMA_, ofs_tajima);
     if (line != nullptr) {
         set_fixed(*line, BATCH_PRECISION);
         name_pair(*line);
         *line << n << "\t" << S << "\t" << theta_s << "\t" << sample_._pi << "\t"
               << sample_._tajimaD << "\t" << sample_._pTajimaD;
+    }
+    if (!genealogy) {
+        // D stands, without simulations to hold it against: the batch line
+        // ends before the simulation columns, as with no simulation asked for.
+        if (line != nullptr) {
+            *line << "\n";
+        }
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
     }
 
     SimulationTally tally;
@@ -339,7 +371,16 @@ bool HaplotypicDriver::fu() {
     }
 
     const int size = static_cast<int>(n);
-    (void)sample_.getGeneTree().allocate_tree(size);
+    if (!genealogy_for_simulations(size, "Fu's Fs test", kFuPlace)) {
+        // Fs stands, without simulations to hold it against: the batch line
+        // ends before the simulation columns, as with no simulation asked for.
+        sample_._pFusFS = NOT_COMPUTED;
+        if (line != nullptr) {
+            *line << "\n";
+        }
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
     const double observed_fs = sample_._fusFS;
     SimulationTally tally;
     const bool simulated = simulate(

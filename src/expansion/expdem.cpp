@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "expansion/pattern_move.h"
@@ -30,6 +31,8 @@ constexpr double STEP_TAU = 1.0;
 constexpr double SMALLEST_PARAMETER = 1e-7;
 // Largest theta1 reported.
 constexpr double LARGEST_THETA1 = 99999.0;
+
+constexpr const char* PREPARE_ROWS_PLACE = "ann_missmatch::prepare_rows()";
 
 constexpr const char* FIT_TABLE_RULE = "-----------------------------------------\n";
 constexpr const char* FIT_TABLE_HEADER = "        #Diff     Observed    Model Freq.\n";
@@ -256,18 +259,25 @@ double ann_missmatch::calc_mean_mssm(double* x, double* y, const int& n) const {
     return mean;
 }
 
-int ann_missmatch::prepare_rows(Rows& rows, int& n, long& total) {
+void ann_missmatch::report_no_memory(const char* place, const std::string& why,
+                                     const char* not_computed) {
+    E.report(
+        ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
+        my_string(
+            ("sample " + std::string(name.c_str()) + ": " + why + "; " + not_computed).c_str()));
+    failed = 1;
+}
+
+int ann_missmatch::prepare_rows(Rows& rows, int& n, long& total, std::ostream& out) {
     try {
         const size_t size = static_cast<size_t>(max_classes) + 10;
         rows.x.assign(size, 0.0);
         rows.y.assign(size, 0.0);
         rows.e.assign(size, 0.0);
     } catch (const std::bad_alloc&) {
-        if (std::ostream* log = usable_log()) {
-            *log << "Unable to allocate enough memory for covar and alpha matrices\n"
-                 << "exiting\n";
-        }
-        failed = 1;
+        const std::string why = "not enough memory for the classes of the mismatch distribution";
+        report_no_memory(PREPARE_ROWS_PLACE, why, "the fit is not computed");
+        out << "\nNo fit computed: " << why << "\n";
         return 0;
     }
     read_mismatch_pop(rows.x.data(), rows.y.data(), n, total);
@@ -308,7 +318,7 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+    if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_rh(x, y, rows_n, max_steps, tolerance);
         })) {
         return;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/cstring.h"
@@ -151,8 +152,12 @@ class ann_missmatch {
     };
     // Allocates the row arrays (x and y cleared), reads the observed
     // distribution and turns its counts into relative frequencies. 0 when the
-    // arrays cannot be allocated: the log says so and `failed` is set.
-    [[nodiscard]] int prepare_rows(Rows& rows, int& n, long& total);
+    // arrays cannot be allocated: an ERROR says so, `out` says that the fit is
+    // not computed, and `failed` is set.
+    [[nodiscard]] int prepare_rows(Rows& rows, int& n, long& total, std::ostream& out);
+    // An ERROR at `place` (not enough memory) whose detail names the sample,
+    // says `why` and what is `not_computed`; `failed` is set.
+    void report_no_memory(const char* place, const std::string& why, const char* not_computed);
     // Writes a label and its estimate in fixed notation with 3 decimals,
     // right-aligned in 12; the format flags stay set on the stream.
     static void write_estimate(std::ostream& out, const char* label, double value);
@@ -172,10 +177,12 @@ class ann_missmatch {
     // many iterations, with that step measure) and sets not_converged.
     void log_no_convergence(int iterations, double measure);
     // Reads the observed rows and runs `search` (on x, y and n) on them;
-    // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated.
+    // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated
+    // (said in the log and on `out`).
     template <class Search>
-    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, long& total, Search&& search) {
-        if (!prepare_rows(rows, n, total)) {
+    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, long& total, std::ostream& out,
+                                        Search&& search) {
+        if (!prepare_rows(rows, n, total, out)) {
             return 0;
         }
         (void)search(rows.x.data(), rows.y.data(), n);

@@ -233,6 +233,20 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     const size_t mean_rows = static_cast<size_t>(std::clamp(n + 1, 1, size));
     const size_t region_rows = static_cast<size_t>(std::clamp(n, 1, size));
 
+    // A bootstrap that cannot get its memory runs no further: the log and
+    // the section say why, and the section ends as without replicates, on
+    // the fit table of the observed rows.
+    const auto without_memory = [&](const std::string& why, const double* observed_rows) {
+        report_no_memory(plan.place, why,
+                         "the bootstrap is not run, its P-values and confidence intervals are "
+                         "not computed");
+        out << "\nNo P-values and no confidence intervals: " << why << "\n";
+        p_ssd = UNDEFINED_P_VALUE;
+        boot_results[1] = UNDEFINED_P_VALUE;
+        boot_results[3] = UNDEFINED_P_VALUE;
+        write_fit_table(out, x, observed_rows, e, n, total, plan.fit_rule, plan.fit_header);
+        out << "\n";
+    };
     std::vector<double> observed;                             // observed frequency of each row
     std::vector<double> sums;                                 // sum of simulated frequencies
     std::vector<int> counts;                                  // simulated frequencies summed
@@ -246,11 +260,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         // the replicates asked for.
         row_values.resize(region_rows);
     } catch (const std::bad_alloc&) {
-        if (std::ostream* log = usable_log()) {
-            *log << plan.place << ": Unable to allocate enough memory...\n"
-                 << "exiting\n";
-        }
-        failed = 1;
+        without_memory("not enough memory for the sums of the bootstrap", y);
         return;
     }
     // Whatever way the bootstrap ends, the fitter holds the fit to the observed sample again.
@@ -266,11 +276,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     if (pop != nullptr) {
         const int genes = static_cast<int>(pop->nb_genes());
         if (genes > 0 && pop->getGeneTree().allocate_tree(genes) == 0) {
-            if (std::ostream* log = usable_log()) {
-                *log << plan.place << ": Unable to allocate enough memory...\n"
-                     << "exiting\n";
-            }
-            failed = 1;
+            without_memory("not enough memory for the genealogy of " + std::to_string(genes) +
+                               " gene copies",
+                           observed.data());
             return;
         }
     }
@@ -316,11 +324,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
                 }
             }
         } catch (const std::bad_alloc&) {
-            if (std::ostream* log = usable_log()) {
-                *log << plan.place << ": Unable to allocate enough memory...\n"
-                     << "exiting\n";
-            }
-            failed = 1;
+            without_memory("not enough memory to keep the bootstrap replicates", observed.data());
             return;
         }
         for (size_t r = 1; r < mean_rows; ++r) {

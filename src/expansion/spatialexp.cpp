@@ -269,7 +269,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+    if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_spatial_exp_3_par(x, y, rows_n, max_steps, tolerance);
         })) {
         return;
@@ -307,7 +307,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
     Rows rows;
     int n = 0;
     long total = 0;
-    if (!fit_observed_rows(rows, n, total, [this](double* x, double* y, int rows_n) {
+    if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_spatial_exp_4_par(x, y, rows_n, max_steps, tolerance);
         })) {
         return;

@@ -195,6 +195,15 @@ int MY_DeleteFile(const char* path) {
     return std::filesystem::remove(path, ec) && !ec ? 1 : 0;
 }
 
+bool remove_file_or_link(const char* path) {
+    struct stat st {};
+    if (path == nullptr || ::lstat(path, &st) != 0) {
+        return false;
+    }
+    // unlink never removes a folder, even one put under the name meanwhile.
+    return (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && ::unlink(path) == 0;
+}
+
 int MY_CopyFile(const char* source, const char* destination) {
     std::error_code ec;
     if (source == nullptr || std::filesystem::is_directory(source, ec)) {

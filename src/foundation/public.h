@@ -44,6 +44,10 @@ void my_strrev(char* text);
 // Removes the file. 1 when no file remains under the name (a missing file
 // included), 0 when it could not be removed (the file is left untouched).
 [[nodiscard]] int MY_DeleteFile(const char* path);
+// Removes the regular file or the link standing under the name (the link
+// itself: what it leads to stays); a folder, device, pipe or socket there is
+// left as it is. True when a file or link was removed.
+[[nodiscard]] bool remove_file_or_link(const char* path);
 // Copies the source text file line by line to the destination (created anew
 // as open_new_file creates it), each line whole and followed by a line end; the empty read at
 // the end of the source adds one empty line. 0 when the source cannot be

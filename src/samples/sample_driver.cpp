@@ -3,6 +3,8 @@
 // phase-distribution files of the Gibbs sampler, the emptied histogram file
 // of the linkage-disequilibrium test, and the estimate of the run's amount of
 // work that the progress line shows as a percentage.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
@@ -30,6 +33,7 @@ constexpr const char* kPhaseFolder = "PhaseDistribution";
 constexpr const char* kPhaseList = "Zephon_PhaseDistribution.vxb";
 constexpr const char* kBestPhases = "Zephon_Best_Phases.vxp";
 constexpr const char* kEstimatedPhase = "Zephon_EstimatedPhase#";
+constexpr const char* kPhaseFileExtension = ".vxp";
 constexpr const char* kBestPhasesTitle = "Modal phase estimated with the Zephon algorithm";
 constexpr const char* kEstimatedPhaseTitle =
     "Genotypic data with phase estimated with the Zephon algorithm";
@@ -66,10 +70,62 @@ my_string result_folder_of(const settings& run) {
     return folder;
 }
 
+// The number n of a drawn-phase file's name, "Zephon_EstimatedPhase#<n>.vxp"
+// with n as the writer writes it (decimal digits without a leading zero), a
+// number beyond the range counted as the largest; -1 for any other name.
+long long drawn_phase_number(const std::string& name) {
+    const std::string prefix = kEstimatedPhase;
+    const std::string suffix = kPhaseFileExtension;
+    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return -1;
+    }
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size() - suffix.size();
+    if (!std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; }) ||
+        (*first == '0' && last - first > 1)) {
+        return -1;
+    }
+    long long n = 0;
+    const std::from_chars_result read = std::from_chars(first, last, n);
+    return read.ec == std::errc::result_out_of_range ? std::numeric_limits<long long>::max() : n;
+}
+
+// Removes from the phase folder the drawn-phase files of earlier runs that
+// this run does not write anew (numbers from nb_sampled up), so that the
+// folder holds the phase files of this run only: regular files and links
+// (the link itself, never what it leads to). A folder, device or pipe of
+// such a name and every file of another name stay as they are, and nothing
+// inside a folder is looked at. A file that cannot be removed is reported.
+void remove_earlier_phase_files(const my_string& folder, int nb_sampled) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator entry(folder.c_str(), ec);
+    std::vector<std::string> earlier;
+    for (; !ec && entry != fs::directory_iterator(); entry.increment(ec)) {
+        const fs::file_status status = entry->symlink_status(ec);
+        if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) {
+            ec.clear();
+            continue;
+        }
+        if (drawn_phase_number(entry->path().filename().string()) >= nb_sampled) {
+            earlier.push_back(entry->path().string());
+        }
+    }
+    for (const std::string& path : earlier) {
+        if (!remove_file_or_link(path.c_str())) {
+            E.report(
+                WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                my_string(("cannot remove the phase file " + path + " of an earlier run").c_str()));
+        }
+    }
+}
+
 // Creates the phase files anew with their headers and the list file naming
-// them; the names are kept in the run's phase outputs. The best-phase file and
-// one file per drawn sample must be numbered by an int: more is refused with
-// a report, no phase output is kept and false returned.
+// them; the names are kept in the run's phase outputs. The drawn-phase files
+// of an earlier run that this run does not write are removed first. The
+// best-phase file and one file per drawn sample must be numbered by an int:
+// more is refused with a report, no phase output is kept and false returned.
 bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     if (nb_sampled >= std::numeric_limits<int>::max()) {
         run.make_phase_outputs(0);
@@ -83,7 +139,9 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     run.make_phase_outputs(nb_sampled + 1);
     const my_string folder = result_folder_of(run) + kPhaseFolder;
     // An existing folder is used as it is; a link under its name is replaced.
-    (void)create_own_folder(folder.c_str());
+    if (create_own_folder(folder.c_str()) != 0) {
+        remove_earlier_phase_files(folder, nb_sampled);
+    }
     const my_string list_path = folder + "/" + kPhaseList;
     run.gibbs_BatchFilename = list_path;
     my_string list_text;
@@ -92,7 +150,7 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
         if (i == 0) {
             name = kBestPhases;
         } else {
-            name = my_string(kEstimatedPhase) + std::to_string(i - 1).c_str() + ".vxp";
+            name = my_string(kEstimatedPhase) + std::to_string(i - 1).c_str() + kPhaseFileExtension;
         }
         run.phase_file_name(i) = folder + "/" + name;
         const my_string title = i == 0 ? kBestPhasesTitle : kEstimatedPhaseTitle;

@@ -17,6 +17,10 @@ int table_width(bool hierarchical) {
     return hierarchical ? 84 : 53;
 }
 
+// The note on the P-values of a locus whose Obs. Het. BP is 0: no test is
+// possible and selscanPValue keeps -1, which the cells print as a number.
+constexpr const char* kUntestedNote = " (if P-value=-1 -> no test possible: Obs.Het.BP is 0)";
+
 // A P-value cell of the document: the number, or "2" when not computed.
 void doc_p_cell(std::ostream& doc, double p) {
     if (selscanPComputed(p)) {
@@ -61,10 +65,11 @@ void selscanWriteTableHeader(std::ostream& doc, bool hierarchical) {
         << std::setw(15) << "FST P-value";
     if (hierarchical) {
         doc << std::setw(15) << "Obs FCT" << std::setw(15) << "FCT P-value"
-            << "\t(if P-value=2 -> uncomputed value due to Obs.Het.BP out of simulated bounds)\n";
+            << "\t(if P-value=2 -> uncomputed value due to Obs.Het.BP out of simulated bounds)";
     } else {
-        doc << "\t(if P-value=2 -> uncomputed value due to Obs.Het.BP out. of simulated bounds)\n";
+        doc << "\t(if P-value=2 -> uncomputed value due to Obs.Het.BP out. of simulated bounds)";
     }
+    doc << kUntestedNote << "\n";
     selscanWriteTableRule(doc, hierarchical);
 }
 

@@ -29,7 +29,9 @@ struct SelscanLocusRow {
 // groups and demes per group) with the number of simulations.
 void selscanWriteModelHeading(std::ostream& doc, bool hierarchical, int groups, int demes,
                               int simulations);
-// The column header of the P-value table between two rules.
+// The column header of the P-value table between two rules, with its notes
+// on the P-values of 2 (Obs. Het. BP outside the null distribution) and -1
+// (Obs. Het. BP of 0: no test possible).
 void selscanWriteTableHeader(std::ostream& doc, bool hierarchical);
 // Line of "=" characters that closes the P-value table's header and the table.
 void selscanWriteTableRule(std::ostream& doc, bool hierarchical);

@@ -440,7 +440,8 @@ TEST(Mutations, FailedSequenceIsReportedToTheCaller) {
     // The leaves cannot be grouped.
     EXPECT_EQ(tree.compute_hapl_freq(), 0);
     {
-        ExhaustedMemory one(1);
+        // The tree and its work list get their storage; the first sequence does not.
+        ExhaustedMemory two(2);
         TTree fresh;
         ASSERT_EQ(fresh.allocate_tree(n), 1);
         seed_stream(-4);

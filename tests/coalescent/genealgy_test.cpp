@@ -261,6 +261,18 @@ TEST(TTree, NonPositiveSampleSizeIsRefused) {
     }
 }
 
+TEST(TTree, ATreeThatCannotBeAllocatedIsRefused) {
+    TTree tree;
+    ASSERT_EQ(tree.allocate_tree(4), 1);
+    {
+        ExhaustedMemory none(0);
+        EXPECT_EQ(tree.allocate_tree(3), 0);
+        EXPECT_EQ(tree.sample_size(), 0);
+    }
+    ASSERT_EQ(tree.allocate_tree(3), 1);
+    EXPECT_EQ(tree.sample_size(), 3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Standard coalescent
 

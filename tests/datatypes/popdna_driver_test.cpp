@@ -20,6 +20,7 @@
 #include "runenv/glbobj.h"
 #include "support/captured_log.h"
 #include "support/driver_run.h"
+#include "support/genealogy_trees.h"
 #include "support/popgen_samples.h"
 #include "support/reports.h"
 #include "support/text_order.h"
@@ -819,6 +820,61 @@ TEST(DnaDriver, TajimaAndFuWithNoneOrOneSimulation) {
         EXPECT_EQ(TNode::hits.GetItemsInContainer(), 0);
         EXPECT_EQ(log.count("#["), 0) << log.text();
     }
+}
+
+// Without memory for the genealogy of the sample's gene copies, neither test
+// simulates: D and Fs stand, the section says why there is no P-value, the
+// log holds one ERROR per test naming the sample, the batch lines end before
+// the simulation columns and the summary reads "not computed". The next
+// sample, with memory, simulates as usual.
+TEST(DnaDriver, NoMemoryForTheGenealogyRunsNoSimulations) {
+    DriverRun r;
+    r.run.TaskNumber = TASK_TAJIMA | TASK_FU_FS;
+    r.run.NumSimulFuTest = 5;
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    fill_pop1(f);
+    // Values left by an earlier run of the sample.
+    f.sample._pTajimaD = 0.25;
+    f.sample._pFusFS = 0.5;
+    CapturedLog log;
+    {
+        ExhaustedMemory none(0);
+        f.sample.test_methods(r.run);
+    }
+    const char* const why = "not enough memory for the genealogy of 6 gene copies";
+    EXPECT_EQ(compare_reports(
+                  log, {{"ERROR", "HaplotypicDriver::tajima()", 0,
+                         std::string("sample pop1: ") + why +
+                             "; Tajima's test runs no simulation and its P-value is not computed"},
+                        {"ERROR", "HaplotypicDriver::fu()", 0,
+                         std::string("sample pop1: ") + why +
+                             "; Fu's Fs test runs no simulation and its P-value is not computed"}}),
+              "");
+    const std::string doc = r.document();
+    const std::string tajima_start = sample_heading("pop1", 0) + tajima_heading("pop1");
+    ASSERT_EQ(doc.substr(0, tajima_start.size()), tajima_start);
+    EXPECT_TRUE(
+        in_order(doc, {tajima_start + kPop1Tajima + "\nTajima's test simulations not run: " + why +
+                           "; P-value not computed\n\n",
+                       fu_heading("pop1") + kPop1Fu + "\nFu's Fs test simulations not run: " + why +
+                           "; P-value not computed\n\n"}))
+        << doc;
+    for (const char* absent : {"No. of simulations", "P(D simul", "Prob(sim_Fs"}) {
+        EXPECT_EQ(doc.find(absent), std::string::npos) << absent;
+    }
+    EXPECT_EQ(r.batch("tajima.sum"),
+              "\"proj.vxp\"\t\"pop1\"\t6\t3\t1.313869\t1.200000\t-0.447361\t-1.000000\n");
+    EXPECT_EQ(r.batch("fu_fs.sum"), "\"proj.vxp\"\t\"pop1\"\t6\t3\t1.200000\t0.116936\n");
+    EXPECT_EQ(f.sample._pTajimaD, NOT_COMPUTED);
+    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+    EXPECT_TRUE(f.sample._fusFSComputed);
+
+    DnaFixture next(DNA, LOCUS_SEPARATOR_NONE);
+    fill_pop2(next);
+    next.sample.test_methods(r.run);
+    const std::string after = r.document().substr(doc.size());
+    EXPECT_EQ(occurrences(after, "No. of simulations"), 2) << after;
+    EXPECT_EQ(report_lines(log).size(), 2u) << log.text();
 }
 
 struct KeptMatrixCase {

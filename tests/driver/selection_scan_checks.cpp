@@ -425,7 +425,8 @@ void check_finite_island_scan(const TempDir& dir, const GoldenResult& /*result*/
          "No. of simulated demes:             20\n",
          "No. of coalescent simulations performed:     2000\n\n",
          "   Locus   Obs. Het. BP       Obs. FST    FST P-value\t(if P-value=2 -> uncomputed value "
-         "due to Obs.Het.BP out. of simulated bounds)\n",
+         "due to Obs.Het.BP out. of simulated bounds) (if P-value=-1 -> no test possible: "
+         "Obs.Het.BP is 0)\n",
          "FST null distribution quantiles",
          "Additional results can be found in files \"fdist2_ObsOut.txt\" and  "
          "\"fdist2_simOut.txt\"\n"}))
@@ -521,7 +522,8 @@ void check_hierarchical_island_scan(const TempDir& dir, const GoldenResult& /*re
          "No. of simulated demes per groups:             20\n",
          "No. of coalescent simulations performed:     2000\n\n",
          "   Locus   Obs. Het. BP       Obs. FST    FST P-value        Obs FCT    FCT P-value\t(if "
-         "P-value=2 -> uncomputed value due to Obs.Het.BP out of simulated bounds)\n",
+         "P-value=2 -> uncomputed value due to Obs.Het.BP out of simulated bounds) (if "
+         "P-value=-1 -> no test possible: Obs.Het.BP is 0)\n",
          "FST null distribution quantiles", "FCT null distribution quantiles",
          "Additional results can be found in files"}))
         << section;

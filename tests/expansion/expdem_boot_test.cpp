@@ -18,9 +18,11 @@
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
 #include "runenv/xml.h"
+#include "support/captured_log.h"
 #include "support/expansion_models.h"
 #include "support/genealogy_trees.h"
 #include "support/mismatch_sample.h"
+#include "support/reports.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -690,6 +692,44 @@ TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
         EXPECT_EQ(run.theta1, without.theta1) << which;
         EXPECT_EQ(run.m, without.m) << which;
         EXPECT_EQ(run.not_converged, 1) << which;
+    }
+}
+
+TEST(ExpansionBootstrap, NoMemoryForTheGenealogyGivesNoPValuesNorIntervals) {
+    // The genealogy of the sample's 20 gene copies cannot be allocated: no
+    // replicate is simulated, the section and the log say why, and the
+    // section ends as without replicates.
+    for (Model model : {Model::sudden, Model::spatial}) {
+        const char* which = model == Model::sudden ? "sudden" : "spatial";
+        OutputSwitches switches(false);
+        const FitRun without = run_fit(model, 0);
+        CapturedLog log;
+        FitRun run;
+        {
+            ExhaustedMemory none(0);
+            run = run_fit(model, 3);
+        }
+        const std::string note = "\nNo P-values and no confidence intervals: not enough memory "
+                                 "for the genealogy of 20 gene copies\n";
+        const size_t at = run.text.find(note);
+        ASSERT_NE(at, std::string::npos) << which << run.text;
+        EXPECT_EQ(run.text.substr(0, at) + run.text.substr(at + note.size()), without.text + "\n")
+            << which;
+        const std::string place = model == Model::sudden
+                                      ? "ann_missmatch::make_bootstrap"
+                                      : "mismatchSpatialExpansion::make_bootstrap";
+        EXPECT_EQ(compare_reports(log, {{"ERROR", place, 0,
+                                         "sample s1: not enough memory for the genealogy of 20 "
+                                         "gene copies; the bootstrap is not run, its P-values "
+                                         "and confidence intervals are not computed"}}),
+                  "")
+            << which;
+        EXPECT_EQ(run.replicates, 0) << which;
+        EXPECT_EQ(run.results[1], -1.0) << which;
+        EXPECT_EQ(run.results[3], -1.0) << which;
+        EXPECT_EQ(run.p_ssd, -1.0) << which;
+        EXPECT_EQ(run.tau, without.tau) << which;
+        EXPECT_EQ(run.theta1, without.theta1) << which;
     }
 }
 

@@ -4,6 +4,9 @@
 // linkage-disequilibrium test and the untyped sample writers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -334,6 +337,49 @@ TEST(SampleDriver, PhaseFilesOfEveryNumberOfSamples) {
     EXPECT_EQ(r.run.nb_phase_outputs(), 0);
     EXPECT_FALSE(fs::exists(r.dir.file("PhaseDistribution")));
     EXPECT_NE(log.text().find("Population 'South' : "), std::string::npos);
+}
+
+// A run with fewer drawn phases than the run before in the same result
+// folder: the drawn-phase files of the earlier run that this one does not
+// write are removed (a link of such a name itself, never what it leads to);
+// a folder, a pipe and the files of other names (a number with a leading
+// zero is not the writer's) stay, and nothing inside the folder is touched.
+TEST(SampleDriver, ALaterRunLeavesOnlyItsOwnPhaseFiles) {
+    CapturedLog log;
+    PhaseRun r(4);
+    ASSERT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    ASSERT_TRUE(fs::exists(r.phase_file("Zephon_EstimatedPhase#3.vxp")));
+    write_file(r.phase_file("notes.txt"), "the user's\n");
+    write_file(r.phase_file("Zephon_EstimatedPhase#07.vxp"), "the user's\n");
+    write_file(r.phase_file("Zephon_EstimatedPhase#x.vxp"), "the user's\n");
+    write_file(r.phase_file("Zephon_EstimatedPhase#99999999999999999999999.vxp"), "old\n");
+    fs::create_directory(r.phase_file("Zephon_EstimatedPhase#5.vxp"));
+    write_file(r.phase_file("Zephon_EstimatedPhase#5.vxp/Zephon_EstimatedPhase#9.vxp"), "in\n");
+    write_file(r.dir.file("outside.vxp"), "outside\n");
+    fs::create_symlink(r.dir.file("outside.vxp"), r.phase_file("Zephon_EstimatedPhase#6.vxp"));
+    fs::create_symlink(r.dir.file("nowhere"), r.phase_file("Zephon_EstimatedPhase#8.vxp"));
+    ASSERT_EQ(mkfifo(r.phase_file("Zephon_EstimatedPhase#7.vxp").c_str(), 0600), 0);
+
+    r.run.GibbsNumSamples = 1;
+    ASSERT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(r.dir.file("PhaseDistribution"))) {
+        left.push_back(e.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "Zephon_Best_Phases.vxp", "Zephon_EstimatedPhase#0.vxp",
+                        "Zephon_EstimatedPhase#07.vxp", "Zephon_EstimatedPhase#5.vxp",
+                        "Zephon_EstimatedPhase#7.vxp", "Zephon_EstimatedPhase#x.vxp",
+                        "Zephon_PhaseDistribution.vxb", "notes.txt"}));
+    EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")),
+              "Zephon_Best_Phases.vxp\nZephon_EstimatedPhase#0.vxp\n");
+    EXPECT_EQ(read_file(r.phase_file("Zephon_EstimatedPhase#07.vxp")), "the user's\n");
+    EXPECT_EQ(read_file(r.phase_file("Zephon_EstimatedPhase#5.vxp/Zephon_EstimatedPhase#9.vxp")),
+              "in\n");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(r.phase_file("Zephon_EstimatedPhase#7.vxp"))));
+    EXPECT_EQ(read_file(r.dir.file("outside.vxp")), "outside\n");
+    EXPECT_EQ(report_lines(log), std::vector<std::string>{});
 }
 
 TEST(SampleDriver, PhaseFilesThatCannotBeWrittenAreReported) {
