@@ -116,8 +116,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
     int rows = 0;
     bool brace = false;
     try {
-        const long long room = numbers_left_in_text(is);
-        if (room >= 0 && TriMat::elements_of(n) <= static_cast<unsigned long long>(room)) {
+        if (text_can_hold_numbers(is, TriMat::elements_of(n))) {
             lower.reserve(TriMat::elements_of(n));
         }
         if (label_position == LABELS_ON_LINE && !read_label_line(is, line_no)) {

@@ -196,10 +196,7 @@ int DistMat::read_MatrixData(std::istream& is) {
     // A text too short for the distances of the declared size leaves the
     // matrix unsized: the reading then stops where the text does, with the
     // report of any matrix cut short, and no memory is taken for the size.
-    const long long room = numbers_left_in_text(is);
-    const bool text_can_hold =
-        room < 0 || TriMat::elements_of(nb_labels) <= static_cast<unsigned long long>(room);
-    create(text_can_hold ? nb_labels : 0);
+    create(text_can_hold_numbers(is, TriMat::elements_of(nb_labels)) ? nb_labels : 0);
     if (label_position == LABELS_ON_LINE && !read_label_words(is)) {
         return 0;
     }

@@ -281,10 +281,7 @@ int Mantel::read_MatrixData(std::istream& in, TriMat& m) {
     // A text too short for the distances of the declared size leaves the
     // matrix unsized: the reading then stops where the text does, with the
     // report of any matrix cut short, and no memory is taken for the size.
-    const long long room = numbers_left_in_text(in);
-    const bool text_can_hold =
-        room < 0 || TriMat::elements_of(matrix_size) <= static_cast<unsigned long long>(room);
-    m.create(text_can_hold ? matrix_size : 0);
+    m.create(text_can_hold_numbers(in, TriMat::elements_of(matrix_size)) ? matrix_size : 0);
     int start = 0;
     int width = matrix_size;
     while (start < matrix_size) {

@@ -521,10 +521,8 @@ int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& l
     int rows_read = 0;
     bool closed = false;
     try {
-        const long long room = numbers_left_in_text(in);
-        const std::size_t values = TriMat::elements_of(matrix_size);
-        if (room >= 0 && values <= static_cast<unsigned long long>(room)) {
-            lower.reserve(values);
+        if (text_can_hold_numbers(in, TriMat::elements_of(matrix_size))) {
+            lower.reserve(TriMat::elements_of(matrix_size));
         }
         for (int i = 0; i < matrix_size && in.good(); ++i) {
             my_string row;

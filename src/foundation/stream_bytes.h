@@ -3,7 +3,7 @@
 // header announces (made before anything is allocated), and the reading of
 // the values as doubles in the byte order of the machine. The text matrix
 // readers take from here only the bound of the numbers that the text left can
-// hold (numbers_left_in_text), which they test a declared size against.
+// hold (text_can_hold_numbers), which they test a declared size against.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,15 @@ inline long long bytes_left_in_stream(std::istream& is) {
 inline long long numbers_left_in_text(std::istream& is) {
     const long long available = bytes_left_in_stream(is);
     return available < 0 ? -1 : (available + 1) / 2;
+}
+
+// True when the text from the read position on can hold `count` numbers, or
+// when the stream cannot tell: a matrix reader sizes its storage from a
+// declared size only then, so that a size far above the rows given takes no
+// memory before it is refused.
+inline bool text_can_hold_numbers(std::istream& is, unsigned long long count) {
+    const long long room = numbers_left_in_text(is);
+    return room < 0 || count <= static_cast<unsigned long long>(room);
 }
 
 // Reads the two 32-bit counts that open a binary matrix file; false when the

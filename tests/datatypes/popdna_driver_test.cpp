@@ -948,44 +948,39 @@ TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {
     EXPECT_EQ(f.sample._pTajimaD, 1.0);
 }
 
-TEST(DnaDriver, FuWithOneGeneCannotBeComputedAndFsIsZero) {
-    DriverRun r;
-    r.run.TaskNumber = TASK_FU_FS;
-    r.run.NumSimulFuTest = 3;
-    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
-    f.sample.pop_name() = my_string("single");
-    f.sample.pop_index() = 0;
-    f.add("h1", "ACGT", 1);
-    f.sample._fusFS = 2.0;
-    f.sample.test_methods(r.run);
-    EXPECT_TRUE(
-        contains(r.document(), "Fu's Fs test cannot be computed if only one gene in sample\n"))
-        << r.document();
-    EXPECT_EQ(f.sample._fusFS, 0.0);
-    EXPECT_TRUE(f.sample._fusFSComputed);
-    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
-    EXPECT_EQ(r.batch("fu_fs.sum"), "");
-}
-
-TEST(DnaDriver, FuWithOneHaplotypeCannotBeComputed) {
-    DriverRun r;
-    r.run.TaskNumber = TASK_FU_FS;
-    r.run.NumSimulFuTest = 3;
-    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
-    f.sample.pop_name() = my_string("mono");
-    f.sample.pop_index() = 0;
-    f.add("h1", "ACGT", 4);
-    f.sample._fusFS = 2.0;
-    f.sample.test_methods(r.run);
-    EXPECT_EQ(r.document(), sample_heading("mono", 0) + fu_heading("mono") +
-                                "\nSample size                  :     4.00000"
-                                "\nObs. k                       :           1\n"
-                                "Fu's Fs test cannot be computed if only one allele in sample\n\n");
-    // Fs is 0 where the test is not possible: the summary shows it.
-    EXPECT_EQ(f.sample._fusFS, 0.0);
-    EXPECT_TRUE(f.sample._fusFSComputed);
-    EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
-    EXPECT_EQ(r.batch("fu_fs.sum"), "");
+TEST(DnaDriver, FuWhereNoTestIsPossibleHasFsZero) {
+    // One gene, or one allele in four genes: the section says why no test
+    // is possible; Fs is 0 and the summary shows it, its P-value is not
+    // computed and no batch line is written.
+    struct Case {
+        const char* name;
+        int count;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"single", 1, "Fu's Fs test cannot be computed if only one gene in sample\n\n"},
+        {"mono", 4,
+         "\nSample size                  :     4.00000"
+         "\nObs. k                       :           1\n"
+         "Fu's Fs test cannot be computed if only one allele in sample\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun r;
+        r.run.TaskNumber = TASK_FU_FS;
+        r.run.NumSimulFuTest = 3;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.sample.pop_name() = my_string(c.name);
+        f.sample.pop_index() = 0;
+        f.add("h1", "ACGT", c.count);
+        f.sample._fusFS = 2.0;
+        f.sample.test_methods(r.run);
+        EXPECT_EQ(r.document(), sample_heading(c.name, 0) + fu_heading(c.name) + c.said);
+        EXPECT_EQ(f.sample._fusFS, 0.0);
+        EXPECT_TRUE(f.sample._fusFSComputed);
+        EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
+        EXPECT_EQ(r.batch("fu_fs.sum"), "");
+    }
 }
 
 // Texts that stand for a value that could not be computed: the largest

@@ -100,6 +100,26 @@ void check_phase_distribution_files(const TempDir& dir, const GoldenResult& /*re
     }
 }
 
+// With no sample drawn (GibbsNumSamples 0) only the best-phase file is
+// written and listed, and the document has no section of sampled phases.
+void check_best_phases_alone(const TempDir& dir, const GoldenResult& result) {
+    const std::string folder = dir.file("unphased.res/PhaseDistribution/");
+    EXPECT_EQ(read_file(folder + "Zephon_PhaseDistribution.vxb"), "Zephon_Best_Phases.vxp\n");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        files.push_back(e.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"Zephon_Best_Phases.vxp", "Zephon_PhaseDistribution.vxb"}));
+    for (const std::string& line : result.log) {
+        EXPECT_EQ(line.find("GibbsNumSamples"), std::string::npos) << line;
+    }
+    for (const std::string& line : result.document) {
+        EXPECT_EQ(line.find("Num. samples"), std::string::npos) << line;
+    }
+}
+
 // A run whose estimates cannot be computed says so once per sample: one
 // ERROR for each of the two samples, no WARNING, no flood of reports.
 void check_one_error_per_sample(const TempDir& /*dir*/, const GoldenResult& result) {
@@ -617,6 +637,13 @@ const GoldenRun kGoldenRuns[] = {
      .document = "unphased.res/unphased.htm",
      .document_lines = unphased_document(),
      .check = check_phase_distribution_files},
+    {.name = "gibbs_best_phases_alone",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/unphased_gibbs.vxs",
+     .log = {"Population 'Upland' : ", "Population 'Lowland' : ", "Successful run of unphased.vxp"},
+     .document = "unphased.res/unphased.htm",
+     .settings_keys = {{"GibbsNumSamples", "0"}},
+     .check = check_best_phases_alone},
     // The genotype assignment test of the unphased genotypes.
     {.name = "genotype_assignment",
      .project = "examples/unphased/unphased.vxp",
