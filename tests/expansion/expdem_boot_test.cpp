@@ -644,6 +644,22 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
     }
 }
 
+// The place of the bootstrap of the model's fit.
+std::string bootstrap_place(Model model) {
+    return model == Model::sudden ? "ann_missmatch::make_bootstrap"
+                                  : "mismatchSpatialExpansion::make_bootstrap";
+}
+
+// A section whose bootstrap gave no replicate: `note`, then the fit table as
+// without replicates, then the end of the section.
+void expect_note_then_fit_table(const FitRun& run, const FitRun& without, const std::string& note,
+                                const char* which) {
+    const size_t at = run.text.find(note);
+    ASSERT_NE(at, std::string::npos) << which << run.text;
+    EXPECT_EQ(run.text.substr(0, at) + run.text.substr(at + note.size()), without.text + "\n")
+        << which;
+}
+
 TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
     // One iteration per search: no refit converges, so every attempt is
     // discarded until 10 B + 100 attempts were made.
@@ -657,20 +673,14 @@ TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
         EXPECT_EQ(run.text.find("Test of goodness-of-fit"), std::string::npos) << which;
         EXPECT_EQ(run.text.find("Confidence intervals"), std::string::npos) << which;
         EXPECT_EQ(run.text.find("<mismatch"), std::string::npos) << which; // no XML table
-        // The note, then the fit table as without replicates, then the end of the section.
-        const std::string note =
+        expect_note_then_fit_table(
+            run, without,
             "\nOnly 0 of 130 attempts gave a bootstrap replicate (the others could not be "
             "simulated or their fit did not converge)\n"
-            "No P-values and no confidence intervals: no bootstrap replicate\n";
-        const size_t at = run.text.find(note);
-        ASSERT_NE(at, std::string::npos) << which << run.text;
-        EXPECT_EQ(run.text.substr(0, at) + run.text.substr(at + note.size()), without.text + "\n")
-            << which;
-        const std::string place = model == Model::sudden
-                                      ? "ann_missmatch::make_bootstrap"
-                                      : "mismatchSpatialExpansion::make_bootstrap";
-        const std::string summary =
-            "\t\t" + place + ": sample s1: 0 of 130 attempts accepted for 3 replicates\n";
+            "No P-values and no confidence intervals: no bootstrap replicate\n",
+            which);
+        const std::string summary = "\t\t" + bootstrap_place(model) +
+                                    ": sample s1: 0 of 130 attempts accepted for 3 replicates\n";
         ASSERT_GE(run.log.size(), summary.size());
         EXPECT_EQ(run.log.substr(run.log.size() - summary.size()), summary) << which;
         if (model == Model::sudden) {
@@ -709,16 +719,11 @@ TEST(ExpansionBootstrap, NoMemoryForTheGenealogyGivesNoPValuesNorIntervals) {
             ExhaustedMemory none(0);
             run = run_fit(model, 3);
         }
-        const std::string note = "\nNo P-values and no confidence intervals: not enough memory "
-                                 "for the genealogy of 20 gene copies\n";
-        const size_t at = run.text.find(note);
-        ASSERT_NE(at, std::string::npos) << which << run.text;
-        EXPECT_EQ(run.text.substr(0, at) + run.text.substr(at + note.size()), without.text + "\n")
-            << which;
-        const std::string place = model == Model::sudden
-                                      ? "ann_missmatch::make_bootstrap"
-                                      : "mismatchSpatialExpansion::make_bootstrap";
-        EXPECT_EQ(compare_reports(log, {{"ERROR", place, 0,
+        expect_note_then_fit_table(run, without,
+                                   "\nNo P-values and no confidence intervals: not enough memory "
+                                   "for the genealogy of 20 gene copies\n",
+                                   which);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", bootstrap_place(model), 0,
                                          "sample s1: not enough memory for the genealogy of 20 "
                                          "gene copies; the bootstrap is not run, its P-values "
                                          "and confidence intervals are not computed"}}),
