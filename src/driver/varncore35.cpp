@@ -33,12 +33,6 @@ constexpr const char* kSilentSwitch = "run_silent";
 constexpr const char* kHelpSwitch = "-help";
 constexpr const char* kRunLockPlace = "RunLock::try_hold()";
 
-// True when both names reach the same existing file.
-bool same_file(const my_string& a, const char* b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a.c_str(), b, ec) && !ec;
-}
-
 // Says on standard error that a file could not be written.
 void say_not_written(const char* what, const char* name) {
     std::cerr << "Unable to write " << what << " '" << name << "' in the working folder"
@@ -223,7 +217,7 @@ int run(int argc, char** argv, const EngineBuild& build) {
     // never copied onto itself.
     const bool copies_settings = settings_name.length() > 0 &&
                                  !(settings_name == kDefaultSettings) &&
-                                 !same_file(settings_name, kDefaultSettings);
+                                 !same_entry(settings_name.c_str(), kDefaultSettings);
     if (copies_settings) {
         written.push_back(kDefaultSettings);
     }

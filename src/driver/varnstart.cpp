@@ -87,14 +87,6 @@ void say_translation_failed(const my_string& input, const my_string& output,
               << "' was left as it was" << std::endl;
 }
 
-// True when both names reach one existing file: the same name, another name
-// of it, a link to it or another hard link. An output that does not exist
-// yet is no input.
-bool same_existing_file(const my_string& a, const my_string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a.c_str(), b.c_str(), ec) && !ec;
-}
-
 // Why the output file of a translation may not be written, or empty: it is
 // the input file (writing it would replace the data being read), the run
 // list being worked through, or a file that the engine and the grouping
@@ -102,10 +94,10 @@ bool same_existing_file(const my_string& a, const my_string& b) {
 // work file of the working folder or the engine directory), which would
 // stop or mislead the later runs in its folder.
 std::string output_refusal(const my_string& input, const my_string& output) {
-    if (same_existing_file(input, output)) {
+    if (same_entry(input.c_str(), output.c_str())) {
         return "the output file is the input file, under this or another name or through a link";
     }
-    if (same_existing_file(run_file, output)) {
+    if (same_entry(run_file.c_str(), output.c_str())) {
         return "the output file is the run list of this run";
     }
     if (kept_by_the_programs(output.c_str(), {".", VarnexExeDirectory.c_str()})) {

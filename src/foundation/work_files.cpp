@@ -269,13 +269,12 @@ bool remove_work_file(const std::string& path) {
     return true;
 }
 
-namespace {
-
-// True when both names reach one existing file or folder.
-bool same_entry(const fs::path& a, const fs::path& b) {
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
 }
+
+namespace {
 
 // The names that a folder keeps for the programs: the register, the two
 // lock files, and with `work_names` the work names, then what its register

@@ -17,6 +17,7 @@
 // for one run of the engine.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ inline constexpr const char* kWorkFileNames[] = {
     "proj_AMO.vxp",
     "proj_AMO.res",
 };
+
+// True when both names reach one existing file or folder: the same name,
+// another name of it, a link to it or another hard link. A name under which
+// nothing stands reaches none.
+[[nodiscard]] bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // True when a file written at `path` would take the place of a file that the
 // engine or the grouping driver keeps for itself: the register or a lock

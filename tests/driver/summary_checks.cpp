@@ -170,17 +170,6 @@ std::vector<std::string> cells_of(const std::string& line) {
     return cells;
 }
 
-// The summary table of the tag: from its anchor (named after the run's
-// time) to the next anchor.
-std::string summary_table(const std::string& doc, const std::string& tag) {
-    const size_t from = doc.find("_comp_sum_" + tag + "\"></A>");
-    if (from == std::string::npos) {
-        ADD_FAILURE() << "no summary table " << tag;
-        return "";
-    }
-    return doc.substr(from, doc.find("<A NAME=", from) - from);
-}
-
 // The line of the table whose label is `text`.
 std::string row_labelled(const std::string& table, const std::string& text) {
     for (const std::string& line : split_lines(table)) {
@@ -203,7 +192,7 @@ void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult&
     EXPECT_TRUE(in_order(doc, {"Fu's Fs test cannot be computed if only one allele in sample",
                                "\nNeutrality tests"}))
         << doc;
-    const std::string table = summary_table(doc, "neutests");
+    const std::string table = summary_section(doc, "neutests", false);
     const std::vector<std::string> fs = cells_of(row_labelled(table, "FS"));
     ASSERT_EQ(fs.size(), 6u) << table;
     EXPECT_EQ(fs[3], "0.00000") << table;
@@ -227,7 +216,7 @@ void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult&
 // in a table where every fit ran.
 void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
-    const std::string table = summary_table(doc, "mismatch");
+    const std::string table = summary_section(doc, "mismatch", false);
     const std::regex five_decimals(R"(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+)");
     int rows = 0;
     for (const std::string& line : split_lines(table)) {

@@ -10,17 +10,19 @@ inline std::string dashes(int n) {
 }
 
 // The part of a result document from the anchor of the summary table
-// `tag` (sample pass, run "run 1") up to the next anchor, or to the end.
+// `tag` (sample pass, first run: "run1" in the tests that name the run, the
+// run's time in a whole run) up to the next anchor, or to the end.
 inline std::string summary_section(const std::string& doc, const std::string& tag, bool xml) {
-    const std::string anchor = "<A NAME=\"run1_comp_sum_" + tag + "\"></A>";
-    std::size_t from = doc.find(anchor);
-    if (from == std::string::npos) {
+    const std::string anchor_end = "_comp_sum_" + tag + "\"></A>";
+    const std::size_t end = doc.find(anchor_end);
+    if (end == std::string::npos) {
         return "";
     }
+    std::size_t from = doc.rfind("<A NAME=\"", end);
     if (xml) {
         from = doc.rfind("</data>", from);
     }
-    std::size_t to = doc.find("<A NAME=", from + anchor.size());
+    std::size_t to = doc.find("<A NAME=", end + anchor_end.size());
     if (to != std::string::npos && xml) {
         to = doc.rfind("</data>", to);
     }
