@@ -90,9 +90,11 @@ constexpr Range kDistanceMethod{0, INT_MAX};
 constexpr Range kThetaBits{0, 15};
 // The level of the Hardy-Weinberg test: 0 loci, 1 haplotypes, 2 both.
 constexpr Range kHardyWeinbergLevel{0, 2};
-// The table of significant linkage disequilibrium: 0 none, 1 P-values, 2
-// signs, 3 empty cells.
-constexpr Range kDisequilibriumTable{0, 3};
+// The histogram of linked loci after the exact test of linkage
+// disequilibrium: any value but 0 prints it (with known phase) and writes its
+// file. The table of significant pairs shows its cells as signs, or empty at
+// 3.
+constexpr Range kDisequilibriumHistogram{INT_MIN, INT_MAX};
 // The spatial expansion fits: 2 both, 3 three parameters, 4 four
 // parameters; any other value (0 and 1 in files that ask for no spatial fit)
 // fits none.
@@ -104,8 +106,8 @@ constexpr Range kHardyWeinbergSignificance{0, 100};
 // step and the log says so).
 constexpr Range kChainSteps{0, 100000000};
 // Steps of the Markov chain of the exact test of differentiation: fewer than
-// 20000 make 20000; none (0) runs no test, and the section says so.
-constexpr Range kDifferentiationSteps{0, 100000000};
+// 20000 make 20000; none (0 or fewer) runs no test, and the section says so.
+constexpr Range kDifferentiationSteps{INT_MIN, 100000000};
 // Steps of the chain of the linkage-disequilibrium test with known phase, or
 // permutations of its likelihood-ratio test, each of which runs the EM, with
 // unknown phase (0: no test with known phase; one replicate with unknown
@@ -118,6 +120,9 @@ constexpr Range kDememorisationSteps{0, 1000000};
 // The AMOVA counts its permuted statistics as they come; it keeps them (some
 // 8 to 140 bytes a permutation) only for the null-distribution files.
 constexpr Range kPermutations{0, 1000000};
+// Permutations of the pairwise distances: 0 or fewer test nothing, and the
+// section shows the distances without P-values.
+constexpr Range kPairwisePermutations{INT_MIN, 1000000};
 // Simulated samples of the neutrality tests and of the scan for loci under
 // selection (0: no test); the scan keeps 24 bytes per simulation.
 constexpr Range kSimulations{0, 1000000};
@@ -247,7 +252,7 @@ const KeyEntry kKeys[] = {
                 kDememorisationSteps),
     real_key("PrecisionOnPValueLD", &S::PrecisionOnPValueLD, 0.0, kFraction),
     real_key("SignificanceLevelLD", &S::SignificanceLevelLD, 0.05, kFraction),
-    integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0, kDisequilibriumTable),
+    integer_key("PrintFlagHistogramLD", &S::PrintFlagHistogramLD, 0, kDisequilibriumHistogram),
     integer_key("InitialCondEMLD", &S::InitialCondEMLD, 2, kRepeatedEmStarts),
     integer_key("ComputeDvalues", &S::ComputeDvalues, 0, kSwitch),
     integer_key("ComputeStandardDiversityIndices", &S::ComputeStandardDiversityIndices, 0, kSwitch),
@@ -288,7 +293,7 @@ const KeyEntry kKeys[] = {
     real_key("GammaAValueAMOVA", &S::GammaAValueAMOVA, 0.0, kGammaShape),
     integer_key("PrintDistanceMatrix", &S::PrintDistanceMatrix, 0, kSwitch),
     integer_key("TestSignificancePairewiseFST", &S::TestSignificancePairewiseFST, 0, kSwitch),
-    integer_key("NumPermutationsFST", &S::NumPermutationsFST, 100, kPermutations),
+    integer_key("NumPermutationsFST", &S::NumPermutationsFST, 100, kPairwisePermutations),
     integer_key("Divergencetime", &S::Divergencetime, 0, kSwitch),
     integer_key("ComputePairwiseFST", &S::ComputePairwiseFST, 0, kSwitch),
     integer_key("ComputeDeltaMuSqr", &S::ComputeDeltaMuSqr, 0, kSwitch),

@@ -281,12 +281,13 @@ void Samples::evaluate_work(settings& run) {
                     static_cast<double>(run.NumPermutationsAMOVA) / 100.0;
         }
     }
+    // A count of 0 or less runs no test: no work.
     if (run.has_task(TASK_PAIRWISE_FST)) {
-        work += static_cast<double>(run.NumPermutationsFST) * pairs / 100.0;
+        work += static_cast<double>(std::max(run.NumPermutationsFST, 0)) * pairs / 100.0;
     }
     if (run.has_task(TASK_EXACT_DIFFERENTIATION)) {
         const double per_batch = run.NumPermutPopDiff <= 19999 ? 500.0 : 1000.0;
-        work += (pairs + 1.0) * static_cast<double>(run.NumPermutPopDiff) / per_batch;
+        work += (pairs + 1.0) * static_cast<double>(std::max(run.NumPermutPopDiff, 0)) / per_batch;
     }
     if (run.DetectSelectedLoci != 0) {
         work += 10.0 * static_cast<double>(run.NumberOfSimsForFDist2);
@@ -369,7 +370,7 @@ void Population::evaluate_work(settings* run) {
         }
     }
     if (s.has_task(TASK_PAIRWISE_FST)) {
-        work += s.NumPermutationsFST / 100.0;
+        work += std::max(s.NumPermutationsFST, 0) / 100.0;
     }
     if (s.has_task(TASK_EWENS_WATTERSON)) {
         work += s.NumIterationsNeutralityTests / 100.0;

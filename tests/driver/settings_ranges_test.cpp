@@ -48,14 +48,15 @@ struct Value {
 };
 
 // One key of a group: by default at the three edges (`refused` says which
-// its range refuses), or at the `values` given. At 0 the result document
-// holds none of `absent_at_zero`, the texts of the P-values of a test that 0
-// leaves undone; at a refused value, when the key's default runs the test
-// (`default_runs`), it holds them all.
+// its range refuses), or at the `values` given. At 0, and at -1 when the
+// range takes it, the result document holds none of `absent_untested`, the
+// texts of the P-values of a test that such a count leaves undone; at a
+// refused value, when the key's default runs the test (`default_runs`), it
+// holds them all.
 struct KeyRow {
     const char* key;
     unsigned refused = kOutside;
-    std::vector<std::string> absent_at_zero = {};
+    std::vector<std::string> absent_untested = {};
     std::vector<Value> values = {};
     bool default_runs = true;
 };
@@ -139,7 +140,7 @@ const Group kGroups[] = {
      {{"MakeExactTestLD"},
       {"MarkovChainStepsLD", kOutside, {"Exact P="}},
       {"MarkovChainDememorisationStepsLD"},
-      {"PrintFlagHistogramLD"},
+      {"PrintFlagHistogramLD", kNone},
       {"ComputeDvalues"},
       {"LinkageDisequilibriumTestType", kNone}}},
     {"dna_amova",
@@ -167,7 +168,7 @@ const Group kGroups[] = {
       "PrintMissIntermatchs=1", "UnequalPopSizeDiv=1", "Divergencetime=1", "NumPermutPopDiff=100",
       "NumDememoPopDiff=100", "PrintHistoPopDiff=1"},
      {{"TestSignificancePairewiseFST"},
-      {"NumPermutationsFST", kOutside, {"FST P values"}},
+      {"NumPermutationsFST", kLargest, {"FST P values"}},
       {"Divergencetime"},
       {"ComputePairwiseFST"},
       {"ComputeDeltaMuSqr"},
@@ -176,7 +177,7 @@ const Group kGroups[] = {
       {"PrintSlatkinsDist"},
       {"PrintMissIntermatchs"},
       {"UnequalPopSizeDiv"},
-      {"NumPermutPopDiff", kOutside, {"Exact P value"}},
+      {"NumPermutPopDiff", kLargest, {"Exact P value"}},
       {"NumDememoPopDiff"},
       {"PrintHistoPopDiff"}}},
     {"mantel",
@@ -327,10 +328,16 @@ const std::string& default_settings() {
     return text;
 }
 
-// Runs the group's project with the key at `value` and checks what it wrote.
-void run_key_at(const Group& group, const KeyRow& row, const std::string& value, bool refused) {
-    SCOPED_TRACE(std::string(row.key) + "=" + value);
-    const TempDir dir;
+// A run of a group's project: its status, what it printed, its log and its
+// result document.
+struct RunOutput {
+    RunResult run;
+    std::string log;
+    std::string document;
+};
+
+// Runs the group's project in `dir` with `key_line` first in its settings.
+RunOutput run_group(const TempDir& dir, const Group& group, const std::string& key_line) {
     const fs::path source(VARNEX_SOURCE_DIR);
     const fs::path project = source / group.project;
     const std::string name = project.filename().string();
@@ -338,7 +345,7 @@ void run_key_at(const Group& group, const KeyRow& row, const std::string& value,
     for (const char* input : group.inputs) {
         fs::copy_file(source / input, dir.path() / fs::path(input).filename());
     }
-    std::string settings = std::string(row.key) + "=" + value + "\n";
+    std::string settings = key_line + "\n";
     for (const std::string& line : group.settings) {
         settings += line + "\n";
     }
@@ -347,12 +354,24 @@ void run_key_at(const Group& group, const KeyRow& row, const std::string& value,
     const RunResult r =
         run_limited_in(dir, "varncore35_final", "'" + name + "' '" + kSettingsName + "' run_silent",
                        RunLimits{120, 2048});
-    ASSERT_NE(r.status, kTimedOut) << "the run did not end within its time";
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-
     const std::string stem = project.stem().string();
-    const std::string log = read_file(dir.file(stem + ".res/Varnex_log.txt"));
-    const std::string document = result_document(dir, stem);
+    return {r, read_file(dir.file(stem + ".res/Varnex_log.txt")), result_document(dir, stem)};
+}
+
+// The run ended within its limits with status 0.
+void expect_run_ended_well(const RunOutput& out) {
+    ASSERT_NE(out.run.status, kTimedOut) << "the run did not end within its time";
+    ASSERT_EQ(out.run.status, 0) << out.run.out << out.run.err;
+}
+
+// Runs the group's project with the key at `value` and checks what it wrote.
+void run_key_at(const Group& group, const KeyRow& row, const std::string& value, bool refused) {
+    SCOPED_TRACE(std::string(row.key) + "=" + value);
+    const TempDir dir;
+    const RunOutput out = run_group(dir, group, std::string(row.key) + "=" + value);
+    ASSERT_NO_FATAL_FAILURE(expect_run_ended_well(out));
+    const std::string& log = out.log;
+    const std::string& document = out.document;
     ASSERT_FALSE(document.empty());
     EXPECT_EQ(impossible_value(log), "") << "in the log";
     EXPECT_EQ(impossible_value(document), "") << "in the result document";
@@ -361,8 +380,8 @@ void run_key_at(const Group& group, const KeyRow& row, const std::string& value,
         std::string(row.key) + "=" + value + " in \"" + kSettingsName + "\" is not ";
     EXPECT_EQ(log.find(warning) != std::string::npos, refused) << log;
     EXPECT_EQ(log.find("vxl_run.vxs"), std::string::npos) << log;
-    for (const std::string& text : row.absent_at_zero) {
-        if (value == "0") {
+    for (const std::string& text : row.absent_untested) {
+        if (value == "0" || (value == "-1" && !refused)) {
             EXPECT_EQ(document.find(text), std::string::npos)
                 << "a P-value of a test that did not run: " << text;
         } else if (refused && row.default_runs) {
@@ -394,6 +413,178 @@ TEST_P(KeyEdges, EachKeyAtItsEdges) {
 
 INSTANTIATE_TEST_SUITE_P(SettingsRanges, KeyEdges, ::testing::ValuesIn(kGroups),
                          [](const ::testing::TestParamInfo<Group>& param) {
+                             return std::string(param.param.name);
+                         });
+
+namespace {
+
+// What a value of a key means in a whole run: the texts the log and the
+// result document hold or lack, and the files of the result folder that the
+// run writes or does not write. None of these values is refused.
+struct Meaning {
+    const char* value;
+    std::vector<std::string> document_has;
+    std::vector<std::string> document_lacks = {};
+    std::vector<std::string> log_has = {};
+    std::vector<std::string> log_lacks = {};
+    std::vector<std::string> written = {};
+    std::vector<std::string> not_written = {};
+};
+
+// A key whose values below its usual ones mean what a value of 0 or 1 means,
+// on a project and settings whose tasks read it.
+struct KeyMeanings {
+    const char* name;
+    const char* key;
+    Group group;
+    std::vector<Meaning> meanings;
+};
+
+void PrintTo(const KeyMeanings& k, std::ostream* os) {
+    *os << k.name;
+}
+
+// The pairwise FST and differences are printed whatever the permutations;
+// 0 or fewer permutations test nothing, so that no P-value matrix follows and
+// the log's timing line does not speak of a test. One permutation is rounded
+// to k (n / k + 1) with k = trunc(sqrt(n)) = 1: 2 permutations.
+const Meaning kNoPairwiseTest{
+    "",
+    {"Population pairwise FSTs", "Population average pairwise differences"},
+    {"FST P values", "PXY P value", "Matrix of significant Fst P values"},
+    {" ms to compute pairwise differences\n"},
+    {"and test significance"}};
+Meaning pairwise_without_test(const char* value) {
+    Meaning m = kNoPairwiseTest;
+    m.value = value;
+    return m;
+}
+
+// No chain step (0 or less): the section says that neither the global test
+// nor a test of a pair was computed, and prints no P value, no chain length
+// and no table of significant differences. One step is raised to a chain of
+// 20000, while the pair header gives the length asked for.
+const Meaning kNoDifferentiationTest{
+    "",
+    {"Non-differentiation: not computed (no Markov chain step asked for)",
+     "No test between pairs of samples: no Markov chain step asked for"},
+    {"Exact P value", "Markov chain length", "Table of significant differences"}};
+Meaning differentiation_without_test(const char* value) {
+    Meaning m = kNoDifferentiationTest;
+    m.value = value;
+    return m;
+}
+
+// Any value but 0 prints the histogram of linked loci after the exact test
+// and writes its file; the table of significant pairs is printed either way.
+const char* const kHistogramFile = "ld_dis.xl";
+const Meaning kLinkageHistogram{
+    "",
+    {"Print Histogram and table : Yes", "Table of significant linkage disequilibrium",
+     "Number of linked loci per polymorphic locus", "Percentage of linked loci per locus"},
+    {},
+    {},
+    {},
+    {kHistogramFile}};
+Meaning linkage_histogram(const char* value) {
+    Meaning m = kLinkageHistogram;
+    m.value = value;
+    return m;
+}
+
+const KeyMeanings kKeyMeanings[] = {
+    {"pairwise_fst_permutations",
+     "NumPermutationsFST",
+     {"pairwise_fst",
+      kDna,
+      {"TaskNumber=1024", "XMLOutput=0", "ComputePairwiseFST=1", "PrintFstVals=1",
+       "PrintMissIntermatchs=1", "TestSignificancePairewiseFST=1"},
+      {}},
+     {pairwise_without_test("-1"),
+      pairwise_without_test("0"),
+      {"1",
+       {"Population pairwise FSTs", "FST P values", "Number of permutations : 2", "PXY P value"},
+       {},
+       {" ms to compute pairwise differences and test significance\n"}}}},
+    {"differentiation_steps",
+     "NumPermutPopDiff",
+     {"differentiation",
+      kDna,
+      {"TaskNumber=8192", "XMLOutput=0", "NumDememoPopDiff=100", "PrintHistoPopDiff=1"},
+      {}},
+     {differentiation_without_test("-1"),
+      differentiation_without_test("0"),
+      {"1",
+       {"Non-differentiation: Exact P value = ", "Markov chain length : 1 steps)",
+        "Table of significant differences"},
+       {"not computed"}}}},
+    {"linkage_histogram",
+     "PrintFlagHistogramLD",
+     {"linkage",
+      kDna,
+      {"TaskNumber=16", "XMLOutput=0", "MakeExactTestLD=1", "MarkovChainStepsLD=1000",
+       "MarkovChainDememorisationStepsLD=500"},
+      {}},
+     {linkage_histogram("-1"),
+      {"0",
+       {"Print Histogram and table : No", "Table of significant linkage disequilibrium"},
+       {"Number of linked loci per polymorphic locus", "Percentage of linked loci per locus"},
+       {},
+       {},
+       {},
+       {kHistogramFile}},
+      linkage_histogram("1")}},
+    // With unknown phase the file of the histogram follows the key.
+    {"unphased_linkage_histogram",
+     "PrintFlagHistogramLD",
+     {"unphased_linkage",
+      kUnphased,
+      {"TaskNumber=16", "XMLOutput=0", "MakeExactTestLD=1", "MarkovChainStepsLD=10",
+       "InitialCondEMLD=2", "MaximumNumOfIterationsEM=100"},
+      {}},
+     {{"-1", {"Print Histogram and table : Yes"}, {}, {}, {}, {kHistogramFile}},
+      {"0", {"Print Histogram and table : No"}, {}, {}, {}, {}, {kHistogramFile}}}},
+};
+
+class ValueMeanings : public ::testing::TestWithParam<KeyMeanings> {};
+
+} // namespace
+
+TEST_P(ValueMeanings, EachValueRunsWhatItMeans) {
+    const KeyMeanings& k = GetParam();
+    for (const Meaning& m : k.meanings) {
+        const std::string line = std::string(k.key) + "=" + m.value;
+        SCOPED_TRACE(line);
+        const TempDir dir;
+        const RunOutput out = run_group(dir, k.group, line);
+        ASSERT_NO_FATAL_FAILURE(expect_run_ended_well(out));
+        ASSERT_FALSE(out.document.empty());
+        EXPECT_EQ(out.log.find(line + " in \""), std::string::npos) << "refused: " << out.log;
+        for (const std::string& text : m.document_has) {
+            EXPECT_NE(out.document.find(text), std::string::npos)
+                << "not in the document: " << text;
+        }
+        for (const std::string& text : m.document_lacks) {
+            EXPECT_EQ(out.document.find(text), std::string::npos) << "in the document: " << text;
+        }
+        for (const std::string& text : m.log_has) {
+            EXPECT_NE(out.log.find(text), std::string::npos) << "not in the log: " << text;
+        }
+        for (const std::string& text : m.log_lacks) {
+            EXPECT_EQ(out.log.find(text), std::string::npos) << "in the log: " << text;
+        }
+        const std::string folder = fs::path(k.group.project).stem().string() + ".res/";
+        for (const std::string& file : m.written) {
+            EXPECT_TRUE(fs::exists(dir.file(folder + file))) << file;
+        }
+        for (const std::string& file : m.not_written) {
+            EXPECT_FALSE(fs::exists(dir.file(folder + file))) << file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsRanges, ValueMeanings, ::testing::ValuesIn(kKeyMeanings),
+                         [](const ::testing::TestParamInfo<KeyMeanings>& param) {
                              return std::string(param.param.name);
                          });
 

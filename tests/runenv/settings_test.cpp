@@ -355,6 +355,24 @@ TEST_F(SettingsFile, IntegerValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
          "NumberOfDemesForFDist2=1001 in \"FILE\" is not a whole number from 0 to 1000: the "
          "default 100 is used"},
         {"NumberOfDemesForFDist2 = 1000", &member<&settings::NumberOfDemesForFDist2>, 1000.0, ""},
+        // Counts below 0 run no test, as 0 does: no permutation of the
+        // pairwise distances, no step of the exact test of differentiation.
+        {"NumPermutationsFST=-2147483648", &member<&settings::NumPermutationsFST>, -2147483648.0,
+         ""},
+        {"NumPermutationsFST=1000001", &member<&settings::NumPermutationsFST>, 100.0,
+         "NumPermutationsFST=1000001 in \"FILE\" is not a whole number from -2147483648 to "
+         "1000000: the default 100 is used"},
+        {"NumPermutPopDiff=-1", &member<&settings::NumPermutPopDiff>, -1.0, ""},
+        {"NumPermutPopDiff=100000001", &member<&settings::NumPermutPopDiff>, 100000.0,
+         "NumPermutPopDiff=100000001 in \"FILE\" is not a whole number from -2147483648 to "
+         "100000000: the default 100000 is used"},
+        // Any value but 0 asks for the histogram of linked loci.
+        {"PrintFlagHistogramLD=-1", &member<&settings::PrintFlagHistogramLD>, -1.0, ""},
+        {"PrintFlagHistogramLD=2147483647", &member<&settings::PrintFlagHistogramLD>, 2147483647.0,
+         ""},
+        {"PrintFlagHistogramLD=2147483648", &member<&settings::PrintFlagHistogramLD>, 0.0,
+         "PrintFlagHistogramLD=2147483648 in \"FILE\" is not a whole number from -2147483648 to "
+         "2147483647: the default 0 is used"},
         // Keys 103-122 take their default, not a value left before (7).
         {"GibbsBurnIn=-5", &member<&settings::GibbsBurnIn>, 100000.0,
          "GibbsBurnIn=-5 in \"FILE\" is not a whole number from 0 to 10000000: the default "
