@@ -157,8 +157,8 @@ constexpr Range kSamplingInterval{1, 10000};
 // The haplotype estimation of the EM: 1 by the zipper over windows of loci,
 // any other value in one pass.
 constexpr Range kEmPasses{0, INT_MAX};
-// Samples of the Gibbs sampler: 0 writes and lists the best phases alone,
-// with no section of the sampled phases.
+// Samples of the Gibbs sampler: 0 draws none and writes no section; the
+// best-phase file then holds the samples' blocks without a phase.
 constexpr Range kGibbsSamples{0, 100000};
 // A count that no analysis reads.
 constexpr Range kAnyCount{0, INT_MAX};

@@ -62,6 +62,25 @@ std::vector<std::string> unphased_document() {
     return lines;
 }
 
+// The number of lines of each sample's block of a phase file: the lines
+// between "SampleData= {" and "}", the blank line before the closing brace
+// aside.
+std::vector<int> sample_block_lines(const std::vector<std::string>& lines) {
+    std::vector<int> blocks;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line.find("SampleData= {") != std::string::npos) {
+            inside = true;
+            blocks.push_back(0);
+        } else if (inside && line == "\t\t}") {
+            inside = false;
+        } else if (inside && !line.empty()) {
+            ++blocks.back();
+        }
+    }
+    return blocks;
+}
+
 // The phase-distribution files of the unphased example: the best phases and
 // one file per drawn phase, each with a block of two lines per individual for
 // each sample.
@@ -80,28 +99,16 @@ void check_phase_distribution_files(const TempDir& dir, const GoldenResult& /*re
     for (const std::string& n : names) {
         SCOPED_TRACE(n);
         const std::vector<std::string> lines = split_lines(read_file(folder + n));
-        // Per sample: the lines between "SampleData= {" and "}", the blank
-        // line before the closing brace aside.
-        std::vector<int> blocks;
-        bool inside = false;
-        for (const std::string& line : lines) {
-            if (line.find("SampleData= {") != std::string::npos) {
-                inside = true;
-                blocks.push_back(0);
-            } else if (inside && line == "\t\t}") {
-                inside = false;
-            } else if (inside && !line.empty()) {
-                ++blocks.back();
-            }
-        }
-        EXPECT_EQ(blocks, (std::vector<int>{50, 50}));
+        EXPECT_EQ(sample_block_lines(lines), (std::vector<int>{50, 50}));
         // Individuals are written by name with frequency 1 in their first line.
         EXPECT_EQ(missing_excerpt(lines, {"up01\t", "up25\t", "lo01\t", "lo25\t"}), "");
     }
 }
 
 // With no sample drawn (GibbsNumSamples 0) only the best-phase file is
-// written and listed, and the document has no section of sampled phases.
+// written and listed, and the document has no section of sampled phases. The
+// sampler writes the best phases with that section only: the file holds each
+// sample's block, empty.
 void check_best_phases_alone(const TempDir& dir, const GoldenResult& result) {
     const std::string folder = dir.file("unphased.res/PhaseDistribution/");
     EXPECT_EQ(read_file(folder + "Zephon_PhaseDistribution.vxb"), "Zephon_Best_Phases.vxp\n");
@@ -112,6 +119,9 @@ void check_best_phases_alone(const TempDir& dir, const GoldenResult& result) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files,
               (std::vector<std::string>{"Zephon_Best_Phases.vxp", "Zephon_PhaseDistribution.vxb"}));
+    const std::vector<std::string> best = split_lines(read_file(folder + "Zephon_Best_Phases.vxp"));
+    EXPECT_EQ(missing_excerpt(best, {"SampleName=\"Upland\"", "SampleName=\"Lowland\""}), "");
+    EXPECT_EQ(sample_block_lines(best), (std::vector<int>{0, 0}));
     for (const std::string& line : result.log) {
         EXPECT_EQ(line.find("GibbsNumSamples"), std::string::npos) << line;
     }
