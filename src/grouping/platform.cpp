@@ -18,6 +18,8 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -42,6 +44,18 @@ bool isExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+// The argument vector of exec, pointing into `texts`.
+std::vector<char*> argumentVector(std::vector<std::string>& texts) {
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (std::string& t : texts) {
+        argv.push_back(t.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+#ifdef GROUPING_SPAWN_CLOSEFROM
 // The standard streams of the child on the null device, and no other
 // descriptor: those the driver opened close on exec, but those it inherited
 // from whoever started it (a pipe a caller waits on to end, say) may not.
@@ -53,6 +67,141 @@ bool onlyNullStreams(posix_spawn_file_actions_t& actions) {
            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, NULL_DEVICE, O_WRONLY, 0) ==
                0 &&
            posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+}
+#endif
+
+// ---- Between fork and exec ----
+// The child of a fork calls only what is safe there (the driver may have
+// threads, whose locks the child inherits held): system calls, no memory
+// allocation, no library state.
+
+// Closes the descriptors from `first` to `last` in one system call; false
+// where the kernel (before Linux 5.9) or the C library's headers lack it.
+bool closeRange(unsigned first, unsigned last) {
+#ifdef SYS_close_range
+    return first > last || ::syscall(SYS_close_range, first, last, 0U) == 0;
+#else
+    (void)first;
+    (void)last;
+    return false;
+#endif
+}
+
+// Reads a descriptor number from a name of /proc/self/fd; -1 for "." and "..".
+int descriptorNamed(const char* name) {
+    int fd = 0;
+    if (*name == '\0') {
+        return -1;
+    }
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9' || fd > (INT_MAX - 9) / 10) {
+            return -1;
+        }
+        fd = fd * 10 + (*name - '0');
+    }
+    return fd;
+}
+
+// Closes every descriptor above the standard streams that /proc/self/fd
+// lists, but `keep`; false when the list cannot be read (no /proc).
+bool closeListedDescriptors(int keep) {
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return false;
+    }
+    // The layout of the kernel's linux_dirent64: inode, offset, record
+    // length, type, then the name, ended by a zero.
+    constexpr size_t kLengthAt = 2 * sizeof(std::uint64_t);
+    constexpr size_t kNameAt = kLengthAt + sizeof(unsigned short) + 1;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::close(folder);
+            return got == 0;
+        }
+        unsigned short length = 0;
+        for (long at = 0; at < got; at += length) {
+            std::memcpy(&length, entries + at + kLengthAt, sizeof length);
+            const int fd = descriptorNamed(entries + at + kNameAt);
+            if (fd > STDERR_FILENO && fd != keep && fd != folder) {
+                ::close(fd);
+            }
+        }
+    }
+}
+
+// Closes every descriptor above the standard streams but `keep` (a
+// descriptor above them, or -1): in one system call where the kernel offers
+// it, else each that /proc/self/fd lists, else each number up to the
+// process's limit of open descriptors, `limit`.
+void closeAboveStreams(int keep, int limit) {
+    const unsigned first = STDERR_FILENO + 1;
+    const bool ranged = keep < 0 ? closeRange(first, ~0U)
+                                 : closeRange(first, static_cast<unsigned>(keep) - 1) &&
+                                       closeRange(static_cast<unsigned>(keep) + 1, ~0U);
+    if (ranged || closeListedDescriptors(keep)) {
+        return;
+    }
+    for (int fd = STDERR_FILENO + 1; fd < limit; ++fd) {
+        if (fd != keep) {
+            ::close(fd);
+        }
+    }
+}
+
+// Opens the null device on the standard stream `target` (left open on exec).
+bool nullDeviceOn(int target, int flags) {
+    const int fd = ::open(NULL_DEVICE, flags);
+    if (fd < 0) {
+        return false;
+    }
+    return fd == target || (::dup2(fd, target) == target && ::close(fd) == 0);
+}
+
+// The child's part of startHiddenByFork: the actions the driver caught get
+// their default back (as exec gives them) before the signals the parent
+// blocked for the fork are let in, so that no handler of the driver's runs in
+// the child; then the standard streams go to the null device, every other
+// descriptor is closed and the program replaces the child. A failure sends
+// its errno through `report`, which closes on exec, and ends the child.
+[[noreturn]] void becomeProgram(const char* program, char* const argv[], int report,
+                                const sigset_t& parent_mask, int limit) {
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction action {};
+        if (::sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+            action.sa_handler != SIG_IGN) {
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            ::sigaction(number, &fallback, nullptr);
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &parent_mask, nullptr);
+    // The report pipe out of the standard streams' way (a driver started
+    // with one of them closed gets its pipe there).
+    if (report <= STDERR_FILENO) {
+        report = ::fcntl(report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    }
+    if (report >= 0 && nullDeviceOn(STDIN_FILENO, O_RDONLY) &&
+        nullDeviceOn(STDOUT_FILENO, O_WRONLY) && nullDeviceOn(STDERR_FILENO, O_WRONLY)) {
+        closeAboveStreams(report, limit);
+        ::execve(program, argv, environ);
+    }
+    const int reason = errno;
+    if (report >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(report, &reason, sizeof reason);
+    }
+    ::_exit(127);
+}
+
+// The process's limit of open descriptors, above which none can be open.
+int descriptorLimit() {
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    return limit < 0 || limit > INT_MAX ? INT_MAX : static_cast<int>(limit);
 }
 
 // The signals that ask the driver to stop, and their actions before it
@@ -118,16 +267,14 @@ ProcessState stateOf(int raw) {
 } // namespace
 
 ProcessId startHidden(const std::string& program, const std::vector<std::string>& arguments) {
+#ifndef GROUPING_SPAWN_CLOSEFROM
+    return startHiddenByFork(program, arguments);
+#else
     if (!fs::path(program).is_absolute() || !isExecutableFile(program)) {
         return NO_PROCESS;
     }
     std::vector<std::string> texts(arguments); // owned copies the vector points into
-    std::vector<char*> argv;
-    argv.reserve(texts.size() + 1);
-    for (std::string& t : texts) {
-        argv.push_back(t.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(texts);
 
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) {
@@ -139,6 +286,50 @@ ProcessId startHidden(const std::string& program, const std::vector<std::string>
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return started ? pid : NO_PROCESS;
+#endif
+}
+
+ProcessId startHiddenByFork(const std::string& program, const std::vector<std::string>& arguments) {
+    if (!fs::path(program).is_absolute() || !isExecutableFile(program)) {
+        return NO_PROCESS;
+    }
+    std::vector<std::string> texts(arguments); // owned copies the vector points into
+    std::vector<char*> argv = argumentVector(texts);
+    const int limit = descriptorLimit();
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return NO_PROCESS;
+    }
+    sigset_t all;
+    sigset_t parent_mask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &parent_mask);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        becomeProgram(program.c_str(), argv.data(), report[1], parent_mask, limit);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &parent_mask, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return NO_PROCESS;
+    }
+    // Nothing to read once the exec closed the pipe: the program runs. An
+    // errno read means the child ended without it, and is reaped.
+    int reason = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &reason, sizeof reason);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        int raw = 0;
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        return NO_PROCESS;
+    }
+    return pid;
 }
 
 ProcessState pollProcess(ProcessId process) {

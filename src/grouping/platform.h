@@ -29,6 +29,14 @@ inline constexpr ProcessId NO_PROCESS = -1;
 [[nodiscard]] ProcessId startHidden(const std::string& program,
                                     const std::vector<std::string>& arguments);
 
+// startHidden's way where the C library's posix_spawn cannot close the
+// descriptors in the child (glibc before 2.34; the build's check of the C
+// library decides): fork, and the child closes them itself before exec. The
+// same contract, a failed exec included. Built on every system, so that its
+// tests run everywhere.
+[[nodiscard]] ProcessId startHiddenByFork(const std::string& program,
+                                          const std::vector<std::string>& arguments);
+
 // What a look at a started process found. Once `ended`, the process has been
 // reaped and its id must not be used again.
 struct ProcessState {

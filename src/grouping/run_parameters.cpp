@@ -53,8 +53,8 @@ bool dataTypeOffered(int type, ParameterSource source) {
            (type == DATATYPE_FREQ || type == DATATYPE_STANDARD);
 }
 
-// The last distance the prompts list for the data type (FREQ and STANDARD
-// get no distance prompt and keep distance 0).
+// The last molecular distance of the data type (FREQ and STANDARD get no
+// distance prompt and keep distance 0).
 int lastDistanceOf(int type) {
     if (type == DATATYPE_DNA) {
         return LAST_DNA_DISTANCE;

@@ -53,17 +53,19 @@ enum class ParameterSource { BatchFile, ConsolePrompts };
 inline constexpr float MAX_GAMMA_VALUE = 100.0f;
 inline constexpr float MAX_DISTANCE_WEIGHT = 1000.0f;
 inline constexpr float MAX_SA_EXP_FACTOR = 10.0f;
-// The molecular distances that the prompts list, 0 to this value.
-inline constexpr int LAST_DNA_DISTANCE = 6;
+// The molecular distances a run accepts, 0 to this value: for DNA the seven
+// that the prompts list and 7, which the engine takes as pairwise
+// differences.
+inline constexpr int LAST_DNA_DISTANCE = 7;
 inline constexpr int LAST_OTHER_DISTANCE = 1;
 
 // The refusal of the first parameter the run cannot use, or an empty string
 // when every one is usable. In this order: the file name (empty, or naming
 // the work project or a final project file of the driver, which the run
-// would overwrite), the data type, the molecular distance (one the prompts
-// list for the data type), K equal to 0, fewer than one annealing process,
-// then the values outside their ranges: GAMMAVALUE, MISSING_LEVEL, the three
-// weights, SA_EXP_FACTOR, then NO_GEO_STRUCTURE and SIMULATIONS.
+// would overwrite), the data type, the molecular distance (0 to 7 for DNA,
+// 0 or 1 for MICROSAT and RFLP, 0 for FREQ and STANDARD), K equal to 0,
+// fewer than one annealing process, then the values outside their ranges: GAMMAVALUE,
+// MISSING_LEVEL, the three weights, SA_EXP_FACTOR, then NO_GEO_STRUCTURE and SIMULATIONS.
 my_string parameterRefusal(const RunParameters& params, ParameterSource source);
 
 // The search needs 2 <= K <= P - 1 groups for P populations and at least one

@@ -81,6 +81,10 @@ TEST(BatchSettings, WhatEachLineSets) {
          }},
         {"distance 6 for DNA", "DISTMETAMOVA 6\n",
          [](const RunParameters& p) { return p.DISTMETAMOVA == 6; }},
+        // 7, beyond the distances the prompt lists: the engine's pairwise
+        // differences.
+        {"distance 7 for DNA", "DISTMETAMOVA 7\n",
+         [](const RunParameters& p) { return p.DISTMETAMOVA == 7; }},
         {"a key twice", "NUM_GROUPS 3\nNUM_GROUPS 5\n",
          [](const RunParameters& p) { return p.NUM_GROUPS == 5; }},
         {"the other integers",
@@ -176,8 +180,6 @@ TEST(BatchSettings, TheSixChecksInOrder) {
         {"FILE_NAME d\nDATATYPE 5\n", "Invalid choice of data type !"},
         {"FILE_NAME d\nDATATYPE 0\nDISTMETAMOVA 8\nNUM_GROUPS 0\n",
          "Invalid choice of molecular distance !"},
-        // The prompt lists distances 0 to 6 for DNA; the engine has no 7th.
-        {"FILE_NAME d\nDATATYPE 0\nDISTMETAMOVA 7\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDISTMETAMOVA -1\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDATATYPE 2\nDISTMETAMOVA 2\n", "Invalid choice of molecular distance !"},
         {"FILE_NAME d\nDATATYPE 3\nDISTMETAMOVA 7\n", "Invalid choice of molecular distance !"},

@@ -290,7 +290,7 @@ TEST(DriverBody, PromptAnswersOutsideTheirRangesAreRefused) {
         const char* refusal;
     };
     const Case cases[] = {
-        {"demo\n0\n7\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
+        {"demo\n0\n8\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
         {"demo\n0\n-1\n0\n0\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
         {"demo\n3\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},
         {"demo\n2\n2\n2\n1\n0\n0\n", "Invalid choice of molecular distance !"},

@@ -459,25 +459,9 @@ double differences(const std::string& a, const std::string& b) {
     return d;
 }
 
-} // namespace
-
-TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
-    const ScratchFolder work;
-    FrontierFixture f({"\"North\"", "\"Bay\"", "\"South\""}, 2);
-    f.params.FILE_NAME = "demo";
-    f.params.deriveFileNames();
-    f.frontier.exchange() = EngineExchangeSettings{ENGINE_PROGRAM_DIR, 100, 600000};
-    f.groups({0, 0, 1});
-    work.write("demo.vxp", realProject());
-    ASSERT_EQ(copyInputProject(f.frontier), ProjectCopy::Copied);
-
-    const ExchangeResult first = runFirstEngineBuild(f.frontier);
-    if (!work.has(GENE_COPIES_FILE)) {
-        GTEST_SKIP()
-            << "the first-pass engine of this build writes no distance-sum files "
-               "(its genetic structure calculations, which run the AMOVA, are not built yet)";
-    }
-    ASSERT_EQ(first, ExchangeResult::Done) << f.streams.console.str();
+// The gene copies and the sums of pairwise differences that the first run
+// read back, against a count of the differing sites of every pair of copies.
+void expectSumsOfPairwiseDifferences(FrontierFixture& f) {
     for (int i = 0; i < 3; ++i) {
         const std::vector<std::string> a = copiesOf(REAL_SAMPLES[static_cast<size_t>(i)]);
         EXPECT_EQ(f.populations[i].gene_copies(), static_cast<int>(a.size())) << i;
@@ -496,6 +480,40 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
             }
         }
     }
+}
+
+// The work folder's project copied and the first engine run done with the
+// distance, through the engine programs of this build; false, with the test
+// skipped, when its first-pass engine writes no distance sums.
+bool firstRealRun(const ScratchFolder& work, FrontierFixture& f, int distance) {
+    f.params.FILE_NAME = "demo";
+    f.params.DISTMETAMOVA = distance;
+    f.params.deriveFileNames();
+    f.frontier.exchange() = EngineExchangeSettings{ENGINE_PROGRAM_DIR, 100, 600000};
+    f.groups({0, 0, 1});
+    work.write("demo.vxp", realProject());
+    EXPECT_EQ(copyInputProject(f.frontier), ProjectCopy::Copied);
+    const ExchangeResult first = runFirstEngineBuild(f.frontier);
+    if (!work.has(GENE_COPIES_FILE)) {
+        return false;
+    }
+    EXPECT_EQ(first, ExchangeResult::Done) << f.streams.console.str();
+    return first == ExchangeResult::Done;
+}
+
+constexpr const char* kNoSums =
+    "the first-pass engine of this build writes no distance-sum files "
+    "(its genetic structure calculations, which run the AMOVA, are not built yet)";
+
+} // namespace
+
+TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
+    const ScratchFolder work;
+    FrontierFixture f({"\"North\"", "\"Bay\"", "\"South\""}, 2);
+    if (!firstRealRun(work, f, 0)) {
+        GTEST_SKIP() << kNoSums;
+    }
+    expectSumsOfPairwiseDifferences(f);
 
     work.write(FINAL_PROJECT_GEO, realProject() + "\n    [[Structure]]\n"
                                                   "        StructureName=\"Two groups\"\n"
@@ -513,4 +531,16 @@ TEST(EngineExchange, RealEngineSumsEqualABruteForceCount) {
         entriesOf(work),
         (std::set<std::string>{"demo.vxp", FINAL_PROJECT_GEO, "TARSEL2_finaltruct_geo.res",
                                "VarnexStyleSheet.xsl", "ftiens4.js", "ua.js", ".varnex_run_lock"}));
+}
+
+TEST(EngineExchange, RealEngineTakesDnaDistanceSevenAsPairwiseDifferences) {
+    // The distance beyond the seven that the prompts list, which a batch file
+    // may give: the engine sums the same pairwise differences as for 0.
+    const ScratchFolder work;
+    FrontierFixture f({"\"North\"", "\"Bay\"", "\"South\""}, 2);
+    if (!firstRealRun(work, f, 7)) {
+        GTEST_SKIP() << kNoSums;
+    }
+    EXPECT_NE(work.read(ENGINE_SETTINGS_NAME).find("\nDistanceMethodAMOVA=7\n"), std::string::npos);
+    expectSumsOfPairwiseDifferences(f);
 }

@@ -1,13 +1,19 @@
-// The driver's layer over the operating system where a run is stopped: a
-// stop request ends the wait for an engine at once, an engine asked to end
-// that does not is ended, and the caught signals get their earlier actions
-// back.
+// The driver's layer over the operating system where it starts an engine
+// and where a run is stopped: both ways of starting an engine program leave
+// it only its standard streams, on the null device, and say when the program
+// could not run; a stop request ends the wait for an engine at once, an
+// engine asked to end that does not is ended, and the caught signals get
+// their earlier actions back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "grouping/platform.h"
 #include "grouping_support.h"
@@ -31,7 +37,70 @@ bool processIsGone(int pid) {
     return ::kill(pid, 0) == -1 && errno == ESRCH;
 }
 
+// The two ways the driver can start a program: the one of this build, and
+// the one of a C library whose posix_spawn cannot close descriptors.
+using StartWay = ProcessId (*)(const std::string&, const std::vector<std::string>&);
+struct NamedWay {
+    const char* name;
+    StartWay start;
+};
+const NamedWay START_WAYS[] = {{"startHidden", startHidden},
+                               {"startHiddenByFork", startHiddenByFork}};
+
+// The value of the last record "<key> ..." of the stand-in engine's calls.
+std::string lastRecorded(const ScratchFolder& folder, const std::string& key) {
+    std::string value = "(not recorded)";
+    for (const std::string& line : split_lines(folder.read("fake_engine_calls.txt"))) {
+        if (line.rfind(key + " ", 0) == 0) {
+            value = line.substr(key.size() + 1);
+        }
+    }
+    return value;
+}
+
 } // namespace
+
+TEST(Platform, TheEngineGetsOnlyItsStandardStreamsOnTheNullDevice) {
+    // Descriptors that do not close on exec, as a caller of the driver leaves
+    // them: a file well above the standard streams and both ends of a pipe.
+    const ScratchFolder folder;
+    const FakeEngines engines;
+    folder.write("held.txt", "held\n");
+    const int file = ::open(folder.dir().file("held.txt").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    const int high = ::fcntl(file, F_DUPFD, 700);
+    int pipe_ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const std::string program = engines.program("varncore35_first");
+    for (const NamedWay& way : START_WAYS) {
+        const ProcessId engine = way.start(program, {program, "a b"});
+        ASSERT_NE(engine, NO_PROCESS) << way.name;
+        const ProcessState state = waitForProcess(engine, 60LL * 1000, 20);
+        EXPECT_TRUE(state.ended && !state.signalled && state.status == 0) << way.name;
+        EXPECT_EQ(lastRecorded(folder, "inherited"), "none") << way.name;
+        EXPECT_EQ(lastRecorded(folder, "arg"), "[a b]") << way.name;
+        for (const char* stream : {"stdin", "stdout", "stderr"}) {
+            EXPECT_EQ(lastRecorded(folder, stream), "/dev/null") << way.name << " " << stream;
+        }
+    }
+    for (const int fd : {file, high, pipe_ends[0], pipe_ends[1]}) {
+        ::close(fd);
+    }
+}
+
+TEST(Platform, AProgramThatCannotRunIsNoStartedProcess) {
+    // Executable but no program the system can run: the exec fails in the
+    // child, and the start says so.
+    const ScratchFolder folder;
+    folder.write("not_a_program", "no program at all\n");
+    const std::string path = folder.dir().file("not_a_program");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    for (const NamedWay& way : START_WAYS) {
+        EXPECT_EQ(way.start(path, {path}), NO_PROCESS) << way.name;
+        EXPECT_EQ(way.start("not_a_program", {"not_a_program"}), NO_PROCESS) << way.name;
+        EXPECT_EQ(way.start(folder.dir().path().string(), {"folder"}), NO_PROCESS) << way.name;
+    }
+}
 
 TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
     // An engine that ignores SIGTERM, so that only the end after the grace

@@ -47,3 +47,37 @@ TEST(RunParameters, SearchLimits) {
         EXPECT_EQ(s.long_log.str(), shown);
     }
 }
+
+TEST(RunParameters, MolecularDistancesOfEachDataType) {
+    // DNA takes the seven distances that the prompts list and 7, which the
+    // engine takes as pairwise differences; MICROSAT and RFLP take 0 or 1;
+    // FREQ and STANDARD, offered only at the console, keep distance 0.
+    struct Case {
+        ParameterSource source;
+        int type;
+        int distance;
+        bool accepted;
+    };
+    const ParameterSource batch = ParameterSource::BatchFile;
+    const ParameterSource console = ParameterSource::ConsolePrompts;
+    const Case cases[] = {
+        {batch, DATATYPE_DNA, 0, true},      {batch, DATATYPE_DNA, 7, true},
+        {batch, DATATYPE_DNA, 8, false},     {batch, DATATYPE_DNA, -1, false},
+        {console, DATATYPE_DNA, 7, true},    {console, DATATYPE_DNA, 8, false},
+        {batch, DATATYPE_MICROSAT, 1, true}, {batch, DATATYPE_MICROSAT, 2, false},
+        {batch, DATATYPE_RFLP, 1, true},     {batch, DATATYPE_RFLP, 7, false},
+        {console, DATATYPE_RFLP, 2, false},  {console, DATATYPE_FREQ, 0, true},
+        {console, DATATYPE_FREQ, 1, false},  {console, DATATYPE_STANDARD, 7, false},
+    };
+    for (const Case& c : cases) {
+        RunParameters p;
+        p.FILE_NAME = "demo";
+        p.DATATYPE = c.type;
+        p.DISTMETAMOVA = c.distance;
+        p.NUM_GROUPS = 2;
+        p.NUM_INIT_CONDS = 1;
+        EXPECT_STREQ(parameterRefusal(p, c.source).c_str(),
+                     c.accepted ? "" : "Invalid choice of molecular distance !")
+            << "type " << c.type << " distance " << c.distance;
+    }
+}
