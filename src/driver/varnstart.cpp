@@ -88,14 +88,25 @@ void say_translation_failed(const my_string& input, const my_string& output,
 }
 
 // Why the output file of a translation may not be written, or empty: it is
-// the input file (writing it would replace the data being read), the run
-// list being worked through, or a file that the engine and the grouping
+// the input file or another file that the translation reads (`read`: those
+// that the input names), which writing it would replace while it is read or
+// before it is; the translation's own log, whose text it would replace; the
+// run list being worked through; or a file that the engine and the grouping
 // driver keep for themselves (the register of work files, a lock file, a
 // work file of the working folder or the engine directory), which would
 // stop or mislead the later runs in its folder.
-std::string output_refusal(const my_string& input, const my_string& output) {
+std::string output_refusal(const my_string& input, const my_string& output, const my_string& log,
+                           const std::vector<imp_exp::SourceFile>& read) {
     if (same_entry(input.c_str(), output.c_str())) {
         return "the output file is the input file, under this or another name or through a link";
+    }
+    for (const imp_exp::SourceFile& file : read) {
+        if (same_entry(file.path, output.c_str())) {
+            return "the output file is " + file.what + ", which this translation reads";
+        }
+    }
+    if (same_entry(log.c_str(), output.c_str())) {
+        return "the output file is the log of this translation";
     }
     if (same_entry(run_file.c_str(), output.c_str())) {
         return "the output file is the run list of this run";
@@ -165,15 +176,6 @@ bool translate(std::istream& run_list) {
     log_path.extract_path();
     log_path += "Varnex_log.txt";
     start_log(log_path);
-    // Refused before anything else is written, whatever the formats.
-    const std::string refusal = output_refusal(input, output);
-    if (!refusal.empty()) {
-        say_translation_failed(input, output, refusal);
-        E.CloseLog_file();
-        return false;
-    }
-    initialize_ran3(1);
-
     if (source == "Genepop") {
         translator.set_genotypic_data(my_atoi(next_line(run_list).c_str()));
     } else if (source == "Dravik") {
@@ -184,6 +186,15 @@ bool translate(std::istream& run_list) {
     translator.set_export_dir(VarnexExeDirectory.c_str());
     const int from = format_code(source);
     const int to = format_code(target);
+    // Refused before anything else is written, whatever the formats.
+    const std::string refusal =
+        output_refusal(input, output, log_path, translator.source_files(from, input.c_str()));
+    if (!refusal.empty()) {
+        say_translation_failed(input, output, refusal);
+        E.CloseLog_file();
+        return false;
+    }
+    initialize_ran3(1);
     if (from == to && from != kUnknownFormat) {
         return true; // nothing to translate
     }

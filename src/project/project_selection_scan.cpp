@@ -147,6 +147,23 @@ class ScanState {
     bool definitions_kept_ = false;
 };
 
+// Opens a file that the scan reads when it is a regular file: a pipe would
+// wait for a writer, a device may never end. Anything else under the name is
+// reported in the run's log, naming it and saying `instead`, and opens
+// nothing; a missing file opens nothing and is not reported.
+std::ifstream open_scan_input(const ScanState& state, const std::string& path,
+                              const std::string& instead) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path.c_str())) {
+        state.report(
+            ERROR, MessageCode::INVALID_DATA_OR_OUTPUT,
+            my_string(
+                ("\"" + path + "\" is not a regular file: it is not read, " + instead).c_str()));
+        return std::ifstream();
+    }
+    return input_stream(path);
+}
+
 // Adds work, prints the progress line and tells whether a stop was asked.
 bool progress(settings& run, double work) {
     settings::set_work_done(settings::work_done() + work);
@@ -278,7 +295,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     std::ofstream list_of_sims;
     {
         const std::string param_path = project_dir + "simParamFile.txt";
-        std::ifstream param_file = input_stream(param_path);
+        std::ifstream param_file =
+            open_scan_input(state, param_path, "and no simulated data sets are written");
         SelscanSimParams params;
         const bool params_read = param_file && selscanReadSimParams(param_file, params);
         // A file whose reading failed gives no parameters, whatever it gave before.
@@ -327,7 +345,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         int read_points = 0;
         bool read_from_side_file = false;
         if (run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0) {
-            std::ifstream presimulated = input_stream(run.SimFileNameForFDist2.c_str());
+            std::ifstream presimulated =
+                open_scan_input(state, run.SimFileNameForFDist2.c_str(),
+                                "and the null distribution is simulated instead");
             if (presimulated) {
                 SelscanNullDistribution from_file(simulations, 5000);
                 read_points = selscanReadNullDistribution(presimulated, hier, from_file);

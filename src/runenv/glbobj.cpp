@@ -1,10 +1,12 @@
 #include "runenv/glbobj.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -433,6 +435,23 @@ void read_global_flags(const char* dir) {
         return;
     }
     const std::string path = std::string(prefix) + "glbstreams.txt";
+    // What an earlier reading kept for the log and no log took belongs to
+    // that reading.
+    const auto forget_earlier_reading = [] {
+        std::erase_if(pending_reports(),
+                      [](const PendingReport& r) { return r.place == kFlagsPlace && !r.reported; });
+    };
+    // Only a regular file is read: a pipe would wait for a writer, a device
+    // may never end. Something else under the name is said as a file whose
+    // reading fails is.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path.c_str())) {
+        forget_earlier_reading();
+        note_pending(kFlagsPlace, path + " is not a regular file (a folder, a device or a pipe): "
+                                         "it is not read, and no batch summary file is switched "
+                                         "on");
+        return;
+    }
     std::ifstream in = input_stream(path);
     if (!in) {
         return;
@@ -442,10 +461,8 @@ void read_global_flags(const char* dir) {
         read_limited_line(in, line, static_cast<size_t>(MAX_BATCH_DIR_LENGTH));
         _batch_dir = line.c_str();
     }
-    // A line after the first one that names no switch is kept for the log;
-    // what an earlier reading kept and no log took belongs to that reading.
-    std::erase_if(pending_reports(),
-                  [](const PendingReport& r) { return r.place == kFlagsPlace && !r.reported; });
+    // A line after the first one that names no switch is kept for the log.
+    forget_earlier_reading();
     int line_no = 1;
     while (in.good()) {
         read_limited_line(in, line, static_cast<size_t>(MAX_SWITCH_LINE_LENGTH));

@@ -83,7 +83,9 @@ inline constexpr int MAX_GLOBAL_FLAGS_DIR_LENGTH = 350;
 
 // Clears the switches and reads "glbstreams.txt" from the directory prefix
 // `dir` ("" for the working directory): line 1 the batch folder, then one
-// switch name per line; LF or CR LF line ends.
+// switch name per line; LF or CR LF line ends. Only a regular file is read:
+// a folder, a device or a pipe under the name switches nothing on, and is
+// said on standard error and kept for the log as an unknown switch is.
 void read_global_flags(const char* dir);
 // Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
 // batch files of the switches that are set, writing their header blocks. The

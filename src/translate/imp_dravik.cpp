@@ -68,6 +68,22 @@ std::string named_from_folder(const std::string& file, const std::string& folder
 
 constexpr const char* kReaderPlace = "imp_exp::read_dravik()";
 
+// The groups of a Dravik project file: its lines after line 1 up to an
+// empty line, each the population identifiers of one group.
+std::vector<std::vector<std::string>> group_lines(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> groups;
+    for (std::size_t k = 1; k < lines.size() && !imp_exp::is_line_blank(lines[k]); ++k) {
+        groups.push_back(imp_text::split_fields(lines[k]));
+    }
+    return groups;
+}
+
+// Whether an identifier names a population file: it names a file beside the
+// others, never a path of its own.
+bool names_a_file(const std::string& id) {
+    return id.find_first_of("/\\") == std::string::npos;
+}
+
 // Reads the next line of a file of the set, its line end cut. False at the
 // end of the input, at a line longer than MAX_SOURCE_LINE, which is never
 // read whole (`unread` then says so), and when the file cannot be read (a
@@ -115,6 +131,27 @@ std::string refused_count(const std::string& file, int line_no, const std::strin
 
 } // namespace
 
+std::vector<imp_exp::SourceFile>
+imp_exp::dravik_files(const std::vector<std::string>& lines) const {
+    const std::string directory = export_dir.c_str();
+    const std::string matrix = dravik_matrix_file.c_str();
+    std::vector<SourceFile> files;
+    for (const std::string& name : {matrix, directory + matrix}) {
+        files.push_back({name, "the distance-matrix file of the Dravik input"});
+    }
+    for (const std::vector<std::string>& group : group_lines(lines)) {
+        for (const std::string& id : group) {
+            const std::string file = dravik_pop_prefix.c_str() + id + ".pop";
+            if (names_a_file(id)) {
+                for (const std::string& name : {file, directory + file}) {
+                    files.push_back({name, "a population file of the Dravik input"});
+                }
+            }
+        }
+    }
+    return files;
+}
+
 int imp_exp::read_dravik() {
     std::vector<std::string> lines;
     if (out == nullptr || !read_input_lines(lines)) {
@@ -145,11 +182,10 @@ int imp_exp::read_dravik() {
 
     const std::string first_line = lines.empty() ? std::string() : lines[0];
     const int declared_groups = my_atoi(first_line.c_str());
-    std::vector<std::vector<std::string>> groups;
+    const std::vector<std::vector<std::string>> groups = group_lines(lines);
     std::size_t nb_pops = 0;
-    for (std::size_t k = 1; k < lines.size() && !is_line_blank(lines[k]); ++k) {
-        groups.push_back(imp_text::split_fields(lines[k]));
-        nb_pops += groups.back().size();
+    for (const std::vector<std::string>& group : groups) {
+        nb_pops += group.size();
     }
 
     os << "[Profile]" << std::endl;
@@ -180,8 +216,7 @@ int imp_exp::read_dravik() {
             const std::string file = prefix + id + ".pop";
             std::ifstream pop;
             std::string tried = file;
-            // An identifier names a file beside the others, never a path of its own.
-            if (id.find_first_of("/\\") == std::string::npos) {
+            if (names_a_file(id)) {
                 tried = open_here_or_under(pop, file, directory);
             }
             if (pop.is_open()) {
@@ -268,32 +303,6 @@ struct SideFile {
     std::string name;
     std::string text;
 };
-
-// The files that a project names after EXTERN (its haplotype list, matrix or
-// sample data), as the export reads them: from `folder`, or as given when
-// absolute.
-std::vector<std::string> external_files(const std::string& project, const my_string& folder) {
-    std::vector<std::string> files;
-    std::vector<std::string> lines;
-    std::string why;
-    if (!imp_exp::read_text_lines(project.c_str(), lines, why)) {
-        return files;
-    }
-    for (const std::string& line : lines) {
-        std::string upper = line;
-        for (char& c : upper) {
-            c = char_upper(c);
-        }
-        const std::size_t word = upper.find("EXTERN");
-        const std::size_t open = word == std::string::npos ? word : line.find('"', word);
-        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-        if (close != std::string::npos) {
-            const my_string name(line.substr(open + 1, close - open - 1).c_str());
-            files.emplace_back(external_source_path(folder, name).c_str());
-        }
-    }
-    return files;
-}
 
 // True when both names reach one file: the same file now, or, for a name
 // under which nothing stands yet, the same place.
@@ -408,7 +417,10 @@ int imp_exp::write_dravik(const ExportParts& parts) {
         folder = input_file_name;
         folder.extract_path();
     }
-    std::vector<std::string> read = external_files(input_file_name.c_str(), folder);
+    std::vector<std::string> project_lines;
+    std::string unread;
+    (void)read_text_lines(input_file_name.c_str(), project_lines, unread);
+    std::vector<std::string> read = external_files(project_lines, folder);
     read.emplace_back(input_file_name.c_str());
     read.emplace_back(output_file_name.c_str());
     for (const SideFile& side : side_files) {

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
+#include "runenv/proj_prep.h"
 #include "translate/imp_text.h"
 
 namespace {
@@ -35,7 +38,57 @@ const char* format_label(int code) {
     }
     return "";
 }
+
+// The lines of a regular file, line ends cut, read without a report: none
+// when it is no regular file (a pipe would wait for a writer) or cannot be
+// read, which the reader of the translation then reports.
+std::vector<std::string> quiet_lines(const char* path) {
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!is_regular_file_path(path) || MY_ReadFile(path, bytes) == 0) {
+        return lines;
+    }
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        imp_text::strip_line_end(line);
+        lines.push_back(line);
+    }
+    return lines;
+}
 } // namespace
+
+std::vector<imp_exp::SourceFile> imp_exp::source_files(int code, const char* input) const {
+    std::vector<SourceFile> files;
+    if (code == kVarnex) {
+        my_string folder(input);
+        folder.extract_path();
+        for (const std::string& path : external_files(quiet_lines(input), folder)) {
+            files.push_back({path, "a file that the input project names after EXTERN"});
+        }
+    } else if (code == kDravik) {
+        files = dravik_files(quiet_lines(input));
+    }
+    return files;
+}
+
+std::vector<std::string> imp_exp::external_files(const std::vector<std::string>& lines,
+                                                 const my_string& folder) {
+    std::vector<std::string> files;
+    for (const std::string& line : lines) {
+        std::string upper = line;
+        for (char& c : upper) {
+            c = char_upper(c);
+        }
+        const std::size_t word = upper.find("EXTERN");
+        const std::size_t open = word == std::string::npos ? word : line.find('"', word);
+        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close != std::string::npos) {
+            const my_string name(line.substr(open + 1, close - open - 1).c_str());
+            files.emplace_back(external_source_path(folder, name).c_str());
+        }
+    }
+    return files;
+}
 
 bool imp_exp::copy_lines(const char* path, std::ostream& os) {
     std::ifstream in = input_stream(path);

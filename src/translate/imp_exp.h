@@ -66,6 +66,28 @@ class imp_exp {
     // readers, and the format being read. Names are taken whole.
     void set_import_files(int code, const char* input, const char* temporary, std::ostream* stream);
 
+    // A file that a translation reads besides its input, and what it is to
+    // the translation (in the words of the log: "a file that the input
+    // project names after EXTERN", say).
+    struct SourceFile {
+        std::string path;
+        std::string what;
+    };
+    // The files that a translation from the source format `code` reads
+    // besides the input, under each name under which it may read them: the
+    // files that a project of the engine's own format names after EXTERN
+    // (from its folder); the distance-matrix file and the population files
+    // of a Dravik source (as named and under the export directory: set the
+    // auxiliary files and the export directory first). Gathered before the
+    // translation, without a report: what the input does not yet give (an
+    // input that does not open) is left out, and its reader says why.
+    [[nodiscard]] std::vector<SourceFile> source_files(int code, const char* input) const;
+    // The files that the lines of a project name after EXTERN (its haplotype
+    // list, matrix, sample data or structure), as the readers read them: from
+    // `folder`, or as given when absolute.
+    static std::vector<std::string> external_files(const std::vector<std::string>& lines,
+                                                   const my_string& folder);
+
     // Both return 1 after a translation and 0 when none was made.
     [[nodiscard]] int import_data(int format, const char* input, const char* project,
                                   std::ofstream* out);
@@ -143,6 +165,9 @@ class imp_exp {
     static bool is_line_blank_rm(std::string& text);
 
   private:
+    // The distance-matrix file and the population files that the Dravik
+    // reader looks up for the project file of `lines`, under each name.
+    std::vector<SourceFile> dravik_files(const std::vector<std::string>& lines) const;
     // The reader of the running format; 0 for a code without one.
     [[nodiscard]] int run_reader();
     // The writer of the running format; 0 for a code without one.

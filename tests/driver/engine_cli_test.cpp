@@ -546,6 +546,63 @@ TEST(RunList, BatchSwitchFileWithLfOrCrLfLineEnds) {
     }
 }
 
+// A pipe under the name of an optional input that nothing writes: the
+// batch switch file, the pre-simulated null distribution of the scan for
+// loci under selection and its parameter file of simulated data sets. None
+// is opened (that would wait for a writer): the log names the file, and the
+// run goes on without it as without a file whose reading fails.
+TEST(RunList, APipeUnderAnOptionalInputIsNotWaitedFor) {
+    struct Case {
+        std::string pipe;   // its name in the working folder
+        std::string said;   // in the log (and on standard error for the batch switch file)
+        std::string result; // a file of the result folder and its number of lines
+        std::size_t lines;
+        std::string unwritten; // a file that the input would have asked for, or empty
+    };
+    const Case cases[] = {
+        {"glbstreams.txt",
+         "glbstreams.txt is not a regular file (a folder, a device or a pipe): it is not read, "
+         "and no batch summary file is switched on",
+         "fdist2_simOut.txt", 21, ""},
+        // The 20 simulated points instead of the file's: a header and 20 lines.
+        {"presimulated.txt",
+         "\"presimulated.txt\" is not a regular file: it is not read, and the null distribution "
+         "is simulated instead",
+         "fdist2_simOut.txt", 21, ""},
+        // The scan itself instead of the simulated data sets: a header and 20 loci.
+        {"simParamFile.txt",
+         "\"simParamFile.txt\" is not a regular file: it is not read, and no simulated data "
+         "sets are written",
+         "fdist2_ObsOut.txt", 21, "selection_scan.res/sims.vxb"},
+    };
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples/selection_scan";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        TempDir dir;
+        fs::copy_file(example / "selection_scan.vxp", dir.path() / "selection_scan.vxp");
+        write_file(dir.file("s.vxs"),
+                   settings_with(read_file((example / "selection_scan.vxs").string()),
+                                 {{"NumberOfSimsForFDist2", "20"},
+                                  {"UseSimFileForFDist2", "1"},
+                                  {"SimFileNameForFDist2", "presimulated.txt"}}));
+        ASSERT_EQ(::mkfifo(dir.file(c.pipe).c_str(), 0600), 0);
+        const RunResult r = run_limited_in(dir, "varncore35_final",
+                                           "selection_scan.vxp s.vxs run_silent", RunLimits{60});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string log = read_file(dir.file("selection_scan.res/Varnex_log.txt"));
+        EXPECT_TRUE(contains(log, "invalid data or output\n\t" + c.said + "\n")) << log;
+        if (c.pipe == "glbstreams.txt") {
+            EXPECT_TRUE(contains(r.err, c.said)) << r.err;
+        }
+        EXPECT_TRUE(contains(log, "Successful run of selection_scan.vxp")) << log;
+        EXPECT_EQ(split_lines(read_file(dir.file("selection_scan.res/" + c.result))).size(),
+                  c.lines);
+        if (!c.unwritten.empty()) {
+            EXPECT_FALSE(fs::exists(dir.file(c.unwritten))) << c.unwritten;
+        }
+    }
+}
+
 TEST(RunList, MissingProjectIsNamedAndTheLaterOnesAreSaidNotRun) {
     TempDir dir;
     make_project(dir);

@@ -757,48 +757,113 @@ std::map<std::string, std::string> folder_state(const TempDir& dir) {
 
 } // namespace
 
+// A project of the engine's own format whose haplotype list, distance matrix
+// and sample data stand in files beside it, named after EXTERN.
+const char* const kExternProject = "[Profile]\n"
+                                   "    Title=\"external files\"\n"
+                                   "    NbSamples=1\n"
+                                   "    DataType=DNA\n"
+                                   "    GenotypicData=0\n"
+                                   "    LocusSeparator=NONE\n"
+                                   "[Data]\n"
+                                   "    [[HaplotypeDefinition]]\n"
+                                   "        HaplListName=\"list\"\n"
+                                   "        HaplList= EXTERN \"hap.txt\"\n"
+                                   "    [[DistanceMatrix]]\n"
+                                   "        MatrixName=\"m\"\n"
+                                   "        MatrixSize=2\n"
+                                   "        LabelPosition=LINE\n"
+                                   "        MatrixData= EXTERN \"dist.txt\"\n"
+                                   "    [[Samples]]\n"
+                                   "        SampleName=\"s\"\n"
+                                   "        SampleSize=3\n"
+                                   "        SampleData= EXTERN \"s1.txt\"\n";
+
 TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     enum class Made { nothing, link, hard_link };
+    // The translations of the table: the input, its format and the extra
+    // run-list lines; each translates when its output is another file.
+    struct Source {
+        std::string from, input, extra;
+    };
+    const Source with_extern{"Varnex", "ext.vxp", ""};
+    const Source dravik{"Dravik", "g.drv", "hapdist\npop\n"};
     struct Case {
         std::string output; // in the folder of the input
         Made made;          // what the test puts under it first
+        std::string target; // the file that a link or hard link leads to
         std::string said;
+        Source source = {"Varnex", "p.vxp", ""};
     };
     const std::string input = "the output file is the input file";
     const std::string run_list = "the output file is the run list of this run";
     const std::string kept = "the output file is the register of work files, a lock file or a "
                              "work file, which this program and the grouping driver keep for "
                              "themselves";
+    const std::string external = "the output file is a file that the input project names after "
+                                 "EXTERN, which this translation reads";
+    const std::string matrix = "the output file is the distance-matrix file of the Dravik input, "
+                               "which this translation reads";
+    const std::string population = "the output file is a population file of the Dravik input, "
+                                   "which this translation reads";
+    const std::string log = "the output file is the log of this translation";
     const Case cases[] = {
-        {"p.vxp", Made::nothing, input},
-        {"./p.vxp", Made::nothing, input},
-        {"link.gen", Made::link, input},
-        {"hard.gen", Made::hard_link, input},
-        {"vxl_run.txt", Made::nothing, run_list},
-        {".varnex_work_files", Made::nothing, kept},
-        {".varnex_run_lock", Made::nothing, kept},
-        {".tarsel2_run_lock", Made::nothing, kept}, // the grouping driver's, not there
-        {"varnex.ini", Made::nothing, kept},
-        {"compfinished", Made::nothing, kept}, // the marker of the program run
-        {"randseed.txt", Made::nothing, kept},
-        {"proj_AMO.vxp", Made::nothing, kept}, // the grouping driver's, not there
+        {"p.vxp", Made::nothing, "", input},
+        {"./p.vxp", Made::nothing, "", input},
+        {"link.gen", Made::link, "p.vxp", input},
+        {"hard.gen", Made::hard_link, "p.vxp", input},
+        {"vxl_run.txt", Made::nothing, "", run_list},
+        {".varnex_work_files", Made::nothing, "", kept},
+        {".varnex_run_lock", Made::nothing, "", kept},
+        {".tarsel2_run_lock", Made::nothing, "", kept}, // the grouping driver's, not there
+        {"varnex.ini", Made::nothing, "", kept},
+        {"compfinished", Made::nothing, "", kept}, // the marker of the program run
+        {"randseed.txt", Made::nothing, "", kept},
+        {"proj_AMO.vxp", Made::nothing, "", kept}, // the grouping driver's, not there
+        {"hap.txt", Made::nothing, "", external, with_extern},
+        {"dist.txt", Made::nothing, "", external, with_extern},
+        {"s1.txt", Made::nothing, "", external, with_extern},
+        {"link.txt", Made::link, "s1.txt", external, with_extern},
+        {"hard.txt", Made::hard_link, "hap.txt", external, with_extern},
+        {"hapdist", Made::nothing, "", matrix, dravik},
+        {"popB.pop", Made::nothing, "", population, dravik},
+        {"hard.pop", Made::hard_link, "popA.pop", population, dravik},
+        {"Varnex_log.txt", Made::nothing, "", log},
+        {"log.txt", Made::link, "Varnex_log.txt", log, dravik},
     };
+    // A folder where translations have run: the project, the run list, the
+    // register, the lock file and the work files of those runs, a project
+    // with external files and a Dravik set, each translated. Every case runs
+    // in it: a refused translation changes nothing there, and the link or
+    // hard link of a case goes again after it.
+    TempDir dir;
+    write_file(dir.file("in.gen"), kGenepop);
+    ASSERT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "p.vxp", "1\n"));
+    write_file(dir.file("ext.vxp"), kExternProject);
+    write_file(dir.file("hap.txt"), "h1 ACGT\nh2 ACTT\n");
+    write_file(dir.file("dist.txt"), "h1 h2\n0\n1 0\n");
+    write_file(dir.file("s1.txt"), "h1 2\nh2 1\n");
+    write_file(dir.file("g.drv"), "2 Two sites\nA B\n\n");
+    write_file(dir.file("popA.pop"), "3\nh1 2\nh2 1\n");
+    write_file(dir.file("popB.pop"), "2\nh2 2\n");
+    write_file(dir.file("hapdist"), "h1 h2\n0\n1 0\n");
+    for (const Source& s : {with_extern, dravik}) {
+        ASSERT_TRUE(translated(dir, s.from, s.from == "Dravik" ? "Varnex" : "Genepop", s.input,
+                               "translated.txt", s.extra));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        // A folder where a translation has run: the project, the run list,
-        // the register, the lock file and the work files of that run.
-        TempDir dir;
-        write_file(dir.file("in.gen"), kGenepop);
-        ASSERT_TRUE(translated(dir, "Genepop", "Varnex", "in.gen", "p.vxp", "1\n"));
         if (c.made == Made::link) {
-            fs::create_symlink("p.vxp", dir.file(c.output));
+            fs::create_symlink(c.target, dir.file(c.output));
         } else if (c.made == Made::hard_link) {
-            fs::create_hard_link(dir.file("p.vxp"), dir.file(c.output));
+            fs::create_hard_link(dir.file(c.target), dir.file(c.output));
         }
         // The run list that the refused translation reads, in place before
         // the state is taken.
-        const std::string lines = dir.prefix() + "\ntranslate\nVarnex\nGenepop\n" +
-                                  dir.file("p.vxp") + "\n" + dir.file(c.output) + "\n";
+        const Source& s = c.source;
+        const std::string lines = dir.prefix() + "\ntranslate\n" + s.from + "\n" +
+                                  (s.from == "Dravik" ? "Varnex" : "Genepop") + "\n" +
+                                  dir.file(s.input) + "\n" + dir.file(c.output) + "\n" + s.extra;
         write_file(dir.file("vxl_run.txt"), lines);
         const std::map<std::string, std::string> before = folder_state(dir);
 
@@ -806,11 +871,14 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(contains(r.err, "into '" + dir.file(c.output) + "' failed: " + c.said))
             << r.err;
-        const std::string log = read_file(dir.file("Varnex_log.txt"));
-        EXPECT_TRUE(contains(log, "\" failed: " + c.said)) << log;
+        const std::string text = read_file(dir.file("Varnex_log.txt"));
+        EXPECT_TRUE(contains(text, "\" failed: " + c.said)) << text;
         // Nothing written or changed: the input, the file under the output's
         // name, the register; every file of the folder as it was.
         EXPECT_EQ(folder_state(dir), before);
+        if (c.made != Made::nothing) {
+            fs::remove(dir.file(c.output));
+        }
     }
 }
 
