@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,8 +214,16 @@ class StartedProgram {
                 ::_exit(126);
             }
             // No descriptor of the test process reaches the program, but the
-            // one the options ask for.
-            ::close_range(3, ~0U, 0);
+            // one the options ask for (the system call itself: C libraries
+            // before glibc 2.34 have no wrapper for it).
+#ifdef SYS_close_range
+            if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+#endif
+            {
+                for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
+                    ::close(static_cast<int>(fd));
+                }
+            }
             if (options.open_descriptor >= 0) {
                 const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 if (fd < 0 || (fd != options.open_descriptor &&
