@@ -16,6 +16,7 @@
 #include "amova/amova_nullfiles.h"
 #include "datamodel/dmat.h"
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
@@ -159,9 +160,8 @@ void print_null_histograms(std::ostream& out, const std::vector<HistogramColumn>
     out << std::endl;
     const int classes = columns.empty() ? 0 : columns.front().histogram->classes();
     for (int j = 0; j < classes; ++j) {
-        for (const HistogramColumn& column : columns) {
-            out << std::setw(10) << column.histogram->middle(j) << std::setw(10)
-                << column.histogram->count(j);
+        for (const HistogramColumn& c : columns) {
+            out << column(c.histogram->middle(j), 10) << column(c.histogram->count(j), 10);
         }
         out << std::endl;
     }
@@ -194,15 +194,15 @@ void print_amova_table(std::fstream& out, const std::vector<AmovaTableRow>& rows
         << " variation      d.f.        squares     components       of variation\n"
         << kRule << "\n";
     for (const AmovaTableRow& row : rows) {
-        out << row.source << numbers << std::setw(row.df_width) << row.df << numbers
-            << std::setw(15) << std::setprecision(3) << row.ssd << numbers << std::setw(15)
-            << std::setprecision(5) << row.sigma << row.component << numbers << std::setw(17)
-            << std::setprecision(2) << 100.0 * (row.sigma / sigma_total) << row.tail;
+        out << row.source << numbers << column(row.df, row.df_width) << numbers
+            << std::setprecision(3) << column(row.ssd, 15) << numbers << std::setprecision(5)
+            << column(row.sigma, 15) << row.component << numbers << std::setprecision(2)
+            << column(100.0 * (row.sigma / sigma_total), 17) << row.tail;
     }
     out << kRule << "\n"
-        << " Total" << numbers << std::setw(13) << total_df << numbers << std::setw(15)
-        << std::setprecision(3) << ssd_total << numbers << std::setw(15) << std::setprecision(5)
-        << sigma_total << "\n"
+        << " Total" << numbers << column(total_df, 13) << numbers << std::setprecision(3)
+        << column(ssd_total, 15) << numbers << std::setprecision(5) << column(sigma_total, 15)
+        << "\n"
         << kRule << "\n";
 }
 

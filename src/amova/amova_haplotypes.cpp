@@ -18,6 +18,7 @@
 #include "datamodel/dmat.h"
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "population/popbase.h"
 #include "runenv/settings.h"
@@ -153,8 +154,8 @@ void Amova::print_population_indices(std::ostream& out, const char* index,
         << std::setw(10) << (std::string(index) + "\n");
     out << rule << "\n";
     for (std::size_t i = 0; i < pops.size(); ++i) {
-        out << numbers << std::setw(6) << i + 1 << std::setw(w) << as_text(pops[i]->sample_name)
-            << std::setprecision(5) << std::setw(10) << values[i] << "\n";
+        out << numbers << column(i + 1, 6) << std::setw(w) << as_text(pops[i]->sample_name)
+            << std::setprecision(5) << column(values[i], 10) << "\n";
     }
     out << rule << "\n\n";
 }

@@ -11,6 +11,7 @@
 #include "datamodel/dmat.h"
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "population/popbase.h"
 #include "runenv/settings.h"
@@ -120,9 +121,9 @@ void Amova::print_population_fis_tests(std::ostream& out) const {
     for (const std::vector<Population*>& group : group_pops) {
         for (const Population* p : group) {
             const auto i = static_cast<std::size_t>(p->sample_index);
-            out << numbers << std::setw(6) << ++number << std::setw(w) << as_text(p->sample_name)
-                << std::setprecision(5) << std::setw(10) << pop_FIS[i] << std::setprecision(6)
-                << std::setw(20) << pop_FIS_count[i] << "\n";
+            out << numbers << column(++number, 6) << std::setw(w) << as_text(p->sample_name)
+                << std::setprecision(5) << column(pop_FIS[i], 10) << std::setprecision(6)
+                << column(pop_FIS_count[i], 20) << "\n";
         }
     }
     out << rule << "\n\n";

@@ -14,6 +14,7 @@
 
 #include "amova/amova_pairwise.h"
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
 #include "runenv/references.h"
@@ -65,14 +66,14 @@ class Section {
   private:
     // A number cell: right-aligned in w characters, fixed with 5 decimals.
     void number(double v, int w) {
-        out_ << std::setw(w) << std::setprecision(5) << std::fixed << std::right << v;
+        out_ << std::setprecision(5) << std::fixed << std::right << column(v, w);
     }
-    void label(int r, int w) { out_ << std::setw(w + 2) << r; }
+    void label(int r, int w) { out_ << column(r, w + 2); }
     // Label 1 in 2w + 2 characters, labels 2 .. last in w each.
     void header(int last, int w) {
-        out_ << std::setw(2 * w + 2) << 1;
+        out_ << column(1, 2 * w + 2);
         for (int c = 2; c <= last; ++c) {
-            out_ << std::setw(w) << c;
+            out_ << column(c, w);
         }
         out_ << "\n";
     }
@@ -208,9 +209,9 @@ void Section::fst_p_block() {
     out_ << "Number of permutations : " << in_.num_permutations << "\n\n";
     {
         const XmlBlock tag(out_, "PairFstPvalMat");
-        out_ << std::setw(2 * w_ + 4) << 1;
+        out_ << column(1, 2 * w_ + 4);
         for (int c = 2; c <= n_; ++c) {
-            out_ << std::setw(w_ + 8) << c;
+            out_ << column(c, w_ + 8);
         }
         out_ << "\n";
         pairw_dist_ << "p-Values matrix : No of permutations : " << in_.num_permutations << "\n";

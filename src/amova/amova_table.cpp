@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "runenv/settings.h"
 #include "runenv/sumstat.h"
@@ -301,6 +302,11 @@ std::ostream& fixed_right(std::ostream& out, int width, int digits) {
     return out;
 }
 
+// A cell of the design table: the same notation, in a column (`column`).
+void fixed_cell(std::ostream& out, double value, int width, int digits) {
+    fixed_right(out, 0, digits) << column(value, width);
+}
+
 const std::string kTableRule(72, '-');
 
 // The permutation counts of one component test over the records.
@@ -452,17 +458,17 @@ void AMOVA_table::print_table(std::ostream& out) const {
             out << kInvalidCase << "\n";
             continue;
         }
-        out << std::setw(kLocusWidth) << r->locus + 1;
+        out << column(r->locus + 1, kLocusWidth);
         for (const LocusSource& s : design->sources) {
             const double sigma = source_sigma2(*r, s.position);
-            out << std::setw(w) << source_ssd(*r, s.kind) << std::setw(kLocusWidth)
-                << source_df(*r, s.position) << std::setw(w) << sigma << std::setw(w)
-                << sigma / total * 100.0;
+            out << column(source_ssd(*r, s.kind), w)
+                << column(source_df(*r, s.position), kLocusWidth) << column(sigma, w)
+                << column(sigma / total * 100.0, w);
         }
         for (int index : design->indices) {
-            out << std::setw(kIndexWidth) << fix_index(*r, index);
+            out << column(fix_index(*r, index), kIndexWidth);
             if (tested) {
-                out << std::setw(kIndexWidth) << r->p_value[index];
+                out << column(r->p_value[index], kIndexWidth);
             }
         }
         out << "\n";
@@ -485,9 +491,9 @@ void print_population_rows(const MY_TIArrayAsVector<amova_results>& records, std
         const double index = fis ? r->fis : r->fst;
         const MY_TArrayAsVector<double>& values = fis ? r->pop_fis_vals : r->pop_fst_vals;
         out.setf(std::ios::right, std::ios::adjustfield);
-        out << std::setw(kLocusWidth) << r->locus + 1;
+        out << column(r->locus + 1, kLocusWidth);
         out.precision(5);
-        out << std::setw(14) << index;
+        out << column(index, 14);
         // A locus holds the values of its own populations only.
         const int held = std::min(nb_pops, values.GetItemsInContainer());
         for (int j = 0; j < held; ++j) {
@@ -496,10 +502,10 @@ void print_population_rows(const MY_TIArrayAsVector<amova_results>& records, std
             const bool defined = !fis || value > kNoPopulationFis;
             if (!relative && defined) {
                 out.precision(5);
-                out << std::setw(width) << value;
+                out << column(value, width);
             } else if (relative && defined && index != 0.0) {
                 out.precision(3);
-                out << std::setw(width) << (value - index) * 100.0 / index;
+                out << column((value - index) * 100.0 / index, width);
             } else if (fis) {
                 out << std::setw(width) << "N.A.";
             }
@@ -602,15 +608,15 @@ void AMOVA_table::print_average_loci(std::ostream& out, settings* s) const {
         const double component = sum_sigma[static_cast<std::size_t>(row.position)];
         const double pct = sum_sigma_total != 0.0 ? component / sum_sigma_total * 100.0 : 0.0;
         out << row.before << row.label;
-        fixed_right(out, row.ssd_width, 3) << sum_ssd[static_cast<std::size_t>(row.kind)];
-        fixed_right(out, 20, 5) << component;
-        fixed_right(out, 20, 5) << pct;
+        fixed_cell(out, sum_ssd[static_cast<std::size_t>(row.kind)], row.ssd_width, 3);
+        fixed_cell(out, component, 20, 5);
+        fixed_cell(out, pct, 20, 5);
     }
     out << "\n"
         << kTableRule << "\n"
         << " Total";
-    fixed_right(out, 26, 3) << sum_ssd_total;
-    fixed_right(out, 20, 5) << sum_sigma_total;
+    fixed_cell(out, sum_ssd_total, 26, 3);
+    fixed_cell(out, sum_sigma_total, 20, 5);
     out << "\n" << kTableRule << "\n";
 
     out << "\n\n"

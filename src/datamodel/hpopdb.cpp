@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
 
@@ -731,8 +732,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
             continue;
         }
         if (with_reference) {
-            os << std::setw(5) << h->ID() << std::setw(12) << as_text(h->name()) << "\t"
-               << std::setw(10) << h->freq() << std::setw(10) << h->sd() << "\t";
+            os << column(h->ID(), 5) << std::setw(12) << as_text(h->name()) << "\t"
+               << column(h->freq(), 10) << column(h->sd(), 10) << "\t";
             int own = 0;
             for (int i = 0; i < reference_->nb_loci(); ++i) {
                 const TAllele* a =
@@ -746,8 +747,8 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
             }
             os << std::endl;
         } else {
-            os << std::setw(5) << h->ID() << std::setw(12) << as_text(h->name()) << std::setw(10)
-               << h->freq() << std::setw(12) << h->sd() << "\t" << *h << "\n";
+            os << column(h->ID(), 5) << std::setw(12) << as_text(h->name()) << column(h->freq(), 10)
+               << column(h->sd(), 12) << "\t" << *h << "\n";
         }
     }
 

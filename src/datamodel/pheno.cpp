@@ -14,6 +14,7 @@
 #include "foundation/containers.h"
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 
 namespace {
@@ -543,7 +544,7 @@ void TPhenotype::print_detailed_genotypes(std::ostream& os) const {
         return;
     }
     set_print_flags(os);
-    os << as_text(name_) << std::setw(15) << std::setprecision(3) << obs_count_ << "\n";
+    os << as_text(name_) << std::setprecision(3) << column(obs_count_, 15) << "\n";
     for (int k = 0; k < genot_real_count(); ++k) {
         const TGenotype* g = &genotypes_[static_cast<std::size_t>(k)];
         if (g->freq() > 0.0) {
@@ -608,7 +609,7 @@ void TPhenotype::printGenotypeFreqs(std::ostream& os, const int& index, const do
 
 std::ostream& operator<<(std::ostream& os, const TPhenotype& p) {
     set_print_flags(os);
-    os << std::setw(15) << as_text(p.name_) << std::setw(13) << std::setprecision(3) << p.obs_count_
+    os << std::setw(15) << as_text(p.name_) << std::setprecision(3) << column(p.obs_count_, 13)
        << " ";
     if (p.ps0_ != nullptr) {
         os << *p.ps0_;

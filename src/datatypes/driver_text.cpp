@@ -2,9 +2,16 @@
 
 #include <iomanip>
 
+#include "foundation/numfmt.h"
+
 std::ostream& operator<<(std::ostream& os, const Fixed& f) {
     set_fixed(os, f.precision);
     return os << std::setw(f.width) << f.value;
+}
+
+std::ostream& operator<<(std::ostream& os, const FixedColumn& f) {
+    set_fixed(os, f.precision);
+    return os << column(f.value, f.width);
 }
 
 void set_fixed(std::ostream& os, int precision) {

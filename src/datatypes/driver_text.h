@@ -12,5 +12,13 @@ struct Fixed {
     int precision;
 };
 std::ostream& operator<<(std::ostream& os, const Fixed& f);
+// The same in a column of a table: a value that fills or passes its width is
+// written after one blank (`column` of foundation/numfmt.h).
+struct FixedColumn {
+    double value;
+    int width;
+    int precision;
+};
+std::ostream& operator<<(std::ostream& os, const FixedColumn& f);
 // The same without a width (the width of the next value stays 0).
 void set_fixed(std::ostream& os, int precision);

@@ -15,6 +15,7 @@
 
 #include "datatypes/datatype_support.h"
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "runenv/glbobj.h"
 #include "runenv/references.h"
@@ -498,13 +499,14 @@ void SectionRunner::mismatch_table(int last) {
     const auto classes = static_cast<std::size_t>(last) + 1;
     if (last != 0 && observed.size() >= classes && expected.size() >= classes) {
         for (std::size_t i = 0; i < classes; ++i) {
-            out << std::setw(MISMATCH_COLUMN) << i << std::setw(MISMATCH_COLUMN) << observed[i]
-                << Fixed{expected[i], EXPECTED_COLUMN, MISMATCH_PRECISION} << "\n";
+            out << column(i, MISMATCH_COLUMN) << column(observed[i], MISMATCH_COLUMN)
+                << FixedColumn{expected[i], EXPECTED_COLUMN, MISMATCH_PRECISION} << "\n";
         }
     } else {
         const double n = sample_.sample_size;
-        out << std::setw(MISMATCH_COLUMN) << "0" << std::setw(MISMATCH_COLUMN)
-            << static_cast<long long>((n - 1.0) * n / 2.0) << std::setw(MISMATCH_COLUMN) << "0"
+        out << std::setw(MISMATCH_COLUMN) << "0"
+            << column(static_cast<long long>((n - 1.0) * n / 2.0), MISMATCH_COLUMN)
+            << std::setw(MISMATCH_COLUMN) << "0"
             << "\n";
     }
 }

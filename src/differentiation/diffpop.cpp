@@ -13,6 +13,7 @@
 #include "datamodel/pheno.h"
 #include "differentiation/diffpop.h"
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "foundation/trimat.h"
 #include "runenv/output_switch.h"
@@ -370,13 +371,13 @@ void DiffInterPop::make_all_tests() {
        << "\nMarkov chain length : " << sett->NumPermutPopDiff << " steps)\n\n"
        << "Non-differentiation exact P values :\n\n";
     for (int j = 1; j < n; ++j) {
-        os << std::setw(j == 1 ? kWidth + 7 : kWidth + 8) << j;
+        os << column(j, j == 1 ? kWidth + 7 : kWidth + 8);
     }
     os << "\n";
     TriMat pvalues(n);
     for (int i = 0; i < n; ++i) {
         if (i >= 1) {
-            os << std::setw(kWidth + 2) << i + 1;
+            os << column(i + 1, kWidth + 2);
         }
         for (int j = 0; j < i; ++j) {
             reset_result();
@@ -384,7 +385,8 @@ void DiffInterPop::make_all_tests() {
             second_pop = j;
             make_diff_test();
             pvalues.set_data(p_value, i, j);
-            os << std::setw(kWidth) << std::setprecision(5) << p_value << "+-" << std::setw(5)
+            // The s.d. stands after "+-", which separates it.
+            os << std::setprecision(5) << column(p_value, kWidth) << "+-" << std::setw(5)
                << std::setprecision(4) << p_value_sd;
         }
         os << "\n";
@@ -401,13 +403,13 @@ void DiffInterPop::make_all_tests() {
            << level << "):"
            << "\n--------------------------------\n\n";
         for (int j = 1; j <= n; ++j) {
-            os << std::setw(j == 1 ? 2 * kWidth + 2 : kWidth) << j;
+            os << column(j, j == 1 ? 2 * kWidth + 2 : kWidth);
         }
         os << "\n";
         std::vector<int> counts(static_cast<std::size_t>(n), 0);
         const std::string blank(kWidth - 1, ' ');
         for (int i = 0; i < n; ++i) {
-            os << std::setw(12) << i + 1;
+            os << column(i + 1, 12);
             for (int j = 0; j < n; ++j) {
                 const bool plus = j != i && significant(i, j);
                 counts[static_cast<std::size_t>(i)] += plus ? 1 : 0;

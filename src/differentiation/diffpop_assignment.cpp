@@ -12,6 +12,7 @@
 #include "datamodel/phendb.h"
 #include "differentiation/diffpop.h"
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "population/plain_em.h"
 #include "runenv/html_out.h"
 #include "runenv/output_switch.h"
@@ -210,7 +211,7 @@ void IndLikelihood::likelihood_in_a_pop(Population* sample) {
                     l *= 2.0;
                 }
             }
-            os << std::setw(col_width) << std::setprecision(3) << std::log(l);
+            os << std::setprecision(3) << column(std::log(l), col_width);
         }
         os << "\n";
     }
@@ -289,7 +290,7 @@ int IndLikelihood::run() {
         os << "Sample" << i + 1 << "\n----------\n";
         os << std::setw(col_width) << "   ";
         for (int j = 1; j <= n; ++j) {
-            os << std::setw(col_width) << j;
+            os << column(j, col_width);
         }
         os << "\n";
         os.setf(std::ios::fixed, std::ios::floatfield);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "expansion/pattern_move.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 
@@ -301,8 +302,7 @@ void ann_missmatch::write_fit_table(std::ostream& out, const double* x, const do
     out << std::fixed << std::showpoint << std::right << rule << header << rule
         << std::setprecision(1);
     for (int r = 1; r <= n; ++r) {
-        out << std::setw(13) << x[r] << std::setw(13) << t * y[r] << std::setw(13) << t * e[r]
-            << "\n";
+        out << column(x[r], 13) << column(t * y[r], 13) << column(t * e[r], 13) << "\n";
     }
     out << rule;
 }

@@ -12,6 +12,7 @@
 
 #include "coalescent/genealgy.h"
 #include "expansion/expdem.h"
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
@@ -389,8 +390,8 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         const size_t k = static_cast<size_t>(r);
         const double simulated =
             k >= mean_rows || counts[k] == 0 ? 0.0 : sums[k] / static_cast<double>(counts[k]);
-        out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
-            << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
+        out << column(x[r], 13) << column(t * observed[static_cast<size_t>(r)], 13)
+            << column(t * simulated, 13) << column(t * e[r], 13) << "\n";
     }
     close_class_table(out, mean_tag, rule53);
 
@@ -421,8 +422,8 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         const auto interval_row = [&](const char* label, double estimate,
                                       const std::vector<double>& sorted, double mean) {
             const Bounds bounds = percentile_bounds(sorted, alpha);
-            out << std::setw(26) << label << std::setw(16) << estimate << std::setw(16)
-                << bounds.lower << std::setw(16) << bounds.upper << std::setw(16) << mean << "\n";
+            out << std::setw(26) << label << column(estimate, 16) << column(bounds.lower, 16)
+                << column(bounds.upper, 16) << column(mean, 16) << "\n";
         };
         for (size_t k = 0; k < 3; ++k) {
             interval_row(plan.labels[k], fitted[k], values[k], means[k]);
@@ -430,9 +431,10 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         interval_row("Mean No. of pairwise diff.", observed_mean, values[MEAN_DIFFERENCES],
                      means[MEAN_DIFFERENCES]);
         const Bounds sites = percentile_bounds(values[POLYMORPHIC_SITES], alpha);
-        out << std::setw(26) << "No. pol. sites:" << std::setw(16) << obs_polym_sites
-            << std::setw(16) << static_cast<int>(sites.lower) << std::setw(16)
-            << static_cast<int>(sites.upper) << std::setw(16) << means[POLYMORPHIC_SITES] << "\n"
+        out << std::setw(26) << "No. pol. sites:" << column(obs_polym_sites, 16)
+            << column(static_cast<int>(sites.lower), 16)
+            << column(static_cast<int>(sites.upper), 16) << column(means[POLYMORPHIC_SITES], 16)
+            << "\n"
             << rule91 << "\n";
 
         // Confidence region of each mismatch class.
@@ -446,9 +448,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             const size_t k = static_cast<size_t>(r);
             const Bounds region =
                 k < region_rows ? percentile_bounds(row_values[k], alpha) : Bounds{0.0, 0.0};
-            out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
-                << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
-                << std::setw(13) << t * e[r] << "\n";
+            out << column(x[r], 13) << column(t * observed[static_cast<size_t>(r)], 13)
+                << column(t * region.lower, 13) << column(t * region.upper, 13)
+                << column(t * e[r], 13) << "\n";
         }
         close_class_table(out, region_tag, rule65);
     }

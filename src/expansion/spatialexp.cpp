@@ -17,8 +17,12 @@ constexpr double SMALLEST_THETA = 0.01;
 constexpr double SMALLEST_M_TAU = 1e-5;
 // Exponents from which the far terms of the expected frequency are dropped.
 constexpr double FAR_EXPONENT = 300.0;
-// Largest M reported by the constant deme size fit.
+// Largest M and theta reported by the constant deme size fit: its search
+// multiplies a step by 4 after each success and bounds neither, so on a
+// distribution that hardly constrains them (a replicate of a few gene copies)
+// they could run away to numbers of a hundred digits and more.
 constexpr double LARGEST_M = 99999.0;
+constexpr double LARGEST_THETA = 99999.0;
 // Guess of M when no pair of gene copies is identical.
 constexpr double GUESS_M_NO_IDENTICAL_PAIR = 100.0;
 
@@ -212,6 +216,9 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_3_par(double* x, double* y
         return restart_3_par(x, y, n, max_steps_, tolerance_, scale);
     });
     M = std::min(M, LARGEST_M);
+    // theta0 follows theta1 in this model.
+    theta1 = std::min(theta1, LARGEST_THETA);
+    theta0 = theta1;
     not_converged = converged > 0 ? 0 : 1;
     return converged > 0 ? 1 : 0;
 }

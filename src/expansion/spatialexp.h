@@ -36,8 +36,9 @@ class mismatchSpatialExpansion : public ann_missmatch {
     double f_S_Spatial_Exp_3p(double* x, double* y, const int& n);
     double f_S_Spatial_Exp_4p(double* x, double* y, const int& n);
     // Pattern searches from random starting points (3 and 10 restarts); the
-    // best restart's values are kept. 1 when at least one restart (three
-    // parameters) or every restart (four parameters) converged.
+    // best restart's values are kept, the three-parameter search's M and
+    // theta at most 99999. 1 when at least one restart (three parameters) or
+    // every restart (four parameters) converged.
     [[nodiscard]] int hook_jeeves_spatial_exp_3_par(double* x, double* y, const int& n,
                                                     const int& max_steps_,
                                                     const double& tolerance_);

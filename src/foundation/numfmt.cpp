@@ -1,5 +1,6 @@
 #include "foundation/numfmt.h"
 
+#include <iomanip>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -75,5 +76,29 @@ void write_separated_fixed(std::ostream& os, double value, int width, int decima
         os << ' ' << number;
     } else {
         os << std::string(field - number.size(), ' ') << number;
+    }
+}
+
+std::ostringstream& column_scratch(const std::ostream& os) {
+    thread_local std::ostringstream scratch;
+    scratch.str(std::string());
+    scratch.clear();
+    scratch.flags(os.flags());
+    scratch.precision(os.precision());
+    scratch.fill(os.fill());
+    scratch.width(0);
+    if (scratch.getloc() != os.getloc()) {
+        scratch.imbue(os.getloc());
+    }
+    return scratch;
+}
+
+void write_column_text(std::ostream& os, const std::string& text, int width) {
+    os.width(0);
+    if (width > 0 && text.size() >= static_cast<std::size_t>(width)) {
+        os << ' ' << text;
+    } else {
+        // Padded as the value itself would be: by the stream's alignment and fill.
+        os << std::setw(width) << text;
     }
 }

@@ -6,6 +6,7 @@
 #include <ios>
 #include <locale>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 // Installs the formatting in the global locale (for every stream made later)
@@ -24,3 +25,32 @@ std::string fixed_text(double value, int decimals, const std::locale& loc = std:
 // written whole after one blank, so that the columns of a table written this
 // way never run together and the table reads back value by value.
 void write_separated_fixed(std::ostream& os, double value, int width, int decimals);
+
+// A value in a column of a fixed-width table:
+//     doc << column(mean, 12) << column(sd, 12);
+// writes what `doc << std::setw(12) << mean` writes (the stream's notation,
+// precision, alignment and fill), except that a value as wide as its column
+// or wider is written whole after one blank: it never runs into the value
+// before it, and a reader always sees where one number ends. The row grows by
+// what the value passes its width.
+template <class Value> struct Column {
+    Value value;
+    int width;
+};
+template <class Value> Column<Value> column(Value value, int width) {
+    return {value, width};
+}
+
+// The stream's notation, precision, fill and locale on a scratch stream of the
+// calling thread, emptied, for the text of one value of a column.
+std::ostringstream& column_scratch(const std::ostream& os);
+// Writes the text of a value in a column of `width` characters, as column
+// says.
+void write_column_text(std::ostream& os, const std::string& text, int width);
+
+template <class Value> std::ostream& operator<<(std::ostream& os, const Column<Value>& c) {
+    std::ostringstream& text = column_scratch(os);
+    text << c.value;
+    write_column_text(os, text.str(), c.width);
+    return os;
+}

@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "foundation/numfmt.h"
 #include "phase/gp_gibbs_sample.h"
 #include "popgen/popgen_support.h"
 
@@ -126,8 +127,8 @@ void AHaplFreq::calc_mean_freq(int const& nRep, int const& sampleSize) {
 
 std::ostream& operator<<(std::ostream& os, AHaplFreq const& f) {
     set_fixed_point(os);
-    os << std::setw(12) << std::setprecision(7) << f._frequency << std::setw(12) << f._sq_frequency
-       << std::setw(16) << std::setprecision(4) << f._mean << std::setw(12) << f._sd << "\n";
+    os << std::setprecision(7) << column(f._frequency, 12) << column(f._sq_frequency, 12)
+       << std::setprecision(4) << column(f._mean, 16) << column(f._sd, 12) << "\n";
     return os;
 }
 

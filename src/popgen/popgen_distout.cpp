@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "foundation/recmat.h"
 #include "network/minspanet.h"
@@ -90,12 +91,12 @@ void PopGenetics::print_out_dist_mat(std::fstream* out, settings& s) {
         for (int i = 0; i < n; ++i) {
             os << std::setw(w) << as_text(entry_name(haplo_entries[i]));
             for (int j = 0; j < i; ++j) {
-                os << std::setw(w) << dist(i, j);
+                os << column(dist(i, j), w);
             }
             if (both_triangles) {
                 os << std::setw(w) << " ";
                 for (int j = i + 1; j < n; ++j) {
-                    os << std::setw(w) << dist(i, j);
+                    os << column(dist(i, j), w);
                 }
             }
             os << "\n";
@@ -206,11 +207,11 @@ int PopGenetics::compute_dist_mat_for_conventional_FST(std::ofstream& out, setti
         out << std::setprecision(DISTANCE_PRECISION);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < i; ++j) {
-                out << std::setw(CONVENTIONAL_FST_WIDTH) << dist(i, j);
+                out << column(dist(i, j), CONVENTIONAL_FST_WIDTH);
             }
             out << std::setw(CONVENTIONAL_FST_WIDTH) << " ";
             for (int j = i + 1; j < n; ++j) {
-                out << std::setw(CONVENTIONAL_FST_WIDTH) << dist(i, j);
+                out << column(dist(i, j), CONVENTIONAL_FST_WIDTH);
             }
             out << std::endl;
         }

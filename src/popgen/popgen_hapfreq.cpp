@@ -9,6 +9,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
 #include "runenv/glbobj.h"
@@ -52,8 +53,7 @@ template <class Item> struct CountedItems {
 // One row of a frequency table: number, frequency and s.d.
 void write_frequency_row(std::ostream& os, int number, double f, double d) {
     set_fixed_point(os);
-    os << std::setw(5) << number << std::setw(10) << f << std::setw(10)
-       << std::sqrt(f * (1.0 - f)) / d;
+    os << column(number, 5) << column(f, 10) << column(std::sqrt(f * (1.0 - f)) / d, 10);
 }
 
 } // namespace

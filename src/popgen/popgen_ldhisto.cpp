@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
@@ -42,12 +43,12 @@ struct HistogramLevel {
 };
 
 // One of the two tables in the result document: counts or percentages.
-void write_table(std::ostream& out, const char* title, int column, const std::vector<int>& loci,
+void write_table(std::ostream& out, const char* title, int width, const std::vector<int>& loci,
                  const std::vector<HistogramLevel>& levels, double significance, bool percent) {
     const auto n = loci.size();
     std::string dashes;
     for (std::size_t k = 0; k < n; ++k) {
-        dashes += std::string(static_cast<std::size_t>(column), '-');
+        dashes += std::string(static_cast<std::size_t>(width), '-');
     }
     const std::string rule = std::string(29, '-') + dashes;
     out << title << std::setprecision(LEVEL_PRECISION) << significance << "):\n"
@@ -55,11 +56,11 @@ void write_table(std::ostream& out, const char* title, int column, const std::ve
     out.setf(std::ios::right, std::ios::adjustfield);
     out << "y\\Locus: ";
     for (const int locus : loci) {
-        out << std::setw(column) << locus;
+        out << column(locus, width);
     }
     out << std::setw(13) << "   No. of Loci" << std::endl << rule << std::endl;
     for (const HistogramLevel& h : levels) {
-        out << std::setw(6) << h.level << std::setw(3) << " ";
+        out << column(h.level, 6) << std::setw(3) << " ";
         if (percent) {
             set_fixed_point(out);
             out << std::setprecision(PERCENT_DECIMALS);
@@ -67,11 +68,11 @@ void write_table(std::ostream& out, const char* title, int column, const std::ve
         const int below = std::max(h.qualifying, 2) - 1;
         for (const int linked : h.linked) {
             if (linked == NOT_QUALIFIED) {
-                out << std::setw(column) << "*";
+                out << std::setw(width) << "*";
             } else if (percent) {
-                out << std::setw(column) << 100.0 * linked / below;
+                out << column(100.0 * linked / below, width);
             } else {
-                out << std::setw(column) << linked;
+                out << column(linked, width);
             }
         }
         out << "  " << std::setw(11) << h.qualifying << std::endl << rule << std::endl;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/meansd.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
@@ -255,15 +256,15 @@ void LocusTables::write_table(std::ostream& os) const {
         if (pop_.polymSite(l) == 0) {
             continue;
         }
-        os << std::setw(6) << l + 1 << std::setw(10) << pop_._locusGeneCopies[l] << std::setw(10)
-           << pop_._locusNumAlleles[l];
+        os << column(l + 1, 6) << column(pop_._locusGeneCopies[l], 10)
+           << column(pop_._locusNumAlleles[l], 10);
         if (diploid()) {
-            os << std::setw(10) << pop_._locusObsHet[l];
+            os << column(pop_._locusObsHet[l], 10);
         }
-        os << std::setw(10) << pop_._locusExpHet[l];
+        os << column(pop_._locusExpHet[l], 10);
         if (range_columns()) {
-            os << std::setw(10) << pop_._locusAllelicRange[l] << std::setw(12)
-               << pop_._locusGarzaWilliamson[l];
+            os << column(pop_._locusAllelicRange[l], 10)
+               << column(pop_._locusGarzaWilliamson[l], 12);
         }
         os << "\n";
     }
@@ -274,15 +275,15 @@ void LocusTables::write_table(std::ostream& os) const {
 
 void LocusTables::write_mean_row(std::ostream& os, const char* label, const MeanSd (&v)[NB_COLUMNS],
                                  double MeanSd::*field) const {
-    os << std::setw(6) << label << std::setprecision(3) << std::setw(10) << v[COPIES].*field
-       << std::setw(10) << v[ALLELES].*field << std::setprecision(5);
+    os << std::setw(6) << label << std::setprecision(3) << column(v[COPIES].*field, 10)
+       << column(v[ALLELES].*field, 10) << std::setprecision(5);
     if (diploid()) {
-        os << std::setw(10) << v[OBS_HET].*field;
+        os << column(v[OBS_HET].*field, 10);
     }
-    os << std::setw(10) << v[EXP_HET].*field;
+    os << column(v[EXP_HET].*field, 10);
     if (range_columns()) {
-        os << std::setprecision(3) << std::setw(10) << v[RANGE].*field << std::setprecision(5)
-           << std::setw(12) << v[GW].*field;
+        os << std::setprecision(3) << column(v[RANGE].*field, 10) << std::setprecision(5)
+           << column(v[GW].*field, 12);
     }
 }
 

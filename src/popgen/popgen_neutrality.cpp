@@ -15,6 +15,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
 #include "popgen/popgen.h"
@@ -396,15 +397,15 @@ void print_obs_hapl_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const&
         const double relative = n > 0 ? copies / n : 0.0;
         total_relative += relative;
         total_copies += copies;
-        os << std::setw(10) << i + 1 << std::setw(12) << std::setprecision(7) << relative
-           << std::setw(16) << std::setprecision(4) << copies << std::endl;
+        os << column(i + 1, 10) << std::setprecision(7) << column(relative, 12)
+           << std::setprecision(4) << column(copies, 16) << std::endl;
     }
     os << RULE_45 << std::endl;
     if (xmlOutput) {
         os << tag.close() << std::endl;
     }
-    os << std::setw(10) << "Total" << std::setw(12) << std::setprecision(7) << total_relative
-       << std::setw(16) << std::setprecision(4) << total_copies << "\n"
+    os << std::setw(10) << "Total" << std::setprecision(7) << column(total_relative, 12)
+       << std::setprecision(4) << column(total_copies, 16) << "\n"
        << RULE_45 << "\n"
        << std::endl;
 }
@@ -420,7 +421,7 @@ void PopGenetics::print_exp_freq(std::ostream& os,
        << "\n"
        << RULE_62 << "\n";
     for (int i = 0; i < classes.GetItemsInContainer(); ++i) {
-        os << std::setw(10) << i + 1 << *classes[i];
+        os << column(i + 1, 10) << *classes[i];
     }
     os << RULE_62 << std::endl;
     if (xmlOutput) {

@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "population/monte_carlo_batches.h"
 #include "population/plain_em.h"
@@ -477,7 +478,7 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
     for (int i = 0; i < nb_loci; ++i) {
         run.hw_pvalue_slot = 1.0;
         if (run.MakeHWExactTest != 0 && by_locus) {
-            os << std::setw(5) << i + 1;
+            os << column(i + 1, 5);
             int selector[2] = {1, i};
             long steps = 0;
             double unused = 0.0;
@@ -491,9 +492,9 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
                 double expected = 0.0;
                 int individuals = 0;
                 compute_locus_heterozygosity(i, observed, expected, individuals);
-                os << std::setw(8) << individuals << std::setw(14) << observed << std::setw(13)
-                   << expected << std::setw(11) << run.hw_pvalue_slot << std::setw(9)
-                   << run.PrecisionOnPValueHW << std::setw(12) << steps;
+                os << column(individuals, 8) << column(observed, 14) << column(expected, 13)
+                   << column(run.hw_pvalue_slot, 11) << column(run.PrecisionOnPValueHW, 9)
+                   << column(steps, 12);
             }
             run.PrecisionOnPValueHW = precision;
         }

@@ -13,6 +13,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/limits.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "foundation/specfunc.h"
 #include "foundation/trimat.h"
@@ -336,11 +337,11 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
        << dashes << "\n"
        << "Locus: ";
     for (int i = 0; i < nb_loci; ++i) {
-        os << std::setw(5) << i;
+        os << column(i, 5);
     }
     os << "\n" << dashes << "\n" << std::string(7, ' ');
     for (int i = 0; i < nb_loci; ++i) {
-        os << std::setw(5) << linked[static_cast<std::size_t>(i)];
+        os << column(linked[static_cast<std::size_t>(i)], 5);
     }
     os << "\n" << dashes << "\n\n";
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "foundation/containers.h"
+#include "foundation/numfmt.h"
 #include "foundation/selscan.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr const char* kUntestedNote = " (if P-value=-1 -> no test possible: Obs.
 // A P-value cell of the document: the number, or "2" when not computed.
 void doc_p_cell(std::ostream& doc, double p) {
     if (selscanPComputed(p)) {
-        doc << std::setw(15) << p;
+        doc << column(p, 15);
     } else {
         doc << std::setw(15) << "2";
     }
@@ -81,13 +82,13 @@ void selscanWriteLocusRow(std::ostream& doc, std::ostream& side, bool hierarchic
                           const SelscanLocusRow& row) {
     const std::ios_base::fmtflags flags = doc.flags();
     const std::streamsize precision = doc.precision();
-    doc << std::right << std::fixed << std::setprecision(8) << std::setw(8) << row.locus
-        << std::setw(15) << row.het_bp << std::setw(15) << row.fst;
+    doc << std::right << std::fixed << std::setprecision(8) << column(row.locus, 8)
+        << column(row.het_bp, 15) << column(row.fst, 15);
     doc_p_cell(doc, row.p_fst);
     side << row.locus << "\t" << row.het_bp << "\t" << row.fst << "\t";
     side_p_cell(side, row.p_fst);
     if (hierarchical) {
-        doc << std::setw(15) << row.fct;
+        doc << column(row.fct, 15);
         doc_p_cell(doc, row.p_fct);
         side << "\t" << row.fct << "\t";
         side_p_cell(side, row.p_fct);
@@ -158,12 +159,12 @@ void selscanWriteQuantileTable(std::ostream& doc, const SelscanNullDistribution&
         MY_TArrayAsVector<double> limits(7, 1);
         (void)calcCILimits(null_dist.het, stat, SELSCAN_STAT_BANDWIDTH, h, SELSCAN_HET_BANDWIDTH,
                            SELSCAN_GRID_CELLS, levels, limits);
-        doc << std::setw(10) << h;
+        doc << column(h, 10);
         for (int q = 0; q < limits.GetItemsInContainer(); ++q) {
             if (limits[q] > 1.0) {
                 doc << std::setw(12) << " ";
             } else {
-                doc << std::setw(12) << limits[q];
+                doc << column(limits[q], 12);
             }
         }
         doc << "\n";

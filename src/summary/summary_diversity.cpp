@@ -7,6 +7,7 @@
 
 #include "datatypes/popdna.h"
 #include "datatypes/poprflp.h"
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "runenv/sumstat.h"
@@ -243,7 +244,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
         (void)t.counts(per_sample_int(
             c, [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }));
         totals.push_back(total_alleles(l, c.samples.missing_data()));
-        c.os << std::setw(STAT_WIDTH) << totals.back() << "\n";
+        c.os << column(totals.back(), STAT_WIDTH) << "\n";
     }
     if (L >= 1) {
         t.rule();
@@ -313,7 +314,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
         (void)t.counts(per_sample_int(
             c, [&](int k) { return at(stats_of(c.samples, k)._locusAllelicRange, l); }));
         ranges.push_back(total_range(c, l));
-        c.os << std::setw(STAT_WIDTH) << ranges.back() << "\n";
+        c.os << column(ranges.back(), STAT_WIDTH) << "\n";
         sum.tot_GW += alleles[static_cast<size_t>(l)] / (static_cast<double>(ranges.back()) + 1.0);
     }
     if (L >= 1) {

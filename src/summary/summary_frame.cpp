@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "runenv/html_out.h"
@@ -109,18 +110,18 @@ void SummaryTable::label(const char* text) {
 }
 
 void SummaryTable::locus(int l) {
-    os() << std::setw(LOCUS_WIDTH) << l + 1;
+    os() << column(l + 1, LOCUS_WIDTH);
 }
 
 void SummaryTable::reals(const std::vector<double>& values) {
     for (double v : values) {
-        os() << std::setw(call_.w) << v;
+        os() << column(v, call_.w);
     }
 }
 
 void SummaryTable::integers(const std::vector<int>& values) {
     for (int v : values) {
-        os() << std::setw(call_.w) << v;
+        os() << column(v, call_.w);
     }
 }
 
@@ -136,7 +137,7 @@ void SummaryTable::not_available_stats() {
 }
 
 void SummaryTable::stat(double value) {
-    os() << std::setw(STAT_WIDTH) << value;
+    os() << column(value, STAT_WIDTH);
 }
 
 MeanSd SummaryTable::stats(const std::vector<double>& values) {
@@ -167,7 +168,7 @@ void SummaryTable::guarded_row(const char* text, const std::vector<double>& valu
     for (double v : values) {
         if (shown(v)) {
             os().precision(REAL_DECIMALS);
-            os() << std::setw(call_.w) << v;
+            os() << column(v, call_.w);
         } else {
             not_available();
             marked = true;

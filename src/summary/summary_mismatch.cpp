@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -75,7 +76,7 @@ class FitRows {
                 os.precision(REAL_DECIMALS);
                 os.setf(std::ios::fixed);
             }
-            os << std::setw(c_.w) << v;
+            os << column(v, c_.w);
         }
         if (all_shown) {
             (void)t_.real_stats(values);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datatypes/popdna.h"
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "runenv/sumstat.h"
@@ -98,7 +99,7 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
     t.label("No. of subst. sites");
     (void)t.counts(per_sample_int(c, [&](int k) { return dna(k).num_subst_s(); }));
     if (S > 0) {
-        c.os << "  Total:" << std::setw(STAT_WIDTH) << M;
+        c.os << "  Total:" << column(M, STAT_WIDTH);
     }
     c.os << "\n";
 

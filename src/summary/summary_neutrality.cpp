@@ -7,6 +7,7 @@
 
 #include "datatypes/popdna.h"
 #include "datatypes/poprflp.h"
+#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "runenv/sumstat.h"
@@ -87,7 +88,7 @@ class NeutralityRows {
         for (std::size_t k = 0; k < values.size(); ++k) {
             if (computed[k] != 0) {
                 c_.os.precision(REAL_DECIMALS);
-                c_.os << std::setw(c_.w) << values[k];
+                c_.os << column(values[k], c_.w);
             } else {
                 t_.not_available();
             }

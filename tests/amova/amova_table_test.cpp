@@ -344,11 +344,12 @@ TEST(AmovaTable, PopulationFisShowsNotAvailableCells) {
     std::ostringstream rel;
     rel.setf(std::ios::fixed, std::ios::floatfield);
     t.print_Fis_per_pop_table(rel, 8, true);
-    // (0.5 - 0.25) x 100 / 0.25 = 100, (0 - 0.25) x 100 / 0.25 = -100; a
-    // locus FIS of 0 gives N.A. everywhere.
+    // (0.5 - 0.25) x 100 / 0.25 = 100, (0 - 0.25) x 100 / 0.25 = -100, as
+    // wide as its column and so after one blank; a locus FIS of 0 gives N.A.
+    // everywhere.
     EXPECT_EQ(rel.str(), pad("1", 7) + fixed(0.25, 14, 5) + fixed(100.0, 8, 3) + pad("N.A.", 8) +
-                             fixed(-100.0, 8, 3) + "\n" + pad("2", 7) + fixed(0.0, 14, 5) +
-                             pad("N.A.", 8) + pad("N.A.", 8) + pad("N.A.", 8) + "\n");
+                             " -100.000\n" + pad("2", 7) + fixed(0.0, 14, 5) + pad("N.A.", 8) +
+                             pad("N.A.", 8) + pad("N.A.", 8) + "\n");
 }
 
 TEST(AmovaTableAverage, DesignTableIndicesAndCollectorForGroupsOfIndividuals) {

@@ -27,6 +27,7 @@ void check_mantel_alone_as_with_pairwise_fst(const TempDir& dir, const GoldenRes
 
 // mismatch_fits_checks.cpp
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& result);
+void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& result);
 
 // summary_checks.cpp
 void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& result);

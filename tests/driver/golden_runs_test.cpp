@@ -540,6 +540,13 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .inputs = {"examples/dna_groups/glbstreams.txt"},
      .check = check_mismatch_fits},
+    // The project with a sample of 4 gene copies ("Strait"), whose bootstrap
+    // replicates hardly constrain the spatial fit: its theta stays at most
+    // 99999 whatever the draw (mismatch_fits_checks.cpp).
+    {.name = "mismatch_fits_spatial_theta_capped",
+     .project = "tests/data/golden/monomorphic_sample.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .check = check_spatial_theta_capped},
     // The same with MismatchSpatialExpNumParams = 0 (a file without the key
     // reads so), which names no spatial fit: each sample's spatial block has
     // the observed mean and variance and says that no fit was computed and

@@ -154,6 +154,29 @@ void expect_ssd_in_range(double printed, const Range& r) {
     EXPECT_LE(printed, r.high + 1e-8) << r.low << " " << r.high;
 }
 
+// The blank-separated words of a line.
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+// A printed value of the spatial fit's theta or M: a number from 0 to the
+// cap, or "N.A." where `missing_allowed`.
+void expect_within_cap(const std::string& word, bool missing_allowed, const std::string& line) {
+    if (missing_allowed && word == "N.A.") {
+        return;
+    }
+    size_t used = 0;
+    const double v = std::stod(word, &used);
+    EXPECT_EQ(used, word.size()) << line;
+    EXPECT_GE(v, 0.0) << line;
+    EXPECT_LE(v, 99999.0) << line;
+}
+
 } // namespace
 
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
@@ -296,4 +319,70 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
     // One line per sample in each batch file.
     EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;
     EXPECT_EQ(occurrences(spatial_batch, "\"demo.vxp\"\t"), 3) << spatial_batch;
+}
+
+// The monomorphic-sample project with both fits and 100 replicates each:
+// the replicates of "Strait" (4 gene copies) hardly constrain the constant
+// deme size fit, whose search once drove theta to numbers of 170 digits.
+// Whatever the draw, theta and M of that fit stay at most 99999: its
+// estimates, every value of its interval rows (estimate, bounds, mean over
+// the replicates), and its rows in the summary table, each row of which
+// still splits into its label and one value per column.
+void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
+    for (const char* sample : {"Lagoon", "Reef", "Strait"}) {
+        SCOPED_TRACE(sample);
+        const std::string text = section_of(doc, sample);
+        const size_t three_at = text.find(kThree);
+        ASSERT_NE(three_at, std::string::npos) << text;
+        int estimates = 0;
+        int theta_rows = 0;
+        int m_rows = 0;
+        for (const std::string& line : lines_from(text, three_at)) {
+            const std::vector<std::string> w = words_of(line);
+            if (w.empty()) {
+                continue;
+            }
+            if ((w[0] == "Theta" || w[0] == "M") && w.size() >= 2 && w[1] == ":") {
+                ASSERT_EQ(w.size(), 3u) << line;
+                expect_within_cap(w[2], false, line);
+                estimates += w[0] == "Theta" ? 1 : 0;
+            } else if (w[0] == "Theta:" || w[0] == "M:") {
+                ASSERT_EQ(w.size(), 5u) << line;
+                for (size_t k = 1; k < w.size(); ++k) {
+                    expect_within_cap(w[k], false, line);
+                }
+                if (w[0] == "Theta:") {
+                    ++theta_rows;
+                } else {
+                    ++m_rows;
+                }
+            }
+        }
+        EXPECT_EQ(estimates, 1) << text;
+        // One row of each in every table of intervals of the bootstrap.
+        EXPECT_EQ(theta_rows, occurrences(text.substr(three_at), "Based on ")) << text;
+        EXPECT_EQ(m_rows, theta_rows) << text;
+    }
+
+    // The summary's rows of the spatial fit: four samples (Cove, whose fits
+    // do not run, shows "N.A."), the mean and the s.d.
+    const std::string summary = doc.substr(doc.rfind("\nSpatial expansion\n"));
+    int rows = 0;
+    for (const std::string& line : split_lines(summary)) {
+        const std::vector<std::string> w = words_of(line);
+        const size_t label = !w.empty() && (w[0] == "Theta" || w[0] == "M")
+                                 ? (w.size() > 1 && w[1] == "qt" ? 3 : 1)
+                                 : 0;
+        if (label == 0) {
+            continue;
+        }
+        ++rows;
+        ASSERT_EQ(w.size(), label + 6) << line;
+        for (size_t k = label; k < w.size(); ++k) {
+            expect_within_cap(w[k], true, line);
+        }
+    }
+    // Theta and M with four quantiles each.
+    EXPECT_EQ(rows, 10) << summary;
 }

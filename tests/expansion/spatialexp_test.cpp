@@ -167,6 +167,23 @@ TEST(SpatialExpansionSearch, MIsCappedOnlyInTheConstantDemeSizeFit) {
     EXPECT_GE(four.get_M(), 0.5 * (1e6 - 1.0));
 }
 
+// Rows with no pair in the observed classes (a bootstrap replicate whose
+// pairs all differ more than the observed sample's): every larger theta
+// lowers the expected frequencies and so the SSD, and the search, whose steps
+// grow fourfold after each success, would take theta to about 4e159. The
+// constant deme size fit reports it capped, as it does M.
+TEST(SpatialExpansionSearch, ThetaIsCappedInTheConstantDemeSizeFit) {
+    std::vector<double> x, y;
+    const int n = fill_rows({0.0, 0.0, 0.0}, x, y);
+    initialize_ran3(-7);
+    mismatchSpatialExpansion fit(nullptr, nullptr, nullptr);
+    fit.init_data(0, 0, 0, 0, 1.0);
+    (void)fit.hook_jeeves_spatial_exp_3_par(x.data(), y.data(), n, 2000, 0.001);
+    EXPECT_EQ(fit.get_theta(), 99999.0);
+    EXPECT_EQ(fit.get_theta0(), 99999.0);
+    EXPECT_LE(fit.get_M(), 99999.0);
+}
+
 TEST(SpatialExpansionSearch, AcceptedThetaTrialAtZeroKeeps001) {
     // Data of the model at theta 0.01; M's and tau's steps (0.5) are frozen by
     // a tolerance of 0.6, so only theta moves: 0.5 + 0.95 fails, 0.5 - 0.95 is

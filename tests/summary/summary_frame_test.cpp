@@ -206,6 +206,44 @@ TEST(SummaryFrame, WideNamesAndOneSample) {
     EXPECT_NE(doc.find(dashes(6 + 17 + 24 + 12)), std::string::npos);
 }
 
+// A value as wide as its column (12 characters) or wider keeps one blank
+// before it, so that the row of the gene copies still reads as its label,
+// one count per sample, the mean and the s.d. Worked out by hand: 10^9 + 3,
+// 5 and 6 copies have the mean 333333338 and the deviations 666666665,
+// -333333333 and -333333332, whose squares summed and halved give the s.d.
+// 577350267.746; 24691355, 1 and 12345678 the mean 12345678 and the
+// deviations 12345677, -12345677 and 0, the s.d. 12345677: both as wide as
+// their columns.
+TEST(SummaryFrame, ValuesAsWideAsTheirColumnStaySeparated) {
+    struct Case {
+        std::vector<double> copies;
+        std::vector<std::string> fields; // after the label
+    };
+    const Case cases[] = {
+        {{1000000003, 5, 6}, {"1000000003", "5", "6", "333333338.000", "577350267.746"}},
+        {{24691355, 1, 12345678}, {"24691355", "1", "12345678", "12345678.000", "12345677.000"}},
+    };
+    for (const Case& c : cases) {
+        SummaryRun r(STANDARD, false);
+        r.run.TaskNumber = 1;
+        three_standard_samples(r);
+        for (int k = 0; k < 3; ++k) {
+            r.at<PopulStandard>(k).nb_genes() = c.copies[static_cast<size_t>(k)];
+        }
+        const std::string doc = r.write();
+        const std::string label = "  No. of gene copies";
+        const size_t at = doc.find("\n" + label);
+        ASSERT_NE(at, std::string::npos) << doc;
+        const size_t from = at + 1 + label.size();
+        std::istringstream row(doc.substr(from, doc.find('\n', from) - from));
+        std::vector<std::string> fields;
+        for (std::string f; row >> f;) {
+            fields.push_back(f);
+        }
+        EXPECT_EQ(fields, c.fields) << doc;
+    }
+}
+
 // Sample names are the user's text: in the column heads their markup
 // characters become references, padded by the characters a reader sees.
 TEST(SummaryFrame, SampleNamesAreMarkup) {
