@@ -190,7 +190,7 @@ void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int siz
 // The bootstrap
 
 void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, const int& size,
-                                   std::ostream& out, long total) {
+                                   std::ostream& out, std::int64_t total) {
     BootstrapPlan plan;
     plan.place = "ann_missmatch::make_bootstrap";
     plan.fit_rule = "-----------------------------------------\n";
@@ -216,7 +216,8 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
 }
 
 void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int size,
-                                  std::ostream& out, long total, const BootstrapPlan& plan) {
+                                  std::ostream& out, std::int64_t total,
+                                  const BootstrapPlan& plan) {
     replicates = 0;
     const int wanted = num_boot;
     if (wanted <= 0) {
@@ -389,8 +390,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         const size_t k = static_cast<size_t>(r);
         const double simulated =
             k >= mean_rows || counts[k] == 0 ? 0.0 : sums[k] / static_cast<double>(counts[k]);
-        out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
-            << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
+        out << std::setw(13) << x[r];
+        write_observed_cell(out, r, t * observed[static_cast<size_t>(r)]);
+        out << std::setw(13) << t * simulated << std::setw(13) << t * e[r] << "\n";
     }
     close_class_table(out, mean_tag, rule53);
 
@@ -446,8 +448,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             const size_t k = static_cast<size_t>(r);
             const Bounds region =
                 k < region_rows ? percentile_bounds(row_values[k], alpha) : Bounds{0.0, 0.0};
-            out << std::setw(13) << x[r] << std::setw(13) << t * observed[static_cast<size_t>(r)]
-                << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
+            out << std::setw(13) << x[r];
+            write_observed_cell(out, r, t * observed[static_cast<size_t>(r)]);
+            out << std::setw(13) << t * region.lower << std::setw(13) << t * region.upper
                 << std::setw(13) << t * e[r] << "\n";
         }
         close_class_table(out, region_tag, rule65);
