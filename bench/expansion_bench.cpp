@@ -49,7 +49,7 @@ constexpr int kGeneCopies = 50;
 class ObservedSample : public PopGenetics {
   public:
     explicit ObservedSample(const std::vector<int>& counts) {
-        _obsMismatch = counts;
+        _obsMismatch.assign(counts.begin(), counts.end());
         _obsMismatch.resize(2 * counts.size() + 1, 0);
         _maxMismatch = static_cast<int>(counts.size()) - 1;
         _expMaxMismatch = _maxMismatch + 2;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -106,7 +107,7 @@ void grow_subst_polym_sites(int sites) {
 void release_statistics_blocks(PopGenetics& sample) {
     std::vector<double>().swap(sample._missDataPerLocus);
     std::vector<int>().swap(sample._useSite);
-    std::vector<int>().swap(sample._obsMismatch);
+    std::vector<std::int64_t>().swap(sample._obsMismatch);
     std::vector<double>().swap(sample._expMismatch);
     sample._distMat.reset();
     std::vector<int>().swap(sample.polym_flags);

@@ -3,6 +3,7 @@
 // distribution to the sudden and spatial expansion fits, and the batch lines
 // "mismatch.sum", "mismatch_sp3.sum", "mismatch_sp4.sum" and
 // "only_mismatch_sp.txt".
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -89,7 +90,7 @@ bool HaplotypicDriver::mismatch() {
     if (last != 0 && !observed.empty() && !sample_._expMismatch.empty()) {
         for (int i = 0; i <= sample_._maxMismatch; ++i) {
             const auto at = static_cast<std::size_t>(i);
-            const int count = at < observed.size() ? observed[at] : 0;
+            const std::int64_t count = at < observed.size() ? observed[at] : 0;
             for (std::ofstream* line : {sudden, spatial, only}) {
                 if (line != nullptr) {
                     *line << count << "\t";
@@ -97,8 +98,7 @@ bool HaplotypicDriver::mismatch() {
             }
         }
     } else {
-        const double n = sample_.sample_size;
-        const auto pairs = static_cast<long long>((n - 1.0) * n / 2.0);
+        const std::int64_t pairs = pairs_of_gene_copies();
         for (std::ofstream* line : {sudden, spatial}) {
             if (line != nullptr) {
                 *line << pairs;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iomanip>
 #include <new>
 #include <string>
@@ -503,12 +504,15 @@ void SectionRunner::mismatch_table(int last) {
                 << FixedColumn{expected[i], EXPECTED_COLUMN, MISMATCH_PRECISION} << "\n";
         }
     } else {
-        const double n = sample_.sample_size;
-        out << std::setw(MISMATCH_COLUMN) << "0"
-            << column(static_cast<long long>((n - 1.0) * n / 2.0), MISMATCH_COLUMN)
+        out << std::setw(MISMATCH_COLUMN) << "0" << column(pairs_of_gene_copies(), MISMATCH_COLUMN)
             << std::setw(MISMATCH_COLUMN) << "0"
             << "\n";
     }
+}
+
+std::int64_t SectionRunner::pairs_of_gene_copies() const {
+    const auto n = static_cast<std::int64_t>(sample_.sample_size);
+    return n > 1 ? n * (n - 1) / 2 : 0;
 }
 
 void SectionRunner::observed_mismatch_moments() {

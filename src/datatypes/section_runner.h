@@ -13,6 +13,7 @@
 // the length of one call.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
@@ -241,6 +242,8 @@ class SectionRunner {
     [[nodiscard]] bool compute_mismatch();
     // The table of observed and expected mismatch classes up to `last`.
     void mismatch_table(int last);
+    // The pairs of the sample's gene copies, C(n, 2), exact for any sample.
+    [[nodiscard]] std::int64_t pairs_of_gene_copies() const;
     // The observed mean and variance of the mismatch distribution, each on
     // a new line (no line end after the variance).
     void observed_mismatch_moments();

@@ -67,17 +67,17 @@ std::ostream* ann_missmatch::usable_log() const {
     return log_stream != nullptr && log_stream->good() ? log_stream : nullptr;
 }
 
-void ann_missmatch::read_mismatch_pop(double* x, double* y, int& n, long& total) {
+void ann_missmatch::read_mismatch_pop(double* x, double* y, int& n, std::int64_t& total) {
     theta0 = START_THETA0;
     theta1 = START_THETA1;
     tau = START_TAU;
     num_sim_sites = DEFAULT_SIM_SITES;
     total = 0;
 
-    static const std::vector<int> no_counts;
-    const std::vector<int>& counts = pop != nullptr ? pop->obs_mismatch() : no_counts;
+    static const std::vector<std::int64_t> no_counts;
+    const std::vector<std::int64_t>& counts = pop != nullptr ? pop->obs_mismatch() : no_counts;
     const int last_class = max_classes - 1; // highest class that has a row
-    const auto count = [&counts](int k) -> long {
+    const auto count = [&counts](int k) -> std::int64_t {
         return k >= 0 && k < static_cast<int>(counts.size()) ? counts[k] : 0;
     };
 
@@ -89,19 +89,21 @@ void ann_missmatch::read_mismatch_pop(double* x, double* y, int& n, long& total)
     while (c > 0 && count(c) == 0) {
         --c;
     }
+    n = c + 2;
+    n_rows = n;
+    observed_counts.assign(static_cast<size_t>(n) + 1, 0);
     for (int r = 1; r <= c + 1; ++r) {
         x[r] = r - 1;
         y[r] = static_cast<double>(count(r - 1));
+        observed_counts[static_cast<size_t>(r)] = count(r - 1);
         total += count(r - 1);
     }
-    n = c + 2;
-    n_rows = n;
     for (int r = c + 2; r <= std::max(last_class, n); ++r) {
         x[r] = r - 1;
         y[r] = 0.0;
     }
 
-    long beyond = 0;
+    std::int64_t beyond = 0;
     for (int k = last_class + 1; k < static_cast<int>(counts.size()); ++k) {
         beyond += counts[k];
     }
@@ -269,7 +271,7 @@ void ann_missmatch::report_no_memory(const char* place, const std::string& why,
     failed = 1;
 }
 
-int ann_missmatch::prepare_rows(Rows& rows, int& n, long& total, std::ostream& out) {
+int ann_missmatch::prepare_rows(Rows& rows, int& n, std::int64_t& total, std::ostream& out) {
     try {
         const size_t size = static_cast<size_t>(max_classes) + 10;
         rows.x.assign(size, 0.0);
@@ -296,15 +298,26 @@ void ann_missmatch::write_estimate(std::ostream& out, const char* label, double 
 }
 
 void ann_missmatch::write_fit_table(std::ostream& out, const double* x, const double* y,
-                                    const double* e, int n, long total, const char* rule,
-                                    const char* header) {
+                                    const double* e, int n, std::int64_t total, const char* rule,
+                                    const char* header) const {
     const double t = static_cast<double>(total);
     out << std::fixed << std::showpoint << std::right << rule << header << rule
         << std::setprecision(1);
     for (int r = 1; r <= n; ++r) {
-        out << column(x[r], 13) << column(t * y[r], 13) << column(t * e[r], 13) << "\n";
+        out << column(x[r], 13);
+        write_observed_cell(out, r, t * y[r]);
+        out << column(t * e[r], 13) << "\n";
     }
     out << rule;
+}
+
+void ann_missmatch::write_observed_cell(std::ostream& out, int r, double scaled) const {
+    if (r >= 0 && static_cast<size_t>(r) < observed_counts.size()) {
+        // A whole number of pairs, with the table's one decimal.
+        out << column(std::to_string(observed_counts[static_cast<size_t>(r)]) + ".0", 13);
+    } else {
+        out << column(scaled, 13);
+    }
 }
 
 void ann_missmatch::log_no_convergence(int iterations, double measure) {
@@ -317,7 +330,7 @@ void ann_missmatch::log_no_convergence(int iterations, double measure) {
 void ann_missmatch::solve_least_square_rh(std::ostream& out) {
     Rows rows;
     int n = 0;
-    long total = 0;
+    std::int64_t total = 0;
     if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_rh(x, y, rows_n, max_steps, tolerance);
         })) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -62,7 +63,7 @@ class ann_missmatch {
     // is the empty class above the highest observed class; later rows to 499
     // are empty) and sets the starting values of the search. Pairs of more than
     // 499 differences are counted in no row and said in the log.
-    void read_mismatch_pop(double* x, double* y, int& n, long& total);
+    void read_mismatch_pop(double* x, double* y, int& n, std::int64_t& total);
     // Equilibrium frequency of class i for the given theta.
     double f_Watt(const double& theta, const int& i) const;
     // Expected frequency of class i under the sudden expansion model at the
@@ -95,7 +96,7 @@ class ann_missmatch {
     // differences, its polymorphic sites and its frequencies of rows 1 to
     // n - 1 (the rows of the confidence regions), (n + 4) doubles in all.
     void make_bootstrap(double* x, double* y, double* e, int& n, const int& size, std::ostream& out,
-                        long total);
+                        std::int64_t total);
     // One sample simulated under the current parameters (the fitted theta0,
     // theta1 and tau scaled to a population of pop_size gene copies,
     // num_sim_sites sites under infinite alleles), its mismatch distribution
@@ -121,7 +122,11 @@ class ann_missmatch {
     int replicates = 0;
 
     // Results and working values of the fit.
-    int n_rows = 0;                        // last row of the row arrays after read_mismatch_pop
+    int n_rows = 0; // last row of the row arrays after read_mismatch_pop
+    // The observed pairs of rows 1 to n_rows (entry 0 unused) as read_mismatch_pop
+    // read them: the fit tables print these exact counts, which a frequency times
+    // the total cannot give above 2^53 pairs.
+    std::vector<std::int64_t> observed_counts;
     double sim_polym_sites = 0;            // polymorphic sites of the last simulated sample
     int max_classes = 500;                 // bound of the row arrays
     double raggedness = 0.0;               // raggedness index of the observed distribution
@@ -154,7 +159,7 @@ class ann_missmatch {
     // distribution and turns its counts into relative frequencies. 0 when the
     // arrays cannot be allocated: an ERROR says so, `out` says that the fit is
     // not computed, and `failed` is set.
-    [[nodiscard]] int prepare_rows(Rows& rows, int& n, long& total, std::ostream& out);
+    [[nodiscard]] int prepare_rows(Rows& rows, int& n, std::int64_t& total, std::ostream& out);
     // An ERROR at `place` (not enough memory) whose detail names the sample,
     // says `why` and what is `not_computed`; `failed` is set.
     void report_no_memory(const char* place, const std::string& why, const char* not_computed);
@@ -162,9 +167,13 @@ class ann_missmatch {
     // right-aligned in 12; the format flags stay set on the stream.
     static void write_estimate(std::ostream& out, const char* label, double value);
     // The table of observed and expected counts, rows 1 to n, between rules.
-    static void write_fit_table(std::ostream& out, const double* x, const double* y,
-                                const double* e, int n, long total, const char* rule,
-                                const char* header);
+    void write_fit_table(std::ostream& out, const double* x, const double* y, const double* e,
+                         int n, std::int64_t total, const char* rule, const char* header) const;
+    // The observed cell of row r of a fit table, right-aligned in 13 with one
+    // decimal: the exact count of observed_counts, or `scaled` (the row's
+    // frequency times the total) for a row beyond them (rows not read from
+    // the sample).
+    void write_observed_cell(std::ostream& out, int r, double scaled) const;
     // Expected frequencies of classes 0 to last under the sudden expansion
     // model at the current parameters (with the clamps of f_i_exp), into
     // classes_.
@@ -180,7 +189,7 @@ class ann_missmatch {
     // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated
     // (said in the log and on `out`).
     template <class Search>
-    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, long& total, std::ostream& out,
+    [[nodiscard]] int fit_observed_rows(Rows& rows, int& n, std::int64_t& total, std::ostream& out,
                                         Search&& search) {
         if (!prepare_rows(rows, n, total, out)) {
             return 0;
@@ -222,7 +231,7 @@ class ann_missmatch {
     };
     // The bootstrap of either fit, as make_bootstrap describes it.
     void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
-                       long total, const BootstrapPlan& plan);
+                       std::int64_t total, const BootstrapPlan& plan);
     // Percentile bounds of an ascending vector at level alpha (positions from
     // 0): the lower at trunc(count alpha / 2), the upper at trunc(count (1 -
     // alpha / 2)), one lower when that is past the last value; count is the

@@ -191,7 +191,7 @@ void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int siz
 // The bootstrap
 
 void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, const int& size,
-                                   std::ostream& out, long total) {
+                                   std::ostream& out, std::int64_t total) {
     BootstrapPlan plan;
     plan.place = "ann_missmatch::make_bootstrap";
     plan.fit_rule = "-----------------------------------------\n";
@@ -217,7 +217,8 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
 }
 
 void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int size,
-                                  std::ostream& out, long total, const BootstrapPlan& plan) {
+                                  std::ostream& out, std::int64_t total,
+                                  const BootstrapPlan& plan) {
     replicates = 0;
     const int wanted = num_boot;
     if (wanted <= 0) {
@@ -390,8 +391,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         const size_t k = static_cast<size_t>(r);
         const double simulated =
             k >= mean_rows || counts[k] == 0 ? 0.0 : sums[k] / static_cast<double>(counts[k]);
-        out << column(x[r], 13) << column(t * observed[static_cast<size_t>(r)], 13)
-            << column(t * simulated, 13) << column(t * e[r], 13) << "\n";
+        out << column(x[r], 13);
+        write_observed_cell(out, r, t * observed[static_cast<size_t>(r)]);
+        out << column(t * simulated, 13) << column(t * e[r], 13) << "\n";
     }
     close_class_table(out, mean_tag, rule53);
 
@@ -448,8 +450,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             const size_t k = static_cast<size_t>(r);
             const Bounds region =
                 k < region_rows ? percentile_bounds(row_values[k], alpha) : Bounds{0.0, 0.0};
-            out << column(x[r], 13) << column(t * observed[static_cast<size_t>(r)], 13)
-                << column(t * region.lower, 13) << column(t * region.upper, 13)
+            out << column(x[r], 13);
+            write_observed_cell(out, r, t * observed[static_cast<size_t>(r)]);
+            out << column(t * region.lower, 13) << column(t * region.upper, 13)
                 << column(t * e[r], 13) << "\n";
         }
         close_class_table(out, region_tag, rule65);

@@ -275,7 +275,7 @@ int mismatchSpatialExpansion::hook_jeeves_spatial_exp_4_par(double* x, double* y
 void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::ostream& out) {
     Rows rows;
     int n = 0;
-    long total = 0;
+    std::int64_t total = 0;
     if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_spatial_exp_3_par(x, y, rows_n, max_steps, tolerance);
         })) {
@@ -313,7 +313,7 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
 void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::ostream& out) {
     Rows rows;
     int n = 0;
-    long total = 0;
+    std::int64_t total = 0;
     if (!fit_observed_rows(rows, n, total, out, [this](double* x, double* y, int rows_n) {
             return hook_jeeves_spatial_exp_4_par(x, y, rows_n, max_steps, tolerance);
         })) {
@@ -354,7 +354,7 @@ int mismatchSpatialExpansion::simulate_spatial_exp(double* x, double* y, int& /*
 
 void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* y, double* e, int& n,
                                                           const int& size, std::ostream& out,
-                                                          long total) {
+                                                          std::int64_t total) {
     BootstrapPlan plan;
     plan.place = "mismatchSpatialExpansion::make_bootstrap";
     plan.fit_rule = FIT_TABLE_RULE;

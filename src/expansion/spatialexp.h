@@ -53,7 +53,7 @@ class mismatchSpatialExpansion : public ann_missmatch {
     // tau, M and theta. theta0 takes the fitted theta; the bounds of M are
     // not stored.
     void make_bootstrap_spatial_exp(double* x, double* y, double* e, int& n, const int& size,
-                                    std::ostream& out, long total);
+                                    std::ostream& out, std::int64_t total);
     // One sample simulated from a deme of a range expansion at the current
     // theta1, M and tau (lineages leave the deme at M / 2 each until
     // tau / theta1), its mismatch distribution in rows 1 to max_classes - 1.

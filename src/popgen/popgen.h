@@ -165,7 +165,9 @@ struct PopGeneticsFields {
     double _mismatchChi2 = 0.0;
     double _mismatchChi2P = NOT_COMPUTED;
     int _mismatchChi2Df = 0;
-    std::vector<int> _obsMismatch;    // classes 0 to 2 x _maxMismatch
+    // Pairs of gene copies per class, 0 to 2 x _maxMismatch: a sample of up
+    // to 2147483647 gene copies holds up to C(n, 2) pairs in one class.
+    std::vector<std::int64_t> _obsMismatch;
     std::vector<double> _expMismatch; // classes 0 to 2 x _maxMismatch
     // Per-locus tables, one value per locus in locus order; the last five
     // for microsatellite data only.
@@ -289,7 +291,7 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The observed mismatch histogram: the number of pairs of gene copies with
     // 0, 1, 2 ... differences, classes 0 to twice max_mismatch(); empty until
     // the mismatch distribution is computed.
-    const std::vector<int>& obs_mismatch() const { return _obsMismatch; }
+    const std::vector<std::int64_t>& obs_mismatch() const { return _obsMismatch; }
     RectMat* get_dist_mat() const { return _distMat.get(); }
     // The genealogy of the simulations; its caller allocates it for the
     // sample size (TTree::allocate_tree) before the first simulation.
@@ -350,10 +352,13 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // estimates theta0 and tau of a sudden expansion; the classes expected
     // under it and the chi-square of the observed classes against them
     // (classes pooled to at least 5 expected pairs; chi-square 0, d.f. 0 and
-    // P NOT_COMPUTED when fewer than one d.f. remain). With `listing` in a
-    // good state the pairs are taken gene copy by gene copy and each copy's
-    // distances to the earlier copies and itself are listed there. With
-    // max_mismatch() 0 only the moments (all 0). The classes never go beyond
+    // P NOT_COMPUTED when fewer than one d.f. remain). The classes are
+    // counted over pairs of haplotypes weighted by their counts (c_i c_j
+    // pairs at their distance, c_i (c_i - 1) / 2 in class 0), so the cost
+    // follows the number of haplotypes, never of gene copies. With `listing`
+    // open and in a good state each gene copy's distances to the earlier
+    // copies and itself are also listed there (a stream never opened costs
+    // nothing). With max_mismatch() 0 only the moments (all 0). The classes never go beyond
     // the largest mismatch the sample's data can show (its sites times the
     // largest step one site adds: the largest of the run's weights for
     // sequences, the squared widest span of allele sizes for

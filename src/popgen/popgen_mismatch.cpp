@@ -62,17 +62,14 @@ long distance_class(double d, std::size_t classes) {
     return static_cast<long>(d);
 }
 
-// A count of pairs kept in the int classes; sums of pairs stay far below the
-// int range for any sample the engine takes, the products are formed wide.
-void add_pairs(std::vector<int>& classes, long c, long long pairs) {
+// Adds pairs to a class. A sample holds at most 2147483647 gene copies, so
+// all its classes together hold at most C(2147483647, 2) < 2^62 pairs: the
+// 64-bit counts never overflow.
+void add_pairs(std::vector<std::int64_t>& classes, long c, std::int64_t pairs) {
     if (c < 0) {
         return;
     }
-    long long sum = classes[static_cast<std::size_t>(c)] + pairs;
-    if (sum > std::numeric_limits<int>::max()) {
-        sum = std::numeric_limits<int>::max();
-    }
-    classes[static_cast<std::size_t>(c)] = static_cast<int>(sum);
+    classes[static_cast<std::size_t>(c)] += pairs;
 }
 
 // The largest mismatch that the sample's data can show: every site (or
@@ -123,7 +120,7 @@ double largest_possible_mismatch(const PopGenetics& sample, const settings& run)
 } // namespace
 
 int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
-    std::vector<int>().swap(_obsMismatch);
+    std::vector<std::int64_t>().swap(_obsMismatch);
     std::vector<double>().swap(_expMismatch);
     const double most = largest_possible_mismatch(*this, s);
     // A largest distance that reached the top of the int range was cut
@@ -160,7 +157,7 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
         _obsMismatch.assign(classes, 0);
         _expMismatch.assign(classes, 0.0);
     } catch (const std::bad_alloc&) {
-        std::vector<int>().swap(_obsMismatch);
+        std::vector<std::int64_t>().swap(_obsMismatch);
         std::vector<double>().swap(_expMismatch);
         E.report(MEMORY, MISMATCH_PLACE, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
@@ -180,10 +177,18 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
     const RectMat& dist = *_distMat;
     const int n = haplo_entries.GetItemsInContainer();
 
-    // Observed classes.
-    if (!listing.fail()) {
-        // Gene copy by gene copy, each line listing the copy's distances to
-        // the earlier copies and to itself.
+    // Observed classes: pairs of haplotypes weighted by their counts.
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t ci = haplo_entries[i]->count();
+        add_pairs(_obsMismatch, 0, ci * (ci - 1) / 2);
+        for (int j = 0; j < i; ++j) {
+            const std::int64_t cj = haplo_entries[j]->count();
+            add_pairs(_obsMismatch, distance_class(list_distance(dist, i, j), classes), ci * cj);
+        }
+    }
+    // The listing, gene copy by gene copy, only to a stream that is open:
+    // each line lists a copy's distances to the earlier copies and to itself.
+    if (listing.is_open() && !listing.fail()) {
         std::vector<int> copies;
         for (int i = 0; i < n; ++i) {
             for (int c = haplo_entries[i]->count(); c > 0; --c) {
@@ -194,44 +199,30 @@ int PopGenetics::compute_mm_distr(std::fstream& listing, settings& s) {
         listing << std::setprecision(1);
         for (std::size_t k = 0; k < copies.size(); ++k) {
             for (std::size_t l = 0; l <= k; ++l) {
-                const double d = list_distance(dist, copies[k], copies[l]);
-                listing << std::setw(6) << d;
-                if (l < k) {
-                    add_pairs(_obsMismatch, distance_class(d, classes), 1);
-                }
+                listing << std::setw(6) << list_distance(dist, copies[k], copies[l]);
             }
             listing << std::endl;
-        }
-    } else {
-        // Pairs of haplotypes weighted by their counts.
-        for (int i = 0; i < n; ++i) {
-            const long long ci = haplo_entries[i]->count();
-            add_pairs(_obsMismatch, 0, ci * (ci - 1) / 2);
-            for (int j = 0; j < i; ++j) {
-                const long long cj = haplo_entries[j]->count();
-                add_pairs(_obsMismatch, distance_class(list_distance(dist, i, j), classes),
-                          ci * cj);
-            }
         }
     }
 
     // Moments and raggedness over the classes 0 .. _maxMismatch, in real
-    // arithmetic (squared counts leave the int range in large samples).
+    // arithmetic (squared counts leave the integer range in large samples).
     double s0 = 0.0;
     double s1 = 0.0;
     double s2 = 0.0;
     double ragged = 0.0;
     for (int c = 0; c <= _maxMismatch; ++c) {
-        const double o = _obsMismatch[static_cast<std::size_t>(c)];
+        const auto o = static_cast<double>(_obsMismatch[static_cast<std::size_t>(c)]);
         s0 += o;
         s1 += c * o;
         s2 += static_cast<double>(c) * c * o;
         if (c > 0) {
-            const double rise = o - _obsMismatch[static_cast<std::size_t>(c) - 1];
+            const double rise =
+                o - static_cast<double>(_obsMismatch[static_cast<std::size_t>(c) - 1]);
             ragged += rise * rise;
         }
     }
-    const double last = _obsMismatch[static_cast<std::size_t>(_maxMismatch)];
+    const auto last = static_cast<double>(_obsMismatch[static_cast<std::size_t>(_maxMismatch)]);
     ragged += last * last; // the drop after the last class
     _raggedness = s0 > 0.0 ? ragged / (s0 * s0) : ragged;
     if (s0 > 0.0) {

@@ -22,6 +22,7 @@
 #include "driver/varncore35.h"
 #include "foundation/work_files.h"
 #include "runenv/engine_build.h"
+#include "runenv/xml.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
@@ -268,6 +269,12 @@ TEST(FolderLock, ALockThatTheSystemRefusesIsSaidWithWhatTheRunDoes) {
 // engine run that the grouping driver starts writes its standard output to
 // the null device, so the log is where its user finds it.
 TEST(FolderLock, ALockThatTheSystemRefusesIsSaidInTheProjectsLog) {
+    // The project run in this process stamps the document's start time; the
+    // tests after this one find it as the program started.
+    struct KeepStartTime {
+        my_string saved = TXmlTag::time;
+        ~KeepStartTime() { TXmlTag::time = saved; }
+    } const keep_start_time;
     TempDir dir;
     const InFolder here(dir);
     const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_diversity";

@@ -595,6 +595,29 @@ const GoldenRun kGoldenRuns[] = {
             "\"demo.vxp\"\t\"South\"\t#Diff\t inf\t0.533333\t0.266667\t-1\t-1\t-1\t-1\t7\t8\t"}}},
      .inputs = {"examples/dna_groups/glbstreams.txt"},
      .settings_keys = {{"MismatchSpatialExpNumParams", "0"}}},
+    // A sample of 100,000 gene copies, 80,000 of h1 and 20,000 of h2 one site
+    // apart, with the sudden expansion fit. By hand: C(80000, 2) + C(20000, 2)
+    // = 3,399,950,000 pairs at 0 differences and 80000 x 20000 =
+    // 1,600,000,000 at 1, each beyond a 32-bit count; mean 1.6e9 /
+    // 4,999,950,000 = 32000 / 99999 = 0.320003, the mean number of pairwise
+    // differences of the diversity section; variance 1.6e9 (67999 / 99999) /
+    // 4,999,949,999 = 0.217601.
+    {.name = "mismatch_large_sample",
+     .project = "tests/data/golden/large_sample.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "large_sample.res/large_sample.htm",
+     .document_lines = {"Mean number of pairwise differences          :     0.320003 +/-",
+                        "== Mismatch distribution : (Large)",
+                        "Mismatch observed mean              :        0.320",
+                        "Mismatch observed variance          :        0.218",
+                        "          0.0 3399950000.0 ", "          1.0 1600000000.0 ",
+                        "          2.0          0.0 "},
+     .files = {{"mismatch.sum",
+                {"\"large_sample.vxp\"\t\"Large\"\t#Diff\t inf\t0.320003\t0.217601\t"}},
+               {"only_mismatch_sp.txt",
+                {"\"large_sample.vxp\"\t\"Large\"\t3399950000\t1600000000\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
+     .settings_keys = {{"TaskNumber", "6"}, {"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The bundled microsatellite example: every section of the per-sample
     // driver that the run keeps for each sample, and the four batch lines of
     // each sample when "glbstreams.txt" switches them on. The check of the

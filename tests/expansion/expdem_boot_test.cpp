@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -28,7 +29,7 @@
 namespace {
 
 // The observed sample of the bootstrap sections: 20 gene copies, 190 pairs.
-const std::vector<int> OBSERVED = {8, 20, 30, 35, 32, 25, 18, 12, 6, 4};
+const std::vector<std::int64_t> OBSERVED = {8, 20, 30, 35, 32, 25, 18, 12, 6, 4};
 constexpr int GENES = 20;
 constexpr double PAIRS = 190.0;
 constexpr long SEED = -777;
@@ -364,8 +365,8 @@ Replicates replay(Model model, int boot) {
     initialize_ran3(SEED);
     MismatchSample sample(OBSERVED, 12, GENES);
     std::vector<double> freq;
-    for (int c : OBSERVED) {
-        freq.push_back(c / PAIRS);
+    for (const std::int64_t c : OBSERVED) {
+        freq.push_back(static_cast<double>(c) / PAIRS);
     }
     std::vector<double> x, y;
     const int n = fill_rows(freq, x, y);
@@ -537,7 +538,8 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
             const std::string& l = lines[mean_at[0] + 1 + static_cast<size_t>(r)];
             ASSERT_EQ(l.size(), 52u) << which << " " << l;
             EXPECT_EQ(field(l, 0, 13), r - 1.0);
-            const double observed = r <= 10 ? OBSERVED[static_cast<size_t>(r - 1)] : 0.0;
+            const double observed =
+                r <= 10 ? static_cast<double>(OBSERVED[static_cast<size_t>(r - 1)]) : 0.0;
             EXPECT_NEAR(field(l, 13, 13), observed, 0.05) << l;
             EXPECT_NEAR(field(l, 26, 13), PAIRS * mean_of(rep.rows[static_cast<size_t>(r)]), 0.05)
                 << which << " " << l;
@@ -830,8 +832,8 @@ void stop_after_first_replicate(int asked) {
     const double ssd = fit.ssd;
 
     std::vector<double> freq;
-    for (int c : OBSERVED) {
-        freq.push_back(c / PAIRS);
+    for (const std::int64_t c : OBSERVED) {
+        freq.push_back(static_cast<double>(c) / PAIRS);
     }
     std::vector<double> x, y, e(510, 0.0);
     int n = fill_rows(freq, x, y);
@@ -956,7 +958,7 @@ double after_label(const std::vector<std::string>& lines, const std::string& lab
 template <class Model> double ssd_of(Model&& model) {
     double s = 0.0;
     for (size_t i = 0; i < OBSERVED.size(); ++i) {
-        const double d = model(static_cast<int>(i)) - OBSERVED[i] / PAIRS;
+        const double d = model(static_cast<int>(i)) - static_cast<double>(OBSERVED[i]) / PAIRS;
         s += d * d;
     }
     return s;
@@ -996,7 +998,7 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
                 const std::vector<double> v = numbers_of(lines[header + 2 + r], 0, 13);
                 ASSERT_GT(v.size(), model_field) << lines[header + 2 + r];
                 EXPECT_EQ(v[0], static_cast<double>(r));
-                EXPECT_EQ(v[1], r < OBSERVED.size() ? OBSERVED[r] : 0.0);
+                EXPECT_EQ(v[1], r < OBSERVED.size() ? static_cast<double>(OBSERVED[r]) : 0.0);
                 EXPECT_NEAR(v[model_field], PAIRS * model(static_cast<int>(r)), 0.06)
                     << lines[header + 2 + r];
             }

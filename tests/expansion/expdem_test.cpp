@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -129,10 +130,10 @@ TEST(MismatchSummaries, RaggednessAndMeanOnHandWorkedRows) {
 
 struct ReadCase {
     const char* what;
-    std::vector<int> counts;
+    std::vector<std::int64_t> counts;
     int exp_max;
     int n;
-    long total;
+    std::int64_t total;
     std::vector<double> rows; // y of rows 1..n (counts)
 };
 
@@ -152,7 +153,7 @@ TEST(SuddenExpansionFit, ReadsTheObservedClassesUpToOneEmptyRow) {
         fit.init_data(0, 0, 0, 1.0);
         std::vector<double> x(510, -1.0), y(510, -1.0);
         int n = 0;
-        long total = -1;
+        std::int64_t total = -1;
         fit.read_mismatch_pop(x.data(), y.data(), n, total);
         EXPECT_EQ(n, c.n) << c.what;
         EXPECT_EQ(fit.n_rows, c.n) << c.what;
@@ -170,7 +171,7 @@ TEST(SuddenExpansionFit, ReadsTheObservedClassesUpToOneEmptyRow) {
 }
 
 TEST(SuddenExpansionFit, PairsBeyondTheRowsAreLeftOutAndLogged) {
-    std::vector<int> counts(601, 0);
+    std::vector<std::int64_t> counts(601, 0);
     counts[0] = 10;
     counts[10] = 5;
     counts[550] = 2;
@@ -181,7 +182,7 @@ TEST(SuddenExpansionFit, PairsBeyondTheRowsAreLeftOutAndLogged) {
     fit.name = "pop1";
     std::vector<double> x(510), y(510);
     int n = 0;
-    long total = 0;
+    std::int64_t total = 0;
     fit.read_mismatch_pop(x.data(), y.data(), n, total);
     EXPECT_EQ(n, 12);
     EXPECT_EQ(total, 15);
@@ -190,7 +191,7 @@ TEST(SuddenExpansionFit, PairsBeyondTheRowsAreLeftOutAndLogged) {
 }
 
 TEST(SuddenExpansionFit, HighestFittedClassIs499) {
-    std::vector<int> counts(520, 0);
+    std::vector<std::int64_t> counts(520, 0);
     counts[0] = 4;
     counts[499] = 3;
     counts[510] = 1;
@@ -199,7 +200,7 @@ TEST(SuddenExpansionFit, HighestFittedClassIs499) {
     ann_missmatch fit(&sample, nullptr, &log);
     std::vector<double> x(510), y(510);
     int n = 0;
-    long total = 0;
+    std::int64_t total = 0;
     fit.read_mismatch_pop(x.data(), y.data(), n, total);
     EXPECT_EQ(n, 501);
     EXPECT_EQ(total, 7);
@@ -343,9 +344,9 @@ TEST(SuddenExpansionSearch, NoiseFreeRowsAreFittedBack) {
 TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
     const std::vector<double> freq =
         model_rows([](int i) { return sudden(2.0, 15.0, 8.0, i); }, 400);
-    const std::vector<int> counts = as_counts(freq, 1e7);
-    long pairs = 0;
-    for (int c : counts) {
+    const std::vector<std::int64_t> counts = as_counts(freq, 1e7);
+    std::int64_t pairs = 0;
+    for (const std::int64_t c : counts) {
         pairs += c;
     }
     MismatchSample sample(counts, static_cast<int>(counts.size()) - 1);
@@ -384,7 +385,7 @@ TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
         const std::string& line = lines[6 + r];
         ASSERT_EQ(line.size(), 39u) << line;
         EXPECT_EQ(std::stod(line.substr(0, 13)), r - 1);
-        const double observed = r <= c ? counts[r - 1] : 0.0;
+        const double observed = r <= c ? static_cast<double>(counts[r - 1]) : 0.0;
         EXPECT_NEAR(std::stod(line.substr(13, 13)), observed, 0.05) << line;
         const double model = static_cast<double>(pairs) *
                              sudden(fit.get_theta0(), fit.get_theta(), fit.get_tau(), r - 1);
@@ -396,7 +397,10 @@ TEST(SuddenExpansionFit, SectionWithoutBootstrap) {
     // Without replicates only the observed SSD and raggedness are stored.
     EXPECT_EQ(fit.boot_results[0], fit.obs_ssd);
     EXPECT_EQ(fit.obs_ssd, fit.ssd);
-    std::vector<double> rows_y(counts.begin(), counts.end());
+    std::vector<double> rows_y;
+    for (const std::int64_t count : counts) {
+        rows_y.push_back(static_cast<double>(count));
+    }
     rows_y.push_back(0.0);
     std::vector<double> x, y;
     const int n = fill_rows(rows_y, x, y) - 1;
@@ -421,6 +425,34 @@ TEST(SuddenExpansionFit, SectionSaysWhenTheSearchDidNotConverge) {
               std::string::npos)
         << out.str();
     EXPECT_EQ(log.str().rfind("\t\tno convergence after 1 steps (#=", 0), 0u) << log.str();
+}
+
+// The fit tables print the observed classes whole, exact beyond the 2^53 pairs
+// that a frequency times the total keeps: a sample of 2147483647 gene copies,
+// 2^30 and 2^30 - 1 of two haplotypes one site apart, holds C(2^30, 2) +
+// C(2^30 - 1, 2) = 1152921502459363329 pairs at 0 differences and 2^30 (2^30
+// - 1) = 1152921503533105152 at 1, with the sudden and both spatial fits.
+TEST(SuddenExpansionFit, FitTablesPrintTheObservedPairsWhole) {
+    MismatchSample sample({1152921502459363329LL, 1152921503533105152LL}, 0, 2147483647.0);
+    std::ostringstream sudden_out;
+    ann_missmatch sudden(&sample, nullptr, nullptr);
+    sudden.init_data(0, 0, 0, 1.0);
+    sudden.solve_least_square_rh(sudden_out);
+    std::ostringstream spatial_out;
+    mismatchSpatialExpansion spatial(&sample, nullptr, nullptr);
+    spatial.init_data(0, 0, 0, 0, 1.0);
+    spatial.solve_least_square_spatial_expansion_3_par(spatial_out);
+    spatial.solve_least_square_spatial_expansion_4_par(spatial_out);
+    for (const std::string& text : {sudden_out.str(), spatial_out.str()}) {
+        const std::vector<std::string> lines = split_lines(text);
+        for (const char* row : {"1152921502459363329.0", "1152921503533105152.0"}) {
+            size_t found = 0;
+            for (const std::string& line : lines) {
+                found += line.find(row) != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(found, text == sudden_out.str() ? 1u : 2u) << row << "\n" << text;
+        }
+    }
 }
 
 TEST(SuddenExpansionFit, UnusableResultStreamGetsNothing) {

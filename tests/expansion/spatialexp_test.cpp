@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,22 +326,22 @@ TEST(SpatialExpansionSearch, ConstantDemeSizeRestartsKeepTheBest) {
 // The fit table of a spatial section from line `first` on: rule, header, rule,
 // n rows of observed counts and of the model at the given parameters.
 void expect_fit_table(const std::vector<std::string>& lines, size_t first,
-                      const std::vector<int>& counts, double theta, double theta_b, double m,
-                      double tau, bool three) {
+                      const std::vector<std::int64_t>& counts, double theta, double theta_b,
+                      double m, double tau, bool three) {
     const std::string rule(43, '-');
     ASSERT_GE(lines.size(), first + 3 + counts.size() + 2);
     EXPECT_EQ(lines[first], rule);
     EXPECT_EQ(lines[first + 1], "          #Diff     Observed    Model Freq.");
     EXPECT_EQ(lines[first + 2], rule);
     double pairs = 0.0;
-    for (int c : counts) {
-        pairs += c;
+    for (const std::int64_t c : counts) {
+        pairs += static_cast<double>(c);
     }
     for (size_t r = 1; r <= counts.size() + 1; ++r) {
         const std::string& line = lines[first + 2 + r];
         ASSERT_EQ(line.size(), 39u) << line;
         EXPECT_EQ(std::stod(line.substr(0, 13)), static_cast<double>(r) - 1.0);
-        const double observed = r <= counts.size() ? counts[r - 1] : 0.0;
+        const double observed = r <= counts.size() ? static_cast<double>(counts[r - 1]) : 0.0;
         EXPECT_NEAR(std::stod(line.substr(13, 13)), observed, 0.05) << line;
         const double model =
             pairs * spatial(theta, theta_b, m, tau, static_cast<int>(r) - 1, three);
@@ -350,7 +351,7 @@ void expect_fit_table(const std::vector<std::string>& lines, size_t first,
 }
 
 TEST(SpatialExpansionFit, ConstantDemeSizeSection) {
-    const std::vector<int> counts = as_counts(constant_size_rows(), 1e7);
+    const std::vector<std::int64_t> counts = as_counts(constant_size_rows(), 1e7);
     MismatchSample sample(counts, static_cast<int>(counts.size()) - 1);
     initialize_ran3(-4242);
     std::ostringstream log;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr const char* kPlace = "PopGenetics::compute_mm_distr()";
+
+// The pairs of gene copies per mismatch class.
+using Counts = std::vector<std::int64_t>;
 
 // A DNA sample of haplotypes with the given counts whose distances are set by
 // hand: lower[i][j], j < i, is the distance between haplotypes i and j. The
@@ -87,7 +91,7 @@ TEST(MismatchDistribution, TwoHaplotypesAtDistanceFour) {
     MismatchCase c({3, 2}, {{}, {4}});
     ASSERT_EQ(c.run(), 1);
     const PopGenetics& p = c.f.sample;
-    EXPECT_EQ(p._obsMismatch, (std::vector<int>{4, 0, 0, 0, 6, 0, 0, 0, 0}));
+    EXPECT_EQ(p._obsMismatch, (Counts{4, 0, 0, 0, 6, 0, 0, 0, 0}));
     EXPECT_EQ(p._expMismatch.size(), 9u);
     EXPECT_DOUBLE_EQ(p._mismatchMean, 2.4);
     // S2 = 6 x 16 = 96: (96 - 24^2 / 10) / 9.
@@ -103,7 +107,7 @@ TEST(MismatchDistribution, TwoHaplotypesAtDistanceFour) {
 TEST(MismatchDistribution, DistanceIsTruncatedToItsClass) {
     MismatchCase c({1, 1}, {{}, {2.7}});
     ASSERT_EQ(c.run(), 1);
-    EXPECT_EQ(c.f.sample._obsMismatch, (std::vector<int>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(c.f.sample._obsMismatch, (Counts{0, 0, 1, 0, 0}));
 }
 
 // All pairs in one class d > 0: raggedness 2. With the variance (0) below the
@@ -184,7 +188,7 @@ TEST(MismatchDistribution, SeveralClassesAgainstTheirFormulas) {
         const PopGenetics& p = c.f.sample;
         std::vector<int> observed = row.observed;
         observed.resize(11, 0);
-        ASSERT_EQ(p._obsMismatch, observed);
+        ASSERT_EQ(p._obsMismatch, Counts(observed.begin(), observed.end()));
 
         double s0 = 0.0, s1 = 0.0, s2 = 0.0;
         for (int k = 0; k <= 5; ++k) {
@@ -230,10 +234,10 @@ TEST(MismatchDistribution, SeveralClassesAgainstTheirFormulas) {
     }
 }
 
-// The listing variant counts pairs of gene copies one by one and lists each
-// copy's distances to the earlier copies and to itself; the classes are the
-// same as from the weighted pairs of haplotypes.
-TEST(MismatchDistribution, ListingVariantListsGeneCopies) {
+// A stream that is open gets each gene copy's distances to the earlier
+// copies and to itself; the classes are those of the weighted pairs of
+// haplotypes whether the stream is open, never opened or failed.
+TEST(MismatchDistribution, ListingGoesOnlyToAnOpenStream) {
     TempDir dir;
     MismatchCase c({2, 1}, {{}, {2.7}});
     std::fstream listing(dir.file("mismatch.txt"), std::ios::out | std::ios::trunc);
@@ -242,10 +246,57 @@ TEST(MismatchDistribution, ListingVariantListsGeneCopies) {
     EXPECT_EQ(read_file(dir.file("mismatch.txt")), "   0.0\n"
                                                    "   0.0   0.0\n"
                                                    "   2.7   2.7   0.0\n");
-    const std::vector<int> listed = c.f.sample._obsMismatch;
-    EXPECT_EQ(listed, (std::vector<int>{1, 0, 2, 0, 0}));
+    EXPECT_EQ(c.f.sample._obsMismatch, (Counts{1, 0, 2, 0, 0}));
+    std::fstream never_opened;
+    ASSERT_EQ(c.f.sample.compute_mm_distr(never_opened, c.s), 1);
+    EXPECT_EQ(c.f.sample._obsMismatch, (Counts{1, 0, 2, 0, 0}));
     ASSERT_EQ(c.run(), 1);
-    EXPECT_EQ(c.f.sample._obsMismatch, listed);
+    EXPECT_EQ(c.f.sample._obsMismatch, (Counts{1, 0, 2, 0, 0}));
+}
+
+// Two haplotypes one site apart, counted as the drivers count them (a stream
+// never opened): class 0 holds C(a, 2) + C(b, 2) pairs and class 1 a b, far
+// beyond the 32-bit range, up to the largest sample a project may hold
+// (2147483647 gene copies). Mean S1 / S0; S2 = S1, so the variance is
+// S1 (1 - S1 / S0) / (S0 - 1).
+TEST(MismatchDistribution, LargeSamplesCountEveryPair) {
+    struct Row {
+        int a, b;
+        std::int64_t same;      // C(a, 2) + C(b, 2)
+        std::int64_t different; // a b
+        double mean;            // different / (same + different)
+        double variance;
+    };
+    const Row rows[] = {
+        // 80000 x 79999 / 2 + 20000 x 19999 / 2 = 3199960000 + 199990000;
+        // 4999950000 pairs; mean 1.6e9 / 4999950000 = 32000 / 99999.
+        {80000, 20000, 3399950000LL, 1600000000LL, 32000.0 / 99999.0,
+         1.6e9 * (67999.0 / 99999.0) / 4999949999.0},
+        // a = 2^30, b = 2^30 - 1: C(a, 2) + C(b, 2) = 576460751766552576 +
+        // 576460750692810753; a b = 2^60 - 2^30; all pairs C(2^31 - 1, 2) =
+        // 2305843005992468481.
+        {1073741824, 1073741823, 1152921502459363329LL, 1152921503533105152LL,
+         1152921503533105152.0 / 2305843005992468481.0,
+         1152921503533105152.0 * (1152921502459363329.0 / 2305843005992468481.0) /
+             2305843005992468480.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.a);
+        MismatchCase c({row.a, row.b}, {{}, {1}});
+        std::fstream never_opened;
+        ASSERT_EQ(c.f.sample.compute_mm_distr(never_opened, c.s), 1);
+        const PopGenetics& p = c.f.sample;
+        EXPECT_EQ(p._obsMismatch, (Counts{row.same, row.different, 0}));
+        EXPECT_NEAR(p._mismatchMean, row.mean, 1e-15);
+        EXPECT_NEAR(p._mismatchVariance, row.variance, 1e-12);
+        // The variance lies below the mean: theta0 0, tau the mean.
+        EXPECT_EQ(p._mismatchTheta0, 0.0);
+        EXPECT_DOUBLE_EQ(p._mismatchTau, p._mismatchMean);
+        const double s0 = static_cast<double>(row.same) + static_cast<double>(row.different);
+        const double step = static_cast<double>(row.different) - static_cast<double>(row.same);
+        const double drop = static_cast<double>(row.different);
+        EXPECT_DOUBLE_EQ(p._raggedness, (step * step + drop * drop) / (s0 * s0));
+    }
 }
 
 // Counts whose squares pass the 32-bit range: 3000 + 3000 copies at distance
@@ -290,7 +341,7 @@ TEST(MismatchDistribution, EdgeCasesAndReports) {
         c.f.sample._distMat.reset();
         c.f.sample._mismatchMean = 7.0;
         ASSERT_EQ(c.run(), 1);
-        EXPECT_EQ(c.f.sample._obsMismatch, std::vector<int>(5, 0));
+        EXPECT_EQ(c.f.sample._obsMismatch, Counts(5, 0));
         EXPECT_EQ(c.f.sample._mismatchMean, 7.0);
     }
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "popgen/popgen.h"
@@ -15,7 +16,7 @@ class MismatchSample : public PopGenetics {
     // counts[k] pairs with k differences; the largest observed class is the
     // highest non-empty one and the histogram covers twice that class. The
     // simulations draw samples of `gene_copies`.
-    MismatchSample(std::vector<int> counts, int exp_max, double gene_copies = 0.0) {
+    MismatchSample(std::vector<std::int64_t> counts, int exp_max, double gene_copies = 0.0) {
         sample_size = gene_copies;
         int highest = 0;
         for (int k = 0; k < static_cast<int>(counts.size()); ++k) {
@@ -61,10 +62,10 @@ inline int fill_rows(const std::vector<double>& freq, std::vector<double>& x,
 }
 
 // The frequencies as whole numbers of pairs out of about `pairs`.
-inline std::vector<int> as_counts(const std::vector<double>& freq, double pairs) {
-    std::vector<int> counts;
+inline std::vector<std::int64_t> as_counts(const std::vector<double>& freq, double pairs) {
+    std::vector<std::int64_t> counts;
     for (double f : freq) {
-        counts.push_back(static_cast<int>(std::lround(f * pairs)));
+        counts.push_back(std::llround(f * pairs));
     }
     return counts;
 }
