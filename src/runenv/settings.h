@@ -136,8 +136,9 @@ class settings {
     [[nodiscard]] int print_settings(my_string& file) const;
     // The "Settings used for Calculations" block of the result document.
     void print_pretty_settings(std::ostream& out) const;
-    // The display name of a distance method for the project's data type and a
-    // line end; nothing for frequency data or an unknown method.
+    // The name of the distance that `method` computes on the project's data
+    // type (any method number; "Pairwise differences" for standard and
+    // frequency data), and a line end.
     void print_distance_method(std::ostream& out, int method) const;
     // The table of significant linkage disequilibrium between the n loci
     // whose numbers are in `loci`, written to the result stream; `table`
