@@ -70,11 +70,15 @@ void AllelicDriver::impossible_test(const char* title, Citations keys, const cha
 }
 
 bool AllelicDriver::neutrality_tests(int mask) {
+    // These data refuse both tests: the work of their simulations is done.
+    const double refused = run_.simulated_test_work();
     if ((mask & TASK_TAJIMA) != 0) {
         impossible_test(TAJIMA_TITLE, TAJIMA_CITATIONS, allelic_texts_.tajima_refusal);
+        run_.set_work_done(run_.work_done() + refused);
     }
     if ((mask & TASK_FU_FS) != 0) {
         impossible_test(FU_TITLE, FU_CITATIONS, allelic_texts_.fu_refusal);
+        run_.set_work_done(run_.work_done() + refused);
     }
     return class_tests(mask);
 }

@@ -38,13 +38,16 @@ bool HaplotypicDriver::neutrality_tests(int mask) {
         sample_._pFusFS = NOT_COMPUTED;
         sample_._fusFSComputed = false;
     }
-    if (asked(TASK_TAJIMA) &&
-        !phase_gated("Tajima's test cannot be computed \n", [this] { return tajima(); })) {
+    const double simulations = run_.simulated_test_work();
+    if (asked(TASK_TAJIMA) && !counted(simulations, [this] {
+            return phase_gated("Tajima's test cannot be computed \n", [this] { return tajima(); });
+        })) {
         return false;
     }
     if (!class_tests(mask)) {
         return false;
     }
-    return !asked(TASK_FU_FS) ||
-           phase_gated("Fu's Fs test cannot be computed \n", [this] { return fu(); });
+    return !asked(TASK_FU_FS) || counted(simulations, [this] {
+        return phase_gated("Fu's Fs test cannot be computed \n", [this] { return fu(); });
+    });
 }

@@ -119,6 +119,9 @@ class HaplotypicDriver : public SectionRunner {
     bool neutrality_tests(int mask) override;
 
     // ---- Mismatch distribution (haplotypic_driver_mismatch.cpp) ----
+    // The mismatch section with the expansion fits and their bootstraps;
+    // false on a stop.
+    [[nodiscard]] bool mismatch_and_fits();
     // The block that opens an expansion fit: its title, the observed mean
     // and variance; true when the variance allows a fit (else the message,
     // and -1 for the fit's `estimate_columns` in its summary line).

@@ -46,6 +46,11 @@ bool HaplotypicDriver::expansion_block(const char* title, const char* binary_tit
 }
 
 bool HaplotypicDriver::mismatch() {
+    // A fit that cannot be made runs no bootstrap: its share is done.
+    return counted(run_.mismatch_fits_work(), [this] { return mismatch_and_fits(); });
+}
+
+bool HaplotypicDriver::mismatch_and_fits() {
     // Until a fit runs on this distribution the sample has none.
     sample_._suddenExpansionFitted = false;
     sample_._spatialExpansionFitted = false;

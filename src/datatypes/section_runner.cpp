@@ -629,8 +629,9 @@ void SectionRunner::allele_vectors() {
 // ---- Ewens-Watterson and Chakraborty's tests ----
 
 bool SectionRunner::class_tests(int mask) {
-    if ((mask & TASK_EWENS_WATTERSON) != 0 &&
-        !phase_gated(texts_.ewens_refusal, [this] { return ewens_watterson(); })) {
+    if ((mask & TASK_EWENS_WATTERSON) != 0 && !counted(run_.ewens_watterson_work(), [this] {
+            return phase_gated(texts_.ewens_refusal, [this] { return ewens_watterson(); });
+        })) {
         return false;
     }
     return (mask & TASK_CHAKRABORTY) == 0 || phase_gated("Chakraborty's test cannot be computed \n",

@@ -205,6 +205,18 @@ class SectionRunner {
         }
         return section();
     }
+    // Runs `section`, whose share of the run's work is `share`; when it ends
+    // without a stop its whole share is done, also what it skipped (a
+    // refused test, simulations that could not run). Returns what the
+    // section returns.
+    template <class Section> bool counted(double share, Section&& section) {
+        const double before = run_.work_done();
+        const bool go_on = section();
+        if (go_on && !stopped() && run_.work_done() < before + share) {
+            run_.set_work_done(before + share);
+        }
+        return go_on;
+    }
     // The lines of the original haplotype count are written (haplotypes
     // regrouped from a distance matrix, data not genotypic).
     virtual bool original_count_shown() const;

@@ -33,30 +33,6 @@ constexpr const char* kDistanceCitations[] = {"pairwise_difference_1987",
                                               "T92_distance_1992",
                                               "TN93_distance_1993"};
 
-// The entry of the table of distance names for the data type and the AMOVA
-// distance method; -1 when the method has no name there.
-int distance_name_entry(TDataType type, int method) {
-    int entry = -1;
-    switch (type) {
-    case DNA:
-        entry = method;
-        break;
-    case RFLP:
-        entry = method == 0 ? 0 : method == 1 ? 3 : -1;
-        break;
-    case MICROSAT:
-        entry = 7 + method;
-        break;
-    case STANDARD:
-    case FREQUENCY:
-        entry = 0;
-        break;
-    default:
-        break;
-    }
-    return entry >= 0 && entry < NB_DISTANCE_NAMES ? entry : -1;
-}
-
 std::string rule(int length, char c) {
     return std::string(static_cast<std::size_t>(length), c);
 }
@@ -81,8 +57,8 @@ void Project::print_distance_matrix() {
         out << "\nEuclidean square distance matrix used for AMOVA computations: " << as_text(Title)
             << "\n\n";
         out << "     Distance method: ";
-        if (const int entry = distance_name_entry(DataType, run.DistanceMethodAMOVA); entry >= 0) {
-            out << DistanceNames[entry];
+        if (const int row = distance_name_row(DataType, run.DistanceMethodAMOVA); row >= 0) {
+            out << DistanceNames[row];
         }
         out << "\n\n";
         out << dist_mat;

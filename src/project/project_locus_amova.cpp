@@ -42,33 +42,9 @@ void set_locus_values(TLocus& locus, double value) {
 void print_distance_method(std::ostream& out, const settings& run) {
     if (run.ComputeConventionalFST != 0) {
         out << "Computing conventional F-Statistics from haplotype frequencies" << std::endl;
-    } else if (run.ComputeDistanceMatrixAMOVA != 0) {
-        const int method = run.DistanceMethodAMOVA;
-        const char* name = nullptr;
-        switch (run.get_data_type()) {
-        case DNA:
-            name = method >= 0 && method < NB_DISTANCE_NAMES ? DistanceNames[method].c_str() : "";
-            break;
-        case RFLP:
-            name = DistanceNames[method == 1 ? 3 : 0].c_str();
-            break;
-        case MICROSAT:
-            name = method == 0 ? DistanceNames[7].c_str()
-                               : (method == 1 ? DistanceNames[8].c_str() : nullptr);
-            break;
-        case STANDARD:
-            name = "Pairwise differences";
-            break;
-        default:
-            break;
-        }
-        if (run.get_data_type() != FREQUENCY) {
-            out << "Distance method for locus-by-locus analysis: ";
-            if (name != nullptr) {
-                out << name;
-            }
-            out << std::endl;
-        }
+    } else if (run.ComputeDistanceMatrixAMOVA != 0 && run.get_data_type() != FREQUENCY) {
+        out << "Distance method for locus-by-locus analysis: ";
+        run.print_distance_method(out, run.DistanceMethodAMOVA);
     }
     out << std::endl;
 }

@@ -525,6 +525,9 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
         run_group_pass();
     }
     run_population_pass();
+    if (run.is_stop() == 0) {
+        settings::finish_work();
+    }
 
     // End.
     const my_string end_text = local_time_text();
@@ -576,6 +579,12 @@ void Project::run_group_pass() {
         poolSamplesInGroups(groups.kept_samples(), groups.kept_structure(), groups.pooled(),
                             groups.flat());
         groups.put_in();
+        // The analyses of the pooled groups join the run's work.
+        const double work_done = settings::work_done();
+        const double work_to_do = settings::work_to_do();
+        samples->evaluate_work(run);
+        settings::set_to_do_work(work_to_do + settings::work_to_do());
+        settings::set_work_done(work_done);
         samples->pooled_groups = true;
         SumStat.groupLevelPass = true;
         run.current_samples = samples;

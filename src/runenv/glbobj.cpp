@@ -493,6 +493,26 @@ void read_global_flags(const char* dir) {
     }
 }
 
+int distance_name_row(TDataType type, int method) {
+    constexpr int kPairwiseRow = 0;
+    constexpr int kLastNucleotideRow = 6;
+    constexpr int kProportionRow = 3;
+    constexpr int kAlleleSizesRow = 7;
+    constexpr int kSquaredSizesRow = 8;
+    switch (type) {
+    case DNA:
+        return method >= 1 && method <= kLastNucleotideRow ? method : kPairwiseRow;
+    case RFLP:
+        return method == 1 ? kProportionRow : kPairwiseRow;
+    case MICROSAT:
+        return method == 0 ? kAlleleSizesRow : kSquaredSizesRow;
+    case STANDARD:
+    case FREQUENCY:
+        return kPairwiseRow;
+    }
+    return -1;
+}
+
 void initialize_varnex_global_objects() {
     _AOS_ = E.get_log_stream();
     const std::string header = batch_header();

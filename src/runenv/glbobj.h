@@ -75,6 +75,15 @@ extern my_string EngineProgramDirectory;
 // until initialize_varnex_global_objects() has run (row 9 stays empty).
 inline constexpr int NB_DISTANCE_NAMES = 10;
 extern my_string DistanceNames[NB_DISTANCE_NAMES];
+// The row of DistanceNames that names the distance computed between the
+// haplotypes of data of `type` under the distance method `method`, for every
+// method number: DNA 1 to 6 their own rows, any other number pairwise
+// differences (row 0); RFLP 1 proportion of differences (row 3), any other
+// number differences (row 0); microsatellites 0 different allele sizes (row
+// 7), any other number squared size differences (row 8); standard and
+// frequency data different alleles, named as pairwise differences (row 0).
+// -1 for any other data type.
+[[nodiscard]] int distance_name_row(TDataType type, int method);
 
 // Limits of "glbstreams.txt" and of the directory it is read from.
 inline constexpr int MAX_BATCH_DIR_LENGTH = 799;

@@ -23,6 +23,7 @@ double settings::global_work_to_do = 0.0;
 double settings::global_work_done = 0.0;
 my_string settings::message;
 my_string settings::old_message;
+bool settings::old_message_complete = false;
 int settings::num_proj_done = 0;
 my_string settings::input_file;
 my_string settings::gibbs_BatchFilename("none");
@@ -679,6 +680,7 @@ void settings::print_message() {
         return;
     }
     std::string line;
+    bool complete = false;
     if (global_work_to_do > 0.0) {
         double percent = std::trunc(100.0 * global_work_done / global_work_to_do);
         if (!(percent <= 100.0)) {
@@ -687,6 +689,7 @@ void settings::print_message() {
         if (percent < -2147483647.0) {
             percent = -2147483647.0;
         }
+        complete = percent == 100.0;
         line += std::to_string(static_cast<int>(percent));
         line += "% : ";
     }
@@ -696,6 +699,17 @@ void settings::print_message() {
     }
     std::cout << line << "\n";
     old_message = line.c_str();
+    old_message_complete = complete;
+}
+
+void settings::finish_work() {
+    if (!(global_work_to_do > 0.0)) {
+        return;
+    }
+    global_work_done = global_work_to_do;
+    if (!old_message_complete) {
+        print_message();
+    }
 }
 
 void settings::print_info(const char* text) {

@@ -115,8 +115,24 @@ class settings {
     // Prints "<percent>% : <message>" (or the message alone when no work is
     // set) on standard output when it differs from the last line printed.
     static void print_message();
+    // Marks the whole work done at the end of a run, whatever part of it the
+    // run found nothing to do for; when the last line printed showed less
+    // than 100 %, prints the progress line again, at 100 %.
+    static void finish_work();
     // Writes the text and a line end to the log, when one is open.
     static void print_info(const char* text);
+    // The shares of the work of a sample's analyses that count their progress
+    // as they go: Tajima's or Fu's test (a unit per 50 simulated samples),
+    // the Ewens-Watterson test (a unit per 100 draws) and the bootstraps of
+    // the mismatch fits (a unit per replicate of each fit asked for).
+    [[nodiscard]] double simulated_test_work() const { return NumSimulFuTest / 50.0; }
+    [[nodiscard]] double ewens_watterson_work() const {
+        return NumIterationsNeutralityTests / 100.0;
+    }
+    [[nodiscard]] double mismatch_fits_work() const {
+        return (MismatchDemogExp != 0 ? NumBootExpDem : 0.0) +
+               (MismatchSpatialExp != 0 ? NumBootExpDem : 0.0);
+    }
 
     static const my_string& get_input_file() { return input_file; }
     static void set_input_file(const my_string& path) { input_file = path; }
@@ -136,8 +152,9 @@ class settings {
     [[nodiscard]] int print_settings(my_string& file) const;
     // The "Settings used for Calculations" block of the result document.
     void print_pretty_settings(std::ostream& out) const;
-    // The display name of a distance method for the project's data type and a
-    // line end; nothing for frequency data or an unknown method.
+    // The name of the distance that `method` computes on the project's data
+    // type (any method number; "Pairwise differences" for standard and
+    // frequency data), and a line end.
     void print_distance_method(std::ostream& out, int method) const;
     // The table of significant linkage disequilibrium between the n loci
     // whose numbers are in `loci`, written to the result stream; `table`
@@ -386,6 +403,7 @@ class settings {
     static double global_work_done;
     static my_string message;
     static my_string old_message;
+    static bool old_message_complete; // the last line printed showed 100 %
     static int num_proj_done;
     static my_string input_file; // path of the project file being run
     static my_string gibbs_BatchFilename;

@@ -505,7 +505,8 @@ void print_molecular_diversity(const settings& s, std::ostream& out, bool /*unph
     out << "    Molecular Diversity:\n"
         << "    --------------------\n"
         << "        Molecular Distance :";
-    s.print_distance_method(out, s.DistanceMethod);
+    // Microsatellites count different allele sizes here, whatever the method.
+    s.print_distance_method(out, s.get_data_type() == MICROSAT ? 0 : s.DistanceMethod);
     out << "        GammaA Value       = " << s.GammaAValue << "\n"
         << "        Theta estimators   : \n";
     if ((s.ComputeTheta & 1) != 0) {
@@ -811,28 +812,14 @@ void settings::print_pretty_settings(std::ostream& out) const {
 // ---------------------------------------------------------------------------
 
 void settings::print_distance_method(std::ostream& out, int method) const {
-    int entry = -1;
-    switch (data_type) {
-    case DNA:
-        if (method >= 0 && method <= 6) {
-            entry = method;
-        }
-        break;
-    case RFLP:
-        entry = method == 0 ? 0 : method == 1 ? 3 : -1;
-        break;
-    case MICROSAT:
-        entry = method == 0 ? 7 : method == 1 ? 8 : -1;
-        break;
-    case STANDARD:
+    if (data_type == STANDARD || data_type == FREQUENCY) {
         out << "Pairwise differences\n";
         return;
-    default:
-        break;
     }
-    if (entry >= 0) {
-        out << DistanceNames[entry] << "\n";
+    if (const int row = distance_name_row(data_type, method); row >= 0) {
+        out << DistanceNames[row];
     }
+    out << "\n";
 }
 
 int settings::print_diseq_table(TriMat& table, int n, const int* loci) const {

@@ -318,22 +318,29 @@ void Population::evaluate_work(settings* run) {
         sample_profile.GenotypicData != 0 && sample_profile.GameticPhase == 0;
     double work = 0.0;
     if (s.has_task(TASK_HAPLOTYPE_FREQUENCIES) && unknown_phase) {
-        if (s.ComputeAllHaplotypesEM != 0) {
-            // A window of no loci makes no zipper step.
+        // EMUseZipper 1 runs the zipper, any other value the one-pass EM, which
+        // also runs beside the zipper when the allele frequencies are asked;
+        // the bootstrap replicates and the pairs of loci belong to the one pass.
+        const bool haplotypes = s.ComputeAllHaplotypesEM != 0;
+        const bool zipper = s.EMUseZipper == 1;
+        const bool one_pass = !zipper || s.ComputeAllAllelesEM != 0;
+        if (haplotypes && zipper) {
+            // A window of no loci makes no zipper step; the zipper takes
+            // EMNumZipRandOrders random locus orders, or the natural one.
             const std::int64_t windows = s.EMWinSize > 0 ? loci / s.EMWinSize : 0;
-            if (s.EMUseZipper == 0) {
-                work += 100.0 * static_cast<double>(s.InitialConditionsEM);
-            } else if (s.EMLociRandOrder != 0) {
-                work += units({100, windows, s.EMNumZipRandOrders, s.InitialConditionsEM});
-            } else {
-                work += units({100, windows, s.InitialConditionsEM});
-            }
+            const std::int64_t orders = std::max(s.EMNumZipRandOrders, 1);
+            work += units({100, windows, orders, s.InitialConditionsEM});
+        }
+        if (haplotypes && one_pass) {
+            work += 100.0 * static_cast<double>(s.InitialConditionsEM);
         }
         if (s.GibbsInferGamPhase != 0) {
             work += static_cast<double>(s.GibbsBurnIn / 5) + 30.0 * s.GibbsNumSamples;
         }
-        work += units({100, loci, s.NumBootstrapReplicatesEM, s.NumInitCondBootstrapEM});
-        if (s.ComputeAllSubHaplotypesEM != 0) {
+        if (one_pass && (haplotypes || s.ComputeAllAllelesEM != 0)) {
+            work += units({100, loci, s.NumBootstrapReplicatesEM, s.NumInitCondBootstrapEM});
+        }
+        if (one_pass && haplotypes && s.ComputeAllSubHaplotypesEM != 0) {
             const double l = static_cast<double>(loci);
             const double pairs = 0.5 * l * (l - 1.0);
             const double e2 = std::exp(2.0);
@@ -346,12 +353,7 @@ void Population::evaluate_work(settings* run) {
     }
     if (s.has_task(TASK_MISMATCH) && !unknown_phase &&
         (sample_profile.DataType == DNA || sample_profile.DataType == RFLP)) {
-        if (s.MismatchDemogExp != 0) {
-            work += s.NumBootExpDem;
-        }
-        if (s.MismatchSpatialExp != 0) {
-            work += s.NumBootExpDem;
-        }
+        work += s.mismatch_fits_work();
     }
     if (s.has_task(TASK_LINKAGE_DISEQUILIBRIUM) && s.MakeExactTestLD != 0) {
         if (unknown_phase) {
@@ -373,13 +375,13 @@ void Population::evaluate_work(settings* run) {
         work += std::max(s.NumPermutationsFST, 0) / 100.0;
     }
     if (s.has_task(TASK_EWENS_WATTERSON)) {
-        work += s.NumIterationsNeutralityTests / 100.0;
+        work += s.ewens_watterson_work();
     }
     if (s.has_task(TASK_FU_FS)) {
-        work += s.NumSimulFuTest / 50.0;
+        work += s.simulated_test_work();
     }
     if (s.has_task(TASK_TAJIMA)) {
-        work += s.NumSimulFuTest / 50.0;
+        work += s.simulated_test_work();
     }
     run->set_to_do_work(run->work_to_do() + work);
 }

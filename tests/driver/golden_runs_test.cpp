@@ -307,6 +307,32 @@ std::string pad(const std::string& text, std::size_t width) {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
+// Every heading of the analyses between the samples of
+// tests/data/golden/distance_microsat.vxp (settings distance_names.vxs)
+// names the sum of squared size differences, which microsatellites compare
+// for every distance method from 1 on, and the analyses use it: with the
+// matrix of the row "distance_matrix_microsat" (4, 32, 20), the pairs within
+// the samples sum 3 x 4 and 3 x 20, so 12 / 4 + 60 / 4 = 18 within on 6
+// d.f., of 432 / 8 = 54 in all: 36 among, Va (36 - 18 / 6) / 4 = 8.25, Vb
+// 3, FST 8.25 / 11.25 = 0.73333, which is also the pair's FST.
+std::vector<std::string> squared_size_headings() {
+    const std::string name = "Sum of squared size difference (RST)";
+    return {"            Molecular distance : " + name,
+            "            Gamma a value      = 0",
+            "     Distance method: " + name,
+            "   0.00000",
+            "   4.00000   0.00000",
+            "  32.00000  20.00000   0.00000",
+            "Distance method: " + name,
+            " Fixation Index      FST :      0.73333",
+            "Population pairwise FSTs",
+            "Distance method: " + name,
+            pad("1", 22) + pad("2", 10),
+            pad("2", 12) + "   0.73333   0.00000",
+            "Distance method for locus-by-locus analysis: " + name,
+            "END OF RUN NUMBER 1 ("};
+}
+
 const GoldenRun kGoldenRuns[] = {
     // ---- The bundled example project: log, document forms, passes ----
     {.name = "demo",
@@ -830,6 +856,21 @@ const GoldenRun kGoldenRuns[] = {
          "Microsatellite haplotypes of two samples", "Sum of squared size difference (RST)",
          {"   0.00000", "   4.00000   0.00000", "  32.00000  20.00000   0.00000"},
          {"m1\t3\t", "m2\t2\t", "m3\t3\t"})},
+    // - microsatellites under a method number beyond the named ones: 9 and
+    //   the largest number (whose name once took an overflowing sum);
+    {.name = "distance_names_microsat_9",
+     .project = "tests/data/golden/distance_microsat.vxp",
+     .settings = "tests/data/golden/distance_names.vxs",
+     .log = {"Successful run of distance_microsat.vxp"},
+     .document = "distance_microsat.res/distance_microsat.htm",
+     .document_lines = squared_size_headings()},
+    {.name = "distance_names_microsat_largest",
+     .project = "tests/data/golden/distance_microsat.vxp",
+     .settings = "tests/data/golden/distance_names.vxs",
+     .log = {"Successful run of distance_microsat.vxp"},
+     .document = "distance_microsat.res/distance_microsat.htm",
+     .document_lines = squared_size_headings(),
+     .settings_keys = {{"DistanceMethodAMOVA", "2147483647"}}},
     // - standard data, number of different alleles: s1 A B C, s2 A D C, s3 E
     //   D F differ at 1, 3 and 2 loci.
     {.name = "distance_matrix_standard",

@@ -189,6 +189,52 @@ TEST_F(GlobalStreams, DistanceNamesFilled) {
     EXPECT_TRUE(batch_files().empty());
 }
 
+// The row of the distance names for every method number the settings take,
+// at the edges of each data type's named methods: the distance each one
+// computes, with no arithmetic on the method number.
+TEST(DistanceNameRows, EveryMethodNumberNamesTheDistanceItComputes) {
+    constexpr int kLargest = 2147483647;
+    struct Case {
+        TDataType type;
+        int method;
+        int row;
+    };
+    const Case cases[] = {
+        // DNA: the seven methods, then pairwise differences.
+        {DNA, 0, 0},
+        {DNA, 1, 1},
+        {DNA, 6, 6},
+        {DNA, 7, 0},
+        {DNA, 9, 0},
+        {DNA, kLargest, 0},
+        // RFLP: 1 proportion of differences, any other number differences.
+        {RFLP, 0, 0},
+        {RFLP, 1, 3},
+        {RFLP, 2, 0},
+        {RFLP, 9, 0},
+        {RFLP, kLargest, 0},
+        // Microsatellites: 0 different sizes, any other number squared sizes.
+        {MICROSAT, 0, 7},
+        {MICROSAT, 1, 8},
+        {MICROSAT, 2, 8},
+        {MICROSAT, 9, 8},
+        {MICROSAT, kLargest, 8},
+        // Standard and frequency data: different alleles, whatever the number.
+        {STANDARD, 0, 0},
+        {STANDARD, 1, 0},
+        {STANDARD, 9, 0},
+        {STANDARD, kLargest, 0},
+        {FREQUENCY, 0, 0},
+        {FREQUENCY, 9, 0},
+        {FREQUENCY, kLargest, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " / " + std::to_string(c.method));
+        EXPECT_EQ(distance_name_row(c.type, c.method), c.row);
+    }
+    EXPECT_EQ(distance_name_row(static_cast<TDataType>(5), 0), -1);
+}
+
 TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
     write_flags(dir_ + "no-such-folder/\n_THETA_\n");
     read_global_flags(dir_.c_str());

@@ -213,6 +213,8 @@ TEST_F(SettingsReport, PrettySettingsOfUnphasedData) {
     s.MarkovChainStepsLD = 1000;
 
     const std::string expected =
+        // The molecular diversity of microsatellites counts different allele
+        // sizes, whatever DistanceMethod says.
         "</data> <title time=\"t0\">\n"
         "\n"
         "==============================\n"
@@ -236,7 +238,7 @@ TEST_F(SettingsReport, PrettySettingsOfUnphasedData) {
         "\n"
         "    Molecular Diversity:\n"
         "    --------------------\n"
-        "        Molecular Distance :Sum of squared size difference (RST)\n"
+        "        Molecular Distance :No. of different alleles (FST)\n"
         "        GammaA Value       = 0\n"
         "        Theta estimators   : \n"
         "\n"
@@ -313,6 +315,7 @@ TEST_F(SettingsReport, PrettySettingsSmallCases) {
     }
 }
 
+// Every method number of the settings' range names the distance it computes.
 TEST_F(SettingsReport, DistanceMethodNamesByDataType) {
     struct Case {
         TDataType type;
@@ -327,17 +330,19 @@ TEST_F(SettingsReport, DistanceMethodNamesByDataType) {
         {DNA, 4, "Tajima and Nei\n"},
         {DNA, 5, "Tamura\n"},
         {DNA, 6, "Tamura and Nei\n"},
-        {DNA, 7, ""},
-        {DNA, -1, ""},
+        {DNA, 7, "Pairwise difference\n"},
+        {DNA, 2147483647, "Pairwise difference\n"},
         {RFLP, 0, "Pairwise difference\n"},
         {RFLP, 1, "Proportion of difference\n"},
-        {RFLP, 2, ""},
+        {RFLP, 2, "Pairwise difference\n"},
         {MICROSAT, 0, "No. of different alleles (FST)\n"},
         {MICROSAT, 1, "Sum of squared size difference (RST)\n"},
-        {MICROSAT, 2, ""},
+        {MICROSAT, 9, "Sum of squared size difference (RST)\n"},
+        {MICROSAT, 2147483647, "Sum of squared size difference (RST)\n"},
         {STANDARD, 0, "Pairwise differences\n"},
         {STANDARD, 9, "Pairwise differences\n"},
-        {FREQUENCY, 0, ""},
+        {FREQUENCY, 0, "Pairwise differences\n"},
+        {FREQUENCY, 2147483647, "Pairwise differences\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " / " + std::to_string(c.method));
@@ -346,6 +351,56 @@ TEST_F(SettingsReport, DistanceMethodNamesByDataType) {
         std::ostringstream out;
         s.print_distance_method(out, c.method);
         EXPECT_EQ(out.str(), c.expected);
+    }
+}
+
+// The three distance lines of the settings echo each name the distance
+// computed, whatever the method, and end after it: the gamma line follows on
+// a line of its own. The molecular diversity of microsatellites counts
+// different allele sizes, whatever DistanceMethod says.
+TEST_F(SettingsReport, DistanceLinesOfTheEchoEndAfterTheName) {
+    xmlOutput = false;
+    struct Case {
+        TDataType type;
+        int method;
+        const char* diversity; // the distance of the molecular diversity
+        const char* name;      // that of the mismatch distribution and the AMOVA
+    };
+    const char* const pairwise = "Pairwise difference";
+    const char* const squared_sizes = "Sum of squared size difference (RST)";
+    const Case cases[] = {
+        {DNA, 7, pairwise, pairwise},
+        {DNA, 2147483647, pairwise, pairwise},
+        {RFLP, 9, pairwise, pairwise},
+        {MICROSAT, 1, "No. of different alleles (FST)", squared_sizes},
+        {MICROSAT, 9, "No. of different alleles (FST)", squared_sizes},
+        {MICROSAT, 2147483647, "No. of different alleles (FST)", squared_sizes},
+        {FREQUENCY, 9, "Pairwise differences", "Pairwise differences"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " / " + std::to_string(c.method));
+        settings s;
+        s.set_data_type(c.type);
+        s.TaskNumber = TASK_MOLECULAR_DIVERSITY | TASK_MISMATCH | TASK_AMOVA;
+        s.HaplAMOVA = 1;
+        s.ComputeDistanceMatrixAMOVA = 1;
+        s.DistanceMethod = c.method;
+        s.MismatchDistanceMethod = c.method;
+        s.DistanceMethodAMOVA = c.method;
+        const std::string echo = pretty(s);
+        const std::string name = c.name;
+        EXPECT_NE(echo.find("        Molecular Distance :" + std::string(c.diversity) +
+                            "\n        GammaA Value       = 0\n"),
+                  std::string::npos)
+            << echo;
+        EXPECT_NE(echo.find("        Molecular Distance             : " + name +
+                            "\n        GammaA Value                   = 0\n"),
+                  std::string::npos)
+            << echo;
+        EXPECT_NE(echo.find("            Molecular distance : " + name +
+                            "\n            Gamma a value      = 0\n"),
+                  std::string::npos)
+            << echo;
     }
 }
 

@@ -631,6 +631,43 @@ TEST(Settings, ProgressLine) {
     settings::set_work_done(0.0);
 }
 
+// The end of a run marks the whole work done; the line is printed again, at
+// 100 %, only when the last line printed showed less.
+TEST(Settings, FinishedWorkEndsTheProgressLineAt100) {
+    struct Row {
+        const char* what; // the message of the last line printed
+        double to_do;
+        double done;       // when that line is printed
+        double done_after; // when the run ends, with another message
+        const char* printed;
+    };
+    const Row rows[] = {
+        {"short", 60.0, 40.0, 40.0, "66% : short\n100% : Ending\n"},
+        {"short, then done unprinted", 60.0, 40.0, 60.0,
+         "66% : short, then done unprinted\n100% : Ending\n"},
+        {"at 100 %", 60.0, 60.0, 60.0, "100% : at 100 %\n"},
+        {"beyond the estimate", 60.0, 90.0, 90.0, "100% : beyond the estimate\n"},
+        {"no work counted", 0.0, 0.0, 0.0, "no work counted\n"},
+    };
+    silentVarnex = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        settings::set_to_do_work(r.to_do);
+        settings::set_work_done(r.done);
+        settings::set_message(r.what);
+        ::testing::internal::CaptureStdout();
+        settings::print_message();
+        settings::set_work_done(r.done_after);
+        settings::set_message("Ending");
+        settings::finish_work();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.printed);
+        EXPECT_EQ(settings::work_done(), r.to_do > 0.0 ? r.to_do : r.done_after);
+    }
+    settings::set_to_do_work(0.0);
+    settings::set_work_done(0.0);
+    settings::set_message("");
+}
+
 TEST(Settings, AssignmentKeepsStopFlagStreamAndPhaseOutputs) {
     settings a;
     settings b;

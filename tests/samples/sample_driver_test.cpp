@@ -136,6 +136,36 @@ TEST(SampleDriver, WorkOfOneSampleUnderItsTasks) {
              s.InitialConditionsEM = std::numeric_limits<int>::max();
          },
          static_cast<double>(std::numeric_limits<std::int64_t>::max())},
+        // EMUseZipper 2 runs the one-pass EM: 100 x 20 starts
+        {"one-pass EM of EMUseZipper 2",
+         [](Collection& c) -> Population& {
+             return c.add_individual("s", ',', "12,14,16", "13,14,15");
+         },
+         [](settings& s) {
+             s.TaskNumber = TASK_HAPLOTYPE_FREQUENCIES;
+             s.ComputeAllHaplotypesEM = 1;
+             s.EMUseZipper = 2;
+             s.EMWinSize = 1;
+             s.EMNumZipRandOrders = 5;
+             s.InitialConditionsEM = 20;
+         },
+         2000.0},
+        // the zipper alone: 100 x 3 windows x 1 natural order x 10 starts,
+        // without the one pass's bootstrap
+        {"zipper alone on 3 loci",
+         [](Collection& c) -> Population& {
+             return c.add_individual("s", ',', "12,14,16", "13,14,15");
+         },
+         [](settings& s) {
+             s.TaskNumber = TASK_HAPLOTYPE_FREQUENCIES;
+             s.ComputeAllHaplotypesEM = 1;
+             s.EMUseZipper = 1;
+             s.EMWinSize = 1;
+             s.InitialConditionsEM = 10;
+             s.NumBootstrapReplicatesEM = 10;
+             s.NumInitCondBootstrapEM = 2;
+         },
+         3000.0},
         {"zipper window of no loci",
          [](Collection& c) -> Population& { return c.add_individual("s", '\0', "AC", "AG"); },
          [](settings& s) {
