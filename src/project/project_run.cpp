@@ -462,19 +462,26 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     settings::set_message("Opening Project...");
     settings::print_message();
     PopGenetics::globalAllelicDB.destroy();
-    if (newOpen(cleaned_path) == 0) {
+    // Data that cannot be read as a project: the run fails.
+    const auto refuse_data = [&] {
         log << "Error opening project... " << settings::get_input_file() << std::endl;
         clean();
         print_error_message();
         (void)close_result_document();
         copies.rm_clean_files();
         return 0;
+    };
+    if (newOpen(cleaned_path) == 0) {
+        return refuse_data();
     }
     print_js_doc_entry(run, 1, "_run_information", "Settings");
 
     samples->convert_dna_upper();
     if ((DataType == DNA || DataType == RFLP) && LocusSeparator != LOCUS_SEPARATOR_NONE) {
         samples->rm_separators();
+        if (samples->verify_joined_loci() == 0) {
+            return refuse_data();
+        }
         LocusSeparator = LOCUS_SEPARATOR_NONE;
         haplo_list.LocusSeparator = LOCUS_SEPARATOR_NONE;
         dist_mat.LocusSeparator = LOCUS_SEPARATOR_NONE;

@@ -143,9 +143,18 @@ class Samples : public ProfileSettings {
     void convert_dna_upper();
     // DNA and RFLP data: for each sample with a locus separator, removes
     // blanks and tabs from the allele strings of every sample (a sample
-    // without data: ERROR 68, and nothing further is done); then clears
-    // each sample's separator and the collection's.
+    // without data: ERROR 68, and nothing further is done); a locus written
+    // as the missing-data character alone becomes that character once per
+    // site of the locus (the length the locus has wherever it holds data,
+    // over all samples), so that it is missing data at each of its sites.
+    // Then clears each sample's separator and the collection's.
     void rm_separators();
+    // After rm_separators, genotypic data: 1 when the two gene copies of
+    // every individual hold one number of sites (loci of different lengths
+    // in the two copies do not); else ERROR 69, with the individual and its
+    // sample named in the log, and 0. Every analysis reads both copies at
+    // every site.
+    [[nodiscard]] int verify_joined_loci();
     // Population::phen_to_gam on every sample; returns the number of samples.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
     // Population::h_pop_db_to_gam on every sample, into its own entries;

@@ -3,7 +3,10 @@
 // missing data, upper-cased DNA, locus separators removed, genotypes into
 // gametes, and the links to the project's allele database.
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "samples/sample.h"
 
@@ -14,6 +17,7 @@ constexpr const char* kVerifyPlace = "Samples::verify_data()";
 constexpr const char* kVerifyIndividualsPlace = "Samples::verify_data() ";
 constexpr const char* kUpperPlace = "Samples::convert_dna_upper()";
 constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
+constexpr const char* kJoinedPlace = "Samples::verify_joined_loci()";
 
 // An allele is missing when its name is the missing-data character alone.
 bool is_missing(const TAllele* allele, char missing) {
@@ -79,6 +83,70 @@ void for_each_allele_string(Population& sample, bool genotypic, Change change) {
             change(entry->definition()->allele_text());
         }
     }
+}
+
+// The loci of an allele string written with a locus separator: its words
+// between blanks and tabs (the separator a cleaned project leaves).
+std::vector<std::string> locus_words(const my_string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (int i = 0; i < text.length(); ++i) {
+        if (char_is_blank(text[i])) {
+            if (!word.empty()) {
+                words.push_back(word);
+                word.clear();
+            }
+            continue;
+        }
+        word += text[i];
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// No gene copy gives the locus data; gene copies give it data of different lengths.
+constexpr int kNoWidth = 0;
+constexpr int kUnevenWidth = -1;
+
+// A locus written as the missing-data character alone.
+bool missing_locus(const std::string& word, char missing) {
+    return word.size() == 1 && word[0] == missing;
+}
+
+// Records the lengths of the loci of one allele string in `widths`: the
+// length of every locus that holds data, kUnevenWidth where it differs from
+// the one recorded before.
+void record_widths(const my_string& text, char missing, std::vector<int>& widths) {
+    const std::vector<std::string> words = locus_words(text);
+    if (widths.size() < words.size()) {
+        widths.resize(words.size(), kNoWidth);
+    }
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (missing_locus(words[k], missing) || widths[k] == kUnevenWidth) {
+            continue;
+        }
+        const int width = static_cast<int>(words[k].size());
+        widths[k] = widths[k] == kNoWidth || widths[k] == width ? width : kUnevenWidth;
+    }
+}
+
+// The allele string as one sequence: its loci joined without separator, a
+// locus written as the missing-data character alone becoming that character
+// once per site of the locus, so that a missing locus is missing data at
+// each of its sites. A locus of uneven or unknown length stays one character.
+void join_loci(my_string& text, char missing, const std::vector<int>& widths) {
+    const std::vector<std::string> words = locus_words(text);
+    std::string sequence;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (missing_locus(words[k], missing) && k < widths.size() && widths[k] > 1) {
+            sequence.append(static_cast<std::size_t>(widths[k]), missing);
+        } else {
+            sequence += words[k];
+        }
+    }
+    text = sequence.c_str();
 }
 
 // A sample's size after `copies` gene copies were removed from it.
@@ -223,21 +291,58 @@ void Samples::convert_dna_upper() {
 void Samples::rm_separators() {
     const bool genotypic = GenotypicData != 0;
     const bool sequences = DataType == DNA || DataType == RFLP;
+    const char missing = MissingData;
+    bool joined = false;
     for (Population* sample : sample_list) {
         if (sequences && sample->sample_profile.LocusSeparator != LOCUS_SEPARATOR_NONE) {
+            // The lengths of the loci over all samples, for the missing loci.
+            std::vector<int> widths;
+            if (!joined) {
+                for (Population* other : sample_list) {
+                    for_each_allele_string(*other, genotypic, [&](my_string& text) {
+                        record_widths(text, missing, widths);
+                    });
+                }
+            }
             for (Population* other : sample_list) {
                 if (!has_data(*other, genotypic)) {
                     E.report(ERROR, kSeparatorsPlace,
                              MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
                     return;
                 }
-                for_each_allele_string(*other, genotypic,
-                                       [](my_string& text) { text.remove_blanks(); });
+                if (!joined) {
+                    for_each_allele_string(*other, genotypic, [&](my_string& text) {
+                        join_loci(text, missing, widths);
+                    });
+                }
             }
+            joined = true;
         }
         sample->sample_profile.LocusSeparator = LOCUS_SEPARATOR_NONE;
     }
     LocusSeparator = LOCUS_SEPARATOR_NONE;
+}
+
+int Samples::verify_joined_loci() {
+    if (GenotypicData == 0) {
+        return 1;
+    }
+    for (Population* sample : sample_list) {
+        for (TPhenotype* individual : sample->sample_genotypes) {
+            const int first = individual->allele_text(0).length();
+            const int second = individual->allele_text(1).length();
+            if (first != second) {
+                engine_log() << "\tNumber of sites of the second gene copy of \""
+                             << individual->name() << "\" in sample \"" << sample->sample_name
+                             << "\" is different (" << second << ") from that of its first ("
+                             << first << ") once the locus separators are removed" << std::endl;
+                E.report(ERROR, kJoinedPlace,
+                         MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+                return 0;
+            }
+        }
+    }
+    return 1;
 }
 
 int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run) {

@@ -230,6 +230,73 @@ void check_same_as_without_uncounted(const TempDir& dir, const GoldenResult& res
     EXPECT_EQ(files, 8); // one per site
 }
 
+// The sections of linkage disequilibrium and Hardy-Weinberg equilibrium of a
+// document, less what the random draws of the permutation test print (its
+// P-value, before the chi-square test on the same line).
+std::vector<std::string> ld_and_hw_sections(const std::vector<std::string>& document) {
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (const std::string& line : document) {
+        if (line.find("== Pairwise linkage disequilibrium") != std::string::npos) {
+            inside = true;
+        } else if (line.find("== Summary of computations") != std::string::npos) {
+            inside = false;
+        }
+        if (inside) {
+            const size_t chi = line.find("Chi-square test value");
+            lines.push_back(line.find("Exact P=") != std::string::npos && chi != std::string::npos
+                                ? line.substr(chi)
+                                : line);
+        }
+    }
+    return lines;
+}
+
+// No result folder of the run's folder holds a folder of cleaned copies.
+void check_cleaned_copies_removed(const TempDir& dir, const GoldenResult& /*result*/) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& folder : fs::directory_iterator(dir.path())) {
+        if (folder.path().extension() != ".res") {
+            continue;
+        }
+        for (const fs::directory_entry& e : fs::directory_iterator(folder.path())) {
+            EXPECT_NE(e.path().filename().string().rfind("cleaned", 0), 0u) << e.path();
+        }
+    }
+}
+
+// The run with a missing locus leaves no cleaned copies behind, and its
+// tests are those of the same genotypes written site by site, the missing
+// locus written "??": the missing locus is missing data at each of its sites.
+void check_missing_locus_as_missing_sites(const TempDir& dir, const GoldenResult& result) {
+    check_cleaned_copies_removed(dir, result);
+    write_file(dir.file("missing_sites.vxp"), "[Profile]\n"
+                                              "Title=\"A missing locus\"\n"
+                                              "NbSamples=1\n"
+                                              "DataType=DNA\n"
+                                              "GenotypicData=1\n"
+                                              "GameticPhase=0\n"
+                                              "LocusSeparator=NONE\n"
+                                              "MissingData='?'\n"
+                                              "[Data]\n"
+                                              "[[Samples]]\n"
+                                              "SampleName=\"U\"\n"
+                                              "SampleSize=2\n"
+                                              "SampleData= {\n"
+                                              "u1 1 ACGT\n"
+                                              "GA??\n"
+                                              "u2 1 ACGA\n"
+                                              "ACGA\n"
+                                              "}\n");
+    const RunResult sites =
+        run_in(dir, "varncore35_final", "missing_sites.vxp onepass.vxs run_silent");
+    ASSERT_EQ(sites.status, 0) << sites.err;
+    const std::vector<std::string> expected = ld_and_hw_sections(
+        split_lines(strip_times(read_file(dir.file("missing_sites.res/missing_sites.htm")))));
+    EXPECT_GT(expected.size(), 20u);
+    EXPECT_EQ(ld_and_hw_sections(result.document), expected);
+}
+
 // The batch files of Tajima's and Fu's tests switched on (the first line of
 // "glbstreams.txt" is the folder of the batch files: here the run's own).
 void write_neutrality_streams(const TempDir& dir) {
@@ -775,6 +842,76 @@ const GoldenRun kGoldenRuns[] = {
                         "iteration (MaximumNumOfIterationsEM)"},
      .document_absent = {"Chi-square", "nan", "e+38", "680564693", "Table of significant linkage"},
      .check = check_one_error_per_sample},
+
+    // Unphased DNA genotypes whose loci stand between blanks, the second
+    // locus (two sites) missing in one gene copy of u1: u1 ACGT and GA??, u2
+    // ACGA twice, once the separators are removed. Linkage disequilibrium:
+    // sites 1 and 2 (A/G and C/A in u1, u2 AC twice): at best AC 3/4 and GA
+    // 1/4, L = (3/4)^2 2 (3/4)(1/4) = 27/128; at equilibrium (A 3/4, C 3/4)
+    // L = (9/16)^2 (2 (9/16)(1/16) + 2 (3/16)(3/16)) = 729/16384; -2 ln of
+    // their ratio 3.11239, P 0.07770 at 1 d.f. Site 3 (G in u2, G and
+    // missing in u1) is monomorphic: its pairs are not tested. Sites 1 and 4
+    // (T and the missing allele in u1, A in u2; the missing allele counts
+    // among the three alleles of the likelihood-ratio test): at best AA 1/2,
+    // AT 1/4 and G? 1/4, L = (1/2)^2 2 (1/4)(1/4) = 1/32; at equilibrium (A
+    // 3/4; A 1/2, T 1/4, ? 1/4) L = (3/8)^2 4 (3/16)(1/16) = 27/4096; 3.11239
+    // again, P = exp(-3.11239 / 2) = 0.21094 at 2 d.f. Hardy-Weinberg:
+    // sites 1 and 2 hold one heterozygote and one homozygote, expected
+    // heterozygosity (4/3)(1 - 10/16) = 0.5, and the only table of their
+    // allele counts gives P 1; at sites 3 and 4 u1 is left out for its
+    // missing allele and u2 alone is monomorphic.
+    {.name = "missing_locus_linkage_and_hardy_weinberg",
+     .project = "tests/data/golden/missing_locus.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Warning: The locus separator has been removed",
+             "Population 'U' : ", "\tTesting linkage disequilibrium (phenotypic data)...",
+             "\tTesting Hardy-Weinberg equilibrium ...", "Successful run of missing_locus.vxp"},
+     .document = "missing_locus.res/missing_locus.htm",
+     .document_lines = {"== Pairwise linkage disequilibrium : (U)",
+                        "Pair(0, 1)",
+                        "LnLHood LD :   -1.55619          LnLHood LE :   -3.11239",
+                        "Chi-square test value= 3.11239 (P =  0.07770,  1 d.f.)",
+                        "Pair(0, 2)",
+                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "Pair(1, 2)",
+                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "Pair(0, 3)",
+                        "LnLHood LD :   -3.46574          LnLHood LE :   -5.02193",
+                        "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
+                        "Pair(1, 3)",
+                        "LnLHood LD :   -3.46574          LnLHood LE :   -5.02193",
+                        "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
+                        "Pair(2, 3)",
+                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "== Hardy-Weinberg equilibrium : (U)",
+                        "    1       2       0.50000      0.50000    1.00000  0.00000",
+                        "    2       2       0.50000      0.50000    1.00000  0.00000",
+                        "    3   This locus is monomorphic: no test done.",
+                        "    4   This locus is monomorphic: no test done."},
+     .document_absent = {"nan", "e+38"},
+     .settings_keys = {{"TaskNumber", "48"},
+                       {"MakeHWExactTest", "1"},
+                       {"MarkovChainStepsHW", "10000"},
+                       {"MarkovChainDememorisationStepsHW", "1000"},
+                       {"MakeExactTestLD", "1"},
+                       {"MarkovChainStepsLD", "1000"}},
+     .check = check_missing_locus_as_missing_sites},
+    // A locus of two sites in one gene copy of u2 and of one in the other:
+    // once the separators are removed its copies hold 4 and 3 sites, and the
+    // run fails before any analysis reads a site that one copy lacks.
+    {.name = "locus_of_two_lengths_in_one_individual",
+     .project = "tests/data/golden/uneven_locus.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .exit_status = 2,
+     .log = {"\tNumber of sites of the second gene copy of \"u2\" in sample \"U\" is different (3) "
+             "from that of its first (4) once the locus separators are removed",
+             "#[ERROR # 1] from function \"Samples::verify_joined_loci()\" : phenotypes have "
+             "different number of loci",
+             "Error opening project... uneven_locus.vxp", "Error during run of uneven_locus.vxp"},
+     .document = "uneven_locus.res/uneven_locus.htm",
+     .document_absent = {"Population 'U'", "== Pairwise linkage disequilibrium"},
+     .settings_keys = {{"TaskNumber", "48"}, {"MakeHWExactTest", "1"}},
+     .check = check_cleaned_copies_removed},
 
     // ---- Genetic structure: distance matrices, AMOVA, differentiation ----
     // The genetic structure of the example project: distance matrix and

@@ -289,6 +289,130 @@ TEST(SampleChecks, SeparatorsOfOneSampleAreRemovedFromAll) {
     EXPECT_EQ(col.samples.LocusSeparator, LOCUS_SEPARATOR_NONE);
 }
 
+// A locus written as the missing-data character alone, in sequences whose
+// loci stand between separators, is that character at each of the locus's
+// sites once the separators are removed: the length of the locus is the one
+// it has wherever it holds data, in any sample.
+TEST(SampleChecks, MissingLocusIsMissingAtEachOfItsSites) {
+    struct Case {
+        const char* name;
+        bool genotypic;
+        TDataType type;
+        std::vector<SampleLines> samples;
+        std::vector<std::string> joined; // every allele string, in sample order
+    };
+    const std::vector<Case> cases = {
+        {"two-site locus missing in one gene copy",
+         true,
+         DNA,
+         {{"1| AC GT| GA ?", "1| AC GA| AC GA"}},
+         {"ACGT", "GA??", "ACGA", "ACGA"}},
+        {"the locus's length taken from another sample",
+         true,
+         DNA,
+         {{"1| ? T| ? A"}, {"1| GAC T| GAA T"}},
+         {"???T", "???A", "GACT", "GAAT"}},
+        {"haplotypes", false, DNA, {{"2| AC GT", "1| ? GT"}}, {"ACGT", "??GT"}},
+        {"RFLP sites", true, RFLP, {{"1| 011 1| ? 0"}}, {"0111", "???0"}},
+        {"one-site locus, and a locus written site by site, stay",
+         true,
+         DNA,
+         {{"1| A GT| ? ??"}},
+         {"AGT", "???"}},
+        {"a locus that is missing everywhere stays one site",
+         true,
+         DNA,
+         {{"1| ? AC| ? AG"}},
+         {"?AC", "?AG"}},
+        {"a locus of different lengths gives no length to its missing copies",
+         true,
+         DNA,
+         {{"1| AC G| AC GT", "1| ? ?| AC G"}},
+         {"ACG", "ACGT", "???", "ACG"}},
+        {"a site that is missing inside a locus is kept",
+         true,
+         DNA,
+         {{"1| A? GT| ? GA"}},
+         {"A?GT", "??GA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collection col(c.genotypic, ' ', c.type);
+        for (const SampleLines& lines : c.samples) {
+            (void)col.add(lines);
+        }
+        col.samples.rm_separators();
+        std::vector<std::string> joined;
+        for (int i = 0; i < col.samples.NbPopulations(); ++i) {
+            Population& sample = *col.samples[i];
+            if (c.genotypic) {
+                for (TPhenotype* individual : sample.sample_genotypes) {
+                    joined.push_back(individual->allele_text(0).c_str());
+                    joined.push_back(individual->allele_text(1).c_str());
+                }
+            } else {
+                for (PHaploDef* entry : sample.haplo_entries) {
+                    joined.push_back(entry->definition()->allele_text().c_str());
+                }
+            }
+        }
+        EXPECT_EQ(joined, c.joined);
+    }
+}
+
+// Once the loci are joined, the two gene copies of every individual must
+// hold one number of sites: loci of different lengths in the two copies are
+// refused, the individual and its sample named in the log.
+TEST(SampleChecks, JoinedGeneCopiesHoldOneNumberOfSites) {
+    struct Case {
+        const char* name;
+        std::vector<SampleLines> samples;
+        int result;
+        std::string named; // the log line that names the individual
+    };
+    const std::vector<Case> cases = {
+        {"a missing locus joined at each of its sites",
+         {{"1| AC GT| GA ?", "1| AC GA| AC GA"}},
+         1,
+         ""},
+        {"second copy shorter in a later sample",
+         {{"1| AC GA| AC GA"}, {"1| AC GT| GA G"}},
+         0,
+         "\tNumber of sites of the second gene copy of \"ind\" in sample \"s1\" is different (3) "
+         "from that of its first (4) once the locus separators are removed"},
+        {"second copy longer",
+         {{"1| AC G| AC GT"}},
+         0,
+         "\tNumber of sites of the second gene copy of \"ind\" in sample \"s0\" is different (4) "
+         "from that of its first (3) once the locus separators are removed"},
+        {"a missing locus of uneven length keeps one site",
+         {{"1| AC G| AC G", "1| AC GT| AC ?"}},
+         0,
+         "(3) from that of its first (4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Collection col(true, ' ');
+        for (const SampleLines& lines : c.samples) {
+            (void)col.add(lines);
+        }
+        col.samples.rm_separators();
+        EXPECT_EQ(col.samples.verify_joined_loci(), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::verify_joined_loci()", 69}}), "");
+        EXPECT_NE(log.text().find(c.named), std::string::npos) << log.text();
+    }
+    // Haplotypes carry one sequence each: nothing to compare.
+    Collection haplotypes(false, ' ');
+    (void)haplotypes.add({"1| AC GT", "1| AC G"});
+    haplotypes.samples.rm_separators();
+    EXPECT_EQ(haplotypes.samples.verify_joined_loci(), 1);
+}
+
 TEST(SampleChecks, SeparatorsOfOtherDataTypesAreOnlyCleared) {
     Collection col(false, ' ', STANDARD);
     Population& sample = col.add({"1| A B"});
