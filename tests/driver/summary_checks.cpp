@@ -213,27 +213,66 @@ void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult&
 // The same project with the expansion fits: none runs on Cove, whose
 // columns show "N.A." and so do the mean and s.d. of every row; every number
 // after the first row is written with 5 decimals (or in exponent form), as
-// in a table where every fit ran.
+// in a table where every fit ran. The bootstrap draws from the clock and a
+// replicate's estimate may be wider than its column, so the cells of a row
+// are told apart by the form of the numbers, not by the column widths: a
+// number of 5 decimals ends five digits after its point even where the next
+// one follows it without a blank. A sample whose bootstrap kept no replicate
+// shows "N.A." in the rows of the bootstrap.
 void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
     const std::string table = summary_section(doc, "mismatch", false);
-    const std::regex five_decimals(R"(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+)");
-    int rows = 0;
-    for (const std::string& line : split_lines(table)) {
-        const std::vector<std::string> cells = cells_of(line);
-        if (cells.size() != 6 || cells[3] != "N.A.") {
-            continue; // not a row of values
+    const std::vector<std::string> samples = {"Lagoon", "Reef", "Strait"};
+    const auto without_replicates = [&](size_t k) {
+        const size_t from = doc.find("== Mismatch distribution : (" + samples[k] + ")");
+        const size_t to = doc.find("== Mismatch distribution : (", from + 1);
+        return from != std::string::npos &&
+               doc.substr(from, to == std::string::npos ? std::string::npos : to - from)
+                       .find("no bootstrap replicate") != std::string::npos;
+    };
+    // Tau, Theta0, Theta1 (Theta and M) with four quantiles each, SSD,
+    // raggedness and their two P-values, for both fits; whether the row is
+    // one of the bootstrap.
+    std::vector<std::pair<std::string, bool>> labels;
+    for (const std::vector<std::string>& fit : {std::vector<std::string>{"Tau", "Theta0", "Theta1"},
+                                                std::vector<std::string>{"Tau", "Theta", "M"}}) {
+        for (const std::string& estimate : fit) {
+            labels.emplace_back(estimate, false);
+            for (const char* q : {"2.5%", "5%", "95%", "97.5%"}) {
+                labels.emplace_back(estimate + " qt " + q, true);
+            }
         }
-        ++rows;
-        EXPECT_EQ(cells[4], "N.A.") << line;
-        EXPECT_EQ(cells[5], "N.A.") << line;
-        for (size_t k = 0; k < 3 && rows > 1; ++k) {
-            EXPECT_TRUE(std::regex_match(cells[k], five_decimals)) << line;
+        labels.insert(labels.end(), {{"SSD", false},
+                                     {"Model (SSD) p-value", true},
+                                     {"Raggedness index", false},
+                                     {"Raggedness p-value", true}});
+    }
+    // The rows of values: those that end with Cove's, the mean's and the
+    // s.d.'s "N.A.", which are narrower than their columns.
+    const std::regex ends_not_available(R"( +N\.A\. +N\.A\. +N\.A\.$)");
+    std::vector<std::string> rows;
+    for (const std::string& line : split_lines(table)) {
+        if (std::regex_search(line, ends_not_available)) {
+            rows.push_back(line);
         }
     }
-    // Tau, Theta0, Theta1 (Theta and M) with four quantiles each, SSD,
-    // raggedness and their two P-values, for both fits.
-    EXPECT_EQ(rows, 2 * (3 * 5 + 4)) << table;
+    ASSERT_EQ(rows.size(), labels.size()) << table;
+    const std::string any_number = R"(-?\d+\.\d+)";
+    const std::string five_decimals = R"(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+)";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& [text, bootstrap] = labels[r];
+        const std::string cell = "(" + (r == 0 ? any_number : five_decimals) + "|N\\.A\\.)";
+        const std::regex row("^ *" + std::regex_replace(text, std::regex(R"([().%])"), R"(\$&)") +
+                             " *" + cell + " *" + cell + " *" + cell +
+                             R"( +N\.A\. +N\.A\. +N\.A\.$)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rows[r], m, row)) << text << "\n" << table;
+        for (size_t k = 0; k < samples.size(); ++k) {
+            if (m[k + 1].str() == "N.A.") {
+                EXPECT_TRUE(bootstrap && without_replicates(k)) << rows[r];
+            }
+        }
+    }
 }
 
 // Microsatellite example, tasks 1 + 2, with the pass over the groups and the
