@@ -161,7 +161,10 @@ std::vector<std::string> em_without_start(const std::string& sample) {
 // enumerated here: haplotype counts h1 ... h5 of North 3 2 1 0 0, Bay 1 3 0 1
 // 0, South 0 0 0 4 2 (columns empty in a pair left out). Each estimate is
 // within four of its standard errors, with a margin for the error of the
-// error.
+// error. The chain draws from the clock and Bay-South's exact P (0.037) lies
+// within a few standard errors of the level 0.05: its cells of the table of
+// significant differences follow the P value printed, "+" below the level and
+// "-" above it (either where it prints as the level).
 void check_exact_p_values(const TempDir& /*dir*/, const GoldenResult& result) {
     std::string doc;
     for (const std::string& line : result.document) {
@@ -184,7 +187,24 @@ void check_exact_p_values(const TempDir& /*dir*/, const GoldenResult& result) {
     ASSERT_TRUE(std::regex_search(doc, m, std::regex("\n           3" + number + number + "\n")))
         << doc;
     near(std::stod(m[1].str()), std::stod(m[2].str()), exact_p({{3, 2, 1, 0, 0}, {0, 0, 0, 4, 2}}));
-    near(std::stod(m[3].str()), std::stod(m[4].str()), exact_p({{1, 3, 1, 0}, {0, 0, 4, 2}}));
+    const double bay_south = std::stod(m[3].str());
+    near(bay_south, std::stod(m[4].str()), exact_p({{1, 3, 1, 0}, {0, 0, 4, 2}}));
+
+    const std::string table = "Table of significant differences (significance level=0.0500):";
+    std::vector<std::string> signs;
+    if (bay_south <= 0.05) {
+        signs.push_back("+");
+    }
+    if (bay_south >= 0.05) {
+        signs.push_back("-");
+    }
+    bool found = false;
+    for (const std::string& sign : signs) {
+        found = found || in_order(doc, {table, "\n           1                   -         +\n",
+                                        "           2         -                   " + sign + "\n",
+                                        "           3         +         " + sign});
+    }
+    EXPECT_TRUE(found) << "Bay-South P " << bay_south << "\n" << doc;
 }
 
 // The four batch files of the microsatellite example hold one line per
@@ -1190,9 +1210,9 @@ const GoldenRun kGoldenRuns[] = {
     // of the example project's five haplotypes (pairwise differences: h1-h2,
     // h1-h3, h2-h4 and h4-h5 at 1, every other pair at 2 or more, so the tree
     // is these four links and no link of equal length is left for the
-    // network), and the P values against those enumerated
-    // (check_exact_p_values): North-Bay 0.61, North-South 0.0043, Bay-South
-    // 0.037.
+    // network), and the P values against those enumerated, with the table of
+    // significant differences (check_exact_p_values): North-Bay 0.61,
+    // North-South 0.0043, Bay-South 0.037.
     {.name = "exact_test_and_spanning_tree",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/exact_test_network.vxs",
@@ -1222,9 +1242,6 @@ const GoldenRun kGoldenRuns[] = {
                         "Markov chain length : 10000 steps)",
                         "Non-differentiation exact P values :",
                         "Table of significant differences (significance level=0.0500):",
-                        "           1                   -         +",
-                        "           2         -                   +",
-                        "           3         +         +",
                         "Histogram of the number of significant different populations",
                         "END OF RUN NUMBER 1 ("},
      .check = check_exact_p_values},
