@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -161,7 +162,11 @@ std::vector<std::string> em_without_start(const std::string& sample) {
 // enumerated here: haplotype counts h1 ... h5 of North 3 2 1 0 0, Bay 1 3 0 1
 // 0, South 0 0 0 4 2 (columns empty in a pair left out). Each estimate is
 // within four of its standard errors, with a margin for the error of the
-// error. The chain draws from the clock and Bay-South's exact P (0.037) lies
+// error. The standard error printed comes from the chain's batches and now
+// and then falls far below the spread of the estimate (to 0 at times): it is
+// taken as at least that of 1000 independent draws at the exact P (over 150
+// runs, the estimates of the 10000 steps spread as those of 1300 to 4600
+// draws). The chain draws from the clock and Bay-South's exact P (0.037) lies
 // within a few standard errors of the level 0.05: its cells of the table of
 // significant differences follow the P value printed, "+" below the level and
 // "-" above it (either where it prints as the level).
@@ -171,7 +176,8 @@ void check_exact_p_values(const TempDir& /*dir*/, const GoldenResult& result) {
         doc += line + "\n";
     }
     auto near = [](double p, double se, double exact) {
-        EXPECT_NEAR(p, exact, 4.0 * se + 0.01) << "s.e. " << se;
+        const double least = std::sqrt(exact * (1.0 - exact) / 1000.0);
+        EXPECT_NEAR(p, exact, 4.0 * std::max(se, least) + 0.01) << "s.e. " << se;
     };
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
