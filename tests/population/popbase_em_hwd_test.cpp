@@ -45,7 +45,10 @@ TEST(HardyWeinbergDisequilibriumEM, EstimatesANegativeFFromAnExcessOfHeterozygot
         TPopHaploDB haplotypes;
         int nb_maxima = 0;
         double coefficient = 0.0;
-        const double work_before = run.work_done();
+        // The work counter is shared by every test of the program and may
+        // hold a large sum by now, in which e is not added exactly: it starts
+        // at 0.
+        run.set_work_done(0.0);
         const double l =
             s.sample.calc_ML_hapl_freq_HWD_LD(s.sample.sample_genotypes, haplotypes, run, nb_maxima,
                                               1, coefficient, 0, 3, 5000, 1e-12);
@@ -56,7 +59,7 @@ TEST(HardyWeinbergDisequilibriumEM, EstimatesANegativeFFromAnExcessOfHeterozygot
         EXPECT_EQ(coefficient, 0.0) << "the coefficient argument is never written back";
         EXPECT_EQ(nb_maxima, 1);
         // Each start adds e to the power of the number of loci.
-        EXPECT_NEAR(run.work_done() - work_before, 3 * std::exp(1.0), 1e-9);
+        EXPECT_NEAR(run.work_done(), 3 * std::exp(1.0), 1e-9);
     }
 }
 
