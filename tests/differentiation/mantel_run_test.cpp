@@ -164,13 +164,16 @@ TEST(MantelRun, EachProjectTestsItsOwnSection) {
     EXPECT_FALSE(contains(second, "\"L1\""));
 
     // Project 1: the six cells of X1 differ, so of the 4! = 24 arrangements
-    // of Y only the observed one reaches the observed Z: P = 1/24, and the
-    // 1000 permutations lie within three standard errors of it.
+    // of Y only the observed one reaches the observed Z: P = 1/24, the share
+    // of the 1000 permutations that equal it. The run draws from the clock:
+    // the share lies within six standard errors of 1/24 (a draw outside them
+    // has a chance of 4e-8; within three, it would fail one run in 350).
     const double exact = 1.0 / 24.0;
-    EXPECT_NEAR(number_after(first, "\n\nP(rY1 rand >= rY1 obs)            : "), exact,
-                3.0 * std::sqrt(exact * (1.0 - exact) / 1000.0));
-    EXPECT_EQ(number_after(first, "\nNo. of smaller rand rY1           : ") +
-                  number_after(first, "\nNo. of equal rand rY1             : ") +
+    const double p = number_after(first, "\n\nP(rY1 rand >= rY1 obs)            : ");
+    const double equal = number_after(first, "\nNo. of equal rand rY1             : ");
+    EXPECT_NEAR(p, exact, 6.0 * std::sqrt(exact * (1.0 - exact) / 1000.0));
+    EXPECT_NEAR(p, equal / 1000.0, 5e-7);
+    EXPECT_EQ(number_after(first, "\nNo. of smaller rand rY1           : ") + equal +
                   number_after(first, "\nNo. of larger rand rY1            : "),
               1000.0);
     EXPECT_EQ(number_after(first, "\nNo. of larger rand rY1            : "), 0.0);
