@@ -453,6 +453,12 @@ void check_finite_island_scan(const TempDir& dir, const GoldenResult& /*result*/
 
     // The planted locus: far above the target mean, significant; no P-value
     // left uncomputed, as every heterozygosity lies inside the simulated range.
+    // The simulations draw from the clock; these hold for any likely draw: of
+    // the about 300 simulated loci within the bandwidth of the planted
+    // heterozygosity, about three must lie above its FST (0.327) for a P of
+    // 0.01, where one in 40 runs has one (its P, at least 1e-7, was at most
+    // 8e-4 over 80 runs); and some 130 of the 2000 simulated heterozygosities
+    // lie above the largest observed one (0.871) in every run seen.
     const PageRow& planted = rows[kPlanted - 1];
     EXPECT_GT(planted.fst, mean_fst + 0.2);
     EXPECT_LT(planted.p_fst, 0.01);
@@ -546,7 +552,8 @@ void check_hierarchical_island_scan(const TempDir& dir, const GoldenResult& /*re
                           largest);
 
     // The planted locus differs between the groups: FST and FCT far above
-    // their means, both significant.
+    // their means, both significant for any likely draw (0.42 both; over 30
+    // runs no simulated locus near its heterozygosity came above 0.32).
     const PageRow& planted = rows[kPlanted - 1];
     EXPECT_GT(planted.fct, mean_fct + 0.3);
     EXPECT_LT(planted.p_fst, 0.01);
