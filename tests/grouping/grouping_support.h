@@ -176,6 +176,17 @@ inline void openToNobody(const std::filesystem::path& folder, bool writable) {
     }
 }
 
+// Closes every descriptor from 3 up in one system call (called between fork
+// and exec); false where the kernel or the C library's headers lack it (C
+// libraries before glibc 2.34 have no wrapper of their own for it).
+inline bool close_from_3() {
+#ifdef SYS_close_range
+    return ::syscall(SYS_close_range, 3U, ~0U, 0U) == 0;
+#else
+    return false;
+#endif
+}
+
 // A program started in a folder, its standard input read from the text
 // given and its standard output and error written to a file of its own;
 // the test may signal its process. A program still running when the object
@@ -214,12 +225,8 @@ class StartedProgram {
                 ::_exit(126);
             }
             // No descriptor of the test process reaches the program, but the
-            // one the options ask for (the system call itself: C libraries
-            // before glibc 2.34 have no wrapper for it).
-#ifdef SYS_close_range
-            if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
-#endif
-            {
+            // one the options ask for.
+            if (!close_from_3()) {
                 for (long fd = 3, last = ::sysconf(_SC_OPEN_MAX); fd < last; ++fd) {
                     ::close(static_cast<int>(fd));
                 }
