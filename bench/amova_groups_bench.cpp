@@ -3,8 +3,8 @@
 // run per test), printing and null files off. Haplotypes: three tests
 // (target: under 0.5 s on one core); 350 individuals of known phase at the
 // individual level: four tests (target: under 0.7 s). Counters: the allocations per
-// permutation (target: none; the lists are sized before the tests) and the
-// bytes held by the record's lists of permuted values (linear in the count).
+// permutation (target: none; the record keeps no permuted value) and the
+// permuted values the tests counted.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -81,7 +81,7 @@ void run_whole_amova(benchmark::State& state, bool individuals) {
     long seed = -314159;
     (void)ran3(&seed);
     long allocations = 0;
-    double list_bytes = 0.0;
+    double permuted = 0.0;
     for (auto _ : state) {
         amova_results record;
         const long before = allocation_count.load();
@@ -91,15 +91,12 @@ void run_whole_amova(benchmark::State& state, bool individuals) {
         }
         allocations += allocation_count.load() - before;
         benchmark::DoNotOptimize(record.p_value);
-        list_bytes = static_cast<double>(record.null_a.GetItemsInContainer() +
-                                         record.null_b.GetItemsInContainer() +
-                                         record.null_c.GetItemsInContainer() +
-                                         record.null_d.GetItemsInContainer()) *
-                     sizeof(double);
+        permuted = static_cast<double>(record.permuted[0] + record.permuted[1] +
+                                       record.permuted[2] + record.permuted[3]);
     }
     const double permutations = tests * 10100.0 * static_cast<double>(state.iterations());
     state.counters["allocs_per_perm"] = static_cast<double>(allocations) / permutations;
-    state.counters["null_list_bytes"] = list_bytes;
+    state.counters["permuted_values"] = permuted;
 }
 
 void BM_AmovaGroupsOfHaplotypes(benchmark::State& state) {

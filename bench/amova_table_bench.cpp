@@ -30,11 +30,15 @@ void fill(AMOVA_table& table) {
                              nullptr, nullptr, nullptr, 0);
         r->amova_type = 4;
         r->locus = l;
+        // Each locus's permuted components are summed into the table's
+        // permutation sums, as the locus-by-locus driver links them.
+        r->permuted_sums = &table.permuted_sums;
+        r->permuted = {kPermutations, kPermutations, kPermutations, kPermutations};
         for (int p = 0; p < kPermutations; ++p) {
-            (void)r->null_a.Add(u(gen) * 0.2);
-            (void)r->null_b.Add(u(gen) * 0.3);
-            (void)r->null_c.Add(u(gen) * 0.5);
-            (void)r->null_d.Add(0.5 + u(gen));
+            (void)table.permuted_sums.add(0, p, u(gen) * 0.2);
+            (void)table.permuted_sums.add(1, p, u(gen) * 0.3);
+            (void)table.permuted_sums.add(2, p, u(gen) * 0.5);
+            (void)table.permuted_sums.add(3, p, 0.5 + u(gen));
         }
         (void)table.locus_results.Add(r);
     }
