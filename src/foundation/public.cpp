@@ -237,6 +237,11 @@ bool is_regular_file_path(const char* path) {
     return path != nullptr && std::filesystem::is_regular_file(path, ec) && !ec;
 }
 
+bool is_irregular_file_path(const char* path) {
+    std::error_code ec;
+    return path != nullptr && std::filesystem::exists(path, ec) && !is_regular_file_path(path);
+}
+
 bool named_file_is_there(const char* path) {
     std::error_code ec;
     return is_regular_file_path(path) ? input_stream(path).is_open()
@@ -244,8 +249,7 @@ bool named_file_is_there(const char* path) {
 }
 
 my_string readable_input_path(const my_string& path) {
-    std::error_code ec;
-    if (std::filesystem::exists(path.c_str(), ec) && !is_regular_file_path(path.c_str())) {
+    if (is_irregular_file_path(path.c_str())) {
         engine_log() << "\t\"" << path << "\" is not a regular file: it is not read" << std::endl;
         return my_string();
     }

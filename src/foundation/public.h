@@ -57,6 +57,11 @@ void my_strrev(char* text);
 // Whether the path names a regular file, links followed: a folder, a device
 // such as /dev/zero or a pipe is none, and is never read as an input file.
 bool is_regular_file_path(const char* path);
+// Whether something other than a regular file stands under the path, links
+// followed: a folder, a device or a pipe (false when nothing does). Such an
+// input is refused before it is opened: a pipe would wait for a writer, a
+// device may never end.
+bool is_irregular_file_path(const char* path);
 // Whether a file the user named is there: a regular file that opens, or
 // anything else that exists (a folder, a device, a pipe), which its reader
 // then refuses. A pipe is not opened here: that would wait for a writer.

@@ -153,8 +153,7 @@ class ScanState {
 // nothing; a missing file opens nothing and is not reported.
 std::ifstream open_scan_input(const ScanState& state, const std::string& path,
                               const std::string& instead) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path.c_str())) {
+    if (is_irregular_file_path(path.c_str())) {
         state.report(
             ERROR, MessageCode::INVALID_DATA_OR_OUTPUT,
             my_string(

@@ -1,12 +1,10 @@
 #include "runenv/glbobj.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -444,8 +442,7 @@ void read_global_flags(const char* dir) {
     // Only a regular file is read: a pipe would wait for a writer, a device
     // may never end. Something else under the name is said as a file whose
     // reading fails is.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path.c_str())) {
+    if (is_irregular_file_path(path.c_str())) {
         forget_earlier_reading();
         note_pending(kFlagsPlace, path + " is not a regular file (a folder, a device or a pipe): "
                                          "it is not read, and no batch summary file is switched "

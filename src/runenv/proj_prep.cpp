@@ -44,8 +44,7 @@ void report_uncreated_copy(const char* place, const my_string& path) {
 // is never opened or read: it may never end, and a pipe would wait for a
 // writer when opened. True when the path names such a source (it is reported).
 bool report_if_not_regular(const char* place, const my_string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path.c_str(), ec) || is_regular_file_path(path.c_str())) {
+    if (!is_irregular_file_path(path.c_str())) {
         return false;
     }
     E.report(ERROR, place, MessageCode::INVALID_DATA_OR_OUTPUT,

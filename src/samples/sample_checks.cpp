@@ -2,6 +2,7 @@
 // samples once a project has been read: verification with the removal of
 // missing data, upper-cased DNA, locus separators removed, genotypes into
 // gametes, and the links to the project's allele database.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -291,33 +292,28 @@ void Samples::convert_dna_upper() {
 void Samples::rm_separators() {
     const bool genotypic = GenotypicData != 0;
     const bool sequences = DataType == DNA || DataType == RFLP;
-    const char missing = MissingData;
-    bool joined = false;
-    for (Population* sample : sample_list) {
-        if (sequences && sample->sample_profile.LocusSeparator != LOCUS_SEPARATOR_NONE) {
-            // The lengths of the loci over all samples, for the missing loci.
-            std::vector<int> widths;
-            if (!joined) {
-                for (Population* other : sample_list) {
-                    for_each_allele_string(*other, genotypic, [&](my_string& text) {
-                        record_widths(text, missing, widths);
-                    });
-                }
-            }
-            for (Population* other : sample_list) {
-                if (!has_data(*other, genotypic)) {
-                    E.report(ERROR, kSeparatorsPlace,
-                             MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
-                    return;
-                }
-                if (!joined) {
-                    for_each_allele_string(*other, genotypic, [&](my_string& text) {
-                        join_loci(text, missing, widths);
-                    });
-                }
-            }
-            joined = true;
+    const bool separated =
+        sequences && std::any_of(sample_list.begin(), sample_list.end(), [](const Population* s) {
+            return s->sample_profile.LocusSeparator != LOCUS_SEPARATOR_NONE;
+        });
+    if (separated) {
+        // The lengths of the loci over all samples, for the missing loci.
+        const char missing = MissingData;
+        std::vector<int> widths;
+        for (Population* sample : sample_list) {
+            for_each_allele_string(*sample, genotypic,
+                                   [&](my_string& text) { record_widths(text, missing, widths); });
         }
+        for (Population* sample : sample_list) {
+            if (!has_data(*sample, genotypic)) {
+                E.report(ERROR, kSeparatorsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+                return;
+            }
+            for_each_allele_string(*sample, genotypic,
+                                   [&](my_string& text) { join_loci(text, missing, widths); });
+        }
+    }
+    for (Population* sample : sample_list) {
         sample->sample_profile.LocusSeparator = LOCUS_SEPARATOR_NONE;
     }
     LocusSeparator = LOCUS_SEPARATOR_NONE;

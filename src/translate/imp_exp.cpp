@@ -1,12 +1,10 @@
 #include "translate/imp_exp.h"
 
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "foundation/charclass.h"
@@ -183,8 +181,7 @@ bool imp_exp::read_input_lines(std::vector<std::string>& lines) {
 bool imp_exp::read_text_lines(const char* path, std::vector<std::string>& lines, std::string& why) {
     lines.clear();
     why.clear();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !is_regular_file_path(path)) {
+    if (is_irregular_file_path(path)) {
         // Checked before opening: a pipe would wait for a writer.
         why = std::string("The file \"") + path + "\" is not a regular file: it is not read";
         return false;

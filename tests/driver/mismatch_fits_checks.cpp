@@ -154,16 +154,6 @@ void expect_ssd_in_range(double printed, const Range& r) {
     EXPECT_LE(printed, r.high + 1e-8) << r.low << " " << r.high;
 }
 
-// The blank-separated words of a line.
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        words.push_back(w);
-    }
-    return words;
-}
-
 // A printed value of the spatial fit's theta or M: a number from 0 to the
 // cap, or "N.A." where `missing_allowed`.
 void expect_within_cap(const std::string& word, bool missing_allowed, const std::string& line) {
@@ -339,7 +329,7 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result
         int theta_rows = 0;
         int m_rows = 0;
         for (const std::string& line : lines_from(text, three_at)) {
-            const std::vector<std::string> w = words_of(line);
+            const std::vector<std::string> w = words(line);
             if (w.empty()) {
                 continue;
             }
@@ -370,7 +360,7 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result
     const std::string summary = doc.substr(doc.rfind("\nSpatial expansion\n"));
     int rows = 0;
     for (const std::string& line : split_lines(summary)) {
-        const std::vector<std::string> w = words_of(line);
+        const std::vector<std::string> w = words(line);
         const size_t label = !w.empty() && (w[0] == "Theta" || w[0] == "M")
                                  ? (w.size() > 1 && w[1] == "qt" ? 3 : 1)
                                  : 0;

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,16 +34,6 @@ fs::path example(const std::string& name) {
     return fs::path(VARNEX_SOURCE_DIR) / "examples/selection_scan" / name;
 }
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    std::string w;
-    while (in >> w) {
-        words.push_back(w);
-    }
-    return words;
-}
-
 // ---- What the genotypes of the project file give, worked out here ----
 
 // Allele sizes of the 40 gene copies of each sample at each locus, read from
@@ -58,16 +47,16 @@ std::vector<std::vector<GeneCopies>> example_copies() {
         std::vector<GeneCopies> loci(kLoci);
         std::vector<std::string> lines;
         for (const std::string& line : split_lines((*it)[1].str())) {
-            if (!words_of(line).empty()) {
+            if (!words(line).empty()) {
                 lines.push_back(line);
             }
         }
         // An individual: its name, its count and its first copy, then a line
         // with its second copy.
         for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-            std::vector<std::string> first = words_of(lines[i]);
+            std::vector<std::string> first = words(lines[i]);
             first.erase(first.begin(), first.begin() + 2);
-            for (const std::vector<std::string>& copy : {first, words_of(lines[i + 1])}) {
+            for (const std::vector<std::string>& copy : {first, words(lines[i + 1])}) {
                 EXPECT_EQ(copy.size(), static_cast<size_t>(kLoci));
                 for (size_t l = 0; l < copy.size() && l < loci.size(); ++l) {
                     loci[l].push_back(std::stoi(copy[l]));
@@ -167,7 +156,7 @@ std::vector<PageRow> page_rows(const std::string& section, int width, bool hiera
         if (rules != 2) {
             continue;
         }
-        const std::vector<std::string> w = words_of(line);
+        const std::vector<std::string> w = words(line);
         EXPECT_EQ(w.size(), hierarchical ? 6u : 4u) << line;
         if (w.size() < (hierarchical ? 6u : 4u)) {
             continue;
@@ -206,7 +195,7 @@ std::vector<std::vector<double>> quantile_rows(const std::string& section,
         for (size_t c = 0; c < 8 && line.size() >= 94; ++c) {
             const std::string cell =
                 c == 0 ? line.substr(0, 10) : line.substr(10 + (c - 1) * 12, 12);
-            row.push_back(words_of(cell).empty() ? 2.0 : std::stod(cell));
+            row.push_back(words(cell).empty() ? 2.0 : std::stod(cell));
         }
         rows.push_back(row);
     }
@@ -653,10 +642,10 @@ void check_simulated_projects(const TempDir& dir, const GoldenResult& /*result*/
         int individuals = 0;
         const std::vector<std::string> lines = split_lines(text);
         for (size_t k = 0; k + 1 < lines.size(); ++k) {
-            const std::vector<std::string> w = words_of(lines[k]);
+            const std::vector<std::string> w = words(lines[k]);
             if (w.size() > 2 && w[0] == "simGen") {
                 EXPECT_EQ(w.size(), 2u + 50u) << lines[k];
-                EXPECT_EQ(words_of(lines[k + 1]).size(), 50u) << lines[k + 1];
+                EXPECT_EQ(words(lines[k + 1]).size(), 50u) << lines[k + 1];
                 ++individuals;
             }
         }

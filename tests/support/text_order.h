@@ -1,7 +1,8 @@
 // Test support: whether parts of a text stand in it, how often, and in a
-// given order.
+// given order; its words.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,14 @@ inline int occurrences(const std::string& text, const std::string& part) {
         ++n;
     }
     return n;
+}
+
+// The words of a text, split at blanks, tabs and line ends.
+inline std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> all;
+    for (std::string w; in >> w;) {
+        all.push_back(w);
+    }
+    return all;
 }

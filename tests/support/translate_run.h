@@ -5,23 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
-
-// The words of a text, split at blanks, tabs and line ends.
-inline std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> all;
-    for (std::string w; in >> w;) {
-        all.push_back(w);
-    }
-    return all;
-}
 
 // Writes the run list of `lines` (from the engine directory on) into `dir`
 // and runs the engine there.
