@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* kPairPlace = "Amova::CalcPairDist()";
-
 // Tries of the divergence-time solver for the observed pair and for each
 // permutation.
 constexpr int kObservedTries = 50;
@@ -38,6 +36,12 @@ constexpr int kPermutedTries = 20;
 
 bool statistics_wanted(const settings& s) {
     return s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
+}
+
+// Delta mu squared compares mean allele sizes, which only microsatellite
+// data have: the leading number of any other allele name is no size.
+bool delta_mu_wanted(const settings& s) {
+    return s.ComputeDeltaMuSqr != 0 && s.get_data_type() == MICROSAT;
 }
 
 // PiX from the within-sample sum per gene copy: 2 S / (n - 1), 0 for a
@@ -220,6 +224,8 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         }
         in.num_permutations = num_permutations;
         in.project_name = s.get_project_file().c_str();
+        in.fst_computed = fst_computed;
+        in.delta_mu_computed = delta_mu_wanted(s);
         print_pairwise_section(*s.ofs(), s, m, in);
     }
     *s.ofs() << std::endl;
@@ -246,7 +252,7 @@ int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
                      std::vector<PairWithinSums>& within, const PermutationPlan& plan) {
     settings& s = *run_settings;
     const bool statistics = statistics_wanted(s);
-    const bool delta_mu = s.ComputeDeltaMuSqr != 0;
+    const bool delta_mu = delta_mu_wanted(s);
     const bool tests = s.TestSignificancePairewiseFST != 0;
     const MY_TArrayAsVector<double>* sizes_a = nullptr;
     for (int i = 0; i < m.n; ++i) {
