@@ -766,22 +766,72 @@ TEST(PairwiseSection, DeltaMuSquaredWithoutAlleleSizesIsOneLine) {
     }
 }
 
-TEST(PairwiseSection, MantelTestIsSkippedWithoutFst) {
-    CapturedLog log;
-    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
-    p.run.ComputePairwiseFST = 0;
-    p.run.ComputeDeltaMuSqr = 1;
-    Mantel mantel;
-    p.number_populations();
-    p.run.TaskNumber = 0; // the constructor only stores its arguments
-    Amova a(p.run, &p.structure, &p.samples, &p.dm, &p.list, nullptr, &mantel, 0, 0, &p.record);
-    p.run.TaskNumber = TASK_PAIRWISE_FST | TASK_MANTEL;
-    PairwiseMatrices m(2);
-    EXPECT_EQ(a.pair_distances(m), 1);
-    EXPECT_NE(log.text().find("Mantel test skipped: no pairwise FST were computed"),
-              std::string::npos)
-        << log.text();
-    EXPECT_EQ(p.document().find("Mantel"), std::string::npos);
+// The Mantel test at the end of the pairwise part: its Y matrix from FST
+// that were not computed gives a line on the page and a WARNING in place of
+// the test; a Y matrix of the user's own needs no FST and is tested; a
+// project without a Mantel section gets neither.
+TEST(PairwiseSection, MantelTestWithoutFstSaysWhyOrRunsOnTheUsersY) {
+    const std::string not_run = "Mantel test not run: its Y matrix (fst) comes from the pairwise "
+                                "FSTs, which ";
+    struct Case {
+        const char* name;
+        const char* y_type;
+        int tasks;
+        bool section;     // a Mantel section with its labels
+        std::string line; // "" : no line of a test not run
+        bool tested;
+    };
+    const Case cases[] = {
+        {"FST left out by the settings", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, true,
+         not_run + "were not computed (ComputePairwiseFST=1 computes them)", false},
+        {"no pairwise FST task for these data", "fst", TASK_MANTEL, true,
+         not_run + "are not computed for these data", false},
+        {"the user's own Y", "custom", TASK_MANTEL, true, "", true},
+        {"the user's own Y beside the pairwise task", "custom", TASK_PAIRWISE_FST | TASK_MANTEL,
+         true, "", true},
+        {"no Mantel section", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+        p.run.ComputePairwiseFST = 0;
+        p.run.PrintFstVals = 0;
+        Mantel mantel;
+        mantel.y_matrix_type = c.y_type;
+        if (c.section) {
+            mantel.matrix_number = 2;
+            mantel.y_matrix_labels = {"pop1", "pop2"};
+            mantel.x1_matrix.create(2);
+            mantel.custom_y_matrix.create(2);
+            (void)mantel.used_y_matrix_labels.Add("pop1");
+            (void)mantel.used_y_matrix_labels.Add("pop2");
+        }
+        p.number_populations();
+        p.run.TaskNumber = 0; // the constructor only stores its arguments
+        Amova a(p.run, &p.structure, &p.samples, &p.dm, &p.list, nullptr, &mantel, 0, 0, &p.record);
+        p.run.TaskNumber = c.tasks;
+        PairwiseMatrices m(2);
+        EXPECT_EQ(a.pair_distances(m), 1);
+        const std::string doc = p.document();
+        EXPECT_EQ(doc.find("== MATRIX CORRELATION ANALYSIS (MANTEL TESTS)") != std::string::npos,
+                  c.tested)
+            << doc;
+        if (c.line.empty()) {
+            EXPECT_EQ(doc.find("Mantel test not run"), std::string::npos) << doc;
+            EXPECT_EQ(compare_reports(log, {}), "");
+        } else {
+            EXPECT_NE(doc.find("\n" + c.line + "\n"), std::string::npos) << doc;
+            EXPECT_EQ(
+                compare_reports(
+                    log,
+                    {{"WARNING", "Amova::CalcPairDist()",
+                      static_cast<int>(
+                          MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS),
+                      c.line}}),
+                "");
+        }
+    }
 }
 
 } // namespace

@@ -1390,6 +1390,27 @@ const GoldenRun kGoldenRuns[] = {
           "END OF RUN NUMBER 1 ("},
      .document_absent = {"Delta mu-square distance between"},
      .settings_keys = {{"ComputeDeltaMuSqr", "1"}}},
+    // The Mantel example with the pairwise FST left out: its Y matrix comes
+    // from them, so the test is not run, and the page (where its section
+    // would stand) and the log say why, with one WARNING.
+    {.name = "mantel_without_pairwise_fst",
+     .project = "examples/mantel/mantel.vxp",
+     .settings = "examples/mantel/mantel.vxs",
+     .log = {"\tReading mantel section ...", "\tComputing pairwise Fst's ... ",
+             "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tMantel test not run: its Y matrix (fst) comes from the pairwise FSTs, which were "
+             "not computed (ComputePairwiseFST=1 computes them)",
+             "Successful run of mantel.vxp"},
+     .document = "mantel.res/mantel.htm",
+     .document_lines =
+         {"== Comparisons of pairs of population samples", "  4:\tDelta",
+          "Mantel test not run: its Y matrix (fst) comes from the pairwise FSTs, which "
+          "were not computed (ComputePairwiseFST=1 computes them)",
+          " #[WARNING # 1] : unable to compute Genetic Structure with current settings",
+          "END OF RUN NUMBER 1 ("},
+     .document_absent = {"MATRIX CORRELATION ANALYSIS"},
+     .settings_keys = {{"ComputePairwiseFST", "0"}}},
 
     // ---- The scan for loci under selection (selection_scan_checks.cpp) ----
     // The finite island model from a run list with the batch stream switched
