@@ -4,7 +4,9 @@
 // divergence time, size ratio and ancestral size under unequal population
 // sizes, each tested by moving gene copies (or whole individuals) between
 // the two samples. Then the section of the comparisons is written
-// (amova_pairwise_output.cpp) and the Mantel test gets the FST matrix.
+// (amova_pairwise_output.cpp) and the Mantel test gets the FST matrix, or,
+// when its Y matrix comes from FST that were not computed, the page and the
+// log say that it was not run.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -20,6 +22,7 @@
 #include "differentiation/mantel.h"
 #include "foundation/broyden.h"
 #include "foundation/errors.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
@@ -29,8 +32,6 @@
 
 namespace {
 
-constexpr const char* kPairPlace = "Amova::CalcPairDist()";
-
 // Tries of the divergence-time solver for the observed pair and for each
 // permutation.
 constexpr int kObservedTries = 50;
@@ -38,6 +39,28 @@ constexpr int kPermutedTries = 20;
 
 bool statistics_wanted(const settings& s) {
     return s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
+}
+
+// Delta mu squared compares mean allele sizes, which only microsatellite
+// data have: the leading number of any other allele name is no size.
+bool delta_mu_wanted(const settings& s) {
+    return s.ComputeDeltaMuSqr != 0 && s.get_data_type() == MICROSAT;
+}
+
+// In place of a Mantel test whose Y matrix comes from pairwise FST that were
+// not computed: one line on the page and a WARNING in the log. `fst_task`
+// tells that the pairwise FST task ran, with the settings leaving the FST
+// out; without it these data get no pairwise FST.
+void mantel_not_run(std::ostream& out, const my_string& y_type, bool fst_task) {
+    const std::string why = fst_task
+                                ? "which were not computed (ComputePairwiseFST=1 computes them)"
+                                : "which are not computed for these data";
+    const std::string text = "Mantel test not run: its Y matrix (" + std::string(y_type.c_str()) +
+                             ") comes from the pairwise FSTs, " + why;
+    out << "\n" << as_text(text) << "\n";
+    E.report(WARNING, kPairPlace,
+             MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
+             my_string(text.c_str()));
 }
 
 // PiX from the within-sample sum per gene copy: 2 S / (n - 1), 0 for a
@@ -220,23 +243,24 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         }
         in.num_permutations = num_permutations;
         in.project_name = s.get_project_file().c_str();
+        in.fst_computed = fst_computed;
+        in.delta_mu_computed = delta_mu_wanted(s);
         print_pairwise_section(*s.ofs(), s, m, in);
     }
     *s.ofs() << std::endl;
 
-    if ((s.TaskNumber & TASK_MANTEL) != 0) {
-        if (!fst_computed) {
-            engine_log() << "Mantel test skipped: no pairwise FST were computed (they need "
-                            "ComputePairwiseFST or PrintMissIntermatchs with the pairwise "
-                            "distances task)"
-                         << std::endl;
-        } else if (mantel != nullptr) {
+    // A Y matrix given by the user needs no FST; one from the FST is not
+    // computed from FST that were not.
+    if ((s.TaskNumber & TASK_MANTEL) != 0 && mantel != nullptr) {
+        if (fst_computed || mantel->y_is_custom()) {
             std::vector<my_string> names;
             for (const Population* p : table) {
                 names.push_back(p->pop_name());
             }
             const bool pooled = n > 0 && table[0]->is_group;
             (void)mantel->do_mantel_test(m.fst, names, pooled, *s.ofs(), s, s.NumPermMantel);
+        } else if (mantel->used_y_matrix_labels.GetItemsInContainer() > 0) {
+            mantel_not_run(*s.ofs(), mantel->y_matrix_type, pair_task);
         }
     }
     return 1;
@@ -246,7 +270,7 @@ int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table,
                      std::vector<PairWithinSums>& within, const PermutationPlan& plan) {
     settings& s = *run_settings;
     const bool statistics = statistics_wanted(s);
-    const bool delta_mu = s.ComputeDeltaMuSqr != 0;
+    const bool delta_mu = delta_mu_wanted(s);
     const bool tests = s.TestSignificancePairewiseFST != 0;
     const MY_TArrayAsVector<double>* sizes_a = nullptr;
     for (int i = 0; i < m.n; ++i) {

@@ -20,6 +20,9 @@ struct SquareDistances;
 class Population;
 class settings;
 
+// Where the pairwise comparisons report, as the logs have always named it.
+inline constexpr const char* kPairPlace = "Amova::CalcPairDist()";
+
 // Every matrix of one comparison of n samples, indexed by the samples' AMOVA
 // numbers; a TriMat cell (i, j) is the pair's whatever the order.
 struct PairwiseMatrices {
@@ -198,10 +201,17 @@ struct PairwiseSectionInput {
     std::vector<std::string> names; // by AMOVA number
     int num_permutations = 0;       // the rounded count
     std::string project_name;       // the project file, named in the batch lines
+    // Whether the pair loop computed the FST of the pairs (and with them the
+    // pairwise differences and divergence times), and delta mu squared.
+    bool fst_computed = false;
+    bool delta_mu_computed = false;
 };
 
 // The section "Comparisons of pairs of population samples" into `out` and
 // the pairwise batch files that are open, by the settings' switches (the
-// test switch as the pair routine left it), then its closing log line.
+// test switch as the pair routine left it), then its closing log line. A
+// block that the settings ask for but whose values were not computed is one
+// line saying so, with a WARNING in the log, and adds no values to the batch
+// files or the summary collector.
 void print_pairwise_section(std::fstream& out, settings& run, const PairwiseMatrices& m,
                             const PairwiseSectionInput& in);

@@ -3,8 +3,10 @@
 // and their significance matrix, the mean pairwise differences and their
 // tests, delta mu squared, the divergence times, the coancestry
 // coefficients, the linearised FST and the M values), and the lines of the
-// eight pairwise batch summary files. Numbers are right-aligned in columns
-// of width w, which grows with the blocks of pairwise differences.
+// eight pairwise batch summary files. A block asked for whose values were
+// not computed is one line saying so and naming what computes them. Numbers
+// are right-aligned in columns of width w, which grows with the blocks of
+// pairwise differences.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -54,6 +56,25 @@ void heading(std::ostream& out, int rule, const char* title) {
 
 const char* const kNotConverged =
     "\nAn * denotes the cases where the estimation of divergence time did not converge\n";
+
+// The lines that stand in place of blocks whose values were not computed,
+// and the details of their warnings.
+const char* const kFstNotComputed =
+    "\nPopulation pairwise FSTs: not computed (ComputePairwiseFST=1 computes them)\n";
+const char* const kCoancestryNotComputed =
+    "\nMatrix of coancestry coefficients: not computed, it needs the pairwise FSTs "
+    "(ComputePairwiseFST=1 computes them)\n";
+const char* const kLinearisedNotComputed =
+    "\nMatrices of Slatkin linearized FSTs and of M values: not computed, they need the "
+    "pairwise FSTs (ComputePairwiseFST=1 computes them)\n";
+const char* const kDeltaMuNotComputed =
+    "\nDelta mu-square distances: not computed, they need allele sizes (microsatellite data)\n";
+const char* const kFstWarning = "the pairwise FSTs that PrintFstVals prints were not computed "
+                                "(ComputePairwiseFST=0 and PrintMissIntermatchs=0): "
+                                "ComputePairwiseFST=1 computes them";
+const char* const kDeltaMuWarning = "the delta mu-square distances that ComputeDeltaMuSqr asks "
+                                    "for were not computed: they need allele sizes, which only "
+                                    "microsatellite data have";
 
 class Section {
   public:
@@ -403,21 +424,29 @@ void Section::linearised_block() {
 
 void Section::write() {
     const bool fst_values = run_.PrintFstVals != 0;
+    // The FST blocks asked for, and whether there are FST to fill them.
+    const bool fst_shown = fst_values && in_.fst_computed;
     const bool tests = run_.TestSignificancePairewiseFST != 0;
     const bool differences = run_.PrintMissIntermatchs != 0;
     labels();
     // Every batch file's line of this analysis begins with the project's
-    // name, whatever blocks follow.
+    // name, whatever blocks follow; a block not computed adds no values.
     const std::string prefix = "\"" + in_.project_name + "\"\t";
     for (Batch* b : {&pairw_dist_, &fst_dist_, &var_comp_, &pairw_diffs_, &tau_uneq_, &concest_,
                      &slatkins_, &nm_vals_}) {
         *b << prefix;
     }
-    if (fst_values) {
+    if (fst_shown) {
         fst_block();
+    } else if (fst_values) {
+        SumStat.FST_.Flush();
+        out_ << kFstNotComputed;
+        E.report(WARNING, kPairPlace,
+                 MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
+                 kFstWarning);
     }
     blank_ = std::string(9, ' ');
-    if (tests && fst_values) {
+    if (tests && fst_shown) {
         fst_p_block();
     }
     pairw_dist_ << "\n";
@@ -428,7 +457,15 @@ void Section::write() {
     }
     pairw_diffs_ << "\n";
     if (run_.ComputeDeltaMuSqr != 0) {
-        delta_mu_block();
+        if (in_.delta_mu_computed) {
+            delta_mu_block();
+        } else {
+            SumStat.DMUSQ_.Flush();
+            out_ << kDeltaMuNotComputed;
+            E.report(WARNING, kPairPlace,
+                     MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
+                     kDeltaMuWarning);
+        }
     }
     if (run_.UnequalPopSizeDiv != 0 && differences) {
         divergence_block(tests);
@@ -436,12 +473,19 @@ void Section::write() {
     tau_uneq_ << "\n";
     inf_ = std::string(static_cast<std::size_t>(w_ - 3), ' ') + "inf";
     if (run_.PrintConcestryCoeff != 0 && fst_values) {
-        coancestry_block();
+        if (fst_shown) {
+            coancestry_block();
+        } else {
+            out_ << kCoancestryNotComputed;
+        }
     }
     concest_ << "\n";
-    if (run_.PrintSlatkinsDist != 0 && fst_values) {
+    if (run_.PrintSlatkinsDist != 0 && fst_shown) {
         linearised_block();
     } else {
+        if (run_.PrintSlatkinsDist != 0 && fst_values) {
+            out_ << kLinearisedNotComputed;
+        }
         // Their lines end once per analysis all the same.
         slatkins_ << "\n";
         nm_vals_ << "\n";
@@ -450,7 +494,13 @@ void Section::write() {
                      &slatkins_, &nm_vals_}) {
         b->flush();
     }
-    engine_log() << "\nAll FST distances have been computed and written to file\n" << std::endl;
+    if (in_.fst_computed) {
+        engine_log() << "\nAll FST distances have been computed and written to file\n" << std::endl;
+    } else {
+        engine_log() << "\nNo pairwise FST were computed; the pairwise distances asked for have "
+                        "been written to file\n"
+                     << std::endl;
+    }
 }
 
 } // namespace

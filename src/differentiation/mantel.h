@@ -120,6 +120,9 @@ class Mantel {
                                int permutations);
     // The Y value of samples i and j by the Y-matrix type.
     double FstMatr_funct(int i, int j, TriMat& fst);
+    // True when Y is the user's own matrix (type "custom"), which needs no
+    // pairwise FST.
+    bool y_is_custom() const { return y_type_index() == Y_CUSTOM; }
     // Statistics of the simple (Y, X1) and partial (Y, X1, X2) tests. A
     // statistic whose divisor is 0 (a constant matrix, a perfectly correlated
     // pair) is stored as not computed (NaN), with one WARNING naming the cause.

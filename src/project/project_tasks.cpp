@@ -87,9 +87,7 @@ int Project::make_run_possible() {
     // is the user's own: asked for alone, it runs as with the pairwise FST
     // asked for, which every step below then prepares (genotypes of known
     // phase into gene copies among them).
-    const bool custom_y = static_cast<int>(mantel.YTypes.size()) > Y_CUSTOM &&
-                          mantel.y_matrix_type == mantel.YTypes[Y_CUSTOM];
-    if (run.has_task(TASK_MANTEL) && !run.has_task(TASK_PAIRWISE_FST) && !custom_y) {
+    if (run.has_task(TASK_MANTEL) && !run.has_task(TASK_PAIRWISE_FST) && !mantel.y_is_custom()) {
         run.TaskNumber |= TASK_PAIRWISE_FST;
     }
     run.allele_db_ptr = &allele_db;

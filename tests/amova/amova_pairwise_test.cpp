@@ -28,6 +28,7 @@
 #include "support/output_mode.h"
 #include "support/random_stream.h"
 #include "support/reports.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -63,11 +64,15 @@ struct Pairs : AmovaFixture {
 
     // Runs the comparisons into m; their return value.
     int compare(PairwiseMatrices& m) {
-        // Made with no task, the object only stores its arguments.
+        // Made with no task and no delta mu squared, the object only stores
+        // its arguments.
         const int tasks = run.TaskNumber;
+        const int delta_mu = run.ComputeDeltaMuSqr;
         run.TaskNumber = 0;
+        run.ComputeDeltaMuSqr = 0;
         Amova a = idle_amova();
         run.TaskNumber = tasks;
+        run.ComputeDeltaMuSqr = delta_mu;
         const int status = a.pair_distances(m);
         permutations = a.num_permutations;
         return status;
@@ -451,6 +456,7 @@ TEST(PairwiseDistances, DeltaMuSquaredSkipsLociWithAZeroMean) {
     p.run.ComputePairwiseFST = 0;
     p.run.PrintFstVals = 0;
     p.run.ComputeDeltaMuSqr = 1;
+    p.run.set_data_type(MICROSAT);
     const bool saved = SumStat.PAIRWISE_DMUSQR;
     SumStat.PAIRWISE_DMUSQR = true;
     PairwiseMatrices m(3);
@@ -530,6 +536,7 @@ TEST_P(PairWidths, DifferenceBlocksWidenTheLaterColumns) {
     p.run.NumPermutationsFST = c.tests ? 10 : 0;
     p.run.PrintConcestryCoeff = 1;
     p.run.ComputeDeltaMuSqr = 1;
+    p.run.set_data_type(MICROSAT);
     seed_stream(-5);
     PairwiseMatrices m(2);
     ASSERT_EQ(p.compare(m), 1);
@@ -667,22 +674,164 @@ TEST(PairwiseSection, SummaryCollectorGetsThePairValuesWhenAsked) {
     SumStat.PAIRWISE_PI = saved_pi;
 }
 
-TEST(PairwiseSection, MantelTestIsSkippedWithoutFst) {
+// The section of the worked pair when its FST were not computed
+// (ComputePairwiseFST and PrintMissIntermatchs 0) while PrintFstVals,
+// PrintConcestryCoeff, PrintSlatkinsDist and the tests ask for their blocks:
+// one line for each block, one WARNING, no value in any batch file or in the
+// summary collector, and no log line claiming FST.
+TEST(PairwiseSection, UncomputedFstGiveOneLinePerBlockAndNoValues) {
     CapturedLog log;
-    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    PairBatch batch;
+    WorkedPair p;
     p.run.ComputePairwiseFST = 0;
-    p.run.ComputeDeltaMuSqr = 1;
-    Mantel mantel;
-    p.number_populations();
-    p.run.TaskNumber = 0; // the constructor only stores its arguments
-    Amova a(p.run, &p.structure, &p.samples, &p.dm, &p.list, nullptr, &mantel, 0, 0, &p.record);
-    p.run.TaskNumber = TASK_PAIRWISE_FST | TASK_MANTEL;
+    p.run.NumPermutationsFST = 100;
+    std::fstream* const saved_page = E.get_result_file();
+    E.set_result_file(&p.doc);
+    const bool saved_fst = SumStat.PAIRWISE_FST;
+    SumStat.PAIRWISE_FST = true;
+    (void)SumStat.FST_.Add(0.25); // left by an earlier analysis
     PairwiseMatrices m(2);
-    EXPECT_EQ(a.pair_distances(m), 1);
-    EXPECT_NE(log.text().find("Mantel test skipped: no pairwise FST were computed"),
-              std::string::npos)
-        << log.text();
-    EXPECT_EQ(p.document().find("Mantel"), std::string::npos);
+    const int status = p.compare(m);
+    E.set_result_file(saved_page);
+    const int collected = SumStat.FST_.GetItemsInContainer();
+    SumStat.PAIRWISE_FST = saved_fst;
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(collected, 0);
+
+    const std::string eq(86, '=');
+    const std::string want =
+        "\n" + eq + "\n== Comparisons of pairs of population samples\n" + eq +
+        "\n\nList of labels for population samples used below:\n" + std::string(49, '-') +
+        "\nLabel  \tPopulation name\n-----  \t---------------\n"
+        "  1:\tpop1\n  2:\tpop2\n"
+        "\nPopulation pairwise FSTs: not computed (ComputePairwiseFST=1 computes them)\n"
+        " #[WARNING # 1] : unable to compute Genetic Structure with current settings\n"
+        "\nMatrix of coancestry coefficients: not computed, it needs the pairwise FSTs "
+        "(ComputePairwiseFST=1 computes them)\n"
+        "\nMatrices of Slatkin linearized FSTs and of M values: not computed, they need the "
+        "pairwise FSTs (ComputePairwiseFST=1 computes them)\n"
+        "\n"; // the routine's own end of line
+    EXPECT_EQ(p.document(), want);
+    for (const PairBatch::File& f : PairBatch::kFiles) {
+        EXPECT_EQ(batch.text(f.name), "\"proj.vxp\"\t\n") << f.name;
+    }
+    EXPECT_EQ(
+        compare_reports(
+            log, {{"WARNING", "Amova::CalcPairDist()",
+                   static_cast<int>(
+                       MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS),
+                   "the pairwise FSTs that PrintFstVals prints were not "
+                   "computed (ComputePairwiseFST=0 and PrintMissIntermatchs=0): "
+                   "ComputePairwiseFST=1 computes them"}}),
+        "");
+    EXPECT_EQ(log.count("All FST distances have been computed"), 0) << log.text();
+    EXPECT_EQ(log.count("No pairwise FST were computed"), 1) << log.text();
+}
+
+// Delta mu squared compares mean allele sizes: on data of any other type its
+// block is one line and a WARNING, and the FST blocks are written as usual.
+TEST(PairwiseSection, DeltaMuSquaredWithoutAlleleSizesIsOneLine) {
+    for (const TDataType type : {DNA, RFLP, STANDARD, FREQUENCY}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        CapturedLog log;
+        WorkedPair p;
+        p.run.ComputeDeltaMuSqr = 1;
+        p.run.set_data_type(type);
+        const bool saved = SumStat.PAIRWISE_DMUSQR;
+        SumStat.PAIRWISE_DMUSQR = true;
+        (void)SumStat.DMUSQ_.Add(3.0); // left by an earlier analysis
+        PairwiseMatrices m(2);
+        const int status = p.compare(m);
+        const int collected = SumStat.DMUSQ_.GetItemsInContainer();
+        SumStat.PAIRWISE_DMUSQR = saved;
+        ASSERT_EQ(status, 1);
+        EXPECT_EQ(collected, 0);
+        const std::string doc = p.document();
+        EXPECT_TRUE(in_order(doc, {"Population pairwise FSTs\n", pad("2", 12) + "   0.50000",
+                                   "\nDelta mu-square distances: not computed, they need allele "
+                                   "sizes (microsatellite data)\n",
+                                   "Matrix of coancestry coefficients"}))
+            << doc;
+        EXPECT_EQ(doc.find("Delta mu-square distance between"), std::string::npos) << doc;
+        EXPECT_EQ(
+            compare_reports(
+                log, {{"WARNING", "Amova::CalcPairDist()",
+                       static_cast<int>(
+                           MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS),
+                       "the delta mu-square distances that ComputeDeltaMuSqr asks for "
+                       "were not computed: they need allele sizes, which only "
+                       "microsatellite data have"}}),
+            "");
+        EXPECT_EQ(log.count("All FST distances have been computed"), 1);
+    }
+}
+
+// The Mantel test at the end of the pairwise part: its Y matrix from FST
+// that were not computed gives a line on the page and a WARNING in place of
+// the test; a Y matrix of the user's own needs no FST and is tested; a
+// project without a Mantel section gets neither.
+TEST(PairwiseSection, MantelTestWithoutFstSaysWhyOrRunsOnTheUsersY) {
+    const std::string not_run = "Mantel test not run: its Y matrix (fst) comes from the pairwise "
+                                "FSTs, which ";
+    struct Case {
+        const char* name;
+        const char* y_type;
+        int tasks;
+        bool section;     // a Mantel section with its labels
+        std::string line; // "" : no line of a test not run
+        bool tested;
+    };
+    const Case cases[] = {
+        {"FST left out by the settings", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, true,
+         not_run + "were not computed (ComputePairwiseFST=1 computes them)", false},
+        {"no pairwise FST task for these data", "fst", TASK_MANTEL, true,
+         not_run + "are not computed for these data", false},
+        {"the user's own Y", "custom", TASK_MANTEL, true, "", true},
+        {"the user's own Y beside the pairwise task", "custom", TASK_PAIRWISE_FST | TASK_MANTEL,
+         true, "", true},
+        {"no Mantel section", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+        p.run.ComputePairwiseFST = 0;
+        p.run.PrintFstVals = 0;
+        Mantel mantel;
+        mantel.y_matrix_type = c.y_type;
+        if (c.section) {
+            mantel.matrix_number = 2;
+            mantel.y_matrix_labels = {"pop1", "pop2"};
+            mantel.x1_matrix.create(2);
+            mantel.custom_y_matrix.create(2);
+            (void)mantel.used_y_matrix_labels.Add("pop1");
+            (void)mantel.used_y_matrix_labels.Add("pop2");
+        }
+        p.number_populations();
+        p.run.TaskNumber = 0; // the constructor only stores its arguments
+        Amova a(p.run, &p.structure, &p.samples, &p.dm, &p.list, nullptr, &mantel, 0, 0, &p.record);
+        p.run.TaskNumber = c.tasks;
+        PairwiseMatrices m(2);
+        EXPECT_EQ(a.pair_distances(m), 1);
+        const std::string doc = p.document();
+        EXPECT_EQ(doc.find("== MATRIX CORRELATION ANALYSIS (MANTEL TESTS)") != std::string::npos,
+                  c.tested)
+            << doc;
+        if (c.line.empty()) {
+            EXPECT_EQ(doc.find("Mantel test not run"), std::string::npos) << doc;
+            EXPECT_EQ(compare_reports(log, {}), "");
+        } else {
+            EXPECT_NE(doc.find("\n" + c.line + "\n"), std::string::npos) << doc;
+            EXPECT_EQ(
+                compare_reports(
+                    log,
+                    {{"WARNING", "Amova::CalcPairDist()",
+                      static_cast<int>(
+                          MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS),
+                      c.line}}),
+                "");
+        }
+    }
 }
 
 } // namespace

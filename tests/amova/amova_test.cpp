@@ -378,10 +378,11 @@ TEST(AmovaRunObject, MantelTaskRunsThePairwisePartWithoutItsEntry) {
     TwoGroups f;
     f.run.TaskNumber = TASK_MANTEL;
     { Amova a = f.amova(); }
-    // No section, the routine's end of line, and no Mantel test on FST
-    // that were never computed.
+    // No section and the routine's end of line; without a Mantel set-up no
+    // test is run or said to be left out.
     EXPECT_EQ(f.document(), "\n");
-    EXPECT_EQ(log.count("Mantel test skipped: no pairwise FST were computed"), 1);
+    EXPECT_EQ(log.count("Mantel"), 0) << log.text();
+    EXPECT_EQ(log.count("#[WARNING #"), 0) << log.text();
 }
 
 TEST(AmovaRunObject, BatchLineIsEndedWhenTheDesignLeavesItOpen) {

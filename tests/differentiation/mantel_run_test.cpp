@@ -51,13 +51,13 @@ std::string custom_section(const std::string& labels, const std::string& y_rows,
 }
 
 // Runs the projects (named p1.vxp, p2.vxp, ...) as one run list with the
-// Mantel test and 1000 permutations, and the further settings `more`;
-// returns the exit status.
+// tasks `tasks` (by default the Mantel test with the pairwise FST) and 1000
+// permutations, and the further settings `more`; returns the exit status.
 int run_projects(const TempDir& dir, const std::vector<std::string>& projects,
-                 const std::string& more = "") {
-    write_file(dir.file("s.vxs"), "[Setting for Calculations]\nTaskNumber=66560\nXMLOutput=0\n"
-                                  "ComputePairwiseFST=1\nNumPermMantel=1000\n" +
-                                      more);
+                 const std::string& more = "",
+                 const std::string& tasks = "TaskNumber=66560\nComputePairwiseFST=1\n") {
+    write_file(dir.file("s.vxs"),
+               "[Setting for Calculations]\n" + tasks + "XMLOutput=0\nNumPermMantel=1000\n" + more);
     std::string list = dir.prefix() + "\nuse_spe_settings\n" + dir.file("s.vxs") + "\n";
     for (size_t i = 0; i < projects.size(); ++i) {
         const std::string name = "p" + std::to_string(i + 1);
@@ -177,6 +177,22 @@ TEST(MantelRun, EachProjectTestsItsOwnSection) {
                   number_after(first, "\nNo. of larger rand rY1            : "),
               1000.0);
     EXPECT_EQ(number_after(first, "\nNo. of larger rand rY1            : "), 0.0);
+}
+
+// A Y matrix of the user's own needs no pairwise FST: the Mantel test asked
+// for alone, with the pairwise FST left out, is run, and no pairwise section
+// or warning comes with it.
+TEST(MantelRun, TheUsersOwnYIsTestedWithoutPairwiseFst) {
+    TempDir dir;
+    ASSERT_EQ(run_projects(dir, {project("alone", kFirst.section)}, "",
+                           "TaskNumber=65536\nComputePairwiseFST=0\n"),
+              0);
+    const std::string doc = document(dir, "p1");
+    EXPECT_EQ(occurrences(doc, kHeader), 1) << doc;
+    EXPECT_TRUE(in_order(doc, kFirst.lines)) << doc;
+    EXPECT_FALSE(contains(doc, "Comparisons of pairs of population samples")) << doc;
+    const std::string log = read_file(dir.file("p1.res/Varnex_log.txt"));
+    EXPECT_FALSE(contains(log, "#[WARNING #")) << log;
 }
 
 // With a pass over the pooled groups, each pass tests the section once: the

@@ -337,6 +337,27 @@ void check_no_fu_batch_line(const TempDir& dir, const GoldenResult& /*result*/) 
     EXPECT_EQ(occurrences(text, "\"demo.vxp\""), 0) << text;
 }
 
+// The eight pairwise batch files switched on, in the run's folder.
+void write_pairwise_streams(const TempDir& dir) {
+    write_file(dir.file("glbstreams.txt"), "\n_PAIRWISE_DIST_\n");
+}
+
+// Pairwise FST that were not computed put no value in any pairwise batch
+// file: the analysis's line is the project's name alone. The log does not
+// say that FST were computed.
+void check_no_pairwise_values(const TempDir& dir, const GoldenResult& result) {
+    for (const char* file : {"pairdist.sum", "FSTdist.sum", "VCompdist.sum", "pairdiff.sum",
+                             "tau_uneq.sum", "coanst_c.sum", "slatkin.sum", "NM_value.sum"}) {
+        const std::vector<std::string> lines = split_lines(read_file(dir.file(file)));
+        ASSERT_FALSE(lines.empty()) << file;
+        EXPECT_EQ(lines.back(), "\"demo.vxp\"\t") << file;
+        EXPECT_EQ(occurrences(read_file(dir.file(file)), "demo.vxp"), 1) << file;
+    }
+    for (const std::string& line : result.log) {
+        EXPECT_EQ(line.find("All FST distances have been computed"), std::string::npos) << line;
+    }
+}
+
 // The part of Fu's section of one sample of the example project whose
 // haplotypes differ at no site that weights of 0 count.
 std::vector<std::string> fu_without_difference(const std::string& sample, int warning,
@@ -1307,6 +1328,89 @@ const GoldenRun kGoldenRuns[] = {
                         "====================",
                         "P(rY1 rand >= rY1 obs)            : ",
                         "END OF RUN NUMBER 1 ("}},
+    // The AMOVA example with the pairwise FST left out (ComputePairwiseFST
+    // and PrintMissIntermatchs 0) while PrintFstVals, PrintConcestryCoeff,
+    // PrintSlatkinsDist and the tests ask for their blocks, with the pairwise
+    // batch files switched on: each block is one line that says it was not
+    // computed and which key computes it, with one WARNING; no triangle of
+    // zeros, no "inf" and no batch line of values (check_no_pairwise_values).
+    {.name = "pairwise_fst_not_computed",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/amova.vxs",
+     .log =
+         {"\tComputing pairwise Fst's ... ",
+          "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+          "Structure with current settings",
+          "\tthe pairwise FSTs that PrintFstVals prints were not computed "
+          "(ComputePairwiseFST=0 and PrintMissIntermatchs=0): ComputePairwiseFST=1 computes them",
+          "No pairwise FST were computed; the pairwise distances asked for have been written to "
+          "file",
+          "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines =
+         {"== Comparisons of pairs of population samples", "  1:\tNorth", "  2:\tBay",
+          "  3:\tSouth",
+          "Population pairwise FSTs: not computed (ComputePairwiseFST=1 computes them)",
+          " #[WARNING # 1] : unable to compute Genetic Structure with current settings",
+          "Matrix of coancestry coefficients: not computed, it needs the pairwise FSTs "
+          "(ComputePairwiseFST=1 computes them)",
+          "Matrices of Slatkin linearized FSTs and of M values: not computed, they "
+          "need the pairwise FSTs (ComputePairwiseFST=1 computes them)",
+          "Locus by locus AMOVA:", "END OF RUN NUMBER 1 ("},
+     .document_absent = {pad("1", 22) + pad("2", 10) + pad("3", 10),
+                         pad("2", 12) + "   0.00000   0.00000", "FST P values",
+                         "Matrix of significant Fst P values",
+                         "Matrix of coancestry coefficients as",
+                         "Matrix of Slatkin linearized FSTs as", "Matrix of M values",
+                         pad("inf", 10)},
+     .settings_keys = {{"ComputePairwiseFST", "0"},
+                       {"PrintMissIntermatchs", "0"},
+                       {"PrintConcestryCoeff", "1"},
+                       {"PrintSlatkinsDist", "1"}},
+     .prepare = write_pairwise_streams,
+     .check = check_no_pairwise_values},
+    // Delta mu squared asked for on DNA sequences, whose alleles have no
+    // sizes: its block is one line that says so, with one WARNING, in place
+    // of a triangle of zeros.
+    {.name = "delta_mu_without_allele_sizes",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .log = {"\tComputing pairwise Fst's ... ",
+             "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tthe delta mu-square distances that ComputeDeltaMuSqr asks for were not computed: "
+             "they need allele sizes, which only microsatellite data have",
+             "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines =
+         {"== Comparisons of pairs of population samples", "  3:\tSouth",
+          "Delta mu-square distances: not computed, they need allele sizes "
+          "(microsatellite data)",
+          " #[WARNING # 1] : unable to compute Genetic Structure with current settings",
+          "END OF RUN NUMBER 1 ("},
+     .document_absent = {"Delta mu-square distance between"},
+     .settings_keys = {{"ComputeDeltaMuSqr", "1"}}},
+    // The Mantel example with the pairwise FST left out: its Y matrix comes
+    // from them, so the test is not run, and the page (where its section
+    // would stand) and the log say why, with one WARNING.
+    {.name = "mantel_without_pairwise_fst",
+     .project = "examples/mantel/mantel.vxp",
+     .settings = "examples/mantel/mantel.vxs",
+     .log = {"\tReading mantel section ...", "\tComputing pairwise Fst's ... ",
+             "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tMantel test not run: its Y matrix (fst) comes from the pairwise FSTs, which were "
+             "not computed (ComputePairwiseFST=1 computes them)",
+             "Successful run of mantel.vxp"},
+     .document = "mantel.res/mantel.htm",
+     .document_lines =
+         {"== Comparisons of pairs of population samples", "  4:\tDelta",
+          "Mantel test not run: its Y matrix (fst) comes from the pairwise FSTs, which "
+          "were not computed (ComputePairwiseFST=1 computes them)",
+          " #[WARNING # 1] : unable to compute Genetic Structure with current settings",
+          "END OF RUN NUMBER 1 ("},
+     .document_absent = {"MATRIX CORRELATION ANALYSIS"},
+     .settings_keys = {{"ComputePairwiseFST", "0"}}},
 
     // ---- The scan for loci under selection (selection_scan_checks.cpp) ----
     // The finite island model from a run list with the batch stream switched
