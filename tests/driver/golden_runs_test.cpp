@@ -1394,6 +1394,16 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/selection_scan/selection_scan.vxs",
      .prepare = write_simulation_parameters,
      .check = check_simulated_projects},
+    // Every batch summary file switched on, the AMOVA asked for besides the
+    // scan: the scan's AMOVA runs of the observed loci and of its simulated
+    // data sets write no line to any of them.
+    {.name = "selection_scan_batch_files",
+     .project = "examples/selection_scan/selection_scan.vxp",
+     .settings = "examples/selection_scan/selection_scan.vxs",
+     .start = Start::run_list,
+     .settings_keys = {{"TaskNumber", "513"}, {"HaplAMOVA", "1"}, {"NumberOfSimsForFDist2", "100"}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_scan_batch_files},
 };
 
 class GoldenRuns : public ::testing::TestWithParam<GoldenRun> {};
