@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -531,14 +532,18 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& os,
             }
         }
     }
-    if (draws <= 0) {
-        return;
-    }
-    _expF = f_sum / draws;
-    _pHomozTest = count_f / draws;
-    _pExactNeutrTest = count_e / draws;
-    for (AHaplFreq* c : sums) {
-        c->calc_mean_freq(draws, n);
+    // Without random configurations the observed values stand alone: the
+    // counts, the observed F and the observed classes; the expected F, both
+    // P-values and the expected classes need draws, and the batch line ends
+    // before their columns.
+    const bool drawn = draws > 0;
+    if (drawn) {
+        _expF = f_sum / draws;
+        _pHomozTest = count_f / draws;
+        _pExactNeutrTest = count_e / draws;
+        for (AHaplFreq* c : sums) {
+            c->calc_mean_freq(draws, n);
+        }
     }
 
     os.setf(std::ios::right, std::ios::adjustfield);
@@ -559,14 +564,26 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& os,
         os << "No. of different haplotypes in sample :" << std::setw(12) << k << std::endl;
     }
     write_fixed(os, 5);
-    os << "Observed F value             :" << std::setw(12) << f_obs << std::endl
-       << "Expected F value             :" << std::setw(12) << _expF << std::endl
-       << "No. of simulated samples     :" << std::setw(12) << draws << std::endl
-       << "Watterson F P.Value          :" << std::setw(12) << _pHomozTest << std::endl
-       << "Slatkin's Exact P.Value      :" << std::setw(12) << _pExactNeutrTest << std::endl;
+    os << "Observed F value             :" << std::setw(12) << f_obs << std::endl;
+    if (drawn) {
+        os << "Expected F value             :" << std::setw(12) << _expF << std::endl
+           << "No. of simulated samples     :" << std::setw(12) << draws << std::endl
+           << "Watterson F P.Value          :" << std::setw(12) << _pHomozTest << std::endl
+           << "Slatkin's Exact P.Value      :" << std::setw(12) << _pExactNeutrTest << std::endl;
+    } else {
+        const std::string why = "Expected F value and P-values not computed: no random sample "
+                                "was drawn (NumIterationsNeutralityTests is " +
+                                std::to_string(draws) + ")";
+        os << "No. of simulated samples     :" << std::setw(12) << draws << std::endl
+           << "\n"
+           << why << std::endl;
+        engine_log() << "\t\t" << why << "\n";
+    }
     _obsF = f_obs;
     print_obs_hapl_freq(os, classes, n, sample_name);
-    print_exp_freq(os, sums);
+    if (drawn) {
+        print_exp_freq(os, sums);
+    }
 
     if (batch != nullptr) {
         write_name_pair(*batch, s.get_project_file(), sample_name);
@@ -580,8 +597,11 @@ void PopGenetics::EW_neutrality_tests(settings& s, std::ostream& os,
             *batch << k << "\t";
         }
         write_fixed(*batch, 5);
-        *batch << f_obs << "\t" << _expF << "\t" << _pHomozTest << "\t" << _pExactNeutrTest
-               << std::endl;
+        *batch << f_obs;
+        if (drawn) {
+            *batch << "\t" << _expF << "\t" << _pHomozTest << "\t" << _pExactNeutrTest;
+        }
+        *batch << std::endl;
     }
 }
 

@@ -42,6 +42,9 @@ template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector
 
 // What the scan changes and gives back on every way out: settings, streams,
 // the project's samples, structure, allele database and haplotype list.
+// The batch summary streams but the scan's own stay aside while it runs: its
+// AMOVA runs, of the observed loci one at a time and of every simulated data
+// set, are no analysis the user asked for and write no line to them.
 // The observed loci and haplotype definitions stay the very objects that the
 // samples point at: they are taken aside while the simulations use the
 // database and the list, and the loci get back the results they held.
@@ -145,6 +148,7 @@ class ScanState {
     std::ostream* log_;
     std::vector<HaploDef*> definitions_; // the observed definitions, handed back
     bool definitions_kept_ = false;
+    BatchStreamsAside batch_streams_{&ofs_selection_res};
 };
 
 // Opens a file that the scan reads when it is a regular file: a pipe would

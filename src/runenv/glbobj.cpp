@@ -563,3 +563,18 @@ void close_all_global_streams() {
         }
     }
 }
+
+BatchStreamsAside::BatchStreamsAside(std::ofstream* const* own) {
+    for (const BatchFile& f : batch_files()) {
+        if (f.stream != own && *f.stream != nullptr) {
+            aside_.emplace_back(f.stream, *f.stream);
+            *f.stream = nullptr;
+        }
+    }
+}
+
+BatchStreamsAside::~BatchStreamsAside() {
+    for (const auto& [slot, stream] : aside_) {
+        *slot = stream;
+    }
+}

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "foundation/cstring.h"
 #include "foundation/datatype.h"
@@ -114,3 +116,19 @@ void report_unopened_batch_files();
 void report_unknown_batch_switches();
 // Empties the batch folder and closes and deletes every open batch stream.
 void close_all_global_streams();
+
+// Takes the batch summary streams aside for as long as it lives: each one but
+// `own` is null meanwhile, so that the computations run in that time (the
+// simulated data sets of a scan, which no reader could tell from observed
+// data) write no line, nor a part of one, to any batch file. The streams come
+// back, open, when it ends.
+class BatchStreamsAside {
+  public:
+    explicit BatchStreamsAside(std::ofstream* const* own = nullptr);
+    ~BatchStreamsAside();
+    BatchStreamsAside(const BatchStreamsAside&) = delete;
+    BatchStreamsAside& operator=(const BatchStreamsAside&) = delete;
+
+  private:
+    std::vector<std::pair<std::ofstream**, std::ofstream*>> aside_;
+};

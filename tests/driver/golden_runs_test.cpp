@@ -329,6 +329,24 @@ void write_neutrality_streams(const TempDir& dir) {
     write_file(dir.file("glbstreams.txt"), "\n_TAJIMA_\n_FU_FS_\n");
 }
 
+void write_ewens_watterson_stream(const TempDir& dir) {
+    write_file(dir.file("glbstreams.txt"), "\n_EWENS_WATTERSON_\n");
+}
+
+// The Ewens-Watterson lines of "ewens.sum" without random samples: each
+// sample's counts and observed F, and no further column.
+void check_ewens_lines_end_after_observed_f(const TempDir& dir, const GoldenResult& /*result*/) {
+    std::vector<std::string> samples;
+    for (const std::string& line : split_lines(read_file(dir.file("ewens.sum")))) {
+        if (line.rfind("\"demo.vxp\"", 0) == 0) {
+            samples.push_back(line);
+        }
+    }
+    EXPECT_EQ(samples, (std::vector<std::string>{"\"demo.vxp\"\t\"North\"\t6\t3\t0.38889",
+                                                 "\"demo.vxp\"\t\"Bay\"\t5\t3\t0.44000",
+                                                 "\"demo.vxp\"\t\"South\"\t6\t2\t0.55556"}));
+}
+
 // Fu's test of a sample whose Fs is not computed writes no line of
 // "fu_fs.sum": the file holds its header and no sample.
 void check_no_fu_batch_line(const TempDir& dir, const GoldenResult& /*result*/) {
@@ -805,6 +823,84 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .settings_keys = {{"NumBootExpDem", "10"}},
      .check = check_monomorphic_sample_mismatch},
+    // The Ewens-Watterson tests of the example project with a settings file
+    // that lacks NumIterationsNeutralityTests, which reads as 0: no random
+    // sample is drawn. Each sample's section shows the counts, the observed
+    // F and the observed classes and says why the rest is not shown; the log
+    // says it too. By hand, F = sum of squared relative frequencies: North
+    // (3, 2, 1 of 6) 14/36 = 0.38889, Bay (3, 1, 1 of 5) 11/25 = 0.44000,
+    // South (4, 2 of 6) 20/36 = 0.55556; in the summary their mean 0.46148
+    // and s.d. 0.08538.
+    {.name = "ewens_watterson_without_simulations",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .log =
+         [] {
+             std::vector<std::string> lines;
+             for (const char* sample : {"North", "Bay", "South"}) {
+                 lines.insert(
+                     lines.end(),
+                     {"Population '" + std::string(sample) + "' : ",
+                      "\tTesting neutrality (Ewens-Watterson )...",
+                      "\t\tExpected F value and P-values not computed: no random sample was "
+                      "drawn (NumIterationsNeutralityTests is 0)"});
+             }
+             return lines;
+         }(),
+     .document = "demo.res/demo.htm",
+     .document_lines =
+         [] {
+             struct Sample {
+                 const char* name;
+                 const char* haplotypes;
+                 const char* f;
+                 std::vector<const char*> classes;
+             };
+             const Sample samples[] = {
+                 {"North",
+                  "3",
+                  "0.38889",
+                  {"         1   0.5000000          3.0000",
+                   "         2   0.3333333          2.0000",
+                   "         3   0.1666667          1.0000"}},
+                 {"Bay",
+                  "3",
+                  "0.44000",
+                  {"         1   0.6000000          3.0000",
+                   "         2   0.2000000          1.0000",
+                   "         3   0.2000000          1.0000"}},
+                 {"South",
+                  "2",
+                  "0.55556",
+                  {"         1   0.6666667          4.0000",
+                   "         2   0.3333333          2.0000"}},
+             };
+             std::vector<std::string> lines;
+             for (const Sample& s : samples) {
+                 lines.insert(
+                     lines.end(),
+                     {"== Ewens-Watterson tests of selective neutrality : (" + std::string(s.name) +
+                          ")",
+                      "No. of haplotypes in sample  :           " + std::string(s.haplotypes),
+                      "Observed F value             :     " + std::string(s.f),
+                      "No. of simulated samples     :           0",
+                      "Expected F value and P-values not computed: no random sample was drawn "
+                      "(NumIterationsNeutralityTests is 0)",
+                      "Observed haplotype frequencies"});
+                 lines.insert(lines.end(), s.classes.begin(), s.classes.end());
+             }
+             lines.insert(lines.end(),
+                          {"Ewens-Watterson test",
+                           "         Observed F value     0.38889     0.44000     0.55556     "
+                           "0.46148     0.08538",
+                           "END OF RUN NUMBER 1 ("});
+             return lines;
+         }(),
+     .document_absent = {"Expected haplotype frequencies", "Watterson F P.Value",
+                         "Slatkin's Exact P.Value", "Expected F value             :"},
+     .settings_keys = {{"TaskNumber", "132"}},
+     .prepare = write_ewens_watterson_stream,
+     .check = check_ewens_lines_end_after_observed_f},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its
@@ -1498,6 +1594,16 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/selection_scan/selection_scan.vxs",
      .prepare = write_simulation_parameters,
      .check = check_simulated_projects},
+    // Every batch summary file switched on, the AMOVA asked for besides the
+    // scan: the scan's AMOVA runs of the observed loci and of its simulated
+    // data sets write no line to any of them.
+    {.name = "selection_scan_batch_files",
+     .project = "examples/selection_scan/selection_scan.vxp",
+     .settings = "examples/selection_scan/selection_scan.vxs",
+     .start = Start::run_list,
+     .settings_keys = {{"TaskNumber", "513"}, {"HaplAMOVA", "1"}, {"NumberOfSimsForFDist2", "100"}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_scan_batch_files},
 };
 
 class GoldenRuns : public ::testing::TestWithParam<GoldenRun> {};

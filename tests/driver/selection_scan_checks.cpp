@@ -746,3 +746,55 @@ void check_scan_not_computed(const TempDir& dir, const GoldenResult& result) {
     EXPECT_EQ(read_file(dir.file("selectionDetection.sum")).find("selection_scan.vxp"),
               std::string::npos);
 }
+
+// glbstreams.txt with every batch summary switch on, as a user who keeps one
+// such file for all projects has it.
+void switch_on_every_batch_file(const TempDir& dir) {
+    write_file(dir.file("glbstreams.txt"),
+               "\n_GENE_DIVERSITY_\n_NUCLEOTIDE_COMPOSITION_\n_MOLECULAR_DIVERSITY_\n_MISMATCH_\n"
+               "_THETA_\n_LINKAGE_DISEQUILIBRIUM_\n_HARDY_WEINBERG_\n_TAJIMA_\n_FU_FS_\n"
+               "_EWENS_WATTERSON_\n_CHAKRABORTY_\n_PAIRWISE_DIST_\n_AMOVA_RES_\n_ALLELE_FREQS_\n"
+               "_DETECT_SELECTION_\n");
+}
+
+// Only the analyses asked for write lines to the batch files, each line
+// whole: the standard indices one per sample, the AMOVA of the two groups
+// one, the scan its own; the scan's AMOVA runs of the observed loci and of
+// the simulated data sets none.
+void check_scan_batch_files(const TempDir& dir, const GoldenResult& /*result*/) {
+    std::map<std::string, int> naming;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() != ".sum") {
+            continue;
+        }
+        ++files;
+        const std::string text = read_file(entry.path().string());
+        const int lines = occurrences(text, "selection_scan.vxp");
+        if (lines > 0) {
+            naming[entry.path().filename().string()] = lines;
+        }
+    }
+    EXPECT_EQ(files, 27) << "every batch summary file of the switches";
+    EXPECT_EQ(naming, (std::map<std::string, int>{
+                          {"amovares.sum", 1}, {"gen_div.sum", 4}, {"selectionDetection.sum", 1}}));
+
+    // The AMOVA line: the project, the degrees of freedom of 2 groups of 4
+    // samples of 160 gene copies (1, 2, 156, and 0 for the fourth level,
+    // which this design has not), the four variance components, the four
+    // indices, the permutations and the four P-values.
+    std::vector<std::string> amova;
+    for (const std::string& line : split_lines(read_file(dir.file("amovares.sum")))) {
+        if (line.rfind("selection_scan.vxp\t", 0) == 0) {
+            amova = split_fields(line);
+        }
+    }
+    ASSERT_EQ(amova.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(amova.begin() + 1, amova.begin() + 4),
+              (std::vector<std::string>{"1", "2", "156"}));
+
+    const std::vector<std::string> scan = last_batch_line(dir);
+    ASSERT_EQ(scan.size(), 13u);
+    EXPECT_EQ(scan[1], "100");
+    EXPECT_EQ(scan[2], "20");
+}

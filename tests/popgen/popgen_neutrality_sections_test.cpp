@@ -403,26 +403,50 @@ TEST(EwensWattersonSection, ImpossibleTests) {
     }
 }
 
-TEST(EwensWattersonSection, NoDrawsNoStopNoResults) {
-    struct Case {
-        const char* name;
-        int draws;
-        int stop;
-    };
-    for (const Case c : {Case{"no draws", 0, 0}, Case{"stopped", 100, 1}}) {
-        SCOPED_TRACE(c.name);
-        NeutralityRun r(c.draws);
-        r.run.is_stop() = c.stop;
+TEST(EwensWattersonSection, NoDrawsShowTheObservedValuesAlone) {
+    // Observed {3, 2, 1} of 6 copies: F = (9 + 4 + 1) / 36. Without draws the
+    // counts, F and the observed classes stand, the section and the log say
+    // why nothing else is shown, and the batch line ends after F.
+    for (const bool xml : {true, false}) {
+        SCOPED_TRACE(xml ? "xml" : "html");
+        OutputMode mode(xml);
+        CapturedLog log;
+        NeutralityRun r(0);
         CountedSample s({3, 2, 1});
+        s.sample().pop_name() = "pop1";
         MY_TISArrayAsVector<AHaplFreq> classes;
         fill_classes(classes, {3, 2, 1});
         s.sample().EW_neutrality_tests(r.run, r.section, classes);
-        EXPECT_EQ(r.section.str(), "");
-        EXPECT_EQ(r.ewens_batch(), "");
+        const std::string why = "Expected F value and P-values not computed: no random sample "
+                                "was drawn (NumIterationsNeutralityTests is 0)";
+        EXPECT_EQ(r.section.str(),
+                  "Original haplotype definition was used for the tests\n\n"
+                  "No. of genes in sample       :" +
+                      right("6", 12) + "\n" + "No. of haplotypes in sample  :" + right(3, 12) +
+                      "\n" + "Observed F value             :" + fixed(14.0 / 36.0, 12, 5) + "\n" +
+                      "No. of simulated samples     :" + right(0, 12) + "\n\n" + why + "\n" +
+                      observed_table({3, 2, 1}, 6, xml));
+        EXPECT_EQ(r.ewens_batch(), "\"proj.vxp\"\t\"pop1\"\t6\t3\t0.38889\n");
+        EXPECT_TRUE(has_line(log, "\t\t" + why)) << log.text();
+        EXPECT_DOUBLE_EQ(s.sample().obs_F(), 14.0 / 36.0);
         EXPECT_EQ(s.sample().exp_F(), -1.0);
         EXPECT_EQ(s.sample().p_homoz_test(), -1.0);
         EXPECT_EQ(s.sample().p_exact_neutr_tst(), -1.0);
     }
+}
+
+TEST(EwensWattersonSection, StoppedDrawsNoResults) {
+    NeutralityRun r(100);
+    r.run.is_stop() = 1;
+    CountedSample s({3, 2, 1});
+    MY_TISArrayAsVector<AHaplFreq> classes;
+    fill_classes(classes, {3, 2, 1});
+    s.sample().EW_neutrality_tests(r.run, r.section, classes);
+    EXPECT_EQ(r.section.str(), "");
+    EXPECT_EQ(r.ewens_batch(), "");
+    EXPECT_EQ(s.sample().exp_F(), -1.0);
+    EXPECT_EQ(s.sample().p_homoz_test(), -1.0);
+    EXPECT_EQ(s.sample().p_exact_neutr_tst(), -1.0);
 }
 
 TEST(EwensWattersonSection, BeyondTheTableOnlyTheMessage) {
