@@ -323,6 +323,19 @@ void check_missing_locus_as_missing_sites(const TempDir& dir, const GoldenResult
     EXPECT_EQ(ld_and_hw_sections(result.document), expected);
 }
 
+// The number of lines that hold the part.
+int lines_holding(const std::vector<std::string>& lines, const std::string& part) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    }));
+}
+
+// The log says once what each of the three absent weight keys counts: three
+// WARNINGs in the whole run.
+void check_each_weight_said_once(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 3);
+}
+
 // The batch files of Tajima's and Fu's tests switched on (the first line of
 // "glbstreams.txt" is the folder of the batch files: here the run's own).
 void write_neutrality_streams(const TempDir& dir) {
@@ -607,22 +620,25 @@ const GoldenRun kGoldenRuns[] = {
     // haplotypes (North, Bay, South of n = 6, 5 and 6) makes S' = P(K >= k)
     // = 0 and Fs infinite: Fs is not computed, no simulation is run for it,
     // no P-value and no batch line are written, the summary shows "N.A.",
-    // and each sample's log holds one WARNING. E(K) at theta 0 is 1.
+    // and each sample's log holds one WARNING, after the three of the absent
+    // weights. E(K) at theta 0 is 1.
     {.name = "fu_without_weights",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/fu_without_weights.vxs",
-     .log = {"Population 'North' : ",
-             "#[WARNING # 1] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
+     .log = {"\tDeletionWeight is absent from \"fu_without_weights.vxs\" and reads as 0",
+             "\tTransitionWeight is absent", "\tTranversionWeight is absent",
+             "Population 'North' : ",
+             "#[WARNING # 4] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
              "a sample while performing Fu's test",
-             "Population 'Bay' : ", "#[WARNING # 2] from function \"PopulDNA::Fu_Fs()\"",
-             "Population 'South' : ", "#[WARNING # 3] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'Bay' : ", "#[WARNING # 5] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'South' : ", "#[WARNING # 6] from function \"PopulDNA::Fu_Fs()\"",
              "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines =
          [] {
              std::vector<std::string> lines;
              const std::pair<const char*, int> samples[] = {{"North", 3}, {"Bay", 3}, {"South", 2}};
-             int warning = 1;
+             int warning = 4;
              for (const auto& [sample, alleles] : samples) {
                  const std::string name(sample);
                  lines.push_back("== Tajima's test of selective neutrality : (" + name + ")");
@@ -784,6 +800,43 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .settings_keys = {{"NumBootExpDem", "10"}},
      .check = check_monomorphic_sample_mismatch},
+    // The example project with a settings file of the one line
+    // "TaskNumber=2": the three weight keys are absent and read as 0, so that
+    // no difference between the sequences counts. At weight 1 North's 15
+    // pairs of its 3 haplotypes differ at 0, 1 and 2 sites (4, 9 and 2
+    // pairs); at 0 no site of the 10 is polymorphic and the mean number of
+    // pairwise differences is 0. The log says what each absent key counts,
+    // once in the run, once the data are known to be sequences.
+    {.name = "absent_weight_keys",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/golden/absent_weights.vxs",
+     .log = {"Reading Project: Three coastal samples of a mitochondrial fragment",
+             "#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
+             "assigned to keyword",
+             "\tDeletionWeight is absent from \"absent_weights.vxs\" and reads as 0: insertions "
+             "and deletions count as no difference between sequences and make no site "
+             "polymorphic (DeletionWeight=1 counts each as one)",
+             "#[WARNING # 2] from function \"settings::read_settings()\"",
+             "\tTransitionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
+             "transitions count as no difference between sequences and make no site polymorphic "
+             "(TransitionWeight=1 counts each as one)",
+             "#[WARNING # 3] from function \"settings::read_settings()\"",
+             "\tTranversionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
+             "transversions count as no difference between sequences and make no site "
+             "polymorphic (TranversionWeight=1 counts each as one)",
+             "  Checking all selected options...",
+             "Population 'North' : ", "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"Deletion Weight                = 0", "Transition Weight Weight       = 0",
+                        "Tranversion Weight Weight      = 0",
+                        "== Molecular diversity indices : (North)",
+                        "No. of haplotypes                            : 3",
+                        "Transition weight                            : 0",
+                        "Number of polymorphic sites                  : 0",
+                        "Number of observed nucleotide sites          : 10",
+                        "Mean number of pairwise differences          :     0.000000 +/-     "
+                        "0.000000"},
+     .check = check_each_weight_said_once},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its
