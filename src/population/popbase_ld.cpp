@@ -62,6 +62,26 @@ double untestable_pair(settings& run, double& statistic) {
     return CANNOT_BE_COMPUTED;
 }
 
+// Whether a test leaves the pair untested for its monomorphic loci: the
+// permutation test a pair with one (permuting its gene copies changes
+// nothing), the resampling test a pair of two.
+bool pair_untested(const Population& sample, const int* pair, bool resampling) {
+    const bool first = sample.polymSite(pair[1]) == 0;
+    const bool second = sample.polymSite(pair[2]) == 0;
+    return resampling ? first && second : first || second;
+}
+
+// Why a pair is not tested: "locus 2 is" or "loci 0 and 2 are" monomorphic.
+std::string untested_reason(const Population& sample, const int* pair) {
+    const bool first = sample.polymSite(pair[1]) == 0;
+    const bool second = sample.polymSite(pair[2]) == 0;
+    if (first && second) {
+        return "loci " + std::to_string(pair[1]) + " and " + std::to_string(pair[2]) +
+               " are monomorphic";
+    }
+    return "locus " + std::to_string(first ? pair[1] : pair[2]) + " is monomorphic";
+}
+
 bool both_found(double ln_l_ld, double ln_l_le) {
     return ln_likelihood_found(ln_l_ld) && ln_likelihood_found(ln_l_le);
 }
@@ -87,7 +107,7 @@ double Population::calc_link_dis_prob(int* pair, TPhenDB const& phenotypes, sett
                        refused)) {
         return refused;
     }
-    if (polymSite(pair[1]) == 0 || polymSite(pair[2]) == 0) {
+    if (pair_untested(*this, pair, false)) {
         run.ld_pvalue_slot = 1.0;
         run.PrecisionOnPValueLD = 0.0;
         return 1.0;
@@ -146,7 +166,7 @@ double Population::calc_link_dis_recess(int* pair, TPhenDB const& phenotypes, se
                        refused)) {
         return refused;
     }
-    if (polymSite(pair[1]) == 0 && polymSite(pair[2]) == 0) {
+    if (pair_untested(*this, pair, true)) {
         run.PrecisionOnPValueLD = 0.0;
         return 1.0;
     }
@@ -283,6 +303,10 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
             double ln_l_ld = 0.0;
             double ln_l_le = 0.0;
             run.ld_pvalue_slot = 1.0;
+            // A pair that its test leaves untested for its monomorphic loci
+            // has no likelihoods, statistic or degrees of freedom of its
+            // own; its P of 1 only keeps it out of the linked pairs.
+            const bool untested = pair_untested(*this, pair, run.RecessiveAllelesEM != 0);
             const double result =
                 run.RecessiveAllelesEM != 0
                     ? calc_link_dis_recess(pair, phenotypes, run, done, statistic, ln_l_ld, ln_l_le,
@@ -300,11 +324,13 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
 
             if (run.MakeExactTestLD != 0) {
                 os << "Pair(" << a << ", " << b << ")\n" << std::string(10, ' ') << "LnLHood LD : ";
-                write_ln_likelihood(os, ln_l_ld, !not_done);
+                write_ln_likelihood(os, ln_l_ld, !not_done && !untested);
                 os << std::string(10, ' ') << "LnLHood LE : ";
-                write_ln_likelihood(os, ln_l_le, !not_done);
+                write_ln_likelihood(os, ln_l_le, !not_done && !untested);
                 os << "\n" << std::string(10, ' ') << "Exact P= ";
-                if (no_likelihood) {
+                if (untested) {
+                    os << "not tested (" << done << " permutations done)   ";
+                } else if (no_likelihood) {
                     os << "not computed (no EM estimate)   ";
                 } else if (not_done) {
                     os << "test not done (not enough memory)   ";
@@ -314,13 +340,22 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
                 }
             }
             os << "  Chi-square test value=";
-            if (not_done) {
+            if (untested) {
+                os << " not computed: " << untested_reason(*this, pair)
+                   << " in this sample, the pair is not tested\n";
+            } else if (not_done) {
                 os << " not computed\n";
             } else {
+                // No P at 0 d.f. (a monomorphic locus of a resampled pair).
                 const float chi_p =
                     Prob_of_chi_sq(static_cast<float>(ld_dof), static_cast<float>(statistic));
-                os << std::setw(8) << statistic << " (P = " << std::setw(8) << chi_p << ",  "
-                   << ld_dof << " d.f."
+                os << std::setw(8) << statistic;
+                if (chi_p < 0.0f) {
+                    os << " (P not computed,  ";
+                } else {
+                    os << " (P = " << std::setw(8) << chi_p << ",  ";
+                }
+                os << ld_dof << " d.f."
                    << ")\n";
             }
             if (!not_done && p < run.SignificanceLevelLD) {

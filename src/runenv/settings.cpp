@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -376,6 +377,44 @@ const KeyEntry kKeys[] = {
 
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 122, "the settings file has 122 keys");
 
+// The keys that weigh a difference between two DNA sequences (all three) or
+// two RFLP haplotypes (the deletion weight), with the differences they
+// weigh. A file without one reads 0, a weight that counts those differences
+// as none and makes no site polymorphic by them.
+struct WeightKey {
+    const char* key;
+    const char* dna_differences;
+    const char* rflp_differences; // null: RFLP data do not read the key
+};
+
+const WeightKey kWeightKeys[] = {
+    {"DeletionWeight", "insertions and deletions", "deletions"},
+    {"TransitionWeight", "transitions", nullptr},
+    {"TranversionWeight", "transversions", nullptr},
+};
+
+// The WARNING of each absent weight key that data of the type read: what it
+// now counts, and the line that counts each difference as one.
+void report_absent_weights(const std::vector<int>& absent, const my_string& file,
+                           TDataType data_type) {
+    for (const int at : absent) {
+        const WeightKey& w = kWeightKeys[at];
+        const char* differences = data_type == DNA    ? w.dna_differences
+                                  : data_type == RFLP ? w.rflp_differences
+                                                      : nullptr;
+        if (differences == nullptr) {
+            continue;
+        }
+        std::ostringstream detail;
+        detail << w.key << " is absent from \"" << file.c_str()
+               << "\" and reads as 0: " << differences << " count as no difference between "
+               << (data_type == DNA ? "sequences" : "haplotypes")
+               << " and make no site polymorphic (" << w.key << "=1 counts each as one)";
+        E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                 my_string(detail.str().c_str()));
+    }
+}
+
 // The text without the blanks around it.
 std::string without_surrounding_blanks(const my_string& text) {
     const std::string s = text.c_str();
@@ -610,12 +649,23 @@ int settings::read_settings(my_string& file, const my_string& named) {
                      my_string(detail.str().c_str()));
         }
     }
+    // An absent weight is said once the data type is known; a file whose
+    // reading failed is reported already.
+    absent_weights.clear();
+    absent_weights_file = named;
+    for (int at = 0; at < static_cast<int>(std::size(kWeightKeys)) && !read_failed; ++at) {
+        if (find_settings_value(lines, kWeightKeys[at].key, text, SETTINGS_VALUE_LIMIT) == 0) {
+            absent_weights.push_back(at);
+        }
+    }
     haplotype_estimation =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0 ? 1 : 0;
     return read_failed ? 0 : 1;
 }
 
 void settings::settle_project_defaults() {
+    report_absent_weights(absent_weights, absent_weights_file, data_type);
+    absent_weights.clear();
     if (ld_steps_refusal.length() == 0) {
         return;
     }

@@ -80,9 +80,13 @@ class settings {
     // genotypes of unknown phase (each replicate of their likelihood-ratio
     // test runs the EM), 100000 otherwise.
     int project_default_ld_steps() const;
-    // Gives a MarkovChainStepsLD value that the reading refused the default
-    // of the project's data and reports the refusal's WARNING with it; the
-    // project run calls it once it has copied in the project facts.
+    // What the reading leaves to the project's data, said once the project
+    // run has copied in the project facts: a WARNING for each weight key
+    // (DeletionWeight, TransitionWeight, TranversionWeight) that the file
+    // lacked and the data type weighs (DNA all three, RFLP the deletion
+    // weight), which reads as 0 and so counts no difference of its kind; and
+    // a MarkovChainStepsLD value that the reading refused takes the default
+    // of the project's data, with the refusal's WARNING.
     void settle_project_defaults();
     static constexpr int kLdSteps = 100000;
     static constexpr int kUnphasedLdSteps = 1000;
@@ -414,6 +418,11 @@ class settings {
     // The WARNING detail of a MarkovChainStepsLD value that the last reading
     // refused, until settle_project_defaults says the default it takes.
     my_string ld_steps_refusal;
+    // The weight keys that the last reading found absent (their places in
+    // the table of weight keys of settings.cpp) and the file as the user
+    // named it, until settle_project_defaults says what they count.
+    std::vector<int> absent_weights;
+    my_string absent_weights_file;
     std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
     std::vector<my_string> phase_file_names;
 };

@@ -323,6 +323,31 @@ void check_missing_locus_as_missing_sites(const TempDir& dir, const GoldenResult
     EXPECT_EQ(ld_and_hw_sections(result.document), expected);
 }
 
+// The number of lines that hold the part.
+int lines_holding(const std::vector<std::string>& lines, const std::string& part) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    }));
+}
+
+// The log says once what each of the three absent weight keys counts: three
+// WARNINGs in the whole run.
+void check_each_weight_said_once(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 3);
+}
+
+// The unphased example with its allele A2 written A3.
+void write_upland_without_allele_a2(const TempDir& dir) {
+    const std::string project = dir.file("unphased.vxp");
+    write_file(project, std::regex_replace(read_file(project), std::regex("\\bA2\\b"), "A3"));
+}
+
+// Of the 15 pairs of each sample, Upland's five with locus 0 alone are not
+// tested.
+void check_five_untested_pairs(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.document, "the pair is not tested"), 5);
+}
+
 // The batch files of Tajima's and Fu's tests switched on (the first line of
 // "glbstreams.txt" is the folder of the batch files: here the run's own).
 void write_neutrality_streams(const TempDir& dir) {
@@ -646,22 +671,25 @@ const GoldenRun kGoldenRuns[] = {
     // haplotypes (North, Bay, South of n = 6, 5 and 6) makes S' = P(K >= k)
     // = 0 and Fs infinite: Fs is not computed, no simulation is run for it,
     // no P-value and no batch line are written, the summary shows "N.A.",
-    // and each sample's log holds one WARNING. E(K) at theta 0 is 1.
+    // and each sample's log holds one WARNING, after the three of the absent
+    // weights. E(K) at theta 0 is 1.
     {.name = "fu_without_weights",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/fu_without_weights.vxs",
-     .log = {"Population 'North' : ",
-             "#[WARNING # 1] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
+     .log = {"\tDeletionWeight is absent from \"fu_without_weights.vxs\" and reads as 0",
+             "\tTransitionWeight is absent", "\tTranversionWeight is absent",
+             "Population 'North' : ",
+             "#[WARNING # 4] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
              "a sample while performing Fu's test",
-             "Population 'Bay' : ", "#[WARNING # 2] from function \"PopulDNA::Fu_Fs()\"",
-             "Population 'South' : ", "#[WARNING # 3] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'Bay' : ", "#[WARNING # 5] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'South' : ", "#[WARNING # 6] from function \"PopulDNA::Fu_Fs()\"",
              "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines =
          [] {
              std::vector<std::string> lines;
              const std::pair<const char*, int> samples[] = {{"North", 3}, {"Bay", 3}, {"South", 2}};
-             int warning = 1;
+             int warning = 4;
              for (const auto& [sample, alleles] : samples) {
                  const std::string name(sample);
                  lines.push_back("== Tajima's test of selective neutrality : (" + name + ")");
@@ -901,6 +929,43 @@ const GoldenRun kGoldenRuns[] = {
      .settings_keys = {{"TaskNumber", "132"}},
      .prepare = write_ewens_watterson_stream,
      .check = check_ewens_lines_end_after_observed_f},
+    // The example project with a settings file of the one line
+    // "TaskNumber=2": the three weight keys are absent and read as 0, so that
+    // no difference between the sequences counts. At weight 1 North's 15
+    // pairs of its 3 haplotypes differ at 0, 1 and 2 sites (4, 9 and 2
+    // pairs); at 0 no site of the 10 is polymorphic and the mean number of
+    // pairwise differences is 0. The log says what each absent key counts,
+    // once in the run, once the data are known to be sequences.
+    {.name = "absent_weight_keys",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/golden/absent_weights.vxs",
+     .log = {"Reading Project: Three coastal samples of a mitochondrial fragment",
+             "#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
+             "assigned to keyword",
+             "\tDeletionWeight is absent from \"absent_weights.vxs\" and reads as 0: insertions "
+             "and deletions count as no difference between sequences and make no site "
+             "polymorphic (DeletionWeight=1 counts each as one)",
+             "#[WARNING # 2] from function \"settings::read_settings()\"",
+             "\tTransitionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
+             "transitions count as no difference between sequences and make no site polymorphic "
+             "(TransitionWeight=1 counts each as one)",
+             "#[WARNING # 3] from function \"settings::read_settings()\"",
+             "\tTranversionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
+             "transversions count as no difference between sequences and make no site "
+             "polymorphic (TranversionWeight=1 counts each as one)",
+             "  Checking all selected options...",
+             "Population 'North' : ", "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"Deletion Weight                = 0", "Transition Weight Weight       = 0",
+                        "Tranversion Weight Weight      = 0",
+                        "== Molecular diversity indices : (North)",
+                        "No. of haplotypes                            : 3",
+                        "Transition weight                            : 0",
+                        "Number of polymorphic sites                  : 0",
+                        "Number of observed nucleotide sites          : 10",
+                        "Mean number of pairwise differences          :     0.000000 +/-     "
+                        "0.000000"},
+     .check = check_each_weight_said_once},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its
@@ -993,7 +1058,8 @@ const GoldenRun kGoldenRuns[] = {
     // 1/4, L = (3/4)^2 2 (3/4)(1/4) = 27/128; at equilibrium (A 3/4, C 3/4)
     // L = (9/16)^2 (2 (9/16)(1/16) + 2 (3/16)(3/16)) = 729/16384; -2 ln of
     // their ratio 3.11239, P 0.07770 at 1 d.f. Site 3 (G in u2, G and
-    // missing in u1) is monomorphic: its pairs are not tested. Sites 1 and 4
+    // missing in u1) is monomorphic: its pairs are not tested and say so, with
+    // no P and no degrees of freedom of another pair. Sites 1 and 4
     // (T and the missing allele in u1, A in u2; the missing allele counts
     // among the three alleles of the likelihood-ratio test): at best AA 1/2,
     // AT 1/4 and G? 1/4, L = (1/2)^2 2 (1/4)(1/4) = 1/32; at equilibrium (A
@@ -1015,9 +1081,13 @@ const GoldenRun kGoldenRuns[] = {
                         "LnLHood LD :   -1.55619          LnLHood LE :   -3.11239",
                         "Chi-square test value= 3.11239 (P =  0.07770,  1 d.f.)",
                         "Pair(0, 2)",
-                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "Exact P= not tested (0 permutations done)     Chi-square test value= "
+                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
+                        "tested",
                         "Pair(1, 2)",
-                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "Exact P= not tested (0 permutations done)     Chi-square test value= "
+                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
+                        "tested",
                         "Pair(0, 3)",
                         "LnLHood LD :   -3.46574          LnLHood LE :   -5.02193",
                         "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
@@ -1025,7 +1095,9 @@ const GoldenRun kGoldenRuns[] = {
                         "LnLHood LD :   -3.46574          LnLHood LE :   -5.02193",
                         "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
                         "Pair(2, 3)",
-                        "(0 permutations done)     Chi-square test value= 0.00000 (P =  1.00000",
+                        "Exact P= not tested (0 permutations done)     Chi-square test value= "
+                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
+                        "tested",
                         "== Hardy-Weinberg equilibrium : (U)",
                         "    1       2       0.50000      0.50000    1.00000  0.00000",
                         "    2       2       0.50000      0.50000    1.00000  0.00000",
@@ -1055,6 +1127,55 @@ const GoldenRun kGoldenRuns[] = {
      .document_absent = {"Population 'U'", "== Pairwise linkage disequilibrium"},
      .settings_keys = {{"TaskNumber", "48"}, {"MakeHWExactTest", "1"}},
      .check = check_cleaned_copies_removed},
+    // The unphased example with allele A2 written A3: locus 0 is monomorphic
+    // in Upland (A3 alone), whose five pairs with it are not tested and say
+    // so, with no P (once -1 at the 0 d.f. of the first pair) and no degrees
+    // of freedom of the pair before (once 12). Upland's other loci hold, the
+    // missing allele counted, B 5 (B1 to B4, ?), C 4 (C1, C2, C3, C5), D 5
+    // (D1, D3, D4, D5, ?), E 4 (E1 to E3, ?) and F 4 (F1 to F4) alleles: each
+    // tested pair prints its own (k - 1)(l - 1) d.f. Lowland (A1, A3, ?; B1
+    // to B3) tests all its pairs, the first at 4 d.f. The side file shows
+    // locus 0 of Upland not polymorphic and linked to none.
+    {.name = "linkage_pairs_of_a_monomorphic_locus",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .document = "unphased.res/unphased.htm",
+     .document_lines =
+         [] {
+             const std::string untested =
+                 "Exact P= not tested (0 permutations done)     Chi-square test value= not "
+                 "computed: locus 0 is monomorphic in this sample, the pair is not tested";
+             const std::string not_computed =
+                 "LnLHood LD : not computed          LnLHood LE : not computed";
+             std::vector<std::string> lines = {"== Pairwise linkage disequilibrium : (Upland)"};
+             // Upland's alleles per locus, the missing one counted.
+             const int alleles[6] = {1, 5, 4, 5, 4, 4};
+             for (int b = 1; b < 6; ++b) {
+                 for (int a = 0; a < b; ++a) {
+                     lines.push_back("Pair(" + std::to_string(a) + ", " + std::to_string(b) + ")");
+                     if (a == 0) {
+                         lines.insert(lines.end(), {not_computed, untested});
+                     } else {
+                         lines.push_back(",  " +
+                                         std::to_string((alleles[a] - 1) * (alleles[b] - 1)) +
+                                         " d.f.)");
+                     }
+                 }
+             }
+             lines.insert(lines.end(), {"== Pairwise linkage disequilibrium : (Lowland)",
+                                        "Pair(0, 1)", ",  4 d.f.)"});
+             return lines;
+         }(),
+     .document_absent = {"-1.0"},
+     .files = {{"unphased.res/ld_dis.xl",
+                {"Histogram for population : Upland", "0\t0\t0",
+                 "Histogram for population : Lowland"}}},
+     .settings_keys = {{"TaskNumber", "16"},
+                       {"MakeExactTestLD", "1"},
+                       {"MarkovChainStepsLD", "1000"},
+                       {"PrintFlagHistogramLD", "1"}},
+     .prepare = write_upland_without_allele_a2,
+     .check = check_five_untested_pairs},
 
     // ---- Genetic structure: distance matrices, AMOVA, differentiation ----
     // The genetic structure of the example project: distance matrix and

@@ -22,6 +22,7 @@
 #include "support/random_stream.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 #include "support/two_locus_likelihood.h"
 
 namespace {
@@ -358,14 +359,18 @@ TEST(LinkageReport, AllPairsWithDetailsHistogramSideFileAndTable) {
         "          LnLHood LD :  -27.72589          LnLHood LE :  -55.45177\n"
         "          Exact P=  0.00000  +-   0.00000 (1023 permutations done)   "
         "  Chi-square test value=55.45177 (P =  0.00000,  1 d.f.)\n"
+        // Locus 2 is monomorphic: its pairs are not tested, and take neither
+        // a P nor the degrees of freedom of the pair before them.
         "Pair(0, 2)\n"
-        "          LnLHood LD :    0.00000          LnLHood LE :    0.00000\n"
-        "          Exact P=  1.00000  +-   0.00000 (0 permutations done)   "
-        "  Chi-square test value= 0.00000 (P =  1.00000,  1 d.f.)\n"
+        "          LnLHood LD : not computed          LnLHood LE : not computed\n"
+        "          Exact P= not tested (0 permutations done)   "
+        "  Chi-square test value= not computed: locus 2 is monomorphic in this sample, the "
+        "pair is not tested\n"
         "Pair(1, 2)\n"
-        "          LnLHood LD :    0.00000          LnLHood LE :    0.00000\n"
-        "          Exact P=  1.00000  +-   0.00000 (0 permutations done)   "
-        "  Chi-square test value= 0.00000 (P =  1.00000,  1 d.f.)\n" +
+        "          LnLHood LD : not computed          LnLHood LE : not computed\n"
+        "          Exact P= not tested (0 permutations done)   "
+        "  Chi-square test value= not computed: locus 2 is monomorphic in this sample, the "
+        "pair is not tested\n" +
         histogram("    0    1    2", "    1    1    0") + kTable;
     EXPECT_EQ(r.text, expected);
     EXPECT_EQ(r.side_file, "Histogram for population : North\n\n"
@@ -411,11 +416,36 @@ TEST(LinkageReport, ChiSquareLinesOnlyWithoutDetails) {
     seed_stream(-79);
     const DriverRun r = run_driver(s, run, 100);
     EXPECT_EQ(r.text.find("Pair("), std::string::npos);
-    const size_t first = r.text.find("  Chi-square test value=55.45177 (P =  0.00000,  1 d.f.)\n");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(r.text.find("  Chi-square test value= 0.00000 (P =  1.00000,  1 d.f.)\n"
-                          "  Chi-square test value= 0.00000 (P =  1.00000,  1 d.f.)\n"),
-              std::string::npos);
+    const std::string untested = "  Chi-square test value= not computed: locus 2 is monomorphic "
+                                 "in this sample, the pair is not tested\n";
+    EXPECT_NE(r.text.find("  Chi-square test value=55.45177 (P =  0.00000,  1 d.f.)\n" + untested +
+                          untested),
+              std::string::npos)
+        << r.text;
+}
+
+// A test of resampled data leaves only a pair of two monomorphic loci
+// untested; a pair of one monomorphic locus is tested and its chi-square has
+// 0 degrees of freedom, and so no P. The first pair, untested, prints no P
+// of -1 at the 0 d.f. that no pair has yet set.
+TEST(LinkageReport, ResampledPairsOfMonomorphicLociWithoutAChiSquareP) {
+    GenotypeSample s({{3, "X/X Y/Y A/a"}, {2, "X/X Y/Y A/A"}}, false, true);
+    s.sample.set_recessive_loci(1);
+    settings run;
+    run.RecessiveAllelesEM = 1;
+    run.MakeExactTestLD = 1;
+    seed_stream(-81);
+    const DriverRun r = run_driver(s, run, 16);
+    EXPECT_TRUE(in_order(
+        r.text, {"Pair(0, 1)\n"
+                 "          LnLHood LD : not computed          LnLHood LE : not computed\n"
+                 "          Exact P= not tested (0 permutations done)     Chi-square test value= "
+                 "not computed: loci 0 and 1 are monomorphic in this sample, the pair is not "
+                 "tested\n",
+                 "Pair(0, 2)\n", "(20 permutations done)", " (P not computed,  0 d.f.)\n",
+                 "Pair(1, 2)\n", "(20 permutations done)", " (P not computed,  0 d.f.)\n"}))
+        << r.text;
+    EXPECT_EQ(r.text.find("-1.0"), std::string::npos) << r.text;
 }
 
 TEST(LinkageReport, OneLocusSample) {

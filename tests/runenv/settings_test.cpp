@@ -533,6 +533,64 @@ TEST_F(SettingsFile, RefusedLinkageStepsTakeTheDefaultOfTheProjectsData) {
     }
 }
 
+// A weight key that the file lacks reads as 0, which counts no difference of
+// its kind. Once the project's data type is known, each absent key that the
+// data read (DNA all three, RFLP the deletion weight) is said in a WARNING,
+// once; a key the file gives, at 0 too, is not.
+TEST_F(SettingsFile, AbsentWeightKeysAreSaidForTheDataThatWeighThem) {
+    const auto absent = [](const std::string& key, const std::string& differences,
+                           const std::string& between) {
+        return key + " is absent from \"user.vxs\" and reads as 0: " + differences +
+               " count as no difference between " + between + " and make no site polymorphic (" +
+               key + "=1 counts each as one)";
+    };
+    const std::string deletions = absent("DeletionWeight", "insertions and deletions", "sequences");
+    const std::string transitions = absent("TransitionWeight", "transitions", "sequences");
+    const std::string transversions = absent("TranversionWeight", "transversions", "sequences");
+    struct Row {
+        const char* text;
+        TDataType data_type;
+        std::vector<std::string> warnings;
+    };
+    const Row rows[] = {
+        {"TaskNumber=2", DNA, {deletions, transitions, transversions}},
+        // A weight of 0 written is the user's; a comment line and a line with
+        // nothing after its '=' give no value.
+        {"TransitionWeight=0\nTranversionWeight=2\n# DeletionWeight=1", DNA, {deletions}},
+        {"TransitionWeight=\nTranversionWeight=1\nDeletionWeight=0", DNA, {transitions}},
+        {"TransitionWeight=1\nTranversionWeight=1\nDeletionWeight=1", DNA, {}},
+        {"TaskNumber=2", RFLP, {absent("DeletionWeight", "deletions", "haplotypes")}},
+        {"DeletionWeight=1", RFLP, {}},
+        {"TaskNumber=2", MICROSAT, {}},
+        {"TaskNumber=2", STANDARD, {}},
+        {"TaskNumber=2", FREQUENCY, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + ", data type " + std::to_string(row.data_type));
+        const CapturedLog log;
+        my_string file = write("weights.vxs", std::string(row.text) + "\n");
+        settings s;
+        EXPECT_EQ(s.read_settings(file, my_string("user.vxs")), 1);
+        EXPECT_EQ(log.count("#[WARNING #"), 0) << "said once the data type is known";
+        s.set_data_type(row.data_type);
+        s.settle_project_defaults();
+        std::vector<ExpectedReport> expected;
+        for (const std::string& detail : row.warnings) {
+            expected.push_back({"WARNING", "settings::read_settings()", 55, detail});
+        }
+        EXPECT_EQ(compare_reports(log, expected), "");
+        s.settle_project_defaults();
+        EXPECT_EQ(log.count("#[WARNING #"), static_cast<int>(row.warnings.size())) << "said once";
+    }
+    // An absent weight still reads as 0.
+    settings s;
+    my_string file = write("none.vxs", "TaskNumber=2\n");
+    s.read_settings(file);
+    EXPECT_EQ(s.TransitionWeight, 0.0);
+    EXPECT_EQ(s.TranversionWeight, 0.0);
+    EXPECT_EQ(s.DeletionWeight, 0.0);
+}
+
 TEST_F(SettingsFile, AFileWhoseReadingFailsIsReportedAndGivesNoValue) {
     SKIP_WITHOUT_UNREADABLE_FILE();
     const CapturedLog log;
