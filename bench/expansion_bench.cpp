@@ -4,10 +4,17 @@
 // replicates (simulation, mismatch distribution and refit of each). Each run reports the peak
 // heap in use during one bootstrap and, beside it, the size of the vectors that hold one value
 // per replicate (five summaries and 499 rows): the rest stays flat in B.
+// The sudden expansion fit also runs B = 1 and B = 10 replicates on samples of 10^4 and 10^5
+// gene copies with the same model distribution. A replicate's mismatch distribution is counted
+// over the pairs of distinct simulated haplotypes, so a replicate costs about what drawing and
+// reading its genealogy costs (2n - 1 nodes, each with a sequence of the 400 simulated sites):
+// ten times the copies take ten to twenty times as long, where counting every pair of copies
+// took a hundred times and more. The peak heap is that genealogy's.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
@@ -45,40 +52,41 @@ void untrack(void* p) {
 
 constexpr int kGeneCopies = 50;
 
-// A sample of 50 gene copies holding a mismatch histogram.
+// A sample of `copies` gene copies (50 unless said) holding a mismatch histogram.
 class ObservedSample : public PopGenetics {
   public:
-    explicit ObservedSample(const std::vector<int>& counts) {
+    explicit ObservedSample(const std::vector<std::int64_t>& counts, int copies = kGeneCopies) {
         _obsMismatch.assign(counts.begin(), counts.end());
         _obsMismatch.resize(2 * counts.size() + 1, 0);
         _maxMismatch = static_cast<int>(counts.size()) - 1;
         _expMaxMismatch = _maxMismatch + 2;
-        sample_size = kGeneCopies;
+        sample_size = copies;
     }
 };
 
-// The model's frequencies as whole numbers of the 1225 pairs, up to the last class above one
-// pair.
-template <class Expected> std::vector<int> model_counts(Expected&& expected) {
-    const double pairs = kGeneCopies * (kGeneCopies - 1) / 2.0;
-    std::vector<int> counts;
+// The model's frequencies as whole numbers of the pairs of `copies` gene copies (1225 pairs for
+// 50), up to the last class above one pair.
+template <class Expected>
+std::vector<std::int64_t> model_counts(Expected&& expected, int copies = kGeneCopies) {
+    const double pairs = copies * (copies - 1.0) / 2.0;
+    std::vector<std::int64_t> counts;
     for (int i = 0; i < 200; ++i) {
         const double f = expected(i);
         if (i > 0 && f * pairs < 0.5) {
             break;
         }
-        counts.push_back(static_cast<int>(std::lround(f * pairs)));
+        counts.push_back(std::llround(f * pairs));
     }
     return counts;
 }
 
-std::vector<int> sudden_counts() {
+std::vector<std::int64_t> sudden_counts(int copies = kGeneCopies) {
     ann_missmatch model(nullptr, nullptr, nullptr);
     model.init_data(1.0, 20.0, 5.0, 1.0);
-    return model_counts([&](int i) { return model.f_i_exp(i); });
+    return model_counts([&](int i) { return model.f_i_exp(i); }, copies);
 }
 
-std::vector<int> spatial_counts() {
+std::vector<std::int64_t> spatial_counts() {
     mismatchSpatialExpansion model(nullptr, nullptr, nullptr);
     model.init_data(10.0, 10.0, 4.0, 5.0, 1.0);
     return model_counts([&](int i) { return model.f_i_spatial_exp_3p(i); });
@@ -111,11 +119,12 @@ void operator delete(void* p, size_t) noexcept {
 // Per iteration, a fresh seeded sample; `fit_once` makes the fitter on it and runs its fit
 // with B replicates through `measured`.
 template <class FitOnce>
-void bootstrap_runs(benchmark::State& state, const std::vector<int>& counts, FitOnce&& fit_once) {
+void bootstrap_runs(benchmark::State& state, const std::vector<std::int64_t>& counts,
+                    FitOnce&& fit_once, int copies = kGeneCopies) {
     for (auto _ : state) {
         TNode::hits.Flush();
         initialize_ran3(-4711);
-        ObservedSample sample(counts);
+        ObservedSample sample(counts, copies);
         std::ostringstream out;
         fit_once(sample, out, static_cast<int>(state.range(0)));
     }
@@ -140,6 +149,28 @@ static void BM_sudden_bootstrap(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_sudden_bootstrap)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The bootstrap of the sudden expansion fit with state.range(0) replicates on a sample of
+// state.range(1) gene copies.
+static void BM_sudden_bootstrap_copies(benchmark::State& state) {
+    const int copies = static_cast<int>(state.range(1));
+    bootstrap_runs(
+        state, sudden_counts(copies),
+        [&](ObservedSample& sample, std::ostream& out, int b) {
+            ann_missmatch fit(&sample, nullptr, nullptr);
+            fit.init_data(0, 0, 0, 1.0);
+            fit.num_boot = b;
+            measured(state, fit, [&] { fit.solve_least_square_rh(out); });
+        },
+        copies);
+    state.counters["copies"] = copies;
+}
+BENCHMARK(BM_sudden_bootstrap_copies)
+    ->Args({1, 10000})
+    ->Args({10, 10000})
+    ->Args({1, 100000})
+    ->Args({10, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_spatial_bootstrap(benchmark::State& state) {
     // The fitter's construction creates "glob_res.xl" in the working directory.

@@ -67,6 +67,7 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
     sample._suddenExpansionReplicates = fit.replicates;
     sample._suddenExpansionFitted = true;
+    sample._suddenExpansionNotConverged = fit.not_converged != 0;
     return fit.failed == 0 ? 1 : 0;
 }
 

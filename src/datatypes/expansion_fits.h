@@ -16,7 +16,8 @@ class settings;
 // tau and theta1 appended to "mismatch.sum" while its switch is on; tau,
 // theta0, theta1 and the sixteen values of the fit's result block into
 // _suddenExpansionFit, the replicates behind its P-values and quantiles
-// into _suddenExpansionReplicates (0: none), and _suddenExpansionFitted set.
+// into _suddenExpansionReplicates (0: none), _suddenExpansionFitted set, and
+// _suddenExpansionNotConverged set when the fit's search did not converge.
 // 1 when the fitter had its working storage.
 int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 

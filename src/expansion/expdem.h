@@ -106,8 +106,13 @@ class ann_missmatch {
     // The mismatch distribution of the genealogy in the sample's gene tree:
     // relative frequencies in rows 1 to size - 1 (pairs of size - 1 or more
     // differences are counted among the pairs but in no row) and the number
-    // of polymorphic sites in sim_polym_sites. When the tree does not have
-    // sample_size leaves the log says so and x and y are left as they were.
+    // of polymorphic sites in sim_polym_sites. The pairs are counted over
+    // the classes of identical leaves weighted by their sizes (c_i c_j pairs
+    // at their distance, c_i (c_i - 1) / 2 at 0), so the cost follows the
+    // simulated haplotypes, not the pairs of gene copies; the classes are
+    // left on the leaves (TTree::compute_hapl_freq). When the tree does not
+    // have sample_size leaves the log says so and x and y are left as they
+    // were.
     void calc_mismatch(double* x, double* y, int sample_size, int size);
 
     // Settable by the sample analysis.

@@ -4,11 +4,13 @@
 // intervals. The frame is shared by the sudden and the spatial expansion fits; each supplies its
 // simulation, refit, parameters and texts.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "coalescent/genealgy.h"
 #include "expansion/expdem.h"
@@ -144,44 +146,69 @@ void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int siz
         const TNode* leaf = (*tree)[i];
         sites = leaf->sequence != nullptr ? std::min(sites, leaf->sequence->size()) : 0;
     }
-    // Only sites at which some leaf differs from the first are polymorphic; the pairs are
-    // compared on those alone, kept leaf by leaf.
+    // The leaves in classes of identical sequences, each class by its first leaf and its number
+    // of leaves. A leaf without a sequence leaves no site to compare: one class holds them all.
+    std::vector<int> firsts;
+    std::vector<std::int64_t> copies;
+    if (n > 0 && tree->compute_hapl_freq() == 0) {
+        firsts.push_back(0);
+        copies.push_back(n);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if ((*tree)[i]->is_distinct) {
+                firsts.push_back(i);
+                copies.push_back((*tree)[i]->hapl_count);
+            }
+        }
+    }
+    const size_t classes = firsts.size();
+    // Only sites at which some class differs from the first leaf's are polymorphic; the classes
+    // are compared on those alone, kept class by class.
     std::vector<int> polymorphic;
     for (int s = 0; s < sites; ++s) {
         const int first = (*(*tree)[0]->sequence)[s];
-        for (int i = 1; i < n; ++i) {
-            if ((*(*tree)[i]->sequence)[s] != first) {
+        for (size_t c = 1; c < classes; ++c) {
+            if ((*(*tree)[firsts[c]]->sequence)[s] != first) {
                 polymorphic.push_back(s);
                 break;
             }
         }
     }
     const size_t poly = polymorphic.size();
-    std::vector<int> states(static_cast<size_t>(n) * poly);
-    for (int i = 0; i < n; ++i) {
-        const myVectInt& seq = *(*tree)[i]->sequence;
+    std::vector<int> states(classes * poly);
+    for (size_t c = 0; poly > 0 && c < classes; ++c) {
+        const myVectInt& seq = *(*tree)[firsts[c]]->sequence;
         for (size_t k = 0; k < poly; ++k) {
-            states[static_cast<size_t>(i) * poly + k] = seq[polymorphic[k]];
+            states[c * poly + k] = seq[polymorphic[k]];
         }
     }
-    long pairs = 0;
-    for (int i = 1; i < n; ++i) {
-        const int* a = states.data() + static_cast<size_t>(i) * poly;
-        for (int j = 0; j < i; ++j) {
-            const int* b = states.data() + static_cast<size_t>(j) * poly;
+    // The pairs of leaves per number of differences: C(c_i, 2) within a class of c_i leaves at
+    // 0, c_i c_j between two classes at their distance, as the observed sample counts its pairs
+    // of haplotypes. Whole numbers of pairs, exact in 64 bits for any sample size.
+    std::vector<std::int64_t> counted(static_cast<size_t>(std::max(size, 1)), 0);
+    const auto add = [&](int d, std::int64_t pairs_at_d) {
+        if (d < size - 1) {
+            counted[static_cast<size_t>(d) + 1] += pairs_at_d;
+        }
+    };
+    for (size_t i = 0; i < classes; ++i) {
+        const std::int64_t ci = copies[i];
+        add(0, ci * (ci - 1) / 2);
+        const int* a = states.data() + i * poly;
+        for (size_t j = 0; j < i; ++j) {
+            const int* b = states.data() + j * poly;
             int d = 0;
             for (size_t k = 0; k < poly; ++k) {
                 d += a[k] != b[k] ? 1 : 0;
             }
-            ++pairs;
-            if (d < size - 1) {
-                y[d + 1] += 1.0;
-            }
+            add(d, ci * copies[j]);
         }
     }
+    const std::int64_t pairs = static_cast<std::int64_t>(n) * (n - 1) / 2;
     if (pairs > 0) {
         for (int r = 1; r < size; ++r) {
-            y[r] /= static_cast<double>(pairs);
+            y[r] =
+                static_cast<double>(counted[static_cast<size_t>(r)]) / static_cast<double>(pairs);
         }
     }
     sim_polym_sites = static_cast<double>(poly);

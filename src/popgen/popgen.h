@@ -210,6 +210,10 @@ struct PopGeneticsFields {
     // whatever its block held before.
     bool _suddenExpansionFitted = false;
     bool _spatialExpansionFitted = false;
+    // The sudden expansion fit's search stopped at its iteration limit
+    // without converging: its tau, theta0 and theta1 are no estimates. Set
+    // with _suddenExpansionFitted.
+    bool _suddenExpansionNotConverged = false;
     int _numPrivateSubstSites = 0; // filled by the summary tables
 };
 

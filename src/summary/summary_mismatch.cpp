@@ -44,16 +44,23 @@ using Fit = std::array<double, EXPANSION_FIT_VALUES>;
 // whose fit has bootstrap replicates.
 enum class Shown { Always, WithReplicates };
 
+// What a row holds: an estimate of the fit or one of its bootstrap
+// quantiles, or a statistic of its goodness of fit.
+enum class Holds { Estimate, FitStatistic };
+
 class FitRows {
   public:
     // The rows of the bootstrap stand in the table only when replicates are
     // asked for; a sample whose bootstrap gave none shows "N.A." in them,
     // and a sample on which the fit did not run shows "N.A." in every row.
+    // A sudden expansion fit whose search did not converge has no estimates:
+    // its sample shows "N.A." in the rows of the estimates and their
+    // quantiles.
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
     void row(const char* label, int index, Notation notation = Notation::Plain,
-             Shown shown = Shown::Always) {
+             Shown shown = Shown::Always, Holds holds = Holds::FitStatistic) {
         const std::vector<double> values = per_sample(c_, [&](int k) {
             const PopGenetics& p = stats_of(c_.samples, k);
             const Fit& fit = spatial_ ? p._spatialExpansionFit : p._suddenExpansionFit;
@@ -63,7 +70,8 @@ class FitRows {
         std::ostream& os = c_.os;
         bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
-            if (!fitted(k) || (shown == Shown::WithReplicates && !has_replicates(k))) {
+            if (!fitted(k) || (shown == Shown::WithReplicates && !has_replicates(k)) ||
+                (holds == Holds::Estimate && !converged(k))) {
                 t_.not_available();
                 all_shown = false;
                 continue;
@@ -88,7 +96,7 @@ class FitRows {
 
     // The estimate's row and, with a bootstrap, the rows of its quantiles.
     void estimate(const char* name, int which, Notation notation = Notation::Plain) {
-        row(name, which, notation);
+        row(name, which, notation, Shown::Always, Holds::Estimate);
         if (!boot_) {
             return;
         }
@@ -96,7 +104,7 @@ class FitRows {
             const std::string label =
                 std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
             row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q, Notation::Plain,
-                Shown::WithReplicates);
+                Shown::WithReplicates, Holds::Estimate);
         }
     }
 
@@ -116,6 +124,11 @@ class FitRows {
     bool fitted(int k) const {
         const PopGenetics& p = stats_of(c_.samples, k);
         return spatial_ ? p._spatialExpansionFitted : p._suddenExpansionFitted;
+    }
+
+    // The fit's search converged; the spatial fits are taken as they are.
+    bool converged(int k) const {
+        return spatial_ || !stats_of(c_.samples, k)._suddenExpansionNotConverged;
     }
 
     bool has_replicates(int k) const {

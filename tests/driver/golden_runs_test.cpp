@@ -966,6 +966,47 @@ const GoldenRun kGoldenRuns[] = {
                         "Mean number of pairwise differences          :     0.000000 +/-     "
                         "0.000000"},
      .check = check_each_weight_said_once},
+    // A sample of 100 gene copies, 81 of h1 and 19 of h2 one site apart:
+    // C(81, 2) + C(19, 2) = 3,411 pairs at 0 differences and 81 x 19 = 1,539
+    // at 1, of 4,950; mean 1539 / 4950 = 0.310909, variance (1539 - 1539^2 /
+    // 4950) / 4949 = 0.214288. A sudden expansion's mismatch variance is its
+    // mean plus theta0 squared, never below the mean: the fit's search does
+    // not converge, and the summary shows "N.A." for its tau, theta0 and
+    // theta1 and their quantiles, and in their mean and s.d.; the SSD and
+    // the raggedness index stand. Raggedness: ((1539 - 3411)^2 + 1539^2) /
+    // 4950^2 = 5872905 / 24502500 = 0.239686.
+    {.name = "summary_sudden_fit_not_converged",
+     .project = "tests/data/golden/variance_below_mean.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "variance_below_mean.res/variance_below_mean.htm",
+     .document_lines =
+         [] {
+             std::vector<std::string> lines = {
+                 "== Mismatch distribution : (Mixed)",
+                 "Parameters estimated under the sudden expansion model:",
+                 "Mismatch observed mean              :        0.311",
+                 "Mismatch observed variance          :        0.214",
+                 "mismatch distribution did not converge after 2000steps",
+                 "    Harpending's Raggedness index: 0.23968595",
+                 "          0.0       3411.0 ",
+                 "          1.0       1539.0 ",
+                 "               Statistics       Mixed        Mean        s.d.",
+                 "Demographic expansion"};
+             const std::string na = "        N.A.";
+             for (const char* estimate : {"Tau", "Theta0", "Theta1"}) {
+                 lines.push_back(pad(estimate, 25) + na + na + na);
+                 for (const char* q : {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"}) {
+                     lines.push_back(pad(std::string(estimate) + q, 25) + na + na + na);
+                 }
+             }
+             lines.insert(lines.end(),
+                          {"                      SSD     0.",
+                           "         Raggedness index     0.23969     0.23969     0.00000",
+                           "END OF RUN NUMBER 1 ("});
+             return lines;
+         }(),
+     .document_absent = {"                      SSD        N.A."},
+     .settings_keys = {{"MismatchSpatialExp", "0"}}},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its

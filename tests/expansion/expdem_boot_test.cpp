@@ -183,6 +183,56 @@ TEST_F(SimulatedMismatch, AnotherSampleSizeIsLoggedAndLeavesTheRows) {
     EXPECT_EQ(std::count(x.begin(), x.end(), -1.0), 510);
 }
 
+// Seven gene copies of three sequences, in the order A B C A C B A: A three times, B and C twice.
+// A and B differ at site 0, A and C at sites 1 and 2, B and C at all three; sites 3 and 4 are
+// the same in every leaf. Pairs: 3 + 1 + 1 at 0 differences, A-B 3 x 2 at 1, A-C 3 x 2 at 2,
+// B-C 2 x 2 at 3, 21 in all.
+TEST(SimulatedMismatchClasses, IdenticalLeavesCountTheirPairsWhereverTheyStand) {
+    const std::vector<int> a = {0, 0, 0, 0, 0};
+    const std::vector<int> b = {1, 0, 0, 0, 0};
+    const std::vector<int> c = {0, 2, 3, 0, 0};
+    struct Case {
+        const char* what;
+        bool sequences;           // the leaves hold their sequences
+        std::vector<double> rows; // y of rows 1 to 5
+        double polymorphic;
+    };
+    const Case cases[] = {
+        {"three classes", true, {5.0 / 21, 6.0 / 21, 6.0 / 21, 4.0 / 21, 0.0}, 3.0},
+        // No sequence on the leaves: no site differs, every pair is in class 0.
+        {"no sequences", false, {1.0, 0.0, 0.0, 0.0, 0.0}, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        MismatchSample sample({1}, 0, 7);
+        TTree& tree = sample.getGeneTree();
+        build_by_hand(
+            tree, 7,
+            {{0, 1, 1.0}, {2, 3, 1.0}, {4, 5, 1.0}, {7, 8, 2.0}, {6, 9, 2.0}, {10, 11, 3.0}});
+        const std::vector<const std::vector<int>*> order = {&a, &b, &c, &a, &c, &b, &a};
+        for (int i = 0; k.sequences && i < 7; ++i) {
+            const std::vector<int>& states = *order[static_cast<size_t>(i)];
+            tree[i]->sequence = std::make_unique<myVectInt>(5);
+            tree[i]->seq_length = 5;
+            for (int s = 0; s < 5; ++s) {
+                (*tree[i]->sequence)[s] = states[static_cast<size_t>(s)];
+            }
+        }
+        ann_missmatch fit(&sample, nullptr, nullptr);
+        std::vector<double> x(510, -1.0), y(510, -1.0);
+        fit.calc_mismatch(x.data(), y.data(), 7, 500);
+        for (int r = 1; r <= 5; ++r) {
+            EXPECT_DOUBLE_EQ(y[r], k.rows[static_cast<size_t>(r - 1)]) << "row " << r;
+        }
+        for (int r = 6; r < 500; ++r) {
+            ASSERT_EQ(y[r], 0.0) << "row " << r;
+        }
+        EXPECT_EQ(fit.sim_polym_sites, k.polymorphic);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulations under the fitted models
 // ---------------------------------------------------------------------------------------------
 // Simulations under the fitted models
 
@@ -262,6 +312,50 @@ TEST_F(ModelSimulation, RangeExpansionSamplesHaveTheModelsMeanNumberOfDifference
     const double se = standard_error(means);
     EXPECT_NEAR(m, model_mean, 4.0 * se) << "se " << se;
     EXPECT_NEAR(m, finite_sites, 4.0 * se) << "se " << se;
+}
+
+// The rows of every simulated sample hold the share of its pairs of leaves at each number of
+// differences, counted here pair by pair on the leaves' sequences, whatever the draw: a small
+// theta gives samples of a few sequences, each shared by many leaves.
+TEST_F(ModelSimulation, SimulatedRowsAreTheSharesOfEveryPairOfLeaves) {
+    constexpr int kCopies = 60;
+    MismatchSample sample({1}, 0, kCopies);
+    ASSERT_EQ(sample.getGeneTree().allocate_tree(kCopies), 1);
+    ann_missmatch fit(&sample, nullptr, nullptr);
+    fit.init_data(0.5, 3.0, 2.0, 1.0);
+    std::vector<double> x(510), y(510);
+    int unused = 0;
+    bool shared = false; // some sample had leaves of one sequence
+    for (int replicate = 0; replicate < 20; ++replicate) {
+        SCOPED_TRACE(replicate);
+        ASSERT_EQ(fit.simulate_miss(x.data(), y.data(), unused), 1);
+        const TTree& tree = sample.getGeneTree();
+        std::vector<std::int64_t> pairs(500, 0);
+        std::vector<bool> polymorphic(SITES, false);
+        for (int i = 1; i < kCopies; ++i) {
+            const myVectInt& s = *tree[i]->sequence;
+            for (int j = 0; j < i; ++j) {
+                const myVectInt& t = *tree[j]->sequence;
+                int d = 0;
+                for (int site = 0; site < SITES; ++site) {
+                    if (s[site] != t[site]) {
+                        ++d;
+                        polymorphic[static_cast<size_t>(site)] = true;
+                    }
+                }
+                shared = shared || d == 0;
+                ++pairs[static_cast<size_t>(d)];
+            }
+        }
+        const double all = kCopies * (kCopies - 1) / 2.0;
+        for (int r = 1; r < 500; ++r) {
+            ASSERT_EQ(y[r], static_cast<double>(pairs[static_cast<size_t>(r - 1)]) / all)
+                << "row " << r;
+        }
+        EXPECT_EQ(fit.sim_polym_sites,
+                  static_cast<double>(std::count(polymorphic.begin(), polymorphic.end(), true)));
+    }
+    EXPECT_TRUE(shared);
 }
 
 TEST_F(ModelSimulation, NoSampleIsSimulatedWithoutTheta1OrWithoutASample) {

@@ -49,6 +49,15 @@ void three_samples(SummaryRun& r, const double (&m)[3],
     }
 }
 
+// The three samples with both fits asked for and `boot` replicates.
+void both_fits(SummaryRun& r, int boot) {
+    r.run.TaskNumber = 1 | 4;
+    r.run.MismatchDemogExp = 1;
+    r.run.MismatchSpatialExp = 1;
+    r.run.NumBootExpDem = boot;
+    three_samples(r, {5, 6, 7});
+}
+
 const std::string kTop = "\n-----------------\nMismatch analysis\n";
 
 TEST(SummaryMismatch, BothFitsWithoutBootstrap) {
@@ -181,11 +190,7 @@ TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
     for (const int boot : {0, 100}) {
         SCOPED_TRACE(boot);
         SummaryRun r(DNA, false);
-        r.run.TaskNumber = 1 | 4;
-        r.run.MismatchDemogExp = 1;
-        r.run.MismatchSpatialExp = 1;
-        r.run.NumBootExpDem = boot;
-        three_samples(r, {5, 6, 7});
+        both_fits(r, boot);
         for (int k = 0; k < 3; ++k) {
             r.at<PopulDNA>(k)._spatialExpansionFitted = false;
         }
@@ -209,6 +214,58 @@ TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
         EXPECT_NE(table.find("                      SSD     0.01000        N.A.     0.03000        "
                              "N.A.        N.A.\n"),
                   std::string::npos)
+            << table;
+    }
+}
+
+// A sudden expansion fit whose search stopped at its iteration limit has no
+// estimates: its sample shows "N.A." in the rows of tau, theta0 and theta1
+// and of their quantiles, as do those rows' mean and s.d.; its SSD,
+// raggedness and P-values stand, as do the other samples and the spatial
+// fit of the same sample.
+TEST(SummaryMismatch, SuddenFitThatDidNotConvergeHasNoEstimates) {
+    for (const int boot : {0, 100}) {
+        SCOPED_TRACE(boot);
+        SummaryRun r(DNA, false);
+        both_fits(r, boot);
+        r.at<PopulDNA>(1)._suddenExpansionNotConverged = true;
+        const std::string table = summary_section(r.write(), "mismatch", false);
+        const std::size_t sudden = table.find("\nDemographic expansion\n");
+        const std::size_t spatial = table.find("\nSpatial expansion\n");
+        ASSERT_NE(sudden, std::string::npos) << table;
+        ASSERT_NE(spatial, std::string::npos) << table;
+        const std::vector<std::string> rows = split_lines(table.substr(sudden, spatial - sudden));
+        const std::string na = "        N.A.";
+        std::size_t estimates = 0;
+        std::size_t statistics = 0;
+        for (const std::string& row : rows) {
+            if (row.size() < 25 || row[0] == '-') {
+                continue;
+            }
+            const std::string label = row.substr(0, 25);
+            if (label.find("Tau") != std::string::npos ||
+                label.find("Theta") != std::string::npos) {
+                // S1, S2 not available, S3, then the mean and s.d. not available.
+                EXPECT_EQ(row.substr(25, 12).find("N.A."), std::string::npos) << row;
+                EXPECT_EQ(row.substr(37, 12), na) << row;
+                EXPECT_EQ(row.substr(49, 12).find("N.A."), std::string::npos) << row;
+                EXPECT_EQ(row.substr(61), na + na) << row;
+                ++estimates;
+            } else {
+                EXPECT_EQ(row.find("N.A."), std::string::npos) << row;
+                ++statistics;
+            }
+        }
+        EXPECT_EQ(estimates, boot > 0 ? 15u : 3u);
+        EXPECT_EQ(statistics, boot > 0 ? 4u : 2u);
+        EXPECT_NE(table.find("                      SSD     0.01000     0.02000     0.03000     "
+                             "0.02000     0.01000\n"),
+                  std::string::npos)
+            << table;
+        EXPECT_NE(
+            table.substr(spatial).find("                      Tau     2.00000     2.00000     "
+                                       "2.00000     2.00000     0.00000\n"),
+            std::string::npos)
             << table;
     }
 }
