@@ -181,10 +181,12 @@ TEST(MantelRun, EachProjectTestsItsOwnSection) {
 
 // A Y matrix of the user's own needs no pairwise FST: the Mantel test asked
 // for alone, with the pairwise FST left out, is run, and no pairwise section
-// or warning comes with it.
+// or warning comes with it (the settings give the weights of the sequences,
+// whose absence a run warns of).
 TEST(MantelRun, TheUsersOwnYIsTestedWithoutPairwiseFst) {
     TempDir dir;
-    ASSERT_EQ(run_projects(dir, {project("alone", kFirst.section)}, "",
+    ASSERT_EQ(run_projects(dir, {project("alone", kFirst.section)},
+                           "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n",
                            "TaskNumber=65536\nComputePairwiseFST=0\n"),
               0);
     const std::string doc = document(dir, "p1");
