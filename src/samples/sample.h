@@ -155,6 +155,14 @@ class Samples : public ProfileSettings {
     // sample named in the log, and 0. Every analysis reads both copies at
     // every site.
     [[nodiscard]] int verify_joined_loci();
+    // Genotypic data read with their locus separators (the data that a
+    // translation writes): 1 when every gene copy of a sample holds the
+    // loci of the sample's first gene copy (words with a locus separator,
+    // sites without) and, for DNA and RFLP data with a locus separator,
+    // its sites once the separators are removed; else ERROR 69, with the
+    // individual, its gene copy and its sample named in the log, and 0. A
+    // run refuses the same data as it reads them.
+    [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
     // Population::h_pop_db_to_gam on every sample, into its own entries;

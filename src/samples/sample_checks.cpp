@@ -19,6 +19,7 @@ constexpr const char* kVerifyIndividualsPlace = "Samples::verify_data() ";
 constexpr const char* kUpperPlace = "Samples::convert_dna_upper()";
 constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
 constexpr const char* kJoinedPlace = "Samples::verify_joined_loci()";
+constexpr const char* kGeneCopiesPlace = "Samples::verify_gene_copies()";
 
 // An allele is missing when its name is the missing-data character alone.
 bool is_missing(const TAllele* allele, char missing) {
@@ -148,6 +149,58 @@ void join_loci(my_string& text, char missing, const std::vector<int>& widths) {
         }
     }
     text = sequence.c_str();
+}
+
+// The lengths of the loci over all samples (see record_widths).
+std::vector<int> locus_widths(MY_TIArrayAsVector<Population>& samples, bool genotypic,
+                              char missing) {
+    std::vector<int> widths;
+    for (Population* sample : samples) {
+        for_each_allele_string(*sample, genotypic,
+                               [&](my_string& text) { record_widths(text, missing, widths); });
+    }
+    return widths;
+}
+
+// Says in the log that gene copy `copy` (0 or 1) of an individual holds
+// `found` loci or sites (`unit`) where the gene copy it is measured against
+// (`against`) holds `expected`, with `after` at the end of the line; then
+// ERROR 69 from `place`.
+void report_uneven_copy(const char* place, const Population& sample, const TPhenotype& individual,
+                        int copy, const char* unit, int found, const std::string& against,
+                        int expected, const char* after) {
+    engine_log() << "\tNumber of " << unit << " of the " << (copy == 0 ? "first" : "second")
+                 << " gene copy of \"" << individual.name() << "\" in sample \""
+                 << sample.sample_name << "\" is different (" << found << ") from that of "
+                 << against << " (" << expected << ")" << after << std::endl;
+    E.report(ERROR, place, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+}
+
+// How many loci and sites a gene copy holds.
+struct CopySize {
+    int loci = 0;
+    int sites = 0;
+};
+
+// The size of an allele string as a run reads it: its loci are its words
+// with a locus separator, its sites without one; its sites are those of the
+// sequence that the separators' removal makes of it (see join_loci).
+CopySize copy_size(const my_string& text, bool separated, char missing,
+                   const std::vector<int>& widths) {
+    CopySize size;
+    const std::vector<std::string> words = locus_words(text);
+    if (separated) {
+        my_string joined(text);
+        join_loci(joined, missing, widths);
+        size.sites = joined.length();
+        size.loci = static_cast<int>(words.size());
+    } else {
+        for (const std::string& word : words) {
+            size.sites += static_cast<int>(word.size());
+        }
+        size.loci = size.sites;
+    }
+    return size;
 }
 
 // A sample's size after `copies` gene copies were removed from it.
@@ -299,11 +352,7 @@ void Samples::rm_separators() {
     if (separated) {
         // The lengths of the loci over all samples, for the missing loci.
         const char missing = MissingData;
-        std::vector<int> widths;
-        for (Population* sample : sample_list) {
-            for_each_allele_string(*sample, genotypic,
-                                   [&](my_string& text) { record_widths(text, missing, widths); });
-        }
+        const std::vector<int> widths = locus_widths(sample_list, genotypic, missing);
         for (Population* sample : sample_list) {
             if (!has_data(*sample, genotypic)) {
                 E.report(ERROR, kSeparatorsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -328,13 +377,56 @@ int Samples::verify_joined_loci() {
             const int first = individual->allele_text(0).length();
             const int second = individual->allele_text(1).length();
             if (first != second) {
-                engine_log() << "\tNumber of sites of the second gene copy of \""
-                             << individual->name() << "\" in sample \"" << sample->sample_name
-                             << "\" is different (" << second << ") from that of its first ("
-                             << first << ") once the locus separators are removed" << std::endl;
-                E.report(ERROR, kJoinedPlace,
-                         MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+                report_uneven_copy(kJoinedPlace, *sample, *individual, 1, "sites", second,
+                                   "its first", first, " once the locus separators are removed");
                 return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int Samples::verify_gene_copies() {
+    if (GenotypicData == 0) {
+        return 1;
+    }
+    const bool separated = LocusSeparator != LOCUS_SEPARATOR_NONE;
+    const char missing = MissingData;
+    const std::vector<int> widths = separated && (DataType == DNA || DataType == RFLP)
+                                        ? locus_widths(sample_list, true, missing)
+                                        : std::vector<int>();
+    // Sites are told apart from loci only where the separators' removal
+    // makes one sequence of the loci, as a run does with DNA and RFLP data.
+    const bool sites_count = !widths.empty();
+    for (Population* sample : sample_list) {
+        if (sample->sample_genotypes.IsEmpty() != 0) {
+            continue; // the checks of the data report it
+        }
+        TPhenotype& leading = *sample->sample_genotypes[0];
+        const CopySize reference = copy_size(leading.allele_text(0), separated, missing, widths);
+        const std::string of_leading =
+            "the first gene copy of \"" + std::string(leading.name().c_str()) + "\"";
+        for (TPhenotype* individual : sample->sample_genotypes) {
+            // The first gene copy against the sample's first, the second
+            // against the first.
+            CopySize expected = reference;
+            std::string against = of_leading;
+            for (int copy = 0; copy < 2; ++copy) {
+                const CopySize found =
+                    copy_size(individual->allele_text(copy), separated, missing, widths);
+                if (found.loci != expected.loci) {
+                    report_uneven_copy(kGeneCopiesPlace, *sample, *individual, copy, "loci",
+                                       found.loci, against, expected.loci, "");
+                    return 0;
+                }
+                if (sites_count && found.sites != expected.sites) {
+                    report_uneven_copy(kGeneCopiesPlace, *sample, *individual, copy, "sites",
+                                       found.sites, against, expected.sites,
+                                       " once the locus separators are removed");
+                    return 0;
+                }
+                expected = found;
+                against = "its first";
             }
         }
     }

@@ -413,6 +413,91 @@ TEST(SampleChecks, JoinedGeneCopiesHoldOneNumberOfSites) {
     EXPECT_EQ(haplotypes.samples.verify_joined_loci(), 1);
 }
 
+// Genotypic data as a translation reads them, locus separators kept: every
+// gene copy of a sample holds the loci of the sample's first gene copy and,
+// for DNA and RFLP data with a locus separator, its sites once the
+// separators are removed (as a run's reader and its check of joined loci
+// demand); else the individual, its gene copy and its sample are named.
+TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
+    struct Case {
+        const char* name;
+        TDataType type;
+        char separator;
+        std::vector<SampleLines> samples; // individuals named i0, i1 ... in each sample
+        std::string named;                // the log line; empty: the data pass
+    };
+    const std::vector<Case> cases = {
+        {"sequences of one length",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGT|ACGA", "1|ACGT|TCGT"}},
+         ""},
+        {"a second copy a site short",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGT|ACGA", "1|ACGT|ACG"}},
+         "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
+         "from that of its first (4)\n"},
+        {"an individual longer than its sample's first, in a later sample",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGTA|ACGTA"}, {"1|ACG|ACG", "1|ACGT|ACGT"}},
+         "\tNumber of loci of the first gene copy of \"i1\" in sample \"s1\" is different (4) "
+         "from that of the first gene copy of \"i0\" (3)\n"},
+        {"alleles of any length at separated loci",
+         MICROSAT,
+         ' ',
+         {{"1| 98 151| 100 151", "1| 102 96| 98 1510"}},
+         ""},
+        {"a separated locus missing from the second copy",
+         MICROSAT,
+         ' ',
+         {{"1| 98 151| 100 151", "1| 102 96| 98"}},
+         "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (1) "
+         "from that of its first (2)\n"},
+        {"separated DNA: a locus a site short",
+         DNA,
+         ' ',
+         {{"1| AC GT| AC GA", "1| AC GT| AC G"}},
+         "\tNumber of sites of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
+         "from that of its first (4) once the locus separators are removed\n"},
+        {"separated DNA: a missing locus has the sites of its locus",
+         DNA,
+         ' ',
+         {{"1| AC GT| AC ?", "1| ? GT| AC GT"}},
+         ""},
+        {"separated RFLP: an individual of more sites than its sample's first",
+         RFLP,
+         ' ',
+         {{"1| 01 1| 01 0", "1| 01 11| 01 11"}},
+         "\tNumber of sites of the first gene copy of \"i1\" in sample \"s0\" is different (4) "
+         "from that of the first gene copy of \"i0\" (3) once the locus separators are "
+         "removed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Collection col(true, c.separator, c.type);
+        for (const SampleLines& lines : c.samples) {
+            Population& sample = col.add(lines);
+            for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+                sample.sample_genotypes[i]->set_name(("i" + std::to_string(i)).c_str());
+            }
+        }
+        EXPECT_EQ(col.samples.verify_gene_copies(), c.named.empty() ? 1 : 0);
+        if (c.named.empty()) {
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::verify_gene_copies()", 69}}), "");
+        EXPECT_NE(log.text().find(c.named), std::string::npos) << log.text();
+    }
+    // Haplotypes are checked with the other data.
+    Collection haplotypes(false, LOCUS_SEPARATOR_NONE);
+    (void)haplotypes.add({"1|ACGT", "1|ACG"});
+    EXPECT_EQ(haplotypes.samples.verify_gene_copies(), 1);
+}
+
 TEST(SampleChecks, SeparatorsOfOtherDataTypesAreOnlyCleared) {
     Collection col(false, ' ', STANDARD);
     Population& sample = col.add({"1| A B"});
