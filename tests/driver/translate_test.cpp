@@ -790,6 +790,10 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     const Source dravik{"Dravik", "g.drv", "hapdist\npop\n"};
     const Source uneven{"Varnex", "uneven.vxp", ""};
     const Source commented{"Varnex", "commented.vxp", ""};
+    const Source sites{"Varnex", "sites.vxp", ""};
+    const Source between{"Varnex", "between.vxp", ""};
+    const Source listed{"Varnex", "listed.vxp", ""};
+    const Source unused{"Varnex", "unused.vxp", ""};
     struct Case {
         std::string output; // in the folder of the input
         Made made;          // what the test puts under it first
@@ -799,6 +803,7 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         std::string to = "";     // the format written; empty: GENEPOP (Varnex from Dravik)
         std::string logged = ""; // a line of the log
         int status = 2;          // 0: translated, the output written
+        std::string wrote = "";  // with status 0: a part of the output
     };
     const std::string input = "the output file is the input file";
     const std::string run_list = "the output file is the run list of this run";
@@ -836,19 +841,49 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         {"Varnex_log.txt", Made::nothing, "", log},
         {"log.txt", Made::link, "Varnex_log.txt", log, dravik},
     };
-    // Data that the engine refuses are refused whatever the format written,
-    // the individual and its sample named; a name that only a comment
-    // gives after EXTERN is no file the translation reads.
+    // Data that the engine refuses for their shape are refused whatever the
+    // format written, the individual or haplotype and its sample named; a
+    // name that only a comment gives after EXTERN is no file the
+    // translation reads. The sites of DNA loci written with a separator
+    // count once the separators are removed: "ACG TAC" holds 3 + 3 = 6,
+    // "ACG TACG" 3 + 4 = 7.
     const std::string site_short = "\tNumber of loci of the second gene copy of \"ri2\" in sample "
                                    "\"Ridge\" is different (7) from that of its first (8)\n";
-    const Case more_cases[] = {
-        {"uneven.txt", Made::nothing, "", "", uneven, "Genepop", site_short},
-        {"uneven.txt", Made::nothing, "", "", uneven, "Phylip", site_short},
-        {"uneven.txt", Made::nothing, "", "", uneven, "Mega", site_short},
-        {"uneven.txt", Made::nothing, "", "", uneven, "Biosys", site_short},
-        {"uneven.txt", Made::nothing, "", "", uneven, "Dravik", site_short},
-        {"old.txt", Made::nothing, "", "", commented, "", "", 0},
+    const std::string haplotype_short =
+        "\tNumber of sites of haplotype \"h2\" in sample \"A\" is different (6) from that of "
+        "haplotype \"h1\" (7) once the locus separators are removed\n";
+    const std::string sample_short =
+        "\tNumber of sites of the first gene copy of \"i2\" in sample \"B\" is different (6) "
+        "from that of the first gene copy of \"i1\" in sample \"A\" (7) once the locus "
+        "separators are removed\n";
+    const std::string listed_short =
+        "\tNumber of sites of haplotype \"h2\" in sample \"B\" is different (6) from that of "
+        "haplotype \"h1\" in sample \"A\" (7) once the locus separators are removed\n";
+    // Each project refused for its shape, the line of the log that says why
+    // and the formats it is refused in.
+    struct Refused {
+        Source source;
+        std::string logged;
+        std::vector<std::string> formats;
     };
+    const Refused refused[] = {
+        {uneven, site_short, {"Genepop", "Phylip", "Mega", "Biosys", "Dravik"}},
+        {sites, haplotype_short, {"Genepop", "Phylip"}},
+        {between, sample_short, {"Biosys", "Phylip"}},
+        {listed, listed_short, {"Genepop", "Phylip"}},
+    };
+    std::vector<Case> more_cases = {
+        {"old.txt", Made::nothing, "", "", commented, "", "", 0, "Title line:\"external files\"\n"},
+        // A haplotype of the list that no sample holds is no data of the
+        // run's, whatever its sites.
+        {"unused.txt", Made::nothing, "", "", unused, "Genepop", "", 0, "\nPOP\nh3 , "},
+    };
+    for (const Refused& r : refused) {
+        const std::string output = fs::path(r.source.input).replace_extension(".txt").string();
+        for (const std::string& format : r.formats) {
+            more_cases.push_back({output, Made::nothing, "", "", r.source, format, r.logged});
+        }
+    }
     // A folder where translations have run: the project, the run list, the
     // register, the lock file and the work files of those runs, a project
     // with external files and a Dravik set, each translated. Every case runs
@@ -877,6 +912,29 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
                std::string("# The samples were once read from SampleData= EXTERN \"old.txt\"\n") +
                    kExternProject);
     write_file(dir.file("old.txt"), "h1 2\nh2 1\n");
+    // DNA loci written with a separator, in two samples of two gene copies:
+    // a haplotype a site short in its sample; an individual whose sample is
+    // a site short of the first; a haplotype of the list a site short,
+    // named in the second sample or in none.
+    const auto separated = [](bool genotypic, const std::string& list, const std::string& a,
+                              const std::string& b) {
+        const auto sample = [](const std::string& name, const std::string& lines) {
+            return "        SampleName=\"" + name +
+                   "\"\n        SampleSize=2\n        SampleData= {\n" + lines + "        }\n";
+        };
+        return std::string("[Profile]\n    Title=\"separated\"\n    NbSamples=2\n") +
+               "    DataType=DNA\n    LocusSeparator=WHITESPACE\n    MissingData='?'\n" +
+               (genotypic ? "    GenotypicData=1\n    GameticPhase=0\n" : "    GenotypicData=0\n") +
+               "[Data]\n" + list + "    [[Samples]]\n" + sample("A", a) + sample("B", b);
+    };
+    write_file(dir.file("sites.vxp"),
+               separated(false, "", "h1 1 ACG TACG\nh2 1 ACG TAC\n", "h3 2 ACG TACC\n"));
+    write_file(dir.file("between.vxp"),
+               separated(true, "", "i1 1 ACG TACG\n   ACG TACA\n", "i2 1 ACG TAC\n   ACG TAA\n"));
+    const std::string list = "    [[HaplotypeDefinition]]\n        HaplListName=\"list\"\n"
+                             "        HaplList= {\nh1 ACG TACG\nh2 ACG TAC\nh3 ACG TACC\n}\n";
+    write_file(dir.file("listed.vxp"), separated(false, list, "h1 2\n", "h2 2\n"));
+    write_file(dir.file("unused.vxp"), separated(false, list, "h1 2\n", "h3 2\n"));
     for (const Source& s : {with_extern, dravik}) {
         ASSERT_TRUE(translated(dir, s.from, s.from == "Dravik" ? "Varnex" : "Genepop", s.input,
                                "translated.txt", s.extra));
@@ -919,8 +977,7 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         if (c.status == 0) {
             // Translated into the output; nothing else changed.
             EXPECT_EQ(r.status, 0) << r.err << text;
-            EXPECT_TRUE(contains(after[c.output], "Title line:\"external files\"\n"))
-                << after[c.output];
+            EXPECT_TRUE(contains(after[c.output], c.wrote)) << after[c.output];
             before.erase(c.output);
             after.erase(c.output);
             EXPECT_EQ(without_seed(after), without_seed(before));
