@@ -74,17 +74,28 @@ bool can_open(const my_string& path) {
     return is_regular_file_path(path.c_str()) && input_stream(path.c_str()).is_open();
 }
 
+// The refusal of an output file that is the translation's own log, which
+// the translation has begun anew and which then holds the refusal.
+constexpr const char* kOutputIsTheLog = "the output file is the log of this translation";
+
 // Says in the log and on standard error that a translation failed and what
-// was left as it was; `why`, when given, is the reason, said on both.
+// became of its output file: left as it was, or, when `why` is the refusal
+// of an output that is the log, holding the log with the refusal; `why`,
+// when given, is the reason, said on both.
 void say_translation_failed(const my_string& input, const my_string& output,
                             const std::string& why = "") {
+    const bool is_log = why == kOutputIsTheLog;
     engine_log() << "Translation of \"" << input << "\" into \"" << output
                  << "\" failed: " << (why.empty() ? "" : why + "; ")
-                 << "nothing was translated, and \"" << output << "\" was left as it was."
+                 << "nothing was translated, and \"" << output
+                 << (is_log ? "\" holds the log of this translation, this refusal included."
+                            : "\" was left as it was.")
                  << std::endl;
     std::cerr << "Translation of '" << input << "' into '" << output << "' failed"
               << (why.empty() ? std::string(" (see the log file)") : ": " + why) << "; '" << output
-              << "' was left as it was" << std::endl;
+              << (is_log ? "' holds the log of this translation, this refusal included"
+                         : "' was left as it was")
+              << std::endl;
 }
 
 // Why the output file of a translation may not be written, or empty: it is
@@ -106,7 +117,7 @@ std::string output_refusal(const my_string& input, const my_string& output, cons
         }
     }
     if (same_entry(log.c_str(), output.c_str())) {
-        return "the output file is the log of this translation";
+        return kOutputIsTheLog;
     }
     if (same_entry(run_file.c_str(), output.c_str())) {
         return "the output file is the run list of this run";

@@ -157,6 +157,10 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
     if (opened == 0) {
         log << "\t\tTranslator is unable to open the Varnex File" << std::endl;
+    } else if (p.samples->verify_gene_copies() == 0) {
+        // Gene copies of uneven length, haplotypes or individuals', which a
+        // run refuses.
+        written = 0;
     } else if (p.genotypic_data() != 0) {
         // The individuals' two pseudo-haplotypes, as the per-sample pass of
         // the AMOVA task leaves them, with the EM estimates switched off.

@@ -155,6 +155,18 @@ class Samples : public ProfileSettings {
     // sample named in the log, and 0. Every analysis reads both copies at
     // every site.
     [[nodiscard]] int verify_joined_loci();
+    // The data read with their locus separators (the data that a
+    // translation writes), held to the shape a run demands of them: 1 when
+    // every gene copy of a sample (both of each individual, the haplotype of
+    // each entry) holds the loci of the sample's first (words with a locus
+    // separator, sites without) and, for DNA and RFLP data with a locus
+    // separator, its sites once the separators are removed (haplotypes of
+    // such data are held to the sites alone), and the first gene copy of
+    // each sample the sites, else the loci, of the project's first; else
+    // the ERROR of a run's refusal (69 within a sample of individuals, 70
+    // of haplotypes, 71 between samples), with the gene copy or haplotype
+    // and its sample named in the log, and 0.
+    [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
     // Population::h_pop_db_to_gam on every sample, into its own entries;

@@ -19,6 +19,7 @@ constexpr const char* kVerifyIndividualsPlace = "Samples::verify_data() ";
 constexpr const char* kUpperPlace = "Samples::convert_dna_upper()";
 constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
 constexpr const char* kJoinedPlace = "Samples::verify_joined_loci()";
+constexpr const char* kGeneCopiesPlace = "Samples::verify_gene_copies()";
 
 // An allele is missing when its name is the missing-data character alone.
 bool is_missing(const TAllele* allele, char missing) {
@@ -148,6 +149,97 @@ void join_loci(my_string& text, char missing, const std::vector<int>& widths) {
         }
     }
     text = sequence.c_str();
+}
+
+// The lengths of the loci over all samples (see record_widths).
+std::vector<int> locus_widths(MY_TIArrayAsVector<Population>& samples, bool genotypic,
+                              char missing) {
+    std::vector<int> widths;
+    for (Population* sample : samples) {
+        for_each_allele_string(*sample, genotypic,
+                               [&](my_string& text) { record_widths(text, missing, widths); });
+    }
+    return widths;
+}
+
+// What the log calls gene copy `copy` (0 or 1) of an individual.
+std::string gene_copy_text(const TPhenotype& individual, int copy) {
+    return std::string(copy == 0 ? "the first" : "the second") + " gene copy of \"" +
+           individual.name().c_str() + "\"";
+}
+
+// Says in the log that `copy` (a gene copy of an individual or a haplotype)
+// of a sample holds `found` loci or sites (`unit`) where the gene copy it is
+// measured against (`against`) holds `expected`, with `after` at the end of
+// the line; then the ERROR `code` from `place`.
+void report_uneven_copy(const char* place, MessageCode code, const Population& sample,
+                        const std::string& copy, const char* unit, int found,
+                        const std::string& against, int expected, const char* after) {
+    engine_log() << "\tNumber of " << unit << " of " << copy << " in sample \""
+                 << sample.sample_name << "\" is different (" << found << ") from that of "
+                 << against << " (" << expected << ")" << after << std::endl;
+    E.report(ERROR, place, code);
+}
+
+// How many loci and sites a gene copy holds.
+struct CopySize {
+    int loci = 0;
+    int sites = 0;
+};
+
+// The size of an allele string as a run reads it: its loci are its words
+// with a locus separator, its sites without one; its sites are those of the
+// sequence that the separators' removal makes of it (see join_loci).
+CopySize copy_size(const my_string& text, bool separated, char missing,
+                   const std::vector<int>& widths) {
+    CopySize size;
+    const std::vector<std::string> words = locus_words(text);
+    if (separated) {
+        my_string joined(text);
+        join_loci(joined, missing, widths);
+        size.sites = joined.length();
+        size.loci = static_cast<int>(words.size());
+    } else {
+        for (const std::string& word : words) {
+            size.sites += static_cast<int>(word.size());
+        }
+        size.loci = size.sites;
+    }
+    return size;
+}
+
+// A gene copy as the check of the data's shape measures it: what the log
+// calls it, and its size.
+struct MeasuredCopy {
+    std::string what;
+    CopySize size;
+    bool second = false; // an individual's second gene copy
+};
+
+// The gene copies of a sample in its order: both of each individual, or the
+// haplotype of each entry.
+std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotypic, bool separated,
+                                          char missing, const std::vector<int>& widths) {
+    std::vector<MeasuredCopy> copies;
+    if (genotypic) {
+        for (TPhenotype* individual : sample.sample_genotypes) {
+            for (int copy = 0; copy < 2; ++copy) {
+                copies.push_back(
+                    {gene_copy_text(*individual, copy),
+                     copy_size(individual->allele_text(copy), separated, missing, widths),
+                     copy == 1});
+            }
+        }
+        return copies;
+    }
+    for (const PHaploDef* entry : sample.haplo_entries) {
+        if (entry->definition() != nullptr) {
+            copies.push_back(
+                {"haplotype \"" + std::string(entry->name().c_str()) + "\"",
+                 copy_size(entry->definition()->allele_text(), separated, missing, widths)});
+        }
+    }
+    return copies;
 }
 
 // A sample's size after `copies` gene copies were removed from it.
@@ -299,11 +391,7 @@ void Samples::rm_separators() {
     if (separated) {
         // The lengths of the loci over all samples, for the missing loci.
         const char missing = MissingData;
-        std::vector<int> widths;
-        for (Population* sample : sample_list) {
-            for_each_allele_string(*sample, genotypic,
-                                   [&](my_string& text) { record_widths(text, missing, widths); });
-        }
+        const std::vector<int> widths = locus_widths(sample_list, genotypic, missing);
         for (Population* sample : sample_list) {
             if (!has_data(*sample, genotypic)) {
                 E.report(ERROR, kSeparatorsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -328,14 +416,84 @@ int Samples::verify_joined_loci() {
             const int first = individual->allele_text(0).length();
             const int second = individual->allele_text(1).length();
             if (first != second) {
-                engine_log() << "\tNumber of sites of the second gene copy of \""
-                             << individual->name() << "\" in sample \"" << sample->sample_name
-                             << "\" is different (" << second << ") from that of its first ("
-                             << first << ") once the locus separators are removed" << std::endl;
-                E.report(ERROR, kJoinedPlace,
-                         MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
+                report_uneven_copy(kJoinedPlace,
+                                   MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI, *sample,
+                                   gene_copy_text(*individual, 1), "sites", second, "its first",
+                                   first, " once the locus separators are removed");
                 return 0;
             }
+        }
+    }
+    return 1;
+}
+
+int Samples::verify_gene_copies() {
+    const bool genotypic = GenotypicData != 0;
+    const bool separated = LocusSeparator != LOCUS_SEPARATOR_NONE;
+    const char missing = MissingData;
+    // Sites are told apart from loci only where the separators' removal
+    // makes one sequence of the loci, as a run does with DNA and RFLP data.
+    const bool sites_count = separated && (DataType == DNA || DataType == RFLP);
+    const std::vector<int> widths =
+        sites_count ? locus_widths(sample_list, genotypic, missing) : std::vector<int>();
+    // A run's reader holds every gene copy of an individual to the loci of
+    // its sample's first; haplotypes are held to their sample's first, and
+    // samples to the project's first, by the loci the run keeps: the sites
+    // of the joined sequences, where sites count.
+    const bool loci_within = genotypic || !sites_count;
+    const bool loci_between = !sites_count;
+    // The codes of a run's refusals: of individuals or haplotypes within a
+    // sample, of samples between them.
+    const MessageCode within = genotypic ? MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI
+                                         : MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
+    const MessageCode between = MessageCode::SAMPLES_DO_NOT_HAVE_THE_SAME_NUMBER_OF_LOCI;
+    const auto even = [&](const Population& sample, const MeasuredCopy& copy,
+                          const CopySize& expected, const std::string& against, bool loci,
+                          MessageCode code) {
+        if (loci && copy.size.loci != expected.loci) {
+            report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "loci", copy.size.loci,
+                               against, expected.loci, "");
+            return false;
+        }
+        if (sites_count && copy.size.sites != expected.sites) {
+            report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "sites", copy.size.sites,
+                               against, expected.sites, " once the locus separators are removed");
+            return false;
+        }
+        return true;
+    };
+
+    // Within each sample: a gene copy against the sample's first, an
+    // individual's second against its first.
+    std::vector<std::vector<MeasuredCopy>> copies;
+    for (const Population* sample : sample_list) {
+        copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths));
+        const std::vector<MeasuredCopy>& own = copies.back();
+        for (std::size_t k = 0; k < own.size(); ++k) {
+            const MeasuredCopy& against = own[own[k].second ? k - 1 : 0];
+            if (!even(*sample, own[k], against.size, own[k].second ? "its first" : against.what,
+                      loci_within, within)) {
+                return 0;
+            }
+        }
+    }
+    // Between samples: the first gene copy of each sample against the
+    // project's first. A sample without data is left to the checks of the
+    // data, which report it.
+    const MeasuredCopy* leading = nullptr;
+    std::string of_leading;
+    auto of_sample = copies.begin();
+    for (const Population* sample : sample_list) {
+        const std::vector<MeasuredCopy>& measured = *of_sample++;
+        if (measured.empty()) {
+            continue;
+        }
+        if (leading == nullptr) {
+            leading = &measured.front();
+            of_leading = leading->what + " in sample \"" + sample->sample_name.c_str() + "\"";
+        } else if (!even(*sample, measured.front(), leading->size, of_leading, loci_between,
+                         between)) {
+            return 0;
         }
     }
     return 1;

@@ -9,6 +9,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/proj_prep.h"
@@ -72,7 +73,9 @@ std::vector<imp_exp::SourceFile> imp_exp::source_files(int code, const char* inp
 std::vector<std::string> imp_exp::external_files(const std::vector<std::string>& lines,
                                                  const my_string& folder) {
     std::vector<std::string> files;
-    for (const std::string& line : lines) {
+    for (const std::string& whole : lines) {
+        // The reader never sees a comment, nor a name after EXTERN in one.
+        const std::string line = whole.substr(0, find_comment_start(whole.data(), whole.size()));
         std::string upper = line;
         for (char& c : upper) {
             c = char_upper(c);

@@ -84,7 +84,7 @@ class imp_exp {
     [[nodiscard]] std::vector<SourceFile> source_files(int code, const char* input) const;
     // The files that the lines of a project name after EXTERN (its haplotype
     // list, matrix, sample data or structure), as the readers read them: from
-    // `folder`, or as given when absolute.
+    // `folder`, or as given when absolute; a name in a comment is none.
     static std::vector<std::string> external_files(const std::vector<std::string>& lines,
                                                    const my_string& folder);
 

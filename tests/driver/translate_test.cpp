@@ -788,12 +788,22 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     };
     const Source with_extern{"Varnex", "ext.vxp", ""};
     const Source dravik{"Dravik", "g.drv", "hapdist\npop\n"};
+    const Source uneven{"Varnex", "uneven.vxp", ""};
+    const Source commented{"Varnex", "commented.vxp", ""};
+    const Source sites{"Varnex", "sites.vxp", ""};
+    const Source between{"Varnex", "between.vxp", ""};
+    const Source listed{"Varnex", "listed.vxp", ""};
+    const Source unused{"Varnex", "unused.vxp", ""};
     struct Case {
         std::string output; // in the folder of the input
         Made made;          // what the test puts under it first
         std::string target; // the file that a link or hard link leads to
-        std::string said;
+        std::string said;   // the reason given; empty: the log says why
         Source source = {"Varnex", "p.vxp", ""};
+        std::string to = "";     // the format written; empty: GENEPOP (Varnex from Dravik)
+        std::string logged = ""; // a line of the log
+        int status = 2;          // 0: translated, the output written
+        std::string wrote = "";  // with status 0: a part of the output
     };
     const std::string input = "the output file is the input file";
     const std::string run_list = "the output file is the run list of this run";
@@ -831,6 +841,49 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         {"Varnex_log.txt", Made::nothing, "", log},
         {"log.txt", Made::link, "Varnex_log.txt", log, dravik},
     };
+    // Data that the engine refuses for their shape are refused whatever the
+    // format written, the individual or haplotype and its sample named; a
+    // name that only a comment gives after EXTERN is no file the
+    // translation reads. The sites of DNA loci written with a separator
+    // count once the separators are removed: "ACG TAC" holds 3 + 3 = 6,
+    // "ACG TACG" 3 + 4 = 7.
+    const std::string site_short = "\tNumber of loci of the second gene copy of \"ri2\" in sample "
+                                   "\"Ridge\" is different (7) from that of its first (8)\n";
+    const std::string haplotype_short =
+        "\tNumber of sites of haplotype \"h2\" in sample \"A\" is different (6) from that of "
+        "haplotype \"h1\" (7) once the locus separators are removed\n";
+    const std::string sample_short =
+        "\tNumber of sites of the first gene copy of \"i2\" in sample \"B\" is different (6) "
+        "from that of the first gene copy of \"i1\" in sample \"A\" (7) once the locus "
+        "separators are removed\n";
+    const std::string listed_short =
+        "\tNumber of sites of haplotype \"h2\" in sample \"B\" is different (6) from that of "
+        "haplotype \"h1\" in sample \"A\" (7) once the locus separators are removed\n";
+    // Each project refused for its shape, the line of the log that says why
+    // and the formats it is refused in.
+    struct Refused {
+        Source source;
+        std::string logged;
+        std::vector<std::string> formats;
+    };
+    const Refused refused[] = {
+        {uneven, site_short, {"Genepop", "Phylip", "Mega", "Biosys", "Dravik"}},
+        {sites, haplotype_short, {"Genepop", "Phylip"}},
+        {between, sample_short, {"Biosys", "Phylip"}},
+        {listed, listed_short, {"Genepop", "Phylip"}},
+    };
+    std::vector<Case> more_cases = {
+        {"old.txt", Made::nothing, "", "", commented, "", "", 0, "Title line:\"external files\"\n"},
+        // A haplotype of the list that no sample holds is no data of the
+        // run's, whatever its sites.
+        {"unused.txt", Made::nothing, "", "", unused, "Genepop", "", 0, "\nPOP\nh3 , "},
+    };
+    for (const Refused& r : refused) {
+        const std::string output = fs::path(r.source.input).replace_extension(".txt").string();
+        for (const std::string& format : r.formats) {
+            more_cases.push_back({output, Made::nothing, "", "", r.source, format, r.logged});
+        }
+    }
     // A folder where translations have run: the project, the run list, the
     // register, the lock file and the work files of those runs, a project
     // with external files and a Dravik set, each translated. Every case runs
@@ -847,12 +900,62 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     write_file(dir.file("popA.pop"), "3\nh1 2\nh2 1\n");
     write_file(dir.file("popB.pop"), "2\nh2 2\n");
     write_file(dir.file("hapdist"), "h1 h2\n0\n1 0\n");
+    // The example of individuals with one base deleted from the second gene
+    // copy of "ri2", which the engine refuses as it reads it.
+    std::string uneven_project = read_file(
+        (fs::path(VARNEX_SOURCE_DIR) / "examples/individual_groups/individuals.vxp").string());
+    const std::size_t second_copy = uneven_project.find("AAAAAAAT\n            ri3 ");
+    ASSERT_NE(second_copy, std::string::npos);
+    uneven_project.erase(second_copy, 1);
+    write_file(dir.file("uneven.vxp"), uneven_project);
+    write_file(dir.file("commented.vxp"),
+               std::string("# The samples were once read from SampleData= EXTERN \"old.txt\"\n") +
+                   kExternProject);
+    write_file(dir.file("old.txt"), "h1 2\nh2 1\n");
+    // DNA loci written with a separator, in two samples of two gene copies:
+    // a haplotype a site short in its sample; an individual whose sample is
+    // a site short of the first; a haplotype of the list a site short,
+    // named in the second sample or in none.
+    const auto separated = [](bool genotypic, const std::string& list, const std::string& a,
+                              const std::string& b) {
+        const auto sample = [](const std::string& name, const std::string& lines) {
+            return "        SampleName=\"" + name +
+                   "\"\n        SampleSize=2\n        SampleData= {\n" + lines + "        }\n";
+        };
+        return std::string("[Profile]\n    Title=\"separated\"\n    NbSamples=2\n") +
+               "    DataType=DNA\n    LocusSeparator=WHITESPACE\n    MissingData='?'\n" +
+               (genotypic ? "    GenotypicData=1\n    GameticPhase=0\n" : "    GenotypicData=0\n") +
+               "[Data]\n" + list + "    [[Samples]]\n" + sample("A", a) + sample("B", b);
+    };
+    write_file(dir.file("sites.vxp"),
+               separated(false, "", "h1 1 ACG TACG\nh2 1 ACG TAC\n", "h3 2 ACG TACC\n"));
+    write_file(dir.file("between.vxp"),
+               separated(true, "", "i1 1 ACG TACG\n   ACG TACA\n", "i2 1 ACG TAC\n   ACG TAA\n"));
+    const std::string list = "    [[HaplotypeDefinition]]\n        HaplListName=\"list\"\n"
+                             "        HaplList= {\nh1 ACG TACG\nh2 ACG TAC\nh3 ACG TACC\n}\n";
+    write_file(dir.file("listed.vxp"), separated(false, list, "h1 2\n", "h2 2\n"));
+    write_file(dir.file("unused.vxp"), separated(false, list, "h1 2\n", "h3 2\n"));
     for (const Source& s : {with_extern, dravik}) {
         ASSERT_TRUE(translated(dir, s.from, s.from == "Dravik" ? "Varnex" : "Genepop", s.input,
                                "translated.txt", s.extra));
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
+    // A translation whose output is not refused seeds the random stream,
+    // which writes the seed file and enters it in the register.
+    const auto without_seed = [](std::map<std::string, std::string> state) {
+        state.erase("randseed.txt");
+        std::string entries;
+        for (const std::string& line : split_lines(state[".varnex_work_files"])) {
+            if (!contains(line, "\trandseed.txt")) {
+                entries += line + "\n";
+            }
+        }
+        state[".varnex_work_files"] = entries;
+        return state;
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more_cases), std::end(more_cases));
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.output + (c.to.empty() ? "" : " as " + c.to));
         if (c.made == Made::link) {
             fs::create_symlink(c.target, dir.file(c.output));
         } else if (c.made == Made::hard_link) {
@@ -861,21 +964,47 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         // The run list that the refused translation reads, in place before
         // the state is taken.
         const Source& s = c.source;
-        const std::string lines = dir.prefix() + "\ntranslate\n" + s.from + "\n" +
-                                  (s.from == "Dravik" ? "Varnex" : "Genepop") + "\n" +
+        const std::string to = !c.to.empty() ? c.to : (s.from == "Dravik" ? "Varnex" : "Genepop");
+        const std::string lines = dir.prefix() + "\ntranslate\n" + s.from + "\n" + to + "\n" +
                                   dir.file(s.input) + "\n" + dir.file(c.output) + "\n" + s.extra;
         write_file(dir.file("vxl_run.txt"), lines);
-        const std::map<std::string, std::string> before = folder_state(dir);
+        std::map<std::string, std::string> before = folder_state(dir);
 
         const RunResult r = run_in(dir, "varncore35_first", "");
-        EXPECT_EQ(r.status, 2);
-        EXPECT_TRUE(contains(r.err, "into '" + dir.file(c.output) + "' failed: " + c.said))
-            << r.err;
         const std::string text = read_file(dir.file("Varnex_log.txt"));
-        EXPECT_TRUE(contains(text, "\" failed: " + c.said)) << text;
+        EXPECT_TRUE(contains(text, c.logged)) << text;
+        std::map<std::string, std::string> after = folder_state(dir);
+        if (c.status == 0) {
+            // Translated into the output; nothing else changed.
+            EXPECT_EQ(r.status, 0) << r.err << text;
+            EXPECT_TRUE(contains(after[c.output], c.wrote)) << after[c.output];
+            before.erase(c.output);
+            after.erase(c.output);
+            EXPECT_EQ(without_seed(after), without_seed(before));
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        const std::string failed = "into '" + dir.file(c.output) + "' failed";
+        EXPECT_TRUE(
+            contains(r.err, failed + (c.said.empty() ? " (see the log file)" : ": " + c.said)))
+            << r.err;
+        EXPECT_TRUE(contains(text, "\" failed: " + (c.said.empty() ? "nothing" : c.said))) << text;
+        // What became of the output file: left as it was, or the log that
+        // holds the refusal.
+        const std::string became = c.said == log
+                                       ? "holds the log of this translation, this refusal included"
+                                       : "was left as it was";
+        EXPECT_TRUE(contains(r.err, "; '" + dir.file(c.output) + "' " + became)) << r.err;
+        EXPECT_TRUE(
+            contains(text, "nothing was translated, and \"" + dir.file(c.output) + "\" " + became))
+            << text;
         // Nothing written or changed: the input, the file under the output's
         // name, the register; every file of the folder as it was.
-        EXPECT_EQ(folder_state(dir), before);
+        if (c.said.empty()) {
+            EXPECT_EQ(without_seed(after), without_seed(before));
+        } else {
+            EXPECT_EQ(after, before);
+        }
         if (c.made != Made::nothing) {
             fs::remove(dir.file(c.output));
         }

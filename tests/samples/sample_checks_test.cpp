@@ -413,6 +413,165 @@ TEST(SampleChecks, JoinedGeneCopiesHoldOneNumberOfSites) {
     EXPECT_EQ(haplotypes.samples.verify_joined_loci(), 1);
 }
 
+// The data as a translation reads them, locus separators kept: every gene
+// copy of a sample holds the loci of the sample's first gene copy and, for
+// DNA and RFLP data with a locus separator, its sites once the separators
+// are removed, and every sample's first gene copy the sites (else the loci)
+// of the project's first (as a run's reader, its check of joined loci and
+// its check of the data demand; a run compares haplotypes of joined loci
+// by their sites alone); else the individual's gene copy or the haplotype
+// and its sample are named, with the code of the run's refusal.
+TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
+    struct Case {
+        const char* name;
+        TDataType type;
+        char separator;
+        std::vector<SampleLines> samples; // individuals named i0, i1 ... in each sample,
+                                          // haplotypes d0, d1 ... in the project
+                                          // (a text given again is the same one)
+        std::string named;                // the log line; empty: the data pass
+        bool genotypic = true;
+        int code = 69; // individuals; haplotypes 70, samples 71
+    };
+    const std::vector<Case> cases = {
+        {"sequences of one length",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGT|ACGA", "1|ACGT|TCGT"}},
+         ""},
+        {"a second copy a site short",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGT|ACGA", "1|ACGT|ACG"}},
+         "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
+         "from that of its first (4)\n"},
+        {"an individual longer than its sample's first, in a later sample",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGTA|ACGTA"}, {"1|ACG|ACG", "1|ACGT|ACGT"}},
+         "\tNumber of loci of the first gene copy of \"i1\" in sample \"s1\" is different (4) "
+         "from that of the first gene copy of \"i0\" (3)\n"},
+        {"alleles of any length at separated loci",
+         MICROSAT,
+         ' ',
+         {{"1| 98 151| 100 151", "1| 102 96| 98 1510"}},
+         ""},
+        {"a separated locus missing from the second copy",
+         MICROSAT,
+         ' ',
+         {{"1| 98 151| 100 151", "1| 102 96| 98"}},
+         "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (1) "
+         "from that of its first (2)\n"},
+        {"separated DNA: a locus a site short",
+         DNA,
+         ' ',
+         {{"1| AC GT| AC GA", "1| AC GT| AC G"}},
+         "\tNumber of sites of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
+         "from that of its first (4) once the locus separators are removed\n"},
+        {"separated DNA: a missing locus has the sites of its locus",
+         DNA,
+         ' ',
+         {{"1| AC GT| AC ?", "1| ? GT| AC GT"}},
+         ""},
+        {"separated RFLP: an individual of more sites than its sample's first",
+         RFLP,
+         ' ',
+         {{"1| 01 1| 01 0", "1| 01 11| 01 11"}},
+         "\tNumber of sites of the first gene copy of \"i1\" in sample \"s0\" is different (4) "
+         "from that of the first gene copy of \"i0\" (3) once the locus separators are "
+         "removed\n"},
+        // Between samples: 3 + 4 = 7 sites against 3 + 3 = 6.
+        {"separated DNA: a later sample a site short",
+         DNA,
+         ' ',
+         {{"1| ACG TACG| ACG TACA"}, {"1| ACG TAC| ACG TAA"}},
+         "\tNumber of sites of the first gene copy of \"i0\" in sample \"s1\" is different (6) "
+         "from that of the first gene copy of \"i0\" in sample \"s0\" (7) once the locus "
+         "separators are removed\n",
+         true,
+         71},
+        {"separated DNA: samples of other loci in the same sites",
+         DNA,
+         ' ',
+         {{"1| ACG TACG| ACG TACA"}, {"1| AC GT ACG| AC GT ACA"}},
+         ""},
+        // The lengths of the loci are those of the project: the locus
+        // that the second sample misses holds the 3 sites it has in the
+        // first.
+        {"separated DNA: a later sample missing a locus in every copy",
+         DNA,
+         ' ',
+         {{"1| ACG TACG| ACG TACA"}, {"1| ? TACG| ? TACA"}},
+         ""},
+        {"separated microsatellites: a later sample a locus short",
+         MICROSAT,
+         ' ',
+         {{"1| 98 151| 100 151"}, {"1| 98| 100"}},
+         "\tNumber of loci of the first gene copy of \"i0\" in sample \"s1\" is different (1) "
+         "from that of the first gene copy of \"i0\" in sample \"s0\" (2)\n",
+         true,
+         71},
+        {"haplotypes: one a site short",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{"1|ACGT", "1|ACG"}},
+         "\tNumber of loci of haplotype \"d1\" in sample \"s0\" is different (3) from that of "
+         "haplotype \"d0\" (4)\n",
+         false,
+         70},
+        {"separated DNA haplotypes: the same loci, one a site short",
+         DNA,
+         ' ',
+         {{"1| ACG TACG", "1| ACG TAC"}},
+         "\tNumber of sites of haplotype \"d1\" in sample \"s0\" is different (6) from that of "
+         "haplotype \"d0\" (7) once the locus separators are removed\n",
+         false,
+         70},
+        {"separated RFLP haplotypes: a later sample a site short",
+         RFLP,
+         ' ',
+         {{"2| 010 1101"}, {"1| 010 110"}},
+         "\tNumber of sites of haplotype \"d1\" in sample \"s1\" is different (6) from that of "
+         "haplotype \"d0\" in sample \"s0\" (7) once the locus separators are removed\n",
+         false,
+         71},
+        // A haplotype of the first sample, named in the second, is measured
+        // against the second's first.
+        {"separated DNA haplotypes: one named in a later sample, of other sites",
+         DNA,
+         ' ',
+         {{"1| ACG TACG"}, {"1| ACG TAC", "1| ACG TACG"}},
+         "\tNumber of sites of haplotype \"d0\" in sample \"s1\" is different (7) from that of "
+         "haplotype \"d1\" (6) once the locus separators are removed\n",
+         false,
+         70},
+        {"separated DNA haplotypes: other loci in the same sites",
+         DNA,
+         ' ',
+         {{"1| ACG TACG", "1| ACGT ACG"}, {"1| AC GT ACG"}},
+         "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Collection col(c.genotypic, c.separator, c.type);
+        for (const SampleLines& lines : c.samples) {
+            Population& sample = col.add(lines);
+            for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+                sample.sample_genotypes[i]->set_name(("i" + std::to_string(i)).c_str());
+            }
+        }
+        EXPECT_EQ(col.samples.verify_gene_copies(), c.named.empty() ? 1 : 0);
+        if (c.named.empty()) {
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::verify_gene_copies()", c.code}}), "");
+        EXPECT_NE(log.text().find(c.named), std::string::npos) << log.text();
+    }
+}
+
 TEST(SampleChecks, SeparatorsOfOtherDataTypesAreOnlyCleared) {
     Collection col(false, ' ', STANDARD);
     Population& sample = col.add({"1| A B"});
