@@ -8,8 +8,9 @@
 // gene copies with the same model distribution. A replicate's mismatch distribution is counted
 // over the pairs of distinct simulated haplotypes, so a replicate costs about what drawing and
 // reading its genealogy costs (2n - 1 nodes, each with a sequence of the 400 simulated sites):
-// ten times the copies take ten to twenty times as long, where counting every pair of copies
-// took a hundred times and more. The peak heap is that genealogy's.
+// the work grows with the copies, and ten times the copies took 25 to 30 times as long where
+// measured, as the genealogy's sequences outgrow the processor's caches (counting every pair
+// of copies took 180 times as long). The peak heap is that genealogy's.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -90,6 +90,13 @@ class Section {
         out_ << std::setprecision(5) << std::fixed << std::right << column(v, w);
     }
     void label(int r, int w) { out_ << column(r, w + 2); }
+    // In place of a block asked for whose values were not computed: its
+    // line, and the WARNING whose detail says why.
+    void not_computed(const char* line, const char* warning) {
+        out_ << line;
+        E.report(WARNING, kPairPlace,
+                 MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS, warning);
+    }
     // Label 1 in 2w + 2 characters, labels 2 .. last in w each.
     void header(int last, int w) {
         out_ << column(1, 2 * w + 2);
@@ -440,10 +447,7 @@ void Section::write() {
         fst_block();
     } else if (fst_values) {
         SumStat.FST_.Flush();
-        out_ << kFstNotComputed;
-        E.report(WARNING, kPairPlace,
-                 MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
-                 kFstWarning);
+        not_computed(kFstNotComputed, kFstWarning);
     }
     blank_ = std::string(9, ' ');
     if (tests && fst_shown) {
@@ -461,10 +465,7 @@ void Section::write() {
             delta_mu_block();
         } else {
             SumStat.DMUSQ_.Flush();
-            out_ << kDeltaMuNotComputed;
-            E.report(WARNING, kPairPlace,
-                     MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
-                     kDeltaMuWarning);
+            not_computed(kDeltaMuNotComputed, kDeltaMuWarning);
         }
     }
     if (run_.UnequalPopSizeDiv != 0 && differences) {
