@@ -10,7 +10,9 @@
 // reading its genealogy costs (2n - 1 nodes, each with a sequence of the 400 simulated sites):
 // the work grows with the copies, and ten times the copies took 25 to 30 times as long where
 // measured, as the genealogy's sequences outgrow the processor's caches (counting every pair
-// of copies took 180 times as long). The peak heap is that genealogy's.
+// of copies took 180 times as long). The peak heap is that genealogy's. A model whose
+// simulated samples hold many distinct haplotypes spends its time comparing their pairs, which
+// grows with the square of their number.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

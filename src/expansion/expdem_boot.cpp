@@ -76,6 +76,50 @@ void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string&
     }
 }
 
+// Renumbers the states of the classes (a row of `poly` states each) site by site as 0, 1, ...
+// in the order of their values, so that two classes differ at a site where their numbers
+// differ, as where their states did; returns the largest number of states at one site.
+int renumber_states(std::vector<int>& states, size_t classes, size_t poly) {
+    int most = 0;
+    std::vector<int> column(classes);
+    for (size_t k = 0; k < poly; ++k) {
+        for (size_t c = 0; c < classes; ++c) {
+            column[c] = states[c * poly + k];
+        }
+        std::sort(column.begin(), column.end());
+        column.erase(std::unique(column.begin(), column.end()), column.end());
+        for (size_t c = 0; c < classes; ++c) {
+            int& state = states[c * poly + k];
+            state = static_cast<int>(std::lower_bound(column.begin(), column.end(), state) -
+                                     column.begin());
+        }
+        most = std::max(most, static_cast<int>(column.size()));
+        column.resize(classes);
+    }
+    return most;
+}
+
+// Counts the pairs of leaves per number of differences into `add`: C(c_i, 2) within a class of
+// c_i leaves at 0, c_i c_j between two classes at the number of sites where their rows of
+// `poly` codes differ.
+template <class Code, class Add>
+void count_class_pairs(const std::vector<Code>& codes, const std::vector<std::int64_t>& copies,
+                       size_t poly, Add&& add) {
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const std::int64_t ci = copies[i];
+        add(0, ci * (ci - 1) / 2);
+        const Code* a = codes.data() + i * poly;
+        for (size_t j = 0; j < i; ++j) {
+            const Code* b = codes.data() + j * poly;
+            int d = 0;
+            for (size_t k = 0; k < poly; ++k) {
+                d += a[k] != b[k] ? 1 : 0;
+            }
+            add(d, ci * copies[j]);
+        }
+    }
+}
+
 } // namespace
 
 ann_missmatch::Bounds ann_missmatch::percentile_bounds(const std::vector<double>& sorted,
@@ -191,18 +235,13 @@ void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int siz
             counted[static_cast<size_t>(d) + 1] += pairs_at_d;
         }
     };
-    for (size_t i = 0; i < classes; ++i) {
-        const std::int64_t ci = copies[i];
-        add(0, ci * (ci - 1) / 2);
-        const int* a = states.data() + i * poly;
-        for (size_t j = 0; j < i; ++j) {
-            const int* b = states.data() + j * poly;
-            int d = 0;
-            for (size_t k = 0; k < poly; ++k) {
-                d += a[k] != b[k] ? 1 : 0;
-            }
-            add(d, ci * copies[j]);
-        }
+    // A sample of many distinct haplotypes spends its time comparing their pairs: with at most
+    // 256 states at each site the rows are compared as bytes, a quarter of the memory to read.
+    if (renumber_states(states, classes, poly) <= 256) {
+        const std::vector<std::uint8_t> codes(states.begin(), states.end());
+        count_class_pairs(codes, copies, poly, add);
+    } else {
+        count_class_pairs(states, copies, poly, add);
     }
     const std::int64_t pairs = static_cast<std::int64_t>(n) * (n - 1) / 2;
     if (pairs > 0) {

@@ -231,6 +231,39 @@ TEST(SimulatedMismatchClasses, IdenticalLeavesCountTheirPairsWhereverTheyStand) 
     }
 }
 
+// n gene copies, each a haplotype of its own: site 0 holds the copy's number, site 1 its parity.
+// Two copies of one parity differ at site 0 alone, of two parities at both sites: 2 C(n/2, 2)
+// pairs at 1 difference and (n/2)^2 at 2. With 200 copies site 0 holds 200 states, with 300
+// more than a byte numbers; both count the same pairs.
+TEST(SimulatedMismatchClasses, ManyStatesAtASiteCountAsFew) {
+    for (const int n : {200, 300}) {
+        SCOPED_TRACE(n);
+        MismatchSample sample({1}, 0, n);
+        TTree& tree = sample.getGeneTree();
+        std::vector<Join> joins;
+        for (int j = 0; j + 1 < n; ++j) {
+            joins.push_back({j == 0 ? 0 : n + j - 1, j + 1, 1.0 + j});
+        }
+        build_by_hand(tree, n, joins);
+        for (int i = 0; i < n; ++i) {
+            tree[i]->sequence = std::make_unique<myVectInt>(2);
+            tree[i]->seq_length = 2;
+            (*tree[i]->sequence)[0] = 1000 + i;
+            (*tree[i]->sequence)[1] = i % 2;
+        }
+        ann_missmatch fit(&sample, nullptr, nullptr);
+        std::vector<double> x(510, -1.0), y(510, -1.0);
+        fit.calc_mismatch(x.data(), y.data(), n, 500);
+        const double half = n / 2.0;
+        const double pairs = n * (n - 1) / 2.0;
+        EXPECT_EQ(y[1], 0.0);
+        EXPECT_DOUBLE_EQ(y[2], 2.0 * half * (half - 1.0) / 2.0 / pairs);
+        EXPECT_DOUBLE_EQ(y[3], half * half / pairs);
+        EXPECT_EQ(y[4], 0.0);
+        EXPECT_EQ(fit.sim_polym_sites, 2.0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Simulations under the fitted models
 // ---------------------------------------------------------------------------------------------
