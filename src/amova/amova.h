@@ -403,9 +403,10 @@ class Amova : public AmovaData {
     // The distance-method line (or the conventional-FST line) of the head.
     void print_distance_method(std::ostream& out) const;
     // The loop over the pairs of samples (by AMOVA number in `table`) with
-    // their tests; 0 after a stop or a report.
+    // their tests, and delta mu squared where `delta_mu`; 0 after a stop or
+    // a report.
     int pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table, PairVectors& v,
-                  std::vector<PairWithinSums>& within, const PermutationPlan& plan);
+                  std::vector<PairWithinSums>& within, const PermutationPlan& plan, bool delta_mu);
     // The observed statistics of one pair into m (the samples' own sums the
     // first time they are met, kept in `within`); false after a report.
     [[nodiscard]] bool observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,

@@ -5,8 +5,8 @@
 // sizes, each tested by moving gene copies (or whole individuals) between
 // the two samples. Then the section of the comparisons is written
 // (amova_pairwise_output.cpp) and the Mantel test gets the FST matrix, or,
-// when its Y matrix comes from FST that were not computed, the page and the
-// log say that it was not run.
+// when it is asked for but cannot run (no Mantel section, or a Y matrix from
+// FST that were not computed), the page and the log say why it was not run.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -41,26 +41,34 @@ bool statistics_wanted(const settings& s) {
     return s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
 }
 
-// Delta mu squared compares mean allele sizes, which only microsatellite
-// data have: the leading number of any other allele name is no size.
-bool delta_mu_wanted(const settings& s) {
-    return s.ComputeDeltaMuSqr != 0 && s.get_data_type() == MICROSAT;
-}
-
-// In place of a Mantel test whose Y matrix comes from pairwise FST that were
-// not computed: one line on the page and a WARNING in the log. `fst_task`
-// tells that the pairwise FST task ran, with the settings leaving the FST
-// out; without it these data get no pairwise FST.
-void mantel_not_run(std::ostream& out, const my_string& y_type, bool fst_task) {
-    const std::string why = fst_task
-                                ? "which were not computed (ComputePairwiseFST=1 computes them)"
-                                : "which are not computed for these data";
-    const std::string text = "Mantel test not run: its Y matrix (" + std::string(y_type.c_str()) +
-                             ") comes from the pairwise FSTs, " + why;
+// In place of a Mantel test that was asked for and is not run: the line
+// "Mantel test not run: <why>" on the page and a WARNING in the log.
+void mantel_not_run(std::ostream& out, const std::string& why) {
+    const std::string text = "Mantel test not run: " + why;
     out << "\n" << as_text(text) << "\n";
     E.report(WARNING, kPairPlace,
              MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS,
              my_string(text.c_str()));
+}
+
+// The end of the pairwise part: the Mantel test when task bit 65536 asks for
+// it, or the line that says why it is not run. `no_fst` is null when the
+// pairwise FST were computed, and otherwise says why there are none; a Y
+// matrix of the user's own needs none. A project read without a Mantel
+// section has no used labels (a section read has at least 3).
+void mantel_test_or_why_not(Mantel* mantel, settings& s, TriMat& fst,
+                            const std::vector<my_string>& names, bool pooled, const char* no_fst) {
+    if ((s.TaskNumber & TASK_MANTEL) == 0 || mantel == nullptr) {
+        return;
+    }
+    if (mantel->used_y_matrix_labels.GetItemsInContainer() == 0) {
+        mantel_not_run(*s.ofs(), "the project has no [[Mantel]] section");
+    } else if (no_fst == nullptr || mantel->y_is_custom()) {
+        (void)mantel->do_mantel_test(fst, names, pooled, *s.ofs(), s, s.NumPermMantel);
+    } else {
+        mantel_not_run(*s.ofs(), "its Y matrix (" + std::string(mantel->y_matrix_type.c_str()) +
+                                     ") comes from the pairwise FSTs, " + no_fst);
+    }
 }
 
 // PiX from the within-sample sum per gene copy: 2 S / (n - 1), 0 for a
@@ -103,6 +111,30 @@ const MY_TArrayAsVector<double>* mean_allele_sizes(Population* p) {
     }
     g->computeMeanAlleleSizes();
     return &g->_locusMeanAlleleSize;
+}
+
+// Delta mu squared compares the samples' mean allele sizes, each allele read
+// as the number its name begins with, whatever the data type; a locus whose
+// mean is 0 in either sample is passed over. The sites of DNA sequences and
+// RFLP haplotypes are no alleles with sizes. Where no locus of any sample
+// holds an allele whose name reads as a number (words, or no loci at all),
+// every locus would be passed over: the distances are not computed.
+bool delta_mu_computable(const settings& s, const std::vector<Population*>& table) {
+    if (s.ComputeDeltaMuSqr == 0 || s.get_data_type() == DNA || s.get_data_type() == RFLP) {
+        return false;
+    }
+    for (Population* p : table) {
+        const MY_TArrayAsVector<double>* sizes = mean_allele_sizes(p);
+        if (sizes == nullptr) {
+            continue;
+        }
+        for (int l = 0; l < sizes->GetItemsInContainer(); ++l) {
+            if ((*sizes)[l] != 0.0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Delta mu squared: the mean over the loci where neither sample's mean size
@@ -175,6 +207,12 @@ int Amova::pair_distances(PairwiseMatrices& m) {
 
     if (samples->GenotypicData != 0 && samples->GameticPhase == 0 && s.RecessiveAllelesEM != 0) {
         *s.ofs() << "Population pairwise FSTs not possible with recessive Data" << std::endl;
+        // A Y matrix of the user's own is labelled by its own rows and needs
+        // no sample names.
+        const bool pooled = samples->NbPopulations() > 0 && (*samples)[0]->is_group;
+        mantel_test_or_why_not(mantel, s, m.fst, {}, pooled,
+                               "which are not computed for recessive data of unknown gametic "
+                               "phase (RecessiveAllelesEM=1)");
         return 1;
     }
 
@@ -206,6 +244,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         table[static_cast<std::size_t>(a)] = p;
     }
     const bool pair_task = (s.TaskNumber & TASK_PAIRWISE_FST) != 0 || s.ComputeDeltaMuSqr != 0;
+    const bool delta_mu = pair_task && delta_mu_computable(s, table);
     bool fst_computed = false;
     if (pair_task) {
         const int h = nb_haplotypes();
@@ -224,7 +263,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
             E.report(MEMORY, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY);
             return 0;
         }
-        const int status = pair_loop(m, table, vectors, within, plan);
+        const int status = pair_loop(m, table, vectors, within, plan, delta_mu);
         if (status <= 0) {
             return 0;
         }
@@ -244,33 +283,30 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         in.num_permutations = num_permutations;
         in.project_name = s.get_project_file().c_str();
         in.fst_computed = fst_computed;
-        in.delta_mu_computed = delta_mu_wanted(s);
+        in.delta_mu_computed = delta_mu;
         print_pairwise_section(*s.ofs(), s, m, in);
     }
     *s.ofs() << std::endl;
 
-    // A Y matrix given by the user needs no FST; one from the FST is not
-    // computed from FST that were not.
-    if ((s.TaskNumber & TASK_MANTEL) != 0 && mantel != nullptr) {
-        if (fst_computed || mantel->y_is_custom()) {
-            std::vector<my_string> names;
-            for (const Population* p : table) {
-                names.push_back(p->pop_name());
-            }
-            const bool pooled = n > 0 && table[0]->is_group;
-            (void)mantel->do_mantel_test(m.fst, names, pooled, *s.ofs(), s, s.NumPermMantel);
-        } else if (mantel->used_y_matrix_labels.GetItemsInContainer() > 0) {
-            mantel_not_run(*s.ofs(), mantel->y_matrix_type, pair_task);
-        }
+    // Without the pairwise task these data get no pairwise FST; with it the
+    // settings left them out.
+    std::vector<my_string> names;
+    for (const Population* p : table) {
+        names.push_back(p->pop_name());
     }
+    const char* const no_fst = fst_computed ? nullptr
+                               : pair_task
+                                   ? "which were not computed (ComputePairwiseFST=1 computes them)"
+                                   : "which are not computed for these data";
+    mantel_test_or_why_not(mantel, s, m.fst, names, n > 0 && table[0]->is_group, no_fst);
     return 1;
 }
 
 int Amova::pair_loop(PairwiseMatrices& m, const std::vector<Population*>& table, PairVectors& v,
-                     std::vector<PairWithinSums>& within, const PermutationPlan& plan) {
+                     std::vector<PairWithinSums>& within, const PermutationPlan& plan,
+                     bool delta_mu) {
     settings& s = *run_settings;
     const bool statistics = statistics_wanted(s);
-    const bool delta_mu = delta_mu_wanted(s);
     const bool tests = s.TestSignificancePairewiseFST != 0;
     const MY_TArrayAsVector<double>* sizes_a = nullptr;
     for (int i = 0; i < m.n; ++i) {

@@ -67,14 +67,15 @@ const char* const kCoancestryNotComputed =
 const char* const kLinearisedNotComputed =
     "\nMatrices of Slatkin linearized FSTs and of M values: not computed, they need the "
     "pairwise FSTs (ComputePairwiseFST=1 computes them)\n";
-const char* const kDeltaMuNotComputed =
-    "\nDelta mu-square distances: not computed, they need allele sizes (microsatellite data)\n";
+const char* const kDeltaMuNotComputed = "\nDelta mu-square distances: not computed, no locus "
+                                        "holds an allele whose name reads as a number\n";
 const char* const kFstWarning = "the pairwise FSTs that PrintFstVals prints were not computed "
                                 "(ComputePairwiseFST=0 and PrintMissIntermatchs=0): "
                                 "ComputePairwiseFST=1 computes them";
-const char* const kDeltaMuWarning = "the delta mu-square distances that ComputeDeltaMuSqr asks "
-                                    "for were not computed: they need allele sizes, which only "
-                                    "microsatellite data have";
+const char* const kDeltaMuWarning =
+    "the delta mu-square distances that ComputeDeltaMuSqr asks for were not computed: they "
+    "compare mean allele sizes, read from allele names as numbers, and no locus holds an allele "
+    "whose name reads as a number (the sites of DNA sequences and RFLP haplotypes have no sizes)";
 
 class Section {
   public:

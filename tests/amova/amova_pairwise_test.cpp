@@ -424,39 +424,50 @@ TEST(PairwiseDistances, GenotypicSamplesWithoutTheirGeneCopiesAreReported) {
     EXPECT_EQ(p.document(), "");
 }
 
+// Samples pop1, pop2, ... of haplotypes given by their allele texts and
+// counts, loci split at `separator` (one locus per character without one),
+// all in one group, read as data of `type`; no pairwise FST are asked for.
+// The alleles and definitions outlive the samples that point at them.
+struct AlleleSamples {
+    using Entries = std::vector<std::pair<const char*, int>>;
+    AlleleSamples(TDataType type, char separator, const std::vector<Entries>& pops)
+        : p({}, differ, 1) {
+        const ProfileSettings profile = profile_of(type, separator);
+        int k = 0;
+        for (const Entries& entries : pops) {
+            auto* sample = new PopGenetics();
+            sample->sample_profile = profile;
+            sample->sample_alleles = &db;
+            sample->sample_name = my_string(("pop" + std::to_string(++k)).c_str());
+            for (const auto& [text, count] : entries) {
+                auto* def = new HaploDef(my_string(text));
+                def->set_allele_text(my_string(text));
+                def->build_haplovect(&db, separator, 0, 0.0);
+                defs.get_definitions().Add(def);
+                sample->haplo_entries.Add(new PHaploDef(count, def));
+                sample->sample_size += count;
+            }
+            p.samples.sample_list.Add(sample);
+            p.structure.groups[0].Add(sample);
+            ++p.structure.group_sizes[0];
+            ++p.structure.nb_grouped_samples;
+        }
+        p.run.ComputePairwiseFST = 0;
+        p.run.PrintFstVals = 0;
+        p.run.ComputeDeltaMuSqr = 1;
+        p.run.set_data_type(type);
+    }
+    TAlleleDB db;
+    Haplo_DB defs;
+    Pairs p;
+};
+
 TEST(PairwiseDistances, DeltaMuSquaredSkipsLociWithAZeroMean) {
     // Microsatellite samples of two loci; pop3's second locus is all
     // missing, so its mean size is 0 and the locus does not count.
-    // The alleles and definitions outlive the samples that point at them.
-    TAlleleDB db;
-    Haplo_DB defs;
-    Pairs p({}, differ, 1);
-    const ProfileSettings profile = profile_of(MICROSAT, ';');
-    const std::vector<std::vector<std::pair<const char*, int>>> pops = {
-        {{"100;10", 1}, {"102;14", 1}}, {{"104;10", 2}}, {{"106;?", 2}}};
-    int k = 0;
-    for (const auto& entries : pops) {
-        auto* sample = new PopGenetics();
-        sample->sample_profile = profile;
-        sample->sample_alleles = &db;
-        sample->sample_name = my_string(("pop" + std::to_string(++k)).c_str());
-        for (const auto& [text, count] : entries) {
-            auto* def = new HaploDef(my_string(text));
-            def->set_allele_text(my_string(text));
-            def->build_haplovect(&db, ';', 0, 0.0);
-            defs.get_definitions().Add(def);
-            sample->haplo_entries.Add(new PHaploDef(count, def));
-            sample->sample_size += count;
-        }
-        p.samples.sample_list.Add(sample);
-        p.structure.groups[0].Add(sample);
-        ++p.structure.group_sizes[0];
-        ++p.structure.nb_grouped_samples;
-    }
-    p.run.ComputePairwiseFST = 0;
-    p.run.PrintFstVals = 0;
-    p.run.ComputeDeltaMuSqr = 1;
-    p.run.set_data_type(MICROSAT);
+    AlleleSamples a(MICROSAT, ';',
+                    {{{"100;10", 1}, {"102;14", 1}}, {{"104;10", 2}}, {{"106;?", 2}}});
+    Pairs& p = a.p;
     const bool saved = SumStat.PAIRWISE_DMUSQR;
     SumStat.PAIRWISE_DMUSQR = true;
     PairwiseMatrices m(3);
@@ -728,75 +739,159 @@ TEST(PairwiseSection, UncomputedFstGiveOneLinePerBlockAndNoValues) {
     EXPECT_EQ(log.count("No pairwise FST were computed"), 1) << log.text();
 }
 
-// Delta mu squared compares mean allele sizes: on data of any other type its
-// block is one line and a WARNING, and the FST blocks are written as usual.
+// Delta mu squared reads every allele name as a number, whatever the data
+// type, and passes over the loci whose mean is 0 in either sample. Where no
+// locus holds an allele whose name reads as a number (DNA sites, RFLP sites,
+// alleles named by words, no loci at all) its block is one line and a
+// WARNING, and no value reaches the summary collector.
 TEST(PairwiseSection, DeltaMuSquaredWithoutAlleleSizesIsOneLine) {
-    for (const TDataType type : {DNA, RFLP, STANDARD, FREQUENCY}) {
-        SCOPED_TRACE(static_cast<int>(type));
+    using Entries = AlleleSamples::Entries;
+    // Three loci: sizes, words, sizes. Means of locus 1 and 3: pop1 13.5 and
+    // 202, pop2 10 and 201, pop3 11 and 203; locus 2 reads 0 everywhere.
+    // pop1-pop2: (3.5^2 + 1^2) / 2 = 6.625; pop1-pop3: (2.5^2 + 1^2) / 2 =
+    // 3.625; pop2-pop3: (1^2 + 2^2) / 2 = 2.5.
+    const std::vector<Entries> sized = {
+        {{"12;A;200", 1}, {"15;B;204", 1}}, {{"10;A;201", 3}}, {{"9;B;206", 1}, {"13;A;200", 1}}};
+    const std::vector<double> hand = {6.625, 3.625, 2.5}; // (1,2), (1,3), (2,3)
+    struct Case {
+        const char* name;
+        TDataType type;
+        char separator;
+        std::vector<Entries> pops;
+        bool computed;
+    };
+    const Case cases[] = {
+        {"standard data of numbered alleles", STANDARD, ';', sized, true},
+        {"the same as microsatellites", MICROSAT, ';', sized, true},
+        {"DNA sequences",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {{{"ACGT", 2}}, {{"ACGA", 1}, {"TCGA", 1}}, {{"AC-A", 2}}},
+         false},
+        // RFLP sites read 0 or 1, presence or absence, and are no sizes.
+        {"RFLP haplotypes",
+         RFLP,
+         LOCUS_SEPARATOR_NONE,
+         {{{"0110", 2}}, {{"1010", 2}}, {{"1111", 1}, {"0011", 1}}},
+         false},
+        {"standard data of alleles named by words",
+         STANDARD,
+         ';',
+         {{{"A3;B1", 2}}, {{"A2;B3", 1}, {"A3;B3", 1}}, {{"A1;B2", 2}}},
+         false},
+        {"frequency data, of no loci", FREQUENCY, ';', {{{"", 2}}, {{"", 2}}, {{"", 1}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CapturedLog log;
-        WorkedPair p;
-        p.run.ComputeDeltaMuSqr = 1;
-        p.run.set_data_type(type);
+        AlleleSamples a(c.type, c.separator, c.pops);
         const bool saved = SumStat.PAIRWISE_DMUSQR;
         SumStat.PAIRWISE_DMUSQR = true;
         (void)SumStat.DMUSQ_.Add(3.0); // left by an earlier analysis
-        PairwiseMatrices m(2);
-        const int status = p.compare(m);
-        const int collected = SumStat.DMUSQ_.GetItemsInContainer();
+        PairwiseMatrices m(3);
+        const int status = a.p.compare(m);
+        std::vector<double> collected;
+        for (int k = 0; k < SumStat.DMUSQ_.GetItemsInContainer(); ++k) {
+            collected.push_back(SumStat.DMUSQ_[k]);
+        }
         SumStat.PAIRWISE_DMUSQR = saved;
         ASSERT_EQ(status, 1);
-        EXPECT_EQ(collected, 0);
-        const std::string doc = p.document();
-        EXPECT_TRUE(in_order(doc, {"Population pairwise FSTs\n", pad("2", 12) + "   0.50000",
-                                   "\nDelta mu-square distances: not computed, they need allele "
-                                   "sizes (microsatellite data)\n",
-                                   "Matrix of coancestry coefficients"}))
-            << doc;
+        const std::string doc = a.p.document();
+        const std::string line = "\nDelta mu-square distances: not computed, no locus holds an "
+                                 "allele whose name reads as a number\n";
+        if (c.computed) {
+            EXPECT_NEAR(m.delta_mu(0, 1), hand[0], 1e-12);
+            EXPECT_NEAR(m.delta_mu(0, 2), hand[1], 1e-12);
+            EXPECT_NEAR(m.delta_mu(1, 2), hand[2], 1e-12);
+            EXPECT_EQ(collected, (std::vector<double>{hand[0], hand[1], hand[2]}));
+            EXPECT_TRUE(in_order(
+                doc, {"Delta mu-square distance between all pairs of populations",
+                      pad("2", 17) + pad("6.62500", 15) + pad("0.00000", 15),
+                      pad("3", 17) + pad("3.62500", 15) + pad("2.50000", 15) + pad("0.00000", 15)}))
+                << doc;
+            EXPECT_EQ(doc.find(line), std::string::npos) << doc;
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        EXPECT_TRUE(collected.empty());
+        EXPECT_NE(doc.find(line), std::string::npos) << doc;
         EXPECT_EQ(doc.find("Delta mu-square distance between"), std::string::npos) << doc;
         EXPECT_EQ(
             compare_reports(
                 log, {{"WARNING", "Amova::CalcPairDist()",
                        static_cast<int>(
                            MessageCode::UNABLE_TO_COMPUTE_GENETIC_STRUCTURE_WITH_CURRENT_SETTINGS),
-                       "the delta mu-square distances that ComputeDeltaMuSqr asks for "
-                       "were not computed: they need allele sizes, which only "
-                       "microsatellite data have"}}),
+                       "the delta mu-square distances that ComputeDeltaMuSqr asks for were not "
+                       "computed: they compare mean allele sizes, read from allele names as "
+                       "numbers, and no locus holds an allele whose name reads as a number (the "
+                       "sites of DNA sequences and RFLP haplotypes have no sizes)"}}),
             "");
-        EXPECT_EQ(log.count("All FST distances have been computed"), 1);
     }
 }
 
-// The Mantel test at the end of the pairwise part: its Y matrix from FST
-// that were not computed gives a line on the page and a WARNING in place of
-// the test; a Y matrix of the user's own needs no FST and is tested; a
-// project without a Mantel section gets neither.
+// With the pairwise FST computed, the block of delta mu squared that is not
+// computed stands in its place between the FST and the coancestry blocks.
+TEST(PairwiseSection, DeltaMuSquaredNotComputedStandsBetweenTheFstBlocks) {
+    CapturedLog log;
+    WorkedPair p;
+    p.run.ComputeDeltaMuSqr = 1;
+    p.run.set_data_type(DNA);
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::string doc = p.document();
+    EXPECT_TRUE(in_order(doc, {"Population pairwise FSTs\n", pad("2", 12) + "   0.50000",
+                               "\nDelta mu-square distances: not computed",
+                               "Matrix of coancestry coefficients"}))
+        << doc;
+    EXPECT_EQ(log.count("All FST distances have been computed"), 1);
+}
+
+// The Mantel test at the end of the pairwise part, where task bit 65536 asks
+// for it: its Y matrix from FST that were not computed, or a project without
+// a Mantel section, gives a line on the page and a WARNING in place of the
+// test; a Y matrix of the user's own needs no FST and is tested, on recessive
+// data too; without the task bit nothing is said.
 TEST(PairwiseSection, MantelTestWithoutFstSaysWhyOrRunsOnTheUsersY) {
     const std::string not_run = "Mantel test not run: its Y matrix (fst) comes from the pairwise "
                                 "FSTs, which ";
+    const std::string no_section = "Mantel test not run: the project has no [[Mantel]] section";
     struct Case {
         const char* name;
         const char* y_type;
         int tasks;
         bool section;     // a Mantel section with its labels
+        bool recessive;   // unphased individuals, RecessiveAllelesEM=1
         std::string line; // "" : no line of a test not run
         bool tested;
     };
     const Case cases[] = {
-        {"FST left out by the settings", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, true,
+        {"FST left out by the settings", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, true, false,
          not_run + "were not computed (ComputePairwiseFST=1 computes them)", false},
-        {"no pairwise FST task for these data", "fst", TASK_MANTEL, true,
+        {"no pairwise FST task for these data", "fst", TASK_MANTEL, true, false,
          not_run + "are not computed for these data", false},
-        {"the user's own Y", "custom", TASK_MANTEL, true, "", true},
+        {"recessive data of unknown phase", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, true, true,
+         not_run + "are not computed for recessive data of unknown gametic phase "
+                   "(RecessiveAllelesEM=1)",
+         false},
+        {"the user's own Y", "custom", TASK_MANTEL, true, false, "", true},
         {"the user's own Y beside the pairwise task", "custom", TASK_PAIRWISE_FST | TASK_MANTEL,
+         true, false, "", true},
+        {"the user's own Y on recessive data", "custom", TASK_PAIRWISE_FST | TASK_MANTEL, true,
          true, "", true},
-        {"no Mantel section", "fst", TASK_PAIRWISE_FST | TASK_MANTEL, false, "", false},
+        {"no Mantel section", "", TASK_PAIRWISE_FST | TASK_MANTEL, false, false, no_section, false},
+        {"no Mantel section, recessive data", "", TASK_PAIRWISE_FST | TASK_MANTEL, false, true,
+         no_section, false},
+        {"a Mantel section but no Mantel task", "fst", TASK_PAIRWISE_FST, true, false, "", false},
+        {"neither a Mantel section nor its task", "", TASK_PAIRWISE_FST, false, false, "", false},
+        {"no Mantel task on recessive data", "fst", TASK_PAIRWISE_FST, true, true, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedLog log;
-        Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+        Pairs p({{0, 0, 1, 1}, {1, 1, 1, 0}}, differ, 2, c.recessive);
         p.run.ComputePairwiseFST = 0;
         p.run.PrintFstVals = 0;
+        p.run.RecessiveAllelesEM = c.recessive ? 1 : 0;
         Mantel mantel;
         mantel.y_matrix_type = c.y_type;
         if (c.section) {

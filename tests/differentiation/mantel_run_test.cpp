@@ -1,7 +1,8 @@
 // The Mantel test in engine runs: a run list of projects, each read into the
 // one project object of the run, gets the Mantel section of its own project
-// only; a pass over groups gets a section of its own; recessive data get
-// none. Where statistics are checked, the projects give Y themselves (type
+// only, and one without a section is told so; a pass over groups gets a
+// section of its own; recessive data get a line that says why their FST are
+// not tested. Where statistics are checked, the projects give Y themselves (type
 // "custom"), so that they do not depend on the pairwise FST.
 #include <gtest/gtest.h>
 
@@ -143,11 +144,20 @@ TEST(MantelRun, AProjectWithoutMantelSectionAfterOneWithItHasNoMantelResults) {
     EXPECT_TRUE(contains(first, kHeader)) << first;
     EXPECT_TRUE(in_order(first, kFirst.lines)) << first;
     EXPECT_TRUE(contains(read_file(dir.file("p1.res/p1.js")), "Matrix correlation"));
+    // The Mantel test asked for the second project too finds no section
+    // there: the page and the log say so.
     const std::string second = document(dir, "p2");
     ASSERT_TRUE(contains(second, "END OF RUN NUMBER")) << second;
     EXPECT_FALSE(contains(second, kHeader)) << second;
     EXPECT_FALSE(contains(second, "dm_correl")) << second;
     EXPECT_FALSE(contains(read_file(dir.file("p2.res/p2.js")), "Matrix correlation"));
+    const std::string line = "Mantel test not run: the project has no [[Mantel]] section";
+    EXPECT_EQ(occurrences(second, "\n" + line + "\n"), 1) << second;
+    EXPECT_FALSE(contains(first, line)) << first;
+    const std::string log = read_file(dir.file("p2.res/Varnex_log.txt"));
+    EXPECT_TRUE(in_order(
+        log, {"] from function \"Amova::CalcPairDist()\" : unable to compute", "\t" + line + "\n"}))
+        << log;
 }
 
 TEST(MantelRun, EachProjectTestsItsOwnSection) {
@@ -218,15 +228,35 @@ TEST(MantelRun, EachPassOfTheProjectHasItsSection) {
 }
 
 // Recessive genotypes of unknown phase give no pairwise FST and no Mantel
-// test; the same project read as codominant reaches the test, which finds
-// no sample "Other" among the used labels.
+// test of their FST: the page says why the test was not run and the log
+// holds a WARNING. The same project of three samples read as codominant is
+// tested.
 TEST(MantelRun, RecessiveDataOfUnknownPhaseGetNoMantelTest) {
-    const std::string unphased =
-        read_file(std::string(VARNEX_SOURCE_DIR) + "/examples/unphased/unphased.vxp") +
-        "  [[Mantel]]\n    YMatrix=\"fst\"\n    MatrixSize=3\n    MatrixNumber=2\n"
-        "    YMatrixLabels={\"Upland\" \"Lowland\" \"Other\"}\n"
-        "    DistMatMantel={\n0\n1 0\n2 3 0\n}\n"
-        "    UsedYMatrixLabels={\"Upland\" \"Lowland\" \"Other\"}\n";
+    std::string unphased =
+        read_file(std::string(VARNEX_SOURCE_DIR) + "/examples/unphased/unphased.vxp");
+    // A third sample, "Coast", in the group of the other two.
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = unphased.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        unphased.replace(at, from.size(), to);
+    };
+    replace("NbSamples=2", "NbSamples=3");
+    replace("    [[Structure]]",
+            "        SampleName=\"Coast\"\n        SampleSize=3\n        SampleData= {\n"
+            "            co01   1   A3  B1  C2  D1  E3  F4\n"
+            "                       A3  B2  C4  D2  E3  F1\n"
+            "            co02   1   A1  B3  C1  D2  E1  F1\n"
+            "                       A3  B1  C1  D4  E2  F3\n"
+            "            co03   1   A3  B2  C3  D5  E1  F3\n"
+            "                       A2  B3  C3  D5  E2  F4\n        }\n\n    [[Structure]]");
+    replace("            \"Lowland\"\n", "            \"Lowland\"\n            \"Coast\"\n");
+    unphased += "  [[Mantel]]\n    YMatrix=\"fst\"\n    MatrixSize=3\n    MatrixNumber=2\n"
+                "    YMatrixLabels={\"Upland\" \"Lowland\" \"Coast\"}\n"
+                "    DistMatMantel={\n0\n1 0\n2 3 0\n}\n"
+                "    UsedYMatrixLabels={\"Upland\" \"Lowland\" \"Coast\"}\n";
+    const std::string line = "Mantel test not run: its Y matrix (fst) comes from the pairwise "
+                             "FSTs, which are not computed for recessive data of unknown gametic "
+                             "phase (RecessiveAllelesEM=1)";
     for (const int recessive : {1, 0}) {
         SCOPED_TRACE(recessive);
         TempDir dir;
@@ -234,9 +264,18 @@ TEST(MantelRun, RecessiveDataOfUnknownPhaseGetNoMantelTest) {
             run_projects(dir, {unphased}, "RecessiveAllelesEM=" + std::to_string(recessive) + "\n"),
             0);
         const std::string doc = document(dir, "p1");
+        const std::string log = read_file(dir.file("p1.res/Varnex_log.txt"));
         ASSERT_TRUE(contains(doc, "END OF RUN NUMBER")) << doc;
-        EXPECT_EQ(contains(doc, "  Error while checking matrices, Label(s) not found\n"),
-                  recessive == 0)
-            << doc;
+        EXPECT_EQ(occurrences(doc, kHeader), recessive == 0 ? 1 : 0) << doc;
+        if (recessive != 0) {
+            EXPECT_TRUE(in_order(doc, {"Population pairwise FSTs not possible with recessive Data",
+                                       "\n" + line + "\n"}))
+                << doc;
+            EXPECT_TRUE(
+                in_order(log, {"from function \"Amova::CalcPairDist()\"", "\t" + line + "\n"}))
+                << log;
+        } else {
+            EXPECT_FALSE(contains(doc, "Mantel test not run")) << doc;
+        }
     }
 }

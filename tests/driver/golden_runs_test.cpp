@@ -380,6 +380,15 @@ void check_no_fu_batch_line(const TempDir& dir, const GoldenResult& /*result*/) 
     EXPECT_EQ(occurrences(text, "\"demo.vxp\""), 0) << text;
 }
 
+// The run's copy of the microsatellite example, typed as standard data.
+void type_microsatellites_as_standard(const TempDir& dir) {
+    std::string text = read_file(dir.file("microsat.vxp"));
+    const std::string from = "DataType=MICROSAT";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    write_file(dir.file("microsat.vxp"), text.replace(at, from.size(), "DataType=STANDARD"));
+}
+
 // The eight pairwise batch files switched on, in the run's folder.
 void write_pairwise_streams(const TempDir& dir) {
     write_file(dir.file("glbstreams.txt"), "\n_PAIRWISE_DIST_\n");
@@ -1637,17 +1646,57 @@ const GoldenRun kGoldenRuns[] = {
              "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
              "Structure with current settings",
              "\tthe delta mu-square distances that ComputeDeltaMuSqr asks for were not computed: "
-             "they need allele sizes, which only microsatellite data have",
+             "they compare mean allele sizes, read from allele names as numbers, and no locus "
+             "holds an allele whose name reads as a number (the sites of DNA sequences and RFLP "
+             "haplotypes have no sizes)",
              "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines =
          {"== Comparisons of pairs of population samples", "  3:\tSouth",
-          "Delta mu-square distances: not computed, they need allele sizes "
-          "(microsatellite data)",
+          "Delta mu-square distances: not computed, no locus holds an allele whose name reads "
+          "as a number",
           " #[WARNING # 1] : unable to compute Genetic Structure with current settings",
           "END OF RUN NUMBER 1 ("},
      .document_absent = {"Delta mu-square distance between"},
      .settings_keys = {{"ComputeDeltaMuSqr", "1"}}},
+    // The same on standard data whose alleles are named by words (A1, B3):
+    // no name reads as a number.
+    {.name = "delta_mu_on_alleles_named_by_words",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"\tComputing pairwise Fst's ... ",
+             "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tthe delta mu-square distances that ComputeDeltaMuSqr asks for were not computed",
+             "Successful run of unphased.vxp"},
+     .document = "unphased.res/unphased.htm",
+     .document_lines = {"== Comparisons of pairs of population samples", "  2:\tLowland",
+                        "Delta mu-square distances: not computed, no locus holds an allele "
+                        "whose name reads as a number",
+                        "END OF RUN NUMBER 1 ("},
+     .document_absent = {"Delta mu-square distance between"},
+     .settings_keys = {{"TaskNumber", "1024"}, {"ComputeDeltaMuSqr", "1"}}},
+    // The microsatellite example typed as standard data: its allele names
+    // read as numbers, so delta mu squared is computed as for
+    // microsatellites, with no warning. By hand, the mean sizes of the three
+    // loci: Lake 102.25, 98, 151.5; River 103, 97.25, 150.5; Delta 106.3333,
+    // 94.6667, 154. Lake-River (0.75^2 + 0.75^2 + 1^2) / 3 = 0.70833,
+    // Lake-Delta (4.08333^2 + 3.33333^2 + 2.5^2) / 3 = 11.34491, River-Delta
+    // (3.33333^2 + 2.58333^2 + 3.5^2) / 3 = 10.01157.
+    {.name = "delta_mu_on_standard_data_of_numbered_alleles",
+     .project = "examples/microsat_groups/microsat.vxp",
+     .settings = "examples/dna_groups/amova.vxs",
+     .log = {"\tComputing pairwise Fst's ... ", "Successful run of microsat.vxp"},
+     .document = "microsat.res/microsat.htm",
+     .document_lines = {"\tDataType       =  STANDARD",
+                        "Delta mu-square distance between all pairs of populations",
+                        pad("2", 20) + pad("0.70833", 18) + pad("0.00000", 18),
+                        pad("3", 20) + pad("11.34491", 18) + pad("10.01157", 18) +
+                            pad("0.00000", 18),
+                        "END OF RUN NUMBER 1 ("},
+     .document_absent = {"Delta mu-square distances: not computed", "WARNING"},
+     .settings_keys = {{"TaskNumber", "1024"}, {"ComputeDeltaMuSqr", "1"}},
+     .prepare = type_microsatellites_as_standard},
     // The Mantel example with the pairwise FST left out: its Y matrix comes
     // from them, so the test is not run, and the page (where its section
     // would stand) and the log say why, with one WARNING.
@@ -1669,6 +1718,25 @@ const GoldenRun kGoldenRuns[] = {
           "END OF RUN NUMBER 1 ("},
      .document_absent = {"MATRIX CORRELATION ANALYSIS"},
      .settings_keys = {{"ComputePairwiseFST", "0"}}},
+    // The Mantel settings on a project without a Mantel section: the
+    // settings echo announces the test, the pairwise FST are computed, and
+    // the page and the log say why the test was not run.
+    {.name = "mantel_without_mantel_section",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/mantel/mantel.vxs",
+     .log = {"\tComputing pairwise Fst's ... ",
+             "#[WARNING # 1] from function \"Amova::CalcPairDist()\" : unable to compute Genetic "
+             "Structure with current settings",
+             "\tMantel test not run: the project has no [[Mantel]] section",
+             "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"No. of permutations for Mantel test  = 1000",
+                        "== Comparisons of pairs of population samples", "  3:\tSouth",
+                        "Mantel test not run: the project has no [[Mantel]] section",
+                        " #[WARNING # 1] : unable to compute Genetic Structure with current "
+                        "settings",
+                        "END OF RUN NUMBER 1 ("},
+     .document_absent = {"MATRIX CORRELATION ANALYSIS"}},
 
     // ---- The scan for loci under selection (selection_scan_checks.cpp) ----
     // The finite island model from a run list with the batch stream switched
