@@ -316,10 +316,13 @@ int TTree::compute_hapl_freq(int first, int count) {
     const std::size_t mask = slots - 1;
     std::vector<int> leader;
     try {
+        if (!allocation_allowed()) {
+            throw std::bad_alloc();
+        }
         leader.assign(slots, -1);
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, "TTree::compute_hapl_freq()", MessageCode::NOT_ENOUGH_MEMORY);
-        return 0;
+        throw MEMORY_EXHAUSTED; // not reached: a MEMORY report throws
     }
     for (int i = 0; i < count; ++i) {
         const myVectInt& seq = *leaf[i].sequence;

@@ -45,8 +45,9 @@ inline constexpr int MUTATION_PLACEMENT_FAILED = -1;
 char allele_of_state(int state, const Mut_Type& model);
 
 // For the tests of the out-of-memory paths: while `remaining` is 0 or more, that many further
-// allocations of trees, site sequences and work lists succeed and every later one fails as if
-// memory were exhausted; a negative value (the default) lets every allocation through.
+// allocations of trees, site sequences, work lists and tables of identical leaves succeed and every
+// later one fails as if memory were exhausted; a negative value (the default) lets every allocation
+// through.
 void limit_genealogy_allocations(int remaining);
 
 // The states of the sites of one simulated sequence: a fixed-size vector of int.
@@ -174,7 +175,9 @@ class TTree {
 
     // Groups the leaves (all, or `count` leaves from `first`) into classes of identical
     // sequences: the first leaf of a class is distinct and holds the class size. Returns 0, and
-    // changes nothing, when a leaf of the range has no sequence or the range is not in the tree.
+    // changes nothing, when a leaf of the range has no sequence (no mutation placement gave it
+    // one) or the range is not in the tree. A table of the classes that cannot be allocated is
+    // no such case: it is reported as a MEMORY error (which throws), leaves unchanged.
     [[nodiscard]] int compute_hapl_freq();
     [[nodiscard]] int compute_hapl_freq(int first, int count);
     // Fills desc_count of every internal node from the root. Returns 1.

@@ -61,8 +61,14 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     fit.init_data(0.0, 0.0, 0.0, UNUSED_START);
     fit.solve_least_square_rh(doc);
     if (_MISMATCH_ != 0 && ofs_mismatch != nullptr) {
-        *ofs_mismatch << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta()
-                      << "\t";
+        // A search that did not converge gives no estimates: the columns say so, as for a fit
+        // that did not run, in place of where the search stopped.
+        if (fit.not_converged != 0) {
+            write_missing_estimates(*ofs_mismatch, kSuddenEstimateColumns);
+        } else {
+            *ofs_mismatch << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta()
+                          << "\t";
+        }
     }
     store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
     sample._suddenExpansionReplicates = fit.replicates;

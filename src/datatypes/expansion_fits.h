@@ -13,7 +13,8 @@ class PopGenetics;
 class settings;
 
 // The sudden (stepwise) expansion model: the fit's section on `doc`; theta0,
-// tau and theta1 appended to "mismatch.sum" while its switch is on; tau,
+// tau and theta1 appended to "mismatch.sum" while its switch is on (-1 for
+// each when the fit's search did not converge); tau,
 // theta0, theta1 and the sixteen values of the fit's result block into
 // _suddenExpansionFit, the replicates behind its P-values and quantiles
 // into _suddenExpansionReplicates (0: none), _suddenExpansionFitted set, and
@@ -33,8 +34,8 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 
 // The estimate columns of each fit in its summary line ("mismatch.sum",
-// "mismatch_sp3.sum"), and what they hold when the fit did not run: -1 and
-// a tab for each.
+// "mismatch_sp3.sum"), and what they hold when the fit did not run (or, for
+// the sudden fit, did not converge): -1 and a tab for each.
 inline constexpr int kSuddenEstimateColumns = 3;
 inline constexpr int kSpatialEstimateColumns = 4;
 void write_missing_estimates(std::ostream& line, int columns);

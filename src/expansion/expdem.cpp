@@ -322,7 +322,17 @@ void ann_missmatch::write_observed_cell(std::ostream& out, int r, double scaled)
 
 void ann_missmatch::log_no_convergence(int iterations, double measure) {
     if (std::ostream* log = usable_log()) {
-        *log << "\t\tno convergence after " << iterations << " steps (#=" << measure << ")\n";
+        *log << "\t\t";
+        // A bootstrap replicate's refit is no fit of the observed sample: the line says whose it
+        // was, and that the replicate is left out.
+        if (bootstrap_replicate > 0) {
+            *log << "sample " << name << ", bootstrap replicate " << bootstrap_replicate << ": ";
+        }
+        *log << "no convergence after " << iterations << " steps (#=" << measure << ")";
+        if (bootstrap_replicate > 0) {
+            *log << "; the replicate is not used";
+        }
+        *log << "\n";
     }
     not_converged = 1;
 }

@@ -88,7 +88,14 @@ class ann_missmatch {
     // 0.05, 0.10) to `out` and fills boot_results. Attempts whose simulation
     // fails or whose refit does not converge are discarded, at most 10 B + 100
     // attempts are made, and num_boot becomes the number accepted, as does
-    // `replicates` once the tests are written. The fitted values are restored
+    // `replicates` once the tests are written. The attempts are the
+    // replicates as the log numbers them: a refit that does not converge says
+    // its replicate's number (sudden model), and one line after the last
+    // attempt gives how many did not converge. A replicate whose pairs cannot
+    // get their memory stops the bootstrap: an ERROR names the replicate, and
+    // the section says why it has no P-values and no confidence intervals
+    // (the next replicates would need the same memory, and dropping the
+    // replicates that need the most would bias the tests). The fitted values are restored
     // on every way out, a stop of the run included. `e` holds the fitted
     // model's frequencies of rows 1 to n; the row arrays hold size + 10
     // doubles. Nothing is reserved for the replicates asked for: each
@@ -100,8 +107,10 @@ class ann_missmatch {
     // One sample simulated under the current parameters (the fitted theta0,
     // theta1 and tau scaled to a population of pop_size gene copies,
     // num_sim_sites sites under infinite alleles), its mismatch distribution
-    // in rows 1 to max_classes - 1. 1 on success; 0 when theta1 <= 0 or the
-    // sample could not be simulated. n is not changed.
+    // in rows 1 to max_classes - 1. 1 on success; 0 when theta1 <= 0, the
+    // sample could not be simulated or its pairs could not be counted (as
+    // calc_mismatch says); NO_MEMORY_FOR_PAIRS when there was no memory to
+    // count them. n is not changed.
     int simulate_miss(double* x, double* y, int& n);
     // The mismatch distribution of the genealogy in the sample's gene tree:
     // relative frequencies in rows 1 to size - 1 (pairs of size - 1 or more
@@ -110,10 +119,18 @@ class ann_missmatch {
     // the classes of identical leaves weighted by their sizes (c_i c_j pairs
     // at their distance, c_i (c_i - 1) / 2 at 0), so the cost follows the
     // simulated haplotypes, not the pairs of gene copies; the classes are
-    // left on the leaves (TTree::compute_hapl_freq). When the tree does not
-    // have sample_size leaves the log says so and x and y are left as they
-    // were.
-    void calc_mismatch(double* x, double* y, int sample_size, int size);
+    // left on the leaves (TTree::compute_hapl_freq). 1 when the rows hold
+    // the distribution. 0, x and y left as they were, when the tree does not
+    // have sample_size leaves (the log says so) or a leaf has no sequence
+    // (no sample was simulated on the tree: no pair can be counted);
+    // NO_MEMORY_FOR_PAIRS, x and y left as they were, when the classes or
+    // the pairs could not get their memory (a failed table of the classes
+    // has its MEMORY line in the log). Never a distribution of a sample
+    // that was not counted.
+    [[nodiscard]] int calc_mismatch(double* x, double* y, int sample_size, int size);
+    // What calc_mismatch and the simulations return when the pairs of a
+    // simulated sample could not be counted for want of memory.
+    static constexpr int NO_MEMORY_FOR_PAIRS = -1;
 
     // Settable by the sample analysis.
     my_string name;          // sample name, the value of the XML attribute pop
@@ -188,7 +205,9 @@ class ann_missmatch {
     // The highest class of rows 1 to n - 1.
     static int last_class_of_rows(const double* x, int n);
     // Says in the log that a search ended at its iteration limit (after that
-    // many iterations, with that step measure) and sets not_converged.
+    // many iterations, with that step measure), naming the bootstrap
+    // replicate whose refit it was (bootstrap_replicate), and sets
+    // not_converged.
     void log_no_convergence(int iterations, double measure);
     // Reads the observed rows and runs `search` (on x, y and n) on them;
     // obs_ssd takes the SSD it leaves. 0 when the rows cannot be allocated
@@ -231,8 +250,9 @@ class ann_missmatch {
         std::array<int, 3> stored_at;
         std::function<std::array<double, 3>()> parameters; // current, in label order
         std::function<void(const std::array<double, 3>&)> set_parameters;
-        std::function<int(double*, double*, int&)> simulate; // 1 when simulated
-        std::function<int(double*, double*, int)> refit;     // 1 when converged
+        // 1 when simulated, 0 when not, NO_MEMORY_FOR_PAIRS as calc_mismatch.
+        std::function<int(double*, double*, int&)> simulate;
+        std::function<int(double*, double*, int)> refit; // 1 when converged
     };
     // The bootstrap of either fit, as make_bootstrap describes it.
     void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
@@ -248,8 +268,9 @@ class ann_missmatch {
     static Bounds percentile_bounds(const std::vector<double>& sorted, double alpha);
     // The frame of both simulations: 0 at theta1 <= 0 or without a sample;
     // else `simulate` draws the sample on the gene tree and, when it did, its
-    // mismatch distribution goes to rows 1 to max_classes - 1. The shared hit
-    // counts are emptied after each simulation.
+    // mismatch distribution goes to rows 1 to max_classes - 1 and what
+    // calc_mismatch returns is returned. The shared hit counts are emptied
+    // after each simulation.
     int simulate_with(double* x, double* y, const std::function<int()>& simulate);
     // The log stream when it is usable, else null.
     std::ostream* usable_log() const;
@@ -262,4 +283,7 @@ class ann_missmatch {
     settings* run_settings = nullptr;              // not owned: the run's settings
     std::ostream* log_stream = nullptr;            // not owned: the run's log
     std::vector<double> classes_;                  // expected frequency per class
+    // The bootstrap replicate (its attempt, from 1) being refitted; 0 while
+    // the observed sample is fitted.
+    long long bootstrap_replicate = 0;
 };

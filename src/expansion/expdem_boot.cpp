@@ -144,8 +144,9 @@ int ann_missmatch::simulate_with(double* x, double* y, const std::function<int()
     int simulated = 0;
     if (theta1 > 0.0 && pop != nullptr) {
         simulated = simulate();
+        // A sample whose pairs could not be counted gives no distribution.
         if (simulated != 0) {
-            calc_mismatch(x, y, static_cast<int>(pop->nb_genes()), max_classes);
+            simulated = calc_mismatch(x, y, static_cast<int>(pop->nb_genes()), max_classes);
         }
     }
     // The next simulation creates the hit counts afresh for its sites.
@@ -168,80 +169,87 @@ int ann_missmatch::simulate_miss(double* x, double* y, int& /*n*/) {
     });
 }
 
-void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size) {
+int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size) {
     TTree* tree = pop != nullptr ? &pop->getGeneTree() : nullptr;
     if (tree == nullptr || tree->sample_size() != sample_size) {
         if (std::ostream* log = usable_log()) {
             *log << "Problem with population sample size in simulation\n";
         }
-        return;
-    }
-    for (int r = 1; r < size; ++r) {
-        x[r] = r - 1;
-        y[r] = 0.0;
+        return 0;
     }
     const int n = sample_size;
-    // Sites held by every leaf: those of the first leaf's sequence.
-    int sites = 0;
-    if (n > 0 && (*tree)[0]->sequence != nullptr) {
-        sites = (*tree)[0]->sequence->size();
-    }
-    for (int i = 0; i < n; ++i) {
-        const TNode* leaf = (*tree)[i];
-        sites = leaf->sequence != nullptr ? std::min(sites, leaf->sequence->size()) : 0;
-    }
-    // The leaves in classes of identical sequences, each class by its first leaf and its number
-    // of leaves. A leaf without a sequence leaves no site to compare: one class holds them all.
-    std::vector<int> firsts;
-    std::vector<std::int64_t> copies;
-    if (n > 0 && tree->compute_hapl_freq() == 0) {
-        firsts.push_back(0);
-        copies.push_back(n);
-    } else {
+    // The pairs of leaves per number of differences, and the polymorphic sites; the rows are
+    // written only once every pair is counted.
+    std::vector<std::int64_t> counted;
+    size_t poly = 0;
+    try {
+        // The leaves in classes of identical sequences, each class by its first leaf and its
+        // number of leaves. A leaf without a sequence holds no simulated sample: its pairs
+        // cannot be counted (and are never taken for identical copies).
+        if (n > 0 && tree->compute_hapl_freq() == 0) {
+            return 0;
+        }
+        std::vector<int> firsts;
+        std::vector<std::int64_t> copies;
         for (int i = 0; i < n; ++i) {
             if ((*tree)[i]->is_distinct) {
                 firsts.push_back(i);
                 copies.push_back((*tree)[i]->hapl_count);
             }
         }
-    }
-    const size_t classes = firsts.size();
-    // Only sites at which some class differs from the first leaf's are polymorphic; the classes
-    // are compared on those alone, kept class by class.
-    std::vector<int> polymorphic;
-    for (int s = 0; s < sites; ++s) {
-        const int first = (*(*tree)[0]->sequence)[s];
-        for (size_t c = 1; c < classes; ++c) {
-            if ((*(*tree)[firsts[c]]->sequence)[s] != first) {
-                polymorphic.push_back(s);
-                break;
+        // Sites held by every leaf: the shortest sequence's.
+        int sites = n > 0 ? (*tree)[0]->sequence->size() : 0;
+        for (int i = 1; i < n; ++i) {
+            sites = std::min(sites, (*tree)[i]->sequence->size());
+        }
+        const size_t classes = firsts.size();
+        // Only sites at which some class differs from the first leaf's are polymorphic; the
+        // classes are compared on those alone, kept class by class.
+        std::vector<int> polymorphic;
+        for (int s = 0; s < sites; ++s) {
+            const int first = (*(*tree)[0]->sequence)[s];
+            for (size_t c = 1; c < classes; ++c) {
+                if ((*(*tree)[firsts[c]]->sequence)[s] != first) {
+                    polymorphic.push_back(s);
+                    break;
+                }
             }
         }
-    }
-    const size_t poly = polymorphic.size();
-    std::vector<int> states(classes * poly);
-    for (size_t c = 0; poly > 0 && c < classes; ++c) {
-        const myVectInt& seq = *(*tree)[firsts[c]]->sequence;
-        for (size_t k = 0; k < poly; ++k) {
-            states[c * poly + k] = seq[polymorphic[k]];
+        poly = polymorphic.size();
+        std::vector<int> states(classes * poly);
+        for (size_t c = 0; poly > 0 && c < classes; ++c) {
+            const myVectInt& seq = *(*tree)[firsts[c]]->sequence;
+            for (size_t k = 0; k < poly; ++k) {
+                states[c * poly + k] = seq[polymorphic[k]];
+            }
         }
-    }
-    // The pairs of leaves per number of differences: C(c_i, 2) within a class of c_i leaves at
-    // 0, c_i c_j between two classes at their distance, as the observed sample counts its pairs
-    // of haplotypes. Whole numbers of pairs, exact in 64 bits for any sample size.
-    std::vector<std::int64_t> counted(static_cast<size_t>(std::max(size, 1)), 0);
-    const auto add = [&](int d, std::int64_t pairs_at_d) {
-        if (d < size - 1) {
-            counted[static_cast<size_t>(d) + 1] += pairs_at_d;
+        // The pairs of leaves per number of differences: C(c_i, 2) within a class of c_i leaves
+        // at 0, c_i c_j between two classes at their distance, as the observed sample counts its
+        // pairs of haplotypes. Whole numbers of pairs, exact in 64 bits for any sample size.
+        counted.assign(static_cast<size_t>(std::max(size, 1)), 0);
+        const auto add = [&](int d, std::int64_t pairs_at_d) {
+            if (d < size - 1) {
+                counted[static_cast<size_t>(d) + 1] += pairs_at_d;
+            }
+        };
+        // A sample of many distinct haplotypes spends its time comparing their pairs: with at
+        // most 256 states at each site the rows are compared as bytes, a quarter of the memory
+        // to read.
+        if (renumber_states(states, classes, poly) <= 256) {
+            const std::vector<std::uint8_t> codes(states.begin(), states.end());
+            count_class_pairs(codes, copies, poly, add);
+        } else {
+            count_class_pairs(states, copies, poly, add);
         }
-    };
-    // A sample of many distinct haplotypes spends its time comparing their pairs: with at most
-    // 256 states at each site the rows are compared as bytes, a quarter of the memory to read.
-    if (renumber_states(states, classes, poly) <= 256) {
-        const std::vector<std::uint8_t> codes(states.begin(), states.end());
-        count_class_pairs(codes, copies, poly, add);
-    } else {
-        count_class_pairs(states, copies, poly, add);
+    } catch (const ExceptionType&) {
+        // The table of the classes: its MEMORY line is in the log.
+        return NO_MEMORY_FOR_PAIRS;
+    } catch (const std::bad_alloc&) {
+        return NO_MEMORY_FOR_PAIRS;
+    }
+    for (int r = 1; r < size; ++r) {
+        x[r] = r - 1;
+        y[r] = 0.0;
     }
     const std::int64_t pairs = static_cast<std::int64_t>(n) * (n - 1) / 2;
     if (pairs > 0) {
@@ -251,6 +259,7 @@ void ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int siz
         }
     }
     sim_polym_sites = static_cast<double>(poly);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,10 +313,11 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     // A bootstrap that cannot get its memory runs no further: the log and
     // the section say why, and the section ends as without replicates, on
     // the fit table of the observed rows.
-    const auto without_memory = [&](const std::string& why, const double* observed_rows) {
-        report_no_memory(plan.place, why,
-                         "the bootstrap is not run, its P-values and confidence intervals are "
-                         "not computed");
+    const auto without_memory = [&](const std::string& why, const double* observed_rows,
+                                    const char* not_computed =
+                                        "the bootstrap is not run, its P-values and confidence "
+                                        "intervals are not computed") {
+        report_no_memory(plan.place, why, not_computed);
         out << "\nNo P-values and no confidence intervals: " << why << "\n";
         p_ssd = UNDEFINED_P_VALUE;
         boot_results[1] = UNDEFINED_P_VALUE;
@@ -333,6 +343,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     }
     // Whatever way the bootstrap ends, the fitter holds the fit to the observed sample again.
     const auto restore_fit = [&] {
+        bootstrap_replicate = 0;
         plan.set_parameters(fitted);
         ssd = fitted_ssd;
         not_converged = fitted_not_converged;
@@ -353,6 +364,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
 
     const long long max_attempts = ATTEMPTS_PER_REPLICATE * wanted + EXTRA_ATTEMPTS;
     long long attempts = 0;
+    long long refits_not_converged = 0;
     int accepted = 0;
     int ssd_count = 0;
     int raggedness_count = 0;
@@ -366,7 +378,18 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             }
         }
         plan.set_parameters(fitted);
-        if (plan.simulate(x, y, n) == 0) {
+        const int simulated = plan.simulate(x, y, n);
+        if (simulated == NO_MEMORY_FOR_PAIRS) {
+            // Counted without its pairs the replicate would be a sample of identical copies; the
+            // next ones would need the same memory.
+            without_memory("not enough memory to count the pairs of bootstrap replicate " +
+                               std::to_string(attempts),
+                           observed.data(),
+                           "the bootstrap stops there, its P-values and confidence intervals are "
+                           "not computed");
+            return;
+        }
+        if (simulated == 0) {
             continue;
         }
         // No simulated pair falls in the rows from `size` on.
@@ -375,7 +398,11 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         }
         const double replicate_raggedness = compute_raggedness_index(x, y, n);
         plan.set_parameters(fitted);
-        if (plan.refit(x, y, n) == 0) {
+        bootstrap_replicate = attempts;
+        const int converged = plan.refit(x, y, n);
+        bootstrap_replicate = 0;
+        if (converged == 0) {
+            ++refits_not_converged;
             continue;
         }
         const std::array<double, 3> refitted = plan.parameters();
@@ -414,6 +441,13 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     num_boot = b;
     const double t = static_cast<double>(total);
 
+    if (refits_not_converged > 0) {
+        if (std::ostream* log = usable_log()) {
+            *log << "\t\t" << plan.place << ": sample " << name << ": " << refits_not_converged
+                 << " of " << attempts
+                 << " bootstrap replicates did not converge and are not used\n";
+        }
+    }
     if (b < wanted) {
         out << "\nOnly " << b << " of " << attempts
             << " attempts gave a bootstrap replicate (the others could not be simulated or their"

@@ -983,7 +983,8 @@ const GoldenRun kGoldenRuns[] = {
     // not converge, and the summary shows "N.A." for its tau, theta0 and
     // theta1 and their quantiles, and in their mean and s.d.; the SSD and
     // the raggedness index stand. Raggedness: ((1539 - 3411)^2 + 1539^2) /
-    // 4950^2 = 5872905 / 24502500 = 0.239686.
+    // 4950^2 = 5872905 / 24502500 = 0.239686. Its batch line in
+    // "mismatch.sum" holds -1 for theta0, tau and theta1, then the counts.
     {.name = "summary_sudden_fit_not_converged",
      .project = "tests/data/golden/variance_below_mean.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
@@ -1015,6 +1016,11 @@ const GoldenRun kGoldenRuns[] = {
              return lines;
          }(),
      .document_absent = {"                      SSD        N.A."},
+     .files =
+         {{"mismatch.sum",
+           {"\"variance_below_mean.vxp\"\t\"Mixed\"\t#Diff\t inf\t0.310909\t0.214288\t-1\t-1\t-1\t"
+            "3411\t1539\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
      .settings_keys = {{"MismatchSpatialExp", "0"}}},
 
     // ---- Gametic phase and assignment of unphased genotypes ----

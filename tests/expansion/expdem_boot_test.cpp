@@ -161,7 +161,7 @@ TEST_F(SimulatedMismatch, CountsEveryPairAndTheSitesWhereLeavesDiffer) {
     for (const Case& c : cases) {
         ann_missmatch fit(&sample, nullptr, nullptr);
         std::vector<double> x(510, -1.0), y(510, -1.0);
-        fit.calc_mismatch(x.data(), y.data(), 4, c.size);
+        EXPECT_EQ(fit.calc_mismatch(x.data(), y.data(), 4, c.size), 1);
         for (int r = 1; r <= 5; ++r) {
             EXPECT_DOUBLE_EQ(y[r], c.rows[static_cast<size_t>(r - 1)]) << c.size << " row " << r;
             EXPECT_EQ(x[r], r < c.size ? r - 1.0 : -1.0) << c.size << " row " << r;
@@ -177,7 +177,7 @@ TEST_F(SimulatedMismatch, AnotherSampleSizeIsLoggedAndLeavesTheRows) {
     std::ostringstream log;
     ann_missmatch fit(&sample, nullptr, &log);
     std::vector<double> x(510, -1.0), y(510, -1.0);
-    fit.calc_mismatch(x.data(), y.data(), 5, 500);
+    EXPECT_EQ(fit.calc_mismatch(x.data(), y.data(), 5, 500), 0);
     EXPECT_EQ(log.str(), "Problem with population sample size in simulation\n");
     EXPECT_EQ(std::count(y.begin(), y.end(), -1.0), 510);
     EXPECT_EQ(std::count(x.begin(), x.end(), -1.0), 510);
@@ -186,31 +186,38 @@ TEST_F(SimulatedMismatch, AnotherSampleSizeIsLoggedAndLeavesTheRows) {
 // Seven gene copies of three sequences, in the order A B C A C B A: A three times, B and C twice.
 // A and B differ at site 0, A and C at sites 1 and 2, B and C at all three; sites 3 and 4 are
 // the same in every leaf. Pairs: 3 + 1 + 1 at 0 differences, A-B 3 x 2 at 1, A-C 3 x 2 at 2,
-// B-C 2 x 2 at 3, 21 in all.
+// B-C 2 x 2 at 3, 21 in all. A tree on which no sample was simulated (a leaf without its
+// sequence), or whose classes cannot get their memory, gives no distribution: the rows stay as
+// they were, never seven identical copies.
 TEST(SimulatedMismatchClasses, IdenticalLeavesCountTheirPairsWhereverTheyStand) {
     const std::vector<int> a = {0, 0, 0, 0, 0};
     const std::vector<int> b = {1, 0, 0, 0, 0};
     const std::vector<int> c = {0, 2, 3, 0, 0};
     struct Case {
         const char* what;
-        bool sequences;           // the leaves hold their sequences
-        std::vector<double> rows; // y of rows 1 to 5
+        int without_sequence;     // leaves from this one on have none (7: every leaf has one)
+        bool memory;              // the table of the classes gets its memory
+        int result;               // of calc_mismatch
+        std::vector<double> rows; // y of rows 1 to 5; empty: left as they were
         double polymorphic;
+        int memory_reports; // MEMORY lines in the log
     };
     const Case cases[] = {
-        {"three classes", true, {5.0 / 21, 6.0 / 21, 6.0 / 21, 4.0 / 21, 0.0}, 3.0},
-        // No sequence on the leaves: no site differs, every pair is in class 0.
-        {"no sequences", false, {1.0, 0.0, 0.0, 0.0, 0.0}, 0.0},
+        {"three classes", 7, true, 1, {5.0 / 21, 6.0 / 21, 6.0 / 21, 4.0 / 21, 0.0}, 3.0, 0},
+        {"one leaf without its sequence", 6, true, 0, {}, -1.0, 0},
+        {"no sequences", 0, true, 0, {}, -1.0, 0},
+        {"no memory for the classes", 7, false, ann_missmatch::NO_MEMORY_FOR_PAIRS, {}, -1.0, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        CapturedLog log;
         MismatchSample sample({1}, 0, 7);
         TTree& tree = sample.getGeneTree();
         build_by_hand(
             tree, 7,
             {{0, 1, 1.0}, {2, 3, 1.0}, {4, 5, 1.0}, {7, 8, 2.0}, {6, 9, 2.0}, {10, 11, 3.0}});
         const std::vector<const std::vector<int>*> order = {&a, &b, &c, &a, &c, &b, &a};
-        for (int i = 0; k.sequences && i < 7; ++i) {
+        for (int i = 0; i < k.without_sequence; ++i) {
             const std::vector<int>& states = *order[static_cast<size_t>(i)];
             tree[i]->sequence = std::make_unique<myVectInt>(5);
             tree[i]->seq_length = 5;
@@ -219,13 +226,23 @@ TEST(SimulatedMismatchClasses, IdenticalLeavesCountTheirPairsWhereverTheyStand) 
             }
         }
         ann_missmatch fit(&sample, nullptr, nullptr);
+        fit.sim_polym_sites = -1.0;
         std::vector<double> x(510, -1.0), y(510, -1.0);
-        fit.calc_mismatch(x.data(), y.data(), 7, 500);
-        for (int r = 1; r <= 5; ++r) {
-            EXPECT_DOUBLE_EQ(y[r], k.rows[static_cast<size_t>(r - 1)]) << "row " << r;
+        {
+            ExhaustedMemory exhausted(k.memory ? -1 : 0);
+            EXPECT_EQ(fit.calc_mismatch(x.data(), y.data(), 7, 500), k.result);
         }
-        for (int r = 6; r < 500; ++r) {
-            ASSERT_EQ(y[r], 0.0) << "row " << r;
+        EXPECT_EQ(log.count("#[MEMORY #"), k.memory_reports);
+        if (k.rows.empty()) {
+            EXPECT_EQ(std::count(x.begin(), x.end(), -1.0), 510);
+            EXPECT_EQ(std::count(y.begin(), y.end(), -1.0), 510);
+        } else {
+            for (int r = 1; r <= 5; ++r) {
+                EXPECT_DOUBLE_EQ(y[r], k.rows[static_cast<size_t>(r - 1)]) << "row " << r;
+            }
+            for (int r = 6; r < 500; ++r) {
+                ASSERT_EQ(y[r], 0.0) << "row " << r;
+            }
         }
         EXPECT_EQ(fit.sim_polym_sites, k.polymorphic);
     }
@@ -253,7 +270,7 @@ TEST(SimulatedMismatchClasses, ManyStatesAtASiteCountAsFew) {
         }
         ann_missmatch fit(&sample, nullptr, nullptr);
         std::vector<double> x(510, -1.0), y(510, -1.0);
-        fit.calc_mismatch(x.data(), y.data(), n, 500);
+        EXPECT_EQ(fit.calc_mismatch(x.data(), y.data(), n, 500), 1);
         const double half = n / 2.0;
         const double pairs = n * (n - 1) / 2.0;
         EXPECT_EQ(y[1], 0.0);
@@ -808,13 +825,27 @@ TEST(ExpansionBootstrap, NoAcceptedReplicateGivesNoPValuesNorIntervals) {
             "simulated or their fit did not converge)\n"
             "No P-values and no confidence intervals: no bootstrap replicate\n",
             which);
-        const std::string summary = "\t\t" + bootstrap_place(model) +
-                                    ": sample s1: 0 of 130 attempts accepted for 3 replicates\n";
+        const std::string summary =
+            "\t\t" + bootstrap_place(model) +
+            ": sample s1: 130 of 130 bootstrap replicates did not converge and are not used\n"
+            "\t\t" +
+            bootstrap_place(model) + ": sample s1: 0 of 130 attempts accepted for 3 replicates\n";
         ASSERT_GE(run.log.size(), summary.size());
         EXPECT_EQ(run.log.substr(run.log.size() - summary.size()), summary) << which;
         if (model == Model::sudden) {
-            // Each refit that ended at its limit said so: the observed fit's and 130 attempts'.
-            EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), 1 + 130 + 1);
+            // Each search that ended at its limit said so: the observed fit's, then each
+            // replicate's under its number.
+            const std::vector<std::string> lines = split_lines(run.log);
+            ASSERT_EQ(lines.size(), 1u + 130u + 2u);
+            EXPECT_EQ(lines[0].rfind("\t\tno convergence after 1 steps (#=", 0), 0u) << lines[0];
+            for (size_t k = 1; k <= 130; ++k) {
+                EXPECT_EQ(lines[k].rfind("\t\tsample s1, bootstrap replicate " + std::to_string(k) +
+                                             ": no convergence after 1 steps",
+                                         0),
+                          0u)
+                    << lines[k];
+                EXPECT_TRUE(lines[k].ends_with("); the replicate is not used")) << lines[k];
+            }
         }
         // The P-values cannot be computed; no bound is stored; the fitter
         // holds the observed fit.
@@ -865,6 +896,119 @@ TEST(ExpansionBootstrap, NoMemoryForTheGenealogyGivesNoPValuesNorIntervals) {
         EXPECT_EQ(run.tau, without.tau) << which;
         EXPECT_EQ(run.theta1, without.theta1) << which;
     }
+}
+
+TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsPairsStopsTheBootstrap) {
+    // The replicate whose classes of identical gene copies cannot be tabled
+    // is not counted as a sample of identical copies: the bootstrap stops
+    // there, the log holds the table's MEMORY line and an ERROR naming the
+    // sample and the replicate, and the section ends as without replicates.
+    // The allocations that succeed: the genealogy of the 20 gene copies,
+    // then per attempt the work lists of the tree's draw (one for the
+    // sudden, two for the spatial model), the 39 nodes' sequences on the
+    // first attempt only, and the table of the classes.
+    struct Case {
+        Model model;
+        int successes;
+        int replicate; // whose table fails
+    };
+    const Case cases[] = {
+        {Model::sudden, 1 + 1 + 39, 1},
+        {Model::sudden, 1 + (1 + 39 + 1) + 1, 2},
+        {Model::spatial, 1 + (2 + 39 + 1) + 2, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string which = std::string(c.model == Model::sudden ? "sudden" : "spatial") +
+                                  " replicate " + std::to_string(c.replicate);
+        SCOPED_TRACE(which);
+        OutputSwitches switches(false);
+        const FitRun without = run_fit(c.model, 0);
+        CapturedLog log;
+        FitRun run;
+        {
+            ExhaustedMemory exhausted(c.successes);
+            run = run_fit(c.model, 3);
+        }
+        const std::string why = "not enough memory to count the pairs of bootstrap replicate " +
+                                std::to_string(c.replicate);
+        expect_note_then_fit_table(run, without,
+                                   "\nNo P-values and no confidence intervals: " + why + "\n",
+                                   which.c_str());
+        EXPECT_EQ(compare_reports(log, {{"MEMORY", "TTree::compute_hapl_freq()", 0},
+                                        {"ERROR", bootstrap_place(c.model), 0,
+                                         "sample s1: " + why +
+                                             "; the bootstrap stops there, its P-values and "
+                                             "confidence intervals are not computed"}}),
+                  "");
+        EXPECT_EQ(run.replicates, 0);
+        EXPECT_EQ(run.results[1], -1.0);
+        EXPECT_EQ(run.results[3], -1.0);
+        EXPECT_EQ(run.p_ssd, -1.0);
+        EXPECT_EQ(run.tau, without.tau);
+        EXPECT_EQ(run.theta0, without.theta0);
+        EXPECT_EQ(run.theta1, without.theta1);
+        EXPECT_EQ(run.m, without.m);
+    }
+}
+
+TEST(ExpansionBootstrap, ReplicatesThatDidNotConvergeAreNamedAndCounted) {
+    // The observed fit converges; the refits get a search limit at which
+    // some replicates do not converge. Each of those says in the log which
+    // replicate it is (its attempt) and that it is not used; one line after
+    // the bootstrap counts them; no line reads as the observed fit's. (At 50
+    // steps 4 of the 9 attempts do not converge.)
+    OutputSwitches switches(false);
+    TNode::hits.Flush();
+    initialize_ran3(SEED);
+    std::ostringstream log;
+    MismatchSample sample(OBSERVED, 12, GENES);
+    ann_missmatch fit(&sample, nullptr, &log);
+    fit.name = "s1";
+    fit.init_data(0, 0, 0, 1.0);
+    std::ostringstream fitted_section;
+    fit.solve_least_square_rh(fitted_section);
+    ASSERT_EQ(fit.not_converged, 0);
+    ASSERT_EQ(log.str(), "");
+
+    std::vector<double> freq;
+    for (const std::int64_t c : OBSERVED) {
+        freq.push_back(static_cast<double>(c) / PAIRS);
+    }
+    std::vector<double> x, y, e(510, 0.0);
+    int n = fill_rows(freq, x, y);
+    fit.max_steps = 50;
+    fit.num_boot = 5;
+    std::ostringstream out;
+    fit.make_bootstrap(x.data(), y.data(), e.data(), n, 500, out, 190);
+    TNode::hits.Flush();
+    ASSERT_EQ(fit.replicates, 5);
+    EXPECT_EQ(fit.not_converged, 0); // the observed fit's
+
+    const std::vector<std::string> lines = split_lines(log.str());
+    ASSERT_GE(lines.size(), 2u) << log.str();
+    // Every simulation succeeds: the attempts are the 5 used replicates and those that did not
+    // converge, the last attempt being the fifth used one.
+    const std::string count = lines.back();
+    const std::string head = "\t\tann_missmatch::make_bootstrap: sample s1: ";
+    ASSERT_EQ(count.rfind(head, 0), 0u) << count;
+    const int unconverged = std::stoi(count.substr(head.size()));
+    const std::string tail = " of " + std::to_string(unconverged + 5) +
+                             " bootstrap replicates did not converge and are not used";
+    EXPECT_EQ(count.substr(head.size()), std::to_string(unconverged) + tail);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(unconverged) + 1);
+    std::vector<int> numbers;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        const std::string start = "\t\tsample s1, bootstrap replicate ";
+        ASSERT_EQ(lines[k].rfind(start, 0), 0u) << lines[k];
+        const size_t colon = lines[k].find(": no convergence after 50 steps (#=");
+        ASSERT_NE(colon, std::string::npos) << lines[k];
+        EXPECT_TRUE(lines[k].ends_with("); the replicate is not used")) << lines[k];
+        numbers.push_back(std::stoi(lines[k].substr(start.size(), colon - start.size())));
+    }
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_GE(numbers.front(), 1);
+    EXPECT_LT(numbers.back(), unconverged + 5);
 }
 
 TEST(ExpansionBootstrap, NoReplicateAskedForWritesTheFitTableAlone) {

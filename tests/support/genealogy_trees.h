@@ -59,8 +59,8 @@ class FreshHitCounts : public ::testing::Test {
     void TearDown() override { TNode::hits.Flush(); }
 };
 
-// While alive, `successes` further tree, sequence and work-list allocations succeed and the
-// later ones fail as if memory were exhausted.
+// While alive, `successes` further tree, sequence, work-list and identical-leaf table
+// allocations succeed and the later ones fail as if memory were exhausted.
 class ExhaustedMemory {
   public:
     explicit ExhaustedMemory(int successes) { limit_genealogy_allocations(successes); }
