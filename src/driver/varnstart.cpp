@@ -451,6 +451,15 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
     }
 }
 
+// Says on standard error that the current project could not be run (or
+// explored), naming it and its log, which says why. The failures that end
+// the batch say so themselves (say_batch_ends, the missing settings file).
+void say_project_failed(const RunMode& mode, const my_string& log) {
+    std::cerr << "Project '" << proj_file << "' could not be "
+              << (mode.explore ? "explored" : "run") << ": its log '" << log << "' says why"
+              << std::endl;
+}
+
 // The project lines of the run list, one project after the other.
 void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                   BatchOutcome& result) {
@@ -463,6 +472,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         if (!set_up_project(mode, S, result, last_log)) {
             return;
         }
+        const int failed_before = result.projects_failed;
         if (read_project_settings(mode, run_list, S)) {
             settings::set_input_file(proj_file);
             project.build_res_bac_names();
@@ -471,6 +481,9 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             engine_log() << "The settings file " << set_file << " could not be read: " << proj_file
                          << " was not " << (mode.explore ? "explored" : "run") << std::endl;
             ++result.projects_failed;
+        }
+        if (result.projects_failed > failed_before) {
+            say_project_failed(mode, last_log);
         }
         proj_file = next_line(run_list);
         E.CloseLog_file();

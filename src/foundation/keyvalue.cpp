@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "foundation/errors.h"
 
@@ -39,6 +40,46 @@ bool is_header_line(const my_string& line, const char* upper_header) {
     my_string upper(line);
     upper.to_upper();
     return upper.contains(upper_header) != 0;
+}
+
+bool is_unknown_subsection_header(const my_string& line) {
+    // The headers as the project reader tests them: a bracketed text that the
+    // header line holds, or a keyword of its name part.
+    static constexpr const char* kBracketed[] = {"[PROFILE]", "[DATA]", "[SAMPLES]", "[STRUCTURE]",
+                                                 "[MANTEL]"};
+    static constexpr const char* kKeywords[] = {"HAPLOTYPEDEFINITION", "DISTANCEMATRIX"};
+    int i = 0;
+    while (i < line.length() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+    }
+    if (i + 1 >= line.length() || line[i] != '[' || line[i + 1] != '[') {
+        return false;
+    }
+    for (const char* header : kBracketed) {
+        if (is_header_line(line, header)) {
+            return false;
+        }
+    }
+    const my_string name = keyword_name(line);
+    for (const char* keyword : kKeywords) {
+        if (name.contains(keyword) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void report_unknown_subsection_header(const char* place, const my_string& line, int line_number) {
+    std::string header(line.c_str());
+    const size_t first = header.find_first_not_of(" \t");
+    const size_t last = header.find_last_not_of(" \t");
+    header = first == std::string::npos ? "" : header.substr(first, last - first + 1);
+    const std::string detail =
+        "Project file, Line #" + std::to_string(line_number) + " : the header \"" + header +
+        "\" names no section of a project file ([[HaplotypeDefinition]], [[DistanceMatrix]], "
+        "[[Samples]], [[Structure]] or [[Mantel]]): it is passed over, and the lines after it "
+        "are read as if it were not there";
+    E.report(WARNING, place, MessageCode::UNABLE_TO_READ_SUBSECTION_ID, my_string(detail.c_str()));
 }
 
 int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int line_number) {

@@ -18,6 +18,18 @@ my_string keyword_name(const my_string& line);
 // blank or a tab is '[') whose upper-case text holds `upper_header` (such as
 // "[SAMPLES]").
 bool is_header_line(const my_string& line, const char* upper_header);
+// True when the line is a subsection header (its first characters other than
+// blanks and tabs are "[[") that names no section of a project file: it holds
+// none of the headers as the readers recognise them ("[PROFILE]", "[DATA]",
+// "[SAMPLES]", "[STRUCTURE]" and "[MANTEL]" by is_header_line, the haplotype
+// list and the distance matrix by their keyword). `line` is without its '#'
+// comment.
+bool is_unknown_subsection_header(const my_string& line);
+// The WARNING of an unknown subsection header (is_unknown_subsection_header)
+// met by the reader `place` on line `line_number` of the project file: its
+// detail names the header as written and its line. The reading goes on: the
+// header is passed over.
+void report_unknown_subsection_header(const char* place, const my_string& line, int line_number);
 
 // Position of the first '=' of the line; 0 after a report when there is none
 // (so a '=' in the first position counts as missing).

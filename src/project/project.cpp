@@ -83,6 +83,14 @@ void Project::clean() {
 int Project::IsAmovaStructure() {
     const int nb_samples = structure != nullptr ? structure->nb_grouped_samples : 0;
     const int nb_groups = structure != nullptr ? structure->nb_groups : 0;
+    // Samples without any group: the project defines no group structure,
+    // which is what the user must hear, not that there are no samples.
+    if (nb_samples == 0 && nb_groups == 0 && samples != nullptr && samples->IsEmpty() == 0) {
+        E.report(WARNING, kAmovaStructurePlace, MessageCode::NO_GROUP_S_HAVE_BEEN_DEFINED,
+                 "no group structure was defined: the AMOVA needs the samples in groups, "
+                 "which the [[Structure]] section of the project file gives");
+        return 0;
+    }
     int result = 1;
     if (nb_samples == 0) {
         E.report(WARNING, kAmovaStructurePlace, MessageCode::NO_SAMPLES_HAVE_BEEN_DEFINED);

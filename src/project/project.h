@@ -78,8 +78,9 @@ class Project : public ProfileSettings {
     // Empties the sections after a run or a failed read; the profile, the
     // Mantel section, the settings, the AMOVA results and the counters stay.
     void clean();
-    // Checks the group structure for an AMOVA (warnings 123, 124, 125); 1
-    // when none was reported, else 0.
+    // Checks the group structure for an AMOVA (warnings 123, 124, 125; a
+    // project of samples without any group gets warning 124 alone, saying
+    // that no group structure was defined); 1 when none was reported, else 0.
     [[nodiscard]] int IsAmovaStructure();
 
     // Reads the project file `project_file` (during a run, the cleaned copy)

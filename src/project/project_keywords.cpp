@@ -3,6 +3,7 @@
 // the back-up writer and the small helpers of the same unit.
 #include <ctime>
 #include <fstream>
+#include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -43,17 +44,48 @@ constexpr const char* kSummaryFile = "vxl_pro.txt";
 // What next_subsection returns for a subsection of an unknown name.
 constexpr int kUnknownSubsection = -1;
 
+// The number of the line that the stream has just read to its end (the
+// lines before its position, counting a last line without a line end), or
+// 0 when the stream cannot tell its position. The stream is left where it
+// stood.
+int line_just_read(std::istream& in) {
+    in.clear();
+    const std::streampos end = in.tellg();
+    if (end == std::streampos(-1)) {
+        return 0;
+    }
+    in.seekg(0);
+    int lines = 0;
+    int last = '\n';
+    const std::streamoff length = end;
+    for (std::streamoff i = 0; i < length; ++i) {
+        const int c = in.get();
+        if (c == std::char_traits<char>::eof()) {
+            break;
+        }
+        lines += c == '\n' ? 1 : 0;
+        last = c;
+    }
+    in.clear();
+    in.seekg(end);
+    return last == '\n' ? lines : lines + 1;
+}
+
 // The next subsection of the [Data] section: its number, 0 when there is
 // none, or kUnknownSubsection for a "[[...]]" header of no known name (which
-// get_next_subsection reports). Blank lines and comments before it are
-// passed over.
+// get_next_subsection reports; the log names it and its line). Blank lines
+// and comments before it are passed over.
 int next_subsection(std::istream& in) {
     (void)peek_visible(in);
     my_string name;
     const int number = get_next_subsection(in, name);
     if (number == 0 && !name.is_null()) {
-        engine_log() << "\tThe subsection \"[[" << name
-                     << "]]\" is none that a project holds: the project is not read further"
+        const int line = line_just_read(in);
+        engine_log() << "\tThe subsection \"[[" << name << "]]\"";
+        if (line > 0) {
+            engine_log() << " on line " << line;
+        }
+        engine_log() << " is none that a project holds: the project is not read further"
                      << std::endl;
         return kUnknownSubsection;
     }

@@ -116,6 +116,10 @@ class ProjectFileReader {
         return v;
     }
     void close_project() { in_.setstate(std::ios::failbit); }
+    // A line that no keyword takes: an unknown subsection header is
+    // reported, but not inside the braces of a body that no section reader
+    // took (the data of a misspelt section), whose lines are data.
+    void pass_over_line();
     int end_checks();
 
     // The handlings, in the order of the keyword table.
@@ -157,10 +161,11 @@ class ProjectFileReader {
 
     Project& p_;
     std::istream& in_;
-    my_string line_;  // the line as read (section readers read into it)
-    my_string text_;  // the line without its comment
-    my_string name_;  // the upper-case name part of text_
-    int line_no_ = 0; // lines read from the project file
+    my_string line_;      // the line as read (section readers read into it)
+    my_string text_;      // the line without its comment
+    my_string name_;      // the upper-case name part of text_
+    int line_no_ = 0;     // lines read from the project file
+    int open_braces_ = 0; // braces opened and not closed on the lines passed over
     bool seen_[NB_SEEN_FLAGS] = {};
     HaplListKeywordsSeen hapl_seen_;
     SampleKeywordsSeen samples_seen_;
@@ -217,10 +222,12 @@ int R::read() {
         if (is_header_line(text_, "[PROFILE]")) {
             seen_[SEEN_PROFILE] = true;
         }
+        bool taken = false;
         for (const Keyword& k : kKeywords) {
             if (!matches(k)) {
                 continue;
             }
+            taken = true;
             if (k.flag != NOT_FLAGGED) {
                 seen_[k.flag] = true;
             }
@@ -228,6 +235,9 @@ int R::read() {
                 return 0;
             }
             break;
+        }
+        if (!taken) {
+            pass_over_line();
         }
         // A section reader may have read further lines: the headers are
         // tested on the line at which it stopped.
@@ -249,6 +259,23 @@ int R::read() {
         return 0;
     }
     return 1;
+}
+
+void R::pass_over_line() {
+    if (open_braces_ == 0 && is_unknown_subsection_header(text_)) {
+        report_unknown_subsection_header(kPlace, text_, line_no_);
+    }
+    bool quoted = false;
+    for (int i = 0; i < text_.length(); ++i) {
+        const char c = text_[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '{') {
+            ++open_braces_;
+        } else if (!quoted && c == '}' && open_braces_ > 0) {
+            --open_braces_;
+        }
+    }
 }
 
 // ------------------------------------------------------------ profile

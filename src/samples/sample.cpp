@@ -214,6 +214,10 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
             }
             st.name_given = false;
             st.size_given = false;
+        } else if (is_unknown_subsection_header(text)) {
+            // A misspelt header ("[[Structur]]"): its lines are read as part
+            // of the samples section, which passes them over.
+            report_unknown_subsection_header(kPlace, text, line_no);
         }
     }
     if (st.names_read != NbSamples) {

@@ -146,6 +146,8 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
             case GroupRead::SURPLUS:
                 return 1;
             }
+        } else if (is_unknown_subsection_header(text)) {
+            report_unknown_subsection_header(kPlace, text, line_no);
         }
     }
     return check_group_count(groups_read);

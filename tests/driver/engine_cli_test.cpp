@@ -298,6 +298,48 @@ TEST(RunList, UnreadableProjectEndsTheBatchAsAFailure) {
               std::string::npos);
 }
 
+TEST(RunList, EachProjectThatCouldNotBeRunIsNamedOnStandardErrorOnce) {
+    // Two projects refused by their reader around one run whole, then a
+    // missing project that ends the batch: one line for each refused
+    // project, naming it and the log that says why, none for the one run,
+    // and the missing one named once, by the end of the batch.
+    TempDir dir;
+    make_project(dir);
+    std::string refused(kProject);
+    refused.replace(refused.find("[[Samples]]"), 11, "[[Sampels]]");
+    write_file(dir.file("data/refused.vxp"), refused);
+    std::string unread(kProject);
+    unread.replace(unread.find("NbSamples=1"), 11, "NbSamples=x");
+    write_file(dir.file("data/unread.vxp"), unread);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    write_file(dir.file("vxl_run.txt"), "\ndefault\ndata/refused.vxp\n0\n0\ndata/proj.vxp\n0\n0\n"
+                                        "data/unread.vxp\n0\n0\ndata/missing.vxp\n0\n0\nend\n");
+    RunResult r = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Project 'data/refused.vxp' could not be run: its log "
+                     "'data/refused.res/Varnex_log.txt' says why\n"
+                     "Project 'data/unread.vxp' could not be run: its log "
+                     "'data/unread.res/Varnex_log.txt' says why\n"
+                     "Project file 'data/missing.vxp' could not be opened; the batch ends here: "
+                     "the projects listed after it in the run list were not run\n");
+    EXPECT_TRUE(contains(read_file(dir.file("data/proj.res/Varnex_log.txt")),
+                         "Successful run of data/proj.vxp"));
+    EXPECT_TRUE(contains(read_file(dir.file("data/refused.res/Varnex_log.txt")),
+                         "Error during run of data/refused.vxp"));
+
+    // Named on the command line, the refused project gets its line too;
+    // the console says what it always says.
+    TempDir fresh;
+    make_project(fresh);
+    write_file(fresh.file("data/refused.vxp"), refused);
+    r = run_in(fresh, "varncore35_final", "data/refused.vxp conf/a.vxs");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Project 'data/refused.vxp' could not be run: its log "
+                     "'data/refused.res/Varnex_log.txt' says why\n");
+    EXPECT_TRUE(contains(r.out, "Opening Project...")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Varncore terminated gracefully")) << r.out;
+}
+
 TEST(RunList, LongLinesAreReadWhole) {
     TempDir dir;
     const std::string folder =
@@ -440,10 +482,13 @@ TEST(RunList, AnUnknownSubsectionFailsExplorationAndTranslation) {
     write_file(dir.file("p.vxp"), project);
     write_file(dir.file("out.gen"), "the user's earlier output\n");
     write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\np.vxp\n0\n0\nend\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
+    const RunResult explored = run_in(dir, "varncore35_first", "");
+    EXPECT_EQ(explored.status, 2);
+    EXPECT_EQ(explored.err,
+              "Project 'p.vxp' could not be explored: its log 'p.res/Varnex_log.txt' says why\n");
     EXPECT_EQ(read_file(dir.file("vxl_pro.txt")), "error\n");
-    const std::string said = "\tThe subsection \"[[strtcture]]\" is none that a project holds: "
-                             "the project is not read further\n";
+    const std::string said = "\tThe subsection \"[[strtcture]]\" on line 14 is none that a "
+                             "project holds: the project is not read further\n";
     EXPECT_TRUE(contains(read_file(dir.file("p.res/Varnex_log.txt")), said));
 
     write_file(dir.file("vxl_run.txt"),

@@ -202,3 +202,33 @@ TEST(KeyValue, HeaderIsALineThatOpensWithABracket) {
         EXPECT_EQ(is_header_line(my_string(r.line), r.header), r.is_header) << r.line;
     }
 }
+
+TEST(KeyValue, UnknownSubsectionHeaderNamesNoSectionAsTheReadersMatchThem) {
+    struct Row {
+        const char* line;
+        bool unknown;
+    };
+    const Row rows[] = {
+        {"[[Sampels]]", true},
+        {" \t[[Structur]]", true},
+        // The readers look for "[SAMPLES]" in the line: blanks inside the
+        // brackets make another name.
+        {"[[ Samples ]]", true},
+        {"[[Samples]]", false},
+        {"  [[structure]]", false},
+        {"[[MANTEL]]", false},
+        {"[[HaplotypeDefinition]]", false},
+        {"[[DistanceMatrix]]", false},
+        {"[[Data]]", false},
+        {"[[Profile]]", false},
+        // Not a subsection header at all.
+        {"[Sampels]", false},
+        {"Title=\"[[x]]\"", false},
+        {"h1 [[x]]", false},
+        {"[", false},
+        {"", false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(is_unknown_subsection_header(my_string(r.line)), r.unknown) << r.line;
+    }
+}

@@ -122,6 +122,14 @@ std::string small_project(const std::vector<std::pair<std::string, std::string>>
                   "h1 1 ACGT\n}\n";
 }
 
+// The detail of the warning about a subsection header that names no section.
+std::string unknown_header(int line, const std::string& header) {
+    return "Project file, Line #" + std::to_string(line) + " : the header \"" + header +
+           "\" names no section of a project file ([[HaplotypeDefinition]], [[DistanceMatrix]], "
+           "[[Samples]], [[Structure]] or [[Mantel]]): it is passed over, and the lines after it "
+           "are read as if it were not there";
+}
+
 // The profile and samples of a project with four samples p1 to p4 (as the
 // structure fixtures name them), up to the end of the samples section.
 const std::string kFourSamples =
@@ -351,6 +359,13 @@ TEST(ProjectReader, BrokenProjectsAreRefusedWithTheirLogLineAndReport) {
                "\nLabelPosition=LINE\nMatrixData={\nh1\n0\n}\n" + samples;
     };
     const Case cases[] = {
+        // A misspelt "[[Samples]]" is named first, with its line; the
+        // structure then meets no samples.
+        {"misspelt [[Samples]] header",
+         profile + "[Data]\n[[Sampels]]\nSampleName=\"pop\"\nSampleSize=1\nSampleData= {\n"
+                   "h1 1 ACGT\n}\n[[Structure]]\nNbGroups=1\nGroup={ \"pop\" }\n",
+         {{"WARNING", kReader, 104, unknown_header(9, "[[Sampels]]")}, {"ERROR", kReader, 172}},
+         "[STRUCTURE] section defined before the [SAMPLES] section. Aborting reading project"},
         {"structure before samples",
          profile + "[Data]\n[[Structure]]\nNbGroups=1\nGroup={ \"pop\" }\n" + samples,
          {{"ERROR", kReader, 172}},
@@ -456,6 +471,68 @@ TEST(ProjectReader, BrokenProjectsAreRefusedWithTheirLogLineAndReport) {
         EXPECT_EQ(read_text(project, dir, c.text, c.files), 0);
         EXPECT_EQ(compare_reports(log, c.reports), "");
         EXPECT_TRUE(has_line(log, c.log_line)) << log.text();
+        project.clean();
+    }
+}
+
+// A subsection header that names no section is a warning that names it and
+// its line, wherever it stands; the reading goes on as if it were not there.
+TEST(ProjectReader, UnknownSubsectionHeadersAreNamedWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        std::vector<ExpectedReport> reports;
+        int groups; // the groups read
+    };
+    const std::string profile = "[Profile]\nTitle=\"t\"\nNbSamples=1\nDataType=DNA\n"
+                                "GenotypicData=0\nLocusSeparator=NONE\nMissingData='?'\n";
+    // Lines 1 to 29; a line added after them is line 30.
+    const std::string structure = "StructureName=\"s\"\nNbGroups=1\nGroup={ \"p1\" \"p2\" }\n";
+    const Case cases[] = {
+        // The samples section reads on to the next header it knows: the
+        // structure's lines are passed over, and no group is read.
+        {"misspelt [[Structure]] header after the samples",
+         kFourSamples + "[[Structur]] # the groups\n" + structure,
+         1,
+         {{"WARNING", kSamplesReader, 104, unknown_header(30, "[[Structur]]")}},
+         0},
+        {"misspelt [[Mantel]] header after the structure",
+         kFourSamples + "[[Structure]]\n" + structure + "[[Mantle]]\nMatrixSize=4\n",
+         1,
+         {{"WARNING", kStructureReader, 104, unknown_header(34, "[[Mantle]]")}},
+         1},
+        {"blanks inside the brackets",
+         profile + "[Data]\n  [[ Samples ]]\nSampleName=\"pop\"\nSampleSize=1\n"
+                   "SampleData= {\nh1 1 ACGT\n}\n",
+         0,
+         {{"WARNING", kReader, 104, unknown_header(9, "[[ Samples ]]")}, {"ERROR", kReader, 203}},
+         0},
+        // The data of a section that no reader took are data: a data line
+        // that opens with "[[" inside its braces is no header.
+        {"data line opening with [[ under a misspelt header",
+         profile + "[Data]\n[[Sampels]]\nSampleName=\"pop\"\nSampleSize=1\nSampleData= {\n"
+                   "[[h1]] 1 ACGT\n}\n",
+         0,
+         {{"WARNING", kReader, 104, unknown_header(9, "[[Sampels]]")}, {"ERROR", kReader, 203}},
+         0},
+        // Headers are recognised in any case, and indented.
+        {"known headers in other cases",
+         "[PROFILE]\nTitle=\"t\"\nNbSamples=4\nDataType=DNA\nGenotypicData=0\n"
+         "LocusSeparator=NONE\nMissingData='?'\n[data]\n  [[SAMPLES]]\n" +
+             kFourSamples.substr(kFourSamples.find("SampleName")) + "  [[structure]]\n" + structure,
+         1,
+         {},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        TempDir dir;
+        Project project;
+        EXPECT_EQ(read_text(project, dir, c.text), c.result);
+        EXPECT_EQ(compare_reports(log, c.reports), "");
+        EXPECT_EQ(project.structure->nb_groups, c.groups);
         project.clean();
     }
 }

@@ -266,9 +266,13 @@ TEST(TaskCheck, AmovaWithoutAUsableStructureIsSkipped) {
         std::vector<ExpectedReport> reports;
     };
     const std::vector<Case> cases = {
+        // Samples without a structure: the warning says that no group
+        // structure was defined, not that there are no samples.
         {"no structure",
          kDna,
-         {{"WARNING", kAmova, 123}, {"WARNING", kAmova, 124}, {"WARNING", kAmova, 125}}},
+         {{"WARNING", kAmova, 124,
+           "no group structure was defined: the AMOVA needs the samples in groups, which the "
+           "[[Structure]] section of the project file gives"}}},
         {"one sample per group", kDnaOnePerGroup, {{"WARNING", kAmova, 125}}},
     };
     for (const Case& c : cases) {

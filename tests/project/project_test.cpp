@@ -66,9 +66,18 @@ TEST(ProjectObject, StructureForAnAmova) {
         std::vector<int> sizes;
         int result;
         std::vector<ExpectedReport> reports;
+        int ungrouped = 0; // samples of the project in no group
     };
     const Case cases[] = {
         {"one group of one sample", {1}, 1, {}},
+        // Samples and no group structure: that is what the warning says.
+        {"three samples and no group structure",
+         {},
+         0,
+         {{"WARNING", kAmova, 124,
+           "no group structure was defined: the AMOVA needs the samples in groups, which the "
+           "[[Structure]] section of the project file gives"}},
+         3},
         {"two groups of one sample each", {1, 1}, 0, {{"WARNING", kAmova, 125}}},
         {"no samples and no groups",
          {},
@@ -81,6 +90,10 @@ TEST(ProjectObject, StructureForAnAmova) {
         CapturedLog log;
         Project p;
         make_structure(p, c.sizes);
+        for (int k = 0; k < c.ungrouped; ++k) {
+            p.samples->sample_list.Add(
+                new Population(my_string(("u" + std::to_string(k)).c_str())));
+        }
         EXPECT_EQ(p.IsAmovaStructure(), c.result);
         EXPECT_EQ(compare_reports(log, c.reports), "");
     }
