@@ -424,6 +424,35 @@ TEST(PairwiseDistances, GenotypicSamplesWithoutTheirGeneCopiesAreReported) {
     EXPECT_EQ(p.document(), "");
 }
 
+// Gives the fixture's haplotypes h0, h1, ... the microsatellite allele texts
+// `texts` (loci split at ';'), their alleles in `db`, and adds samples pop1,
+// pop2, ... of gene copies of them (haplotype numbers, as in Pairs) that keep
+// their allele sizes, in the fixture's group.
+void add_sized_samples(Pairs& p, TAlleleDB& db, const std::vector<const char*>& texts,
+                       const std::vector<GeneCopies>& pops) {
+    for (std::size_t h = 0; h < texts.size(); ++h) {
+        HaploDef* def = p.definition(static_cast<int>(h));
+        def->set_allele_text(my_string(texts[h]));
+        def->build_haplovect(&db, ';', 0, 0.0);
+    }
+    const ProfileSettings profile = profile_of(MICROSAT, ';');
+    int k = 0;
+    for (const GeneCopies& copies : pops) {
+        auto* sample = new PopGenetics();
+        sample->sample_profile = profile;
+        sample->sample_alleles = &db;
+        sample->sample_name = my_string(("pop" + std::to_string(++k)).c_str());
+        for (const int h : copies) {
+            sample->haplo_entries.Add(new PHaploDef(1, p.definition(h)));
+            sample->sample_size += 1;
+        }
+        p.samples.sample_list.Add(sample);
+        p.structure.groups[0].Add(sample);
+        ++p.structure.group_sizes[0];
+        ++p.structure.nb_grouped_samples;
+    }
+}
+
 // Samples pop1, pop2, ... of haplotypes given by their allele texts and
 // counts, loci split at `separator` (one locus per character without one),
 // all in one group, read as data of `type`; no pairwise FST are asked for.
@@ -542,7 +571,11 @@ class PairWidths : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(PairWidths, DifferenceBlocksWidenTheLaterColumns) {
     const WidthCase& c = GetParam();
-    Pairs p({{0, 0, 1}, {1, 1, 1}}, differ, 2);
+    // The worked pair, its haplotypes of allele sizes 100 and 104 so that
+    // delta mu squared is computed. The alleles outlive the samples.
+    TAlleleDB db;
+    Pairs p({}, differ, 2);
+    add_sized_samples(p, db, {"100", "104"}, {{0, 0, 1}, {1, 1, 1}});
     p.run.PrintMissIntermatchs = c.differences ? 1 : 0;
     p.run.NumPermutationsFST = c.tests ? 10 : 0;
     p.run.PrintConcestryCoeff = 1;
