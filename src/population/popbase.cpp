@@ -65,6 +65,7 @@ void Population::clean() {
     DeletePermutationVectors();
     sample_genotypes.destroy();
     haplo_entries.Flush();
+    written_haplotypes.clear();
     gene_copy_entries.Flush();
     em_haplotypes.empty();
     std::vector<int>().swap(polym_flags);
@@ -98,6 +99,7 @@ Population& Population::operator=(Population const& other) {
     ld_dof = other.ld_dof;
     is_group = other.is_group;
 
+    written_haplotypes = other.written_haplotypes;
     // The entries point at the same definitions of the project's list.
     haplo_entries.Flush();
     for (const PHaploDef* entry : other.haplo_entries) {

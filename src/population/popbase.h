@@ -403,6 +403,16 @@ class Population {
     my_string sample_name;
     int sample_index = -1;
     MY_TIArrayAsVector<PHaploDef> haplo_entries{9, 100}; // owns its entries
+    // Filled by the keyword-form reader only: the haplotype lines of the
+    // sample's data that give data, in their order, those of count 0 (which
+    // make no entry) included, each as its name and data text; the checks of
+    // the data's shape hold them to the loci of the sample's first line, as a
+    // run's reader does.
+    struct WrittenHaplotype {
+        my_string name;
+        my_string text;
+    };
+    std::vector<WrittenHaplotype> written_haplotypes;
     // Owns its entries: one per gene copy, individual after individual.
     MY_TIArrayAsVector<PHaploDef> gene_copy_entries{9, 100};
     // Not owned: haplo_entries, or gene_copy_entries when AMOVA works on

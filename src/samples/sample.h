@@ -156,16 +156,20 @@ class Samples : public ProfileSettings {
     // every site.
     [[nodiscard]] int verify_joined_loci();
     // The data read with their locus separators (the data that a
-    // translation writes), held to the shape a run demands of them: 1 when
-    // every gene copy of a sample (both of each individual, the haplotype of
-    // each entry) holds the loci of the sample's first (words with a locus
-    // separator, sites without) and, for DNA and RFLP data with a locus
-    // separator, its sites once the separators are removed (haplotypes of
-    // such data are held to the sites alone), and the first gene copy of
-    // each sample the sites, else the loci, of the project's first; else
-    // the ERROR of a run's refusal (69 within a sample of individuals, 70
-    // of haplotypes, 71 between samples), with the gene copy or haplotype
-    // and its sample named in the log, and 0.
+    // translation writes), held to the shape a run demands of them, in the
+    // order of a run's checks: the lines of each sample's data (both gene
+    // copies of each individual, each haplotype line that gives data, of
+    // count 0 too) to the loci of the sample's first line, read as a run's
+    // reader reads them (words with a locus separator, sites without; a
+    // word ends at a blank, a tab or the byte kWordEndByte), else ERROR 69;
+    // for DNA and RFLP data with a locus separator, an individual's second
+    // gene copy to the sites of its first once the separators are removed
+    // (69); each gene copy of a sample (the haplotypes of its entries) to
+    // the sample's first, by sites where the separators' removal counts
+    // them, else by loci (69 for individuals, 70 for haplotypes); the first
+    // gene copy of each sample to the project's first in the same way (71).
+    // The gene copy or haplotype and its sample are named in the log; 1
+    // when every check passed, else 0 after the report.
     [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);

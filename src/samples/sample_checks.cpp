@@ -4,9 +4,11 @@
 // gametes, and the links to the project's allele database.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "datamodel/hapdef.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "samples/sample.h"
@@ -87,20 +89,25 @@ void for_each_allele_string(Population& sample, bool genotypic, Change change) {
     }
 }
 
-// The loci of an allele string written with a locus separator: its words
-// between blanks and tabs (the separator a cleaned project leaves).
+// The loci of an allele string written with a locus separator: its words,
+// read as a run's reader reads them (allele_text_of_words): each ends at a
+// blank or a tab (the separator a cleaned project leaves) or at the byte
+// kWordEndByte, which belongs to no word.
 std::vector<std::string> locus_words(const my_string& text) {
+    std::istringstream is(std::string(text.c_str(), static_cast<std::size_t>(text.length())));
+    my_string read;
+    (void)allele_text_of_words(is, ' ', read);
     std::vector<std::string> words;
     std::string word;
-    for (int i = 0; i < text.length(); ++i) {
-        if (char_is_blank(text[i])) {
+    for (int i = 0; i < read.length(); ++i) {
+        if (read[i] == ' ') {
             if (!word.empty()) {
                 words.push_back(word);
                 word.clear();
             }
             continue;
         }
-        word += text[i];
+        word += read[i];
     }
     if (!word.empty()) {
         words.push_back(word);
@@ -238,6 +245,23 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
                 {"haplotype \"" + std::string(entry->name().c_str()) + "\"",
                  copy_size(entry->definition()->allele_text(), separated, missing, widths)});
         }
+    }
+    return copies;
+}
+
+// The data texts of a sample as the lines of its data block give them, which
+// a run's reader holds to the loci of the sample's first: both gene copies of
+// each individual, or the haplotype of each line that gives data, lines of
+// count 0 included.
+std::vector<MeasuredCopy> written_copies(const Population& sample, bool genotypic, bool separated,
+                                         char missing, const std::vector<int>& widths) {
+    if (genotypic) {
+        return measured_copies(sample, genotypic, separated, missing, widths);
+    }
+    std::vector<MeasuredCopy> copies;
+    for (const Population::WrittenHaplotype& line : sample.written_haplotypes) {
+        copies.push_back({"haplotype \"" + std::string(line.name.c_str()) + "\"",
+                          copy_size(line.text, separated, missing, widths)});
     }
     return copies;
 }
@@ -436,43 +460,81 @@ int Samples::verify_gene_copies() {
     const bool sites_count = separated && (DataType == DNA || DataType == RFLP);
     const std::vector<int> widths =
         sites_count ? locus_widths(sample_list, genotypic, missing) : std::vector<int>();
-    // A run's reader holds every gene copy of an individual to the loci of
-    // its sample's first; haplotypes are held to their sample's first, and
-    // samples to the project's first, by the loci the run keeps: the sites
-    // of the joined sequences, where sites count.
-    const bool loci_within = genotypic || !sites_count;
-    const bool loci_between = !sites_count;
-    // The codes of a run's refusals: of individuals or haplotypes within a
-    // sample, of samples between them.
+    // The codes of a run's refusals: of the lines of a sample's data (its
+    // reader's, for individuals and haplotypes alike) and of individuals
+    // after the separators' removal (69), of the haplotypes that a sample
+    // holds (70), of samples between them (71).
+    const MessageCode lines_code = MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
     const MessageCode within = genotypic ? MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI
                                          : MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
     const MessageCode between = MessageCode::SAMPLES_DO_NOT_HAVE_THE_SAME_NUMBER_OF_LOCI;
-    const auto even = [&](const Population& sample, const MeasuredCopy& copy,
-                          const CopySize& expected, const std::string& against, bool loci,
-                          MessageCode code) {
-        if (loci && copy.size.loci != expected.loci) {
-            report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "loci", copy.size.loci,
-                               against, expected.loci, "");
-            return false;
+    const auto even_loci = [&](const Population& sample, const MeasuredCopy& copy,
+                               const CopySize& expected, const std::string& against,
+                               MessageCode code) {
+        if (copy.size.loci == expected.loci) {
+            return true;
         }
-        if (sites_count && copy.size.sites != expected.sites) {
-            report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "sites", copy.size.sites,
-                               against, expected.sites, " once the locus separators are removed");
-            return false;
+        report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "loci", copy.size.loci,
+                           against, expected.loci, "");
+        return false;
+    };
+    const auto even_sites = [&](const Population& sample, const MeasuredCopy& copy,
+                                const CopySize& expected, const std::string& against,
+                                MessageCode code) {
+        if (copy.size.sites == expected.sites) {
+            return true;
         }
-        return true;
+        report_uneven_copy(kGeneCopiesPlace, code, sample, copy.what, "sites", copy.size.sites,
+                           against, expected.sites, " once the locus separators are removed");
+        return false;
     };
 
-    // Within each sample: a gene copy against the sample's first, an
-    // individual's second against its first.
+    // A run's reader first: in every sample, each line's data against the
+    // sample's first line, by their loci (words with a locus separator,
+    // sites without).
+    for (const Population* sample : sample_list) {
+        const std::vector<MeasuredCopy> lines =
+            written_copies(*sample, genotypic, separated, missing, widths);
+        // An individual's second gene copy is measured against its first,
+        // which holds the loci of the sample's first line when it got here.
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const MeasuredCopy& against = lines[lines[k].second ? k - 1 : 0];
+            if (!even_loci(*sample, lines[k], against.size,
+                           lines[k].second ? "its first" : against.what, lines_code)) {
+                return 0;
+            }
+        }
+    }
+    // Then, once the separators are removed, an individual's second gene
+    // copy against its first, by their sites.
     std::vector<std::vector<MeasuredCopy>> copies;
     for (const Population* sample : sample_list) {
         copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths));
-        const std::vector<MeasuredCopy>& own = copies.back();
-        for (std::size_t k = 0; k < own.size(); ++k) {
-            const MeasuredCopy& against = own[own[k].second ? k - 1 : 0];
-            if (!even(*sample, own[k], against.size, own[k].second ? "its first" : against.what,
-                      loci_within, within)) {
+    }
+    if (genotypic && sites_count) {
+        auto of_sample = copies.begin();
+        for (const Population* sample : sample_list) {
+            const std::vector<MeasuredCopy>& own = *of_sample++;
+            for (std::size_t k = 1; k < own.size(); ++k) {
+                if (own[k].second &&
+                    !even_sites(*sample, own[k], own[k - 1].size, "its first", within)) {
+                    return 0;
+                }
+            }
+        }
+    }
+    // Then the checks of the data, sample after sample: each gene copy
+    // (haplotypes of the sample's entries, whatever line defined them)
+    // against the sample's first, by the loci a run keeps: the sites of the
+    // joined sequences, where sites count.
+    auto of_sample = copies.begin();
+    for (const Population* sample : sample_list) {
+        const std::vector<MeasuredCopy>& own = *of_sample++;
+        for (const MeasuredCopy& copy : own) {
+            const bool even =
+                sites_count ? even_sites(*sample, copy, own.front().size, own.front().what, within)
+                            : even_loci(*sample, copy, own.front().size, own.front().what, within);
+            if (!even) {
                 return 0;
             }
         }
@@ -482,7 +544,7 @@ int Samples::verify_gene_copies() {
     // data, which report it.
     const MeasuredCopy* leading = nullptr;
     std::string of_leading;
-    auto of_sample = copies.begin();
+    of_sample = copies.begin();
     for (const Population* sample : sample_list) {
         const std::vector<MeasuredCopy>& measured = *of_sample++;
         if (measured.empty()) {
@@ -491,8 +553,12 @@ int Samples::verify_gene_copies() {
         if (leading == nullptr) {
             leading = &measured.front();
             of_leading = leading->what + " in sample \"" + sample->sample_name.c_str() + "\"";
-        } else if (!even(*sample, measured.front(), leading->size, of_leading, loci_between,
-                         between)) {
+            continue;
+        }
+        const bool even =
+            sites_count ? even_sites(*sample, measured.front(), leading->size, of_leading, between)
+                        : even_loci(*sample, measured.front(), leading->size, of_leading, between);
+        if (!even) {
             return 0;
         }
     }

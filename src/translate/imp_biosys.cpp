@@ -621,8 +621,11 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
 namespace {
 
 // The text padded with spaces to `width` characters and cut at `width`.
+// The text in a field of `width` columns, which a BIOSYS format line counts
+// in bytes: cut between whole characters (a letter beyond ASCII takes two to
+// four bytes of UTF-8), padded with blanks.
 std::string fixed_field(const std::string& text, std::size_t width) {
-    std::string f = text.substr(0, width);
+    std::string f = imp_text::whole_characters(text, width);
     f.resize(width, ' ');
     return f;
 }

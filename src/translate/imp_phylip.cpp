@@ -3,6 +3,7 @@
 // sequence whole, possibly wrapped over several lines) or interleaved (blocks
 // of one line per taxon, names in the first block only). Blanks inside
 // sequences and blank lines carry nothing.
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,11 +25,17 @@ struct Taxon {
     bool operator==(const Taxon&) const = default;
 };
 
+// The name field: the first 10 bytes of the line, and the rest of a letter
+// beyond ASCII that they cut (no character is a site).
 Taxon named_line(const std::string& line) {
     Taxon t;
-    t.name = line.substr(0, kNameWidth);
-    if (line.size() > kNameWidth) {
-        t.sequence = imp_text::remove_blanks(line.substr(kNameWidth));
+    std::size_t width = kNameWidth;
+    while (width < line.size() && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80) {
+        ++width;
+    }
+    t.name = line.substr(0, width);
+    if (line.size() > width) {
+        t.sequence = imp_text::remove_blanks(line.substr(width));
     }
     return t;
 }
@@ -177,12 +184,21 @@ int imp_exp::write_phylip(const ExportParts& parts) {
     const int nb_loci = nb_samples == 0 ? 0 : parts.alleles->nb_loci();
     os << sequences.size() << "     " << nb_loci << std::endl;
     // The name field: the name cut to 6 characters and the copy tag, unique
-    // within its first 9 characters, so that a blank always parts it from
-    // the sequence (as the relaxed form of the format wants).
+    // within its first 9 bytes, so that a blank always parts it from the
+    // sequence (as the relaxed form of the format wants), padded to 10
+    // characters. A letter beyond ASCII is one character of two to four
+    // bytes: a reader that counts the field in bytes (PHYLIP's programs,
+    // this translator) finds the whole name and blanks in its first 10
+    // bytes, one that counts characters (Biopython) the name and blanks in
+    // its 10 characters, and both read the same sequence after them.
+    // The name gives way to the tag where its letters beyond ASCII would
+    // take the 9 bytes (ASCII names keep their 6 characters).
     imp_write::UniqueNames names(kNameWidth - 1);
     for (const imp_write::Sequence& s : sequences) {
-        std::string field = names.name(s.name.substr(0, 6) + s.tag);
-        field.resize(kNameWidth, ' ');
+        const std::size_t room = kNameWidth - 1 - std::min(kNameWidth - 1, s.tag.size());
+        std::string field = names.name(
+            imp_text::whole_characters(s.name, std::max<std::size_t>(room, 6), 6) + s.tag);
+        field.append(kNameWidth - imp_text::character_count(field), ' ');
         os << field << s.text << std::endl;
     }
     return 1;

@@ -81,6 +81,41 @@ std::string data_token(const std::string& text) {
     return token.empty() ? std::string("_") : token;
 }
 
+namespace {
+
+bool continues_character(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::size_t character_count(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 0 || !continues_character(text[i])) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string whole_characters(const std::string& text, std::size_t bytes, std::size_t characters) {
+    std::size_t end = 0;
+    std::size_t count = 0;
+    while (end < text.size() && count < characters) {
+        std::size_t next = end + 1;
+        while (next < text.size() && continues_character(text[next])) {
+            ++next;
+        }
+        if (next > bytes) {
+            break;
+        }
+        end = next;
+        ++count;
+    }
+    return text.substr(0, end);
+}
+
 std::string file_name_part(const std::string& text) {
     std::string safe = text;
     for (char& c : safe) {

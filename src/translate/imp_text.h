@@ -27,6 +27,16 @@ std::string quoted_text(const std::string& text);
 // and syntax characters turned into "_"; "_" when nothing is left.
 std::string data_token(const std::string& text);
 
+// Names beyond ASCII, as UTF-8 writes them: a character is a byte below 128
+// or a lead byte with the continuation bytes (10xxxxxx) that follow it; any
+// other byte counts as a character of its own.
+std::size_t character_count(const std::string& text);
+// The longest start of the text made of whole characters that takes at most
+// `bytes` bytes and at most `characters` characters: a name cut to a field
+// is never cut inside a character.
+std::string whole_characters(const std::string& text, std::size_t bytes,
+                             std::size_t characters = std::string::npos);
+
 // A name for a file of the working directory: letters, digits, "_" and "-"
 // kept, every other character (path separators and dots among them) turned
 // into "_", so the name never leads out of the folder.

@@ -109,7 +109,7 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
 }
 
 std::string UniqueNames::name(const std::string& text) {
-    const std::string base = imp_text::trim_blanks(text.substr(0, width_));
+    const std::string base = imp_text::trim_blanks(imp_text::whole_characters(text, width_));
     std::string candidate = base;
     if (used_.count(candidate) != 0) {
         // The numbers tried before for this start are taken for good: the
@@ -118,7 +118,7 @@ std::string UniqueNames::name(const std::string& text) {
         do {
             const std::string number = std::to_string(++n);
             const std::size_t room = width_ > number.size() ? width_ - number.size() : 0;
-            candidate = base.substr(0, room) + number;
+            candidate = imp_text::whole_characters(base, room) + number;
         } while (used_.count(candidate) != 0);
     }
     used_.insert(candidate);

@@ -60,9 +60,10 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
                         std::vector<Sequence>& sequences);
 
 // The one rule for the sequence names of a file: names of at most `width`
-// characters (no limit: kAnyWidth) that differ from every name handed out
-// before; a name already taken keeps the start of its text and ends in a
-// running number instead.
+// bytes (no limit: kAnyWidth), cut between whole characters (a letter
+// beyond ASCII takes two to four bytes of UTF-8), that differ from every
+// name handed out before; a name already taken keeps the start of its text
+// and ends in a running number instead.
 class UniqueNames {
   public:
     static constexpr std::size_t kAnyWidth = std::string::npos;

@@ -713,6 +713,81 @@ TEST(Translate, WritersOnHaplotypesAndOnRepeatedIndividuals) {
     }
 }
 
+TEST(Translate, NamesBeyondAsciiInEveryFormatAndBack) {
+    // Names of UTF-8 letters beyond ASCII: the fixtures of the markup runs
+    // (RFLP haplotypes "rø4", diploid DNA individuals "iø4", haplotype counts
+    // "hé4"), and haplotypes whose long name fills PHYLIP's name field.
+    const fs::path markup = fs::path(VARNEX_TEST_DATA_DIR) / "markup";
+    const std::string rflp = read_file((markup / "rflp.vxp").string());
+    const std::string diploid = read_file((markup / "dna_diploid.vxp").string());
+    const std::string counts = read_file((markup / "frequency.vxp").string());
+    const std::string long_name =
+        one_sample_dna_project("long name", 3,
+                               "{\n    \xc3\x86r\xc3\xb8sk\xc3\xb8"
+                               "bing 2 ACGT\n    h\xc3\xb8\x34 1 ACTT\n}\n");
+    struct Case {
+        std::string project, target;
+        std::string written; // the file that holds the name: "out.txt" or a side file
+        std::string wrote;   // a part of that file
+        std::string extra;   // the run-list lines that read the output back
+        std::string read;    // a part of the project read back from the output
+    };
+    const Case cases[] = {
+        // GENEPOP: the name up to its comma, as it stands.
+        {rflp, "Genepop", "out.txt",
+         "\nr\xc3\xb8"
+         "4 , ",
+         "0\n",
+         "r\xc3\xb8"
+         "4_5   1"},
+        // PHYLIP: a field of 10 characters, the name and its tag in at most
+        // 9 bytes (a letter beyond ASCII is one character of 2 bytes).
+        {rflp, "Phylip", "out.txt",
+         "\nr\xc3\xb8"
+         "40      1101101\n",
+         "",
+         "r\xc3\xb8"
+         "40 1 1101101\n"},
+        {long_name, "Phylip", "out.txt",
+         "\n\xc3\x86r\xc3\xb8sk0    ACGT\n\xc3\x86r\xc3\xb8sk1    ACGT\nh\xc3\xb8"
+         "40      ACTT\n",
+         "", "\xc3\x86r\xc3\xb8sk1 1 ACGT\n"},
+        // MEGA: the whole name after "#".
+        {rflp, "Mega", "out.txt",
+         "\n#r\xc3\xb8"
+         "40  1101101\n",
+         "",
+         "r\xc3\xb8"
+         "40 1 1101101\n"},
+        // BIOSYS: 7 columns counted in bytes, the name cut between whole
+        // characters and padded.
+        {diploid, "Biosys", "out.txt",
+         "\ni\xc3\xb8"
+         "4       AA CC",
+         "",
+         "i\xc3\xb8"
+         "4 1 "},
+        // Dravik: the name in the population file, as it stands.
+        {counts, "Dravik", "Bay__1.pop",
+         "\nh\xc3\xa9"
+         "4  1\n",
+         "Steps____xm_\nBay__\n",
+         "h\xc3\xa9"
+         "4  1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + " of " + c.project.substr(0, 60));
+        TempDir dir;
+        write_file(dir.file("in.vxp"), c.project);
+        ASSERT_TRUE(translated(dir, "Varnex", c.target, "in.vxp", "out.txt"));
+        const std::string text = read_file(dir.file(c.written));
+        EXPECT_TRUE(contains(text, c.wrote)) << text;
+        ASSERT_TRUE(translated(dir, c.target, "Varnex", "out.txt", "back.vxp", c.extra));
+        const std::string back = read_file(dir.file("back.vxp"));
+        EXPECT_TRUE(contains(back, c.read)) << back;
+    }
+}
+
 TEST(Translate, TemporaryProjectGoesFromAnEngineDirectoryElsewhere) {
     TempDir dir;
     fs::create_directory(dir.path() / "engine");
@@ -794,6 +869,9 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     const Source between{"Varnex", "between.vxp", ""};
     const Source listed{"Varnex", "listed.vxp", ""};
     const Source unused{"Varnex", "unused.vxp", ""};
+    const Source uncounted{"Varnex", "uncounted.vxp", ""};
+    const Source end_byte{"Varnex", "end_byte.vxp", ""};
+    const Source uneven_lines{"Varnex", "uneven_lines.vxp", ""};
     struct Case {
         std::string output; // in the folder of the input
         Made made;          // what the test puts under it first
@@ -859,6 +937,22 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     const std::string listed_short =
         "\tNumber of sites of haplotype \"h2\" in sample \"B\" is different (6) from that of "
         "haplotype \"h1\" in sample \"A\" (7) once the locus separators are removed\n";
+    // A run's reader holds every line of a sample's data to the loci of its
+    // first, a haplotype of count 0 too, with the ERROR 69 of its lines; it
+    // ends a word at the byte 0xFF, so that "AAAAAA\xffT" holds 7 sites.
+    const std::string lines_error = "   1 #[ERROR # 1] from function "
+                                    "\"Samples::verify_gene_copies()\" : phenotypes have "
+                                    "different number of loci\n";
+    const std::string uncounted_short = "\tNumber of loci of haplotype \"h3\" in sample \"s\" is "
+                                        "different (5) from that of haplotype \"h1\" (6)\n" +
+                                        lines_error;
+    const std::string end_byte_short =
+        "\tNumber of loci of the first gene copy of \"ri2\" in sample \"Ridge\" is different "
+        "(7) from that of the first gene copy of \"ri1\" (8)\n" +
+        lines_error;
+    const std::string uneven_lines_short = "\tNumber of loci of haplotype \"h2\" in sample \"s\" "
+                                           "is different (5) from that of haplotype \"h1\" (6)\n" +
+                                           lines_error;
     // Each project refused for its shape, the line of the log that says why
     // and the formats it is refused in.
     struct Refused {
@@ -871,6 +965,9 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         {sites, haplotype_short, {"Genepop", "Phylip"}},
         {between, sample_short, {"Biosys", "Phylip"}},
         {listed, listed_short, {"Genepop", "Phylip"}},
+        {uncounted, uncounted_short, {"Genepop", "Phylip", "Mega", "Biosys", "Dravik"}},
+        {end_byte, end_byte_short, {"Genepop", "Phylip", "Mega", "Biosys"}},
+        {uneven_lines, uneven_lines_short, {"Genepop", "Mega"}},
     };
     std::vector<Case> more_cases = {
         {"old.txt", Made::nothing, "", "", commented, "", "", 0, "Title line:\"external files\"\n"},
@@ -908,6 +1005,22 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     ASSERT_NE(second_copy, std::string::npos);
     uneven_project.erase(second_copy, 1);
     write_file(dir.file("uneven.vxp"), uneven_project);
+    // The same example with the first gene copy of "ri2" holding the byte
+    // 0xFF in place of a base.
+    std::string end_byte_project = read_file(
+        (fs::path(VARNEX_SOURCE_DIR) / "examples/individual_groups/individuals.vxp").string());
+    const std::size_t first_copy = end_byte_project.find("ri2   1   AAAAAAAA");
+    ASSERT_NE(first_copy, std::string::npos);
+    end_byte_project.replace(first_copy + 10, 8, "AAAAAA\xffT");
+    write_file(dir.file("end_byte.vxp"), end_byte_project);
+    write_file(
+        dir.file("uneven_lines.vxp"),
+        one_sample_dna_project("uneven lines", 3, "{\n    h1  2  ACGTTA\n    h2  1  ACGTT\n}\n"));
+    // A haplotype of count 0 a site short of the others of its sample.
+    write_file(dir.file("uncounted.vxp"),
+               one_sample_dna_project("uncounted", 3,
+                                      "{\n    h1  2  ACGTTA\n    h2  1  ACGTTC\n"
+                                      "    h3  0  ACGTT\n}\n"));
     write_file(dir.file("commented.vxp"),
                std::string("# The samples were once read from SampleData= EXTERN \"old.txt\"\n") +
                    kExternProject);
