@@ -57,7 +57,8 @@ class mismatchSpatialExpansion : public ann_missmatch {
     // One sample simulated from a deme of a range expansion at the current
     // theta1, M and tau (lineages leave the deme at M / 2 each until
     // tau / theta1), its mismatch distribution in rows 1 to max_classes - 1.
-    // 1 on success; 0 when theta1 <= 0 or the sample could not be simulated.
+    // 1 on success; 0 when theta1 <= 0, the sample could not be simulated or
+    // its pairs could not be counted; NO_MEMORY_FOR_PAIRS as simulate_miss.
     int simulate_spatial_exp(double* x, double* y, int& n);
 
   protected:
