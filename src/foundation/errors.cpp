@@ -3,7 +3,9 @@
 #include <iomanip>
 #include <iostream>
 #include <streambuf>
+#include <string>
 
+#include "foundation/markup_text.h"
 #include "foundation/numfmt.h"
 #include "foundation/public.h"
 
@@ -57,6 +59,19 @@ int& counter_of(ErrorType kind) {
     default:
         return error_count;
     }
+}
+
+// The detail of a report as its lines stand under the report's line: each
+// line of the detail after a tab.
+std::string indented(const char* detail) {
+    std::string text = "\t";
+    for (const char* c = detail; *c != '\0'; ++c) {
+        text += *c;
+        if (*c == '\n') {
+            text += '\t';
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -154,13 +169,17 @@ void Errors::write_report(ErrorType kind, const char* place, int code, const cha
         }
         log << std::endl;
         if (detail != nullptr) {
-            log << "\t" << detail << std::endl;
+            log << indented(detail) << std::endl;
         }
     }
     ++mess_count;
     ++counter;
     if (result_file != nullptr && kind != DEBUG) {
         *result_file << marker_of(kind) << kind_number << "] : " << message(code) << std::endl;
+        if (detail != nullptr) {
+            // The document may hold markup: the detail goes in as text.
+            *result_file << as_text(indented(detail)) << std::endl;
+        }
     }
     if (kind == MEMORY) {
         throw MEMORY_EXHAUSTED;

@@ -56,8 +56,10 @@ class Errors {
     // through report().
     void error(ErrorType kind, my_string place, int code);
     // The one report helper: the numbered line of error(), and, when a
-    // detail is given and the line was written, a second log line made of a
-    // tab and the detail. The result document gets the numbered line only.
+    // detail is given and the line was written, the detail under it, each of
+    // its lines after a tab. The result document, while one is attached,
+    // gets the numbered line (without the place) and the detail alike, the
+    // detail written as text (escaped on a markup stream).
     void report(ErrorType kind, const char* place, MessageCode code, const my_string& detail);
     void report(ErrorType kind, const char* place, MessageCode code);
     // Opens the log `name` anew (a link under the name is replaced), or,

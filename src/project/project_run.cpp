@@ -523,6 +523,8 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
         return 0;
     }
     runnable = 1;
+    // The keys the file lacked that the analyses left by the check read.
+    run.report_absent_keys();
     samples->evaluate_work(run);
     if (GenotypicData == 0 || (GameticPhase == 0 && run.ComputeConventionalFST != 0)) {
         run.IncludeIndividualLevel = 0;

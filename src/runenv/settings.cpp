@@ -377,39 +377,94 @@ const KeyEntry kKeys[] = {
 
 static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 122, "the settings file has 122 keys");
 
-// The keys that weigh a difference between two DNA sequences (all three) or
-// two RFLP haplotypes (the deletion weight), with the differences they
-// weigh. A file without one reads 0, a weight that counts those differences
-// as none and makes no site polymorphic by them.
-struct WeightKey {
-    const char* key;
-    const char* dna_differences;
-    const char* rflp_differences; // null: RFLP data do not read the key
-};
+// The text of a line of a settings file before its first '=', without the
+// blanks around it: the key the line gives a value to. False for a comment
+// line (first non-blank character '#') and a line without '=', which give no
+// key a value.
+bool line_key(const std::string& line, std::string& key) {
+    size_t first = 0;
+    while (first < line.size() && char_is_blank(line[first])) {
+        ++first;
+    }
+    const size_t eq = line.find('=');
+    if (first == line.size() || line[first] == '#' || eq == std::string::npos) {
+        return false;
+    }
+    size_t last = eq;
+    while (last > first && char_is_blank(line[last - 1])) {
+        --last;
+    }
+    key = first < last ? line.substr(first, last - first) : std::string();
+    return true;
+}
 
-const WeightKey kWeightKeys[] = {
-    {"DeletionWeight", "insertions and deletions", "deletions"},
-    {"TransitionWeight", "transitions", nullptr},
-    {"TranversionWeight", "transversions", nullptr},
-};
+bool is_settings_key(const std::string& text) {
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+                       [&](const KeyEntry& k) { return text == k.key; });
+}
 
-// The WARNING of each absent weight key that data of the type read: what it
-// now counts, and the line that counts each difference as one.
-void report_absent_weights(const std::vector<int>& absent, const my_string& file,
-                           TDataType data_type) {
-    for (const int at : absent) {
-        const WeightKey& w = kWeightKeys[at];
-        const char* differences = data_type == DNA    ? w.dna_differences
-                                  : data_type == RFLP ? w.rflp_differences
-                                                      : nullptr;
-        if (differences == nullptr) {
+char lower_letter(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The number of edits (a character put in, left out or changed, or two
+// neighbours swapped) that turn `a` into `b`, letter case aside; any number
+// above `bound` is given as bound + 1.
+int edits_between(const std::string& a, const std::string& b, int bound) {
+    const int n = static_cast<int>(a.size());
+    const int m = static_cast<int>(b.size());
+    if (std::abs(n - m) > bound) {
+        return bound + 1;
+    }
+    // Three rows of the table of edits between the prefixes of a and b.
+    std::vector<int> before(static_cast<size_t>(m) + 1);
+    std::vector<int> previous(static_cast<size_t>(m) + 1);
+    std::vector<int> current(static_cast<size_t>(m) + 1);
+    for (int j = 0; j <= m; ++j) {
+        previous[static_cast<size_t>(j)] = j;
+    }
+    for (int i = 1; i <= n; ++i) {
+        current[0] = i;
+        int row_least = i;
+        for (int j = 1; j <= m; ++j) {
+            const auto at = static_cast<size_t>(j);
+            const char x = lower_letter(a[static_cast<size_t>(i - 1)]);
+            const char y = lower_letter(b[at - 1]);
+            int value = std::min(
+                {previous[at] + 1, current[at - 1] + 1, previous[at - 1] + (x == y ? 0 : 1)});
+            if (i > 1 && j > 1 && x == lower_letter(b[at - 2]) &&
+                lower_letter(a[static_cast<size_t>(i - 2)]) == y) {
+                value = std::min(value, before[at - 2] + 1);
+            }
+            current[at] = value;
+            row_least = std::min(row_least, value);
+        }
+        if (row_least > bound) {
+            return bound + 1;
+        }
+        std::swap(before, previous);
+        std::swap(previous, current);
+    }
+    return std::min(previous[static_cast<size_t>(m)], bound + 1);
+}
+
+// The most edits between a text and the key it is taken for a misspelling of.
+constexpr int kCloseKeyEdits = 2;
+
+// A WARNING for each line whose key is no key of the settings file: the line
+// gives no key its value.
+void report_unknown_keys(const std::vector<std::string>& lines, const my_string& named) {
+    std::string key;
+    for (size_t at = 0; at < lines.size(); ++at) {
+        if (!line_key(lines[at], key) || is_settings_key(key)) {
             continue;
         }
         std::ostringstream detail;
-        detail << w.key << " is absent from \"" << file.c_str()
-               << "\" and reads as 0: " << differences << " count as no difference between "
-               << (data_type == DNA ? "sequences" : "haplotypes")
-               << " and make no site polymorphic (" << w.key << "=1 counts each as one)";
+        detail << "line " << at + 1 << " of \"" << named.c_str() << "\": \"" << key
+               << "\" is no key of the settings file, and the line is not read";
+        if (const std::string close = close_settings_key(key); !close.empty()) {
+            detail << " (the closest key is " << close << ")";
+        }
         E.report(WARNING, kReadPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
                  my_string(detail.str().c_str()));
     }
@@ -541,6 +596,22 @@ int settings::project_default_ld_steps() const {
     return genotypic_data != 0 && gametic_phase == 0 ? kUnphasedLdSteps : kLdSteps;
 }
 
+std::string settings::key_default_text(const std::string& key) const {
+    for (const KeyEntry& k : kKeys) {
+        if (key != k.key) {
+            continue;
+        }
+        std::ostringstream text;
+        if (k.fallback == Fallback::ProjectDefault) {
+            text << project_default_ld_steps();
+        } else if (k.kind != Kind::Text) {
+            write_value(text, k.kind, k.default_value);
+        }
+        return text.str();
+    }
+    return std::string();
+}
+
 settings::settings() {
     reset_initial_values();
 }
@@ -599,11 +670,15 @@ int settings::read_settings(my_string& file, const my_string& named) {
     const std::vector<std::string> lines = read_settings_lines(file.c_str(), &read_failed);
     ld_steps_refusal = "";
     my_string text;
+    std::vector<std::string> absent;
     for (const KeyEntry& k : kKeys) {
         const int size = k.kind == Kind::Text ? MAX_FILE_NAME : SETTINGS_VALUE_LIMIT;
         const bool found = find_settings_value(lines, k.key, text, size) != 0;
         if (!found && !k.always_assigned) {
             continue;
+        }
+        if (!found) {
+            absent.emplace_back(k.key);
         }
         if (k.kind == Kind::Text) {
             this->*k.text_member = text;
@@ -649,14 +724,13 @@ int settings::read_settings(my_string& file, const my_string& named) {
                      my_string(detail.str().c_str()));
         }
     }
-    // An absent weight is said once the data type is known; a file whose
-    // reading failed is reported already.
-    absent_weights.clear();
-    absent_weights_file = named;
-    for (int at = 0; at < static_cast<int>(std::size(kWeightKeys)) && !read_failed; ++at) {
-        if (find_settings_value(lines, kWeightKeys[at].key, text, SETTINGS_VALUE_LIMIT) == 0) {
-            absent_weights.push_back(at);
-        }
+    report_unknown_keys(lines, named);
+    // The absent keys that the run's analyses read are said once the tasks
+    // are checked; a file whose reading failed is reported already.
+    absent_keys = std::move(absent);
+    absent_keys_file = named;
+    if (read_failed) {
+        absent_keys.clear();
     }
     haplotype_estimation =
         ComputeAllAllelesEM != 0 || ComputeAllHaplotypesEM != 0 || GibbsInferGamPhase != 0 ? 1 : 0;
@@ -664,8 +738,6 @@ int settings::read_settings(my_string& file, const my_string& named) {
 }
 
 void settings::settle_project_defaults() {
-    report_absent_weights(absent_weights, absent_weights_file, data_type);
-    absent_weights.clear();
     if (ld_steps_refusal.length() == 0) {
         return;
     }
@@ -861,3 +933,27 @@ int GetPrivateProfileSection(const char* /*section*/, char* /*value*/, const int
 }
 
 void Listen2World() {}
+
+std::string close_settings_key(const std::string& text) {
+    const auto same_letters = [&](const char* key) {
+        const std::string k(key);
+        return k.size() == text.size() &&
+               std::equal(k.begin(), k.end(), text.begin(),
+                          [](char a, char b) { return lower_letter(a) == lower_letter(b); });
+    };
+    for (const KeyEntry& k : kKeys) {
+        if (same_letters(k.key)) {
+            return k.key;
+        }
+    }
+    const char* closest = nullptr;
+    int fewest = kCloseKeyEdits + 1;
+    for (const KeyEntry& k : kKeys) {
+        const int edits = edits_between(text, k.key, kCloseKeyEdits);
+        if (edits < fewest) {
+            fewest = edits;
+            closest = k.key;
+        }
+    }
+    return closest != nullptr ? std::string(closest) : std::string();
+}

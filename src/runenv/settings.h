@@ -71,23 +71,34 @@ class settings {
     // key a finite number, each within its key's range; any other value, and
     // an absent key of keys 1-102 whose 0 is out of range, is refused with a
     // WARNING that names the key, the value, the file and what the key takes
-    // instead, its default. The warnings name `named`, the file as the user
-    // named it, when `file` is its copy. 1, or 0 after the ERROR report of a
-    // file whose reading failed (every key then reads as absent).
+    // instead, its default. A line whose text before its first '=' names no
+    // key (comment lines and lines without '=' aside) is read by no key: a
+    // WARNING names its number and key, and the key it most resembles when
+    // one is close (close_settings_key). The warnings name `named`, the file
+    // as the user named it, when `file` is its copy. 1, or 0 after the ERROR
+    // report of a file whose reading failed (every key then reads as absent).
     int read_settings(my_string& file);
     int read_settings(my_string& file, const my_string& named);
     // The default of MarkovChainStepsLD for the project's data: 1000 for
     // genotypes of unknown phase (each replicate of their likelihood-ratio
     // test runs the EM), 100000 otherwise.
     int project_default_ld_steps() const;
+    // The default of a key of the settings file, as a value of its kind
+    // ("0.05", "1000"; MarkovChainStepsLD the default of the project's
+    // data); empty for a text that names no key.
+    std::string key_default_text(const std::string& key) const;
     // What the reading leaves to the project's data, said once the project
-    // run has copied in the project facts: a WARNING for each weight key
-    // (DeletionWeight, TransitionWeight, TranversionWeight) that the file
-    // lacked and the data type weighs (DNA all three, RFLP the deletion
-    // weight), which reads as 0 and so counts no difference of its kind; and
-    // a MarkovChainStepsLD value that the reading refused takes the default
-    // of the project's data, with the refusal's WARNING.
+    // run has copied in the project facts: a MarkovChainStepsLD value that
+    // the reading refused takes the default of the project's data, with the
+    // refusal's WARNING.
     void settle_project_defaults();
+    // Once the task check has left the analyses that the run makes: one
+    // WARNING that lists the keys 1-102 that the last reading found absent
+    // (they read as 0) and that those analyses read, each with its default
+    // and what its 0 does (the table of settings_absent.cpp: the task bits,
+    // the data types and the switches under which an analysis reads a key);
+    // nothing when no such key is absent. Said once per reading.
+    void report_absent_keys();
     static constexpr int kLdSteps = 100000;
     static constexpr int kUnphasedLdSteps = 1000;
 
@@ -418,11 +429,11 @@ class settings {
     // The WARNING detail of a MarkovChainStepsLD value that the last reading
     // refused, until settle_project_defaults says the default it takes.
     my_string ld_steps_refusal;
-    // The weight keys that the last reading found absent (their places in
-    // the table of weight keys of settings.cpp) and the file as the user
-    // named it, until settle_project_defaults says what they count.
-    std::vector<int> absent_weights;
-    my_string absent_weights_file;
+    // The keys 1-102 that the last reading found absent, in reading order,
+    // and the file as the user named it, until report_absent_keys says
+    // those that the run's analyses read.
+    std::vector<std::string> absent_keys;
+    my_string absent_keys_file;
     std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
     std::vector<my_string> phase_file_names;
 };
@@ -441,6 +452,12 @@ class settings {
 // none either, after an ERROR report that names it, and sets `read_failed`
 // when given), and the lookup of one key in them.
 std::vector<std::string> read_settings_lines(const char* file, bool* read_failed = nullptr);
+// The key of the settings file that a text which names no key most resembles:
+// the one it matches but for the case of its letters, else the nearest within
+// two edits (a letter put in, left out or changed, or two neighbours
+// swapped), letter case aside, the first in reading order on a tie; empty when
+// none is that close.
+std::string close_settings_key(const std::string& text);
 [[nodiscard]] int find_settings_value(const std::vector<std::string>& lines, const char* key,
                                       my_string& value, const int& size);
 // The same into a caller's buffer of at least `size` characters; the section

@@ -750,6 +750,9 @@ TEST(PairwiseSection, UncomputedFstGiveOneLinePerBlockAndNoValues) {
         "  1:\tpop1\n  2:\tpop2\n"
         "\nPopulation pairwise FSTs: not computed (ComputePairwiseFST=1 computes them)\n"
         " #[WARNING # 1] : unable to compute Genetic Structure with current settings\n"
+        // The page shows the warning's detail line under it, as the log does.
+        "\tthe pairwise FSTs that PrintFstVals prints were not computed (ComputePairwiseFST=0 "
+        "and PrintMissIntermatchs=0): ComputePairwiseFST=1 computes them\n"
         "\nMatrix of coancestry coefficients: not computed, it needs the pairwise FSTs "
         "(ComputePairwiseFST=1 computes them)\n"
         "\nMatrices of Slatkin linearized FSTs and of M values: not computed, they need the "

@@ -37,12 +37,13 @@ const char* kProject =
     "  LocusSeparator=NONE\n[Data]\n"
     "  [[Samples]]\n    SampleName=\"A\"\n    SampleSize=2\n    SampleData= {\n"
     "      h1 2 ACGT\n    }\n";
-// With the two keys whose absence (read as 0) lies outside their range, and
-// the three weights of the sequences, whose absence the log says, so that
-// the runs' logs hold no warning of their own.
+// With the keys that molecular diversity of sequences reads (the three
+// weights and the level of missing data), whose absence the log says, so
+// that the runs' logs hold no warning of their own.
 const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput=0\r\n"
                         "NumPermutPopDiff=100000\r\nNumberOfDemesForFDist2=100\r\n"
-                        "DeletionWeight=1\r\nTransitionWeight=1\r\nTranversionWeight=1\r\n";
+                        "DeletionWeight=1\r\nTransitionWeight=1\r\nTranversionWeight=1\r\n"
+                        "AllowedLevelOfMissingData=0.05\r\n";
 
 // What a run of proj.vxp leaves in its result folder (HTML output): the log,
 // the result document, the tree-menu data and the two pages.

@@ -144,6 +144,19 @@ void check_one_error_per_sample(const TempDir& /*dir*/, const GoldenResult& resu
     EXPECT_EQ(warnings, 0);
 }
 
+// The same after the one WARNING that lists the absent keys.
+void check_one_error_per_sample_after_the_absent_keys(const TempDir& /*dir*/,
+                                                      const GoldenResult& result) {
+    int errors = 0;
+    int warnings = 0;
+    for (const std::string& line : result.log) {
+        errors += line.find("#[ERROR #") != std::string::npos ? 1 : 0;
+        warnings += line.find("#[WARNING #") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(warnings, 1);
+}
+
 // The EM section of one sample of the unphased example when the EM has no
 // start: the blocks without a value.
 std::vector<std::string> em_without_start(const std::string& sample) {
@@ -330,10 +343,18 @@ int lines_holding(const std::vector<std::string>& lines, const std::string& part
     }));
 }
 
-// The log says once what each of the three absent weight keys counts: three
-// WARNINGs in the whole run.
+// Two WARNINGs in the whole run: the line of no key and the absent key.
+void check_two_warnings(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 2);
+}
+
+// The log lists the absent keys once: one WARNING in the whole run, each
+// weight on one line of it.
 void check_each_weight_said_once(const TempDir& /*dir*/, const GoldenResult& result) {
-    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 3);
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 1);
+    for (const char* key : {"DeletionWeight", "TransitionWeight", "TranversionWeight"}) {
+        EXPECT_EQ(lines_holding(result.log, std::string("\t  ") + key + " reads 0"), 1) << key;
+    }
 }
 
 // The unphased example with its allele A2 written A3.
@@ -680,25 +701,28 @@ const GoldenRun kGoldenRuns[] = {
     // haplotypes (North, Bay, South of n = 6, 5 and 6) makes S' = P(K >= k)
     // = 0 and Fs infinite: Fs is not computed, no simulation is run for it,
     // no P-value and no batch line are written, the summary shows "N.A.",
-    // and each sample's log holds one WARNING, after the three of the absent
-    // weights. E(K) at theta 0 is 1.
+    // and each sample's log holds one WARNING, after the one that lists the
+    // absent weights (and the missing-data level, absent too). E(K) at
+    // theta 0 is 1.
     {.name = "fu_without_weights",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/fu_without_weights.vxs",
-     .log = {"\tDeletionWeight is absent from \"fu_without_weights.vxs\" and reads as 0",
-             "\tTransitionWeight is absent", "\tTranversionWeight is absent",
+     .log = {"#[WARNING # 1] from function \"settings::read_settings()\"",
+             "\t\"fu_without_weights.vxs\" lacks 4 keys that the analyses asked for read",
+             "\t  DeletionWeight reads 0 (default 1)", "\t  TransitionWeight reads 0",
+             "\t  TranversionWeight reads 0", "\t  AllowedLevelOfMissingData reads 0",
              "Population 'North' : ",
-             "#[WARNING # 4] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
+             "#[WARNING # 2] from function \"PopulDNA::Fu_Fs()\" : No molecular diversity within "
              "a sample while performing Fu's test",
-             "Population 'Bay' : ", "#[WARNING # 5] from function \"PopulDNA::Fu_Fs()\"",
-             "Population 'South' : ", "#[WARNING # 6] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'Bay' : ", "#[WARNING # 3] from function \"PopulDNA::Fu_Fs()\"",
+             "Population 'South' : ", "#[WARNING # 4] from function \"PopulDNA::Fu_Fs()\"",
              "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines =
          [] {
              std::vector<std::string> lines;
              const std::pair<const char*, int> samples[] = {{"North", 3}, {"Bay", 3}, {"South", 2}};
-             int warning = 4;
+             int warning = 2;
              for (const auto& [sample, alleles] : samples) {
                  const std::string name(sample);
                  lines.push_back("== Tajima's test of selective neutrality : (" + name + ")");
@@ -943,30 +967,41 @@ const GoldenRun kGoldenRuns[] = {
     // no difference between the sequences counts. At weight 1 North's 15
     // pairs of its 3 haplotypes differ at 0, 1 and 2 sites (4, 9 and 2
     // pairs); at 0 no site of the 10 is polymorphic and the mean number of
-    // pairwise differences is 0. The log says what each absent key counts,
-    // once in the run, once the data are known to be sequences.
+    // pairwise differences is 0. Once the tasks are checked, one WARNING in
+    // the log and on the result page lists the absent keys that molecular
+    // diversity of sequences reads, with what each 0 does: the result page
+    // shows its detail lines under it, as the log does.
     {.name = "absent_weight_keys",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/absent_weights.vxs",
      .log = {"Reading Project: Three coastal samples of a mitochondrial fragment",
+             "  Checking all selected options...",
              "#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
              "assigned to keyword",
-             "\tDeletionWeight is absent from \"absent_weights.vxs\" and reads as 0: insertions "
-             "and deletions count as no difference between sequences and make no site "
-             "polymorphic (DeletionWeight=1 counts each as one)",
-             "#[WARNING # 2] from function \"settings::read_settings()\"",
-             "\tTransitionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
-             "transitions count as no difference between sequences and make no site polymorphic "
-             "(TransitionWeight=1 counts each as one)",
-             "#[WARNING # 3] from function \"settings::read_settings()\"",
-             "\tTranversionWeight is absent from \"absent_weights.vxs\" and reads as 0: "
-             "transversions count as no difference between sequences and make no site "
-             "polymorphic (TranversionWeight=1 counts each as one)",
-             "  Checking all selected options...",
+             "\t\"absent_weights.vxs\" lacks 5 keys that the analyses asked for read; an absent "
+             "key reads as 0:",
+             "\t  XMLOutput reads 0 (default 1): the result document is written in HTML "
+             "(XMLOutput=1 writes XML)",
+             "\t  DeletionWeight reads 0 (default 1): insertions and deletions count as no "
+             "difference between sequences and make no site polymorphic (DeletionWeight=1 counts "
+             "each as one)",
+             "\t  TransitionWeight reads 0 (default 1): transitions count as no difference between "
+             "sequences and make no site polymorphic (TransitionWeight=1 counts each as one)",
+             "\t  TranversionWeight reads 0 (default 1): transversions count as no difference "
+             "between sequences and make no site polymorphic (TranversionWeight=1 counts each as "
+             "one)",
+             "\t  AllowedLevelOfMissingData reads 0 (default 0.05): a locus (a site of the "
+             "sequences) with any missing data is left out: 0 % allowed",
              "Population 'North' : ", "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines = {"Deletion Weight                = 0", "Transition Weight Weight       = 0",
                         "Tranversion Weight Weight      = 0",
+                        " #[WARNING # 1] : invalid value assigned to keyword",
+                        "\t&quot;absent_weights.vxs&quot; lacks 5 keys that the analyses asked for "
+                        "read; an absent key reads as 0:",
+                        "\t  XMLOutput reads 0 (default 1)", "\t  DeletionWeight reads 0",
+                        "\t  TransitionWeight reads 0", "\t  TranversionWeight reads 0",
+                        "\t  AllowedLevelOfMissingData reads 0",
                         "== Molecular diversity indices : (North)",
                         "No. of haplotypes                            : 3",
                         "Transition weight                            : 0",
@@ -975,6 +1010,31 @@ const GoldenRun kGoldenRuns[] = {
                         "Mean number of pairwise differences          :     0.000000 +/-     "
                         "0.000000"},
      .check = check_each_weight_said_once},
+    // The AMOVA of the example project with its number of permutations under
+    // a misspelt key: the reading says that line 13 names no key, and which
+    // key is closest; once the tasks are checked, NumPermutationsAMOVA,
+    // absent, is listed as reading 0, and the AMOVA makes no permutation.
+    {.name = "misspelt_key",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/golden/misspelt_key.vxs",
+     .log = {"#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
+             "assigned to keyword",
+             "\tline 13 of \"misspelt_key.vxs\": \"NumPermutationAMOVA\" is no key of the "
+             "settings file, and the line is not read (the closest key is NumPermutationsAMOVA)",
+             "Reading Project: Three coastal samples of a mitochondrial fragment",
+             "#[WARNING # 2] from function \"settings::read_settings()\"",
+             "\t\"misspelt_key.vxs\" lacks a key that the analyses asked for read; an absent key "
+             "reads as 0:",
+             "\t  NumPermutationsAMOVA reads 0 (default 1000): the AMOVA makes no permutation: no "
+             "significance test",
+             "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"        No. of Permutations = 0",
+                        " #[WARNING # 2] : invalid value assigned to keyword",
+                        "\t&quot;misspelt_key.vxs&quot; lacks a key that the analyses asked for "
+                        "read; an absent key reads as 0:",
+                        "\t  NumPermutationsAMOVA reads 0 (default 1000)"},
+     .check = check_two_warnings},
     // A sample of 100 gene copies, 81 of h1 and 19 of h2 one site apart:
     // C(81, 2) + C(19, 2) = 3,411 pairs at 0 differences and 81 x 19 = 1,539
     // at 1, of 4,950; mean 1539 / 4950 = 0.310909, variance (1539 - 1539^2 /
@@ -1082,11 +1142,21 @@ const GoldenRun kGoldenRuns[] = {
     // microsatellite genotypes with a settings file that lacks the keys
     // "InitialCondEMLD" and "MaximumNumOfIterationsEM" (read as 0): the EM of
     // the test has no start and no iteration, so no pair is tested and no
-    // statistic or P-value is printed; one ERROR per sample.
+    // statistic or P-value is printed; one ERROR per sample, after the one
+    // WARNING that lists the absent keys the test reads.
     {.name = "linkage_test_without_em_start",
      .project = "tests/data/reader/ex_msat_geno.vxp",
      .settings = "tests/data/golden/neutrality.vxs",
-     .log = {"Population 'popA' : ",
+     .log = {"#[WARNING # 1] from function \"settings::read_settings()\"",
+             "\t\"neutrality.vxs\" lacks 4 keys that the analyses asked for read",
+             "\t  MarkovChainStepsLD reads 0 (default 1000): the likelihood-ratio test makes one "
+             "permutation",
+             "\t  SignificanceLevelLD reads 0 (default 0.05)",
+             "\t  InitialCondEMLD reads 0 (default 2): the EM of the likelihood-ratio test has no "
+             "start: the test is not computed",
+             "\t  MaximumNumOfIterationsEM reads 0 (default 1000): the EM of the likelihood-ratio "
+             "test makes no iteration: the test is not computed",
+             "Population 'popA' : ",
              "#[ERROR # 1] from function \"Population::calc_all_link_dis()\" : invalid value "
              "assigned to keyword",
              "\tInitialCondEMLD=0, MaximumNumOfIterationsEM=0: the EM of the likelihood-ratio "
@@ -1105,7 +1175,7 @@ const GoldenRun kGoldenRuns[] = {
                         "The test is not computed: the EM has no start (InitialCondEMLD) or no "
                         "iteration (MaximumNumOfIterationsEM)"},
      .document_absent = {"Chi-square", "nan", "e+38", "680564693", "Table of significant linkage"},
-     .check = check_one_error_per_sample},
+     .check = check_one_error_per_sample_after_the_absent_keys},
 
     // Unphased DNA genotypes whose loci stand between blanks, the second
     // locus (two sites) missing in one gene copy of u1: u1 ACGT and GA??, u2

@@ -1,5 +1,7 @@
 #include "foundation/errors.h"
 
+#include "foundation/markup_text.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -166,10 +168,36 @@ TEST_F(ReporterTest, ReportWithADetailWritesItOnItsOwnLogLine) {
         "   3 #[INFO # 1] from function \"Project::run()\" : unable to open project file",
     };
     EXPECT_EQ(log_lines(), expected);
-    // The result document gets the numbered lines only, never the detail.
+    // The result document gets the numbered lines without the place, each
+    // with its detail under it as the log has it.
     EXPECT_EQ(read_file(doc_path), " #[ERROR # 1] : invalid data or output\n"
+                                   "\tunable to create settings file /x/y.vxs\n"
                                    " #[WARNING # 1] : array out of bounds\n"
                                    " #[INFO # 1] : unable to open project file\n");
+}
+
+// A detail of several lines stands under its report line by line, each after
+// a tab, in the log and in the result document; the document, which holds
+// markup, gets it escaped.
+TEST_F(ReporterTest, ADetailOfSeveralLinesIsIndentedLineByLineAndEscapedInTheDocument) {
+    const std::string doc_path = dir_.file("result.htm");
+    std::fstream doc(doc_path, std::ios::in | std::ios::out | std::ios::trunc);
+    set_markup_stream(doc, true);
+    E.set_result_file(&doc);
+    E.report(WARNING, "settings::read_settings()", MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             "\"a<b>.vxs\" lacks:\n  A & B");
+    E.set_result_file(nullptr);
+    doc.close();
+    const std::vector<std::string> expected = {
+        "   1 #[WARNING # 1] from function \"settings::read_settings()\" : invalid value assigned "
+        "to keyword",
+        "\t\"a<b>.vxs\" lacks:",
+        "\t  A & B",
+    };
+    EXPECT_EQ(log_lines(), expected);
+    EXPECT_EQ(read_file(doc_path), " #[WARNING # 1] : invalid value assigned to keyword\n"
+                                   "\t&quot;a&lt;b&gt;.vxs&quot; lacks:\n"
+                                   "\t  A &amp; B\n");
 }
 
 TEST_F(ReporterTest, MemoryReportWithADetailWritesItThenThrows) {

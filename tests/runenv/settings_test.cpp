@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -478,8 +479,9 @@ TEST_F(SettingsFile, RealValuesOutsideTheirRangeTakeTheDefaultWithAWarning) {
 }
 
 // A key of keys 1-102 that the file lacks reads as 0, which every one of
-// them takes without a word (a count of 0 runs no test, and the analysis
-// says so); keys 103-122 that it lacks keep their values.
+// them takes without a word at the reading (a count of 0 runs no test, and
+// the analysis says so; the keys that the asked analyses read are listed
+// once the tasks are checked); keys 103-122 that it lacks keep their values.
 TEST_F(SettingsFile, AnAbsentKeyReadsAsZeroWithoutAWarning) {
     const CapturedLog log;
     my_string file = write("absent.vxs", "TaskNumber=1\n");
@@ -533,62 +535,374 @@ TEST_F(SettingsFile, RefusedLinkageStepsTakeTheDefaultOfTheProjectsData) {
     }
 }
 
-// A weight key that the file lacks reads as 0, which counts no difference of
-// its kind. Once the project's data type is known, each absent key that the
-// data read (DNA all three, RFLP the deletion weight) is said in a WARNING,
-// once; a key the file gives, at 0 too, is not.
-TEST_F(SettingsFile, AbsentWeightKeysAreSaidForTheDataThatWeighThem) {
-    const auto absent = [](const std::string& key, const std::string& differences,
-                           const std::string& between) {
-        return key + " is absent from \"user.vxs\" and reads as 0: " + differences +
-               " count as no difference between " + between + " and make no site polymorphic (" +
-               key + "=1 counts each as one)";
+// The lines under the first report of the log that a report's detail holds
+// (each after a tab), and the keys that its entries list (the first word of
+// each line after "\t  ").
+struct AbsentKeysReport {
+    std::vector<std::string> detail;
+    std::vector<std::string> keys;
+};
+
+AbsentKeysReport absent_keys_report(const CapturedLog& log) {
+    AbsentKeysReport report;
+    const std::vector<std::string> lines = log.lines();
+    auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" #[") != std::string::npos;
+    });
+    if (at == lines.end()) {
+        return report;
+    }
+    for (++at; at != lines.end() && !at->empty() && (*at)[0] == '\t'; ++at) {
+        report.detail.push_back(at->substr(1));
+        if (at->rfind("\t  ", 0) == 0) {
+            report.keys.push_back(at->substr(3, at->find(' ', 3) - 3));
+        }
+    }
+    return report;
+}
+
+// A key of keys 1-102 that the file lacks reads as 0. Once the tasks are
+// checked, one WARNING lists the absent keys that the analyses asked for
+// read (under the data type, the phase and the switches that make them read
+// a key), each with its default and what its 0 does; a key the file gives,
+// at 0 too, is not listed, nor a key that no asked analysis reads (the
+// weights for haplotype frequencies of sequences, TaskNumber=8 on DNA).
+TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
+    // The keys that every run and most analyses read.
+    const std::string common = "XMLOutput=0\nAllowedLevelOfMissingData=0.05\n";
+    const std::string weights = "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n";
+    struct Row {
+        std::string text;
+        TDataType data_type;
+        int genotypic;
+        int phase;
+        std::vector<std::string> keys;
     };
-    const std::string deletions = absent("DeletionWeight", "insertions and deletions", "sequences");
-    const std::string transitions = absent("TransitionWeight", "transitions", "sequences");
-    const std::string transversions = absent("TranversionWeight", "transversions", "sequences");
+    const Row rows[] = {
+        {"TaskNumber=2",
+         DNA,
+         0,
+         1,
+         {"XMLOutput", "DeletionWeight", "TransitionWeight", "TranversionWeight",
+          "AllowedLevelOfMissingData"}},
+        {"TaskNumber=2\n" + common + weights, DNA, 0, 1, {}},
+        // A weight of 0 written is the user's; a comment line and a line with
+        // nothing after its '=' give no value.
+        {"TaskNumber=2\n" + common + "TransitionWeight=0\nTranversionWeight=2\n# DeletionWeight=1",
+         DNA,
+         0,
+         1,
+         {"DeletionWeight"}},
+        {"TaskNumber=2\n" + common + "TransitionWeight=\nTranversionWeight=1\nDeletionWeight=0",
+         DNA,
+         0,
+         1,
+         {"TransitionWeight"}},
+        // Haplotype frequencies weigh no site.
+        {"TaskNumber=8\n" + common, DNA, 0, 1, {}},
+        {"TaskNumber=2\n" + common, RFLP, 0, 1, {"DeletionWeight"}},
+        {"TaskNumber=2\n" + common, MICROSAT, 0, 1, {}},
+        {"TaskNumber=1\n" + common, STANDARD, 0, 1, {}},
+        {"TaskNumber=1\nXMLOutput=1", FREQUENCY, 0, 1, {}},
+        // Tajima's D weighs the substitutions of sequences only; Fu's Fs all.
+        {"TaskNumber=64\n" + common,
+         DNA,
+         0,
+         1,
+         {"TransitionWeight", "TranversionWeight", "NumSimulFuTest"}},
+        {"TaskNumber=16448\n" + common,
+         DNA,
+         0,
+         1,
+         {"DeletionWeight", "TransitionWeight", "TranversionWeight", "NumSimulFuTest"}},
+        {"TaskNumber=64\n" + common + "NumSimulFuTest=1000", RFLP, 0, 1, {"DeletionWeight"}},
+        {"TaskNumber=4\n" + common + weights + "MismatchDemogExp=1", DNA, 0, 1, {"NumBootExpDem"}},
+        {"TaskNumber=4\n" + common + weights, DNA, 0, 1, {}},
+        // The EM of unknown phase; known phase counts the haplotypes.
+        {"TaskNumber=8\n" + common + "ComputeAllHaplotypesEM=1",
+         STANDARD,
+         1,
+         0,
+         {"InitialConditionsEM", "MaximumNumOfIterationsEM", "EpsilonValue", "FrequencyThreshold"}},
+        {"TaskNumber=8\n" + common + "ComputeAllHaplotypesEM=1", STANDARD, 1, 1, {}},
+        {"TaskNumber=8\n" + common +
+             "ComputeAllHaplotypesEM=1\nInitialConditionsEM=50\nMaximumNumOfIterationsEM=1000\n"
+             "EpsilonValue=1e-7\nFrequencyThreshold=1e-5\nNumBootstrapReplicatesEM=10",
+         STANDARD,
+         1,
+         0,
+         {"NumInitCondBootstrapEM"}},
+        {"TaskNumber=16\n" + common, STANDARD, 1, 1, {"MakeExactTestLD"}},
+        // The likelihood-ratio test of unknown phase runs without MakeExactTestLD.
+        {"TaskNumber=16\n" + common,
+         STANDARD,
+         1,
+         0,
+         {"MarkovChainStepsLD", "SignificanceLevelLD", "InitialCondEMLD",
+          "MaximumNumOfIterationsEM"}},
+        {"TaskNumber=16\n" + common + "InitialCondEMLD=2\nMaximumNumOfIterationsEM=1000",
+         STANDARD,
+         1,
+         0,
+         {"MarkovChainStepsLD", "SignificanceLevelLD"}},
+        {"TaskNumber=16\n" + common + "MakeExactTestLD=1",
+         STANDARD,
+         1,
+         1,
+         {"MarkovChainStepsLD", "SignificanceLevelLD"}},
+        {"TaskNumber=32\n" + common, STANDARD, 1, 1, {"MakeHWExactTest"}},
+        {"TaskNumber=32\n" + common + "MakeHWExactTest=1", MICROSAT, 1, 1, {"MarkovChainStepsHW"}},
+        {"TaskNumber=128\n" + common, STANDARD, 0, 1, {"NumIterationsNeutralityTests"}},
+        // The AMOVA runs with HaplAMOVA or LocByLocAMOVA; the distances of the
+        // project's matrix weigh nothing.
+        {"TaskNumber=512\n" + common, DNA, 0, 1, {"HaplAMOVA"}},
+        {"TaskNumber=512\n" + common + "LocByLocAMOVA=1",
+         DNA,
+         0,
+         1,
+         {"NumPermutationsAMOVA", "ComputeDistanceMatrixAMOVA"}},
+        {"TaskNumber=512\n" + common + "HaplAMOVA=1\nComputeDistanceMatrixAMOVA=1",
+         DNA,
+         0,
+         1,
+         {"DeletionWeight", "TransitionWeight", "TranversionWeight", "NumPermutationsAMOVA"}},
+        {"TaskNumber=512\n" + common + "HaplAMOVA=1\nComputeConventionalFST=1",
+         DNA,
+         0,
+         1,
+         {"NumPermutationsAMOVA"}},
+        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1", STANDARD, 0, 1, {}},
+        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1",
+         STANDARD,
+         0,
+         1,
+         {"NumPermutationsFST"}},
+        {"TaskNumber=1024\n" + common +
+             "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nNumPermutationsFST=100",
+         STANDARD,
+         0,
+         1,
+         {"FSTSignifLevel"}},
+        {"TaskNumber=8192\n" + common, MICROSAT, 1, 1, {"NumPermutPopDiff"}},
+        {"TaskNumber=8192\n" + common + "NumPermutPopDiff=1000",
+         MICROSAT,
+         1,
+         1,
+         {"NumDememoPopDiff", "PrintHistoPopDiff"}},
+        {"TaskNumber=8192\n" + common +
+             "NumPermutPopDiff=1000\nNumDememoPopDiff=100\n"
+             "PrintHistoPopDiff=1",
+         MICROSAT,
+         1,
+         1,
+         {"SignLevelPopDiff"}},
+        {"TaskNumber=32768\n" + common,
+         STANDARD,
+         1,
+         0,
+         {"InitialConditionsEM", "MaximumNumOfIterationsEM"}},
+        {"TaskNumber=66560\n" + common +
+             "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nNumPermutationsFST=100\n"
+             "FSTSignifLevel=0.05",
+         STANDARD,
+         0,
+         1,
+         {"NumPermMantel"}},
+        // No task: TaskNumber and XMLOutput alone; the scan for loci under
+        // selection is asked for by its switch.
+        {"# nothing", STANDARD, 0, 1, {"TaskNumber", "XMLOutput"}},
+        {"DetectSelectedLoci=1\nUseHierarchicalIslandModel=1",
+         MICROSAT,
+         1,
+         1,
+         {"TaskNumber", "XMLOutput", "NumberOfSimsForFDist2", "NumberOfDemesForFDist2",
+          "NumberOfGroupsForFDist2", "TargetHetHighBound"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text + "\ndata type " + std::to_string(row.data_type) + ", genotypic " +
+                     std::to_string(row.genotypic) + ", phase " + std::to_string(row.phase));
+        const CapturedLog log;
+        my_string file = write("absent.vxs", row.text + "\n");
+        settings s;
+        EXPECT_EQ(s.read_settings(file, my_string("user.vxs")), 1);
+        EXPECT_EQ(log.count("#[WARNING #"), 0) << "said once the tasks are checked";
+        s.set_data_type(row.data_type);
+        s.set_genotypic_data(row.genotypic);
+        s.set_gametic_phase(row.phase);
+        s.settle_project_defaults();
+        s.report_absent_keys();
+        if (row.keys.empty()) {
+            EXPECT_EQ(compare_reports(log, {}), "");
+            continue;
+        }
+        const std::string count =
+            row.keys.size() == 1 ? "a key" : std::to_string(row.keys.size()) + " keys";
+        EXPECT_EQ(compare_reports(log, {{"WARNING", "settings::read_settings()", 55,
+                                         "\"user.vxs\" lacks " + count +
+                                             " that the analyses asked for read; an absent "
+                                             "key reads as 0:"}}),
+                  "");
+        EXPECT_EQ(absent_keys_report(log).keys, row.keys);
+        s.report_absent_keys();
+        EXPECT_EQ(log.count("#[WARNING #"), 1) << "said once";
+    }
+}
+
+// What an entry says: the key, its 0, its default (the default of the
+// project's data for MarkovChainStepsLD) and what the 0 does.
+TEST_F(SettingsFile, AnAbsentKeysEntrySaysItsDefaultAndWhatItsZeroDoes) {
     struct Row {
         const char* text;
         TDataType data_type;
-        std::vector<std::string> warnings;
+        int genotypic;
+        int phase;
+        std::vector<std::string> detail;
     };
     const Row rows[] = {
-        {"TaskNumber=2", DNA, {deletions, transitions, transversions}},
-        // A weight of 0 written is the user's; a comment line and a line with
-        // nothing after its '=' give no value.
-        {"TransitionWeight=0\nTranversionWeight=2\n# DeletionWeight=1", DNA, {deletions}},
-        {"TransitionWeight=\nTranversionWeight=1\nDeletionWeight=0", DNA, {transitions}},
-        {"TransitionWeight=1\nTranversionWeight=1\nDeletionWeight=1", DNA, {}},
-        {"TaskNumber=2", RFLP, {absent("DeletionWeight", "deletions", "haplotypes")}},
-        {"DeletionWeight=1", RFLP, {}},
-        {"TaskNumber=2", MICROSAT, {}},
-        {"TaskNumber=2", STANDARD, {}},
-        {"TaskNumber=2", FREQUENCY, {}},
+        {"TaskNumber=64\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nTransitionWeight=1\n"
+         "TranversionWeight=1",
+         DNA,
+         0,
+         1,
+         {"  NumSimulFuTest reads 0 (default 1000): no coalescent simulation: Tajima's D gets no "
+          "P-value"}},
+        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1",
+         DNA,
+         0,
+         1,
+         {"  DeletionWeight reads 0 (default 1): insertions and deletions count as no "
+          "difference between sequences and make no site polymorphic (DeletionWeight=1 counts "
+          "each as one)",
+          "  TransitionWeight reads 0 (default 1): transitions count as no difference between "
+          "sequences and make no site polymorphic (TransitionWeight=1 counts each as one)",
+          "  TranversionWeight reads 0 (default 1): transversions count as no difference between "
+          "sequences and make no site polymorphic (TranversionWeight=1 counts each as one)"}},
+        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1",
+         RFLP,
+         0,
+         1,
+         {"  DeletionWeight reads 0 (default 1): deletions count as no difference between "
+          "haplotypes and make no site polymorphic (DeletionWeight=1 counts each as one)"}},
+        {"TaskNumber=1056\nXMLOutput=1\nMakeHWExactTest=1\nComputePairwiseFST=1\n"
+         "NumPermutationsFST=1000\nComputeDistanceMatrixAMOVA=1\nAllowedLevelOfMissingData=0",
+         STANDARD,
+         1,
+         1,
+         {"  MarkovChainStepsHW reads 0 (default 1000000): the Markov chain of the test makes one "
+          "step",
+          "  FSTSignifLevel reads 0 (default 0.05): no pair of samples counts as significant, "
+          "whatever its P-value"}},
+        {"TaskNumber=16\nXMLOutput=1\nSignificanceLevelLD=0.05\nInitialCondEMLD=2\n"
+         "MaximumNumOfIterationsEM=1000",
+         MICROSAT,
+         1,
+         0,
+         {"  MarkovChainStepsLD reads 0 (default 1000): the likelihood-ratio test makes one "
+          "permutation"}},
+        {"TaskNumber=16\nXMLOutput=1\nMakeExactTestLD=1\nSignificanceLevelLD=0.05",
+         MICROSAT,
+         1,
+         1,
+         {"  MarkovChainStepsLD reads 0 (default 100000): the Markov chain makes no step: no pair "
+          "of loci is tested"}},
+        {"TaskNumber=1",
+         STANDARD,
+         0,
+         1,
+         {"  XMLOutput reads 0 (default 1): the result document is written in HTML (XMLOutput=1 "
+          "writes XML)",
+          "  AllowedLevelOfMissingData reads 0 (default 0.05): a locus (a site of the sequences) "
+          "with any missing data is left out: 0 % allowed"}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.text) + ", data type " + std::to_string(row.data_type));
+        SCOPED_TRACE(row.text);
         const CapturedLog log;
-        my_string file = write("weights.vxs", std::string(row.text) + "\n");
+        my_string file = write("entries.vxs", std::string(row.text) + "\n");
         settings s;
         EXPECT_EQ(s.read_settings(file, my_string("user.vxs")), 1);
-        EXPECT_EQ(log.count("#[WARNING #"), 0) << "said once the data type is known";
         s.set_data_type(row.data_type);
-        s.settle_project_defaults();
-        std::vector<ExpectedReport> expected;
-        for (const std::string& detail : row.warnings) {
-            expected.push_back({"WARNING", "settings::read_settings()", 55, detail});
-        }
-        EXPECT_EQ(compare_reports(log, expected), "");
-        s.settle_project_defaults();
-        EXPECT_EQ(log.count("#[WARNING #"), static_cast<int>(row.warnings.size())) << "said once";
+        s.set_genotypic_data(row.genotypic);
+        s.set_gametic_phase(row.phase);
+        s.report_absent_keys();
+        std::vector<std::string> detail = absent_keys_report(log).detail;
+        ASSERT_FALSE(detail.empty());
+        detail.erase(detail.begin());
+        EXPECT_EQ(detail, row.detail);
     }
-    // An absent weight still reads as 0.
+    // An absent key still reads as 0.
     settings s;
     my_string file = write("none.vxs", "TaskNumber=2\n");
     s.read_settings(file);
     EXPECT_EQ(s.TransitionWeight, 0.0);
     EXPECT_EQ(s.TranversionWeight, 0.0);
     EXPECT_EQ(s.DeletionWeight, 0.0);
+    EXPECT_EQ(s.FSTSignifLevel, 0.0);
+    EXPECT_EQ(s.XMLOutput, 0);
+}
+
+// A line whose text before its first '=' names no key gives no key its
+// value: a WARNING at the reading names the line, its key and the key it
+// most resembles, when one differs from it by letter case alone or by at
+// most two edits. Comment lines, lines without '=' and the lines of keys
+// are not reported.
+TEST_F(SettingsFile, LinesOfNoKeyAreSaidWithTheClosestKey) {
+    const auto unknown = [](int line, const std::string& key, const std::string& closest) {
+        return "line " + std::to_string(line) + " of \"user.vxs\": \"" + key +
+               "\" is no key of the settings file, and the line is not read" +
+               (closest.empty() ? "" : " (the closest key is " + closest + ")");
+    };
+    struct Row {
+        const char* text;
+        std::vector<std::string> details;
+    };
+    const Row rows[] = {
+        {"NumPermutationAMOVA=1000", {unknown(1, "NumPermutationAMOVA", "NumPermutationsAMOVA")}},
+        {"[Setting for Calculations]\n# a comment = none\n\n  DO NOT EDIT\nTaskNumber=1\n"
+         "numpermutationsamova = 100\n",
+         {unknown(6, "numpermutationsamova", "NumPermutationsAMOVA")}},
+        {"TransversionWeight=1\nNumPermutationsAMOAV=10",
+         {unknown(1, "TransversionWeight", "TranversionWeight"),
+          unknown(2, "NumPermutationsAMOAV", "NumPermutationsAMOVA")}},
+        {" Task Number =2", {unknown(1, "Task Number", "TaskNumber")}},
+        {"Colour=blue\n=5", {unknown(1, "Colour", ""), unknown(2, "", "")}},
+        // Three edits from NumPermMantel are too many.
+        {"NumPermMantelXYZ=5", {unknown(1, "NumPermMantelXYZ", "")}},
+        {"#NumPermutationAMOVA=1000\n   # Colour=blue\nTranversionWeight=1\nTaskNumber=\n"
+         "SimFileNameForFDist2=\nTaskNumber 3",
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const CapturedLog log;
+        my_string file = write("unknown.vxs", row.text);
+        settings s;
+        EXPECT_EQ(s.read_settings(file, my_string("user.vxs")), 1);
+        std::vector<ExpectedReport> expected;
+        for (const std::string& detail : row.details) {
+            expected.push_back({"WARNING", "settings::read_settings()", 55, detail});
+        }
+        EXPECT_EQ(compare_reports(log, expected), "");
+    }
+}
+
+TEST(Settings, CloseKeyOfATextThatNamesNoKey) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"xmloutput", "XMLOutput"},
+        {"TASKNUMBER", "TaskNumber"},
+        {"TaskNumbe", "TaskNumber"},
+        {"TaskNumberss", "TaskNumber"},
+        {"TaksNumber", "TaskNumber"},
+        {"NumPermutationFST", "NumPermutationsFST"},
+        {"GibbsBurnin", "GibbsBurnIn"},
+        {"DeltionWeigt", "DeletionWeight"},
+        {"DltionWeigt", ""},
+        {"TaskNumberXYZ", ""},
+        {"", ""},
+        {"Colour", ""},
+    };
+    for (const auto& [text, closest] : rows) {
+        EXPECT_EQ(close_settings_key(text), closest) << text;
+    }
 }
 
 TEST_F(SettingsFile, AFileWhoseReadingFailsIsReportedAndGivesNoValue) {
