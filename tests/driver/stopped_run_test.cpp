@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,9 +73,10 @@ void prepare(const TempDir& dir, const StopCase& c) {
                                             std::to_string(c.append) + "\n0\nend\n");
 }
 
-// One run of the short settings to its end.
+// One run of the short settings to its end: without permutations, whose
+// P-values follow the clock-drawn seed, so that two runs write the same.
 void run_short(const TempDir& dir, const StopCase& c) {
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "100"));
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
     const RunResult r = run_in(dir, "varncore35_final", "run_silent");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -123,7 +126,8 @@ std::map<std::string, std::string> comparable(const TempDir& dir) {
             }
             plain += "FOLDER";
         }
-        text = strip_times(plain);
+        static const std::regex computing(R"(computing time for this run : [^\n<]*)");
+        text = std::regex_replace(strip_times(plain), computing, "computing time for this run : T");
     }
     return files;
 }
@@ -208,7 +212,13 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     const std::map<std::string, std::string> rerun = comparable(dir);
     const std::map<std::string, std::string> plain = comparable(undisturbed);
     for (const auto& [name, text] : plain) {
-        EXPECT_TRUE(rerun.count(name) == 1 && rerun.at(name) == text) << name << " differs";
+        ASSERT_EQ(rerun.count(name), 1u) << name;
+        const std::vector<std::string> got = split_lines(rerun.at(name));
+        const std::vector<std::string> want = split_lines(text);
+        for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) {
+            ASSERT_EQ(got[k], want[k]) << name << ", line " << k + 1;
+        }
+        EXPECT_EQ(got.size(), want.size()) << name;
     }
     EXPECT_EQ(rerun.size(), plain.size());
 }
