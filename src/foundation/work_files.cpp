@@ -299,6 +299,14 @@ RunWorkFile::RunWorkFile(const std::string& final_path) : final_path_(final_path
         const int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // The run writes it through later openings, so its owner may
+            // write it whatever the umask; it gets the rights that the umask
+            // gives a new file when it takes its final name.
+            struct stat made {};
+            if (::fstat(fd, &made) == 0) {
+                mode_ = made.st_mode & 07777;
+                (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
+            }
             ::close(fd);
             work_path_ = candidate;
             note_work_file(work_path_);
@@ -313,6 +321,9 @@ RunWorkFile::RunWorkFile(const std::string& final_path) : final_path_(final_path
 bool RunWorkFile::commit() {
     if (work_path_.empty()) {
         return false;
+    }
+    if (mode_ != 0) {
+        (void)::chmod(work_path_.c_str(), mode_);
     }
     if (std::rename(work_path_.c_str(), final_path_.c_str()) != 0) {
         discard();

@@ -134,6 +134,7 @@ class RunWorkFile {
   private:
     std::string final_path_;
     std::string work_path_;
+    unsigned mode_ = 0; // the rights that the umask gives a new file
 };
 
 // The call through which the locks of this file are taken (RunLock and the

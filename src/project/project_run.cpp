@@ -278,6 +278,15 @@ class ResultDocument {
     // A new document, to replace whatever stands under `path` (a link there
     // is replaced, never followed).
     bool open_new(const my_string& path) {
+        // A folder, a device, a pipe or a socket under the name is left as
+        // it is: no document is written.
+        std::error_code ec;
+        const std::filesystem::file_status there =
+            std::filesystem::symlink_status(path.c_str(), ec);
+        if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there) &&
+            !std::filesystem::is_symlink(there)) {
+            return false;
+        }
         work_ = std::make_unique<RunWorkFile>(path.c_str());
         return work_->made() && open_work(0);
     }
@@ -344,7 +353,12 @@ class ResultDocument {
     bool finish(bool keep) {
         detach();
         const bool whole = keep && stream_ != nullptr && !stream_->is_open() && !stream_->fail();
-        if (!whole || !work_->commit()) {
+        const bool placed = whole && work_->commit();
+        if (whole && !placed) {
+            E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("cannot write the result document ") + work_->final_path().c_str());
+        }
+        if (!placed) {
             if (work_ != nullptr) {
                 work_->discard();
             }
