@@ -1,5 +1,6 @@
 #include "driver/varncore35.h"
 
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "driver/varnstart.h"
 #include "foundation/errors.h"
 #include "foundation/public.h"
+#include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
@@ -290,10 +292,26 @@ int run(int argc, char** argv, const EngineBuild& build) {
     }
 
     BatchOutcome outcome;
+    // From here on SIGINT and SIGTERM stop the run on its ordinary way out
+    // (varncore_main then ends the process by the signal).
+    catch_stop_signals();
     // The warnings about the settings name the file the user named, not its
     // copy (a project named alone runs with the "vxl_run.vxs" that is there).
     (void)varnstart("", &outcome, project.length() > 0 ? settings_name : my_string(), run_warnings);
 
+    if (const int signal = caught_stop_signal(); signal != 0) {
+        // A stopped run is no complete run: no completion marker stands.
+        (void)remove_work_file(build.marker_file);
+        delete PPP;
+        PPP = nullptr;
+        std::cerr << "Varncore was stopped by signal " << signal << " ("
+                  << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                  << "): the result document of the stopped project was not written (an "
+                     "earlier one was left as it was), its lines were taken back from the batch "
+                     "summary files, and no completion marker was written"
+                  << std::endl;
+        return EXIT_BATCH_FAILED;
+    }
     std::cout << "Varncore terminated gracefully" << std::endl;
     // The marker appears whole, with its content, or not at all.
     const int marked = replace_work_file(build.marker_file, "true\n");
@@ -379,7 +397,13 @@ int stopped(const std::string& why, int status) {
 int varncore_main(int argc, char** argv, const EngineBuild& build) {
     CurrentEngineBuild = build;
     try {
-        return run(argc, argv, build);
+        const int status = run(argc, argv, build);
+        // A run stopped by SIGINT or SIGTERM ends by that signal, once its
+        // files are in order, so that its parent sees how it ended.
+        if (const int signal = caught_stop_signal(); signal != 0) {
+            end_by_stop_signal(signal);
+        }
+        return status;
     } catch (ExceptionType) {
         return stopped("not enough memory to go on (the MEMORY report in the log names the step)",
                        EXIT_OUT_OF_MEMORY);

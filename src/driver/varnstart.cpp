@@ -446,7 +446,9 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
         engine_log() << "Successful run of " << proj_file << std::endl;
         ++result.projects_run;
     } else {
-        engine_log() << "Error during run of " << proj_file << std::endl;
+        engine_log() << (project.run_settings.is_stop() != 0 ? "Stopped run of "
+                                                             : "Error during run of ")
+                     << proj_file << std::endl;
         ++result.projects_failed;
     }
 }
@@ -476,6 +478,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         if (read_project_settings(mode, run_list, S)) {
             settings::set_input_file(proj_file);
             project.build_res_bac_names();
+            mark_batch_files_at_project_start();
             run_or_explore(mode, project, result);
         } else {
             engine_log() << "The settings file " << set_file << " could not be read: " << proj_file
@@ -486,10 +489,16 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             say_project_failed(mode, last_log);
         }
         proj_file = next_line(run_list);
-        E.CloseLog_file();
         if (S.is_stop() != 0) {
+            // What the stopped run wrote to the batch files goes with it.
+            take_back_stopped_project(settings::num_proj_done == 0);
+            engine_log() << "The lines that the stopped run wrote to the batch summary files "
+                            "were taken back; the projects listed after it in the run list were "
+                            "not run"
+                         << std::endl;
             proj_file = "end";
         }
+        E.CloseLog_file();
         ++settings::num_proj_done;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +268,82 @@ bool remove_work_file(const std::string& path) {
         write_register(folder, entries);
     }
     return true;
+}
+
+namespace {
+
+// Drops the entry of the work file at `path` from the register of its
+// folder; a register left with no entry is removed.
+void forget_run_work_file(const std::string& path) {
+    const fs::path folder = folder_of(path);
+    const RegisterLock lock(folder);
+    std::vector<Entry> entries;
+    if (!read_register(folder, entries) || !forget(entries, folder, name_of(path))) {
+        return;
+    }
+    if (entries.empty()) {
+        std::error_code ec;
+        fs::remove(folder / WORK_FILE_REGISTER, ec);
+    } else {
+        write_register(folder, entries);
+    }
+}
+
+} // namespace
+
+RunWorkFile::RunWorkFile(const std::string& final_path) : final_path_(final_path) {
+    constexpr int kMostNames = 1000;
+    for (int n = 0; n < kMostNames; ++n) {
+        const std::string candidate =
+            final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(n);
+        const int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // The run writes it through later openings, so its owner may
+            // write it whatever the umask; it gets the rights that the umask
+            // gives a new file when it takes its final name.
+            struct stat made {};
+            if (::fstat(fd, &made) == 0) {
+                mode_ = made.st_mode & 07777;
+                (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
+            }
+            ::close(fd);
+            work_path_ = candidate;
+            note_work_file(work_path_);
+            return;
+        }
+        if (errno != EEXIST) {
+            return;
+        }
+    }
+}
+
+bool RunWorkFile::commit() {
+    if (work_path_.empty()) {
+        return false;
+    }
+    if (mode_ != 0) {
+        (void)::chmod(work_path_.c_str(), mode_);
+    }
+    if (std::rename(work_path_.c_str(), final_path_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    forget_run_work_file(work_path_);
+    work_path_.clear();
+    return true;
+}
+
+void RunWorkFile::discard() {
+    if (work_path_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(work_path_, ec))) {
+        fs::remove(work_path_, ec);
+    }
+    forget_run_work_file(work_path_);
+    work_path_.clear();
 }
 
 bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {

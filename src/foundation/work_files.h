@@ -100,6 +100,43 @@ void note_work_file(const std::string& path);
 // there any more.
 bool remove_work_file(const std::string& path);
 
+// A file of a run written under a work name beside its final name (the
+// result document and its tree-menu data), put in place only when the run
+// ends as it should: a run that is stopped or fails leaves the file under
+// the final name as it was. The work name, final name + ".tmp" + process
+// number + "_" + attempt, is one under which nothing stood (the file is
+// created exclusively, empty, so nothing is ever written through a link),
+// and is entered in the register of its folder while it stands, so that the
+// checks of the work files take it for the run's. commit() renames it over
+// the final name (a file or link there is replaced, never followed);
+// discard(), or the end of an object not committed, removes it. Either way
+// its entry goes, and a register left with no entry goes too (an absent
+// register and an empty one say the same), so a run that ends leaves no
+// trace of its work names.
+class RunWorkFile {
+  public:
+    explicit RunWorkFile(const std::string& final_path);
+    RunWorkFile(const RunWorkFile&) = delete;
+    RunWorkFile& operator=(const RunWorkFile&) = delete;
+    ~RunWorkFile() { discard(); }
+
+    // False when no work file could be created beside the final name.
+    bool made() const { return !work_path_.empty(); }
+    // The work name (empty when none was made, or after commit or discard).
+    const std::string& path() const { return work_path_; }
+    const std::string& final_path() const { return final_path_; }
+    // True when the work file now stands under the final name; false, with
+    // the work file removed and the final name left as it was, when it
+    // could not be renamed.
+    [[nodiscard]] bool commit();
+    void discard();
+
+  private:
+    std::string final_path_;
+    std::string work_path_;
+    unsigned mode_ = 0; // the rights that the umask gives a new file
+};
+
 // The call through which the locks of this file are taken (RunLock and the
 // register's folder lock): flock(2), unless a test has put a stand-in in
 // its place (LockCallForTests).

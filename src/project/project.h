@@ -35,6 +35,7 @@
 #include "runenv/settings.h"
 
 class cleaner;
+class ResultDocument;
 class HaploDef;
 struct SelscanNullDistribution;
 class Population;
@@ -326,10 +327,11 @@ class Project : public ProfileSettings {
     void link_profile();
     // The steps of run() once the result document is open: `cleaned_path`
     // is the copy to read, `declared_title` the title the project file
-    // gives, `continued` tells that the document holds earlier runs. Every
+    // gives, `continued` tells that the document holds earlier runs;
+    // `document` also opens the tree-menu data under its work name. Every
     // exit closes the document.
     [[nodiscard]] int run_opened(const my_string& cleaned_path, const my_string& declared_title,
-                                 bool continued, cleaner& copies);
+                                 bool continued, cleaner& copies, ResultDocument& document);
     // The pass over pooled groups and the pass over the samples.
     void run_group_pass();
     void run_population_pass();

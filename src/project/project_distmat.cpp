@@ -156,7 +156,10 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
     RectMat* matrix = pooled->get_dist_mat();
     const int n = pooled->haplo_entries.GetItemsInContainer();
     if (matrix == nullptr || n == 0) {
-        E.report(ERROR, kPlace, MessageCode::DISTANCE_MATRIX_COULD_NOT_BE_COMPUTED);
+        // A stopped run ended the computation: nothing failed.
+        if (run.is_stop() == 0) {
+            E.report(ERROR, kPlace, MessageCode::DISTANCE_MATRIX_COULD_NOT_BE_COMPUTED);
+        }
         return 0;
     }
     const bool conventional = matrix->conventional_fst() != 0;

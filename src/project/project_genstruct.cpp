@@ -147,7 +147,8 @@ void Project::GenStructCalculations(std::fstream* res) {
                 run.TaskNumber |= TASK_AMOVA;
             }
         }
-        if (run.LocByLocAMOVA != 0) {
+        // A stopped run computes nothing more.
+        if (run.LocByLocAMOVA != 0 && run.is_stop() == 0) {
             const int tasks = run.TaskNumber;
             const int pairwise_fst = run.ComputePairwiseFST;
             const int delta_mu = run.ComputeDeltaMuSqr;
@@ -164,7 +165,7 @@ void Project::GenStructCalculations(std::fstream* res) {
         }
     }
 
-    if (exact_test) {
+    if (exact_test && run.is_stop() == 0) {
         // The tree-menu entry is written for XML and HTML documents alike.
         print_js_doc_entry(run, 2, pooled ? "_gr_exct_tests" : "_pop_exct_tests", "Exact tests");
         DiffInterPop(&run, samples).make_all_tests();

@@ -116,7 +116,8 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
 
     const int nb_loci = haplo_list.size() > 0 ? haplo_list[0]->nb_loci() : 0;
     const char missing = missing_data();
-    for (int l = 0; l < nb_loci; ++l) {
+    // A stopped run ends the loci here.
+    for (int l = 0; l < nb_loci && run.is_stop() == 0; ++l) {
         if (l >= allele_db.nb_loci()) {
             // The definitions hold more loci than the allele database.
             std::string detail("locus ");

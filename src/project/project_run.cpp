@@ -2,7 +2,9 @@
 // frames, tree menu and banners, the reading, the check of the tasks, the
 // pass over pooled groups, the pass over the samples, the scan for loci
 // under selection, and the closing banners with the run's computing time.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -20,6 +22,8 @@
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
+#include "foundation/stop_signals.h"
+#include "foundation/work_files.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
@@ -174,73 +178,34 @@ std::vector<std::string> closing_tags(bool xml) {
     return {"</PRE>", "</body>", "</html>"};
 }
 
-// The result document of one run. It owns the stream, which the run
-// settings and the error reporter see while it is open.
-class ResultDocument {
-  public:
-    explicit ResultDocument(settings& run) : run_(run) {}
-    ResultDocument(const ResultDocument&) = delete;
-    ResultDocument& operator=(const ResultDocument&) = delete;
-    ~ResultDocument() { detach(); }
+void report_unwritten_page(const my_string& path) {
+    E.report(WARNING, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+             my_string("cannot write the tree-menu data ") + path);
+}
 
-    // A new document (a file or link under the name is replaced).
-    bool open_new(const my_string& path) {
-        stream_ = std::make_unique<std::fstream>();
-        return open_new_file(*stream_, path.c_str()) && attach();
+// Copies the first `bytes` bytes of the file at `from` into the empty work
+// file at `to`; false when either cannot be read or written whole.
+bool copy_start(const my_string& from, const std::string& to, std::uintmax_t bytes) {
+    std::ifstream in = input_stream(from.c_str(), std::ios::binary);
+    std::ofstream out;
+    if (!in.is_open() ||
+        open_append_file(out, to.c_str(), std::ios::out | std::ios::binary) != AppendOpen::OPENED) {
+        return false;
     }
-    // The earlier document at `path`, continued just after its closing
-    // data element (XML) or preformatted block (HTML). Empty when it is
-    // open; else, with the file untouched, the words of why it is not: it
-    // is no regular file, it does not end as this engine ends its
-    // documents, or it cannot be opened to add to it (its rights forbid
-    // writing it, as a umask that takes the owner's write right makes them).
-    std::string open_continued(const my_string& path, bool xml) {
-        constexpr const char* kNoFile = " is a link, a folder or something else that is no "
-                                        "regular file";
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path.c_str(), ec))) {
-            return kNoFile;
+    std::vector<char> buffer(65536);
+    while (bytes > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uintmax_t>(bytes, buffer.size()));
+        in.read(buffer.data(), static_cast<std::streamsize>(want));
+        if (static_cast<std::size_t>(in.gcount()) != want) {
+            return false;
         }
-        const std::int64_t offset = continuation_offset(path, closing_tags(xml));
-        if (offset < 0) {
-            return " does not end as this engine ends its documents";
-        }
-        // Cut after its closing element and continued through the file
-        // opened, never through a link put under the name meanwhile.
-        stream_ = std::make_unique<std::fstream>();
-        const AppendOpen opened =
-            open_append_file(*stream_, path.c_str(), static_cast<std::uintmax_t>(offset));
-        const int error = errno;
-        if (opened == AppendOpen::OPENED) {
-            (void)attach();
-            return "";
-        }
-        return opened == AppendOpen::NOT_A_FILE
-                   ? std::string(kNoFile)
-                   : " cannot be opened to add to it (" + std::string(std::strerror(error)) + ")";
+        out.write(buffer.data(), static_cast<std::streamsize>(want));
+        bytes -= want;
     }
-
-  private:
-    bool attach() {
-        run_.set_ofs(stream_.get());
-        E.set_result_file(stream_.get());
-        return true;
-    }
-    void detach() {
-        if (stream_ == nullptr) {
-            return;
-        }
-        if (run_.ofs() == stream_.get()) {
-            run_.set_ofs(nullptr);
-        }
-        if (E.get_result_file() == stream_.get()) {
-            E.set_result_file(nullptr);
-        }
-    }
-
-    settings& run_;
-    std::unique_ptr<std::fstream> stream_;
-};
+    out.close();
+    return !out.fail();
+}
 
 // The project's samples and structure replaced by pooled groups for the
 // pass over groups, and put back when the pass ends, however it ends.
@@ -278,11 +243,6 @@ class PooledGroups {
     std::unique_ptr<Structure> flat_;
 };
 
-void report_unwritten_page(const my_string& path) {
-    E.report(WARNING, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-             my_string("cannot write the tree-menu data ") + path);
-}
-
 // Adds a folder without a link of its own to the tree menu.
 void add_menu_folder(const settings& run, int level, const char* name) {
     std::ofstream js;
@@ -301,6 +261,145 @@ void write_pass_banner(std::ostream& doc, const char* title) {
 }
 
 } // namespace
+
+// The result document of one run and its tree-menu data, both written under
+// work names beside their final names (RunWorkFile) and put in place by
+// finish() when the run ends as it should: a stopped run, or a document that
+// could not be written whole, leaves the earlier document and menu as they
+// were. It owns the document's stream, which the run settings and the error
+// reporter see while it is open.
+class ResultDocument {
+  public:
+    explicit ResultDocument(settings& run) : run_(run) {}
+    ResultDocument(const ResultDocument&) = delete;
+    ResultDocument& operator=(const ResultDocument&) = delete;
+    ~ResultDocument() { detach(); }
+
+    // A new document, to replace whatever stands under `path` (a link there
+    // is replaced, never followed).
+    bool open_new(const my_string& path) {
+        // A folder, a device, a pipe or a socket under the name is left as
+        // it is: no document is written.
+        std::error_code ec;
+        const std::filesystem::file_status there =
+            std::filesystem::symlink_status(path.c_str(), ec);
+        if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there) &&
+            !std::filesystem::is_symlink(there)) {
+            return false;
+        }
+        work_ = std::make_unique<RunWorkFile>(path.c_str());
+        return work_->made() && open_work(0);
+    }
+    // The earlier document at `path`, continued just after its closing
+    // data element (XML) or preformatted block (HTML): the work copy starts
+    // with the earlier document up to there. Empty when it is open; else,
+    // with the file untouched, the words of why it is not: it is no regular
+    // file, it does not end as this engine ends its documents, or it cannot
+    // be opened to add to it (its rights forbid writing it, as a umask that
+    // takes the owner's write right makes them) or copied.
+    std::string open_continued(const my_string& path, bool xml) {
+        constexpr const char* kNoFile = " is a link, a folder or something else that is no "
+                                        "regular file";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path.c_str(), ec))) {
+            return kNoFile;
+        }
+        const std::int64_t offset = continuation_offset(path, closing_tags(xml));
+        if (offset < 0) {
+            return " does not end as this engine ends its documents";
+        }
+        // A document that its rights keep from being added to is not
+        // continued under another name either.
+        {
+            std::ofstream probe;
+            const AppendOpen opened = open_append_file(probe, path.c_str());
+            const int error = errno;
+            if (opened != AppendOpen::OPENED) {
+                return opened == AppendOpen::NOT_A_FILE
+                           ? std::string(kNoFile)
+                           : " cannot be opened to add to it (" +
+                                 std::string(std::strerror(error)) + ")";
+            }
+        }
+        work_ = std::make_unique<RunWorkFile>(path.c_str());
+        const auto kept = static_cast<std::uintmax_t>(offset);
+        if (!work_->made() || !copy_start(path, work_->path(), kept) || !open_work(kept)) {
+            const int error = errno;
+            work_->discard();
+            return " cannot be copied under a work name beside it to add to it (" +
+                   std::string(std::strerror(error)) + ")";
+        }
+        return "";
+    }
+
+    // The tree-menu data at `path` under a work name: empty, or, when
+    // `continued`, a copy of the earlier menu. The work name, or an empty
+    // text when none could be made.
+    std::string open_menu(const my_string& path, bool continued) {
+        menu_ = std::make_unique<RunWorkFile>(path.c_str());
+        std::error_code ec;
+        const std::uintmax_t size =
+            continued ? std::filesystem::file_size(path.c_str(), ec) : std::uintmax_t{0};
+        if (!menu_->made() || ec || (continued && !copy_start(path, menu_->path(), size))) {
+            menu_->discard();
+            return "";
+        }
+        return menu_->path();
+    }
+
+    // Puts the document and its menu under their final names when `keep`
+    // and the document was closed whole; else removes their work files. True
+    // when the document now stands under its final name.
+    bool finish(bool keep) {
+        detach();
+        const bool whole = keep && stream_ != nullptr && !stream_->is_open() && !stream_->fail();
+        const bool placed = whole && work_->commit();
+        if (whole && !placed) {
+            E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("cannot write the result document ") + work_->final_path().c_str());
+        }
+        if (!placed) {
+            if (work_ != nullptr) {
+                work_->discard();
+            }
+            if (menu_ != nullptr) {
+                menu_->discard();
+            }
+            return false;
+        }
+        if (menu_ != nullptr && menu_->path().size() > 0 && !menu_->commit()) {
+            report_unwritten_page(menu_->final_path().c_str());
+        }
+        return true;
+    }
+
+  private:
+    bool open_work(std::uintmax_t kept) {
+        stream_ = std::make_unique<std::fstream>();
+        if (open_append_file(*stream_, work_->path().c_str(), kept) != AppendOpen::OPENED) {
+            return false;
+        }
+        run_.set_ofs(stream_.get());
+        E.set_result_file(stream_.get());
+        return true;
+    }
+    void detach() {
+        if (stream_ == nullptr) {
+            return;
+        }
+        if (run_.ofs() == stream_.get()) {
+            run_.set_ofs(nullptr);
+        }
+        if (E.get_result_file() == stream_.get()) {
+            E.set_result_file(nullptr);
+        }
+    }
+
+    settings& run_;
+    std::unique_ptr<RunWorkFile> work_;    // owned: the document's work file
+    std::unique_ptr<RunWorkFile> menu_;    // owned: the menu's work file, or null
+    std::unique_ptr<std::fstream> stream_; // owned: the document's stream
+};
 
 char declared_locus_separator(const my_string& path) {
     return declared_profile(path).separator;
@@ -366,21 +465,39 @@ int Project::run() {
         copies.rm_clean_files();
         return 0;
     }
-    const my_string pages_stem = without_last(result_file, kExtensionLength);
-    if (run_settings.append_results == 0) {
-        (void)MY_DeleteFile((pages_stem + ".js").c_str());
-        (void)MY_DeleteFile((pages_stem + "_tree.htm").c_str());
-    }
     vectors_built = 0;
     phenotypes_converted = 0;
     ++run_number;
-    const int result = run_opened(cleaned_path, declared.title, continued, copies);
+    const int result = run_opened(cleaned_path, declared.title, continued, copies, document);
     copies.rm_clean_files();
-    return result;
+    // The pages take their final names only now: a stopped run leaves the
+    // earlier document, its tree menu and its frames as they were.
+    const bool stopped = run_settings.is_stop() != 0;
+    const bool placed = document.finish(!stopped);
+    const my_string pages_stem = without_last(result_file, kExtensionLength);
+    run_settings.set_js_file(pages_stem + ".js");
+    if (placed) {
+        if (run_settings.append_results == 0) {
+            (void)MY_DeleteFile((pages_stem + "_tree.htm").c_str());
+        }
+        New_print_html_frames_output(false);
+        return result;
+    }
+    if (stopped) {
+        log << "The run was stopped";
+        if (const int signal = caught_stop_signal(); signal != 0) {
+            log << " by signal " << signal << " (" << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                << ")";
+        }
+        log << ": its result document was not put in place, and " << result_file
+            << (existed ? " was left as it was, with its tree menu" : " was not written")
+            << std::endl;
+    }
+    return 0;
 }
 
 int Project::run_opened(const my_string& cleaned_path, const my_string& declared_title,
-                        bool continued, cleaner& copies) {
+                        bool continued, cleaner& copies, ResultDocument& document) {
     std::ostream& log = engine_log();
     std::fstream& doc = *run_settings.ofs();
     settings& run = run_settings;
@@ -401,7 +518,6 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     run.set_main_file(pages_stem + "_main.htm");
     run.set_style_sheet_file(engine_dir + "ftie4style.css");
     run.set_tree_script_file(engine_dir + "ftiens4.js");
-    New_print_html_frames_output(false);
 
     if (continued) {
         if (xmlOutput) {
@@ -411,16 +527,33 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
         }
     }
     // Continued: the regular file of an earlier run stands under the menu's
-    // name (a link there is never followed, and is left as it is).
+    // name. Added to: something else stands there (a link is never
+    // followed, and is left as it is; the menu is then refused below).
+    // Otherwise, and when continued, the menu is written under a work name.
     std::error_code ec;
-    const bool menu_continued = run.append_results != 0 &&
-                                std::filesystem::is_regular_file(
-                                    std::filesystem::symlink_status(run.get_js_file().c_str(), ec));
-    if (!menu_continued) {
+    const std::filesystem::file_status menu_status =
+        std::filesystem::symlink_status(run.get_js_file().c_str(), ec);
+    const bool menu_continued =
+        run.append_results != 0 && std::filesystem::is_regular_file(menu_status);
+    const bool menu_refused =
+        run.append_results != 0 && std::filesystem::exists(menu_status) && !menu_continued;
+    bool menu_lost = false;
+    if (!menu_refused) {
+        const std::string work = document.open_menu(run.get_js_file(), menu_continued);
+        if (work.empty()) {
+            // No entry is written, never into the earlier menu.
+            report_unwritten_page(run.get_js_file());
+            run.set_js_file(my_string());
+            menu_lost = true;
+        } else {
+            run.set_js_file(my_string(work.c_str()));
+        }
+    }
+    if (!menu_continued && !menu_lost) {
         std::ofstream js;
-        const bool opened = run.append_results != 0
-                                ? open_append_file_or_warn(js, run.get_js_file().c_str(), kRunPlace)
-                                : open_new_file(js, run.get_js_file().c_str());
+        const bool opened =
+            menu_refused ? open_append_file_or_warn(js, run.get_js_file().c_str(), kRunPlace)
+                         : open_append_file(js, run.get_js_file().c_str()) == AppendOpen::OPENED;
         if (opened) {
             my_string project_name = settings::get_input_file();
             project_name.rm_path();
@@ -428,7 +561,7 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
                                    my_string("VARNEX RESULTS (") + project_name + ")", "");
             js.close();
         }
-        if ((!opened && run.append_results == 0) || (opened && js.fail())) {
+        if ((!opened && !menu_refused) || (opened && js.fail())) {
             report_unwritten_page(run.get_js_file());
         }
         print_js_varnex_log_entry(run);
@@ -533,7 +666,9 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     if (run.ComputeSumStatsWithinGroups != 0) {
         run_group_pass();
     }
-    run_population_pass();
+    if (run.is_stop() == 0) {
+        run_population_pass();
+    }
     if (run.is_stop() == 0) {
         settings::finish_work();
     }
@@ -608,7 +743,7 @@ void Project::run_group_pass() {
         }
         PopGenetics::globalSubstPolymSites.Flush();
         (void)samples->compute_stuff(run);
-        if (between_sample_tasks(run)) {
+        if (between_sample_tasks(run) && run.is_stop() == 0) {
             GenStructCalculations(run.ofs());
         }
         groups.put_back();
@@ -641,10 +776,11 @@ void Project::run_population_pass() {
     // the groups has already counted the same copies in their pooled samples.
     PopGenetics::globalAllelicDB.destroy();
     (void)samples->compute_stuff(run);
-    if (between_sample_tasks(run)) {
+    // A stopped run computes nothing more.
+    if (between_sample_tasks(run) && run.is_stop() == 0) {
         GenStructCalculations(run.ofs());
     }
-    if (run.DetectSelectedLoci != 0) {
+    if (run.DetectSelectedLoci != 0 && run.is_stop() == 0) {
         write_pass_banner(doc, "DETECTION OF LOCI UNDER SELECTION FROM GENOME SCANS BASED ON "
                                "F-STATISTICS");
         References(doc, "FST_outlier_scan_1996", 0);

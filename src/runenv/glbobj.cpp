@@ -1,10 +1,14 @@
 #include "runenv/glbobj.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -398,6 +402,33 @@ std::ofstream* open_batch_file(const std::string& path, bool anew) {
     return nullptr;
 }
 
+// What a stopped project's run takes back from a batch file: the file's
+// name, whether this process made it, its size before this process opened
+// it and its size at the start of the current project's run.
+struct BatchMarks {
+    std::string path;
+    bool made = false;
+    std::uintmax_t opened_at = 0;
+    std::uintmax_t project_at = 0;
+};
+// One row for each row of batch_files(), filled while its file is open.
+std::vector<BatchMarks>& batch_marks() {
+    static std::vector<BatchMarks> marks;
+    return marks;
+}
+
+// The size of the regular file at `path` (a link is none), or 0.
+std::uintmax_t regular_size(const std::string& path, bool& exists) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
+    exists = std::filesystem::exists(st);
+    if (!std::filesystem::is_regular_file(st)) {
+        return 0;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 std::string batch_header() {
     return "\n\n" + std::string(67, '-') + "\nVarnex batch run summary file\"\n";
 }
@@ -523,6 +554,8 @@ void initialize_varnex_global_objects() {
             continue;
         }
         const std::string path = std::string(_batch_dir.c_str()) + f.file_name;
+        bool existed = false;
+        const std::uintmax_t before = f.truncate ? 0 : regular_size(path, existed);
         std::ofstream* stream = open_batch_file(path, f.truncate);
         if (stream == nullptr) {
             continue;
@@ -542,6 +575,47 @@ void initialize_varnex_global_objects() {
         }
         *stream << "\n";
         stream->flush();
+        const auto row = static_cast<std::size_t>(&f - batch_files().data());
+        batch_marks().resize(batch_files().size());
+        batch_marks()[row] = {path, !existed && !f.truncate, before, before};
+    }
+}
+
+void mark_batch_files_at_project_start() {
+    const std::vector<BatchFile>& files = batch_files();
+    batch_marks().resize(files.size());
+    for (std::size_t row = 0; row < files.size(); ++row) {
+        if (*files[row].stream == nullptr) {
+            continue;
+        }
+        (*files[row].stream)->flush();
+        bool exists = false;
+        batch_marks()[row].project_at = regular_size(batch_marks()[row].path, exists);
+    }
+}
+
+void take_back_stopped_project(bool first) {
+    const std::vector<BatchFile>& files = batch_files();
+    batch_marks().resize(files.size());
+    for (std::size_t row = 0; row < files.size(); ++row) {
+        std::ofstream*& stream = *files[row].stream;
+        if (stream == nullptr) {
+            continue;
+        }
+        stream->close();
+        delete stream;
+        stream = nullptr;
+        const BatchMarks& mark = batch_marks()[row];
+        if (first && mark.made) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(mark.path, ec))) {
+                std::filesystem::remove(mark.path, ec);
+            }
+            continue;
+        }
+        // Cut through the file opened, never through a link.
+        std::fstream cut;
+        (void)open_append_file(cut, mark.path.c_str(), first ? mark.opened_at : mark.project_at);
     }
 }
 

@@ -116,6 +116,18 @@ void report_unopened_batch_files();
 void report_unknown_batch_switches();
 // Empties the batch folder and closes and deletes every open batch stream.
 void close_all_global_streams();
+// Notes the size of every open batch file at the start of a project's run,
+// after what the projects before it wrote.
+void mark_batch_files_at_project_start();
+// After a project's run that was stopped (a stop signal, the stop flag):
+// closes and deletes every open batch stream and takes back what the
+// stopped run wrote, whole lines and parts of lines alike. Each file is cut
+// back to its size at the start of that project's run; when it is the first
+// project of the run list (`first`), to its size before this process opened
+// it, so the batch header goes too, and a file that this process made is
+// removed. "only_mismatch_sp.txt", written anew by each process, is then
+// left empty.
+void take_back_stopped_project(bool first);
 
 // Takes the batch summary streams aside for as long as it lives: each one but
 // `own` is null meanwhile, so that the computations run in that time (the

@@ -14,6 +14,7 @@
 
 #include "foundation/cstring.h"
 #include "foundation/datatype.h"
+#include "foundation/stop_signals.h"
 
 class Samples;
 class Structure;
@@ -108,8 +109,11 @@ class settings {
     std::fstream* ofs() const { return result_stream; }
     void set_ofs(std::fstream* stream);
 
-    const int& is_stop() const { return stop_flag; }
-    int& is_stop() { return stop_flag; }
+    // 1 when the run is to stop: its stop flag is raised, or a stop signal
+    // (SIGINT, SIGTERM) was caught (foundation/stop_signals.h); else 0.
+    int is_stop() const { return stop_flag != 0 || caught_stop_signal() != 0 ? 1 : 0; }
+    // Raises (1) or lowers (0) the run's stop flag.
+    void set_stop(int raised) { stop_flag = raised; }
 
     // Project facts copied from the profile by the project run.
     TDataType get_data_type() const { return data_type; }

@@ -372,7 +372,7 @@ TEST(AmovaHaplotypes, NullFilesAndHistogramsWithPrintingOff) {
 TEST(AmovaHaplotypes, StopLeavesObservedValuesAndTheDrawsSoFar) {
     AmovaProject f({{{0, 0, 1}, {1, 1, 1}}}, differ, 2);
     f.run.NumPermutationsAMOVA = 100;
-    f.run.is_stop() = 1;
+    f.run.set_stop(1);
     settings::set_work_done(0.0);
     { Amova a = f.amova(0); }
     EXPECT_DOUBLE_EQ(f.record.fst, 0.5);

@@ -547,10 +547,10 @@ TEST(PairwiseDistances, DivergenceTimesComeFromTheSolverAndSkipZeroDifferences) 
 
 TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {
     Pairs p({{0, 1}, {1, 1}}, differ, 2);
-    p.run.is_stop() = 1;
+    p.run.set_stop(1);
     PairwiseMatrices m(2);
     EXPECT_EQ(p.compare(m), 0);
-    p.run.is_stop() = 0;
+    p.run.set_stop(0);
     EXPECT_EQ(p.document(), "");
 }
 

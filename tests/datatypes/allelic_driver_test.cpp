@@ -601,7 +601,7 @@ TEST(AllelicDrivers, StopRequestEndsTheCallAtOnce) {
     DriverCall<PopulMicrosat> call(MICROSAT);
     auto& [log, r, f] = call;
     fill_pop_a(f, true);
-    r.run.is_stop() = 1;
+    r.run.set_stop(1);
     const std::string doc =
         call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_EWENS_WATTERSON);
     EXPECT_NE(doc.find(sample_heading("popA")), std::string::npos);

@@ -186,9 +186,9 @@ TEST(MolecularDiversity, AFailedMatrixLeavesTheIndices) {
         CapturedLog log;
         DiversitySample<PopulStandard> s(STANDARD, ';', {{"A", 1}, {"B", 1}});
         s.f.sample._meanPairwiseDiff = 9.0;
-        s.run.is_stop() = 1;
+        s.run.set_stop(1);
         EXPECT_EQ(s.f.sample.compute_molecular_diversity(s.run), 0);
-        s.run.is_stop() = 0;
+        s.run.set_stop(0);
         EXPECT_EQ(s.f.sample._meanPairwiseDiff, 9.0);
         EXPECT_EQ(
             compare_reports(log, {{"ERROR", "PopulStandard::compute_molecular_diversity()", 136}}),

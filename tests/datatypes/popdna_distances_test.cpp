@@ -453,10 +453,10 @@ TEST(DnaDistances, MatrixShapesAndLargestDistance) {
 
 TEST(DnaDistances, AStopRequestEndsTheMatrixAfterARow) {
     DnaSample s({"AAAA", "GAAA", "GGAA"});
-    s.run.is_stop() = 1;
+    s.run.set_stop(1);
     EXPECT_EQ(s.matrix(PAIRWISE_DIFFERENCE), 0);
     EXPECT_EQ(s.cell(1, 0), 0.0);
-    s.run.is_stop() = 0;
+    s.run.set_stop(0);
 }
 
 // Mended: methods that count differences were multiplied by the usable

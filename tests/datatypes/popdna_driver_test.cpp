@@ -567,7 +567,7 @@ TEST(DnaDriver, ARaisedStopFlagEndsTheCall) {
     DriverRun r;
     r.run.TaskNumber =
         TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY | TASK_HAPLOTYPE_FREQUENCIES;
-    r.run.is_stop() = 1;
+    r.run.set_stop(1);
     DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
     fill_pop1(f);
     f.sample.test_methods(r.run);

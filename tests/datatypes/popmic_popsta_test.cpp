@@ -137,10 +137,10 @@ TEST(StandardDistances, LociWithDifferentAllelesCountedByHand) {
 
 TEST(StandardDistances, AStopRequestEndsTheMatrixAfterARow) {
     LociSample<PopulStandard> s(STANDARD, {"A;B", "A;C", "B;C"}, 0.5);
-    s.run.is_stop() = 1;
+    s.run.set_stop(1);
     EXPECT_EQ(s.f.sample.compute_distance_matrix(nullptr, &s.run, 0), 0);
     EXPECT_EQ(s.cell(1, 0), 0.0);
-    s.run.is_stop() = 0;
+    s.run.set_stop(0);
 }
 
 } // namespace

@@ -1065,7 +1065,7 @@ class StopOnWrite : public std::streambuf {
 
   protected:
     int overflow(int c) override {
-        run_.is_stop() = 1;
+        run_.set_stop(1);
         return c;
     }
 

@@ -258,7 +258,7 @@ TEST(GibbsSample, CountsAtTheirLimits) {
         TwoHaplotypeRun run(r.burn_in, r.interval, r.samples > 0 ? 2 : r.samples);
         run.data->sett.GibbsNumSamples = r.samples;
         run.data->sett.GibbsHetSiteInfluenceZone = r.zone;
-        run.data->sett.is_stop() = r.stop ? 1 : 0;
+        run.data->sett.set_stop(r.stop ? 1 : 0);
         const TGenotSample& s = run.perform(9);
         EXPECT_EQ(s.phases_estimated(), r.phases_estimated);
         EXPECT_EQ(settings::work_done(), r.work);
@@ -429,7 +429,7 @@ TEST(GibbsSample, EveryInfluenceZoneRunsWithMissingData) {
 TEST(GibbsSample, StopFlagEndsTheRunWithoutFiles) {
     const ProgressGuard guard;
     TwoHaplotypeRun run(2000, 5, 10);
-    run.data->sett.is_stop() = 1;
+    run.data->sett.set_stop(1);
     const TGenotSample& s = run.perform(5);
     EXPECT_EQ(settings::work_done(), 100.0); // stopped at the first report
     EXPECT_EQ(s.best_phases()[40].count(), 0);

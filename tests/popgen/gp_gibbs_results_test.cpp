@@ -283,9 +283,9 @@ TEST(GibbsResults, StopFlagWritesNothingAndKeepsTheSampler) {
     GibbsRun r(kTwoLociAndOne);
     add_golden_individuals(r.data);
     r.data.short_run(1000, 2, 20);
-    r.data.sett.is_stop() = 1;
+    r.data.sett.set_stop(1);
     EXPECT_EQ(r.run(5, true), 0);
-    r.data.sett.is_stop() = 0;
+    r.data.sett.set_stop(0);
     EXPECT_EQ(r.section(), "");
     EXPECT_FALSE(std::filesystem::exists(r.best_phase_path()));
     ASSERT_NE(r.sample._gibbsSampler, nullptr);

@@ -311,7 +311,7 @@ TEST(ConventionalFst, NoHaplotypesAndStop) {
         f.add("h2", "ACGA", 1);
         std::ofstream unattached;
         settings s;
-        s.is_stop() = 1;
+        s.set_stop(1);
         EXPECT_EQ(f.sample.compute_dist_mat_for_conventional_FST(unattached, &s), 0);
         EXPECT_EQ((*f.sample.get_dist_mat())(1, 0), 0.0);
     }

@@ -437,7 +437,7 @@ TEST(EwensWattersonSection, NoDrawsShowTheObservedValuesAlone) {
 
 TEST(EwensWattersonSection, StoppedDrawsNoResults) {
     NeutralityRun r(100);
-    r.run.is_stop() = 1;
+    r.run.set_stop(1);
     CountedSample s({3, 2, 1});
     MY_TISArrayAsVector<AHaplFreq> classes;
     fill_classes(classes, {3, 2, 1});

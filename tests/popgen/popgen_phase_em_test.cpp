@@ -510,7 +510,7 @@ TEST(PhaseEm, StopFlagBeforeTheStandardDeviations) {
     c.run.NumBootstrapReplicatesEM = 10;
     // A stop asked before the call: the estimator stops at once, and the
     // driver writes the bootstrap line and returns before the bootstrap.
-    c.run.is_stop() = 1;
+    c.run.set_stop(1);
     EXPECT_EQ(c.drive(), -1000);
     const std::string doc = c.text();
     EXPECT_TRUE(contains(doc, "No. of bootstraps for generating s.d.'s      : 10\n")) << doc;

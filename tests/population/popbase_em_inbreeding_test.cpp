@@ -820,7 +820,7 @@ TEST(EmInbreeding, StopFlagAndProgress) {
     settings::set_work_done(before);
 
     EmCase stopped({{"A", "a"}}, {{{"A"}, {"a"}, 1.0}});
-    stopped.run.is_stop() = 1;
+    stopped.run.set_stop(1);
     EXPECT_EQ(stopped.estimate(), STOPPED_ESTIMATION);
     EXPECT_EQ(stopped.haplotypes.nb_haplotypes(), 0); // nothing was built
 }

@@ -97,7 +97,7 @@ TEST(PlainEstimator, StopFlagEndsTheEstimation) {
     TPhenDB list(s.sample.sample_genotypes);
     TPopHaploDB haplotypes;
     settings run;
-    run.is_stop() = 1;
+    run.set_stop(1);
     int nb_maxima = 0;
     EXPECT_EQ(plain_estimate(s.sample, list, haplotypes, run, nb_maxima, 4, 100, 1e-7), -1000.0);
     EXPECT_EQ(haplotypes.nb_haplotypes(), 0) << "nothing was built";

@@ -440,7 +440,7 @@ TEST(HardyWeinbergExactTest, StopRequestEndsTheChain) {
     GenotypeSample s(rows_of({{2, 3}, {0, 5}}));
     settings run;
     prepare(run);
-    run.is_stop() = 1;
+    run.set_stop(1);
     run.PrecisionOnPValueHW = 0.25;
     int selector[2] = {1, 0};
     long steps = 9;

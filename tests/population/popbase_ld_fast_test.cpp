@@ -287,7 +287,7 @@ TEST(PairwiseLinkageTest, CountsThePermutationsDoneAndStopsBeforeThem) {
     EXPECT_EQ(run.PrecisionOnPValueLD, 0.0);
 
     done = -7;
-    run.is_stop() = 1;
+    run.set_stop(1);
     EXPECT_EQ(s.sample.calc_pairwise_LD(pair, s.sample.sample_genotypes, run, done, unused, ln_l_ld,
                                         ln_l_le, 2, 50, 500, 1e-10),
               STOPPED_ESTIMATION);

@@ -281,7 +281,7 @@ TEST(LinkagePermutationTest, RefusalsOfASingleTest) {
 TEST(LinkagePermutationTest, StopRequestLeavesTheSlots) {
     GenotypeSample s({{2, "A/a B/b"}, {1, "a/a B/B"}, {1, "A/A b/b"}});
     settings run;
-    run.is_stop() = 1;
+    run.set_stop(1);
     run.ld_pvalue_slot = 0.75;
     run.PrecisionOnPValueLD = 0.125;
     const PairResult r = permutation_test(s.sample, run, 0, 1, 100);

@@ -253,7 +253,7 @@ class StopOnProgress : public std::streambuf {
         printed_ += static_cast<char>(c);
         if (c == '\n') {
             if (!trigger_.empty() && line_.find(trigger_) != std::string::npos && ++seen_ == nth_) {
-                run_.is_stop() = 1;
+                run_.set_stop(1);
             }
             line_.clear();
         } else {
@@ -332,7 +332,7 @@ TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
         {
             StopOnProgress stop(s, point.trigger, point.nth);
             if (std::string(point.trigger).empty()) {
-                s.is_stop() = 1;
+                s.set_stop(1);
             }
             r.project.detectSelectedLociFromFSTHetComparison(true);
             EXPECT_EQ(s.is_stop(), 1) << "the stop never came:\n" << stop.printed();
@@ -378,7 +378,7 @@ TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
         EXPECT_EQ(stopped.find("null distribution quantiles"), std::string::npos);
 
         // The project runs the scan again, to its end (silently).
-        s.is_stop() = 0;
+        s.set_stop(0);
         const char silent = silentVarnex;
         silentVarnex = 1;
         r.project.detectSelectedLociFromFSTHetComparison(true);

@@ -1047,7 +1047,7 @@ TEST(Settings, AssignmentKeepsStopFlagStreamAndPhaseOutputs) {
     a.SimFileNameForFDist2 = "sim.txt";
     a.set_result_file("out/proj.htm");
     a.set_graphics_folder("out/Graphics/");
-    b.is_stop() = 1;
+    b.set_stop(1);
     b.make_phase_outputs(3);
     b = a;
     EXPECT_EQ(b.TaskNumber, 512);
