@@ -131,30 +131,35 @@ void check_best_phases_alone(const TempDir& dir, const GoldenResult& result) {
     }
 }
 
+// The ERROR and WARNING lines of a run's log.
+struct ReportCounts {
+    int errors = 0;
+    int warnings = 0;
+};
+
+ReportCounts count_reports(const GoldenResult& result) {
+    ReportCounts counts;
+    for (const std::string& line : result.log) {
+        counts.errors += line.find("#[ERROR #") != std::string::npos ? 1 : 0;
+        counts.warnings += line.find("#[WARNING #") != std::string::npos ? 1 : 0;
+    }
+    return counts;
+}
+
 // A run whose estimates cannot be computed says so once per sample: one
 // ERROR for each of the two samples, no WARNING, no flood of reports.
 void check_one_error_per_sample(const TempDir& /*dir*/, const GoldenResult& result) {
-    int errors = 0;
-    int warnings = 0;
-    for (const std::string& line : result.log) {
-        errors += line.find("#[ERROR #") != std::string::npos ? 1 : 0;
-        warnings += line.find("#[WARNING #") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(errors, 2);
-    EXPECT_EQ(warnings, 0);
+    const ReportCounts counts = count_reports(result);
+    EXPECT_EQ(counts.errors, 2);
+    EXPECT_EQ(counts.warnings, 0);
 }
 
 // The same after the one WARNING that lists the absent keys.
 void check_one_error_per_sample_after_the_absent_keys(const TempDir& /*dir*/,
                                                       const GoldenResult& result) {
-    int errors = 0;
-    int warnings = 0;
-    for (const std::string& line : result.log) {
-        errors += line.find("#[ERROR #") != std::string::npos ? 1 : 0;
-        warnings += line.find("#[WARNING #") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(errors, 2);
-    EXPECT_EQ(warnings, 1);
+    const ReportCounts counts = count_reports(result);
+    EXPECT_EQ(counts.errors, 2);
+    EXPECT_EQ(counts.warnings, 1);
 }
 
 // The EM section of one sample of the unphased example when the EM has no
