@@ -2,6 +2,7 @@
 // by the DNA and RFLP drivers.
 #include "datatypes/expansion_fits.h"
 
+#include <initializer_list>
 #include <ostream>
 
 #include "expansion/expdem.h"
@@ -47,6 +48,20 @@ void store(Block& block, double first, double second, double third, const ann_mi
     }
 }
 
+// A fit's estimate columns in its summary line: the estimates, or -1 for each
+// when the fit's search did not converge (its section says so), since where
+// the search stopped is no estimate.
+void write_fit_estimates(std::ostream& line, const ann_missmatch& fit,
+                         std::initializer_list<double> estimates) {
+    if (fit.not_converged != 0) {
+        write_missing_estimates(line, static_cast<int>(estimates.size()));
+        return;
+    }
+    for (const double estimate : estimates) {
+        line << estimate << "\t";
+    }
+}
+
 } // namespace
 
 void write_missing_estimates(std::ostream& line, int columns) {
@@ -61,14 +76,7 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     fit.init_data(0.0, 0.0, 0.0, UNUSED_START);
     fit.solve_least_square_rh(doc);
     if (_MISMATCH_ != 0 && ofs_mismatch != nullptr) {
-        // A search that did not converge gives no estimates: the columns say so, as for a fit
-        // that did not run, in place of where the search stopped.
-        if (fit.not_converged != 0) {
-            write_missing_estimates(*ofs_mismatch, kSuddenEstimateColumns);
-        } else {
-            *ofs_mismatch << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta()
-                          << "\t";
-        }
+        write_fit_estimates(*ofs_mismatch, fit, {fit.get_theta0(), fit.get_tau(), fit.get_theta()});
     }
     store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
     sample._suddenExpansionReplicates = fit.replicates;
@@ -100,11 +108,13 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     }
     if (_MISMATCH_ != 0 && ofs_mismatch_sp3 != nullptr) {
         // Without a fit the columns say so, in place of a fresh fitter's
-        // starting values.
+        // starting values. The estimates are those of the last fit run (the
+        // constant deme size fit when both run), -1 when its search did not
+        // converge.
         std::ostream& line = *ofs_mismatch_sp3;
         if (ran) {
-            line << fit.get_theta0() << "\t" << fit.get_tau() << "\t" << fit.get_theta() << "\t"
-                 << fit.get_M() << "\t";
+            write_fit_estimates(line, fit,
+                                {fit.get_theta0(), fit.get_tau(), fit.get_theta(), fit.get_M()});
         } else {
             write_missing_estimates(line, kSpatialEstimateColumns);
         }

@@ -24,9 +24,10 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 
 // The spatial expansion model, with the fits that MismatchSpatialExpNumParams
 // names (3 parameters, 4, or 2: the 4-parameter fit then the 3-parameter
-// one). theta0, tau, theta and M appended to "mismatch_sp3.sum"; tau, theta0,
-// M and the sixteen further values into _spatialExpansionFit (its replicates
-// into _spatialExpansionReplicates, 0 without bootstrap), and
+// one). theta0, tau, theta and M of the last fit run appended to
+// "mismatch_sp3.sum" (-1 for each when that fit's search did not converge);
+// tau, theta0, M and the sixteen further values into _spatialExpansionFit
+// (its replicates into _spatialExpansionReplicates, 0 without bootstrap), and
 // _spatialExpansionFitted set. With any other number no fit runs: the
 // section says so and names the number, the four columns hold -1 and the
 // sample's block is left as it was. 1 when the fitter had its working
@@ -34,8 +35,8 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 
 // The estimate columns of each fit in its summary line ("mismatch.sum",
-// "mismatch_sp3.sum"), and what they hold when the fit did not run (or, for
-// the sudden fit, did not converge): -1 and a tab for each.
+// "mismatch_sp3.sum"), and what they hold when the fit did not run or did
+// not converge: -1 and a tab for each.
 inline constexpr int kSuddenEstimateColumns = 3;
 inline constexpr int kSpatialEstimateColumns = 4;
 void write_missing_estimates(std::ostream& line, int columns);

@@ -280,7 +280,10 @@ void DiffInterPop::run_chain(bool global) {
             }
             se = std::sqrt(q / static_cast<double>((b - 1) * b));
         }
-        const bool last = global ? sett->PrecProbPopDiff >= se : sett->PrecProbPopDiff > se;
+        // The standard error exists from the third batch on: no batch before it ends the
+        // chain, whatever precision is asked for (1 or more would stop on the starting value).
+        const bool last =
+            b >= 2 && (global ? sett->PrecProbPopDiff >= se : sett->PrecProbPopDiff > se);
         sett->set_work_done(sett->work_done() + static_cast<double>(batch) * 0.001);
         sett->print_message();
         table.clear();

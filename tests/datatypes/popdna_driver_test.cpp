@@ -22,6 +22,7 @@
 #include "support/driver_run.h"
 #include "support/genealogy_trees.h"
 #include "support/popgen_samples.h"
+#include "support/random_stream.h"
 #include "support/reports.h"
 #include "support/text_order.h"
 
@@ -516,6 +517,69 @@ TEST(DnaDriver, NoSpatialFitAskedFor) {
         EXPECT_NE(line.find("\t-1\t-1\t-1\t-1\t4\t6\t3\t2\t\n"), std::string::npos) << line;
         EXPECT_FALSE(f.sample._spatialExpansionFitted);
         EXPECT_TRUE(f.sample._suddenExpansionFitted);
+    }
+}
+
+// Two haplotypes one site apart, 81 and 19 copies: 3,411 pairs at 0
+// differences and 1,539 at 1. The four-parameter spatial fit does not
+// converge on them (its section says so): where its search stopped is no
+// estimate, and the summary line holds -1 for the four estimates, as for a
+// fit that did not run. Asked for with the constant deme size fit after it,
+// whose search converges, the line holds the latter's estimates as its
+// section prints them (theta0 is its theta).
+TEST(DnaDriver, SpatialFitThatDidNotConvergeWritesNoEstimates) {
+    const std::string four_not_converged =
+        "\nLeast square procedure to fit model mismatch distribution\n"
+        "and observed distribution did not converge after 2000\nsteps\n";
+    const std::string three = "Parameters of the spatial expansion assuming constant deme size";
+    const std::string head = "\"proj.vxp\"\t\"Mixed\"\t#Diff\t inf\t0.310909\t0.214288\t";
+    for (const int params : {4, 2}) {
+        SCOPED_TRACE(params);
+        seed_stream(-8119);
+        DriverRun r;
+        r.run.TaskNumber = TASK_MISMATCH;
+        r.run.MismatchSpatialExp = 1;
+        r.run.MismatchSpatialExpNumParams = params;
+        r.run.NumBootExpDem = 0;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.sample.pop_name() = my_string("Mixed");
+        f.add("h1", "ACGTACGTAA", 81);
+        f.add("h2", "ACGTACGTAG", 19);
+        CapturedLog log;
+        f.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        EXPECT_NE(doc.find(four_not_converged), std::string::npos) << doc;
+        const std::string line = r.batch("mismatch_sp3.sum");
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        if (params == 4) {
+            EXPECT_EQ(line, head + "-1\t-1\t-1\t-1\t3411\t1539\t\n");
+            continue;
+        }
+        const std::size_t at = doc.find(three);
+        ASSERT_NE(at, std::string::npos) << doc;
+        EXPECT_EQ(doc.find("did not converge", at), std::string::npos) << doc;
+        const auto printed = [&](const std::string& label) {
+            const std::size_t from = doc.find(label, at);
+            EXPECT_NE(from, std::string::npos) << label;
+            return std::stod(doc.substr(from + label.size(), 16));
+        };
+        const double tau = printed("\nTau                                 : ");
+        const double theta = printed("\nTheta                               : ");
+        const double m = printed("\nM                                   : ");
+        std::vector<double> fields;
+        std::size_t from = head.size();
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t tab = line.find('\t', from);
+            ASSERT_NE(tab, std::string::npos) << line;
+            fields.push_back(std::stod(line.substr(from, tab - from)));
+            from = tab + 1;
+        }
+        EXPECT_NEAR(fields[0], theta, 0.0005) << line;
+        EXPECT_NEAR(fields[1], tau, 0.0005) << line;
+        EXPECT_NEAR(fields[2], theta, 0.0005) << line;
+        EXPECT_NEAR(fields[3], m, 0.0005) << line;
+        EXPECT_EQ(fields[4], 3411.0) << line;
+        EXPECT_EQ(fields[5], 1539.0) << line;
     }
 }
 

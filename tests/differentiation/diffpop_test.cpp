@@ -155,6 +155,91 @@ TEST(DiffInterPop, ChainLengthsAndBatches) {
     }
 }
 
+namespace {
+
+// The hit frequency of each of the first `batches` batches of `steps` Markov
+// steps, replayed step by step on the engine's stream from `stream_seed` as
+// the chain takes them: every batch starts again from the observed table,
+// takes `burn_in` steps, then counts the steps whose table is at most as
+// probable as the observed one (log ratio at most 1e-6).
+std::vector<double> replay_batch_frequencies(DiffInterPop& d, bool global, long stream_seed,
+                                             int burn_in, long steps, int batches) {
+    seed_stream(stream_seed);
+    long seed = 1;
+    std::vector<double> frequencies;
+    for (int b = 0; b < batches; ++b) {
+        const int built =
+            global ? d.build_all_table()
+                   : d.build_all_table((*d.samples)[d.first_pop], (*d.samples)[d.second_pop]);
+        EXPECT_EQ(built, 1);
+        const long columns = d.num_columns;
+        const auto step = [&] {
+            return global ? d.swap_in_table2(seed, columns) : d.swap_in_table(seed, columns);
+        };
+        long double s = 0.0L;
+        for (int k = 0; k < burn_in; ++k) {
+            s += std::log(static_cast<long double>(step()));
+        }
+        long hits = 0;
+        for (long k = 0; k < steps; ++k) {
+            s += std::log(static_cast<long double>(step()));
+            hits += s <= 1e-6L ? 1 : 0;
+        }
+        frequencies.push_back(static_cast<double>(hits) / static_cast<double>(steps));
+        d.table.clear();
+    }
+    return frequencies;
+}
+
+} // namespace
+
+// A precision of 1 or more is met by any standard error, which exists from
+// the third batch on: the chain runs three batches, never fewer, and the
+// standard error is that of the batch means, never its starting value 1.
+// Batch means with the third batch in P but not among the squares:
+// p = (f1 + f2 + f3) / 3, s.e. = sqrt(((f1 - p)^2 + (f2 - p)^2) / (2 x 1)).
+TEST(DiffInterPop, PrecisionOfOneOrMoreStopsAfterTheThirdBatch) {
+    struct Row {
+        const char* name;
+        bool global;
+        Counts table;
+        int length;
+        double precision;
+        long batch; // 10,000 steps beyond 50,000, else 5,000
+    };
+    const std::vector<Row> rows = {
+        {"global, 1", true, {{4, 1, 1}, {1, 3, 2}, {0, 2, 5}}, 100000, 1.0, 10000},
+        {"global, 2.5", true, {{4, 1, 1}, {1, 3, 2}, {0, 2, 5}}, 20000, 2.5, 5000},
+        {"pair, 2.5", false, {{5, 1, 2}, {1, 4, 3}}, 100000, 2.5, 10000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        HaplotypeSamples s(r.table);
+        ResultRun out;
+        out.run.NumPermutPopDiff = r.length;
+        out.run.NumDememoPopDiff = 100;
+        out.run.PrecProbPopDiff = r.precision;
+        DiffInterPop d(&out.run, &s.samples);
+        d.first_pop = 0;
+        d.second_pop = 1;
+        const std::vector<double> f =
+            replay_batch_frequencies(d, r.global, -16180, 100, r.batch, 3);
+        seed_stream(-16180);
+        if (r.global) {
+            d.make_sample_test();
+        } else {
+            d.make_diff_test();
+        }
+        EXPECT_EQ(d.steps_done, 3 * r.batch);
+        const double p = (f[0] + f[1] + f[2]) / 3.0;
+        const double se = std::sqrt(((f[0] - p) * (f[0] - p) + (f[1] - p) * (f[1] - p)) / 2.0);
+        EXPECT_NEAR(d.p_value, p, 1e-12) << f[0] << " " << f[1] << " " << f[2];
+        EXPECT_NEAR(d.p_value_sd, se, 1e-12) << f[0] << " " << f[1] << " " << f[2];
+        EXPECT_GT(d.p_value_sd, 0.0);
+        EXPECT_LT(d.p_value_sd, 1.0);
+    }
+}
+
 TEST(DiffInterPop, GlobalTestStopsAtZeroErrorPairTestDoesNot) {
     // One copy of a distinct haplotype per sample: every table with these
     // margins is equally probable, so every step is a hit and s is 0.

@@ -297,10 +297,18 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
         expect_same_estimate(sb[8], sudden_fit.theta1);
         const std::vector<std::string> pb = batch_fields(spatial_batch, s.name);
         ASSERT_EQ(pb.size(), 10 + s.counts.size()) << spatial_batch;
-        expect_same_estimate(pb[6], three.theta0);
-        expect_same_estimate(pb[7], three.tau);
-        expect_same_estimate(pb[8], three.theta1);
-        expect_same_estimate(pb[9], three.m);
+        // The spatial line holds the constant deme size fit's estimates, or
+        // -1 for each when its section says that its search did not converge.
+        if (contains(text.substr(three_at), "did not converge")) {
+            for (size_t k = 6; k < 10; ++k) {
+                EXPECT_EQ(pb[k], "-1") << spatial_batch;
+            }
+        } else {
+            expect_same_estimate(pb[6], three.theta0);
+            expect_same_estimate(pb[7], three.tau);
+            expect_same_estimate(pb[8], three.theta1);
+            expect_same_estimate(pb[9], three.m);
+        }
         for (size_t i = 0; i < s.counts.size(); ++i) {
             EXPECT_EQ(sb[9 + i], std::to_string(s.counts[i]));
             EXPECT_EQ(pb[10 + i], std::to_string(s.counts[i]));
