@@ -198,17 +198,22 @@ bool translate(std::istream& run_list) {
     const int from = format_code(source);
     const int to = format_code(target);
     // Refused before anything else is written, whatever the formats.
-    const std::string refusal =
+    std::string refusal =
         output_refusal(input, output, log_path, translator.source_files(from, input.c_str()));
+    if (refusal.empty() && from == to && from != kUnknownFormat) {
+        // A file read into a project and written back in its own format
+        // would not be the file: renamed individuals and renumbered alleles
+        // in the foreign formats, external file names and the Mantel section
+        // lost in a project.
+        refusal = std::string("the source and target formats are both ") + source.c_str() +
+                  ", and a file is not translated into its own format: copy it instead";
+    }
     if (!refusal.empty()) {
         say_translation_failed(input, output, refusal);
         E.CloseLog_file();
         return false;
     }
     initialize_ran3(1);
-    if (from == to && from != kUnknownFormat) {
-        return true; // nothing to translate
-    }
     bool ok = false;
     if (from == kUnknownFormat || to == kUnknownFormat) {
         engine_log() << "Unknown translation format: \""

@@ -314,10 +314,12 @@ int Population::read_genotypic_data(std::istream& is, int external) {
         my_string token;
         double value = 0.0;
         double count = 0.0;
+        // A count of 0, as in a run, keeps the individual without a gene
+        // copy: it adds nothing to the sample.
         if (!read_frequency(is, true, token, value) ||
-            !entry_count(value, relative, given_size, count) || !(count > 0.0)) {
+            !entry_count(value, relative, given_size, count) || !(count >= 0.0)) {
             log << "\tIndividual \"" << id << "\" on line " << line_number_at(is)
-                << ": the count \"" << token << "\" is not a number greater than 0" << std::endl;
+                << ": the count \"" << token << "\" is not a number of 0 or more" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY, id);
             return 0;
         }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "project/project.h"
 #include "runenv/own_files.h"
@@ -21,6 +22,46 @@
 namespace {
 
 constexpr const char* kTranslationResults = "trans_out"; // and ".txt"
+
+// The lines of the [[Mantel]] subsection that a copy turned into comments,
+// counted from 1; none when `first` is 0.
+struct MantelLines {
+    int first = 0;
+    int last = 0;
+};
+
+// Copies the cleaned project at `path` onto `os` line for line, the lines of
+// its [[Mantel]] subsection (its header up to the next header of a section
+// or subsection) each made a comment: the other formats hold no Mantel test,
+// so the section has no place in a translation, and the copy keeps the
+// project's line numbers for the messages of its reader. False when the
+// file does not open or cannot be read.
+bool copy_without_mantel(const char* path, std::ostream& os, MantelLines& mantel) {
+    std::ifstream in = input_stream(path);
+    if (!in.is_open()) {
+        return false;
+    }
+    bool inside = false;
+    int number = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        ++number;
+        const my_string text(line.substr(0, find_comment_start(line.data(), line.size())).c_str());
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') {
+            inside = is_header_line(text, "[MANTEL]");
+        }
+        if (inside) {
+            mantel.first = mantel.first == 0 ? number : mantel.first;
+            // The section ends at its last line that is not blank (the
+            // cleaner's copy may end in blank lines of its own).
+            mantel.last = first == std::string::npos ? mantel.last : number;
+            os << "#";
+        }
+        os << line << "\n";
+    }
+    return !in.bad();
+}
 
 } // namespace
 
@@ -119,7 +160,15 @@ int imp_exp::read_varnex() {
                      << input_file_name << "\n"
                      << std::endl;
     } else {
-        copied = copy_lines(copies.get_clean_proj(), *out) ? 1 : 0;
+        MantelLines mantel;
+        copied = copy_without_mantel(copies.get_clean_proj(), *out, mantel) ? 1 : 0;
+        if (copied != 0 && mantel.first != 0) {
+            engine_log() << "\t\tThe Mantel section of \"" << input_file_name << "\" (lines "
+                         << mantel.first << " to " << mantel.last
+                         << ") is left out: the other formats hold no Mantel test, and the data "
+                            "of the samples are translated without it."
+                         << std::endl;
+        }
     }
     copies.rm_clean_files();
     if (made_result_dir) {

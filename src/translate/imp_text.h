@@ -17,15 +17,23 @@ std::string upper_case(std::string text);
 // The runs of characters of the text that are none of the separators.
 std::vector<std::string> split_fields(const std::string& text, const char* separators = " \t");
 
+// What becomes of the quotes ' and " in a text put into a project: turned
+// into "_" with the other syntax characters, or kept where the project holds
+// them as they stand: anywhere in a data line (the readers take quotes as
+// such only around a keyword's value), and the single quote in a text
+// between double quotes.
+enum class Quotes { replaced, kept };
+
 // True when the text holds a character that the project reader takes as
-// syntax: [ ] { } " ' = #.
-bool holds_project_syntax(const std::string& text);
+// syntax: [ ] { } = # and, unless they are kept, " and '.
+bool holds_project_syntax(const std::string& text, Quotes quotes = Quotes::replaced);
 // The text with each syntax character turned into "_": a title or a sample
-// name to be written between double quotes.
-std::string quoted_text(const std::string& text);
+// name to be written between double quotes (the double quote is always
+// turned, the single one kept when quotes are).
+std::string quoted_text(const std::string& text, Quotes quotes = Quotes::replaced);
 // A name for the first field of a data line: outer blanks cut, inner blanks
 // and syntax characters turned into "_"; "_" when nothing is left.
-std::string data_token(const std::string& text);
+std::string data_token(const std::string& text, Quotes quotes = Quotes::replaced);
 
 // Names beyond ASCII, as UTF-8 writes them: a character is a byte below 128
 // or a lead byte with the continuation bytes (10xxxxxx) that follow it; any

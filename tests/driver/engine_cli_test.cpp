@@ -545,15 +545,15 @@ TEST(RunList, FailedTranslationLeavesTheOutputAsItWas) {
         << log;
     EXPECT_TRUE(contains(r.err, "Translation of '" + dir.file("in.gen") + "'")) << r.err;
 
-    // An unknown format name is a failed translation too; equal formats
-    // leave nothing to do.
+    // An unknown format name is a failed translation too, and so is a
+    // translation into the source's own format.
     write_file(dir.file("vxl_run.txt"), "\ntranslate\nGenepop\nArlequin\n" + dir.file("in.gen") +
                                             "\n" + dir.file("out.phy") + "\n1\n");
     EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
     EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
     write_file(dir.file("vxl_run.txt"), "\ntranslate\nPhylip\nPhylip\n" + dir.file("in.gen") +
                                             "\n" + dir.file("out.phy") + "\n");
-    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 0);
+    EXPECT_EQ(run_in(dir, "varncore35_first", "").status, 2);
     EXPECT_EQ(read_file(dir.file("out.phy")), "the user's earlier output\n");
 }
 

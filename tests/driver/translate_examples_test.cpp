@@ -177,11 +177,16 @@ ProjectData pooled(const ProjectData& p) {
     return ::testing::AssertionSuccess();
 }
 
-// The project of a row: a file of the examples folder, or haplotype counts
-// with their distance matrix (what the Dravik format holds).
+// The project of a row: a file of the examples folder, a fixture of the
+// test data ("data/" and its path under tests/data), or haplotype counts with
+// their distance matrix (what the Dravik format holds).
 std::string project_text(const std::string& example) {
     if (example == "frequencies") {
         return frequency_project("North", "hapdist");
+    }
+    const std::string data = "data/";
+    if (example.rfind(data, 0) == 0) {
+        return read_file((fs::path(VARNEX_TEST_DATA_DIR) / example.substr(data.size())).string());
     }
     return read_file((fs::path(VARNEX_SOURCE_DIR) / "examples" / example).string());
 }
@@ -190,22 +195,35 @@ std::string project_text(const std::string& example) {
 
 TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) {
     struct Case {
-        const char* project; // under examples/, or "frequencies"
+        const char* project; // as project_text takes it
         const char* format;
-        const char* back_lines; // extra run-list lines to read the file back
-        bool pooled;            // one population of sequences: samples merged, genotypes split
-        std::size_t kept;       // characters of a name that the file keeps
+        const char* back_lines;  // extra run-list lines to read the file back
+        bool pooled;             // one population of sequences: samples merged, genotypes split
+        std::size_t kept;        // characters of a name that the file keeps
+        bool as_written = false; // the alleles come back as they were written, not renamed
     };
+    // The Mantel example: its samples' data, the Mantel section left out.
+    // An individual of count 0 carries no gene copy, as in a run: no format
+    // holds it. The names and alleles of standard.vxp hold ' and ", which
+    // BIOSYS fields hold as they stand.
     const Case cases[] = {
         {"dna_groups/demo.vxp", "Genepop", "0\n", false, 10},
         {"dna_groups/demo.vxp", "Phylip", "", true, 6},
         {"dna_groups/demo.vxp", "Mega", "", true, 10},
         {"microsat_groups/microsat.vxp", "Genepop", "1\n", false, 10},
-        {"microsat_groups/microsat.vxp", "Biosys", "", false, 7},
+        {"microsat_groups/microsat.vxp", "Biosys", "", false, 7, true},
         {"individual_groups/individuals.vxp", "Genepop", "1\n", false, 10},
         {"individual_groups/individuals.vxp", "Phylip", "", true, 6},
         {"individual_groups/individuals.vxp", "Mega", "", true, 10},
-        {"individual_groups/individuals.vxp", "Biosys", "", false, 7},
+        {"individual_groups/individuals.vxp", "Biosys", "", false, 7, true},
+        {"mantel/mantel.vxp", "Genepop", "0\n", false, 10},
+        {"mantel/mantel.vxp", "Phylip", "", true, 6, true},
+        {"mantel/mantel.vxp", "Mega", "", true, 10, true},
+        {"data/golden/count_zero_individual.vxp", "Genepop", "1\n", false, 10},
+        {"data/golden/count_zero_individual.vxp", "Phylip", "", true, 6, true},
+        {"data/golden/count_zero_individual.vxp", "Mega", "", true, 10, true},
+        {"data/golden/count_zero_individual.vxp", "Biosys", "", false, 7, true},
+        {"data/markup/standard.vxp", "Biosys", "", false, 7, true},
         {"frequencies", "Dravik", "hapdist\nNorth\n", false, 10},
     };
     for (const Case& c : cases) {
@@ -215,6 +233,12 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         write_file(dir.file("in.vxp"), original);
         RunResult r = translate(dir, "Varnex", c.format, "in.vxp", "out.txt");
         ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+        if (contains(original, "[[Mantel]]")) {
+            const std::string log = read_file(dir.file("Varnex_log.txt"));
+            EXPECT_TRUE(contains(log, "The Mantel section of \"" + dir.file("in.vxp") +
+                                          "\" (lines 42 to 54) is left out"))
+                << log;
+        }
         r = translate(dir, c.format, "Varnex", "out.txt", "back.vxp", c.back_lines);
         ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"))
                                << read_file(dir.file("out.txt"));
@@ -227,6 +251,17 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         const ProjectData want = c.pooled ? pooled(before) : before;
         EXPECT_TRUE(same_units(want, parse_project(back), c.kept))
             << read_file(dir.file("out.txt")) << back;
+        if (c.as_written) {
+            const ProjectData got = parse_project(back);
+            for (std::size_t s = 0; s < want.samples.size() && s < got.samples.size(); ++s) {
+                for (std::size_t u = 0; u < want.samples[s].size(); ++u) {
+                    ASSERT_LT(u, got.samples[s].size());
+                    EXPECT_EQ(got.samples[s][u].copies, want.samples[s][u].copies)
+                        << want.samples[s][u].name << "\n"
+                        << read_file(dir.file("out.txt")) << back;
+                }
+            }
+        }
         // The samples keep their order; a format that holds sample names keeps them.
         if (std::string(c.format) == "Biosys") {
             const ProjectData got = parse_project(back);
@@ -254,6 +289,8 @@ TEST(TranslateExamples, FormatsThatCannotHoldAnExampleLeaveTheOutputAndSayWhy) {
          "MEGA holds only data of one character per allele"},
         {"microsat_groups/microsat.vxp", "Dravik", "Dravik holds only haplotypic data"},
         {"individual_groups/individuals.vxp", "Dravik", "Dravik holds only haplotypic data"},
+        {"mantel/mantel.vxp", "Biosys", "BIOSYS holds only genotypic data"},
+        {"mantel/mantel.vxp", "Dravik", "the project defines no group structure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " into " + c.format);

@@ -895,6 +895,11 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     const std::string population = "the output file is a population file of the Dravik input, "
                                    "which this translation reads";
     const std::string log = "the output file is the log of this translation";
+    const auto same_format = [](const std::string& format) {
+        return "the source and target formats are both " + format +
+               ", and a file is not translated into its own format: copy it instead";
+    };
+    const Source genepop{"Genepop", "in.gen", "1\n"};
     const Case cases[] = {
         {"p.vxp", Made::nothing, "", input},
         {"./p.vxp", Made::nothing, "", input},
@@ -918,6 +923,12 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
         {"hard.pop", Made::hard_link, "popA.pop", population, dravik},
         {"Varnex_log.txt", Made::nothing, "", log},
         {"log.txt", Made::link, "Varnex_log.txt", log, dravik},
+        // A file into its own format, whether the output is another file or
+        // the input (which the first reason names).
+        {"same.vxp", Made::nothing, "", same_format("Varnex"), {"Varnex", "p.vxp", ""}, "Varnex"},
+        {"same.gen", Made::nothing, "", same_format("Genepop"), genepop, "Genepop"},
+        {"same.drv", Made::nothing, "", same_format("Dravik"), dravik, "Dravik"},
+        {"in.gen", Made::nothing, "", input, genepop, "Genepop"},
     };
     // Data that the engine refuses for their shape are refused whatever the
     // format written, the individual or haplotype and its sample named; a

@@ -220,19 +220,21 @@ TEST(KeywordSampleData, ExternalDataEndAtTheEndOfTheFile) {
 // ---------------------------------------------------------------- individuals
 
 // Each gene copy's text as written, without the blanks around it (the
-// second line stands indented under the first).
+// second line stands indented under the first). An individual of count 0
+// is kept, as a run's reader keeps it, and adds no gene copy.
 TEST(KeywordSampleData, IndividualsKeepTheirAlleleLinesAsWritten) {
     CapturedLog log;
     Haplo_DB list;
     Population p = sample_of(STANDARD, 1, kAbs, 3.0);
     std::istringstream in("ind1 2 A B  C \t\n B  A C # second\n"
                           "# between individuals\n"
-                          "ind2\t1 # the data follow below\n\nA A\nB B\n}");
+                          "ind2\t1 # the data follow below\n\nA A\nB B\n"
+                          "ind3 0 C C\nA A\n}");
     ASSERT_EQ(p.read_genetic_data(in, list, 0), 1);
-    EXPECT_EQ(individuals_of(p),
-              (std::vector<std::string>{"ind1 2 A B  C|B  A C", "ind2 1 A A|B B"}));
+    EXPECT_EQ(individuals_of(p), (std::vector<std::string>{"ind1 2 A B  C|B  A C", "ind2 1 A A|B B",
+                                                           "ind3 0 C C|A A"}));
     EXPECT_EQ(p.sample_size, 6.0);
-    EXPECT_EQ(p.nb_haplo_entries, 2);
+    EXPECT_EQ(p.nb_haplo_entries, 3);
     EXPECT_EQ(in.peek(), '}');
     EXPECT_EQ(compare_reports(log, {}), "");
 }
@@ -245,7 +247,6 @@ TEST(KeywordSampleData, IndividualsRefused) {
         ExpectedReport report;
     };
     const std::vector<Case> cases = {
-        {"count 0", "ind 0 AA\nBB\n}", 0, {"ERROR", kGenotypic, 149, "ind"}},
         {"negative count", "ind -1 AA\nBB\n}", 0, {"ERROR", kGenotypic, 149, "ind"}},
         {"count not a number", "ind one AA\nBB\n}", 0, {"ERROR", kGenotypic, 149, "ind"}},
         {"no data on the first line", "ind 1\nAA\nBB\n}", 0, {"ERROR", kGenotypic, 150, "ind"}},

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "project/project.h"
 #include "runenv/settings.h"
 #include "support/captured_log.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 #include "translate/imp_exp.h"
 
 TEST(ProjectTranslate, GenotypicExportRestoresTheForcedSettingsAndLeavesThePhaseUnknown) {
@@ -80,4 +82,39 @@ TEST(ProjectTranslate, ProjectSourceIsCopiedCleanedWithoutTranslatorHeader) {
     EXPECT_NE(text.find("Title=\"t\""), std::string::npos) << text;
     // The cleaner's copies and the folder made for them are gone.
     EXPECT_FALSE(std::filesystem::exists(dir.file("in.res")));
+}
+
+TEST(ProjectTranslate, ProjectSourceLeavesItsMantelSectionOutAndKeepsWhatFollows) {
+    // The Mantel section stands between the samples and the structure: its
+    // lines become comments, line for line, up to the structure's header.
+    TempDir dir;
+    CapturedLog log;
+    const std::vector<std::string> lines = {
+        "[Profile]",         " NbSamples=1", "[Data]",        " [[Samples]]",
+        " SampleName=\"s\"", " [[Mantel]]",  " MatrixSize=1", " YMatrixLabels={\"s\"}",
+        " [[Structure]]",    " NbGroups=1"};
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    write_file(dir.file("in.vxp"), text);
+    imp_exp translator;
+    std::ofstream temporary(dir.file("dum_vxl.vxp"));
+    ASSERT_EQ(translator.import_data(imp_exp::kVarnex, dir.file("in.vxp").c_str(),
+                                     dir.file("dum_vxl.vxp").c_str(), &temporary),
+              1)
+        << log.text();
+    temporary.close();
+    std::vector<std::string> expected = lines;
+    for (std::size_t k = 5; k <= 7; ++k) {
+        expected[k] = "#" + expected[k];
+    }
+    // The cleaner's copy may end in blank lines of its own.
+    std::vector<std::string> copied = split_lines(read_file(dir.file("dum_vxl.vxp")));
+    ASSERT_GE(copied.size(), lines.size());
+    copied.resize(lines.size());
+    EXPECT_EQ(copied, expected);
+    EXPECT_TRUE(contains(log.text(), "The Mantel section of \"" + dir.file("in.vxp") +
+                                         "\" (lines 6 to 8) is left out"))
+        << log.text();
 }

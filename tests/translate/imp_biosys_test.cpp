@@ -147,6 +147,15 @@ TEST(BiosysReader, DataType1Cases) {
          "p=\"1\"\n" + record("a b[c]", " XY") + "NEXT\n",
          1,
          {"SampleName=\"p__1_\"", size, open, "a_b_c_ 1 X ", "Y ", "}"}},
+        // As the writer writes them from a project's names and alleles: a
+        // data line holds both quotes, a sample name between double quotes
+        // the single one.
+        {"quotes stay in names, alleles and population lines",
+         "NOTU=1,NLOC=2",
+         "(A7,3X,2(1X,A2,A2))",
+         "d'Az\"ur\n" + record("i\"3'", " B\"y' 'a\"b") + "NEXT\n",
+         1,
+         {"SampleName=\"d'Az_ur\"", size, open, "i\"3' 1 B\" 'a ", "y' \"b ", "}"}},
     };
     for (const Case& c : cases) {
         const ImportRun run =
