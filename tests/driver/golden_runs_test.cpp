@@ -983,7 +983,7 @@ const GoldenRun kGoldenRuns[] = {
              "  Checking all selected options...",
              "#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
              "assigned to keyword",
-             "\t\"absent_weights.vxs\" lacks 5 keys that the analyses asked for read; an absent "
+             "\t\"absent_weights.vxs\" lacks 6 keys that the analyses asked for read; an absent "
              "key reads as 0:",
              "\t  XMLOutput reads 0 (default 1): the result document is written in HTML "
              "(XMLOutput=1 writes XML)",
@@ -997,16 +997,18 @@ const GoldenRun kGoldenRuns[] = {
              "one)",
              "\t  AllowedLevelOfMissingData reads 0 (default 0.05): a locus (a site of the "
              "sequences) with any missing data is left out: 0 % allowed",
+             "\t  ComputeTheta reads 0 (default 0): no theta estimator: the molecular diversity "
+             "indices have no theta line (ComputeTheta=15 asks for all four)",
              "Population 'North' : ", "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines = {"Deletion Weight                = 0", "Transition Weight Weight       = 0",
                         "Tranversion Weight Weight      = 0",
                         " #[WARNING # 1] : invalid value assigned to keyword",
-                        "\t&quot;absent_weights.vxs&quot; lacks 5 keys that the analyses asked for "
+                        "\t&quot;absent_weights.vxs&quot; lacks 6 keys that the analyses asked for "
                         "read; an absent key reads as 0:",
                         "\t  XMLOutput reads 0 (default 1)", "\t  DeletionWeight reads 0",
                         "\t  TransitionWeight reads 0", "\t  TranversionWeight reads 0",
-                        "\t  AllowedLevelOfMissingData reads 0",
+                        "\t  AllowedLevelOfMissingData reads 0", "\t  ComputeTheta reads 0",
                         "== Molecular diversity indices : (North)",
                         "No. of haplotypes                            : 3",
                         "Transition weight                            : 0",
@@ -1148,12 +1150,14 @@ const GoldenRun kGoldenRuns[] = {
     // "InitialCondEMLD" and "MaximumNumOfIterationsEM" (read as 0): the EM of
     // the test has no start and no iteration, so no pair is tested and no
     // statistic or P-value is printed; one ERROR per sample, after the one
-    // WARNING that lists the absent keys the test reads.
+    // WARNING that lists the absent keys the test reads (with ComputeTheta,
+    // which the molecular diversity reads).
     {.name = "linkage_test_without_em_start",
      .project = "tests/data/reader/ex_msat_geno.vxp",
      .settings = "tests/data/golden/neutrality.vxs",
      .log = {"#[WARNING # 1] from function \"settings::read_settings()\"",
-             "\t\"neutrality.vxs\" lacks 4 keys that the analyses asked for read",
+             "\t\"neutrality.vxs\" lacks 6 keys that the analyses asked for read",
+             "\t  ComputeTheta reads 0 (default 0)", "\t  MakeExactTestLD reads 0 (default 0)",
              "\t  MarkovChainStepsLD reads 0 (default 1000): the likelihood-ratio test makes one "
              "permutation",
              "\t  SignificanceLevelLD reads 0 (default 0.05)",
