@@ -264,7 +264,7 @@ constexpr int kHaplotypeTasks =
 // that the data can run, and the analyses above that it brings in.
 int asked_analyses(const settings& s) {
     int asked = s.TaskNumber | kEveryRun;
-    if ((1U << s.get_data_type() & kSequences) == 0) {
+    if (((1U << s.get_data_type()) & kSequences) == 0) {
         asked &= ~kSequenceOnlyTasks;
     }
     if (unphased(s)) {
