@@ -174,16 +174,37 @@ void Errors::write_report(ErrorType kind, const char* place, int code, const cha
     }
     ++mess_count;
     ++counter;
-    if (result_file != nullptr && kind != DEBUG) {
-        *result_file << marker_of(kind) << kind_number << "] : " << message(code) << std::endl;
-        if (detail != nullptr) {
-            // The document may hold markup: the detail goes in as text.
-            *result_file << as_text(indented(detail)) << std::endl;
+    if (kind != DEBUG) {
+        PageReport page{kind, kind_number, code, detail != nullptr,
+                        detail != nullptr ? std::string(detail) : std::string()};
+        if (result_file != nullptr) {
+            write_to_document(page);
+        } else if (holding_reports_) {
+            held_reports_.push_back(std::move(page));
         }
     }
     if (kind == MEMORY) {
         throw MEMORY_EXHAUSTED;
     }
+}
+
+void Errors::write_to_document(const PageReport& report) {
+    *result_file << marker_of(report.kind) << report.number << "] : " << message(report.code)
+                 << std::endl;
+    if (report.has_detail) {
+        // The document may hold markup: the detail goes in as text.
+        *result_file << as_text(indented(report.detail.c_str())) << std::endl;
+    }
+}
+
+void Errors::show_held_reports() {
+    if (result_file != nullptr) {
+        for (const PageReport& report : held_reports_) {
+            write_to_document(report);
+        }
+    }
+    held_reports_.clear();
+    holding_reports_ = false;
 }
 
 void Errors::init_log_file(const my_string& name, bool append) {
@@ -209,10 +230,14 @@ void Errors::init_log_file(const my_string& name, bool append) {
     log_open = log_stream->is_open() ? 1 : 0;
     log_file_name = name;
     _AOS_ = log_stream;
+    held_reports_.clear();
+    holding_reports_ = true;
 }
 
 void Errors::CloseLog_file() {
     if (log_stream != nullptr) {
         log_stream->close();
     }
+    held_reports_.clear();
+    holding_reports_ = false;
 }

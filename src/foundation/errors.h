@@ -1,6 +1,9 @@
 // Errors: the engine's one channel for warnings and errors. A report names a
 // kind, the reporting place and a message code; it becomes one numbered line
 // of the log file and, while a result document is attached, one line there.
+// The reports that a log receives before its run's document is attached (the
+// settings file's among them) are held for the document, which shows them
+// once its run has begun (show_held_reports).
 // The reporter owns the log stream (and points the global _AOS_ at it); it
 // does not own the attached result document. A MEMORY report always throws.
 //
@@ -19,6 +22,8 @@
 
 #include <fstream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
@@ -64,8 +69,15 @@ class Errors {
     void report(ErrorType kind, const char* place, MessageCode code);
     // Opens the log `name` anew (a link under the name is replaced), or,
     // with `append`, continues the regular file there (a link is never
-    // followed: the log then stays closed).
+    // followed: the log then stays closed). The reports held for the earlier
+    // log's document are dropped, and this log's are held until shown.
+    // Closing the log drops them too.
     void init_log_file(const my_string& name, bool append);
+    // Writes into the attached result document the lines of the reports that
+    // this log received while no document was attached, in their order, as
+    // the document shows every report; later reports are no longer held.
+    // Without an attached document the held reports are dropped.
+    void show_held_reports();
     void CloseLog_file();
 
     // The text of a message code; codes outside the table get a plain text.
@@ -85,9 +97,20 @@ class Errors {
     void set_result_file(std::fstream* f) { result_file = f; }
 
   private:
+    // A report's lines as the result document shows them: the kind, its
+    // number, the message code and the detail (empty: none).
+    struct PageReport {
+        ErrorType kind;
+        int number;
+        int code;
+        bool has_detail;
+        std::string detail;
+    };
+
     // Writes the numbered line (and the detail line, when there is one) and
     // throws after a MEMORY report.
     void write_report(ErrorType kind, const char* place, int code, const char* detail);
+    void write_to_document(const PageReport& report);
 
     int log_open = 0;
     std::ofstream* log_stream = nullptr; // owned
@@ -95,6 +118,10 @@ class Errors {
     MY_TArrayAsVector<my_string> messages;
     std::fstream* result_file = nullptr; // not owned: the project's result document
     int errors_reported_ = 0;
+    // The reports of the open log that no document has received yet, and
+    // whether the log's reports are still held.
+    std::vector<PageReport> held_reports_;
+    bool holding_reports_ = false;
 };
 
 extern Errors E;

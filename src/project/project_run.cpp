@@ -583,6 +583,9 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     if (xmlOutput) {
         doc << run_tag.close();
     }
+    // The reports made before the document was attached (the reading of the
+    // settings file among them) stand at the head of the run, as in the log.
+    E.show_held_reports();
     log << kRunRule << "\n"
         << "RUN NUMBER " << run_number << " (" << start_text << ")" << std::endl
         << kRunRule << "\n"

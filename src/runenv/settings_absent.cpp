@@ -61,6 +61,9 @@ struct AbsentKeyRow {
 bool expansion_fits(const settings& s) {
     return s.MismatchDemogExp != 0 || s.MismatchSpatialExp != 0;
 }
+bool no_expansion_fit(const settings& s) {
+    return !expansion_fits(s);
+}
 bool em_bootstrap(const settings& s) {
     return s.NumBootstrapReplicatesEM > 0;
 }
@@ -72,6 +75,12 @@ bool unphased(const settings& s) {
 }
 bool known_phase(const settings& s) {
     return !unphased(s);
+}
+// Genotypes of unknown phase whose haplotype frequencies no switch asks
+// the EM or the Gibbs sampler for.
+bool unphased_without_estimation(const settings& s) {
+    return unphased(s) && s.ComputeAllHaplotypesEM == 0 && s.ComputeAllAllelesEM == 0 &&
+           s.GibbsInferGamPhase == 0;
 }
 bool known_phase_ld_test(const settings& s) {
     return known_phase(s) && s.MakeExactTestLD != 0;
@@ -132,9 +141,34 @@ const AbsentKeyRow kAbsentKeyRows[] = {
     {"AllowedLevelOfMissingData", kMissingDataTasks, kLoci, nullptr,
      "a locus (a site of the sequences) with any missing data is left out: 0 % allowed"},
 
+    {"ComputeTheta", TASK_MOLECULAR_DIVERSITY, kAnyData, nullptr,
+     "no theta estimator: the molecular diversity indices have no theta line (ComputeTheta=15 "
+     "asks for all four)"},
+
+    {"MismatchDemogExp", TASK_MISMATCH, kDna, no_expansion_fit,
+     "with MismatchSpatialExp 0 or absent too, no expansion is fitted and the mismatch "
+     "distribution is not shown: each sample's section holds its line \"Distance method\" alone "
+     "(MismatchDemogExp=1 fits the sudden expansion)"},
+    {"MismatchSpatialExp", TASK_MISMATCH, kDna, no_expansion_fit,
+     "with MismatchDemogExp 0 or absent too, no expansion is fitted and the mismatch "
+     "distribution is not shown: each sample's section holds its line \"Distance method\" alone "
+     "(MismatchSpatialExp=1 fits the spatial expansion)"},
+    {"MismatchDemogExp", TASK_MISMATCH, kRflp, no_expansion_fit,
+     "with MismatchSpatialExp 0 or absent too, no expansion is fitted: each sample's section "
+     "holds its observed and expected counts alone (MismatchDemogExp=1 fits the sudden "
+     "expansion)"},
+    {"MismatchSpatialExp", TASK_MISMATCH, kRflp, no_expansion_fit,
+     "with MismatchDemogExp 0 or absent too, no expansion is fitted: each sample's section "
+     "holds its observed and expected counts alone (MismatchSpatialExp=1 fits the spatial "
+     "expansion)"},
+
     {"NumBootExpDem", TASK_MISMATCH, kAnyData, expansion_fits,
      "the expansion fits get no bootstrap replicate: no P-value and no percentile interval"},
 
+    {"ComputeAllHaplotypesEM", TASK_HAPLOTYPE_FREQUENCIES, kAnyData, unphased_without_estimation,
+     "with ComputeAllAllelesEM and GibbsInferGamPhase 0 or absent too, the haplotype "
+     "frequencies of the genotypes of unknown phase are not estimated: each sample's section "
+     "holds its heading alone (ComputeAllHaplotypesEM=1 estimates them by the EM)"},
     {"InitialConditionsEM", kPhaseEstimation | TASK_ASSIGNMENT, kAnyData, nullptr,
      "the EM has no start and estimates nothing"},
     {"MaximumNumOfIterationsEM", kPhaseEstimation | TASK_ASSIGNMENT, kAnyData, nullptr,
@@ -148,6 +182,9 @@ const AbsentKeyRow kAbsentKeyRows[] = {
 
     {"MakeExactTestLD", TASK_LINKAGE_DISEQUILIBRIUM, kAnyData, known_phase,
      "no pair of loci is tested (MakeExactTestLD=1 tests them)"},
+    {"MakeExactTestLD", TASK_LINKAGE_DISEQUILIBRIUM, kAnyData, unphased,
+     "each pair of loci shows its chi-square value and P-value alone: the exact P-value of the "
+     "likelihood-ratio test's permutations is not printed (MakeExactTestLD=1 prints it)"},
     {"MarkovChainStepsLD", TASK_LINKAGE_DISEQUILIBRIUM, kAnyData, known_phase_ld_test,
      "the Markov chain makes no step: no pair of loci is tested"},
     {"MarkovChainStepsLD", TASK_LINKAGE_DISEQUILIBRIUM, kAnyData, unphased,
@@ -184,6 +221,9 @@ const AbsentKeyRow kAbsentKeyRows[] = {
      "the project's distance matrix would be used, but the project has none: the distances "
      "are computed from the data, as with 1"},
 
+    {"PrintFstVals", TASK_PAIRWISE_FST, kAnyData, nullptr,
+     "the pairwise FSTs are not printed, nor their P-values: without PrintMissIntermatchs=1 "
+     "the section lists the sample labels alone (PrintFstVals=1 prints them)"},
     {"NumPermutationsFST", TASK_PAIRWISE_FST, kAnyData, pairwise_statistics,
      "no permutation: the pairwise distances get no P-value"},
     {"FSTSignifLevel", TASK_PAIRWISE_FST, kAnyData, pairwise_tests,
@@ -211,10 +251,25 @@ const AbsentKeyRow kAbsentKeyRows[] = {
      "the simulated loci are held to a heterozygosity of 0"},
 };
 
+// The analyses that the task check keeps but the data cannot run: each
+// sample's section says that the test is not possible. Tajima's D and Fu's
+// Fs count sites of sequences; the mismatch distribution and the tests of
+// the haplotypes of a sample need its haplotypes, which genotypes of
+// unknown phase do not give.
+constexpr int kSequenceOnlyTasks = TASK_TAJIMA | TASK_FU_FS;
+constexpr int kHaplotypeTasks =
+    TASK_MISMATCH | TASK_TAJIMA | TASK_FU_FS | TASK_EWENS_WATTERSON | TASK_CHAKRABORTY;
+
 // What the run asks for once the tasks are checked: the bits of TaskNumber
-// and the analyses above that it brings in.
+// that the data can run, and the analyses above that it brings in.
 int asked_analyses(const settings& s) {
     int asked = s.TaskNumber | kEveryRun;
+    if (((1U << s.get_data_type()) & kSequences) == 0) {
+        asked &= ~kSequenceOnlyTasks;
+    }
+    if (unphased(s)) {
+        asked &= ~kHaplotypeTasks;
+    }
     const bool amova = s.has_task(TASK_AMOVA) && (s.HaplAMOVA != 0 || s.LocByLocAMOVA != 0);
     if (amova) {
         asked |= kAmovaRuns;

@@ -43,7 +43,7 @@ const char* kProject =
 const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput=0\r\n"
                         "NumPermutPopDiff=100000\r\nNumberOfDemesForFDist2=100\r\n"
                         "DeletionWeight=1\r\nTransitionWeight=1\r\nTranversionWeight=1\r\n"
-                        "AllowedLevelOfMissingData=0.05\r\n";
+                        "AllowedLevelOfMissingData=0.05\r\nComputeTheta=15\r\n";
 
 // What a run of proj.vxp leaves in its result folder (HTML output): the log,
 // the result document, the tree-menu data and the two pages.

@@ -348,9 +348,18 @@ int lines_holding(const std::vector<std::string>& lines, const std::string& part
     }));
 }
 
-// Two WARNINGs in the whole run: the line of no key and the absent key.
+// Two WARNINGs in the whole run, in the log and on the result page: the
+// line of no key and the absent key.
 void check_two_warnings(const TempDir& /*dir*/, const GoldenResult& result) {
     EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 2);
+    EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 2);
+}
+
+// One WARNING in the whole run, in the log and on the result page: the
+// refused value.
+void check_one_warning(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 1);
+    EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 1);
 }
 
 // The log lists the absent keys once: one WARNING in the whole run, each
@@ -983,7 +992,7 @@ const GoldenRun kGoldenRuns[] = {
              "  Checking all selected options...",
              "#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
              "assigned to keyword",
-             "\t\"absent_weights.vxs\" lacks 5 keys that the analyses asked for read; an absent "
+             "\t\"absent_weights.vxs\" lacks 6 keys that the analyses asked for read; an absent "
              "key reads as 0:",
              "\t  XMLOutput reads 0 (default 1): the result document is written in HTML "
              "(XMLOutput=1 writes XML)",
@@ -997,16 +1006,18 @@ const GoldenRun kGoldenRuns[] = {
              "one)",
              "\t  AllowedLevelOfMissingData reads 0 (default 0.05): a locus (a site of the "
              "sequences) with any missing data is left out: 0 % allowed",
+             "\t  ComputeTheta reads 0 (default 0): no theta estimator: the molecular diversity "
+             "indices have no theta line (ComputeTheta=15 asks for all four)",
              "Population 'North' : ", "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
      .document_lines = {"Deletion Weight                = 0", "Transition Weight Weight       = 0",
                         "Tranversion Weight Weight      = 0",
                         " #[WARNING # 1] : invalid value assigned to keyword",
-                        "\t&quot;absent_weights.vxs&quot; lacks 5 keys that the analyses asked for "
+                        "\t&quot;absent_weights.vxs&quot; lacks 6 keys that the analyses asked for "
                         "read; an absent key reads as 0:",
                         "\t  XMLOutput reads 0 (default 1)", "\t  DeletionWeight reads 0",
                         "\t  TransitionWeight reads 0", "\t  TranversionWeight reads 0",
-                        "\t  AllowedLevelOfMissingData reads 0",
+                        "\t  AllowedLevelOfMissingData reads 0", "\t  ComputeTheta reads 0",
                         "== Molecular diversity indices : (North)",
                         "No. of haplotypes                            : 3",
                         "Transition weight                            : 0",
@@ -1019,6 +1030,8 @@ const GoldenRun kGoldenRuns[] = {
     // a misspelt key: the reading says that line 13 names no key, and which
     // key is closest; once the tasks are checked, NumPermutationsAMOVA,
     // absent, is listed as reading 0, and the AMOVA makes no permutation.
+    // The result page shows the warning of the reading, made before the page
+    // was opened, at the head of the run, and the other after the settings.
     {.name = "misspelt_key",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/golden/misspelt_key.vxs",
@@ -1034,12 +1047,37 @@ const GoldenRun kGoldenRuns[] = {
              "significance test",
              "Successful run of demo.vxp"},
      .document = "demo.res/demo.htm",
-     .document_lines = {"        No. of Permutations = 0",
-                        " #[WARNING # 2] : invalid value assigned to keyword",
-                        "\t&quot;misspelt_key.vxs&quot; lacks a key that the analyses asked for "
-                        "read; an absent key reads as 0:",
-                        "\t  NumPermutationsAMOVA reads 0 (default 1000)"},
+     .document_lines =
+         {"RUN NUMBER 1 (", " #[WARNING # 1] : invalid value assigned to keyword",
+          "\tline 13 of &quot;misspelt_key.vxs&quot;: &quot;NumPermutationAMOVA&quot; "
+          "is no key of the settings file, and the line is not read (the closest "
+          "key is NumPermutationsAMOVA)",
+          "Project information:", "        No. of Permutations = 0",
+          " #[WARNING # 2] : invalid value assigned to keyword",
+          "\t&quot;misspelt_key.vxs&quot; lacks a key that the analyses asked for "
+          "read; an absent key reads as 0:",
+          "\t  NumPermutationsAMOVA reads 0 (default 1000)"},
      .check = check_two_warnings},
+    // The AMOVA switch given with a comment after its value: the value is
+    // refused and the switch takes its default 0, so that the AMOVA does not
+    // run; the result page, which no longer shows the AMOVA, shows the
+    // warning of the refusal at the head of the run, as the log does.
+    {.name = "refused_switch_with_comment",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/golden/refused_switch.vxs",
+     .log = {"#[WARNING # 1] from function \"settings::read_settings()\" : invalid value "
+             "assigned to keyword",
+             "\tHaplAMOVA=1   # run the AMOVA in \"refused_switch.vxs\" is not a whole number "
+             "from 0 to 1: the default 0 is used",
+             "Reading Project: Three coastal samples of a mitochondrial fragment",
+             "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"RUN NUMBER 1 (", " #[WARNING # 1] : invalid value assigned to keyword",
+                        "\tHaplAMOVA=1   # run the AMOVA in &quot;refused_switch.vxs&quot; is not "
+                        "a whole number from 0 to 1: the default 0 is used",
+                        "Project information:", "END OF RUN NUMBER 1 ("},
+     .document_absent = {"AMOVA ANALYSIS", "AMOVA design and results"},
+     .check = check_one_warning},
     // A sample of 100 gene copies, 81 of h1 and 19 of h2 one site apart:
     // C(81, 2) + C(19, 2) = 3,411 pairs at 0 differences and 81 x 19 = 1,539
     // at 1, of 4,950; mean 1539 / 4950 = 0.310909, variance (1539 - 1539^2 /
@@ -1148,12 +1186,14 @@ const GoldenRun kGoldenRuns[] = {
     // "InitialCondEMLD" and "MaximumNumOfIterationsEM" (read as 0): the EM of
     // the test has no start and no iteration, so no pair is tested and no
     // statistic or P-value is printed; one ERROR per sample, after the one
-    // WARNING that lists the absent keys the test reads.
+    // WARNING that lists the absent keys the test reads (with ComputeTheta,
+    // which the molecular diversity reads).
     {.name = "linkage_test_without_em_start",
      .project = "tests/data/reader/ex_msat_geno.vxp",
      .settings = "tests/data/golden/neutrality.vxs",
      .log = {"#[WARNING # 1] from function \"settings::read_settings()\"",
-             "\t\"neutrality.vxs\" lacks 4 keys that the analyses asked for read",
+             "\t\"neutrality.vxs\" lacks 6 keys that the analyses asked for read",
+             "\t  ComputeTheta reads 0 (default 0)", "\t  MakeExactTestLD reads 0 (default 0)",
              "\t  MarkovChainStepsLD reads 0 (default 1000): the likelihood-ratio test makes one "
              "permutation",
              "\t  SignificanceLevelLD reads 0 (default 0.05)",

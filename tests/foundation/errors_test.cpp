@@ -200,6 +200,57 @@ TEST_F(ReporterTest, ADetailOfSeveralLinesIsIndentedLineByLineAndEscapedInTheDoc
                                    "\t  A &amp; B\n");
 }
 
+// The reports that a log receives before a result document is attached are
+// held for the document, which gets them, detail and escapes as every report,
+// where the run shows them; then no report is held any longer. A new log, or
+// the log's closing, drops what the earlier log held.
+TEST_F(ReporterTest, ReportsBeforeTheDocumentAreShownWhereTheRunShowsThem) {
+    const std::string doc_path = dir_.file("result.htm");
+    std::fstream doc(doc_path, std::ios::in | std::ios::out | std::ios::trunc);
+    set_markup_stream(doc, true);
+    E.report(WARNING, "settings::read_settings()", MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             "line 2 of \"a.vxs\": \"X<Y\" is no key");
+    E.report(INFO, "Project::run()", MessageCode::UNABLE_TO_OPEN_PROJECT_FILE);
+    E.error(DEBUG, "not for the document", 0);
+    E.set_result_file(&doc);
+    E.report(ERROR, "Project::run()", MessageCode::INVALID_DATA_OR_OUTPUT);
+    doc << "RUN NUMBER 1\n";
+    E.show_held_reports();
+    E.report(WARNING, "TriMat::operator()", MessageCode::ARRAY_OUT_OF_BOUNDS);
+    E.set_result_file(nullptr);
+    E.report(WARNING, "after the document()", MessageCode::ARRAY_OUT_OF_BOUNDS);
+    E.set_result_file(&doc);
+    E.show_held_reports();
+    E.set_result_file(nullptr);
+    doc.close();
+    // DEBUG counts with the errors.
+    EXPECT_EQ(read_file(doc_path), " #[ERROR # 2] : invalid data or output\n"
+                                   "RUN NUMBER 1\n"
+                                   " #[WARNING # 1] : invalid value assigned to keyword\n"
+                                   "\tline 2 of &quot;a.vxs&quot;: &quot;X&lt;Y&quot; is no key\n"
+                                   " #[INFO # 1] : unable to open project file\n"
+                                   " #[WARNING # 2] : array out of bounds\n");
+    EXPECT_EQ(log_lines().size(), 7u);
+
+    for (const bool close_first : {false, true}) {
+        SCOPED_TRACE(close_first ? "log closed" : "new log");
+        const std::string second = dir_.file("second_log.txt");
+        E.init_log_file(second.c_str(), false);
+        E.report(WARNING, "first log()", MessageCode::ARRAY_OUT_OF_BOUNDS);
+        if (close_first) {
+            E.CloseLog_file();
+        }
+        E.init_log_file(log_.c_str(), true);
+        const std::string other_path = dir_.file("other.htm");
+        std::fstream other(other_path, std::ios::in | std::ios::out | std::ios::trunc);
+        E.set_result_file(&other);
+        E.show_held_reports();
+        E.set_result_file(nullptr);
+        other.close();
+        EXPECT_EQ(read_file(other_path), "");
+    }
+}
+
 TEST_F(ReporterTest, MemoryReportWithADetailWritesItThenThrows) {
     EXPECT_THROW(E.report(MEMORY, "RectMat::allocate_matrix()", MessageCode::NOT_ENOUGH_MEMORY,
                           "3000 x 3000 doubles"),

@@ -566,11 +566,15 @@ AbsentKeysReport absent_keys_report(const CapturedLog& log) {
 // read (under the data type, the phase and the switches that make them read
 // a key), each with its default and what its 0 does; a key the file gives,
 // at 0 too, is not listed, nor a key that no asked analysis reads (the
-// weights for haplotype frequencies of sequences, TaskNumber=8 on DNA).
+// weights for haplotype frequencies of sequences, TaskNumber=8 on DNA), nor
+// one that only an analysis reads that the data cannot run (Tajima's D and
+// Fu's Fs of allelic data or of genotypes of unknown phase). A switch whose
+// 0 leaves an asked analysis empty is listed.
 TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
     // The keys that every run and most analyses read.
     const std::string common = "XMLOutput=0\nAllowedLevelOfMissingData=0.05\n";
     const std::string weights = "DeletionWeight=1\nTransitionWeight=1\nTranversionWeight=1\n";
+    const std::string theta = "ComputeTheta=15\n";
     struct Row {
         std::string text;
         TDataType data_type;
@@ -584,24 +588,28 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          0,
          1,
          {"XMLOutput", "DeletionWeight", "TransitionWeight", "TranversionWeight",
-          "AllowedLevelOfMissingData"}},
-        {"TaskNumber=2\n" + common + weights, DNA, 0, 1, {}},
+          "AllowedLevelOfMissingData", "ComputeTheta"}},
+        {"TaskNumber=2\n" + common + weights + theta, DNA, 0, 1, {}},
         // A weight of 0 written is the user's; a comment line and a line with
         // nothing after its '=' give no value.
-        {"TaskNumber=2\n" + common + "TransitionWeight=0\nTranversionWeight=2\n# DeletionWeight=1",
+        {"TaskNumber=2\n" + common + theta +
+             "TransitionWeight=0\nTranversionWeight=2\n# DeletionWeight=1",
          DNA,
          0,
          1,
          {"DeletionWeight"}},
-        {"TaskNumber=2\n" + common + "TransitionWeight=\nTranversionWeight=1\nDeletionWeight=0",
+        {"TaskNumber=2\n" + common + theta +
+             "TransitionWeight=\nTranversionWeight=1\nDeletionWeight=0",
          DNA,
          0,
          1,
          {"TransitionWeight"}},
         // Haplotype frequencies weigh no site.
         {"TaskNumber=8\n" + common, DNA, 0, 1, {}},
-        {"TaskNumber=2\n" + common, RFLP, 0, 1, {"DeletionWeight"}},
-        {"TaskNumber=2\n" + common, MICROSAT, 0, 1, {}},
+        {"TaskNumber=2\n" + common + theta, RFLP, 0, 1, {"DeletionWeight"}},
+        // Without ComputeTheta the molecular diversity of every data type has
+        // no theta estimator.
+        {"TaskNumber=2\n" + common, MICROSAT, 0, 1, {"ComputeTheta"}},
         {"TaskNumber=1\n" + common, STANDARD, 0, 1, {}},
         {"TaskNumber=1\nXMLOutput=1", FREQUENCY, 0, 1, {}},
         // Tajima's D weighs the substitutions of sequences only; Fu's Fs all.
@@ -616,8 +624,37 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          1,
          {"DeletionWeight", "TransitionWeight", "TranversionWeight", "NumSimulFuTest"}},
         {"TaskNumber=64\n" + common + "NumSimulFuTest=1000", RFLP, 0, 1, {"DeletionWeight"}},
+        // Allelic data and genotypes of unknown phase cannot run Tajima's D
+        // and Fu's Fs (each sample's section says so), nor does unknown phase
+        // allow the mismatch distribution or the Ewens-Watterson and
+        // Chakraborty tests: what those read is not listed.
+        {"TaskNumber=16448\n" + common, MICROSAT, 0, 1, {}},
+        {"TaskNumber=64\n" + common, STANDARD, 1, 1, {}},
+        {"TaskNumber=16384\n" + common, FREQUENCY, 0, 1, {}},
+        {"TaskNumber=16452\n" + common, DNA, 1, 0, {}},
+        {"TaskNumber=384\n" + common, STANDARD, 1, 0, {}},
         {"TaskNumber=4\n" + common + weights + "MismatchDemogExp=1", DNA, 0, 1, {"NumBootExpDem"}},
-        {"TaskNumber=4\n" + common + weights, DNA, 0, 1, {}},
+        {"TaskNumber=4\n" + common + weights + "MismatchSpatialExp=1",
+         RFLP,
+         0,
+         1,
+         {"NumBootExpDem"}},
+        // No expansion fit: DNA shows no distribution, RFLP its counts alone.
+        {"TaskNumber=4\n" + common + weights,
+         DNA,
+         0,
+         1,
+         {"MismatchDemogExp", "MismatchSpatialExp"}},
+        {"TaskNumber=4\n" + common + weights,
+         RFLP,
+         0,
+         1,
+         {"MismatchDemogExp", "MismatchSpatialExp"}},
+        {"TaskNumber=4\n" + common + "MismatchDemogExp=0\nMismatchSpatialExp=0",
+         MICROSAT,
+         1,
+         1,
+         {}},
         // The EM of unknown phase; known phase counts the haplotypes.
         {"TaskNumber=8\n" + common + "ComputeAllHaplotypesEM=1",
          STANDARD,
@@ -625,6 +662,26 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          0,
          {"InitialConditionsEM", "MaximumNumOfIterationsEM", "EpsilonValue", "FrequencyThreshold"}},
         {"TaskNumber=8\n" + common + "ComputeAllHaplotypesEM=1", STANDARD, 1, 1, {}},
+        // Without a switch that estimates them, the frequencies of unknown
+        // phase are not estimated: the section holds its heading alone.
+        {"TaskNumber=8\n" + common, STANDARD, 1, 0, {"ComputeAllHaplotypesEM"}},
+        {"TaskNumber=8\n" + common, DNA, 1, 0, {"ComputeAllHaplotypesEM"}},
+        {"TaskNumber=8\n" + common, MICROSAT, 1, 1, {}},
+        {"TaskNumber=8\n" + common +
+             "ComputeAllAllelesEM=1\nInitialConditionsEM=50\n"
+             "MaximumNumOfIterationsEM=1000\nEpsilonValue=1e-7\nFrequencyThreshold=1e-5",
+         STANDARD,
+         1,
+         0,
+         {}},
+        {"TaskNumber=8\n" + common + "GibbsInferGamPhase=1", STANDARD, 1, 0, {}},
+        {"TaskNumber=8\n" + common +
+             "EMEstimHaplFreqs=1\nInitialConditionsEM=50\n"
+             "MaximumNumOfIterationsEM=1000\nEpsilonValue=1e-7\nFrequencyThreshold=1e-5",
+         STANDARD,
+         1,
+         0,
+         {}},
         {"TaskNumber=8\n" + common +
              "ComputeAllHaplotypesEM=1\nInitialConditionsEM=50\nMaximumNumOfIterationsEM=1000\n"
              "EpsilonValue=1e-7\nFrequencyThreshold=1e-5\nNumBootstrapReplicatesEM=10",
@@ -633,18 +690,26 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          0,
          {"NumInitCondBootstrapEM"}},
         {"TaskNumber=16\n" + common, STANDARD, 1, 1, {"MakeExactTestLD"}},
-        // The likelihood-ratio test of unknown phase runs without MakeExactTestLD.
+        // The likelihood-ratio test of unknown phase runs without MakeExactTestLD,
+        // which prints its permutation P-values.
         {"TaskNumber=16\n" + common,
          STANDARD,
          1,
          0,
-         {"MarkovChainStepsLD", "SignificanceLevelLD", "InitialCondEMLD",
+         {"MakeExactTestLD", "MarkovChainStepsLD", "SignificanceLevelLD", "InitialCondEMLD",
           "MaximumNumOfIterationsEM"}},
         {"TaskNumber=16\n" + common + "InitialCondEMLD=2\nMaximumNumOfIterationsEM=1000",
          STANDARD,
          1,
          0,
-         {"MarkovChainStepsLD", "SignificanceLevelLD"}},
+         {"MakeExactTestLD", "MarkovChainStepsLD", "SignificanceLevelLD"}},
+        {"TaskNumber=16\n" + common +
+             "InitialCondEMLD=2\nMaximumNumOfIterationsEM=1000\nMakeExactTestLD=1\n"
+             "MarkovChainStepsLD=1000\nSignificanceLevelLD=0.05",
+         MICROSAT,
+         1,
+         0,
+         {}},
         {"TaskNumber=16\n" + common + "MakeExactTestLD=1",
          STANDARD,
          1,
@@ -671,14 +736,26 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          0,
          1,
          {"NumPermutationsAMOVA"}},
-        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1", STANDARD, 0, 1, {}},
-        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1",
+        // Without PrintFstVals the section lists the sample labels alone.
+        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1",
+         STANDARD,
+         0,
+         1,
+         {"PrintFstVals"}},
+        {"TaskNumber=1024\n" + common + "ComputeDistanceMatrixAMOVA=1\nPrintFstVals=1",
+         STANDARD,
+         0,
+         1,
+         {}},
+        {"TaskNumber=1024\n" + common +
+             "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nPrintFstVals=1",
          STANDARD,
          0,
          1,
          {"NumPermutationsFST"}},
         {"TaskNumber=1024\n" + common +
-             "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nNumPermutationsFST=100",
+             "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nNumPermutationsFST=100\n"
+             "PrintFstVals=1",
          STANDARD,
          0,
          1,
@@ -703,7 +780,7 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
          {"InitialConditionsEM", "MaximumNumOfIterationsEM"}},
         {"TaskNumber=66560\n" + common +
              "ComputeDistanceMatrixAMOVA=1\nComputePairwiseFST=1\nNumPermutationsFST=100\n"
-             "FSTSignifLevel=0.05",
+             "FSTSignifLevel=0.05\nPrintFstVals=1",
          STANDARD,
          0,
          1,
@@ -766,7 +843,7 @@ TEST_F(SettingsFile, AnAbsentKeysEntrySaysItsDefaultAndWhatItsZeroDoes) {
          1,
          {"  NumSimulFuTest reads 0 (default 1000): no coalescent simulation: Tajima's D gets no "
           "P-value"}},
-        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1",
+        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nComputeTheta=1",
          DNA,
          0,
          1,
@@ -777,14 +854,15 @@ TEST_F(SettingsFile, AnAbsentKeysEntrySaysItsDefaultAndWhatItsZeroDoes) {
           "sequences and make no site polymorphic (TransitionWeight=1 counts each as one)",
           "  TranversionWeight reads 0 (default 1): transversions count as no difference between "
           "sequences and make no site polymorphic (TranversionWeight=1 counts each as one)"}},
-        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1",
+        {"TaskNumber=2\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nComputeTheta=1",
          RFLP,
          0,
          1,
          {"  DeletionWeight reads 0 (default 1): deletions count as no difference between "
           "haplotypes and make no site polymorphic (DeletionWeight=1 counts each as one)"}},
         {"TaskNumber=1056\nXMLOutput=1\nMakeHWExactTest=1\nComputePairwiseFST=1\n"
-         "NumPermutationsFST=1000\nComputeDistanceMatrixAMOVA=1\nAllowedLevelOfMissingData=0",
+         "NumPermutationsFST=1000\nComputeDistanceMatrixAMOVA=1\nAllowedLevelOfMissingData=0\n"
+         "PrintFstVals=1",
          STANDARD,
          1,
          1,
@@ -793,7 +871,7 @@ TEST_F(SettingsFile, AnAbsentKeysEntrySaysItsDefaultAndWhatItsZeroDoes) {
           "  FSTSignifLevel reads 0 (default 0.05): no pair of samples counts as significant, "
           "whatever its P-value"}},
         {"TaskNumber=16\nXMLOutput=1\nSignificanceLevelLD=0.05\nInitialCondEMLD=2\n"
-         "MaximumNumOfIterationsEM=1000",
+         "MaximumNumOfIterationsEM=1000\nMakeExactTestLD=1",
          MICROSAT,
          1,
          0,
@@ -805,6 +883,47 @@ TEST_F(SettingsFile, AnAbsentKeysEntrySaysItsDefaultAndWhatItsZeroDoes) {
          1,
          {"  MarkovChainStepsLD reads 0 (default 100000): the Markov chain makes no step: no pair "
           "of loci is tested"}},
+        // The switches whose 0 empties an asked analysis.
+        {"TaskNumber=1030\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nDeletionWeight=1\n"
+         "TransitionWeight=1\nTranversionWeight=1\nComputeDistanceMatrixAMOVA=1",
+         DNA,
+         0,
+         1,
+         {"  ComputeTheta reads 0 (default 0): no theta estimator: the molecular diversity indices "
+          "have no theta line (ComputeTheta=15 asks for all four)",
+          "  MismatchDemogExp reads 0 (default 0): with MismatchSpatialExp 0 or absent too, no "
+          "expansion is fitted and the mismatch distribution is not shown: each sample's section "
+          "holds its line \"Distance method\" alone (MismatchDemogExp=1 fits the sudden "
+          "expansion)",
+          "  MismatchSpatialExp reads 0 (default 0): with MismatchDemogExp 0 or absent too, no "
+          "expansion is fitted and the mismatch distribution is not shown: each sample's section "
+          "holds its line \"Distance method\" alone (MismatchSpatialExp=1 fits the spatial "
+          "expansion)",
+          "  PrintFstVals reads 0 (default 0): the pairwise FSTs are not printed, nor their "
+          "P-values: without PrintMissIntermatchs=1 the section lists the sample labels alone "
+          "(PrintFstVals=1 prints them)"}},
+        {"TaskNumber=4\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nDeletionWeight=1",
+         RFLP,
+         0,
+         1,
+         {"  MismatchDemogExp reads 0 (default 0): with MismatchSpatialExp 0 or absent too, no "
+          "expansion is fitted: each sample's section holds its observed and expected counts "
+          "alone (MismatchDemogExp=1 fits the sudden expansion)",
+          "  MismatchSpatialExp reads 0 (default 0): with MismatchDemogExp 0 or absent too, no "
+          "expansion is fitted: each sample's section holds its observed and expected counts "
+          "alone (MismatchSpatialExp=1 fits the spatial expansion)"}},
+        {"TaskNumber=24\nXMLOutput=1\nAllowedLevelOfMissingData=0.1\nInitialCondEMLD=2\n"
+         "MaximumNumOfIterationsEM=1000\nMarkovChainStepsLD=1000\nSignificanceLevelLD=0.05",
+         STANDARD,
+         1,
+         0,
+         {"  ComputeAllHaplotypesEM reads 0 (default 0): with ComputeAllAllelesEM and "
+          "GibbsInferGamPhase 0 or absent too, the haplotype frequencies of the genotypes of "
+          "unknown phase are not estimated: each sample's section holds its heading alone "
+          "(ComputeAllHaplotypesEM=1 estimates them by the EM)",
+          "  MakeExactTestLD reads 0 (default 0): each pair of loci shows its chi-square value and "
+          "P-value alone: the exact P-value of the likelihood-ratio test's permutations is not "
+          "printed (MakeExactTestLD=1 prints it)"}},
         {"TaskNumber=1",
          STANDARD,
          0,
