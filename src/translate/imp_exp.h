@@ -52,7 +52,7 @@ class imp_exp {
 
     void set_project(Project* p) { project = p; }
     // The settings of the run (not owned; null: never stopped). Once the run
-    // is to stop (settings::is_stop: its stop flag, or a caught SIGINT or
+    // is to stop (its is_stop(): its stop flag, or a caught SIGINT or
     // SIGTERM), the readers and writers end at their next line, sample or
     // gene copy and give 0, with nothing translated and no refusal noted.
     void set_run_settings(const settings* run) { run_ = run; }

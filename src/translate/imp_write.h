@@ -21,7 +21,7 @@ class Samples;
 namespace imp_write {
 
 // True once the run whose settings the parts carry is to stop
-// (settings::is_stop); never without settings.
+// (its is_stop()); never without settings.
 bool stopped(const ExportParts& parts);
 
 // The whole number of individuals that an observed count stands for.

@@ -1,5 +1,6 @@
-// The export half of a translation: what it changes in the project's
-// settings to prepare genotypic data, and what it gives back.
+// The two halves of a translation: what the export half changes in the
+// project's settings to prepare genotypic data, what the halves give back,
+// and how a raised stop flag of the run ends them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
