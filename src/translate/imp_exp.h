@@ -54,7 +54,8 @@ class imp_exp {
     // The settings of the run (not owned; null: never stopped). Once the run
     // is to stop (its is_stop(): its stop flag, or a caught SIGINT or
     // SIGTERM), the readers and writers end at their next line, sample or
-    // gene copy and give 0, with nothing translated and no refusal noted.
+    // gene copy, and import_data and export_data give 0 without noting a
+    // refusal: nothing is translated.
     void set_run_settings(const settings* run) { run_ = run; }
     // True once the run of the translation is to stop.
     [[nodiscard]] bool stopped() const;
