@@ -304,12 +304,15 @@ int run(int argc, char** argv, const EngineBuild& build) {
         (void)remove_work_file(build.marker_file);
         delete PPP;
         PPP = nullptr;
+        // A stopped translation has said what became of its files (above).
+        const bool translating = outcome.end == BatchEnd::translation_stopped;
         std::cerr << "Varncore was stopped by signal " << signal << " ("
-                  << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                  << "): the result document of the stopped project was not written (an "
-                     "earlier one was left as it was), its lines were taken back from the batch "
-                     "summary files, and no completion marker was written"
-                  << std::endl;
+                  << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "): "
+                  << (translating ? "the translation was not completed"
+                                  : "the result document of the stopped project was not written "
+                                    "(an earlier one was left as it was), its lines were taken "
+                                    "back from the batch summary files")
+                  << ", and no completion marker was written" << std::endl;
         return EXIT_BATCH_FAILED;
     }
     std::cout << "Varncore terminated gracefully" << std::endl;

@@ -1,5 +1,6 @@
 #include "driver/varnstart.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -98,6 +100,23 @@ void say_translation_failed(const my_string& input, const my_string& output,
               << std::endl;
 }
 
+// Says in the log and on standard error that a translation was stopped (by
+// the signal caught, when one was) before it was complete: the output file
+// was left as it was and the temporary project removed.
+void say_translation_stopped(const my_string& input, const my_string& output) {
+    const int signal = caught_stop_signal();
+    const std::string by = signal == SIGINT ? " by signal " + std::to_string(signal) + " (SIGINT)"
+                           : signal == SIGTERM
+                               ? " by signal " + std::to_string(signal) + " (SIGTERM)"
+                               : std::string();
+    engine_log() << "Translation of \"" << input << "\" into \"" << output << "\" was stopped" << by
+                 << ": nothing was translated, \"" << output
+                 << "\" was left as it was, and the temporary project was removed." << std::endl;
+    std::cerr << "Translation of '" << input << "' into '" << output << "' was stopped" << by
+              << "; '" << output << "' was left as it was and the temporary project removed"
+              << std::endl;
+}
+
 // Why the output file of a translation may not be written, or empty: it is
 // the input file or another file that the translation reads (`read`: those
 // that the input names), which writing it would replace while it is read or
@@ -136,7 +155,9 @@ std::string output_refusal(const my_string& input, const my_string& output, cons
 // file is replaced only by a complete translation: it is written under a
 // temporary name beside it and renamed at the end. False when either half
 // fails or reports an ERROR (the translation then may lack what could not
-// be read); the temporary project is removed in every case.
+// be read), and when the run is to stop (the halves end at their next line,
+// sample or gene copy, and nothing is renamed); the temporary project is
+// removed in every case.
 bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
                      const my_string& output) {
     const int errors_before = E.errors_reported();
@@ -161,23 +182,24 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
     }
     if (ok) {
         ReplacingFile out(output.c_str());
-        ok = out.is_open() &&
+        ok = !translator.stopped() && out.is_open() &&
              translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0;
         if (ok && E.errors_reported() > errors_before) {
             engine_log() << "\tAn error was reported while translating (see above): \"" << output
                          << "\" is not written." << std::endl;
             ok = false;
         }
-        ok = ok && out.commit();
+        ok = ok && !translator.stopped() && out.commit();
     }
     (void)delete_own_temporary_file(temporary);
     return ok;
 }
 
-// Translate mode; false when the translation failed.
-bool translate(std::istream& run_list) {
+// Translate mode: how the translation ended.
+BatchEnd translate(std::istream& run_list) {
     imp_exp translator;
     translator.set_project(PPP);
+    translator.set_run_settings(&PPP->run_settings);
     const my_string source = next_line(run_list);
     const my_string target = next_line(run_list);
     const my_string input = next_line(run_list);
@@ -211,7 +233,7 @@ bool translate(std::istream& run_list) {
     if (!refusal.empty()) {
         say_translation_failed(input, output, refusal);
         E.CloseLog_file();
-        return false;
+        return BatchEnd::translation_failed;
     }
     initialize_ran3(1);
     bool ok = false;
@@ -221,11 +243,16 @@ bool translate(std::istream& run_list) {
     } else {
         ok = translate_files(translator, from, to, input, output);
     }
-    if (!ok) {
+    BatchEnd end = BatchEnd::completed;
+    if (!ok && translator.stopped()) {
+        say_translation_stopped(input, output);
+        end = BatchEnd::translation_stopped;
+    } else if (!ok) {
         say_translation_failed(input, output);
+        end = BatchEnd::translation_failed;
     }
     E.CloseLog_file();
-    return ok;
+    return end;
 }
 
 } // namespace
@@ -523,9 +550,7 @@ int varnstart(const char* directory, BatchOutcome* outcome, const my_string& nam
         settings::num_proj_done = 0;
         const my_string mode = next_line(run_list);
         if (mode == "translate") {
-            if (!translate(run_list)) {
-                result.end = BatchEnd::translation_failed;
-            }
+            result.end = translate(run_list);
         } else {
             RunMode m;
             m.explore = mode == "explore";

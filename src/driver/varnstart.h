@@ -29,6 +29,7 @@ enum class BatchEnd {
     folder_uncreatable,  // a project's result folder could not be created
     settings_missing,    // the settings file of a project could not be opened
     translation_failed,  // translate mode: nothing was translated
+    translation_stopped, // translate mode: a stop ended the translation before it was complete
     run_list_unreadable, // a read of the run list failed: the lines after it were not run
 };
 

@@ -373,6 +373,9 @@ bool TGenotSample::sampleConfigurations(std::vector<TPhaseConfigurations>& disti
 
 void TGenotSample::writeNoAmbiguous(int n) {
     for (int t = 0; t <= n && t < sett_->nb_phase_outputs(); ++t) {
+        if (sett_->is_stop() != 0) {
+            return;
+        }
         std::ofstream& out = sett_->phase_stream(t);
         (void)open_append_file_or_warn(out, sett_->phase_file_name(t).c_str(),
                                        "TGenotSample::writeNoAmbiguous()");
@@ -383,6 +386,10 @@ void TGenotSample::writeNoAmbiguous(int n) {
 
 void TGenotSample::writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n) {
     for (int t = 1; t <= n && t < sett_->nb_phase_outputs(); ++t) {
+        // A stopped run writes no further file.
+        if (sett_->is_stop() != 0) {
+            return;
+        }
         std::ofstream& out = sett_->phase_stream(t);
         // The phases are drawn whether or not the file opened, so that the
         // random stream runs on as it does for every file.

@@ -117,6 +117,9 @@ class TGenotSample {
     void updateStep(double rec_share);
     // Counts every individual's current configuration among its distinct ones.
     void recordSample(std::vector<TPhaseConfigurations>& distinct) const;
+    // The phase-distribution files: one phase drawn per individual and drawn
+    // sample, or the note that no individual is ambiguous. A raised stop
+    // flag ends the writing before the next file.
     void writeDrawnPhases(const std::vector<TPhaseConfigurations>& distinct, int n);
     void writeNoAmbiguous(int n);
     void writeHaplotypeList(std::ostream& f) const;

@@ -129,6 +129,10 @@ int imp_exp::import_data(int code, const char* input, const char* temporary,
     has_external_folder = true;
     refusals_.clear();
     const int read = run_reader();
+    if (stopped()) {
+        // Nothing was refused: the driver says that the translation stopped.
+        return 0;
+    }
     if (read == 0) {
         for (const std::string& why : refusals_) {
             log << "\t\t" << why << std::endl;
@@ -235,7 +239,10 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
             p.vectors_built = 1;
         }
     }
-    if (written == 0) {
+    if (stopped()) {
+        // The driver says that the translation stopped.
+        written = 0;
+    } else if (written == 0) {
         log << "\t\tThe temporary project \"" << input_file_name
             << "\" was refused: nothing was written into \"" << output_file_name << "\"."
             << std::endl;
@@ -249,7 +256,11 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
         parts.alleles = &p.allele_db;
         parts.matrix = &p.dist_mat;
         parts.structure = p.get_struct();
+        parts.run = run_;
         written = run_writer(parts);
+        if (stopped()) {
+            written = 0; // a stopped run replaces no output
+        }
         if (written != 0) {
             log << "    Writing  " << output_file_name << "... done." << std::endl;
         }

@@ -126,6 +126,8 @@ void remove_earlier_phase_files(const my_string& folder, int nb_sampled) {
 // of an earlier run that this run does not write are removed first. The
 // best-phase file and one file per drawn sample must be numbered by an int:
 // more is refused with a report, no phase output is kept and false returned.
+// A raised stop flag ends the creating before the next file, with no phase
+// output kept and false returned too.
 bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     if (nb_sampled >= std::numeric_limits<int>::max()) {
         run.make_phase_outputs(0);
@@ -146,6 +148,10 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     run.gibbs_BatchFilename = list_path;
     my_string list_text;
     for (int i = 0; i <= nb_sampled; ++i) {
+        if (run.is_stop() != 0) {
+            run.make_phase_outputs(0);
+            return false;
+        }
         my_string name;
         if (i == 0) {
             name = kBestPhases;
@@ -164,8 +170,9 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     return true;
 }
 
+// Appends the text to every phase file, up to a raised stop flag.
 void append_to_phase_files(settings& run, const std::function<void(std::ostream&)>& text) {
-    for (int i = 0; i < run.nb_phase_outputs(); ++i) {
+    for (int i = 0; i < run.nb_phase_outputs() && run.is_stop() == 0; ++i) {
         write_file(run.phase_file_name(i), true, text);
     }
 }

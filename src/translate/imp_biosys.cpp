@@ -436,6 +436,9 @@ void imp_exp::write_biosys_records(const std::vector<std::string>& lines, std::s
         os << "\t\t SampleData={" << std::endl;
         bool closed = false;
         while (!closed && next < lines.size()) {
+            if (stopped()) {
+                return;
+            }
             const std::string& line = lines[next];
             if (is_keyword_line(line, "NEXT") || is_keyword_line(line, "END;")) {
                 data_ended = is_keyword_line(line, "END;");
@@ -521,6 +524,9 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         double characters_built = 0.0;
         bool refused = false;
         for (int locus = 0; locus < loci && !refused; ++locus) {
+            if (stopped()) {
+                return;
+            }
             if (next >= lines.size()) {
                 // Fewer records than NLOC loci: the input is cut short.
                 const std::string why = "The input ends before locus " + std::to_string(locus + 1) +
@@ -610,6 +616,9 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         }
         os << std::endl << "\t\t SampleData={" << std::endl;
         for (std::size_t i = 0; i < individuals; ++i) {
+            if (stopped()) {
+                return;
+            }
             os << "ind" << i + 1 << "   1   " << first_copies[i] << std::endl;
             os << "      "
                << "       " << second_copies[i] << std::endl;
@@ -721,6 +730,9 @@ int imp_exp::write_biosys(const ExportParts& parts) {
         for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
             const TPhenotype& individual = *sample.sample_genotypes[i];
             for (int copy = 0; copy < imp_write::whole_count(individual.obs_count()); ++copy) {
+                if (imp_write::stopped(parts)) {
+                    return 0;
+                }
                 os << fixed_field(individual.name().c_str(), 7) << "   ";
                 for (int locus = 0; locus < nb_loci; ++locus) {
                     os << " " << fixed_field(gene_copy(individual, locus, 0, parts.missing), width)

@@ -236,6 +236,9 @@ int imp_exp::read_dravik() {
                 os << "\t\t SampleSize=" << my_atoi(line.c_str()) << std::endl;
                 os << "\t\t SampleData={" << std::endl;
                 while (unread.empty() && !failed && read_line(pop, tried, line, unread, failed)) {
+                    if (stopped()) {
+                        return 0;
+                    }
                     ++line_no;
                     if (!count_usable(line, 1, count)) {
                         refuse(refused_count(tried, line_no, count));
@@ -442,6 +445,10 @@ int imp_exp::write_dravik(const ExportParts& parts) {
             imp_write::log_refusal(output_file_name, refusal.c_str());
             return 0;
         }
+    }
+    // A stopped run writes no side file.
+    if (imp_write::stopped(parts)) {
+        return 0;
     }
     for (std::size_t f = 0; f < side_files.size(); ++f) {
         if (replace_work_file(side_files[f].name, side_files[f].text) == 0) {

@@ -13,6 +13,7 @@
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "runenv/proj_prep.h"
+#include "runenv/settings.h"
 #include "translate/imp_text.h"
 
 namespace {
@@ -55,6 +56,10 @@ std::vector<std::string> quiet_lines(const char* path) {
     return lines;
 }
 } // namespace
+
+bool imp_exp::stopped() const {
+    return run_ != nullptr && run_->is_stop() != 0;
+}
 
 std::vector<imp_exp::SourceFile> imp_exp::source_files(int code, const char* input) const {
     std::vector<SourceFile> files;

@@ -16,6 +16,7 @@
 
 class Project;
 class Samples;
+class settings;
 class TAlleleDB;
 class DistMat;
 class Structure;
@@ -31,6 +32,7 @@ struct ExportParts {
     const TAlleleDB* alleles = nullptr;
     DistMat* matrix = nullptr;
     Structure* structure = nullptr; // null when the project has none
+    const settings* run = nullptr;  // the run's settings, whose stop ends the writing; may be null
 };
 
 class imp_exp {
@@ -49,6 +51,14 @@ class imp_exp {
     ~imp_exp() = default;
 
     void set_project(Project* p) { project = p; }
+    // The settings of the run (not owned; null: never stopped). Once the run
+    // is to stop (its is_stop(): its stop flag, or a caught SIGINT or
+    // SIGTERM), the readers and writers end at their next line, sample or
+    // gene copy, and import_data and export_data give 0 without noting a
+    // refusal: nothing is translated.
+    void set_run_settings(const settings* run) { run_ = run; }
+    // True once the run of the translation is to stop.
+    [[nodiscard]] bool stopped() const;
     void set_genotypic_data(int flag) { genepop_genotypic = flag; }
     // The two extra run-list lines of a Dravik source: the distance-matrix
     // file, then the text put before each population identifier.
@@ -206,4 +216,5 @@ class imp_exp {
     my_string external_folder;
     bool has_external_folder = false;
     std::vector<std::string> refusals_; // of the running reader
+    const settings* run_ = nullptr;     // not owned: whose stop ends the translation
 };

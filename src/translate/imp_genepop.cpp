@@ -99,6 +99,9 @@ int imp_exp::read_gen_pop() {
     int individual = 0;
     write_sample_head(os, sample, "  #Wrong on purpose,  but it does not matter here ");
     while (next < n) {
+        if (stopped()) {
+            return 0;
+        }
         if (is_line_blank(lines[next])) {
             ++next;
             continue;
@@ -230,6 +233,9 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
                 const PHaploDef& entry = *sample.haplo_entries[h];
                 const int loci = std::min(nb_loci, entry.definition()->nb_loci());
                 for (int copy = 0; copy < entry.count(); ++copy) {
+                    if (imp_write::stopped(parts)) {
+                        return 0;
+                    }
                     os << entry.name() << " , ";
                     // Haploid data: one code per locus.
                     for (int locus = 0; locus < loci; ++locus) {
@@ -247,6 +253,9 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
             const TPhenotype& individual = *sample.sample_genotypes[i];
             const int loci = std::min(nb_loci, individual.pheno_length());
             for (int copy = 0; copy < imp_write::whole_count(individual.obs_count()); ++copy) {
+                if (imp_write::stopped(parts)) {
+                    return 0;
+                }
                 os << individual.name() << ", ";
                 for (int locus = 0; locus < loci; ++locus) {
                     write_code(os,

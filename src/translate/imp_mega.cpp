@@ -76,6 +76,9 @@ int imp_exp::read_mega() {
     std::size_t current = 0;
     std::size_t end_of_sequences = n;
     while (next < n) {
+        if (stopped()) {
+            return 0;
+        }
         const std::string& line = lines[next];
         std::string text;
         if (begins_with_hash(line)) {
@@ -131,6 +134,9 @@ int imp_exp::read_mega() {
        << "\t\t SampleSize=" << nb_written << std::endl
        << "\t\t SampleData={\n";
     for (std::size_t j = 0; j < names.size(); ++j) {
+        if (stopped()) {
+            return 0;
+        }
         // A sequence that holds project-file syntax is not data.
         const char* lead = imp_text::holds_project_syntax(sequences[j]) ? "# " : "";
         os << lead << imp_text::data_token(names[j]) << " 1 " << sequences[j] << "\n";
@@ -190,6 +196,9 @@ int imp_exp::write_mega(const ExportParts& parts) {
     // name as blocks of one sequence.
     imp_write::UniqueNames names(imp_write::UniqueNames::kAnyWidth);
     for (const imp_write::Sequence& s : sequences) {
+        if (imp_write::stopped(parts)) {
+            return 0;
+        }
         os << "#" << names.name(s.name + s.tag) << "  " << s.text << std::endl;
     }
     os << "\n\n";
@@ -211,6 +220,9 @@ int imp_exp::write_mega(const ExportParts& parts) {
     }
     os << std::fixed << std::setprecision(3);
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (imp_write::stopped(parts)) {
+            return 0;
+        }
         for (std::size_t j = 0; j < i; ++j) {
             os << std::setw(5) << (rows[i] == rows[j] ? 0.0 : (*matrix)(rows[i], rows[j])) << "  ";
         }

@@ -105,6 +105,9 @@ int imp_exp::read_phylip() {
     }
     std::vector<std::string> data;
     for (; next < lines.size(); ++next) {
+        if (stopped()) {
+            return 0;
+        }
         if (!is_line_blank(lines[next])) {
             data.push_back(lines[next]);
         }
@@ -163,6 +166,9 @@ int imp_exp::read_phylip() {
        << "\t\t SampleSize= " << nb_written << "\n"
        << "\t\t SampleData={\n";
     for (const Taxon& t : taxa) {
+        if (stopped()) {
+            return 0;
+        }
         // A sequence that holds project-file syntax is not data.
         const char* lead = imp_text::holds_project_syntax(t.sequence) ? "# " : "";
         os << lead << imp_text::data_token(t.name) << " 1 " << t.sequence << std::endl;
@@ -195,6 +201,9 @@ int imp_exp::write_phylip(const ExportParts& parts) {
     // take the 9 bytes (ASCII names keep their 6 characters).
     imp_write::UniqueNames names(kNameWidth - 1);
     for (const imp_write::Sequence& s : sequences) {
+        if (imp_write::stopped(parts)) {
+            return 0;
+        }
         const std::size_t room = kNameWidth - 1 - std::min(kNameWidth - 1, s.tag.size());
         std::string field = names.name(
             imp_text::whole_characters(s.name, std::max<std::size_t>(room, 6), 6) + s.tag);

@@ -2,10 +2,15 @@
 
 #include "datamodel/alldb.h"
 #include "foundation/errors.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 #include "translate/imp_text.h"
 
 namespace imp_write {
+
+bool stopped(const ExportParts& parts) {
+    return parts.run != nullptr && parts.run->is_stop() != 0;
+}
 
 int whole_count(double observed) {
     return static_cast<int>(observed + 0.1);
@@ -69,6 +74,9 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
             for (int h = 0; h < sample.haplo_entries.GetItemsInContainer(); ++h) {
                 const PHaploDef& entry = *sample.haplo_entries[h];
                 for (int copy = 0; copy < entry.count(); ++copy) {
+                    if (stopped(parts)) {
+                        return sequences;
+                    }
                     sequences.push_back({entry.name().c_str(), std::to_string(copy),
                                          entry.definition()->allele_text().c_str(),
                                          entry.definition()->matrix_index()});
@@ -79,6 +87,9 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
         for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
             TPhenotype& individual = *sample.sample_genotypes[i];
             for (int copy = 0; copy < whole_count(individual.obs_count()); ++copy) {
+                if (stopped(parts)) {
+                    return sequences;
+                }
                 for (int gene = 0; gene < 2; ++gene) {
                     sequences.push_back({individual.name().c_str(),
                                          std::to_string(copy) + std::to_string(gene),
@@ -105,7 +116,7 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     log_pooling_notices(format, nb_samples, parts.genotypic != 0);
     sequences = pooled_sequences(parts);
-    return true;
+    return !stopped(parts);
 }
 
 std::string UniqueNames::name(const std::string& text) {

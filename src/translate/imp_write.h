@@ -20,6 +20,10 @@ class Samples;
 
 namespace imp_write {
 
+// True once the run whose settings the parts carry is to stop
+// (its is_stop()); never without settings.
+bool stopped(const ExportParts& parts);
+
 // The whole number of individuals that an observed count stands for.
 int whole_count(double observed);
 
@@ -47,7 +51,8 @@ struct Sequence {
     std::string text; // the data text
     int matrix_index; // the haplotype's row in the distance matrix; -1 for a gene copy
 };
-// Every sequence of every sample, in sample order.
+// Every sequence of every sample, in sample order; fewer once the run is
+// to stop (stopped).
 std::vector<Sequence> pooled_sequences(const ExportParts& parts);
 
 // Says in the log that the output file was not written and why.
@@ -55,7 +60,8 @@ void log_refusal(const my_string& output, const char* reason);
 
 // What a sequence format (PHYLIP, MEGA) writes of the project: its pooled
 // sequences, with the pooling notices in the log; false, with the refusal in
-// the log, when the format cannot hold the project's data.
+// the log, when the format cannot hold the project's data, and false once
+// the run is to stop.
 bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
                         std::vector<Sequence>& sequences);
 

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "foundation/errors.h"
+#include "support/captured_log.h"
 #include "support/gibbs_data.h"
 #include "support/tempdir.h"
 
@@ -437,6 +442,96 @@ TEST(GibbsSample, StopFlagEndsTheRunWithoutFiles) {
         EXPECT_FALSE(run.files.exists(t));
     }
     EXPECT_TRUE(TGenotIndividual::siteWeight.empty());
+}
+
+// The log of a run that raises the run's stop flag once a report names
+// `path`, as a stop signal would be noted while the file under that name is
+// being written; the log as it was when the object goes.
+class StopWhenLogged : public std::streambuf {
+  public:
+    StopWhenLogged(settings& s, std::string path)
+        : s_(s), path_(std::move(path)), stream_(this), saved_(_AOS_) {
+        _AOS_ = &stream_;
+    }
+    StopWhenLogged(const StopWhenLogged&) = delete;
+    StopWhenLogged& operator=(const StopWhenLogged&) = delete;
+    ~StopWhenLogged() override { _AOS_ = saved_; }
+
+  protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) {
+            text_ += static_cast<char>(c);
+            note();
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        text_.append(p, static_cast<size_t>(n));
+        note();
+        return n;
+    }
+
+  private:
+    void note() {
+        if (text_.find(path_) != std::string::npos) {
+            s_.set_stop(1);
+        }
+    }
+    settings& s_;
+    std::string path_;
+    std::string text_;
+    std::ostream stream_;
+    std::ostream* saved_;
+};
+
+TEST(GibbsSample, StopNotedWhilePhaseFilesAreWrittenEndsTheWritingBeforeTheNextFile) {
+    struct Case {
+        const char* label;
+        bool ambiguous;   // the two-haplotype sample, else one without ambiguous individuals
+        int unopenable;   // the file whose opening is reported, and the stop then noted; -1:
+                          // the stop flag is raised before the run
+        int last_written; // the last file written whole
+    };
+    const Case cases[] = {
+        {"no ambiguous individual, stop raised before", false, -1, -1},
+        {"no ambiguous individual, stop noted at file 1", false, 1, 0},
+        {"drawn phases, stop noted at file 2", true, 2, 1},
+    };
+    constexpr int kSamples = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ProgressGuard guard;
+        std::unique_ptr<GibbsData> p = two_haplotype_sample();
+        if (!c.ambiguous) {
+            p = std::make_unique<GibbsData>(GibbsLoci{{"A", "a"}, {"B", "b"}});
+            p->add_copies(3, "AB", {"A", "B"}, {"A", "B"});
+        }
+        GibbsData& d = *p;
+        d.short_run(10, 2, kSamples);
+        PhaseFiles files;
+        files.prepare(d.sett, kSamples);
+        const CapturedLog log; // reports are written while a log is open
+        std::unique_ptr<StopWhenLogged> stop;
+        if (c.unopenable < 0) {
+            d.sett.set_stop(1);
+        } else {
+            std::filesystem::create_directory(files.path(c.unopenable));
+            stop = std::make_unique<StopWhenLogged>(d.sett, files.path(c.unopenable));
+        }
+        TGenotSample s(d.phenotypes, &d.alleles, d.sett, '?');
+        seed_stream(-5);
+        s.performGibbs();
+        stop.reset();
+        EXPECT_EQ(s.num_ambiguous() > 0, c.ambiguous);
+        EXPECT_EQ(d.sett.is_stop(), 1);
+        // The best-phase file (0) is the results' own when phases are drawn.
+        for (int t = c.ambiguous ? 1 : 0; t <= c.last_written; ++t) {
+            EXPECT_EQ(files.text(t).empty(), false) << "file " << t;
+        }
+        for (int t = std::max(c.last_written + 1, c.unopenable + 1); t <= kSamples; ++t) {
+            EXPECT_FALSE(files.exists(t)) << "file " << t;
+        }
+    }
 }
 
 TEST(GibbsSample, CopyWorksOnItsOwnValues) {

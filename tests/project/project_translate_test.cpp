@@ -1,5 +1,6 @@
-// The export half of a translation: what it changes in the project's
-// settings to prepare genotypic data, and what it gives back.
+// The two halves of a translation: what the export half changes in the
+// project's settings to prepare genotypic data, what the halves give back,
+// and how a raised stop flag of the run ends them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,4 +118,88 @@ TEST(ProjectTranslate, ProjectSourceLeavesItsMantelSectionOutAndKeepsWhatFollows
     EXPECT_TRUE(contains(log.text(), "The Mantel section of \"" + dir.file("in.vxp") +
                                          "\" (lines 6 to 8) is left out"))
         << log.text();
+}
+
+// A raised stop flag of the run's settings (as a caught SIGINT or SIGTERM
+// raises it) ends each half before its first line of data: no data line in
+// the temporary project or the output, 0 from the half, and neither a
+// refusal of the input nor of the temporary project in the log, since
+// nothing was refused (the driver says that the translation stopped).
+TEST(ProjectTranslate, RaisedStopFlagEndsEitherHalfWithoutDataOrRefusal) {
+    const struct {
+        const char* label;
+        int format;
+        const char* input;
+    } sources[] = {
+        {"GENEPOP", imp_exp::kGenepop, "title\nLoc1\nPOP\nsample_datum, 0102\n"},
+        {"PHYLIP", imp_exp::kPhylip, "1 4\nsample_datACGT\n"},
+        {"MEGA", imp_exp::kMega, "#mega\nTITLE: t\n\n#sample_datum ACGT\n"},
+        {"BIOSYS", imp_exp::kBiosys,
+         "title\nNOTU=1, NLOC=1, CRT;\n(1(1X,A7))\nLOCI01\n\nSTEP DATA:\nDATYP=1,ALPHA\n"
+         "(A7,3X,1(1X,A1,A1))\npop\nsample_  AB\nEND;\n"},
+    };
+    // The same halves with the flag lowered read and write the data.
+    for (const int stop : {0, 1}) {
+        for (const auto& source : sources) {
+            SCOPED_TRACE(std::string(source.label) + (stop != 0 ? ", stopped" : ""));
+            TempDir dir;
+            CapturedLog log;
+            write_file(dir.file("in.txt"), source.input);
+            settings run;
+            run.set_stop(stop);
+            imp_exp translator;
+            translator.set_run_settings(&run);
+            std::ofstream temporary(dir.file("dum_vxl.vxp"));
+            EXPECT_EQ(translator.import_data(source.format, dir.file("in.txt").c_str(),
+                                             dir.file("dum_vxl.vxp").c_str(), &temporary),
+                      1 - stop)
+                << log.text();
+            temporary.close();
+            const std::string text = read_file(dir.file("dum_vxl.vxp"));
+            EXPECT_EQ(text.find("sample_") != std::string::npos, stop == 0) << text;
+            EXPECT_EQ(log.text().find("could not be translated"), std::string::npos) << log.text();
+        }
+    }
+
+    const struct {
+        const char* label;
+        int format;
+    } targets[] = {
+        {"GENEPOP", imp_exp::kGenepop}, {"PHYLIP", imp_exp::kPhylip}, {"MEGA", imp_exp::kMega}};
+    for (const int stop : {0, 1}) {
+        for (const auto& target : targets) {
+            SCOPED_TRACE(std::string(target.label) + (stop != 0 ? ", stopped" : ""));
+            TempDir dir;
+            InFolder here(dir);
+            CapturedLog log;
+            write_file(dir.file("dum_vxl.vxp"), "[Profile]\n"
+                                                "    Title=\"t\"\n"
+                                                "    NbSamples=1\n"
+                                                "    DataType=DNA\n"
+                                                "    GenotypicData=0\n"
+                                                "    LocusSeparator=NONE\n"
+                                                "[Data]\n"
+                                                "    [[Samples]]\n"
+                                                "        SampleName=\"s\"\n"
+                                                "        SampleSize=3\n"
+                                                "        SampleData={\n"
+                                                "            sample_datum 3 ACGTA\n"
+                                                "        }\n");
+            Project p;
+            p.run_settings.set_stop(stop);
+            imp_exp translator;
+            translator.set_project(&p);
+            translator.set_run_settings(&p.run_settings);
+            std::ofstream out(dir.file("out.txt"));
+            EXPECT_EQ(translator.export_data(target.format, dir.file("dum_vxl.vxp").c_str(),
+                                             dir.file("out.txt").c_str(), &out),
+                      1 - stop)
+                << log.text();
+            out.close();
+            EXPECT_EQ(read_file(dir.file("out.txt")).empty(), stop != 0)
+                << read_file(dir.file("out.txt"));
+            EXPECT_EQ(log.text().find("was refused"), std::string::npos) << log.text();
+            EXPECT_EQ(log.text().find("Writing") != std::string::npos, stop == 0) << log.text();
+        }
+    }
 }

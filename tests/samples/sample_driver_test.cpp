@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "datamodel/alldb.h"
@@ -338,6 +339,20 @@ TEST(SampleDriver, NoSampledPhasesGiveOnlyTheModalPhase) {
     EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")), "Zephon_Best_Phases.vxp\n");
     EXPECT_EQ(r.run.nb_phase_outputs(), 1);
     EXPECT_FALSE(fs::exists(r.phase_file("Zephon_EstimatedPhase#0.vxp")));
+}
+
+// A run whose stop flag is raised writes no phase file, nor their list: the
+// files are made one by one, and the stop is looked at before each.
+TEST(SampleDriver, StoppedRunWritesNoPhaseFile) {
+    CapturedLog log;
+    PhaseRun r(3);
+    r.run.set_stop(1);
+    (void)r.collection.samples.compute_stuff(r.run);
+    EXPECT_EQ(r.run.nb_phase_outputs(), 0);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(r.phase_file(""), ec)) {
+        ADD_FAILURE() << e.path();
+    }
 }
 
 // A negative number of samples draws none: the modal phase alone, as with 0.
