@@ -305,11 +305,15 @@ int run(int argc, char** argv, const EngineBuild& build) {
         delete PPP;
         PPP = nullptr;
         std::cerr << "Varncore was stopped by signal " << signal << " ("
-                  << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                  << "): the result document of the stopped project was not written (an "
-                     "earlier one was left as it was), its lines were taken back from the batch "
-                     "summary files, and no completion marker was written"
-                  << std::endl;
+                  << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")"
+                  << (outcome.stopped_project_taken_back
+                          ? ": the result document of the stopped project was not written (an "
+                            "earlier one was left as it was), its lines were taken back from the "
+                            "batch summary files"
+                          : " once the project it ran was complete: its result document and its "
+                            "lines in the batch summary files stand, any project listed after it "
+                            "in the run list was not run")
+                  << ", and no completion marker was written" << std::endl;
         return EXIT_BATCH_FAILED;
     }
     std::cout << "Varncore terminated gracefully" << std::endl;

@@ -1,5 +1,6 @@
 #include "driver/varnstart.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -446,9 +448,9 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
         engine_log() << "Successful run of " << proj_file << std::endl;
         ++result.projects_run;
     } else {
-        engine_log() << (project.run_settings.is_stop() != 0 ? "Stopped run of "
-                                                             : "Error during run of ")
-                     << proj_file << std::endl;
+        const bool stopped = project.run_settings.is_stop() != 0 && !project.document_placed;
+        engine_log() << (stopped ? "Stopped run of " : "Error during run of ") << proj_file
+                     << std::endl;
         ++result.projects_failed;
     }
 }
@@ -489,9 +491,24 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             say_project_failed(mode, last_log);
         }
         proj_file = next_line(run_list);
-        if (S.is_stop() != 0) {
+        if (S.is_stop() != 0 && !mode.explore && project.document_placed) {
+            // The stop came once the result document had taken its name:
+            // the project is complete, its lines stay.
+            engine_log() << "The run was stopped";
+            if (const int signal = caught_stop_signal(); signal != 0) {
+                engine_log() << " by signal " << signal << " ("
+                             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")";
+            }
+            engine_log() << " once the run of " << settings::get_input_file()
+                         << " was complete: its result document and its lines in the batch "
+                            "summary files stand; the projects listed after it in the run list "
+                            "were not run"
+                         << std::endl;
+            proj_file = "end";
+        } else if (S.is_stop() != 0) {
             // What the stopped run wrote to the batch files goes with it.
             take_back_stopped_project(settings::num_proj_done == 0);
+            result.stopped_project_taken_back = true;
             engine_log() << "The lines that the stopped run wrote to the batch summary files "
                             "were taken back; the projects listed after it in the run list were "
                             "not run"
