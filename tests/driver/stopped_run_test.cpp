@@ -11,7 +11,8 @@
 // writes after the earlier run alone. Beside it: a run that SIGKILL ended
 // leaves work pages that the next run removes; a run started with SIGINT
 // ignored runs to its end whatever SIGINT it gets; and a run whose result
-// document has taken its name when the stop comes is complete.
+// document (or completion marker) has taken its name when the stop comes is
+// complete.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -376,6 +377,18 @@ TEST(StoppedRunIgnoredSigint, ARunStartedWithSigintIgnoredRunsToItsEnd) {
     EXPECT_FALSE(contains(read_file(dir.file("demo.res/Varnex_log.txt")), "stopped"));
 }
 
+// The environment in which the engine program sends itself `signal` right
+// after a rename has put a file in place under a name that ends with
+// `renamed` (tests/support/signal_after_rename.cpp). The library comes
+// before the sanitizer's, which therefore may not ask to come first.
+std::string signal_after_rename(const std::string& renamed, int signal) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
+           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+           "verify_asan_link_order=0' VARNEX_SIGNAL_AFTER_RENAME_TO='" + renamed +
+           "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
+}
+
 // A stop that comes right after the result document has taken its name:
 // the run of that project is complete (its page, its menu and its batch
 // lines stand as an undisturbed run writes them, its log says it ran), the
@@ -409,18 +422,10 @@ TEST_P(StopAfterThePage, TheRunWhosePageTookItsNameIsComplete) {
                                             "\nuse_interf_settings\ndemo.vxp\n0\n0\n"
                                             "demo2.vxp\n0\n0\nend\n");
     write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
-    // The signal comes from the engine program itself, right after the
-    // rename that puts the document in place (tests/support/signal_after_rename.cpp);
-    // the library is no sanitized program, so the sanitizer may not ask to
-    // come first.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string environment =
-        std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
-        (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-        "verify_asan_link_order=0' VARNEX_SIGNAL_AFTER_RENAME_TO='" + document +
-        "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(p.signal);
+    // The signal comes right after the rename that puts the document in
+    // place.
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, environment);
+    const pid_t child = start_engine(dir, streams, signal_after_rename(document, p.signal));
     ASSERT_GE(child, 0);
     int raw = 0;
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
@@ -459,5 +464,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopAfterThePage, ::testing::ValuesIn(kComplet
                          [](const ::testing::TestParamInfo<CompleteCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A stop that comes right after the completion marker took its name: the
+// run is complete and keeps everything it wrote, marker included; the engine
+// still ends by the signal, and standard error says that the run was done.
+TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
+    const StopCase c = {"marker", SIGTERM, 0, 0};
+    const TempDir dir;
+    prepare(dir, c);
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+    const TempDir streams;
+    const pid_t child =
+        start_engine(dir, streams, signal_after_rename("compfinished_final", SIGTERM));
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    const std::string err = read_file(streams.file("err"));
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+    EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+    EXPECT_EQ(err, "Varncore was stopped by signal 15 (SIGTERM) as it ended: its run list was "
+                   "done, and its files stand as the run left them\n");
+    EXPECT_EQ(read_file(dir.file("compfinished_final")), "true\n");
+    const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "Successful run of demo.vxp")) << log;
+    EXPECT_FALSE(contains(log, "stopped")) << log;
+    const TempDir undisturbed;
+    prepare(undisturbed, c);
+    run_short(undisturbed, c);
+    expect_alike(dir, undisturbed);
+}
 
 } // namespace
