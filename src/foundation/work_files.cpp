@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -314,6 +315,13 @@ bool process_runs(pid_t process) {
     return ::kill(process, 0) == 0 || errno == EPERM;
 }
 
+// True when the register's entry is that of a work file of RunWorkFile
+// whose process no longer runs.
+bool left_by_ended_process(const Entry& e) {
+    const pid_t process = process_of_work_name(e.name);
+    return e.size != kFolderEntry && process > 0 && process != ::getpid() && !process_runs(process);
+}
+
 // Removes the work files that runs of earlier processes left in the folder
 // (SIGKILL, or a second, deliberate stop, ended them before they could):
 // the files that the register lists under a work name of RunWorkFile whose
@@ -322,16 +330,20 @@ bool process_runs(pid_t process) {
 // and by their process; a file of a process that still runs, of this one,
 // or that is no regular file stays as it is.
 void remove_left_run_work_files(const fs::path& folder) {
-    const RegisterLock lock(folder);
     std::vector<Entry> entries;
+    // Read first without the lock: a folder that holds no such file is
+    // neither locked nor said to be unlockable.
+    if (!read_register(folder, entries) ||
+        std::none_of(entries.begin(), entries.end(), left_by_ended_process)) {
+        return;
+    }
+    const RegisterLock lock(folder);
     if (!read_register(folder, entries)) {
         return;
     }
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
-        const pid_t process = process_of_work_name(e.name);
-        if (e.size != kFolderEntry && process > 0 && process != ::getpid() &&
-            !process_runs(process)) {
+        if (left_by_ended_process(e)) {
             std::error_code ec;
             const fs::path path = folder / e.name;
             if (fs::is_regular_file(fs::symlink_status(path, ec))) {
