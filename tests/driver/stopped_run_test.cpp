@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -130,18 +131,23 @@ pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string
     return child;
 }
 
-// Waits until the work page of the document stands; false when the run
-// ended before (its status is then in `raw`). Bounded only so that a run
-// that never writes its work page fails the test instead of hanging it.
-bool wait_for_work_page(pid_t child, const TempDir& dir, const std::string& document, int& raw) {
+// Waits until `ready` holds; false when the run ended before (its status is
+// then in `raw`). Bounded only so that a run that never gets there fails the
+// test instead of hanging it.
+bool wait_until(pid_t child, int& raw, const std::function<bool()>& ready) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (work_page(dir, document).empty() && std::chrono::steady_clock::now() < limit) {
+    while (!ready() && std::chrono::steady_clock::now() < limit) {
         if (::waitpid(child, &raw, WNOHANG) == child) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return !work_page(dir, document).empty();
+    return ready();
+}
+
+// Waits until the work page of the document stands (see wait_until).
+bool wait_for_work_page(pid_t child, const TempDir& dir, const std::string& document, int& raw) {
+    return wait_until(child, raw, [&] { return !work_page(dir, document).empty(); });
 }
 
 // Holds the process until it is let go on (SIGCONT); true once it is held.
@@ -332,7 +338,14 @@ TEST(StoppedRunLeftovers, WorkPagesOfARunThatSigkillEndedGoWithTheNextRun) {
     const pid_t child = start_engine(dir, streams);
     ASSERT_GE(child, 0);
     int raw = 0;
-    ASSERT_TRUE(wait_for_work_page(child, dir, "demo.htm", raw)) << read_file(streams.file("err"));
+    // Killed once the register of the result folder lists both work pages
+    // (a page made but not yet entered is no page that a later run can
+    // tell for a run's).
+    ASSERT_TRUE(wait_until(child, raw, [&] {
+        const std::string entries =
+            read_file(dir.file(std::string("demo.res/") + WORK_FILE_REGISTER));
+        return contains(entries, "\tdemo.htm.tmp") && contains(entries, "\tdemo.js.tmp");
+    })) << read_file(streams.file("err"));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     ASSERT_FALSE(work_page(dir, "demo.htm").empty());
