@@ -120,7 +120,9 @@ bool holds_line_break(const char* argument) {
     return std::strpbrk(argument, "\n\r") != nullptr;
 }
 
-int run(int argc, char** argv, const EngineBuild& build) {
+// Runs the command line. `stop_said` is set once standard error has said
+// how a caught stop signal ended the run.
+int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     my_string project;
     my_string settings_name;
     bool help = false;
@@ -307,12 +309,17 @@ int run(int argc, char** argv, const EngineBuild& build) {
         // A stopped translation has said what became of its files (above).
         const bool translating = outcome.end == BatchEnd::translation_stopped;
         std::cerr << "Varncore was stopped by signal " << signal << " ("
-                  << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "): "
-                  << (translating ? "the translation was not completed"
-                                  : "the result document of the stopped project was not written "
-                                    "(an earlier one was left as it was), its lines were taken "
-                                    "back from the batch summary files")
+                  << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")"
+                  << (translating ? ": the translation was not completed"
+                      : outcome.stopped_project_taken_back
+                          ? ": the result document of the stopped project was not written (an "
+                            "earlier one was left as it was), its lines were taken back from the "
+                            "batch summary files"
+                          : " once the project it ran was complete: its result document and its "
+                            "lines in the batch summary files stand, any project listed after it "
+                            "in the run list was not run")
                   << ", and no completion marker was written" << std::endl;
+        stop_said = true;
         return EXIT_BATCH_FAILED;
     }
     std::cout << "Varncore terminated gracefully" << std::endl;
@@ -400,10 +407,20 @@ int stopped(const std::string& why, int status) {
 int varncore_main(int argc, char** argv, const EngineBuild& build) {
     CurrentEngineBuild = build;
     try {
-        const int status = run(argc, argv, build);
+        bool stop_said = false;
+        const int status = run(argc, argv, build, stop_said);
         // A run stopped by SIGINT or SIGTERM ends by that signal, once its
         // files are in order, so that its parent sees how it ended.
         if (const int signal = caught_stop_signal(); signal != 0) {
+            if (!stop_said) {
+                // The signal came once the run had found that it was not
+                // stopped: its files stand as it left them.
+                std::cerr << "Varncore was stopped by signal " << signal << " ("
+                          << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                          << ") as it ended: its run list was done, and its files stand as the "
+                             "run left them"
+                          << std::endl;
+            }
             end_by_stop_signal(signal);
         }
         return status;

@@ -478,9 +478,9 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
         engine_log() << "Successful run of " << proj_file << std::endl;
         ++result.projects_run;
     } else {
-        engine_log() << (project.run_settings.is_stop() != 0 ? "Stopped run of "
-                                                             : "Error during run of ")
-                     << proj_file << std::endl;
+        const bool stopped = project.run_settings.is_stop() != 0 && !project.document_placed;
+        engine_log() << (stopped ? "Stopped run of " : "Error during run of ") << proj_file
+                     << std::endl;
         ++result.projects_failed;
     }
 }
@@ -503,14 +503,17 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
     while (!(proj_file == "end") && !(proj_file == "END") && !run_list.fail()) {
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
+        project.document_placed = false; // this project's, once it runs
         if (!set_up_project(mode, S, result, last_log)) {
             return;
         }
         const int failed_before = result.projects_failed;
+        bool marked = false; // the sizes of the batch files noted for this project
         if (read_project_settings(mode, run_list, S)) {
             settings::set_input_file(proj_file);
             project.build_res_bac_names();
             mark_batch_files_at_project_start();
+            marked = true;
             run_or_explore(mode, project, result);
         } else {
             engine_log() << "The settings file " << set_file << " could not be read: " << proj_file
@@ -521,9 +524,28 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             say_project_failed(mode, last_log);
         }
         proj_file = next_line(run_list);
-        if (S.is_stop() != 0) {
-            // What the stopped run wrote to the batch files goes with it.
-            take_back_stopped_project(settings::num_proj_done == 0);
+        if (S.is_stop() != 0 && !mode.explore && project.document_placed) {
+            // The stop came once the result document had taken its name:
+            // the project is complete, its lines stay.
+            engine_log() << "The run was stopped";
+            if (const int signal = caught_stop_signal(); signal != 0) {
+                engine_log() << " by signal " << signal << " ("
+                             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")";
+            }
+            engine_log() << " once the run of " << settings::get_input_file()
+                         << " was complete: its result document and its lines in the batch "
+                            "summary files stand; the projects listed after it in the run list "
+                            "were not run"
+                         << std::endl;
+            proj_file = "end";
+        } else if (S.is_stop() != 0) {
+            // What the stopped run wrote to the batch files goes with it (a
+            // project that never started wrote nothing: the sizes noted are
+            // those of the project before it, which keeps its lines).
+            if (marked || settings::num_proj_done == 0) {
+                take_back_stopped_project(settings::num_proj_done == 0);
+            }
+            result.stopped_project_taken_back = true;
             engine_log() << "The lines that the stopped run wrote to the batch summary files "
                             "were taken back; the projects listed after it in the run list were "
                             "not run"

@@ -1,9 +1,13 @@
 #include "foundation/stop_signals.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -11,17 +15,39 @@ namespace {
 // Written by the handler only; sig_atomic_t, so that a read never sees half
 // of a write.
 volatile std::sig_atomic_t caught = 0;
+// When the first stop signal came, in milliseconds of the monotonic clock;
+// written by the handler before `caught`.
+std::atomic<std::int64_t> first_at_ms{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free,
+              "the handler may only write a lock-free atomic");
 
+// The monotonic clock in milliseconds (clock_gettime is async-signal-safe).
+std::int64_t monotonic_ms() {
+    struct timespec now {};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The handler runs with both stop signals blocked, so that it never
+// interrupts itself; it calls only async-signal-safe functions.
 extern "C" void note_stop_signal(int signal) {
+    const int saved_errno = errno;
+    const std::int64_t now = monotonic_ms();
     if (caught == 0) {
+        first_at_ms.store(now, std::memory_order_relaxed);
         caught = signal;
+    } else if (now - first_at_ms.load(std::memory_order_relaxed) >= kRepeatedStopMs) {
+        // A second request, made on purpose: the default action, which ends
+        // the process once the handler returns and the signal is let in.
+        struct sigaction by_default {};
+        by_default.sa_handler = SIG_DFL;
+        sigemptyset(&by_default.sa_mask);
+        (void)::sigaction(signal, &by_default, nullptr);
+        (void)::kill(::getpid(), signal);
     }
-    // A second stop signal, of either kind, ends the process at once.
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    sigemptyset(&by_default.sa_mask);
-    (void)::sigaction(SIGINT, &by_default, nullptr);
-    (void)::sigaction(SIGTERM, &by_default, nullptr);
+    // A repeat of the first request within kRepeatedStopMs is only noted:
+    // the run is already tidying up.
+    errno = saved_errno;
 }
 
 } // namespace
@@ -30,9 +56,16 @@ void catch_stop_signals() {
     struct sigaction action {};
     action.sa_handler = note_stop_signal;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     // SA_RESTART: a read or write that the signal meets goes on.
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal that the parent left ignored is not meant for this run.
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+            continue;
+        }
         (void)::sigaction(signal, &action, nullptr);
     }
 }

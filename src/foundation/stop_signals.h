@@ -4,12 +4,21 @@
 // run reads it as its stop flag (settings::is_stop), ends its computations
 // at their next check, removes its work files and takes its lines back from
 // the batch files on its ordinary way out, and the program then ends by the
-// same signal (end_by_stop_signal). It owns one process-wide number.
+// same signal (end_by_stop_signal). It owns the process-wide record of the
+// first stop signal and of when it came.
 #pragma once
 
-// Catches SIGINT and SIGTERM from now on, once: the handler puts back the
-// default action of both, so a second stop signal ends the process at once,
-// as if nothing had caught it.
+// A stop signal that comes within this many milliseconds of the first one
+// is the same request, delivered twice (timeout(1) and the grouping driver
+// send SIGTERM to the engine and to its process group; a terminal's Ctrl-C
+// reaches the engine and the driver, which then sends SIGTERM): it is only
+// noted, and the run tidies up. One that comes later is a second, deliberate
+// request: it ends the process at once, as if nothing had caught it.
+inline constexpr long long kRepeatedStopMs = 1000;
+
+// Catches SIGINT and SIGTERM from now on, once. A signal whose action is
+// "ignore" when it is called (a job that a script starts in the background
+// gets SIGINT so) stays ignored.
 void catch_stop_signals();
 
 // The signal caught since catch_stop_signals (the first one, when both came),

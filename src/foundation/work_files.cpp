@@ -1,10 +1,12 @@
 #include "foundation/work_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -289,9 +291,85 @@ void forget_run_work_file(const std::string& path) {
     }
 }
 
+// The process number in a work name that RunWorkFile makes (a final name,
+// ".tmp", the process number, "_" and an attempt number), or 0 when the
+// name is none.
+pid_t process_of_work_name(const std::string& name) {
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) {
+        return 0;
+    }
+    const std::size_t digits = at + 4;
+    const std::size_t bar = name.find('_', digits);
+    if (bar == std::string::npos || bar == digits || bar + 1 == name.size() ||
+        name.find_first_not_of("0123456789", digits) != bar ||
+        name.find_first_not_of("0123456789", bar + 1) != std::string::npos || bar - digits > 9) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(name.substr(digits, bar - digits)));
+}
+
+// True when a process of that number runs (one that this process may not
+// signal runs too).
+bool process_runs(pid_t process) {
+    return ::kill(process, 0) == 0 || errno == EPERM;
+}
+
+// True when the register's entry is that of a work file of RunWorkFile
+// whose process no longer runs.
+bool left_by_ended_process(const Entry& e) {
+    const pid_t process = process_of_work_name(e.name);
+    return e.size != kFolderEntry && process > 0 && process != ::getpid() && !process_runs(process);
+}
+
+// Removes the work files that runs of earlier processes left in the folder
+// (SIGKILL, or a second, deliberate stop, ended them before they could):
+// the files that the register lists under a work name of RunWorkFile whose
+// process no longer runs. They are told from a user's file by the register,
+// which enters a work name only when a run has created the file under it,
+// and by their process; a file of a process that still runs, of this one,
+// or that is no regular file stays as it is.
+void remove_left_run_work_files(const fs::path& folder) {
+    std::vector<Entry> entries;
+    // Read first without the lock: a folder that holds no such file is
+    // neither locked nor said to be unlockable.
+    if (!read_register(folder, entries) ||
+        std::none_of(entries.begin(), entries.end(), left_by_ended_process)) {
+        return;
+    }
+    const RegisterLock lock(folder);
+    if (!read_register(folder, entries)) {
+        return;
+    }
+    std::vector<Entry> kept;
+    for (const Entry& e : entries) {
+        if (left_by_ended_process(e)) {
+            std::error_code ec;
+            const fs::path path = folder / e.name;
+            if (fs::is_regular_file(fs::symlink_status(path, ec))) {
+                fs::remove(path, ec);
+            }
+            if (!fs::exists(fs::symlink_status(path, ec))) {
+                continue;
+            }
+        }
+        kept.push_back(e);
+    }
+    if (kept.size() == entries.size()) {
+        return;
+    }
+    if (kept.empty()) {
+        std::error_code ec;
+        fs::remove(folder / WORK_FILE_REGISTER, ec);
+    } else {
+        write_register(folder, kept);
+    }
+}
+
 } // namespace
 
 RunWorkFile::RunWorkFile(const std::string& final_path) : final_path_(final_path) {
+    remove_left_run_work_files(folder_of(final_path_));
     constexpr int kMostNames = 1000;
     for (int n = 0; n < kMostNames; ++n) {
         const std::string candidate =

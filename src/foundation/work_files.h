@@ -112,7 +112,10 @@ bool remove_work_file(const std::string& path);
 // discard(), or the end of an object not committed, removes it. Either way
 // its entry goes, and a register left with no entry goes too (an absent
 // register and an empty one say the same), so a run that ends leaves no
-// trace of its work names.
+// trace of its work names. A run that could not remove them (SIGKILL ended
+// it) leaves them entered: the next work file made in that folder first
+// removes and forgets the work files that the register lists under such a
+// name of a process that no longer runs.
 class RunWorkFile {
   public:
     explicit RunWorkFile(const std::string& final_path);

@@ -119,6 +119,26 @@ void adoptFilesOfStoppedEngine(const StartedEngine& started) {
     }
 }
 
+// Says on the long log and the console that the engine, asked to end, did
+// not end within the grace and was killed: it could not tidy up, so what it
+// may have left in the result folder of a final project stays (the work
+// folder of the first run goes with the other work files).
+void sayEngineKilled(DriverStreams& io, const std::string& program, const EngineRun& run,
+                     ProcessId process, int grace_ms) {
+    std::ostringstream what;
+    what << "did not end within " << static_cast<double>(grace_ms) / 1000.0
+         << " seconds of SIGTERM and was killed (SIGKILL)";
+    if (std::string(run.project) != WORK_PROJECT_NAME) {
+        const std::string folder =
+            std::filesystem::path(run.project).replace_extension(".res").string();
+        what << ": the work pages (names with .tmp" << process
+             << "_) and the folder of cleaned copies (cleaned) that it may have left in " << folder
+             << " stay there; the next engine run on that project removes the work pages, "
+                "the folder is to be removed by hand";
+    }
+    toLogAndConsole(io, engineFailure(program, what.str()).c_str());
+}
+
 // How an engine run ended.
 enum class EngineEnd { Ran, Failed, Stopped };
 
@@ -148,20 +168,23 @@ EngineEnd runEngine(TFrontier& frontier, const EngineRun& run) {
     const ProcessState state =
         waitForProcess(process, settings.wait_limit_ms, settings.poll_interval_ms);
     if (!state.ended) {
-        stopProcess(process, settings.stop_grace_ms);
+        const bool ended_itself = stopProcess(process, settings.stop_grace_ms);
         adoptFilesOfStoppedEngine(started);
         if (state.stop_requested) {
             toLogAndConsole(io, engineFailure(program, "was stopped: TARSEL2 was asked to stop by "
                                                        "signal " +
                                                            std::to_string(stopSignal()))
                                     .c_str());
-            return EngineEnd::Stopped;
+        } else {
+            std::ostringstream what;
+            what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
+                 << " seconds and was stopped";
+            toLogAndConsole(io, engineFailure(program, what.str()).c_str());
         }
-        std::ostringstream what;
-        what << "did not end within " << static_cast<double>(settings.wait_limit_ms) / 1000.0
-             << " seconds and was stopped";
-        toLogAndConsole(io, engineFailure(program, what.str()).c_str());
-        return EngineEnd::Failed;
+        if (!ended_itself) {
+            sayEngineKilled(io, program, run, process, settings.stop_grace_ms);
+        }
+        return state.stop_requested ? EngineEnd::Stopped : EngineEnd::Failed;
     }
     if (state.signalled) {
         adoptFilesOfStoppedEngine(started);

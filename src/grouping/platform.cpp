@@ -401,16 +401,17 @@ ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_inte
     return waitUntil(process, limit_ms, look_interval_ms, true);
 }
 
-void stopProcess(ProcessId process, int grace_ms) {
+bool stopProcess(ProcessId process, int grace_ms) {
     constexpr int kLookIntervalMs = 50;
     ::kill(process, SIGTERM);
     if (waitUntil(process, grace_ms, kLookIntervalMs, false).ended) {
-        return;
+        return true;
     }
     ::kill(process, SIGKILL);
     int raw = 0;
     while (::waitpid(process, &raw, 0) < 0 && errno == EINTR) {
     }
+    return false;
 }
 
 void catchStopSignals() {

@@ -59,8 +59,9 @@ ProcessState waitForProcess(ProcessId process, long long limit_ms, int look_inte
 
 // Stops the process and reaps it: asks it to end (SIGTERM), gives it
 // `grace_ms` milliseconds to do so, then ends it (SIGKILL). Returns only
-// once the process is gone.
-void stopProcess(ProcessId process, int grace_ms);
+// once the process is gone: true when it ended within the grace, false when
+// SIGKILL ended it.
+bool stopProcess(ProcessId process, int grace_ms);
 
 // ---- Stop requests ----
 // While caught, SIGINT, SIGTERM and SIGHUP do nothing but note the request

@@ -56,9 +56,10 @@ class Project : public ProfileSettings {
     // folder, reads the project, checks the tasks and runs the pass over
     // pooled groups (when asked), the pass over the samples and the scan for
     // loci under selection (when asked). 1 when the run went through to its
-    // end (also when it was stopped), 0 when there was no runnable project,
-    // the project could not be opened or read, its result document could not
-    // be written, or a scheduled task was impossible.
+    // end, 0 when there was no runnable project, the project could not be
+    // opened or read, its result document could not be written, the run was
+    // stopped before its document took its name, or a scheduled task was
+    // impossible.
     [[nodiscard]] int run();
     // Explores the project named by the settings' input file without
     // analysing it (the explore mode of a run list): reads its profile in the
@@ -312,6 +313,10 @@ class Project : public ProfileSettings {
     int run_number = 0;
     int write_allowed = 0;
     int runnable = 0;
+    // True once the result document of the current run has taken its final
+    // name: the run is then complete, whatever stop comes after (run() sets
+    // it; the run-list loop reads it to keep or take back the run's lines).
+    bool document_placed = false;
     settings run_settings;
     amova_results amova_res;
 

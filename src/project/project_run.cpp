@@ -408,6 +408,7 @@ char declared_locus_separator(const my_string& path) {
 int Project::run() {
     xmlOutput = run_settings.XMLOutput != 0;
     std::ostream& log = engine_log();
+    document_placed = false;
     if (runnable == 0) {
         log << "\n No valid project is opened...." << std::endl;
         return 0;
@@ -471,9 +472,12 @@ int Project::run() {
     const int result = run_opened(cleaned_path, declared.title, continued, copies, document);
     copies.rm_clean_files();
     // The pages take their final names only now: a stopped run leaves the
-    // earlier document, its tree menu and its frames as they were.
+    // earlier document, its tree menu and its frames as they were. The stop
+    // is read here once: a run whose document took its name is complete,
+    // and a stop that comes later ends the run list after it.
     const bool stopped = run_settings.is_stop() != 0;
     const bool placed = document.finish(!stopped);
+    document_placed = placed;
     const my_string pages_stem = without_last(result_file, kExtensionLength);
     run_settings.set_js_file(pages_stem + ".js");
     if (placed) {

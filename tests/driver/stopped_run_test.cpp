@@ -2,11 +2,17 @@
 // example dna_groups, in a folder that holds the complete result of an
 // earlier run, is stopped by SIGINT or SIGTERM once its work page stands
 // beside the earlier page (the run is then under way, with seconds of
-// permutations left even in a Release build). The stopped run ends by the
+// permutations left even in a Release build). The stop may come twice, as
+// timeout(1) and the grouping driver deliver it: a second signal right
+// after the first is the same request. The stopped run ends by the first
 // signal and leaves the earlier page, its tree menu and the batch summary
 // files as they were, no folder of cleaned copies, no work page and no
 // completion marker; a run of the short settings afterwards writes what it
-// writes after the earlier run alone.
+// writes after the earlier run alone. Beside it: a run that SIGKILL ended
+// leaves work pages that the next run removes; a run started with SIGINT
+// ignored runs to its end whatever SIGINT it gets; and a run whose result
+// document (or completion marker) has taken its name when the stop comes is
+// complete.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,7 +21,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -34,8 +43,9 @@ namespace fs = std::filesystem;
 struct StopCase {
     const char* name;
     int signal;
-    int xml;    // XMLOutput
-    int append; // the run list's append switch
+    int xml;        // XMLOutput
+    int append;     // the run list's append switch
+    int repeat = 0; // the signal that delivers the stop a second time, or 0
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -47,6 +57,11 @@ const StopCase kCases[] = {
     {"sigterm_html", SIGTERM, 0, 0},
     {"sigint_xml_appended", SIGINT, 1, 1},
     {"sigterm_html_appended", SIGTERM, 0, 1},
+    // A terminal's Ctrl-C, then the grouping driver's SIGTERM.
+    {"sigint_then_sigterm", SIGINT, 0, 0, SIGTERM},
+    // timeout(1): to the program, then to its process group.
+    {"sigterm_twice", SIGTERM, 0, 0, SIGTERM},
+    {"sigint_twice_xml_appended", SIGINT, 1, 1, SIGINT},
 };
 
 // The batch summary files that the runs write.
@@ -94,6 +109,93 @@ std::string work_page(const TempDir& dir, const std::string& document) {
     return "";
 }
 
+// Starts "varncore35_final run_silent" in the folder, with its standard
+// streams in `streams`; `environment` stands before the program in the shell
+// command, and `sigint_ignored` starts it with SIGINT ignored, as a shell
+// starts a job in the background. The process number.
+pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string& environment = "",
+                   bool sigint_ignored = false) {
+    // Made before the child starts: it only calls the system between fork
+    // and exec.
+    const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec '" +
+                                program("varncore35_final") + "' run_silent > '" +
+                                streams.file("out") + "' 2> '" + streams.file("err") + "'";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (sigint_ignored) {
+            (void)::signal(SIGINT, SIG_IGN);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(125);
+    }
+    return child;
+}
+
+// Waits until `ready` holds; false when the run ended before (its status is
+// then in `raw`). Bounded only so that a run that never gets there fails the
+// test instead of hanging it.
+bool wait_until(pid_t child, int& raw, const std::function<bool()>& ready) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!ready() && std::chrono::steady_clock::now() < limit) {
+        if (::waitpid(child, &raw, WNOHANG) == child) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ready();
+}
+
+// Waits until the work page of the document stands (see wait_until).
+bool wait_for_work_page(pid_t child, const TempDir& dir, const std::string& document, int& raw) {
+    return wait_until(child, raw, [&] { return !work_page(dir, document).empty(); });
+}
+
+// Holds the process until it is let go on (SIGCONT); true once it is held.
+bool hold(pid_t child) {
+    int raw = 0;
+    return ::kill(child, SIGSTOP) == 0 && ::waitpid(child, &raw, WUNTRACED) == child &&
+           WIFSTOPPED(raw);
+}
+
+// True while the signal sent to the process waits to be delivered (it stands
+// among the process's pending signals).
+bool pending(pid_t child, int signal) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("ShdPnd:", 0) == 0) {
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return ((mask >> (signal - 1)) & 1ULL) != 0;
+        }
+    }
+    return false;
+}
+
+// Sends the case's stop: its signal and, when the case has one, its repeat.
+// Two different signals both wait while the process is held, so that the
+// second meets the run right after the first; the same signal twice would
+// then be one, so its repeat goes once the first has been delivered.
+void send_stop(pid_t child, const StopCase& c) {
+    if (c.repeat == 0) {
+        ASSERT_EQ(::kill(child, c.signal), 0);
+        return;
+    }
+    if (c.repeat != c.signal) {
+        ASSERT_TRUE(hold(child));
+        ASSERT_EQ(::kill(child, c.signal), 0);
+        ASSERT_EQ(::kill(child, c.repeat), 0);
+        ASSERT_EQ(::kill(child, SIGCONT), 0);
+        return;
+    }
+    ASSERT_EQ(::kill(child, c.signal), 0);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (pending(child, c.signal) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(pending(child, c.signal));
+    ASSERT_EQ(::kill(child, c.repeat), 0);
+}
+
 // The files of the folder and of its result folder that a user reads (the
 // run's log aside, which is each run's own), by name.
 std::map<std::string, std::string> outputs(const TempDir& dir) {
@@ -132,6 +234,26 @@ std::map<std::string, std::string> comparable(const TempDir& dir) {
     return files;
 }
 
+// The outputs of the two folders whose names begin with `part` are alike,
+// line by line.
+void expect_alike(const TempDir& dir, const TempDir& undisturbed, const std::string& part = "") {
+    std::map<std::string, std::string> rerun = comparable(dir);
+    std::map<std::string, std::string> plain = comparable(undisturbed);
+    for (auto* files : {&rerun, &plain}) {
+        std::erase_if(*files, [&](const auto& file) { return file.first.rfind(part, 0) != 0; });
+    }
+    for (const auto& [name, text] : plain) {
+        ASSERT_EQ(rerun.count(name), 1u) << name;
+        const std::vector<std::string> got = split_lines(rerun.at(name));
+        const std::vector<std::string> want = split_lines(text);
+        for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) {
+            ASSERT_EQ(got[k], want[k]) << name << ", line " << k + 1;
+        }
+        EXPECT_EQ(got.size(), want.size()) << name;
+    }
+    EXPECT_EQ(rerun.size(), plain.size());
+}
+
 class StoppedRun : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
@@ -147,32 +269,17 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     // The long run, stopped as soon as its work page stands.
     write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
     const TempDir streams;
-    // Made before the child starts: it only calls the system between fork
-    // and exec.
-    const std::string command = "cd '" + dir.path().string() + "' && exec '" +
-                                program("varncore35_final") + "' run_silent > '" +
-                                streams.file("out") + "' 2> '" + streams.file("err") + "'";
-    const pid_t child = ::fork();
+    const pid_t child = start_engine(dir, streams);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(125);
-    }
-    // Bounded only so that a run that never writes its work page fails the
-    // test instead of hanging it.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     int raw = 0;
-    bool ended = false;
-    while (work_page(dir, document).empty() && std::chrono::steady_clock::now() < limit) {
-        if (::waitpid(child, &raw, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wait_for_work_page(child, dir, document, raw))
+        << "the long run ended before its work page stood: " << read_file(streams.file("err"));
+    send_stop(child, c);
+    if (HasFatalFailure()) {
+        (void)::kill(child, SIGKILL);
+        (void)::waitpid(child, &raw, 0);
+        return;
     }
-    ASSERT_FALSE(ended) << "the long run ended before its work page stood: "
-                        << read_file(streams.file("err"));
-    ASSERT_EQ(::kill(child, c.signal), 0);
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
@@ -209,23 +316,195 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     prepare(undisturbed, c);
     run_short(undisturbed, c);
     run_short(undisturbed, c);
-    const std::map<std::string, std::string> rerun = comparable(dir);
-    const std::map<std::string, std::string> plain = comparable(undisturbed);
-    for (const auto& [name, text] : plain) {
-        ASSERT_EQ(rerun.count(name), 1u) << name;
-        const std::vector<std::string> got = split_lines(rerun.at(name));
-        const std::vector<std::string> want = split_lines(text);
-        for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) {
-            ASSERT_EQ(got[k], want[k]) << name << ", line " << k + 1;
-        }
-        EXPECT_EQ(got.size(), want.size()) << name;
-    }
-    EXPECT_EQ(rerun.size(), plain.size());
+    expect_alike(dir, undisturbed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StopCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A run that SIGKILL ended leaves its work pages beside the earlier page; the
+// next run removes them (their process no longer runs) and writes the pages
+// that it writes after the earlier run alone. (The batch files keep what
+// the ended run wrote.)
+TEST(StoppedRunLeftovers, WorkPagesOfARunThatSigkillEndedGoWithTheNextRun) {
+    const StopCase c = {"sigkill", SIGKILL, 0, 0};
+    const TempDir dir;
+    prepare(dir, c);
+    run_short(dir, c);
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
+    const TempDir streams;
+    const pid_t child = start_engine(dir, streams);
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    // Killed once the register of the result folder lists both work pages
+    // (a page made but not yet entered is no page that a later run can
+    // tell for a run's).
+    ASSERT_TRUE(wait_until(child, raw, [&] {
+        const std::string entries =
+            read_file(dir.file(std::string("demo.res/") + WORK_FILE_REGISTER));
+        return contains(entries, "\tdemo.htm.tmp") && contains(entries, "\tdemo.js.tmp");
+    })) << read_file(streams.file("err"));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_FALSE(work_page(dir, "demo.htm").empty());
+
+    run_short(dir, c);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.file("demo.res"))) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        EXPECT_NE(name, WORK_FILE_REGISTER);
+    }
+    const TempDir undisturbed;
+    prepare(undisturbed, c);
+    run_short(undisturbed, c);
+    run_short(undisturbed, c);
+    expect_alike(dir, undisturbed, "demo.res/");
+}
+
+// A run started with SIGINT ignored, as a script starts a job in the
+// background, runs to its end whatever SIGINT reaches it.
+TEST(StoppedRunIgnoredSigint, ARunStartedWithSigintIgnoredRunsToItsEnd) {
+    const StopCase c = {"ignored_sigint", SIGINT, 0, 0};
+    const TempDir dir;
+    prepare(dir, c);
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "100000"));
+    const TempDir streams;
+    const pid_t child = start_engine(dir, streams, "", true);
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    ASSERT_TRUE(wait_for_work_page(child, dir, "demo.htm", raw)) << read_file(streams.file("err"));
+    // Held, so that SIGINT surely meets the run while its work page stands.
+    ASSERT_TRUE(hold(child));
+    EXPECT_FALSE(work_page(dir, "demo.htm").empty());
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw) << ": "
+                                << read_file(streams.file("err"));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << read_file(streams.file("err"));
+    EXPECT_TRUE(fs::exists(dir.file("compfinished_final")));
+    EXPECT_TRUE(fs::exists(dir.file("demo.res/demo.htm")));
+    EXPECT_TRUE(work_page(dir, "demo.htm").empty());
+    EXPECT_FALSE(contains(read_file(dir.file("demo.res/Varnex_log.txt")), "stopped"));
+}
+
+// The environment in which the engine program sends itself `signal` right
+// after a rename has put a file in place under a name that ends with
+// `renamed` (tests/support/signal_after_rename.cpp). The library comes
+// before the sanitizer's, which therefore may not ask to come first.
+std::string signal_after_rename(const std::string& renamed, int signal) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
+           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+           "verify_asan_link_order=0' VARNEX_SIGNAL_AFTER_RENAME_TO='" + renamed +
+           "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
+}
+
+// A stop that comes right after the result document has taken its name:
+// the run of that project is complete (its page, its menu and its batch
+// lines stand as an undisturbed run writes them, its log says it ran), the
+// next project of the run list is not run, no completion marker is written,
+// the engine ends by the signal, and standard error says so.
+struct CompleteCase {
+    const char* name;
+    int signal;
+    int xml;
+};
+
+void PrintTo(const CompleteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CompleteCase kCompleteCases[] = {
+    {"sigterm_html", SIGTERM, 0},
+    {"sigint_xml", SIGINT, 1},
+};
+
+class StopAfterThePage : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(StopAfterThePage, TheRunWhosePageTookItsNameIsComplete) {
+    const CompleteCase& p = GetParam();
+    const StopCase c = {p.name, p.signal, p.xml, 0};
+    const std::string document = std::string("demo.res/demo.") + (p.xml != 0 ? "xml" : "htm");
+    const TempDir dir;
+    prepare(dir, c);
+    fs::copy_file(kExample / "demo.vxp", dir.path() / "demo2.vxp");
+    write_file(dir.file("vxl_run.txt"), dir.path().string() +
+                                            "\nuse_interf_settings\ndemo.vxp\n0\n0\n"
+                                            "demo2.vxp\n0\n0\nend\n");
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+    // The signal comes right after the rename that puts the document in
+    // place.
+    const TempDir streams;
+    const pid_t child = start_engine(dir, streams, signal_after_rename(document, p.signal));
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    const std::string err = read_file(streams.file("err"));
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+    EXPECT_EQ(WTERMSIG(raw), p.signal);
+
+    const std::string name = p.signal == SIGINT ? "SIGINT" : "SIGTERM";
+    EXPECT_TRUE(contains(err, "Varncore was stopped by signal " + std::to_string(p.signal) + " (" +
+                                  name +
+                                  ") once the project it ran was complete: its result document "
+                                  "and its lines in the batch summary files stand"))
+        << err;
+    EXPECT_FALSE(contains(err, "not written")) << err;
+    EXPECT_FALSE(contains(err, "could not be run")) << err;
+    const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "Successful run of demo.vxp")) << log;
+    EXPECT_TRUE(contains(log, "The run was stopped by signal " + std::to_string(p.signal) + " (" +
+                                  name + ") once the run of demo.vxp was complete"))
+        << log;
+    EXPECT_FALSE(contains(log, "taken back")) << log;
+    EXPECT_FALSE(contains(log, "Stopped run of")) << log;
+    EXPECT_FALSE(contains(log, "was not put in place")) << log;
+    EXPECT_FALSE(fs::exists(dir.file("demo2.res")));
+    EXPECT_FALSE(fs::exists(dir.file("compfinished_final")));
+
+    // The page, its menu and the batch files as a run of that project alone
+    // writes them.
+    const TempDir undisturbed;
+    prepare(undisturbed, c);
+    run_short(undisturbed, c);
+    expect_alike(dir, undisturbed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopAfterThePage, ::testing::ValuesIn(kCompleteCases),
+                         [](const ::testing::TestParamInfo<CompleteCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A stop that comes right after the completion marker took its name: the
+// run is complete and keeps everything it wrote, marker included; the engine
+// still ends by the signal, and standard error says that the run was done.
+TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
+    const StopCase c = {"marker", SIGTERM, 0, 0};
+    const TempDir dir;
+    prepare(dir, c);
+    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+    const TempDir streams;
+    const pid_t child =
+        start_engine(dir, streams, signal_after_rename("compfinished_final", SIGTERM));
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    const std::string err = read_file(streams.file("err"));
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+    EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+    EXPECT_EQ(err, "Varncore was stopped by signal 15 (SIGTERM) as it ended: its run list was "
+                   "done, and its files stand as the run left them\n");
+    EXPECT_EQ(read_file(dir.file("compfinished_final")), "true\n");
+    const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
+    EXPECT_TRUE(contains(log, "Successful run of demo.vxp")) << log;
+    EXPECT_FALSE(contains(log, "stopped")) << log;
+    const TempDir undisturbed;
+    prepare(undisturbed, c);
+    run_short(undisturbed, c);
+    expect_alike(dir, undisturbed);
+}
 
 } // namespace

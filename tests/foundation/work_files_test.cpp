@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -360,4 +362,75 @@ TEST(WorkFiles, ARegisterIsRewrittenWhereItsFolderCannotBeLocked) {
                              "): the register is rewritten without the lock";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
+}
+
+namespace {
+
+// The number of a process that has ended: a child that ended at once, reaped.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int raw = 0;
+    EXPECT_EQ(::waitpid(child, &raw, 0), child);
+    return child;
+}
+
+} // namespace
+
+// A work page that a run of an ended process left (SIGKILL ended it before
+// it could remove it) goes when the next work file is made in its folder,
+// with its entry; the work pages of processes that run, and a file that the
+// register does not list, stay.
+TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
+    TempDir dir;
+    const std::string ended = std::to_string(ended_process());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    struct Left {
+        std::string name;
+        bool entered; // in the register
+        bool stays;
+    };
+    const std::vector<Left> left = {
+        {"demo.htm.tmp" + ended + "_0", true, false},
+        {"demo.js.tmp" + ended + "_3", true, false},
+        {"other.xml.tmp" + ended + "_0", true, false},
+        {"demo.htm.tmp" + running + "_0", true, true},
+        {"demo.js.tmp" + own + "_7", true, true},
+        {"user.htm.tmp" + ended + "_0", false, true},
+        {"demo.htm.tmp" + ended + "_x", true, true},
+    };
+    for (const Left& l : left) {
+        write_file(dir.file(l.name), "");
+        if (l.entered) {
+            note_work_file(dir.file(l.name));
+        }
+        // The run went on writing it after it was entered.
+        write_file(dir.file(l.name), "<html> the stopped run's page");
+    }
+    {
+        RunWorkFile page(dir.file("demo.htm"));
+        ASSERT_TRUE(page.made());
+        for (const Left& l : left) {
+            EXPECT_EQ(fs::exists(dir.file(l.name)), l.stays) << l.name;
+        }
+        const std::string entries = read_file(dir.file(WORK_FILE_REGISTER));
+        for (const Left& l : left) {
+            EXPECT_EQ(entries.find("\t" + l.name + "\n") != std::string::npos, l.entered && l.stays)
+                << l.name << " in\n"
+                << entries;
+        }
+    }
+    // A link under such a name is never followed nor removed.
+    TempDir elsewhere;
+    write_file(elsewhere.file("target"), "the user's file");
+    const std::string link = dir.file("demo.htm.tmp" + ended + "_1");
+    fs::create_symlink(elsewhere.file("target"), link);
+    std::string register_text = read_file(dir.file(WORK_FILE_REGISTER));
+    write_file(dir.file(WORK_FILE_REGISTER), register_text + "0\t0\tdemo.htm.tmp" + ended + "_1\n");
+    RunWorkFile again(dir.file("demo.htm"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_file(elsewhere.file("target")), "the user's file");
 }

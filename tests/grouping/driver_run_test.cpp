@@ -569,8 +569,11 @@ bool processIsGone(int pid) {
 TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
     // A signal to the driver alone, at three moments: while the first engine
     // run hangs, during the annealing (of two thousand million steps), and
-    // while the final run hangs. The stand-in engine says when it hangs;
-    // the annealing, when its first process has logged its start.
+    // while the final run hangs, once with an engine that ends on SIGTERM
+    // and once with one that only SIGKILL ends (the log then says what such
+    // an engine may leave in the final project's result folder). The
+    // stand-in engine says when it hangs; the annealing, when its first
+    // process has logged its start.
     struct Case {
         const char* moment;
         int signal;
@@ -586,6 +589,8 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
         {"annealing", SIGINT, "files sums\n", 2000000000, "initFCT: ", true},
         {"final run", SIGHUP, "files sums\nhang_program varncore35_final\n", 20,
          "hangs varncore35_final", false},
+        {"final run, killed", SIGTERM, "files sums\nhang_program varncore35_final\nignore_term 1\n",
+         20, "hangs varncore35_final", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moment);
@@ -608,6 +613,15 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
                                   "The work files of the run were removed\n"}))
             << out;
         EXPECT_EQ(out.find("Enter any character"), std::string::npos) << out; // it ends at once
+        const bool killed = c.plan.find("ignore_term") != std::string::npos;
+        EXPECT_EQ(contains(out, "varncore35_final did not end within 5 seconds of SIGTERM and "
+                                "was killed (SIGKILL): the work pages (names with .tmp"),
+                  killed)
+            << out;
+        EXPECT_EQ(contains(out, "may have left in TARSEL2_finaltruct_geo.res stay there; the "
+                                "next engine run on that project removes the work pages"),
+                  killed)
+            << out;
         const int engine = enginePid(folder);
         if (engine != 0) {
             EXPECT_TRUE(processIsGone(engine)) << "the engine still runs";

@@ -107,8 +107,10 @@ TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
     // stops it; the wait limit of an hour is never reached.
     struct Case {
         const char* plan;
+        int grace_ms;
+        bool ends_itself; // within the grace, on SIGTERM
     };
-    const Case cases[] = {{"hang 1\n"}, {"hang 1\nignore_term 1\n"}};
+    const Case cases[] = {{"hang 1\n", 60 * 1000, true}, {"hang 1\nignore_term 1\n", 200, false}};
     void (*const term_before)(int) = ::signal(SIGTERM, SIG_DFL);
     for (const Case& c : cases) {
         const ScratchFolder folder;
@@ -127,7 +129,7 @@ TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
         const ProcessState state = waitForProcess(engine, 60LL * 60 * 1000, 1000);
         EXPECT_FALSE(state.ended) << c.plan;
         EXPECT_TRUE(state.stop_requested) << c.plan;
-        stopProcess(engine, 200);
+        EXPECT_EQ(stopProcess(engine, c.grace_ms), c.ends_itself) << c.plan;
         EXPECT_TRUE(processIsGone(engine)) << c.plan;
 
         // Caught anew, an earlier request is forgotten.

@@ -1,0 +1,87 @@
+// The handler of the stop signals, each case in a child process of its own
+// (the record of a caught signal lasts as long as the process): the first
+// SIGINT or SIGTERM is noted; a repeat within kRepeatedStopMs, of either
+// signal, is the same request and is only noted; a repeat that comes later
+// is a second request and ends the process by its default action; a signal
+// that was ignored before the signals were caught stays ignored.
+#include "foundation/stop_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Delivery {
+    int signal;
+    long long after_ms; // the wait before it is sent
+};
+
+struct HandlerCase {
+    const char* name;
+    bool sigint_ignored; // before catch_stop_signals
+    std::vector<Delivery> deliveries;
+    int ended_by; // the signal that ends the process, or 0
+    int caught;   // caught_stop_signal() afterwards, when the process lives
+};
+
+void PrintTo(const HandlerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr long long kLater = kRepeatedStopMs + 200;
+
+const HandlerCase kHandlerCases[] = {
+    {"one_stop", false, {{SIGTERM, 0}}, 0, SIGTERM},
+    {"sigterm_twice_at_once", false, {{SIGTERM, 0}, {SIGTERM, 0}}, 0, SIGTERM},
+    {"sigint_then_sigterm_at_once", false, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGINT},
+    {"three_at_once", false, {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 0}}, 0, SIGINT},
+    {"sigint_again_later", false, {{SIGINT, 0}, {SIGINT, kLater}}, SIGINT, 0},
+    {"sigterm_later", false, {{SIGINT, 0}, {SIGTERM, kLater}}, SIGTERM, 0},
+    {"ignored_sigint", true, {{SIGINT, 0}}, 0, 0},
+    {"ignored_sigint_then_sigterm", true, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGTERM},
+    {"sigterm_then_ignored_sigint_later", true, {{SIGTERM, 0}, {SIGINT, kLater}}, 0, SIGTERM},
+};
+
+class StopSignalHandler : public ::testing::TestWithParam<HandlerCase> {};
+
+TEST_P(StopSignalHandler, RepeatsWithinTheIntervalAreTheSameRequest) {
+    const HandlerCase& c = GetParam();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (c.sigint_ignored) {
+            (void)::signal(SIGINT, SIG_IGN);
+        }
+        catch_stop_signals();
+        for (const Delivery& d : c.deliveries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(d.after_ms));
+            (void)::kill(::getpid(), d.signal);
+        }
+        ::_exit(caught_stop_signal());
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (c.ended_by != 0) {
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw;
+        EXPECT_EQ(WTERMSIG(raw), c.ended_by);
+    } else {
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), c.caught);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, StopSignalHandler, ::testing::ValuesIn(kHandlerCases),
+                         [](const ::testing::TestParamInfo<HandlerCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
