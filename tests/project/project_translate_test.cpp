@@ -13,6 +13,7 @@
 #include "support/captured_log.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
+#include "support/translate_run.h"
 #include "translate/imp_exp.h"
 
 TEST(ProjectTranslate, GenotypicExportRestoresTheForcedSettingsAndLeavesThePhaseUnknown) {
@@ -62,6 +63,20 @@ TEST(ProjectTranslate, GenotypicExportRestoresTheForcedSettingsAndLeavesThePhase
         << read_file(dir.file("out.gen"));
 }
 
+namespace {
+
+// Reads the project "in.vxp" of `dir` into the temporary project
+// "dum_vxl.vxp" beside it, as a translation from the engine's own format
+// does; 1 when it was read.
+int import_project(const TempDir& dir) {
+    imp_exp translator;
+    std::ofstream temporary(dir.file("dum_vxl.vxp"));
+    return translator.import_data(imp_exp::kVarnex, dir.file("in.vxp").c_str(),
+                                  dir.file("dum_vxl.vxp").c_str(), &temporary);
+}
+
+} // namespace
+
 TEST(ProjectTranslate, ProjectSourceIsCopiedCleanedWithoutTranslatorHeader) {
     TempDir dir;
     CapturedLog log;
@@ -69,13 +84,7 @@ TEST(ProjectTranslate, ProjectSourceIsCopiedCleanedWithoutTranslatorHeader) {
                                    "[Profile]\n"
                                    "\tTitle=\"t\"   # the title\n"
                                    "    NbSamples=1\n");
-    imp_exp translator;
-    std::ofstream temporary(dir.file("dum_vxl.vxp"));
-    ASSERT_EQ(translator.import_data(imp_exp::kVarnex, dir.file("in.vxp").c_str(),
-                                     dir.file("dum_vxl.vxp").c_str(), &temporary),
-              1)
-        << log.text();
-    temporary.close();
+    ASSERT_EQ(import_project(dir), 1) << log.text();
     const std::string text = read_file(dir.file("dum_vxl.vxp"));
     EXPECT_EQ(text.find("#File created by Varnex translator"), std::string::npos) << text;
     EXPECT_EQ(text.find("my own comment"), std::string::npos) << text;
@@ -99,13 +108,7 @@ TEST(ProjectTranslate, ProjectSourceLeavesItsMantelSectionOutAndKeepsWhatFollows
         text += line + "\n";
     }
     write_file(dir.file("in.vxp"), text);
-    imp_exp translator;
-    std::ofstream temporary(dir.file("dum_vxl.vxp"));
-    ASSERT_EQ(translator.import_data(imp_exp::kVarnex, dir.file("in.vxp").c_str(),
-                                     dir.file("dum_vxl.vxp").c_str(), &temporary),
-              1)
-        << log.text();
-    temporary.close();
+    ASSERT_EQ(import_project(dir), 1) << log.text();
     std::vector<std::string> expected = lines;
     for (std::size_t k = 5; k <= 7; ++k) {
         expected[k] = "#" + expected[k];
@@ -172,19 +175,9 @@ TEST(ProjectTranslate, RaisedStopFlagEndsEitherHalfWithoutDataOrRefusal) {
             TempDir dir;
             InFolder here(dir);
             CapturedLog log;
-            write_file(dir.file("dum_vxl.vxp"), "[Profile]\n"
-                                                "    Title=\"t\"\n"
-                                                "    NbSamples=1\n"
-                                                "    DataType=DNA\n"
-                                                "    GenotypicData=0\n"
-                                                "    LocusSeparator=NONE\n"
-                                                "[Data]\n"
-                                                "    [[Samples]]\n"
-                                                "        SampleName=\"s\"\n"
-                                                "        SampleSize=3\n"
-                                                "        SampleData={\n"
-                                                "            sample_datum 3 ACGTA\n"
-                                                "        }\n");
+            write_file(
+                dir.file("dum_vxl.vxp"),
+                one_sample_dna_project("t", 3, "{\n            sample_datum 3 ACGTA\n        }\n"));
             Project p;
             p.run_settings.set_stop(stop);
             imp_exp translator;
