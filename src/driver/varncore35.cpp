@@ -1,6 +1,5 @@
 #include "driver/varncore35.h"
 
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -308,8 +307,8 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         PPP = nullptr;
         // A stopped translation has said what became of its files (above).
         const bool translating = outcome.end == BatchEnd::translation_stopped;
-        std::cerr << "Varncore was stopped by signal " << signal << " ("
-                  << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")"
+        std::cerr << "Varncore was stopped by signal " << signal << " (" << stop_signal_name(signal)
+                  << ")"
                   << (translating ? ": the translation was not completed"
                       : outcome.stopped_project_taken_back
                           ? ": the result document of the stopped project was not written (an "
@@ -416,7 +415,7 @@ int varncore_main(int argc, char** argv, const EngineBuild& build) {
                 // The signal came once the run had found that it was not
                 // stopped: its files stand as it left them.
                 std::cerr << "Varncore was stopped by signal " << signal << " ("
-                          << (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                          << stop_signal_name(signal)
                           << ") as it ended: its run list was done, and its files stand as the "
                              "run left them"
                           << std::endl;

@@ -105,10 +105,10 @@ void say_translation_failed(const my_string& input, const my_string& output,
 // was left as it was and the temporary project removed.
 void say_translation_stopped(const my_string& input, const my_string& output) {
     const int signal = caught_stop_signal();
-    const std::string by = signal == SIGINT ? " by signal " + std::to_string(signal) + " (SIGINT)"
-                           : signal == SIGTERM
-                               ? " by signal " + std::to_string(signal) + " (SIGTERM)"
-                               : std::string();
+    const std::string by =
+        signal == SIGINT || signal == SIGTERM
+            ? " by signal " + std::to_string(signal) + " (" + stop_signal_name(signal) + ")"
+            : std::string();
     engine_log() << "Translation of \"" << input << "\" into \"" << output << "\" was stopped" << by
                  << ": nothing was translated, \"" << output
                  << "\" was left as it was, and the temporary project was removed." << std::endl;
@@ -529,8 +529,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             // the project is complete, its lines stay.
             engine_log() << "The run was stopped";
             if (const int signal = caught_stop_signal(); signal != 0) {
-                engine_log() << " by signal " << signal << " ("
-                             << (signal == SIGINT ? "SIGINT" : "SIGTERM") << ")";
+                engine_log() << " by signal " << signal << " (" << stop_signal_name(signal) << ")";
             }
             engine_log() << " once the run of " << settings::get_input_file()
                          << " was complete: its result document and its lines in the batch "

@@ -74,6 +74,10 @@ int caught_stop_signal() {
     return caught;
 }
 
+const char* stop_signal_name(int signal) {
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
 void end_by_stop_signal(int signal) {
     std::signal(signal, SIG_DFL);
     sigset_t only;

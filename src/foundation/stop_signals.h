@@ -25,6 +25,9 @@ void catch_stop_signals();
 // or 0.
 [[nodiscard]] int caught_stop_signal();
 
+// The name of a stop signal as the messages give it: "SIGINT" or "SIGTERM".
+[[nodiscard]] const char* stop_signal_name(int signal);
+
 // Ends the process by `signal` with its default action, so that the parent
 // sees it ended by that signal (WIFSIGNALED, WTERMSIG). Does not return.
 [[noreturn]] void end_by_stop_signal(int signal);

@@ -4,7 +4,6 @@
 // under selection, and the closing banners with the run's computing time.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -490,8 +489,7 @@ int Project::run() {
     if (stopped) {
         log << "The run was stopped";
         if (const int signal = caught_stop_signal(); signal != 0) {
-            log << " by signal " << signal << " (" << (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                << ")";
+            log << " by signal " << signal << " (" << stop_signal_name(signal) << ")";
         }
         log << ": its result document was not put in place, and " << result_file
             << (existed ? " was left as it was, with its tree menu" : " was not written")
