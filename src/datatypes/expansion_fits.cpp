@@ -123,6 +123,7 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
         store(sample._spatialExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_M(), fit);
         sample._spatialExpansionReplicates = fit.replicates;
         sample._spatialExpansionFitted = true;
+        sample._spatialExpansionNotConverged = fit.not_converged != 0;
     }
     return fit.failed == 0 ? 1 : 0;
 }

@@ -27,8 +27,9 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 // one). theta0, tau, theta and M of the last fit run appended to
 // "mismatch_sp3.sum" (-1 for each when that fit's search did not converge);
 // tau, theta0, M and the sixteen further values into _spatialExpansionFit
-// (its replicates into _spatialExpansionReplicates, 0 without bootstrap), and
-// _spatialExpansionFitted set. With any other number no fit runs: the
+// (its replicates into _spatialExpansionReplicates, 0 without bootstrap),
+// _spatialExpansionFitted set, and _spatialExpansionNotConverged set when
+// that fit's search did not converge. With any other number no fit runs: the
 // section says so and names the number, the four columns hold -1 and the
 // sample's block is left as it was. 1 when the fitter had its working
 // storage.

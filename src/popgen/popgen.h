@@ -214,6 +214,9 @@ struct PopGeneticsFields {
     // without converging: its tau, theta0 and theta1 are no estimates. Set
     // with _suddenExpansionFitted.
     bool _suddenExpansionNotConverged = false;
+    // The same of the last spatial fit run: its tau, theta0 and M are no
+    // estimates. Set with _spatialExpansionFitted.
+    bool _spatialExpansionNotConverged = false;
     int _numPrivateSubstSites = 0; // filled by the summary tables
 };
 

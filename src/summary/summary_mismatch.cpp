@@ -53,9 +53,8 @@ class FitRows {
     // The rows of the bootstrap stand in the table only when replicates are
     // asked for; a sample whose bootstrap gave none shows "N.A." in them,
     // and a sample on which the fit did not run shows "N.A." in every row.
-    // A sudden expansion fit whose search did not converge has no estimates:
-    // its sample shows "N.A." in the rows of the estimates and their
-    // quantiles.
+    // A fit whose search did not converge has no estimates: its sample
+    // shows "N.A." in the rows of the estimates and their quantiles.
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
@@ -126,9 +125,10 @@ class FitRows {
         return spatial_ ? p._spatialExpansionFitted : p._suddenExpansionFitted;
     }
 
-    // The fit's search converged; the spatial fits are taken as they are.
+    // The fit's search converged (for the spatial fits, the last one run).
     bool converged(int k) const {
-        return spatial_ || !stats_of(c_.samples, k)._suddenExpansionNotConverged;
+        const PopGenetics& p = stats_of(c_.samples, k);
+        return !(spatial_ ? p._spatialExpansionNotConverged : p._suddenExpansionNotConverged);
     }
 
     bool has_replicates(int k) const {

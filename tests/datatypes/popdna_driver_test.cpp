@@ -524,9 +524,10 @@ TEST(DnaDriver, NoSpatialFitAskedFor) {
 // differences and 1,539 at 1. The four-parameter spatial fit does not
 // converge on them (its section says so): where its search stopped is no
 // estimate, and the summary line holds -1 for the four estimates, as for a
-// fit that did not run. Asked for with the constant deme size fit after it,
-// whose search converges, the line holds the latter's estimates as its
-// section prints them (theta0 is its theta).
+// fit that did not run, and the sample's spatial fit has none for the
+// summary tables. Asked for with the constant deme size fit after it, whose
+// search converges, the line holds the latter's estimates as its section
+// prints them (theta0 is its theta), and the sample has them.
 TEST(DnaDriver, SpatialFitThatDidNotConvergeWritesNoEstimates) {
     const std::string four_not_converged =
         "\nLeast square procedure to fit model mismatch distribution\n"
@@ -551,6 +552,8 @@ TEST(DnaDriver, SpatialFitThatDidNotConvergeWritesNoEstimates) {
         EXPECT_NE(doc.find(four_not_converged), std::string::npos) << doc;
         const std::string line = r.batch("mismatch_sp3.sum");
         ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_TRUE(f.sample._spatialExpansionFitted);
+        EXPECT_EQ(f.sample._spatialExpansionNotConverged, params == 4);
         if (params == 4) {
             EXPECT_EQ(line, head + "-1\t-1\t-1\t-1\t3411\t1539\t\n");
             continue;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -506,6 +507,39 @@ std::vector<std::string> distance_matrix_section(const std::string& title,
 
 std::string pad(const std::string& text, std::size_t width) {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// The document of the one sample "Mixed" of 81 + 19 copies one site apart
+// (tests/data/golden/variance_below_mean.vxp) whose expansion fit has no
+// estimates: its mismatch section under the fit's `model` ("sudden",
+// "spatial") with the observed mean and variance and then the lines
+// `section`; the summary table's block `block` with the rows of each
+// estimate and of its four quantiles, "N.A." for the sample, the mean and
+// the s.d., then its SSD row and its raggedness index row (0.239686 for the
+// sample and the mean, an s.d. of 0); the end of the run.
+std::vector<std::string> fit_without_estimates(const std::string& model,
+                                               const std::vector<std::string>& section,
+                                               const std::string& block,
+                                               std::initializer_list<const char*> estimates) {
+    std::vector<std::string> lines = {"== Mismatch distribution : (Mixed)",
+                                      "Parameters estimated under the " + model +
+                                          " expansion model:",
+                                      "Mismatch observed mean              :        0.311",
+                                      "Mismatch observed variance          :        0.214"};
+    lines.insert(lines.end(), section.begin(), section.end());
+    lines.insert(lines.end(),
+                 {"               Statistics       Mixed        Mean        s.d.", block});
+    const std::string na = "        N.A.";
+    for (const char* estimate : estimates) {
+        lines.push_back(pad(estimate, 25) + na + na + na);
+        for (const char* q : {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"}) {
+            lines.push_back(pad(std::string(estimate) + q, 25) + na + na + na);
+        }
+    }
+    lines.insert(lines.end(), {"                      SSD     0.",
+                               "         Raggedness index     0.23969     0.23969     0.00000",
+                               "END OF RUN NUMBER 1 ("});
+    return lines;
 }
 
 // Every heading of the analyses between the samples of
@@ -1093,31 +1127,11 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .document = "variance_below_mean.res/variance_below_mean.htm",
      .document_lines =
-         [] {
-             std::vector<std::string> lines = {
-                 "== Mismatch distribution : (Mixed)",
-                 "Parameters estimated under the sudden expansion model:",
-                 "Mismatch observed mean              :        0.311",
-                 "Mismatch observed variance          :        0.214",
-                 "mismatch distribution did not converge after 2000steps",
-                 "    Harpending's Raggedness index: 0.23968595",
-                 "          0.0       3411.0 ",
-                 "          1.0       1539.0 ",
-                 "               Statistics       Mixed        Mean        s.d.",
-                 "Demographic expansion"};
-             const std::string na = "        N.A.";
-             for (const char* estimate : {"Tau", "Theta0", "Theta1"}) {
-                 lines.push_back(pad(estimate, 25) + na + na + na);
-                 for (const char* q : {" qt 2.5%", " qt 5%", " qt 95%", " qt 97.5%"}) {
-                     lines.push_back(pad(std::string(estimate) + q, 25) + na + na + na);
-                 }
-             }
-             lines.insert(lines.end(),
-                          {"                      SSD     0.",
-                           "         Raggedness index     0.23969     0.23969     0.00000",
-                           "END OF RUN NUMBER 1 ("});
-             return lines;
-         }(),
+         fit_without_estimates("sudden",
+                               {"mismatch distribution did not converge after 2000steps",
+                                "    Harpending's Raggedness index: 0.23968595",
+                                "          0.0       3411.0 ", "          1.0       1539.0 "},
+                               "Demographic expansion", {"Tau", "Theta0", "Theta1"}),
      .document_absent = {"                      SSD        N.A."},
      .files =
          {{"mismatch.sum",
@@ -1125,6 +1139,25 @@ const GoldenRun kGoldenRuns[] = {
             "3411\t1539\t"}}},
      .inputs = {"examples/dna_groups/glbstreams.txt"},
      .settings_keys = {{"MismatchSpatialExp", "0"}}},
+    // The same sample with the four-parameter spatial fit alone, whose search
+    // does not converge on it either (its section says so): the summary
+    // shows "N.A." for its tau, theta and M and their quantiles, and in their
+    // mean and s.d., as for the sudden fit; the SSD and the raggedness index
+    // (0.239686, as above) stand. Its batch line in "mismatch_sp3.sum" holds
+    // -1 for theta0, tau, theta and M, then the counts.
+    {.name = "summary_spatial_fit_not_converged",
+     .project = "tests/data/golden/variance_below_mean.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "variance_below_mean.res/variance_below_mean.htm",
+     .document_lines =
+         fit_without_estimates("spatial", {"and observed distribution did not converge after 2000"},
+                               "Spatial expansion", {"Tau", "Theta", "M"}),
+     .document_absent = {"Demographic expansion", "                      SSD        N.A."},
+     .files = {{"mismatch_sp3.sum",
+                {"\"variance_below_mean.vxp\"\t\"Mixed\"\t#Diff\t inf\t0.310909\t0.214288\t-1\t-1\t"
+                 "-1\t-1\t3411\t1539\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
+     .settings_keys = {{"MismatchDemogExp", "0"}, {"MismatchSpatialExpNumParams", "4"}}},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its

@@ -218,55 +218,70 @@ TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
     }
 }
 
-// A sudden expansion fit whose search stopped at its iteration limit has no
-// estimates: its sample shows "N.A." in the rows of tau, theta0 and theta1
-// and of their quantiles, as do those rows' mean and s.d.; its SSD,
-// raggedness and P-values stand, as do the other samples and the spatial
-// fit of the same sample.
-TEST(SummaryMismatch, SuddenFitThatDidNotConvergeHasNoEstimates) {
-    for (const int boot : {0, 100}) {
-        SCOPED_TRACE(boot);
-        SummaryRun r(DNA, false);
-        both_fits(r, boot);
-        r.at<PopulDNA>(1)._suddenExpansionNotConverged = true;
-        const std::string table = summary_section(r.write(), "mismatch", false);
-        const std::size_t sudden = table.find("\nDemographic expansion\n");
-        const std::size_t spatial = table.find("\nSpatial expansion\n");
-        ASSERT_NE(sudden, std::string::npos) << table;
-        ASSERT_NE(spatial, std::string::npos) << table;
-        const std::vector<std::string> rows = split_lines(table.substr(sudden, spatial - sudden));
-        const std::string na = "        N.A.";
-        std::size_t estimates = 0;
-        std::size_t statistics = 0;
-        for (const std::string& row : rows) {
-            if (row.size() < 25 || row[0] == '-') {
-                continue;
+// A fit whose search stopped at its iteration limit has no estimates: its
+// sample shows "N.A." in the rows of the estimates (sudden: tau, theta0 and
+// theta1; spatial: tau, theta and M) and of their quantiles, as do those
+// rows' mean and s.d.; its SSD, raggedness and P-values stand, as do the
+// other samples and the other fit of the same sample.
+TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
+    for (const bool spatial_not_converged : {false, true}) {
+        for (const int boot : {0, 100}) {
+            SCOPED_TRACE(std::string(spatial_not_converged ? "spatial" : "sudden") + " fit, " +
+                         std::to_string(boot) + " replicates");
+            SummaryRun r(DNA, false);
+            both_fits(r, boot);
+            auto& sample = r.at<PopulDNA>(1);
+            (spatial_not_converged ? sample._spatialExpansionNotConverged
+                                   : sample._suddenExpansionNotConverged) = true;
+            const std::string table = summary_section(r.write(), "mismatch", false);
+            const std::size_t sudden = table.find("\nDemographic expansion\n");
+            const std::size_t spatial = table.find("\nSpatial expansion\n");
+            ASSERT_NE(sudden, std::string::npos) << table;
+            ASSERT_NE(spatial, std::string::npos) << table;
+            const std::string failed = spatial_not_converged
+                                           ? table.substr(spatial)
+                                           : table.substr(sudden, spatial - sudden);
+            const std::string other = spatial_not_converged ? table.substr(sudden, spatial - sudden)
+                                                            : table.substr(spatial);
+            const std::string na = "        N.A.";
+            std::size_t estimates = 0;
+            std::size_t statistics = 0;
+            for (const std::string& row : split_lines(failed)) {
+                if (row.size() < 25 || row[0] == '-') {
+                    continue;
+                }
+                const std::string label = row.substr(0, 25);
+                const std::string first = label.substr(label.find_first_not_of(' '));
+                const std::string word = first.substr(0, first.find(' '));
+                if (word == "Tau" || word == "Theta" || word == "Theta0" || word == "Theta1" ||
+                    word == "M") {
+                    // S1, S2 not available, S3, then the mean and s.d. not available.
+                    EXPECT_EQ(row.substr(25, 12).find("N.A."), std::string::npos) << row;
+                    EXPECT_EQ(row.substr(37, 12), na) << row;
+                    EXPECT_EQ(row.substr(49, 12).find("N.A."), std::string::npos) << row;
+                    EXPECT_EQ(row.substr(61), na + na) << row;
+                    ++estimates;
+                } else {
+                    EXPECT_EQ(row.find("N.A."), std::string::npos) << row;
+                    ++statistics;
+                }
             }
-            const std::string label = row.substr(0, 25);
-            if (label.find("Tau") != std::string::npos ||
-                label.find("Theta") != std::string::npos) {
-                // S1, S2 not available, S3, then the mean and s.d. not available.
-                EXPECT_EQ(row.substr(25, 12).find("N.A."), std::string::npos) << row;
-                EXPECT_EQ(row.substr(37, 12), na) << row;
-                EXPECT_EQ(row.substr(49, 12).find("N.A."), std::string::npos) << row;
-                EXPECT_EQ(row.substr(61), na + na) << row;
-                ++estimates;
-            } else {
-                EXPECT_EQ(row.find("N.A."), std::string::npos) << row;
-                ++statistics;
-            }
+            EXPECT_EQ(estimates, boot > 0 ? 15u : 3u);
+            EXPECT_EQ(statistics, boot > 0 ? 4u : 2u);
+            EXPECT_EQ(other.find("N.A."), std::string::npos) << table;
+            // The SSD of each fit: sudden 0.01 x (1, 2, 3), spatial 0.000004,
+            // 0.5 and 0.25 (fixed notation, 5 decimals).
+            EXPECT_NE(
+                table.find("                      SSD     0.01000     0.02000     0.03000     "
+                           "0.02000     0.01000\n"),
+                std::string::npos)
+                << table;
+            EXPECT_NE(
+                table.find("                      SSD     0.00000     0.50000     0.25000     "
+                           "0.25000     0.25000\n"),
+                std::string::npos)
+                << table;
         }
-        EXPECT_EQ(estimates, boot > 0 ? 15u : 3u);
-        EXPECT_EQ(statistics, boot > 0 ? 4u : 2u);
-        EXPECT_NE(table.find("                      SSD     0.01000     0.02000     0.03000     "
-                             "0.02000     0.01000\n"),
-                  std::string::npos)
-            << table;
-        EXPECT_NE(
-            table.substr(spatial).find("                      Tau     2.00000     2.00000     "
-                                       "2.00000     2.00000     0.00000\n"),
-            std::string::npos)
-            << table;
     }
 }
 
