@@ -106,6 +106,11 @@ struct BatchFile {
     std::vector<const char*> columns;
 };
 
+// A line of "mismatch.sum" or "mismatch_sp3.sum" holds the names, the
+// distance and its gamma value, then, with its fit, the mean, the variance
+// and the fit's estimates, then the counts of the classes from 0 on: the
+// last title stands over the first count. A line of "mismatch_sp4.sum" ends
+// after the gamma value.
 const char* const kMismatchLast = "Mismatch distribution starting from the zero difference class";
 
 // In opening order: the order of the switches, except that the selection
@@ -143,23 +148,22 @@ const std::vector<BatchFile>& batch_files() {
          false,
          "Mismatch distribution",
          {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "theta0", "tau",
-          kMismatchLast}},
+          "theta1", kMismatchLast}},
         {&_MISMATCH_,
          &ofs_mismatch_sp3,
          "mismatch_sp3.sum",
          true,
          false,
          "Mismatch distribution",
-         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "tau", "theta", "M",
-          kMismatchLast}},
+         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "theta0", "tau",
+          "theta", "M", kMismatchLast}},
         {&_MISMATCH_,
          &ofs_mismatch_sp4,
          "mismatch_sp4.sum",
          true,
          false,
          "Mismatch distribution",
-         {"file_name", "pop_name", "Distance", "gamma_a", "mean", "variance", "theta0", "tau",
-          "theta", "M", kMismatchLast}},
+         {"file_name", "pop_name", "Distance", "gamma_a"}},
         {&_MISMATCH_,
          &ofs_only_mismatch,
          "only_mismatch_sp.txt",

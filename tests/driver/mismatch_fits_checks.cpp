@@ -2,11 +2,12 @@
 // with the sudden and both spatial expansion fits and 100 bootstrap
 // replicates each (row "mismatch_fits_example"): the three fit sections of
 // every sample, and the estimates in the batch lines of "mismatch.sum" and
-// "mismatch_sp3.sum" that "glbstreams.txt" switches on. The engine seeds its
-// random stream from the clock, so the checks hold for any replicates: the
-// numbers checked are those worked out from the data by hand and those that
-// follow from the printed estimates through the models' formulas (typed in
-// the test support).
+// "mismatch_sp3.sum" that "glbstreams.txt" switches on, each under its title
+// in the file's header (and "mismatch_sp4.sum", whose lines and titles end
+// with the distance columns). The engine seeds its random stream from the
+// clock, so the checks hold for any replicates: the numbers checked are those
+// worked out from the data by hand and those that follow from the printed
+// estimates through the models' formulas (typed in the test support).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +112,30 @@ std::vector<std::string> batch_fields(const std::string& text, const std::string
     return fields;
 }
 
+// The column titles of a batch file: the tab-separated fields of its line
+// that begins with "file_name".
+std::vector<std::string> batch_titles(const std::string& text) {
+    const size_t at = text.find("\nfile_name\t");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    std::vector<std::string> titles;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, '\t');) {
+        titles.push_back(f);
+    }
+    return titles;
+}
+
+// Where a title stands among the titles (their count when it does not).
+size_t title_at(const std::vector<std::string>& titles, const std::string& title) {
+    return static_cast<size_t>(std::find(titles.begin(), titles.end(), title) - titles.begin());
+}
+
+const char* const kFirstCountTitle =
+    "Mismatch distribution starting from the zero difference class";
+
 // A printed estimate (3 decimals) against the batch file's value (six
 // significant digits).
 void expect_same_estimate(const std::string& batch, double printed) {
@@ -173,6 +198,23 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("demo.res/demo.htm"));
     const std::string sudden_batch = read_file(dir.file("mismatch.sum"));
     const std::string spatial_batch = read_file(dir.file("mismatch_sp3.sum"));
+    const std::string spatial4_batch = read_file(dir.file("mismatch_sp4.sum"));
+    // Each file's titles name its line's columns in order, the last one the
+    // count of the class of no difference; the lines below take each value
+    // by its title.
+    const std::vector<std::string> sudden_titles = batch_titles(sudden_batch);
+    const std::vector<std::string> spatial_titles = batch_titles(spatial_batch);
+    const std::vector<std::string> names = {"file_name", "pop_name", "Distance", "gamma_a"};
+    const std::vector<std::string> moments = {"mean", "variance"};
+    const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    EXPECT_EQ(sudden_titles,
+              joined(joined(names, moments), {"theta0", "tau", "theta1", kFirstCountTitle}));
+    EXPECT_EQ(spatial_titles,
+              joined(joined(names, moments), {"theta0", "tau", "theta", "M", kFirstCountTitle}));
+    EXPECT_EQ(batch_titles(spatial4_batch), names);
 
     for (const SampleFacts& s : kSamples) {
         SCOPED_TRACE(s.name);
@@ -290,33 +332,43 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
             counts += std::to_string(c) + "\t";
         }
         const std::vector<std::string> sb = batch_fields(sudden_batch, s.name);
-        ASSERT_EQ(sb.size(), 9 + s.counts.size()) << sudden_batch;
-        EXPECT_NEAR(std::stod(sb[4]), std::stod(s.mean), 0.0005);
-        expect_same_estimate(sb[6], sudden_fit.theta0);
-        expect_same_estimate(sb[7], sudden_fit.tau);
-        expect_same_estimate(sb[8], sudden_fit.theta1);
+        const size_t sudden_counts = title_at(sudden_titles, kFirstCountTitle);
+        ASSERT_EQ(sudden_counts, 9u);
+        ASSERT_EQ(sb.size(), sudden_counts + s.counts.size()) << sudden_batch;
+        EXPECT_NEAR(std::stod(sb[title_at(sudden_titles, "mean")]), std::stod(s.mean), 0.0005);
+        expect_same_estimate(sb[title_at(sudden_titles, "theta0")], sudden_fit.theta0);
+        expect_same_estimate(sb[title_at(sudden_titles, "tau")], sudden_fit.tau);
+        expect_same_estimate(sb[title_at(sudden_titles, "theta1")], sudden_fit.theta1);
         const std::vector<std::string> pb = batch_fields(spatial_batch, s.name);
-        ASSERT_EQ(pb.size(), 10 + s.counts.size()) << spatial_batch;
+        const size_t spatial_counts = title_at(spatial_titles, kFirstCountTitle);
+        ASSERT_EQ(spatial_counts, 10u);
+        ASSERT_EQ(pb.size(), spatial_counts + s.counts.size()) << spatial_batch;
         // The spatial line holds the constant deme size fit's estimates, or
         // -1 for each when its section says that its search did not converge.
         if (contains(text.substr(three_at), "did not converge")) {
-            for (size_t k = 6; k < 10; ++k) {
+            for (size_t k = 6; k < spatial_counts; ++k) {
                 EXPECT_EQ(pb[k], "-1") << spatial_batch;
             }
         } else {
-            expect_same_estimate(pb[6], three.theta0);
-            expect_same_estimate(pb[7], three.tau);
-            expect_same_estimate(pb[8], three.theta1);
-            expect_same_estimate(pb[9], three.m);
+            expect_same_estimate(pb[title_at(spatial_titles, "theta0")], three.theta0);
+            expect_same_estimate(pb[title_at(spatial_titles, "tau")], three.tau);
+            expect_same_estimate(pb[title_at(spatial_titles, "theta")], three.theta1);
+            expect_same_estimate(pb[title_at(spatial_titles, "M")], three.m);
         }
         for (size_t i = 0; i < s.counts.size(); ++i) {
-            EXPECT_EQ(sb[9 + i], std::to_string(s.counts[i]));
-            EXPECT_EQ(pb[10 + i], std::to_string(s.counts[i]));
+            EXPECT_EQ(sb[sudden_counts + i], std::to_string(s.counts[i]));
+            EXPECT_EQ(pb[spatial_counts + i], std::to_string(s.counts[i]));
         }
+        // The four-parameter file's line ends after the gamma value.
+        EXPECT_EQ(batch_fields(spatial4_batch, s.name),
+                  (std::vector<std::string>{"\"demo.vxp\"", "\"" + std::string(s.name) + "\"",
+                                            "#Diff", " inf"}))
+            << spatial4_batch;
     }
     // One line per sample in each batch file.
     EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;
     EXPECT_EQ(occurrences(spatial_batch, "\"demo.vxp\"\t"), 3) << spatial_batch;
+    EXPECT_EQ(occurrences(spatial4_batch, "\"demo.vxp\"\t"), 3) << spatial4_batch;
 }
 
 // The monomorphic-sample project with both fits and 100 replicates each:

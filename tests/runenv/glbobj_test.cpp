@@ -122,7 +122,7 @@ TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
     const std::string mismatch_block =
         kHeader +
         "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\t"
-        "tau\tMismatch distribution starting from the zero difference class\n";
+        "tau\ttheta1\tMismatch distribution starting from the zero difference class\n";
     EXPECT_EQ(read(batch("mismatch.sum")), mismatch_block + mismatch_block);
     EXPECT_EQ(read(batch("only_mismatch_sp.txt")), "Mismatch distributions\n\nprocess 1\n");
     const std::string amova_block = "\nAMOVA computations ...\nfile_name\n";
