@@ -162,7 +162,9 @@ const AbsentKeyRow kAbsentKeyRows[] = {
      "holds its observed and expected counts alone (MismatchSpatialExp=1 fits the spatial "
      "expansion)"},
 
-    {"NumBootExpDem", TASK_MISMATCH, kAnyData, expansion_fits,
+    // Only the mismatch distribution of sequences fits an expansion model:
+    // that of allelic data shows its moment estimates without a bootstrap.
+    {"NumBootExpDem", TASK_MISMATCH, kSequences, expansion_fits,
      "the expansion fits get no bootstrap replicate: no P-value and no percentile interval"},
 
     {"ComputeAllHaplotypesEM", TASK_HAPLOTYPE_FREQUENCIES, kAnyData, unphased_without_estimation,

@@ -568,8 +568,9 @@ AbsentKeysReport absent_keys_report(const CapturedLog& log) {
 // at 0 too, is not listed, nor a key that no asked analysis reads (the
 // weights for haplotype frequencies of sequences, TaskNumber=8 on DNA), nor
 // one that only an analysis reads that the data cannot run (Tajima's D and
-// Fu's Fs of allelic data or of genotypes of unknown phase). A switch whose
-// 0 leaves an asked analysis empty is listed.
+// Fu's Fs of allelic data or of genotypes of unknown phase, the expansion
+// fits of allelic data). A switch whose 0 leaves an asked analysis empty is
+// listed.
 TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
     // The keys that every run and most analyses read.
     const std::string common = "XMLOutput=0\nAllowedLevelOfMissingData=0.05\n";
@@ -653,6 +654,15 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
         {"TaskNumber=4\n" + common + "MismatchDemogExp=0\nMismatchSpatialExp=0",
          MICROSAT,
          1,
+         1,
+         {}},
+        // Allelic data fit no expansion model, whatever the switches ask:
+        // nothing reads the number of bootstrap replicates.
+        {"TaskNumber=4\n" + common + "MismatchDemogExp=1", MICROSAT, 1, 1, {}},
+        {"TaskNumber=4\n" + common + "MismatchSpatialExp=1", STANDARD, 0, 1, {}},
+        {"TaskNumber=4\n" + common + "MismatchDemogExp=1\nMismatchSpatialExp=1",
+         FREQUENCY,
+         0,
          1,
          {}},
         // The EM of unknown phase; known phase counts the haplotypes.
