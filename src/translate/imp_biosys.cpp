@@ -165,11 +165,11 @@ std::string field(const std::string& line, std::size_t col, int width) {
     return line.substr(col, static_cast<std::size_t>(width));
 }
 
+// An allele as one token of the project; a blank allele is missing data.
 // Every character of a BIOSYS field is a character of the name or allele,
 // as a reader of the format line's fixed columns takes it: a data line of
 // the project holds it as it stands (quotes, "=" and brackets among them),
 // but for "#" and "}".
-// An allele as one token of the project; a blank allele is missing data.
 std::string allele_token(const std::string& text) {
     const std::string a = imp_text::trim_blanks(text);
     return a.empty() ? std::string("?") : imp_text::data_token(a);
