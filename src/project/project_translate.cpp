@@ -18,6 +18,7 @@
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
+#include "translate/imp_write.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ int imp_exp::run_reader() {
 }
 
 int imp_exp::run_writer(const ExportParts& parts) {
+    // The keyword form takes whole a name or allele that a run's reader cuts.
+    if (const std::string why = imp_write::data_line_refusal(parts); !why.empty()) {
+        imp_write::log_refusal(output_file_name, why.c_str());
+        return 0;
+    }
     switch (format) {
     case kGenepop:
         return write_gen_pop(parts);

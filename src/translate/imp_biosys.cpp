@@ -165,15 +165,14 @@ std::string field(const std::string& line, std::size_t col, int width) {
     return line.substr(col, static_cast<std::size_t>(width));
 }
 
-// The quotes of a BIOSYS field are characters of the name or allele, as a
-// reader of the format line's fixed columns takes them: a data line of the
-// project holds them as they stand, and a sample name the single quote.
-constexpr imp_text::Quotes kQuotes = imp_text::Quotes::kept;
-
 // An allele as one token of the project; a blank allele is missing data.
+// Every character of a BIOSYS field is a character of the name or allele,
+// as a reader of the format line's fixed columns takes it: a data line of
+// the project holds it as it stands (quotes, "=" and brackets among them),
+// but for "#" and "}".
 std::string allele_token(const std::string& text) {
     const std::string a = imp_text::trim_blanks(text);
-    return a.empty() ? std::string("?") : imp_text::data_token(a, kQuotes);
+    return a.empty() ? std::string("?") : imp_text::data_token(a);
 }
 
 bool is_keyword_line(const std::string& line, const char* keyword) {
@@ -237,7 +236,7 @@ double frequency(const std::string& text) {
 // How the genotype items of a locus record were read.
 enum class LocusItems {
     DATA,          // the items, with their counts
-    NOT_DATA,      // an allele holds project-file syntax: the record is no data
+    NOT_DATA,      // an allele holds "#" or "}", which no data line holds: the record is no data
     COUNT_REFUSED, // a count is negative or builds more genotypes than are held
 };
 
@@ -264,8 +263,7 @@ LocusItems read_items_of_locus(const std::vector<std::string>& record,
             std::string value = field(line, col, static_cast<int>(w3));
             value.resize(w3, ' ');
             col += w3;
-            if (imp_text::holds_project_syntax(a1, kQuotes) ||
-                imp_text::holds_project_syntax(a2, kQuotes)) {
+            if (imp_text::cut_in_data_line(a1) || imp_text::cut_in_data_line(a2)) {
                 return LocusItems::NOT_DATA;
             }
             const double count = data_type == 2 ? static_cast<double>(my_atoi(value.c_str()))
@@ -337,7 +335,7 @@ int imp_exp::read_biosys() {
     }
 
     os << "[Profile]" << std::endl;
-    os << "\t Title= \" " << imp_text::quoted_text(title, kQuotes) << " \"" << std::endl;
+    os << "\t Title= \" " << imp_text::quoted_text(title) << " \"" << std::endl;
     os << "\t NbSamples=" << nb_pops << "\n"
        << "\t GenotypicData=1\n"
        << "\t GameticPhase=0\n"
@@ -430,7 +428,7 @@ void imp_exp::write_biosys_records(const std::vector<std::string>& lines, std::s
     bool data_ended = false;
     while (done < populations && !data_ended && next < lines.size()) {
         const std::string pop_name = take_line(lines, next);
-        os << "\t\t SampleName=\"" << imp_text::quoted_text(pop_name, kQuotes) << "\"" << std::endl;
+        os << "\t\t SampleName=\"" << imp_text::quoted_text(pop_name) << "\"" << std::endl;
         os << "\t\t SampleSize= 100"
            << "  #Wrong on purpose,  but it does not matter here " << std::endl;
         os << "\t\t SampleData={" << std::endl;
@@ -464,8 +462,8 @@ void imp_exp::write_biosys_records(const std::vector<std::string>& lines, std::s
                     col += static_cast<std::size_t>(layout.width1[i]);
                     const std::string a2 = field(text, col, layout.width2[i]);
                     col += static_cast<std::size_t>(layout.width2[i]);
-                    foreign = foreign || imp_text::holds_project_syntax(a1, kQuotes) ||
-                              imp_text::holds_project_syntax(a2, kQuotes);
+                    foreign =
+                        foreign || imp_text::cut_in_data_line(a1) || imp_text::cut_in_data_line(a2);
                     first_copy += allele_token(a1) + " ";
                     second_copy += allele_token(a2) + " ";
                 }
@@ -474,8 +472,8 @@ void imp_exp::write_biosys_records(const std::vector<std::string>& lines, std::s
                 write_as_comments(os, record);
                 continue;
             }
-            os << imp_text::data_token(record[0].substr(0, name_width), kQuotes) << " 1 "
-               << first_copy << std::endl;
+            os << imp_text::data_token(record[0].substr(0, name_width)) << " 1 " << first_copy
+               << std::endl;
             if (layout.width2[0] != 0) {
                 os << "\t\t " << second_copy << std::endl;
             }
@@ -507,7 +505,7 @@ void imp_exp::write_biosys_counts(const std::vector<std::string>& lines, std::si
         if (is_keyword_line(pop_name, "NEXT")) {
             pop_name = take_line(lines, next);
         }
-        os << "\t\t SampleName=\"" << imp_text::quoted_text(pop_name, kQuotes) << "\"" << std::endl;
+        os << "\t\t SampleName=\"" << imp_text::quoted_text(pop_name) << "\"" << std::endl;
         int sample_size = 0;
         if (data_type == 3) {
             const std::string size_line = take_line(lines, next);

@@ -244,8 +244,10 @@ int imp_exp::read_dravik() {
                         refuse(refused_count(tried, line_no, count));
                         result = 0;
                     }
-                    // A line that holds project-file syntax is not data.
-                    os << (imp_text::holds_project_syntax(line) ? "# " : "") << line << std::endl;
+                    // A haplotype line is a data line of the project, with
+                    // its quotes and brackets: one that holds "#" or "}",
+                    // which no data line holds, is not data.
+                    os << (imp_text::cut_in_data_line(line) ? "# " : "") << line << std::endl;
                 }
                 if (!unread.empty()) {
                     refuse(unread);

@@ -196,6 +196,40 @@ void write_code(std::ostream& os, int code, int digits) {
     os << std::setw(digits) << std::setfill('0') << code << std::setfill(' ');
 }
 
+// Why GENEPOP cannot hold the names of the project: a line of GENEPOP ends
+// its name at the first comma and reads the rest as allele codes, so the
+// first haplotype or individual written (one of count 0 is not) whose name
+// holds a comma is named; empty when none does.
+std::string comma_refusal(const ExportParts& parts, int nb_samples) {
+    for (int s = 0; s < nb_samples; ++s) {
+        const Population& sample = *(*parts.samples)[s];
+        std::vector<std::string> names;
+        if (parts.genotypic == 0) {
+            for (int h = 0; h < sample.haplo_entries.GetItemsInContainer(); ++h) {
+                if (sample.haplo_entries[h]->count() > 0) {
+                    names.emplace_back(sample.haplo_entries[h]->name().c_str());
+                }
+            }
+        } else {
+            for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+                const TPhenotype& individual = *sample.sample_genotypes[i];
+                if (imp_write::whole_count(individual.obs_count()) > 0) {
+                    names.emplace_back(individual.name().c_str());
+                }
+            }
+        }
+        for (const std::string& name : names) {
+            if (name.find(',') != std::string::npos) {
+                return std::string("GENEPOP ends a name at its first comma, and the ") +
+                       (parts.genotypic == 0 ? "haplotype" : "individual") + " \"" + name +
+                       "\" of sample \"" + sample.pop_name().c_str() +
+                       "\" holds one (rename it without a comma)";
+            }
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 int imp_exp::write_gen_pop(const ExportParts& parts) {
@@ -218,6 +252,11 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
         imp_write::log_refusal(
             output_file_name,
             "GENEPOP holds allele codes, and the project's haplotypes carry none");
+        return 0;
+    }
+
+    if (const std::string refusal = comma_refusal(parts, nb_samples); !refusal.empty()) {
+        imp_write::log_refusal(output_file_name, refusal.c_str());
         return 0;
     }
 

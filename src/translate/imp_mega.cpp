@@ -47,6 +47,34 @@ int matrix_row(const DistMat& matrix, const imp_write::Sequence& s) {
     return s.matrix_index >= 0 && s.matrix_index < matrix.dimension() ? s.matrix_index : -1;
 }
 
+// Why MEGA would not give the sequences back as they are written: in a
+// sequence of MEGA a double quote opens a comment, and "." stands for the
+// character of the first sequence at its site. The first allele that would
+// not come back is named, with its sequence; empty when every one does.
+std::string unreadable_allele(const std::vector<imp_write::Sequence>& sequences) {
+    const std::string first =
+        sequences.empty() ? std::string() : imp_text::remove_blanks(sequences[0].text);
+    for (std::size_t j = 0; j < sequences.size(); ++j) {
+        const std::string text = imp_text::remove_blanks(sequences[j].text);
+        const std::string of = " of \"" + sequences[j].name + "\"";
+        for (std::size_t site = 0; site < text.size(); ++site) {
+            const std::string at = " at site " + std::to_string(site + 1);
+            if (text[site] == '"') {
+                return "MEGA takes the text between double quotes in a sequence for a comment, "
+                       "and the sequence" +
+                       of + " holds the allele \"" + at;
+            }
+            if (j > 0 && text[site] == '.' && site < first.size() && first[site] != '.') {
+                return "MEGA reads \".\" in a sequence as the first sequence's character at its "
+                       "site, and the sequence" +
+                       of + " holds the allele \".\"" + at + ", where the first sequence (of \"" +
+                       sequences[0].name + "\") holds \"" + first[site] + "\"";
+            }
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 int imp_exp::read_mega() {
@@ -119,7 +147,7 @@ int imp_exp::read_mega() {
 
     int nb_written = 0;
     for (const std::string& s : sequences) {
-        if (!imp_text::holds_project_syntax(s)) {
+        if (!imp_text::cut_in_data_line(s)) {
             ++nb_written;
         }
     }
@@ -137,8 +165,9 @@ int imp_exp::read_mega() {
         if (stopped()) {
             return 0;
         }
-        // A sequence that holds project-file syntax is not data.
-        const char* lead = imp_text::holds_project_syntax(sequences[j]) ? "# " : "";
+        // A sequence that holds "#" or "}", which no data line holds, is
+        // not data.
+        const char* lead = imp_text::cut_in_data_line(sequences[j]) ? "# " : "";
         os << lead << imp_text::data_token(names[j]) << " 1 " << sequences[j] << "\n";
     }
     os << "       }\n" << std::endl;
@@ -186,6 +215,10 @@ int imp_exp::write_mega(const ExportParts& parts) {
     }
     std::vector<imp_write::Sequence> sequences;
     if (!imp_write::sequences_to_write(parts, "MEGA", output_file_name, sequences)) {
+        return 0;
+    }
+    if (const std::string refusal = unreadable_allele(sequences); !refusal.empty()) {
+        imp_write::log_refusal(output_file_name, refusal.c_str());
         return 0;
     }
     std::ostream& os = *out;

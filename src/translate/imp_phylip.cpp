@@ -148,7 +148,7 @@ int imp_exp::read_phylip() {
 
     int nb_written = 0;
     for (const Taxon& t : taxa) {
-        if (!imp_text::holds_project_syntax(t.sequence)) {
+        if (!imp_text::cut_in_data_line(t.sequence)) {
             ++nb_written;
         }
     }
@@ -169,8 +169,9 @@ int imp_exp::read_phylip() {
         if (stopped()) {
             return 0;
         }
-        // A sequence that holds project-file syntax is not data.
-        const char* lead = imp_text::holds_project_syntax(t.sequence) ? "# " : "";
+        // A sequence that holds "#" or "}", which no data line holds, is
+        // not data.
+        const char* lead = imp_text::cut_in_data_line(t.sequence) ? "# " : "";
         os << lead << imp_text::data_token(t.name) << " 1 " << t.sequence << std::endl;
     }
     os << "}" << std::endl;

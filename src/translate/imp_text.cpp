@@ -6,12 +6,8 @@ namespace imp_text {
 
 namespace {
 constexpr std::string_view kProjectSyntax = "[]{}\"'=#";
-// The same without the quotes.
-constexpr std::string_view kSyntaxBesideQuotes = "[]{}=#";
-
-std::string_view syntax(Quotes quotes) {
-    return quotes == Quotes::kept ? kSyntaxBesideQuotes : kProjectSyntax;
-}
+// What a data line of the project cannot hold besides blanks.
+constexpr std::string_view kDataLineEnds = "#}";
 } // namespace
 
 bool is_blank(char c) {
@@ -63,24 +59,28 @@ std::vector<std::string> split_fields(const std::string& text, const char* separ
     }
 }
 
-bool holds_project_syntax(const std::string& text, Quotes quotes) {
-    return text.find_first_of(syntax(quotes)) != std::string::npos;
+bool holds_project_syntax(const std::string& text) {
+    return text.find_first_of(kProjectSyntax) != std::string::npos;
 }
 
-std::string quoted_text(const std::string& text, Quotes quotes) {
+bool cut_in_data_line(const std::string& text) {
+    return text.find_first_of(kDataLineEnds) != std::string::npos;
+}
+
+std::string quoted_text(const std::string& text) {
     std::string safe = text;
     for (char& c : safe) {
-        if (syntax(quotes).find(c) != std::string_view::npos || c == '"') {
+        if (c == '"') {
             c = '_';
         }
     }
     return safe;
 }
 
-std::string data_token(const std::string& text, Quotes quotes) {
+std::string data_token(const std::string& text) {
     std::string token = trim_blanks(text);
     for (char& c : token) {
-        if (is_blank(c) || syntax(quotes).find(c) != std::string_view::npos) {
+        if (is_blank(c) || kDataLineEnds.find(c) != std::string_view::npos) {
             c = '_';
         }
     }

@@ -1,7 +1,8 @@
 // How the translator's readers put foreign text into a temporary project:
-// names of data lines become one token, titles and sample names become texts
-// that are safe inside double quotes, and data text that holds project-file
-// syntax is recognised so that its line can be written as a comment instead.
+// names and alleles become one token of a data line, titles and sample names
+// texts that are safe inside double quotes, each with every other character
+// as it stands, and data text that a data line cannot hold is recognised so
+// that its line can be written as a comment instead.
 #pragma once
 
 #include <string>
@@ -17,23 +18,26 @@ std::string upper_case(std::string text);
 // The runs of characters of the text that are none of the separators.
 std::vector<std::string> split_fields(const std::string& text, const char* separators = " \t");
 
-// What becomes of the quotes ' and " in a text put into a project: turned
-// into "_" with the other syntax characters, or kept where the project holds
-// them as they stand: anywhere in a data line (the readers take quotes as
-// such only around a keyword's value), and the single quote in a text
-// between double quotes.
-enum class Quotes { replaced, kept };
+// Foreign text keeps, in a project, every character that the project holds
+// where the text is put. A name or an allele stands in a data line, which
+// holds every character but blanks, "#" (a comment begins) and "}" (the
+// sample's data end): quotes, "=", "{", "[" and "]" among them. A title or a
+// sample name stands between double quotes, which hold every character but
+// the double quote.
 
 // True when the text holds a character that the project reader takes as
-// syntax: [ ] { } = # and, unless they are kept, " and '.
-bool holds_project_syntax(const std::string& text, Quotes quotes = Quotes::replaced);
-// The text with each syntax character turned into "_": a title or a sample
-// name to be written between double quotes (the double quote is always
-// turned, the single one kept when quotes are).
-std::string quoted_text(const std::string& text, Quotes quotes = Quotes::replaced);
-// A name for the first field of a data line: outer blanks cut, inner blanks
-// and syntax characters turned into "_"; "_" when nothing is left.
-std::string data_token(const std::string& text, Quotes quotes = Quotes::replaced);
+// syntax: [ ] { } " ' = #. Text that is neither a name nor an allele (a
+// matrix row, an allele code) holding one is no data.
+bool holds_project_syntax(const std::string& text);
+// True when a data line of the project cannot hold the text whole: it holds
+// "#" or "}".
+bool cut_in_data_line(const std::string& text);
+// The text with each double quote turned into "_": a title or a sample name
+// to be written between double quotes.
+std::string quoted_text(const std::string& text);
+// A name or an allele for one field of a data line: outer blanks cut, inner
+// blanks, "#" and "}" turned into "_"; "_" when nothing is left.
+std::string data_token(const std::string& text);
 
 // Names beyond ASCII, as UTF-8 writes them: a character is a byte below 128
 // or a lead byte with the continuation bytes (10xxxxxx) that follow it; any

@@ -65,6 +65,53 @@ std::string sequence_refusal(const ExportParts& parts, const char* format) {
     return std::string();
 }
 
+namespace {
+
+// The reason of data_line_refusal for one text (the owner's name or
+// alleles: `what`), empty when it holds neither "#" nor "}".
+std::string cut_text(const std::string& text, const char* what, const std::string& owner,
+                     const Population& sample) {
+    if (!imp_text::cut_in_data_line(text)) {
+        return std::string();
+    }
+    const bool comment = text.find('#') != std::string::npos;
+    return owner + " of sample \"" + sample.pop_name().c_str() + "\" holds \"" +
+           (comment ? "#" : "}") + "\" in its " + what + " \"" + text + "\": in a project " +
+           (comment ? "a comment begins" : "the sample's data end") +
+           " there, so a run does not read it as written and no format gives it back";
+}
+
+} // namespace
+
+std::string data_line_refusal(const ExportParts& parts) {
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    for (int s = 0; s < nb_samples; ++s) {
+        Population& sample = *(*parts.samples)[s];
+        std::string why;
+        for (int h = 0; why.empty() && h < sample.haplo_entries.GetItemsInContainer(); ++h) {
+            const PHaploDef& entry = *sample.haplo_entries[h];
+            const std::string owner = std::string("the haplotype \"") + entry.name().c_str() + "\"";
+            why = cut_text(entry.name().c_str(), "name", owner, sample);
+            if (why.empty() && entry.definition() != nullptr) {
+                why = cut_text(entry.definition()->allele_text().c_str(), "alleles", owner, sample);
+            }
+        }
+        for (int i = 0; why.empty() && i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
+            TPhenotype& individual = *sample.sample_genotypes[i];
+            const std::string owner =
+                std::string("the individual \"") + individual.name().c_str() + "\"";
+            why = cut_text(individual.name().c_str(), "name", owner, sample);
+            for (int gene = 0; why.empty() && gene < 2; ++gene) {
+                why = cut_text(individual.allele_text(gene).c_str(), "alleles", owner, sample);
+            }
+        }
+        if (!why.empty()) {
+            return why;
+        }
+    }
+    return std::string();
+}
+
 std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
     std::vector<Sequence> sequences;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();

@@ -205,7 +205,11 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
     // The Mantel example: its samples' data, the Mantel section left out.
     // An individual of count 0 carries no gene copy, as in a run: no format
     // holds it. The names and alleles of standard.vxp hold ' and ", which
-    // BIOSYS fields hold as they stand.
+    // BIOSYS fields hold as they stand. The names, alleles and sample names
+    // of the bracket fixtures hold quotes, "=", "[", "]" and "{" (and sample
+    // names "#"), which a run takes as they stand, and so does every format
+    // that holds them; the haplotype h"3' of frequency.vxp keeps its 4 copies
+    // in a Dravik population file.
     const Case cases[] = {
         {"dna_groups/demo.vxp", "Genepop", "0\n", false, 10},
         {"dna_groups/demo.vxp", "Phylip", "", true, 6},
@@ -224,7 +228,12 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         {"data/golden/count_zero_individual.vxp", "Mega", "", true, 10, true},
         {"data/golden/count_zero_individual.vxp", "Biosys", "", false, 7, true},
         {"data/markup/standard.vxp", "Biosys", "", false, 7, true},
+        {"data/translate/brackets_genotypes.vxp", "Biosys", "", false, 7, true},
+        {"data/translate/brackets_genotypes.vxp", "Genepop", "1\n", false, 10},
+        {"data/translate/brackets_sequences.vxp", "Phylip", "", true, 6, true},
+        {"data/translate/brackets_sequences.vxp", "Genepop", "0\n", false, 10},
         {"frequencies", "Dravik", "hapdist\nNorth\n", false, 10},
+        {"data/markup/frequency.vxp", "Dravik", "Steps____xm_\nBay__\n", false, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " through " + c.format);
@@ -291,6 +300,10 @@ TEST(TranslateExamples, FormatsThatCannotHoldAnExampleLeaveTheOutputAndSayWhy) {
         {"individual_groups/individuals.vxp", "Dravik", "Dravik holds only haplotypic data"},
         {"mantel/mantel.vxp", "Biosys", "BIOSYS holds only genotypic data"},
         {"mantel/mantel.vxp", "Dravik", "the project defines no group structure"},
+        // A double quote in a MEGA sequence opens a comment.
+        {"data/translate/brackets_sequences.vxp", "Mega",
+         "MEGA takes the text between double quotes in a sequence for a comment, and the "
+         "sequence of \"h'2\" holds the allele \" at site 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.project) + " into " + c.format);

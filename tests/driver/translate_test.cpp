@@ -308,6 +308,13 @@ TEST(Translate, PhylipAndMegaRoundTripsKeepSequences) {
 }
 
 TEST(Translate, FailuresLeaveTheOutputAsItWas) {
+    // Haplotypes of one character per allele whose second holds "." where
+    // the first holds "." (which MEGA gives back) and where it holds "C".
+    std::string dotted = one_sample_dna_project("dots", 2, "{\nh1 1 A.CG\nh2 1 A..G\n}\n");
+    dotted.replace(dotted.find("DNA"), 3, "STANDARD");
+    // An allele holding "}", which ends a sample's data for a run's reader.
+    std::string braced = genotypic_project(false);
+    braced.replace(braced.find(" 1000 "), 6, " 10}0 ");
     struct Case {
         std::string from, to, input_text, extra, said;
     };
@@ -340,6 +347,24 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         // PHYLIP holds one character per allele.
         {"Varnex", "Phylip", genotypic_project(false), "",
          "PHYLIP holds only data of one character per allele"},
+        // A GENEPOP name ends at its first comma.
+        {"Varnex", "Genepop", one_sample_dna_project("comma", 3, "{\nh1 2 ACGT\na,b 1 ACTT\n}\n"),
+         "",
+         "GENEPOP ends a name at its first comma, and the haplotype \"a,b\" of sample \"s\" "
+         "holds one"},
+        // Names and alleles that a run's reader cuts, which the keyword form
+        // of the translation reads whole: no format gives them back.
+        {"Varnex", "Biosys", braced, "",
+         "the individual \"a1\" of sample \"North\" holds \"}\" in its alleles \"10}0 1 2 3 "},
+        {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
+         "",
+         "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
+         "project a comment begins there"},
+        // MEGA reads "." as the first sequence's character at its site.
+        {"Varnex", "Mega", dotted, "",
+         "MEGA reads \".\" in a sequence as the first sequence's character at its site, and "
+         "the sequence of \"h2\" holds the allele \".\" at site 3, where the first sequence "
+         "(of \"h1\") holds \"C\""},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -128,34 +128,36 @@ TEST(BiosysReader, DataType1Cases) {
          "p\nind1  AB CD\n EF GH IJ\nNEXT\n",
          1,
          {"SampleName=\"p\"", size, open, "ind1 1 A C E G I ", "B D F H J ", "}"}},
-        {"alleles holding project syntax make the record a comment",
+        {"alleles holding what no data line holds make the record a comment",
          "NOTU=1,NLOC=2",
          "(A7,3X,2(1X,A1,A1))",
-         "p\n" + record("a", " X{ YY") + record("b", " XX YY") + "NEXT\n",
+         "p\n" + record("a", " X} YY") + record("b", " XX Y#") + record("c", " XX YY") + "NEXT\n",
          1,
-         {"SampleName=\"p\"", size, open, "#a" + std::string(10, ' ') + "X{ YY", "b 1 X Y ", "X Y ",
-          "}"}},
+         {"SampleName=\"p\"", size, open, "#a" + std::string(10, ' ') + "X} YY",
+          "#b" + std::string(10, ' ') + "XX Y#", "c 1 X Y ", "X Y ", "}"}},
         {"no second allele: one line per record",
          "NOTU=1,NLOC=2",
          "(A7,3X,2(1X,A2,A0))",
          "p\n" + record("a", " 12 34") + "NEXT\n",
          1,
          {"SampleName=\"p\"", size, open, "a 1 12 34 ", "}"}},
-        {"names and population lines lose project syntax",
+        {"names and population lines keep what a project holds there",
          "NOTU=1,NLOC=1",
          "(A7,3X,1(1X,A1,A1))",
-         "p=\"1\"\n" + record("a b[c]", " XY") + "NEXT\n",
+         "p=\"1\" {#}\n" + record("a b[c]", " XY") + record("d#e}", " XY") + "NEXT\n",
          1,
-         {"SampleName=\"p__1_\"", size, open, "a_b_c_ 1 X ", "Y ", "}"}},
+         {"SampleName=\"p=_1_ {#}\"", size, open, "a_b[c] 1 X ", "Y ", "d_e_ 1 X ", "Y ", "}"}},
         // As the writer writes them from a project's names and alleles: a
-        // data line holds both quotes, a sample name between double quotes
-        // the single one.
-        {"quotes stay in names, alleles and population lines",
-         "NOTU=1,NLOC=2",
-         "(A7,3X,2(1X,A2,A2))",
-         "d'Az\"ur\n" + record("i\"3'", " B\"y' 'a\"b") + "NEXT\n",
+        // data line holds both quotes, "=" and the brackets but "}", a
+        // sample name between double quotes the single quote.
+        {"quotes, = and brackets stay in names, alleles and population lines",
+         "NOTU=1,NLOC=4",
+         "(A7,3X,4(1X,A2,A2))",
+         "d'Az\"ur\n" + record("i\"3'", " B\"y' 'a\"b A=[1 ]{=]") +
+             record("[i=4{", " =AB] {A[] A=[1 ]{=]") + "NEXT\n",
          1,
-         {"SampleName=\"d'Az_ur\"", size, open, "i\"3' 1 B\" 'a ", "y' \"b ", "}"}},
+         {"SampleName=\"d'Az_ur\"", size, open, "i\"3' 1 B\" 'a A= ]{ ", "y' \"b [1 =] ",
+          "[i=4{ 1 =A {A A= ]{ ", "B] [] [1 =] ", "}"}},
     };
     for (const Case& c : cases) {
         const ImportRun run =
@@ -213,19 +215,20 @@ TEST(BiosysReader, LaterLociThatCountOtherNumbersOfIndividuals) {
     EXPECT_EQ(lines_after(run.text, "[[Samples]]"), expected);
 }
 
-TEST(BiosysReader, LocusRecordHoldingProjectSyntaxIsACommentAndPlacesNothing) {
+TEST(BiosysReader, LocusRecordThatNoDataLineHoldsIsACommentAndPlacesNothing) {
+    // "=" is an allele as it stands; "}" would end the sample's data.
     const ImportRun run = read_biosys(counted_file(2, 2, "(2X,1(1X,A1,A1,1X,I2))",
-                                                   "   AA  2\n"
-                                                   "   CC  1 C=  1\n"));
+                                                   "   A=  2\n"
+                                                   "   CC  1 C}  1\n"));
     EXPECT_EQ(run.result, 1);
     const std::vector<std::string> expected = {"SampleName=\"pop\"",
-                                               "#   CC  1 C=  1",
+                                               "#   CC  1 C}  1",
                                                "SampleSize=2",
                                                "SampleData={",
                                                "ind1   1   A ?",
-                                               "A ?",
+                                               "= ?",
                                                "ind2   1   A ?",
-                                               "A ?",
+                                               "= ?",
                                                "}",
                                                ""};
     EXPECT_EQ(lines_after(run.text, "[[Samples]]"), expected);

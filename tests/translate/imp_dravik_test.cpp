@@ -200,13 +200,16 @@ TEST(DravikReader, GroupCountOfLineOneThatDiffersIsNoted) {
         run, "#Line 1 of the Dravik project file gives 5 groups, its group lines give 2"));
 }
 
-TEST(DravikReader, PopulationLineHoldingProjectSyntaxBecomesAComment) {
+TEST(DravikReader, PopulationLineThatNoDataLineHoldsBecomesAComment) {
+    // Quotes, "=" and brackets are characters of a name; "}" would end the
+    // sample's data.
     DravikFiles files;
-    write_file(files.dir.file("d_popS.pop"), "2\nh{1} 1\nh2 1\n");
+    write_file(files.dir.file("d_popS.pop"), "3\nh{1} 1\nh2 1\nh\"3'=[x]{ 1\n");
     const ImportRun run = files.read("1 t\npopS\n", files.dir.file("m.dis"));
     EXPECT_EQ(run.result, 1);
     EXPECT_TRUE(holds_line(run, "# h{1} 1"));
     EXPECT_TRUE(holds_line(run, "h2 1"));
+    EXPECT_TRUE(holds_line(run, "h\"3'=[x]{ 1"));
 }
 
 TEST(DravikReader, NoPopulationIsRefused) {

@@ -106,23 +106,28 @@ TEST(ImpExp, ForeignInputWhoseReadingFailsIsReported) {
 }
 
 TEST(ImpText, ForeignTextIntoTheProject) {
+    // A data line holds every character but blanks, "#" and "}"; a text
+    // between double quotes every character but the double quote.
     struct Case {
         std::string text;
         std::string token;
         std::string quoted;
         bool syntax;
+        bool cut; // a data line cannot hold it
     };
     const Case cases[] = {
-        {"plain", "plain", "plain", false},
-        {"  two  words ", "two__words", "  two  words ", false},
-        {"a[b]c{d}e\"f'g=h#i", "a_b_c_d_e_f_g_h_i", "a_b_c_d_e_f_g_h_i", true},
-        {"", "_", "", false},
-        {" \t", "_", " \t", false},
-        {"x?-.", "x?-.", "x?-.", false},
+        {"plain", "plain", "plain", false, false},
+        {"  two  words ", "two__words", "  two  words ", false, false},
+        {"a[b]c{d}e\"f'g=h#i", "a[b]c{d_e\"f'g=h_i", "a[b]c{d}e_f'g=h#i", true, true},
+        {"'q\"=[]{", "'q\"=[]{", "'q_=[]{", true, false},
+        {"", "_", "", false, false},
+        {" \t", "_", " \t", false, false},
+        {"x?-.", "x?-.", "x?-.", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(imp_text::data_token(c.text), c.token) << c.text;
         EXPECT_EQ(imp_text::quoted_text(c.text), c.quoted) << c.text;
         EXPECT_EQ(imp_text::holds_project_syntax(c.text), c.syntax) << c.text;
+        EXPECT_EQ(imp_text::cut_in_data_line(c.text), c.cut) << c.text;
     }
 }

@@ -92,16 +92,16 @@ TEST(MegaReader, EdgeCases) {
          {"}", "",
           "#The MEGA file holds no sequence: after the line #mega and the title line, each "
           "sequence stands on a line that begins with # and its name, so nothing is read"}},
-        {"a sequence holding project syntax becomes a comment line",
-         "#a A{C\n#b AG\n#c A'G\n",
+        {"a sequence holding what no data line holds becomes a comment line",
+         "#a A}C\n#b A=G\n#c A'G\n#d [A{]\n",
          1,
-         {"# a 1 A{C", "b 1 AG", "# c 1 A'G", "}", ""}},
+         {"# a 1 A}C", "b 1 A=G", "c 1 A'G", "d 1 [A{]", "}", ""}},
         {"matrix lines holding project syntax are not a matrix",
          "#a AC\n#b AG\n\n[ 1] 0.5\n",
          1,
          {"a 1 AC", "b 1 AG", "}", "",
           "# The lines after the sequences hold text that is not a distance matrix:", "#[ 1] 0.5"}},
-        {"names become one token", "#x=[1] AC\n", 1, {"x__1_ 1 AC", "}", ""}},
+        {"names keep what a data line holds", "#x=[1]'\" AC\n", 1, {"x=[1]'\" 1 AC", "}", ""}},
     };
     for (const Case& c : cases) {
         const ImportRun run = read_mega("#mega\nTITLE: t\n" + c.body);
@@ -111,6 +111,6 @@ TEST(MegaReader, EdgeCases) {
 }
 
 TEST(MegaReader, SampleSizeCountsTheSequencesWrittenAsData) {
-    const ImportRun run = read_mega("#mega\nTITLE: t\n#a A{C\n#b AG\n");
+    const ImportRun run = read_mega("#mega\nTITLE: t\n#a A}C\n#b AG\n");
     EXPECT_NE(run.text.find("\t\t SampleSize=1\n"), std::string::npos);
 }

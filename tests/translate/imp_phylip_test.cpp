@@ -82,12 +82,12 @@ TEST(PhylipReader, LayoutsAndHeaders) {
          "          GTACGT\n",
          1,
          {"Delta 1 ACGTACGTACGT", "}"}},
-        {"a name of syntax characters and blanks becomes one token",
+        {"a name of blanks and what a data line holds becomes one token",
          "2 4\n"
-         "[a] b=c   ACGT\n"
+         "[a] b=c#} ACGT\n"
          "          ACGA\n",
          1,
-         {"_a__b_c 1 ACGT", "_ 1 ACGA", "}"}},
+         {"[a]_b=c__ 1 ACGT", "_ 1 ACGA", "}"}},
     };
     for (const Case& c : cases) {
         const ImportRun run = read_phylip(c.input);
@@ -135,14 +135,15 @@ TEST(PhylipReader, DataThatFitBothLayoutsDifferentlyAreRefused) {
     EXPECT_EQ(run.text.rfind("#The PHYLIP data fit both", 0), 0u);
 }
 
-TEST(PhylipReader, SequenceHoldingProjectSyntaxBecomesACommentLine) {
+TEST(PhylipReader, SequenceThatNoDataLineHoldsBecomesACommentLine) {
+    // Quotes, "=" and brackets are alleles; "#" and "}" no data line holds.
     const ImportRun run = read_phylip("3 4\n"
-                                      "A         AC{T\n"
-                                      "B         ACGT\n"
+                                      "A         AC}T\n"
+                                      "B         [=\"'\n"
                                       "C         A#GT\n");
     EXPECT_EQ(run.result, 1);
     EXPECT_NE(run.text.find("\t\t SampleSize= 1\n"), std::string::npos);
-    const std::vector<std::string> expected = {"# A 1 AC{T", "B 1 ACGT", "# C 1 A#GT", "}"};
+    const std::vector<std::string> expected = {"# A 1 AC}T", "B 1 [=\"'", "# C 1 A#GT", "}"};
     EXPECT_EQ(lines_after(run.text, "SampleData={"), expected);
 }
 
