@@ -210,6 +210,9 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         say_in_the_way(WORK_FILE_REGISTER);
         return EXIT_NOTHING_RUN;
     }
+    // What runs that were killed here left (a translation's temporary
+    // project, result stream and output work file) goes.
+    remove_left_run_work_files(".");
     // The files of the working folder that this run writes: none may be a
     // file that no run of the engine or the grouping driver wrote.
     std::vector<const char*> written = {kIniFile, build.marker_file};

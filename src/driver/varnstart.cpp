@@ -17,7 +17,6 @@
 #include "popgen/popgen.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
-#include "runenv/own_files.h"
 #include "runenv/page_files.h"
 #include "runenv/settings.h"
 #include "translate/imp_exp.h"
@@ -153,45 +152,48 @@ std::string output_refusal(const my_string& input, const my_string& output, cons
 // under a name that no file had ("dum_vxl.vxp", else "dum_vxl_2.vxp" and so
 // on), so no file of the user's is ever written over or removed. The output
 // file is replaced only by a complete translation: it is written under a
-// temporary name beside it and renamed at the end. False when either half
-// fails or reports an ERROR (the translation then may lack what could not
-// be read), and when the run is to stop (the halves end at their next line,
-// sample or gene copy, and nothing is renamed); the temporary project is
-// removed in every case.
+// work name beside it and renamed at the end. Both are held work files
+// (HeldWorkFile), which a translation that SIGKILL ends leaves for the next
+// one made in their folder to remove. False when either half fails or
+// reports an ERROR (the translation then may lack what could not be read),
+// and when the run is to stop (the halves end at their next line, sample or
+// gene copy, and nothing is renamed); the temporary project is removed in
+// every case.
 bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
                      const my_string& output) {
     const int errors_before = E.errors_reported();
-    const std::string made = create_work_file(VarnexExeDirectory.c_str(), "dum_vxl", ".vxp");
-    if (made.empty()) {
+    const HeldWorkFile held_project(VarnexExeDirectory.c_str(), "dum_vxl", ".vxp");
+    if (!held_project.made()) {
         engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
                      << "dum_vxl.vxp\" (nor one of its numbered variants)" << std::endl;
         return false;
     }
-    const my_string temporary(made.c_str());
-    note_own_temporary_file(temporary);
+    const my_string temporary(held_project.path().c_str());
     my_string output_folder(output);
     output_folder.extract_path();
     translator.set_output_folder(output_folder);
     bool ok = false;
     {
         std::ofstream tmp;
-        ok = open_new_file(tmp, made.c_str()) &&
+        ok = open_append_file(tmp, temporary.c_str()) == AppendOpen::OPENED &&
              translator.import_data(from, input.c_str(), temporary.c_str(), &tmp) != 0;
         tmp.close();
         ok = ok && !tmp.fail();
     }
     if (ok) {
-        ReplacingFile out(output.c_str());
-        ok = !translator.stopped() && out.is_open() &&
-             translator.export_data(to, temporary.c_str(), output.c_str(), &out.stream()) != 0;
+        RunWorkFile out(output.c_str());
+        std::ofstream stream;
+        ok = !translator.stopped() && out.made() &&
+             open_append_file(stream, out.path().c_str()) == AppendOpen::OPENED &&
+             translator.export_data(to, temporary.c_str(), output.c_str(), &stream) != 0;
         if (ok && E.errors_reported() > errors_before) {
             engine_log() << "\tAn error was reported while translating (see above): \"" << output
                          << "\" is not written." << std::endl;
             ok = false;
         }
-        ok = ok && !translator.stopped() && out.commit();
+        stream.close();
+        ok = ok && !stream.fail() && !translator.stopped() && out.commit();
     }
-    (void)delete_own_temporary_file(temporary);
     return ok;
 }
 

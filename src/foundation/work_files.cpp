@@ -1,7 +1,6 @@
 #include "foundation/work_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +36,9 @@ constexpr const char* kHeader =
 // The size field of a folder that the grouping driver enters; such entries
 // are kept as they stand.
 constexpr const char* kFolderEntry = "folder";
+// The size field of a held work file (HeldWorkFile), whose checksum field
+// holds the file's identity.
+constexpr const char* kHeldEntry = "held";
 
 struct Entry {
     std::string size; // bytes, or kFolderEntry
@@ -51,6 +53,34 @@ fs::path folder_of(const std::string& path) {
 
 std::string name_of(const std::string& path) {
     return fs::path(path).filename().string();
+}
+
+// True when the register's name may be joined to its folder: a plain file
+// name, which reaches no file outside the folder.
+bool plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// The identity of the open regular file that a held entry keeps: its
+// device and inode number and, where the file system keeps one, its birth
+// time, so that a file made later under the same name is another file even
+// where it gets the inode number of the one removed. Empty for anything
+// that is no regular file.
+std::string identity_of(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "";
+    }
+    std::string id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                     std::to_string(static_cast<unsigned long long>(st.st_ino));
+    struct statx born {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) == 0 &&
+        (born.stx_mask & STATX_BTIME) != 0) {
+        id += ":" + std::to_string(born.stx_btime.tv_sec) + "." +
+              std::to_string(born.stx_btime.tv_nsec);
+    }
+    return id;
 }
 
 // How the locks are taken: flock, or a test's stand-in.
@@ -177,15 +207,15 @@ void write_register(const fs::path& folder, const std::vector<Entry>& entries) {
     (void)MY_ReplaceFile((folder / WORK_FILE_REGISTER).string().c_str(), text);
 }
 
-// Drops the entry of the name, and the entries of files that are gone
-// (folder entries stay); true when an entry was dropped.
+// Drops the entry of the name, the entries of files that are gone (folder
+// entries stay) and those whose name is no plain name, unread; true when an
+// entry was dropped.
 bool forget(std::vector<Entry>& entries, const fs::path& folder, const std::string& name) {
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
         std::error_code ec;
-        const bool gone =
-            e.size != kFolderEntry && !fs::exists(fs::symlink_status(folder / e.name, ec));
-        if (e.name != name && !gone) {
+        if (plain_name(e.name) && e.name != name &&
+            (e.size == kFolderEntry || fs::exists(fs::symlink_status(folder / e.name, ec)))) {
             kept.push_back(e);
         }
     }
@@ -218,19 +248,25 @@ bool work_file_is_free(const std::string& path) {
 
 namespace {
 
+// Enters the entry in the register of the folder, in place of any entry of
+// its name, for a caller that holds the register's lock.
+void enter(const fs::path& folder, const Entry& entry) {
+    std::vector<Entry> entries;
+    if (!read_register(folder, entries)) {
+        return;
+    }
+    (void)forget(entries, folder, entry.name);
+    entries.push_back(entry);
+    write_register(folder, entries);
+}
+
 // note_work_file, for a caller that holds the register's lock.
 void note(const std::string& path) {
     std::string size;
     std::string sum;
-    std::vector<Entry> entries;
-    const fs::path folder = folder_of(path);
-    if (!fingerprint(path, size, sum) || !read_register(folder, entries)) {
-        return;
+    if (fingerprint(path, size, sum)) {
+        enter(folder_of(path), {size, sum, name_of(path)});
     }
-    const std::string name = name_of(path);
-    (void)forget(entries, folder, name);
-    entries.push_back({size, sum, name});
-    write_register(folder, entries);
 }
 
 } // namespace
@@ -291,50 +327,65 @@ void forget_run_work_file(const std::string& path) {
     }
 }
 
-// The process number in a work name that RunWorkFile makes (a final name,
-// ".tmp", the process number, "_" and an attempt number), or 0 when the
-// name is none.
-pid_t process_of_work_name(const std::string& name) {
-    const std::size_t at = name.rfind(".tmp");
-    if (at == std::string::npos || at == 0) {
-        return 0;
+// Takes the lock on the open file without waiting, as `operation` asks
+// (LOCK_EX or LOCK_SH); false when another open file holds it or when the
+// system refuses it.
+bool lock_at_once(int fd, int operation) {
+    while (lock_call(fd, operation | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
     }
-    const std::size_t digits = at + 4;
-    const std::size_t bar = name.find('_', digits);
-    if (bar == std::string::npos || bar == digits || bar + 1 == name.size() ||
-        name.find_first_not_of("0123456789", digits) != bar ||
-        name.find_first_not_of("0123456789", bar + 1) != std::string::npos || bar - digits > 9) {
-        return 0;
+    return true;
+}
+
+// True when the two are one file.
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the file of the register's entry when it is a held work file that
+// its run left: the entry's name is a plain name, the file under it is the
+// very file entered (a regular file, never a link, of the entered identity),
+// and no run holds its lock. The lock is tried as shared, which any run
+// that holds the file's lock (exclusively) keeps from being taken, and which
+// needs no right to write the file; a lock that the system refuses keeps the
+// file. True when it was removed.
+bool remove_if_left(const fs::path& folder, const Entry& e) {
+    if (e.size != kHeldEntry || !plain_name(e.name)) {
+        return false;
     }
-    return static_cast<pid_t>(std::stol(name.substr(digits, bar - digits)));
+    const fs::path path = folder / e.name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat opened {};
+    struct stat there {};
+    // Removed while this process holds its lock, once the name is seen to
+    // lead to that file still.
+    const bool left = identity_of(fd) == e.sum && lock_at_once(fd, LOCK_SH) &&
+                      ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+                      same_file(opened, there) && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return left;
 }
 
-// True when a process of that number runs (one that this process may not
-// signal runs too).
-bool process_runs(pid_t process) {
-    return ::kill(process, 0) == 0 || errno == EPERM;
+// True when the entry may be that of a held work file: only then need the
+// folder be locked to look at its file.
+bool held_entry(const Entry& e) {
+    return e.size == kHeldEntry && plain_name(e.name);
 }
 
-// True when the register's entry is that of a work file of RunWorkFile
-// whose process no longer runs.
-bool left_by_ended_process(const Entry& e) {
-    const pid_t process = process_of_work_name(e.name);
-    return e.size != kFolderEntry && process > 0 && process != ::getpid() && !process_runs(process);
-}
+} // namespace
 
-// Removes the work files that runs of earlier processes left in the folder
-// (SIGKILL, or a second, deliberate stop, ended them before they could):
-// the files that the register lists under a work name of RunWorkFile whose
-// process no longer runs. They are told from a user's file by the register,
-// which enters a work name only when a run has created the file under it,
-// and by their process; a file of a process that still runs, of this one,
-// or that is no regular file stays as it is.
-void remove_left_run_work_files(const fs::path& folder) {
+void remove_left_run_work_files(const std::string& path) {
+    const fs::path folder = path.empty() ? fs::path(".") : fs::path(path);
     std::vector<Entry> entries;
-    // Read first without the lock: a folder that holds no such file is
+    // Read first without the lock: a folder that holds no held work file is
     // neither locked nor said to be unlockable.
     if (!read_register(folder, entries) ||
-        std::none_of(entries.begin(), entries.end(), left_by_ended_process)) {
+        std::none_of(entries.begin(), entries.end(), held_entry)) {
         return;
     }
     const RegisterLock lock(folder);
@@ -343,19 +394,13 @@ void remove_left_run_work_files(const fs::path& folder) {
     }
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
-        if (left_by_ended_process(e)) {
-            std::error_code ec;
-            const fs::path path = folder / e.name;
-            if (fs::is_regular_file(fs::symlink_status(path, ec))) {
-                fs::remove(path, ec);
-            }
-            if (!fs::exists(fs::symlink_status(path, ec))) {
-                continue;
-            }
+        if (!remove_if_left(folder, e)) {
+            kept.push_back(e);
         }
-        kept.push_back(e);
     }
-    if (kept.size() == entries.size()) {
+    // The removed files' entries go, with those of gone files and those
+    // whose name is no plain name.
+    if (!forget(kept, folder, "") && kept.size() == entries.size()) {
         return;
     }
     if (kept.empty()) {
@@ -366,63 +411,88 @@ void remove_left_run_work_files(const fs::path& folder) {
     }
 }
 
-} // namespace
-
-RunWorkFile::RunWorkFile(const std::string& final_path) : final_path_(final_path) {
-    remove_left_run_work_files(folder_of(final_path_));
+HeldWorkFile::HeldWorkFile(const Names& names) {
+    remove_left_run_work_files(folder_of(names(0)).string());
     constexpr int kMostNames = 1000;
     for (int n = 0; n < kMostNames; ++n) {
-        const std::string candidate =
-            final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(n);
+        const std::string candidate = names(n);
         const int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // The run writes it through later openings, so its owner may
-            // write it whatever the umask; it gets the rights that the umask
-            // gives a new file when it takes its final name.
-            struct stat made {};
-            if (::fstat(fd, &made) == 0) {
-                mode_ = made.st_mode & 07777;
-                (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            if (errno != EEXIST) {
+                return;
             }
-            ::close(fd);
-            work_path_ = candidate;
-            note_work_file(work_path_);
-            return;
+            continue;
         }
-        if (errno != EEXIST) {
-            return;
+        // The run writes it through later openings, so its owner may write
+        // it whatever the umask; it gets the rights that the umask gives a
+        // new file when it takes its final name.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0) {
+            mode_ = made.st_mode & 07777;
+            (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
         }
+        fd_ = fd;
+        path_ = candidate;
+        // Locked before it is entered: no later run finds it entered and
+        // free of its lock while this run lives.
+        const std::string identity = identity_of(fd_);
+        const RegisterLock lock(folder_of(path_));
+        if (!identity.empty() && lock_at_once(fd_, LOCK_EX)) {
+            enter(folder_of(path_), {kHeldEntry, identity, name_of(path_)});
+        } else {
+            note(path_);
+        }
+        return;
     }
 }
 
-bool RunWorkFile::commit() {
-    if (work_path_.empty()) {
+HeldWorkFile::HeldWorkFile(const std::string& folder, const std::string& stem,
+                           const std::string& extension)
+    : HeldWorkFile([&](int n) {
+          return folder + stem + (n > 0 ? "_" + std::to_string(n + 1) : std::string()) + extension;
+      }) {}
+
+bool HeldWorkFile::put_in_place(const std::string& final_path) {
+    if (path_.empty()) {
         return false;
     }
     if (mode_ != 0) {
-        (void)::chmod(work_path_.c_str(), mode_);
+        (void)::fchmod(fd_, mode_);
     }
-    if (std::rename(work_path_.c_str(), final_path_.c_str()) != 0) {
-        discard();
+    if (std::rename(path_.c_str(), final_path.c_str()) != 0) {
+        remove();
         return false;
     }
-    forget_run_work_file(work_path_);
-    work_path_.clear();
+    let_go();
     return true;
 }
 
-void RunWorkFile::discard() {
-    if (work_path_.empty()) {
+void HeldWorkFile::remove() {
+    if (path_.empty()) {
         return;
     }
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(work_path_, ec))) {
-        fs::remove(work_path_, ec);
+    // Only the file made: whatever else stands under its name stays.
+    struct stat held {};
+    struct stat there {};
+    if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &there) == 0 && same_file(held, there)) {
+        (void)::unlink(path_.c_str());
     }
-    forget_run_work_file(work_path_);
-    work_path_.clear();
+    let_go();
 }
+
+// Forgets the file, then lets its lock go.
+void HeldWorkFile::let_go() {
+    forget_run_work_file(path_);
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+RunWorkFile::RunWorkFile(const std::string& final_path)
+    : final_path_(final_path), file_([this](int n) {
+          return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(n);
+      }) {}
 
 bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
@@ -442,7 +512,9 @@ std::vector<std::string> kept_names(const fs::path& folder, bool work_names) {
     std::vector<Entry> entries;
     if (read_register(folder, entries)) {
         for (const Entry& e : entries) {
-            names.push_back(e.name);
+            if (plain_name(e.name)) {
+                names.push_back(e.name);
+            }
         }
     }
     return names;

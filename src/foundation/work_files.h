@@ -15,9 +15,26 @@
 // output says so once for the folder. Nothing else here owns state between
 // calls: the register is the file. RunLock, below, holds a working folder
 // for one run of the engine.
+//
+// The register is input as much as output: it comes with a folder that a
+// colleague hands over. Only an entry whose name is a plain file name (no
+// separator, not "." or "..", not empty, no NUL byte) is ever joined to its
+// folder, so no entry reaches a file outside it; every rewrite of a register
+// drops the other entries (no run of either program writes one) unread.
+//
+// Each line after the header is one entry: its size field, its checksum
+// field and the name, separated by tabs. Three kinds, which both programs
+// (and builds that knew only the first two) read and keep as they stand:
+// a work file (its size in bytes, its 64-bit FNV-1a checksum in hexadecimal);
+// a work folder of the grouping driver ("folder", "-"); a held work file
+// (HeldWorkFile: "held", then the file's device and inode number and, where
+// the file system keeps one, its birth time, "dev:ino[:seconds.nanoseconds]"),
+// a file that a run holds while it stands, which no size or checksum can
+// name since the run goes on writing it.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,49 +117,100 @@ void note_work_file(const std::string& path);
 // there any more.
 bool remove_work_file(const std::string& path);
 
+// Removes the work files that runs which have ended left in the folder
+// (SIGKILL, or a second, deliberate stop, ended them before they could):
+// each file that the register lists as held (HeldWorkFile) and that is still
+// the very file entered (a regular file, not a link, of the entered device
+// and inode) while no run holds its lock, and forgets them. A file whose lock
+// a run holds, from whatever pid namespace, a file that is not the one
+// entered, and a file whose lock the system refuses stay as they are.
+void remove_left_run_work_files(const std::string& folder);
+
+// A work file that a run holds for as long as it stands: made new and empty
+// under the first of its names under which nothing stands (created
+// exclusively, so nothing is ever written through a link), with its owner's
+// read and write rights whatever the umask (the run writes it through later
+// openings by its name), locked (flock) through a descriptor that the object
+// keeps open, and entered as held in the register of its folder. Before it is
+// made, the work files that ended runs left in the folder go
+// (remove_left_run_work_files). remove(), or the end of the object, removes
+// the file while it is still the file made, and its entry; put_in_place()
+// renames it; a register left with no entry goes too (an absent register and
+// an empty one say the same). A run that SIGKILL ends leaves the file
+// entered, and its lock goes with the process: that lock, which every
+// process that shares the file system sees, tells a live run from an ended
+// one where a process number would not (another pid namespace runs other
+// processes under the same numbers, and numbers are used again). A file
+// whose lock the system refuses is entered by its size and checksum instead,
+// as other work files are, and so is never taken for one that a run left.
+class HeldWorkFile {
+  public:
+    // The path to try at attempt n (0, 1, ...).
+    using Names = std::function<std::string(int)>;
+    explicit HeldWorkFile(const Names& names);
+    // In `folder` (ending in a separator, or empty for the working
+    // directory), named as create_work_file names its files: `stem` +
+    // `extension`, else `stem` + "_2" + `extension`, "_3" and so on.
+    HeldWorkFile(const std::string& folder, const std::string& stem, const std::string& extension);
+    HeldWorkFile(const HeldWorkFile&) = delete;
+    HeldWorkFile& operator=(const HeldWorkFile&) = delete;
+    ~HeldWorkFile() { remove(); }
+
+    // False when no file could be made.
+    bool made() const { return !path_.empty(); }
+    // The file's path (empty when none was made, or once it is removed or
+    // put in place).
+    const std::string& path() const { return path_; }
+    // Renames the file over `final_path` (a file or link there is replaced,
+    // never followed), with the rights that the umask gives a new file:
+    // true when it now stands there; false, with the file removed and the
+    // final name left as it was, when it could not be renamed.
+    [[nodiscard]] bool put_in_place(const std::string& final_path);
+    void remove();
+
+  private:
+    void let_go();
+
+    std::string path_;
+    int fd_ = -1;       // owned: the open file, whose lock the run holds
+    unsigned mode_ = 0; // the rights that the umask gives a new file
+};
+
 // A file of a run written under a work name beside its final name (the
-// result document and its tree-menu data), put in place only when the run
-// ends as it should: a run that is stopped or fails leaves the file under
-// the final name as it was. The work name, final name + ".tmp" + process
-// number + "_" + attempt, is one under which nothing stood (the file is
-// created exclusively, empty, so nothing is ever written through a link),
-// and is entered in the register of its folder while it stands, so that the
-// checks of the work files take it for the run's. commit() renames it over
-// the final name (a file or link there is replaced, never followed);
-// discard(), or the end of an object not committed, removes it. Either way
-// its entry goes, and a register left with no entry goes too (an absent
-// register and an empty one say the same), so a run that ends leaves no
-// trace of its work names. A run that could not remove them (SIGKILL ended
-// it) leaves them entered: the next work file made in that folder first
-// removes and forgets the work files that the register lists under such a
-// name of a process that no longer runs.
+// result document, its tree-menu data and a translation's output), put in
+// place only when the run ends as it should: a run that is stopped or fails
+// leaves the file under the final name as it was. The work name, final name
+// + ".tmp" + process number + "_" + attempt, is a held work file
+// (HeldWorkFile): commit() renames it over the final name; discard(), or the
+// end of an object not committed, removes it. Either way its entry goes, so
+// a run that ends leaves no trace of its work names; one that SIGKILL ended
+// leaves them for the next held work file made in that folder to remove.
 class RunWorkFile {
   public:
     explicit RunWorkFile(const std::string& final_path);
     RunWorkFile(const RunWorkFile&) = delete;
     RunWorkFile& operator=(const RunWorkFile&) = delete;
-    ~RunWorkFile() { discard(); }
 
     // False when no work file could be created beside the final name.
-    bool made() const { return !work_path_.empty(); }
+    bool made() const { return file_.made(); }
     // The work name (empty when none was made, or after commit or discard).
-    const std::string& path() const { return work_path_; }
+    const std::string& path() const { return file_.path(); }
     const std::string& final_path() const { return final_path_; }
     // True when the work file now stands under the final name; false, with
     // the work file removed and the final name left as it was, when it
     // could not be renamed.
-    [[nodiscard]] bool commit();
-    void discard();
+    [[nodiscard]] bool commit() { return file_.put_in_place(final_path_); }
+    void discard() { file_.remove(); }
 
   private:
     std::string final_path_;
-    std::string work_path_;
-    unsigned mode_ = 0; // the rights that the umask gives a new file
+    HeldWorkFile file_;
 };
 
-// The call through which the locks of this file are taken (RunLock and the
-// register's folder lock): flock(2), unless a test has put a stand-in in
-// its place (LockCallForTests).
+// The call through which the locks of this file are taken (RunLock, the
+// register's folder lock and the locks of held work files, both the run's
+// own and the one that a later run tries): flock(2), unless a test has put a
+// stand-in in its place (LockCallForTests).
 using LockCall = int (*)(int fd, int operation);
 
 // Holds a working folder for one run of the engine, from before the run

@@ -110,13 +110,22 @@ void writeRegister(const std::vector<Entry>& entries) {
     (void)writeWholeFile(WORK_FILE_REGISTER, text);
 }
 
-// Drops the entry of the name and those of files that are gone (folder
-// entries stay); true when an entry was dropped.
+// True when the register's name may be looked up in the working
+// directory: a plain file name, which reaches no file outside it. The
+// register comes with a folder that someone hands over, and no run of
+// either program enters another name.
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
+// Drops the entry of the name, those of files that are gone (folder entries
+// stay) and those whose name is no plain name, unread; true when an entry
+// was dropped.
 bool forget(std::vector<Entry>& entries, const std::string& name) {
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
-        const bool gone = e.size != FOLDER_SIZE && !exists(e.name);
-        if (e.name != name && !gone) {
+        if (plainName(e.name) && e.name != name && (e.size == FOLDER_SIZE || exists(e.name))) {
             kept.push_back(e);
         }
     }

@@ -11,8 +11,11 @@
 // (lockFolder), the same lock that the engine takes, so that the driver and
 // an engine run that note files at once lose no entry; a work file is
 // checked, written and entered (or checked, removed and forgotten) under one
-// hold of that lock, as the engine does. Nothing here keeps state between
-// calls: the register is the file.
+// hold of that lock, as the engine does. The engine's entries of the files
+// that its runs hold while they stand (size field "held") are kept as they
+// stand while their file stands, and an entry whose name is no plain file
+// name is dropped, unread, whenever the register is rewritten. Nothing here
+// keeps state between calls: the register is the file.
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
+#include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/own_files.h"
 #include "runenv/proj_prep.h"
@@ -201,13 +202,13 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     settings& run = p.run_settings;
 
     settings::set_input_file(input_file_name);
-    // The result stream of the preparation: a work file of the working
+    // The result stream of the preparation: a held work file of the working
     // directory under a name that no file had, removed at the end.
-    const my_string results_name(create_work_file("", kTranslationResults, ".txt").c_str());
+    HeldWorkFile held_results("", kTranslationResults, ".txt");
+    const my_string results_name(held_results.path().c_str());
     std::fstream results;
-    if (!results_name.is_null()) {
-        note_own_temporary_file(results_name);
-        (void)open_new_file(results, results_name.c_str());
+    if (held_results.made()) {
+        (void)open_append_file(results, results_name.c_str(), 0);
     }
     run.set_result_file(results_name.is_null() ? my_string(kTranslationResults) : results_name);
     run.set_ofs(&results);
@@ -274,9 +275,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     run.set_ofs(nullptr);
     results.close();
     p.clean();
-    if (!results_name.is_null()) {
-        (void)delete_own_temporary_file(results_name);
-    }
+    held_results.remove();
     (void)delete_own_temporary_file(input_file_name);
     return written;
 }

@@ -8,8 +8,9 @@
 // signal and leaves the earlier page, its tree menu and the batch summary
 // files as they were, no folder of cleaned copies, no work page and no
 // completion marker; a run of the short settings afterwards writes what it
-// writes after the earlier run alone. Beside it: a run that SIGKILL ended
-// leaves work pages that the next run removes; a run started with SIGINT
+// writes after the earlier run alone. Beside it: a run or a translation that
+// SIGKILL ended leaves work files that the next run removes, while those of
+// a run that still runs, in whatever pid namespace, stay; a run started with SIGINT
 // ignored runs to its end whatever SIGINT it gets; and a run whose result
 // document (or completion marker) has taken its name when the stop comes is
 // complete.
@@ -35,6 +36,7 @@
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
+#include "support/translate_run.h"
 
 namespace {
 
@@ -109,21 +111,37 @@ std::string work_page(const TempDir& dir, const std::string& document) {
     return "";
 }
 
+// The words of "unshare" that start a command in a pid namespace of its own
+// (and a mount namespace, whose /proc shows that namespace), as a container
+// that shares a folder with others starts it.
+constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
+
 // Starts "varncore35_final run_silent" in the folder, with its standard
 // streams in `streams`; `environment` stands before the program in the shell
 // command, and `sigint_ignored` starts it with SIGINT ignored, as a shell
-// starts a job in the background. The process number.
+// starts a job in the background. With `own_pid_namespace` the program runs
+// in a pid namespace of its own, started by a shell that is the namespace's
+// first process, so that the program's number there is 2, which runs no
+// process in another such namespace; the process started (the number given
+// back) then leads a process group of its own, through which the program
+// is signalled. The process number.
 pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string& environment = "",
-                   bool sigint_ignored = false) {
+                   bool sigint_ignored = false, bool own_pid_namespace = false) {
     // Made before the child starts: it only calls the system between fork
     // and exec.
-    const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec '" +
-                                program("varncore35_final") + "' run_silent > '" +
-                                streams.file("out") + "' 2> '" + streams.file("err") + "'";
+    const std::string run = "'" + program("varncore35_final") + "' run_silent > '" +
+                            streams.file("out") + "' 2> '" + streams.file("err") + "'";
+    const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec " +
+                                (own_pid_namespace ? std::string(kOwnPidNamespace) +
+                                                         " /bin/sh -c \"" + run + "; exit \\$?\""
+                                                   : run);
     const pid_t child = ::fork();
     if (child == 0) {
         if (sigint_ignored) {
             (void)::signal(SIGINT, SIG_IGN);
+        }
+        if (own_pid_namespace) {
+            (void)::setpgid(0, 0);
         }
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(125);
@@ -324,44 +342,161 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::ValuesIn(kCases),
                              return std::string(row.param.name);
                          });
 
-// A run that SIGKILL ended leaves its work pages beside the earlier page; the
-// next run removes them (their process no longer runs) and writes the pages
-// that it writes after the earlier run alone. (The batch files keep what
-// the ended run wrote.)
-TEST(StoppedRunLeftovers, WorkPagesOfARunThatSigkillEndedGoWithTheNextRun) {
-    const StopCase c = {"sigkill", SIGKILL, 0, 0};
-    const TempDir dir;
-    prepare(dir, c);
-    run_short(dir, c);
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
-    const TempDir streams;
-    const pid_t child = start_engine(dir, streams);
-    ASSERT_GE(child, 0);
-    int raw = 0;
-    // Killed once the register of the result folder lists both work pages
-    // (a page made but not yet entered is no page that a later run can
-    // tell for a run's).
-    ASSERT_TRUE(wait_until(child, raw, [&] {
-        const std::string entries =
-            read_file(dir.file(std::string("demo.res/") + WORK_FILE_REGISTER));
-        return contains(entries, "\tdemo.htm.tmp") && contains(entries, "\tdemo.js.tmp");
-    })) << read_file(streams.file("err"));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    ASSERT_FALSE(work_page(dir, "demo.htm").empty());
+// The names that the folder's register enters beginning with each of
+// `starts`, in their order (none for a start that it does not enter).
+std::vector<std::string> entered(const std::string& folder,
+                                 const std::vector<std::string>& starts) {
+    const std::vector<std::string> lines =
+        split_lines(read_file(folder + "/" + WORK_FILE_REGISTER));
+    std::vector<std::string> names;
+    for (const std::string& start : starts) {
+        for (const std::string& line : lines) {
+            const std::string name = line.substr(line.rfind('\t') + 1);
+            if (name.rfind(start, 0) == 0) {
+                names.push_back(name);
+                break;
+            }
+        }
+    }
+    return names;
+}
 
-    run_short(dir, c);
-    for (const fs::directory_entry& e : fs::directory_iterator(dir.file("demo.res"))) {
-        const std::string name = e.path().filename().string();
-        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        EXPECT_NE(name, WORK_FILE_REGISTER);
+// The run list of a translation in `dir` of the project `input` into
+// "out.phy".
+std::string translation_list(const TempDir& dir, const std::string& input) {
+    return dir.path().string() + "/\ntranslate\nVarnex\nPhylip\n" + dir.file(input) + "\n" +
+           dir.file("out.phy") + "\n";
+}
+
+// What a first run leaves for the next run in its folders: the long AMOVA
+// run over an earlier result, or a translation of three million gene copies,
+// killed by SIGKILL once its work files stand and are entered (a file made
+// but not yet entered is none that a later run can tell for a run's), or
+// still running while the next run runs. The first run may start in a pid
+// namespace of its own, as a container that shares the folder starts it;
+// a next run beside a live one starts in another such namespace, from
+// another working folder (in the same one it would wait for the first).
+struct LeftoverCase {
+    const char* name;
+    bool translation;       // a translation in place of a project run
+    bool own_pid_namespace; // the first run starts in a pid namespace of its own
+    bool killed;            // SIGKILL ends it before the next run starts; else it runs on
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LeftoverCase kLeftoverCases[] = {
+    {"run_sigkill", false, false, true},
+    {"run_sigkill_in_own_pid_namespace", false, true, true},
+    {"run_live_in_own_pid_namespace", false, true, false},
+    {"translation_sigkill", true, false, true},
+};
+
+class StoppedRunLeftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+// The next run removes the work files of a run that SIGKILL ended (their
+// run no longer holds them) and writes what it writes after the earlier run
+// alone; it leaves those of a run that still holds them, whatever pid
+// namespace that run is in, and that run then ends as a stopped run does.
+// (The batch files keep what a killed run wrote.)
+TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
+    const LeftoverCase& l = GetParam();
+    if (l.own_pid_namespace &&
+        std::system((std::string(kOwnPidNamespace) + " true > /dev/null 2>&1").c_str()) != 0) {
+        GTEST_SKIP() << "'" << kOwnPidNamespace
+                     << " true' fails here (making namespaces needs a right that this test "
+                        "lacks): no run can start in a pid namespace of its own";
+    }
+    const StopCase c = {l.name, SIGKILL, 0, 0};
+    const TempDir dir;
+    std::string folder;              // whose register enters the first run's work files
+    std::vector<std::string> starts; // how their names begin
+    if (l.translation) {
+        write_file(dir.file("big.vxp"), one_sample_dna_project("three million copies", 3000000,
+                                                               "{\n h1 3000000 ACGTACGTAA\n}\n"));
+        write_file(dir.file("vxl_run.txt"), translation_list(dir, "big.vxp"));
+        folder = dir.path().string();
+        starts = {"dum_vxl", "out.phy.tmp", "trans_out"};
+    } else {
+        prepare(dir, c);
+        run_short(dir, c);
+        write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
+        folder = dir.file("demo.res");
+        starts = {"demo.htm.tmp", "demo.js.tmp"};
+    }
+    const TempDir streams;
+    const pid_t child = start_engine(dir, streams, "", false, l.own_pid_namespace);
+    ASSERT_GE(child, 0);
+    const pid_t signalled = l.own_pid_namespace ? -child : child;
+    int raw = 0;
+    std::vector<std::string> left;
+    ASSERT_TRUE(wait_until(child, raw, [&] {
+        left = entered(folder, starts);
+        return left.size() == starts.size();
+    })) << read_file(streams.file("err"));
+
+    if (!l.killed) {
+        // The next run, from another working folder in another namespace,
+        // runs the same project and leaves the first run's work pages.
+        const TempDir other;
+        write_file(other.file("short.vxs"), settings_of(c, "0"));
+        const RunResult next = run_at(other.path(), "unshare",
+                                      "--pid --fork --mount-proc '" + program("varncore35_final") +
+                                          "' '" + dir.file("demo.vxp") + "' short.vxs run_silent");
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        for (const std::string& name : left) {
+            EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+        }
+        EXPECT_EQ(entered(folder, starts), left);
+        // The first run, stopped now, removes them itself.
+        ASSERT_EQ(::kill(signalled, SIGTERM), 0);
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        const std::string err = read_file(streams.file("err"));
+        EXPECT_TRUE(contains(err, "Varncore was stopped by signal 15 (SIGTERM): the result "
+                                  "document of the stopped project was not written"))
+            << err;
+        for (const std::string& name : left) {
+            EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+        }
+        return;
+    }
+
+    ASSERT_EQ(::kill(signalled, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    for (const std::string& name : left) {
+        ASSERT_TRUE(fs::exists(folder + "/" + name)) << name;
     }
     const TempDir undisturbed;
-    prepare(undisturbed, c);
-    run_short(undisturbed, c);
-    run_short(undisturbed, c);
-    expect_alike(dir, undisturbed, "demo.res/");
+    if (l.translation) {
+        for (const TempDir* d : {&dir, &undisturbed}) {
+            write_file(d->file("small.vxp"),
+                       one_sample_dna_project("two copies", 2, "{\n h1 2 ACGTACGTAA\n}\n"));
+            EXPECT_TRUE(translated(*d, "Varnex", "Phylip", "small.vxp", "out.phy"));
+        }
+        EXPECT_EQ(read_file(dir.file("out.phy")), read_file(undisturbed.file("out.phy")));
+    } else {
+        run_short(dir, c);
+        prepare(undisturbed, c);
+        run_short(undisturbed, c);
+        run_short(undisturbed, c);
+        expect_alike(dir, undisturbed, "demo.res/");
+    }
+    // Neither the files nor their entries stay.
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        for (const std::string& start : starts) {
+            EXPECT_NE(name.rfind(start, 0), 0u) << name;
+        }
+    }
+    EXPECT_TRUE(entered(folder, starts).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, StoppedRunLeftovers, ::testing::ValuesIn(kLeftoverCases),
+                         [](const ::testing::TestParamInfo<LeftoverCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A run started with SIGINT ignored, as a script starts a job in the
 // background, runs to its end whatever SIGINT reaches it.

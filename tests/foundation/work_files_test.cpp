@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -366,71 +367,200 @@ TEST(WorkFiles, ARegisterIsRewrittenWhereItsFolderCannotBeLocked) {
 
 namespace {
 
-// The number of a process that has ended: a child that ended at once, reaped.
-pid_t ended_process() {
-    const pid_t child = ::fork();
+// The work pages that one run made beside each of `finals` and left when it
+// ended without removing them, as SIGKILL leaves them: a child process makes
+// them, writes into each as a run goes on writing its pages, and ends at
+// once. Their work names, in the order of `finals`, and the child's number.
+std::vector<std::string> left_by_ended_run(const std::vector<std::string>& finals, pid_t& child) {
+    child = ::fork();
     if (child == 0) {
+        for (const std::string& final_path : finals) {
+            // Never ended: the process ends first.
+            const auto* page = new RunWorkFile(final_path);
+            std::ofstream(page->path(), std::ios::app) << "<html> the stopped run's page";
+        }
         ::_exit(0);
     }
     int raw = 0;
     EXPECT_EQ(::waitpid(child, &raw, 0), child);
-    return child;
+    std::vector<std::string> names;
+    for (const std::string& final_path : finals) {
+        names.push_back(final_path + ".tmp" + std::to_string(child) + "_0");
+    }
+    return names;
+}
+
+// A run that holds its work page beside `final_path` until the object goes:
+// a child process makes the page and waits.
+class LiveRun {
+  public:
+    explicit LiveRun(const std::string& final_path) {
+        int made[2];
+        int end[2];
+        EXPECT_EQ(::pipe(made), 0);
+        EXPECT_EQ(::pipe(end), 0);
+        child_ = ::fork();
+        char mark = 'x';
+        if (child_ == 0) {
+            ::close(made[0]);
+            ::close(end[1]); // so that the test's close ends the wait
+            const RunWorkFile page(final_path);
+            (void)!::write(made[1], &mark, 1);
+            (void)!::read(end[0], &mark, 1); // until the test lets it end
+            ::_exit(0);
+        }
+        ::close(made[1]);
+        ::close(end[0]);
+        EXPECT_EQ(::read(made[0], &mark, 1), 1);
+        ::close(made[0]);
+        end_ = end[1];
+        work_name_ = final_path + ".tmp" + std::to_string(child_) + "_0";
+    }
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+    ~LiveRun() {
+        ::close(end_);
+        int raw = 0;
+        (void)::waitpid(child_, &raw, 0);
+    }
+    const std::string& work_name() const { return work_name_; }
+
+  private:
+    pid_t child_ = -1;
+    int end_ = -1;
+    std::string work_name_;
+};
+
+// The register's line of the file (its fields, then the name), or an empty
+// text.
+std::string entry_of(const std::string& folder, const std::string& name) {
+    for (const std::string& line : split_lines(read_file(folder + "/" + WORK_FILE_REGISTER))) {
+        if (line.size() > name.size() &&
+            line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+            line[line.size() - name.size() - 1] == '\t') {
+            return line;
+        }
+    }
+    return "";
+}
+
+// The line with another name after its fields.
+std::string renamed_entry(const std::string& line, const std::string& name) {
+    return line.substr(0, line.rfind('\t') + 1) + name;
 }
 
 } // namespace
 
-// A work page that a run of an ended process left (SIGKILL ended it before
-// it could remove it) goes when the next work file is made in its folder,
-// with its entry; the work pages of processes that run, and a file that the
-// register does not list, stay.
+// The work pages that runs left in a result folder go when the next work page
+// is made there, with their entries, when and only when the register of the
+// folder enters each under a plain name as a file that its run held, the file
+// under that name is still the very file entered, and no run holds it any
+// more. Every other file stays as it is: that of a run that still holds it
+// (whatever process number its name bears, as a run in another pid
+// namespace's does), a file that took the name of an ended run's page, a
+// link, a file never entered or entered by an older build, and the files
+// outside the folder that a register handed over with it names.
 TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
     TempDir dir;
-    const std::string ended = std::to_string(ended_process());
-    const std::string running = std::to_string(::getppid());
-    const std::string own = std::to_string(::getpid());
-    struct Left {
-        std::string name;
-        bool entered; // in the register
+    const std::string res = dir.file("res");
+    fs::create_directory(res);
+    const auto in_res = [&](const std::string& name) { return res + "/" + name; };
+    write_file(dir.file("target"), "the user's file");
+    // A run that still holds its page (its name comes to bear, below, the
+    // number of a process that runs nowhere here).
+    const LiveRun live(in_res("live.htm"));
+    // One run that ended left pages in the result folder, and two files in
+    // the folder above it.
+    pid_t ended = 0;
+    const std::vector<std::string> left =
+        left_by_ended_run({in_res("demo.htm"), in_res("demo.js"), in_res("user.htm"),
+                           in_res("linked.htm"), dir.file("victim"), dir.file("abs")},
+                          ended);
+    const std::string pid = std::to_string(ended);
+    // A register handed over with the folder names those two from the result
+    // folder, with their true identities; no other register names them.
+    const std::string outside = read_file(dir.file(WORK_FILE_REGISTER));
+    fs::remove(dir.file(WORK_FILE_REGISTER));
+    {
+        std::ofstream entries(in_res(WORK_FILE_REGISTER), std::ios::app);
+        entries << renamed_entry(entry_of(dir.path().string(), "victim.tmp" + pid + "_0"),
+                                 "../victim.tmp" + pid + "_0")
+                << "\n"
+                << renamed_entry(entry_of(dir.path().string(), "abs.tmp" + pid + "_0"),
+                                 dir.file("abs.tmp" + pid + "_0"))
+                << "\n";
+    }
+    ASSERT_NE(outside.find("\tvictim.tmp"), std::string::npos) << outside;
+    // A file that took the name of a page, and a link in place of another.
+    write_file(in_res("user.new"), "the user's page");
+    fs::rename(in_res("user.new"), left[2]);
+    fs::remove(left[3]);
+    fs::create_symlink(dir.file("target"), left[3]);
+    const std::string live_name = "live.htm.tmp" + pid + "_1";
+    const std::string live_entry = entry_of(res, fs::path(live.work_name()).filename().string());
+    ASSERT_FALSE(live_entry.empty());
+    fs::rename(live.work_name(), in_res(live_name));
+    write_file(in_res(WORK_FILE_REGISTER),
+               read_file(in_res(WORK_FILE_REGISTER)) + renamed_entry(live_entry, live_name) + "\n");
+    // A page that no register enters, and one that an older build entered
+    // by its size and checksum when it was made, empty.
+    write_file(in_res("stray.htm.tmp" + pid + "_0"), "<html> a page");
+    write_file(in_res("old.htm.tmp" + pid + "_0"), "");
+    note_work_file(in_res("old.htm.tmp" + pid + "_0"));
+    write_file(in_res("old.htm.tmp" + pid + "_0"), "<html> an older build's page");
+
+    struct Case {
+        const char* what;
+        std::string path;
         bool stays;
     };
-    const std::vector<Left> left = {
-        {"demo.htm.tmp" + ended + "_0", true, false},
-        {"demo.js.tmp" + ended + "_3", true, false},
-        {"other.xml.tmp" + ended + "_0", true, false},
-        {"demo.htm.tmp" + running + "_0", true, true},
-        {"demo.js.tmp" + own + "_7", true, true},
-        {"user.htm.tmp" + ended + "_0", false, true},
-        {"demo.htm.tmp" + ended + "_x", true, true},
+    const Case cases[] = {
+        {"the document's page of an ended run", left[0], false},
+        {"the menu's page of the same run", left[1], false},
+        {"a user's file under the name of an ended run's page", left[2], true},
+        {"a link under the name of an ended run's page", left[3], true},
+        {"a file outside the folder, entered as ../", left[4], true},
+        {"a file outside the folder, entered by its absolute path", left[5], true},
+        {"the page of a run that holds it still", in_res(live_name), true},
+        {"a page that no register enters", in_res("stray.htm.tmp" + pid + "_0"), true},
+        {"a page that an older build entered", in_res("old.htm.tmp" + pid + "_0"), true},
     };
-    for (const Left& l : left) {
-        write_file(dir.file(l.name), "");
-        if (l.entered) {
-            note_work_file(dir.file(l.name));
-        }
-        // The run went on writing it after it was entered.
-        write_file(dir.file(l.name), "<html> the stopped run's page");
-    }
     {
-        RunWorkFile page(dir.file("demo.htm"));
+        const RunWorkFile page(in_res("demo.htm"));
         ASSERT_TRUE(page.made());
-        for (const Left& l : left) {
-            EXPECT_EQ(fs::exists(dir.file(l.name)), l.stays) << l.name;
-        }
-        const std::string entries = read_file(dir.file(WORK_FILE_REGISTER));
-        for (const Left& l : left) {
-            EXPECT_EQ(entries.find("\t" + l.name + "\n") != std::string::npos, l.entered && l.stays)
-                << l.name << " in\n"
-                << entries;
+        const std::string entries = read_file(in_res(WORK_FILE_REGISTER));
+        for (const Case& c : cases) {
+            EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), c.stays) << c.what;
+            // A file that went is forgotten; an entry that leads out of the
+            // folder is dropped unread.
+            const std::string name = fs::path(c.path).filename().string();
+            if (!c.stays || c.path == left[4] || c.path == left[5]) {
+                EXPECT_EQ(entries.find(name), std::string::npos) << c.what << " in\n" << entries;
+            }
         }
     }
-    // A link under such a name is never followed nor removed.
-    TempDir elsewhere;
-    write_file(elsewhere.file("target"), "the user's file");
-    const std::string link = dir.file("demo.htm.tmp" + ended + "_1");
-    fs::create_symlink(elsewhere.file("target"), link);
-    std::string register_text = read_file(dir.file(WORK_FILE_REGISTER));
-    write_file(dir.file(WORK_FILE_REGISTER), register_text + "0\t0\tdemo.htm.tmp" + ended + "_1\n");
-    RunWorkFile again(dir.file("demo.htm"));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(read_file(elsewhere.file("target")), "the user's file");
+    EXPECT_EQ(read_file(left[2]), "the user's page");
+    EXPECT_EQ(read_file(dir.file("target")), "the user's file");
+    EXPECT_EQ(read_file(left[4]), "<html> the stopped run's page");
+    EXPECT_EQ(read_file(left[5]), "<html> the stopped run's page");
+    EXPECT_FALSE(entry_of(res, live_name).empty());
+}
+
+// Where the system refuses the lock of a work page, the page of an ended run
+// stays, since no run can be seen to have let it go; once locks are taken
+// again, the next page removes it.
+TEST(WorkFiles, WorkPagesOfEndedRunsStayWhereTheSystemRefusesLocks) {
+    TempDir dir;
+    pid_t ended = 0;
+    const std::vector<std::string> left = left_by_ended_run({dir.file("demo.htm")}, ended);
+    {
+        const LockCallForTests stand_in(no_locks);
+        testing::internal::CaptureStdout();
+        const RunWorkFile page(dir.file("demo.htm"));
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(page.made());
+        EXPECT_TRUE(fs::exists(left[0]));
+    }
+    const RunWorkFile page(dir.file("demo.htm"));
+    EXPECT_FALSE(fs::exists(left[0]));
 }

@@ -54,6 +54,31 @@ TEST(DriverWorkFiles, TheRegisterIsTheEnginesToo) {
     EXPECT_EQ(folder.read(WORK_FILE_REGISTER), "the user's notes\n");
 }
 
+// When the driver rewrites a register, the engine's entry of a file that a
+// run holds stays as the engine wrote it while its file stands, and an entry
+// whose name leads out of the folder (a register handed over with the folder
+// may hold one) is dropped without its file being looked at.
+TEST(DriverWorkFiles, HeldEntriesStayAndNamesOutOfTheFolderGo) {
+    ScratchFolder folder;
+    folder.write("demo.htm.tmp9_0", "<html> a page");
+    folder.write("notes.txt", "abc");
+    const std::string held = "held\t2049:131:1797356250.313207959\tdemo.htm.tmp9_0";
+    // Both other names reach a file that stands: through the parent folder,
+    // and by its absolute path.
+    const fs::path here = fs::current_path();
+    folder.write(WORK_FILE_REGISTER,
+                 "# Work files of the analysis engine and the grouping driver in this folder "
+                 "(size, checksum, name): their runs replace or remove these files, and no "
+                 "other.\n" +
+                     held + "\n3\te71fa2190541574b\t../" + here.filename().string() +
+                     "/notes.txt\n3\te71fa2190541574b\t" + (here / "notes.txt").string() + "\n");
+    folder.writeRunFile("vxl_run.vxs", "settings of a run\n");
+    const std::string entries = folder.read(WORK_FILE_REGISTER);
+    EXPECT_NE(entries.find("\n" + held + "\n"), std::string::npos) << entries;
+    EXPECT_EQ(entries.find("notes.txt"), std::string::npos) << entries;
+    EXPECT_NE(entries.find("\tvxl_run.vxs\n"), std::string::npos) << entries;
+}
+
 TEST(DriverWorkFiles, AWorkFolderIsOneThatARunEntered) {
     ScratchFolder folder;
     EXPECT_TRUE(workFolderIsFree("proj_AMO.res"));
