@@ -110,7 +110,7 @@ class settings {
     void set_ofs(std::fstream* stream);
 
     // 1 when the run is to stop: its stop flag is raised, or a stop signal
-    // (SIGINT, SIGTERM) was caught (foundation/stop_signals.h); else 0.
+    // (SIGINT, SIGTERM, SIGHUP) was caught (foundation/stop_signals.h); else 0.
     int is_stop() const { return stop_flag != 0 || caught_stop_signal() != 0 ? 1 : 0; }
     // Raises (1) or lowers (0) the run's stop flag.
     void set_stop(int raised) { stop_flag = raised; }
