@@ -296,8 +296,8 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     }
 
     BatchOutcome outcome;
-    // From here on SIGINT and SIGTERM stop the run on its ordinary way out
-    // (varncore_main then ends the process by the signal).
+    // From here on SIGINT, SIGTERM and SIGHUP stop the run on its ordinary
+    // way out (varncore_main then ends the process by the signal).
     catch_stop_signals();
     // The warnings about the settings name the file the user named, not its
     // copy (a project named alone runs with the "vxl_run.vxs" that is there).
@@ -408,11 +408,14 @@ int stopped(const std::string& why, int status) {
 
 int varncore_main(int argc, char** argv, const EngineBuild& build) {
     CurrentEngineBuild = build;
+    // A console that goes away mid-run (the reader of a pipe, a terminal)
+    // costs the run its console output, never its work or its tidy-up.
+    keep_running_without_console();
     try {
         bool stop_said = false;
         const int status = run(argc, argv, build, stop_said);
-        // A run stopped by SIGINT or SIGTERM ends by that signal, once its
-        // files are in order, so that its parent sees how it ended.
+        // A run stopped by a stop signal ends by that signal, once its files
+        // are in order, so that its parent sees how it ended.
         if (const int signal = caught_stop_signal(); signal != 0) {
             if (!stop_said) {
                 // The signal came once the run had found that it was not

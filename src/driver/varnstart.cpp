@@ -1,6 +1,5 @@
 #include "driver/varnstart.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -105,9 +104,8 @@ void say_translation_failed(const my_string& input, const my_string& output,
 void say_translation_stopped(const my_string& input, const my_string& output) {
     const int signal = caught_stop_signal();
     const std::string by =
-        signal == SIGINT || signal == SIGTERM
-            ? " by signal " + std::to_string(signal) + " (" + stop_signal_name(signal) + ")"
-            : std::string();
+        signal != 0 ? " by signal " + std::to_string(signal) + " (" + stop_signal_name(signal) + ")"
+                    : std::string();
     engine_log() << "Translation of \"" << input << "\" into \"" << output << "\" was stopped" << by
                  << ": nothing was translated, \"" << output
                  << "\" was left as it was, and the temporary project was removed." << std::endl;
@@ -487,13 +485,22 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
     }
 }
 
-// Says on standard error that the current project could not be run (or
-// explored), naming it and its log, which says why. The failures that end
-// the batch say so themselves (say_batch_ends, the missing settings file).
-void say_project_failed(const RunMode& mode, const my_string& log) {
-    std::cerr << "Project '" << proj_file << "' could not be "
-              << (mode.explore ? "explored" : "run") << ": its log '" << log << "' says why"
-              << std::endl;
+// Says on standard error that the project could not be run (or explored),
+// naming it and its log, which says why; or, when `stopped`, that a stop
+// ended it before it was complete (said once its lines are taken back). The
+// failures that end the batch say so themselves (say_batch_ends, the missing
+// settings file).
+void say_project_failed(const RunMode& mode, const my_string& project, const my_string& log,
+                        bool stopped) {
+    std::cerr << "Project '" << project << "' ";
+    if (stopped) {
+        std::cerr << "was stopped before its " << (mode.explore ? "exploration" : "run")
+                  << " was complete: its log '" << log << "' says what the stop left";
+    } else {
+        std::cerr << "could not be " << (mode.explore ? "explored" : "run") << ": its log '" << log
+                  << "' says why";
+    }
+    std::cerr << std::endl;
 }
 
 // The project lines of the run list, one project after the other.
@@ -522,9 +529,8 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                          << " was not " << (mode.explore ? "explored" : "run") << std::endl;
             ++result.projects_failed;
         }
-        if (result.projects_failed > failed_before) {
-            say_project_failed(mode, last_log);
-        }
+        const my_string project_file = proj_file;
+        const bool failed = result.projects_failed > failed_before;
         proj_file = next_line(run_list);
         if (S.is_stop() != 0 && !mode.explore && project.document_placed) {
             // The stop came once the result document had taken its name:
@@ -552,6 +558,14 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                             "not run"
                          << std::endl;
             proj_file = "end";
+            if (failed) {
+                // Said once the tidy-up is done, so that a console that the
+                // same stop closed costs this line and nothing else; a
+                // project whose settings could not be read never ran.
+                say_project_failed(mode, project_file, last_log, marked);
+            }
+        } else if (failed) {
+            say_project_failed(mode, project_file, last_log, false);
         }
         E.CloseLog_file();
         ++settings::num_proj_done;

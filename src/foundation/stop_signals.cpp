@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <initializer_list>
 
 namespace {
 
@@ -28,7 +27,7 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The handler runs with both stop signals blocked, so that it never
+// The handler runs with the stop signals blocked, so that it never
 // interrupts itself; it calls only async-signal-safe functions.
 extern "C" void note_stop_signal(int signal) {
     const int saved_errno = errno;
@@ -50,17 +49,21 @@ extern "C" void note_stop_signal(int signal) {
     errno = saved_errno;
 }
 
+// The signals that stop a run.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 } // namespace
 
 void catch_stop_signals() {
     struct sigaction action {};
     action.sa_handler = note_stop_signal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
     // SA_RESTART: a read or write that the signal meets goes on.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : kStopSignals) {
         // A signal that the parent left ignored is not meant for this run.
         struct sigaction now {};
         if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
@@ -74,8 +77,19 @@ int caught_stop_signal() {
     return caught;
 }
 
+void keep_running_without_console() {
+    (void)std::signal(SIGPIPE, SIG_IGN);
+}
+
 const char* stop_signal_name(int signal) {
-    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGTERM";
+    }
 }
 
 void end_by_stop_signal(int signal) {
@@ -85,7 +99,7 @@ void end_by_stop_signal(int signal) {
     sigaddset(&only, signal);
     (void)::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     (void)std::raise(signal);
-    // Not reached for SIGINT and SIGTERM, whose default action ends the
+    // Not reached for the stop signals, whose default action ends the
     // process; the shell's status of a process ended by the signal otherwise.
     ::_exit(128 + signal);
 }

@@ -1,11 +1,15 @@
-// The stop signals of an engine run: SIGINT (the terminal's interrupt key)
-// and SIGTERM (a polite stop, as the grouping driver and service managers
-// send it). While they are caught, the handler only notes the signal; the
+// The stop signals of an engine run: SIGINT (the terminal's interrupt key),
+// SIGTERM (a polite stop, as the grouping driver and service managers send
+// it) and SIGHUP (the run's terminal was closed). While they are caught, the
+// handler only notes the signal; the
 // run reads it as its stop flag (settings::is_stop), ends its computations
 // at their next check, removes its work files and takes its lines back from
 // the batch files on its ordinary way out, and the program then ends by the
-// same signal (end_by_stop_signal). It owns the process-wide record of the
-// first stop signal and of when it came.
+// same signal (end_by_stop_signal). A console that goes away (a pipe whose
+// reader has ended, a closed terminal) never ends the run by itself: SIGPIPE
+// is ignored, and a write to the console that fails is lost while the run
+// goes on (keep_running_without_console). It owns the process-wide record of
+// the first stop signal and of when it came.
 #pragma once
 
 // A stop signal that comes within this many milliseconds of the first one
@@ -16,16 +20,23 @@
 // request: it ends the process at once, as if nothing had caught it.
 inline constexpr long long kRepeatedStopMs = 1000;
 
-// Catches SIGINT and SIGTERM from now on, once. A signal whose action is
-// "ignore" when it is called (a job that a script starts in the background
-// gets SIGINT so) stays ignored.
+// Catches SIGINT, SIGTERM and SIGHUP from now on, once. A signal whose
+// action is "ignore" when it is called (a job that a script starts in the
+// background gets SIGINT so, nohup SIGHUP) stays ignored.
 void catch_stop_signals();
+
+// Ignores SIGPIPE from now on: a write to a pipe whose reader has ended
+// (`| tee log` stopped by the same Ctrl-C, `| head -1`) then fails, and the
+// console stream that made it goes bad, instead of the signal ending the
+// process, run and tidy-up unfinished.
+void keep_running_without_console();
 
 // The signal caught since catch_stop_signals (the first one, when both came),
 // or 0.
 [[nodiscard]] int caught_stop_signal();
 
-// The name of a stop signal as the messages give it: "SIGINT" or "SIGTERM".
+// The name of a stop signal as the messages give it: "SIGINT", "SIGTERM" or
+// "SIGHUP".
 [[nodiscard]] const char* stop_signal_name(int signal);
 
 // Ends the process by `signal` with its default action, so that the parent

@@ -447,6 +447,10 @@ void releaseStopSignals() {
     caught = false;
 }
 
+void keepRunningWithoutConsole() {
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
 bool stopRequested() {
     return stop_signal != 0;
 }

@@ -75,6 +75,11 @@ bool stopProcess(ProcessId process, int grace_ms);
 void catchStopSignals();
 // Gives the three signals back the actions they had before catchStopSignals.
 void releaseStopSignals();
+// Ignores SIGPIPE from now on, for the whole run: a console that goes away
+// (the reader of a pipe, which the same Ctrl-C ends) makes the driver's
+// writes to it fail, and its stream go bad, instead of ending the driver
+// before it has stopped its engine and removed its work files.
+void keepRunningWithoutConsole();
 // Whether a caught signal asked the driver to stop.
 bool stopRequested();
 // The number of the signal that asked, 0 when none did.

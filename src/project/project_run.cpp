@@ -259,6 +259,20 @@ void write_pass_banner(std::ostream& doc, const char* title) {
     doc << "\n" << kPassRule << "\n== " << title << "\n" << kPassRule << "\n";
 }
 
+// The phase files that the run writes into its work folder: removed however
+// the run ends, a failure that unwinds it included, unless they were put in
+// place when its result document took its name.
+class PhaseFilesAside {
+  public:
+    explicit PhaseFilesAside(settings& run) : run_(run) {}
+    PhaseFilesAside(const PhaseFilesAside&) = delete;
+    PhaseFilesAside& operator=(const PhaseFilesAside&) = delete;
+    ~PhaseFilesAside() { discard_phase_files(run_); }
+
+  private:
+    settings& run_;
+};
+
 } // namespace
 
 // The result document of one run and its tree-menu data, both written under
@@ -450,6 +464,7 @@ int Project::run() {
     const bool existed =
         std::filesystem::exists(std::filesystem::symlink_status(result_file.c_str(), ec));
     ResultDocument document(run_settings);
+    const PhaseFilesAside phase_files(run_settings);
     const bool continued = run_settings.append_results != 0 && existed;
     if (const std::string why = continued ? document.open_continued(result_file, xmlOutput) : "";
         !why.empty()) {
@@ -470,13 +485,17 @@ int Project::run() {
     ++run_number;
     const int result = run_opened(cleaned_path, declared.title, continued, copies, document);
     copies.rm_clean_files();
-    // The pages take their final names only now: a stopped run leaves the
-    // earlier document, its tree menu and its frames as they were. The stop
-    // is read here once: a run whose document took its name is complete,
-    // and a stop that comes later ends the run list after it.
+    // The pages take their final names only now, and the phase files with
+    // them: a stopped run leaves the earlier document, its tree menu, its
+    // frames and its phase files as they were. The stop is read here once: a
+    // run whose document took its name is complete, and a stop that comes
+    // later ends the run list after it.
     const bool stopped = run_settings.is_stop() != 0;
     const bool placed = document.finish(!stopped);
     document_placed = placed;
+    if (placed) {
+        place_phase_files(run_settings);
+    }
     const my_string pages_stem = without_last(result_file, kExtensionLength);
     run_settings.set_js_file(pages_stem + ".js");
     if (placed) {

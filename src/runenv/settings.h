@@ -110,7 +110,7 @@ class settings {
     void set_ofs(std::fstream* stream);
 
     // 1 when the run is to stop: its stop flag is raised, or a stop signal
-    // (SIGINT, SIGTERM) was caught (foundation/stop_signals.h); else 0.
+    // (SIGINT, SIGTERM, SIGHUP) was caught (foundation/stop_signals.h); else 0.
     int is_stop() const { return stop_flag != 0 || caught_stop_signal() != 0 ? 1 : 0; }
     // Raises (1) or lowers (0) the run's stop flag.
     void set_stop(int raised) { stop_flag = raised; }
@@ -192,6 +192,11 @@ class settings {
     int nb_phase_outputs() const { return static_cast<int>(phase_streams.size()); }
     std::ofstream& phase_stream(int i) { return *phase_streams[static_cast<size_t>(i)]; }
     my_string& phase_file_name(int i) { return phase_file_names[static_cast<size_t>(i)]; }
+    // The work folder into which the run writes its phase files, beside the
+    // folder where they take their place when the run ends as it should
+    // (samples/sample.h: place_phase_files); empty while there is none. It
+    // stays with this object: an assignment of settings leaves it alone.
+    my_string& phase_work_folder() { return phase_work_path; }
 
     // File names of the current project's results.
     const my_string& get_result_folder() const { return result_folder; }
@@ -440,6 +445,7 @@ class settings {
     my_string absent_keys_file;
     std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
     std::vector<my_string> phase_file_names;
+    my_string phase_work_path;
 };
 
 // The line rule of the settings reader: the value of the first line whose text

@@ -36,6 +36,26 @@ std::unique_ptr<Population> typed_sample(TDataType type, const Population& sampl
 // An empty sample of the data type's class, by the same rule.
 std::unique_ptr<PopGenetics> empty_typed_sample(TDataType type);
 
+// The phase-distribution files of the Gibbs sampler (sample_driver.cpp),
+// which Samples::compute_stuff writes into a work folder of the run beside
+// the folder "PhaseDistribution" of the result folder
+// ("PhaseDistribution.tmp<process>_<n>", the phase_work_folder of the run's
+// settings), so that the earlier run's files stay as they were until the
+// run's result document takes its name.
+//
+// Puts the run's phase files in place, once its result document has taken
+// its name: each is renamed into "PhaseDistribution" (made when absent; a
+// link under its name is replaced, never followed) over the file or link of
+// its name; a folder, device or pipe there is left as it is, and the file is
+// reported lost. The drawn-phase files of earlier runs that this run did not
+// write are then removed, and the work folder with them. Nothing when the
+// run has no work folder.
+void place_phase_files(settings& run);
+// Removes the run's work folder of phase files with the files in it, so
+// that "PhaseDistribution" stays as the earlier run left it: the end of a
+// run that was stopped or failed. Nothing when the run has none.
+void discard_phase_files(settings& run);
+
 // The keywords of the samples section that the reader has met; the project
 // reader checks them at the end of its input. The reader only ever raises
 // them.
@@ -220,9 +240,10 @@ class Samples : public ProfileSettings {
     // order (each sample's test_methods), with a log line per sample and
     // the time it took; empties the linkage-disequilibrium histogram file
     // when that test is scheduled; writes the phase-distribution files of
-    // the Gibbs sampler when asked (folder "PhaseDistribution" of the result
-    // folder); then the summary tables over all samples. A phase file that
-    // cannot be written is reported and its output lost; the run goes on.
+    // the Gibbs sampler when asked (into the run's work folder, which
+    // place_phase_files puts in place); then the summary tables over all
+    // samples. A phase file that cannot be written is reported and its
+    // output lost; the run goes on.
     // Returns 1.
     int compute_stuff(settings& run);
     // Sets the amount of work of the whole run for the progress line: the

@@ -1,9 +1,13 @@
 // The per-sample analysis driver of a pass of a project run: every sample's
 // within-sample analyses in list order with their timing lines, the
-// phase-distribution files of the Gibbs sampler, the emptied histogram file
+// phase-distribution files of the Gibbs sampler (written into a work folder
+// and put in place at the end of the run), the emptied histogram file
 // of the linkage-disequilibrium test, and the estimate of the run's amount of
 // work that the progress line shows as a percentage.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +32,7 @@
 namespace {
 
 constexpr const char* kComputePlace = "Samples::compute_stuff()";
+constexpr const char* kPlacePlace = "place_phase_files()";
 
 constexpr const char* kPhaseFolder = "PhaseDistribution";
 constexpr const char* kPhaseList = "Zephon_PhaseDistribution.vxb";
@@ -37,9 +42,11 @@ constexpr const char* kPhaseFileExtension = ".vxp";
 constexpr const char* kBestPhasesTitle = "Modal phase estimated with the Zephon algorithm";
 constexpr const char* kEstimatedPhaseTitle =
     "Genotypic data with phase estimated with the Zephon algorithm";
+// The work folders tried beside the phase folder before none is made.
+constexpr int kMostWorkFolders = 1000;
 
-void report_unwritten(const my_string& path) {
-    E.report(WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+void report_unwritten(const my_string& path, const char* place = kComputePlace) {
+    E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
              my_string("cannot write the file ") + path + "; its output is lost");
 }
 
@@ -68,6 +75,62 @@ my_string result_folder_of(const settings& run) {
     my_string folder = run.get_result_file();
     folder.extract_path();
     return folder;
+}
+
+// The folder where the phase files take their place.
+my_string phase_folder_of(const settings& run) {
+    return result_folder_of(run) + kPhaseFolder;
+}
+
+// The name of phase file i: the best phases (0), then drawn phase i - 1.
+my_string phase_file_leaf(int i) {
+    if (i == 0) {
+        return kBestPhases;
+    }
+    return my_string(kEstimatedPhase) + std::to_string(i - 1).c_str() + kPhaseFileExtension;
+}
+
+// The run's work folder of phase files: the one that an earlier pass of the
+// run made, else a new one beside the phase folder, under a name under which
+// nothing stood (so nothing of anyone else's is ever written into). Empty
+// when none can be made.
+my_string phase_work_folder_of(settings& run) {
+    my_string& work = run.phase_work_folder();
+    std::error_code ec;
+    if (work.length() > 0 &&
+        std::filesystem::is_directory(std::filesystem::symlink_status(work.c_str(), ec))) {
+        return work;
+    }
+    work = my_string();
+    const std::string stem =
+        std::string(phase_folder_of(run).c_str()) + ".tmp" + std::to_string(::getpid()) + "_";
+    for (int n = 0; n < kMostWorkFolders; ++n) {
+        const std::string candidate = stem + std::to_string(n);
+        if (create_new_folder(candidate.c_str())) {
+            work = candidate.c_str();
+            break;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return work;
+}
+
+// Removes a work folder of phase files: the files and links in it (the
+// link itself, never what it leads to), then the folder once it is empty.
+void remove_work_folder(const my_string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> inside;
+    for (fs::directory_iterator entry(folder.c_str(), ec); !ec && entry != fs::directory_iterator();
+         entry.increment(ec)) {
+        inside.push_back(entry->path().string());
+    }
+    for (const std::string& path : inside) {
+        (void)remove_file_or_link(path.c_str());
+    }
+    (void)::rmdir(folder.c_str());
 }
 
 // The number n of a drawn-phase file's name, "Zephon_EstimatedPhase#<n>.vxp"
@@ -115,19 +178,19 @@ void remove_earlier_phase_files(const my_string& folder, int nb_sampled) {
     for (const std::string& path : earlier) {
         if (!remove_file_or_link(path.c_str())) {
             E.report(
-                WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                WARNING, kPlacePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
                 my_string(("cannot remove the phase file " + path + " of an earlier run").c_str()));
         }
     }
 }
 
-// Creates the phase files anew with their headers and the list file naming
-// them; the names are kept in the run's phase outputs. The drawn-phase files
-// of an earlier run that this run does not write are removed first. The
-// best-phase file and one file per drawn sample must be numbered by an int:
-// more is refused with a report, no phase output is kept and false returned.
-// A raised stop flag ends the creating before the next file, with no phase
-// output kept and false returned too.
+// Creates the phase files anew with their headers, and the list file naming
+// them, in the run's work folder (place_phase_files puts them in place);
+// the names are kept in the run's phase outputs. The best-phase file and one
+// file per drawn sample must be numbered by an int: more is refused with a
+// report, no phase output is kept and false returned; so it is when no work
+// folder can be made. A raised stop flag ends the creating before the next
+// file, with no phase output kept and false returned too.
 bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     if (nb_sampled >= std::numeric_limits<int>::max()) {
         run.make_phase_outputs(0);
@@ -138,26 +201,24 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
                                .c_str()));
         return false;
     }
-    run.make_phase_outputs(nb_sampled + 1);
-    const my_string folder = result_folder_of(run) + kPhaseFolder;
-    // An existing folder is used as it is; a link under its name is replaced.
-    if (create_own_folder(folder.c_str()) != 0) {
-        remove_earlier_phase_files(folder, nb_sampled);
+    const my_string folder = phase_work_folder_of(run);
+    if (folder.length() == 0) {
+        run.make_phase_outputs(0);
+        E.report(WARNING, kComputePlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string("cannot make a work folder for the phase files beside ") +
+                     phase_folder_of(run) + "; the phase distribution is not written");
+        return false;
     }
+    run.make_phase_outputs(nb_sampled + 1);
     const my_string list_path = folder + "/" + kPhaseList;
-    run.gibbs_BatchFilename = list_path;
+    run.gibbs_BatchFilename = phase_folder_of(run) + "/" + kPhaseList;
     my_string list_text;
     for (int i = 0; i <= nb_sampled; ++i) {
         if (run.is_stop() != 0) {
             run.make_phase_outputs(0);
             return false;
         }
-        my_string name;
-        if (i == 0) {
-            name = kBestPhases;
-        } else {
-            name = my_string(kEstimatedPhase) + std::to_string(i - 1).c_str() + kPhaseFileExtension;
-        }
+        const my_string name = phase_file_leaf(i);
         run.phase_file_name(i) = folder + "/" + name;
         const my_string title = i == 0 ? kBestPhasesTitle : kEstimatedPhaseTitle;
         write_file(run.phase_file_name(i), false, [&](std::ostream& out) {
@@ -168,6 +229,23 @@ bool prepare_phase_files(Samples& samples, settings& run, int nb_sampled) {
     }
     write_file(list_path, false, [&](std::ostream& out) { out << list_text; });
     return true;
+}
+
+// Puts the phase file `from` of the work folder under the name `to` of the
+// phase folder (`folder_made`: that folder stands), over a file or link of
+// that name; a folder, device or pipe there is left as it is, and the file
+// is reported lost. A file that the run could not write is not there.
+void place_phase_file(const my_string& from, const my_string& to, bool folder_made) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(from.c_str(), ec))) {
+        return;
+    }
+    const fs::file_status there = fs::symlink_status(to.c_str(), ec);
+    const bool free = !fs::exists(there) || fs::is_regular_file(there) || fs::is_symlink(there);
+    if (!folder_made || !free || std::rename(from.c_str(), to.c_str()) != 0) {
+        report_unwritten(to, kPlacePlace);
+    }
 }
 
 // Appends the text to every phase file, up to a raised stop flag.
@@ -213,6 +291,37 @@ int nb_fields(const my_string& text, char separator) {
 }
 
 } // namespace
+
+void place_phase_files(settings& run) {
+    my_string& work = run.phase_work_folder();
+    if (work.length() == 0) {
+        return;
+    }
+    const int count = run.nb_phase_outputs();
+    if (count > 0) {
+        const my_string folder = phase_folder_of(run);
+        // An existing folder is used as it is; a link under its name is
+        // replaced.
+        const bool made = create_own_folder(folder.c_str()) != 0;
+        if (made) {
+            remove_earlier_phase_files(folder, count - 1);
+        }
+        for (int i = 0; i < count; ++i) {
+            const my_string name = phase_file_leaf(i);
+            place_phase_file(work + "/" + name, folder + "/" + name, made);
+        }
+        place_phase_file(work + "/" + kPhaseList, folder + "/" + kPhaseList, made);
+    }
+    discard_phase_files(run);
+}
+
+void discard_phase_files(settings& run) {
+    my_string& work = run.phase_work_folder();
+    if (work.length() > 0) {
+        remove_work_folder(work);
+        work = my_string();
+    }
+}
 
 int Samples::compute_stuff(settings& run) {
     if (run.has_task(TASK_LINKAGE_DISEQUILIBRIUM)) {

@@ -52,8 +52,8 @@ class imp_exp {
 
     void set_project(Project* p) { project = p; }
     // The settings of the run (not owned; null: never stopped). Once the run
-    // is to stop (its is_stop(): its stop flag, or a caught SIGINT or
-    // SIGTERM), the readers and writers end at their next line, sample or
+    // is to stop (its is_stop(): its stop flag, or a caught SIGINT, SIGTERM
+    // or SIGHUP), the readers and writers end at their next line, sample or
     // gene copy, and import_data and export_data give 0 without noting a
     // refusal: nothing is translated.
     void set_run_settings(const settings* run) { run_ = run; }

@@ -1,21 +1,26 @@
 // A signal sent to a run over an earlier result: a long AMOVA run of the
 // example dna_groups, in a folder that holds the complete result of an
-// earlier run, is stopped by SIGINT or SIGTERM once its work page stands
-// beside the earlier page (the run is then under way, with seconds of
-// permutations left even in a Release build). The stop may come twice, as
-// timeout(1) and the grouping driver deliver it: a second signal right
-// after the first is the same request. The stopped run ends by the first
-// signal and leaves the earlier page, its tree menu and the batch summary
-// files as they were, no folder of cleaned copies, no work page and no
-// completion marker; a run of the short settings afterwards writes what it
-// writes after the earlier run alone. Beside it: a run or a translation that
-// SIGKILL ended leaves work files that the next run removes, while those of
-// a run that still runs, in whatever pid namespace, stay; a run started with SIGINT
+// earlier run, is stopped by SIGINT, SIGTERM or SIGHUP once its work page
+// stands beside the earlier page (the run is then under way, with seconds of
+// permutations left even in a Release build); or a long Gibbs run of the
+// example unphased, once it has begun to write its phase files, over the
+// phase files of an earlier run. The stop may come twice, as timeout(1) and
+// the grouping driver deliver it: a second signal right after the first is
+// the same request; and it may close the run's console first, as a Ctrl-C
+// ends `| tee` along with the engine. The stopped run ends by the first
+// signal and leaves the earlier page, its tree menu, its phase files and the
+// batch summary files as they were, no folder of cleaned copies, no work
+// page and no completion marker; a run of the short settings afterwards
+// writes what it writes after the earlier run alone. Beside it: a console
+// whose reader has gone stops no run; a run or a translation that SIGKILL
+// ended leaves work files that the next run removes, while those of a run
+// that still runs, in whatever pid namespace, stay; a run started with SIGINT
 // ignored runs to its end whatever SIGINT it gets; and a run whose result
 // document (or completion marker) has taken its name when the stop comes is
 // complete.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
@@ -42,12 +48,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the stopped run computes: the AMOVA of dna_groups, or the Gibbs
+// sampler of the example unphased, which writes its phase files.
+enum class Analysis { amova, gibbs };
+
 struct StopCase {
     const char* name;
     int signal;
-    int xml;        // XMLOutput
-    int append;     // the run list's append switch
-    int repeat = 0; // the signal that delivers the stop a second time, or 0
+    int xml;            // XMLOutput
+    int append;         // the run list's append switch
+    int repeat = 0;     // the signal that delivers the stop a second time, or 0
+    bool piped = false; // standard output and error go into a pipe whose
+                        // reader ends right before the stop
+    Analysis analysis = Analysis::amova;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -64,6 +77,11 @@ const StopCase kCases[] = {
     // timeout(1): to the program, then to its process group.
     {"sigterm_twice", SIGTERM, 0, 0, SIGTERM},
     {"sigint_twice_xml_appended", SIGINT, 1, 1, SIGINT},
+    // The terminal closed.
+    {"sighup_html", SIGHUP, 0, 0},
+    // `2>&1 | tee run.log` and a Ctrl-C, which ends tee too.
+    {"sigint_piped", SIGINT, 0, 0, 0, true},
+    {"sigterm_gibbs_phase_files", SIGTERM, 0, 0, 0, false, Analysis::gibbs},
 };
 
 // The batch summary files that the runs write.
@@ -71,6 +89,7 @@ constexpr const char* kSwitches = "\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_M
                                   "_PAIRWISE_DIST_\n_AMOVA_RES_\n";
 
 const fs::path kExample = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups";
+const fs::path kUnphased = fs::path(VARNEX_SOURCE_DIR) / "examples" / "unphased";
 
 // The example's AMOVA settings with the case's output and `permutations`
 // for the AMOVA and the pairwise distances.
@@ -81,19 +100,37 @@ std::string settings_of(const StopCase& c, const char* permutations) {
                           {"NumPermutationsFST", permutations}});
 }
 
-// A folder with the example's project, the batch switches and the run list
-// of the case: the runs read their settings from "vxl_run.vxs".
+// The case's settings: those of its short run, done in moments, or of its
+// long run, which a stop meets under way. The Gibbs runs write their phase
+// files: 5 in the short run, 1001 in the long one, before its long burn-in.
+std::string settings_for(const StopCase& c, bool long_run) {
+    if (c.analysis == Analysis::gibbs) {
+        return settings_with(read_file((kUnphased / "unphased_gibbs.vxs").string()),
+                             {{"XMLOutput", std::to_string(c.xml)},
+                              {"GibbsOutputGamPhase", "1"},
+                              {"GibbsBurnIn", long_run ? "10000000" : "100"},
+                              {"GibbsNumSamples", long_run ? "1000" : "4"}});
+    }
+    return settings_of(c, long_run ? "1000000" : "0");
+}
+
+// A folder with the example's project (as "demo.vxp"), the batch switches
+// and the run list of the case: the runs read their settings from
+// "vxl_run.vxs".
 void prepare(const TempDir& dir, const StopCase& c) {
-    fs::copy_file(kExample / "demo.vxp", dir.path() / "demo.vxp");
+    fs::copy_file(c.analysis == Analysis::gibbs ? kUnphased / "unphased.vxp"
+                                                : kExample / "demo.vxp",
+                  dir.path() / "demo.vxp");
     write_file(dir.file("glbstreams.txt"), kSwitches);
     write_file(dir.file("vxl_run.txt"), dir.path().string() + "\nuse_interf_settings\ndemo.vxp\n" +
                                             std::to_string(c.append) + "\n0\nend\n");
 }
 
 // One run of the short settings to its end: without permutations, whose
-// P-values follow the clock-drawn seed, so that two runs write the same.
+// P-values follow the clock-drawn seed, so that two runs of the AMOVA write
+// the same (the sampler's phases follow that seed too).
 void run_short(const TempDir& dir, const StopCase& c) {
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+    write_file(dir.file("vxl_run.vxs"), settings_for(c, false));
     const RunResult r = run_in(dir, "varncore35_final", "run_silent");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -117,31 +154,40 @@ std::string work_page(const TempDir& dir, const std::string& document) {
 constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 
 // Starts "varncore35_final run_silent" in the folder, with its standard
-// streams in `streams`; `environment` stands before the program in the shell
-// command, and `sigint_ignored` starts it with SIGINT ignored, as a shell
-// starts a job in the background. With `own_pid_namespace` the program runs
-// in a pid namespace of its own, started by a shell that is the namespace's
-// first process, so that the program's number there is 2, which runs no
-// process in another such namespace; the process started (the number given
-// back) then leads a process group of its own, through which the program
-// is signalled. The process number.
+// streams in `streams`, or both on the descriptor `console` when one is
+// given; `environment` stands before the program in the shell command, and
+// `sigint_ignored` starts it with SIGINT ignored, as a shell starts a job in
+// the background. With `own_pid_namespace` the program runs in a pid
+// namespace of its own, started by a shell that is the namespace's first
+// process, so that the program's number there is 2, which runs no process in
+// another such namespace; the process started (the number given back) then
+// leads a process group of its own, through which the program is signalled.
+// The process number.
 pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string& environment = "",
-                   bool sigint_ignored = false, bool own_pid_namespace = false) {
+                   bool sigint_ignored = false, bool own_pid_namespace = false, int console = -1) {
     // Made before the child starts: it only calls the system between fork
     // and exec.
-    const std::string run = "'" + program("varncore35_final") + "' run_silent > '" +
-                            streams.file("out") + "' 2> '" + streams.file("err") + "'";
+    const std::string run =
+        "'" + program("varncore35_final") + "' run_silent" +
+        (console >= 0 ? "" : " > '" + streams.file("out") + "' 2> '" + streams.file("err") + "'");
     const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec " +
                                 (own_pid_namespace ? std::string(kOwnPidNamespace) +
                                                          " /bin/sh -c \"" + run + "; exit \\$?\""
                                                    : run);
     const pid_t child = ::fork();
     if (child == 0) {
+        // As a shell starts it, whatever this process ignores (an engine
+        // run in this process ignores SIGPIPE from then on).
+        (void)::signal(SIGPIPE, SIG_DFL);
         if (sigint_ignored) {
             (void)::signal(SIGINT, SIG_IGN);
         }
         if (own_pid_namespace) {
             (void)::setpgid(0, 0);
+        }
+        if (console >= 0 &&
+            (::dup2(console, STDOUT_FILENO) < 0 || ::dup2(console, STDERR_FILENO) < 0)) {
+            ::_exit(125);
         }
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(125);
@@ -214,16 +260,20 @@ void send_stop(pid_t child, const StopCase& c) {
     ASSERT_EQ(::kill(child, c.repeat), 0);
 }
 
-// The files of the folder and of its result folder that a user reads (the
-// run's log aside, which is each run's own), by name.
+// The files of the folder, of its result folder and of the phase files'
+// folder there that a user reads (the run's log aside, which is each run's
+// own), by name.
 std::map<std::string, std::string> outputs(const TempDir& dir) {
+    constexpr const char* kPhaseFolder = "demo.res/PhaseDistribution/";
     std::map<std::string, std::string> files;
-    for (const char* folder : {"", "demo.res/"}) {
-        for (const fs::directory_entry& e : fs::directory_iterator(dir.file(folder))) {
+    for (const char* folder : {"", "demo.res/", kPhaseFolder}) {
+        std::error_code ec; // a run without phase files has no such folder
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.file(folder), ec)) {
             const std::string name = folder + e.path().filename().string();
             const std::string ext = e.path().extension().string();
-            if (e.is_regular_file() && (ext == ".sum" || ext == ".htm" || ext == ".xml" ||
-                                        ext == ".js" || name == "only_mismatch_sp.txt")) {
+            if (e.is_regular_file() &&
+                (ext == ".sum" || ext == ".htm" || ext == ".xml" || ext == ".js" ||
+                 name == "only_mismatch_sp.txt" || folder == std::string(kPhaseFolder))) {
                 files[name] = read_file(e.path().string());
             }
         }
@@ -282,16 +332,41 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     run_short(dir, c);
     const std::map<std::string, std::string> before = outputs(dir);
     ASSERT_EQ(before.count("demo.res/" + document), 1u);
-    ASSERT_EQ(before.count("amovares.sum"), 1u);
+    if (c.analysis == Analysis::gibbs) {
+        ASSERT_EQ(before.count("demo.res/PhaseDistribution/Zephon_EstimatedPhase#3.vxp"), 1u);
+    } else {
+        ASSERT_EQ(before.count("amovares.sum"), 1u);
+    }
 
-    // The long run, stopped as soon as its work page stands.
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
+    // The long run, stopped as soon as its work page stands; the Gibbs run
+    // once it has written the headers of its phase files and begun on its
+    // samples (the log names the first).
+    write_file(dir.file("vxl_run.vxs"), settings_for(c, true));
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams);
+    int console[2] = {-1, -1};
+    if (c.piped) {
+        ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+    }
+    const pid_t child = start_engine(dir, streams, "", false, false, console[1]);
+    if (c.piped) {
+        ::close(console[1]);
+    }
     ASSERT_GE(child, 0);
     int raw = 0;
     ASSERT_TRUE(wait_for_work_page(child, dir, document, raw))
         << "the long run ended before its work page stood: " << read_file(streams.file("err"));
+    if (c.analysis == Analysis::gibbs) {
+        ASSERT_TRUE(wait_until(child, raw,
+                               [&] {
+                                   return contains(read_file(dir.file("demo.res/Varnex_log.txt")),
+                                                   "\nPopulation '");
+                               }))
+            << "the long run ended before its samples: " << read_file(streams.file("err"));
+    }
+    if (c.piped) {
+        // The reader goes: the run's next write meets a pipe that no one reads.
+        ::close(console[0]);
+    }
     send_stop(child, c);
     if (HasFatalFailure()) {
         (void)::kill(child, SIGKILL);
@@ -301,9 +376,18 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
-    EXPECT_TRUE(contains(read_file(streams.file("err")),
-                         "Varncore was stopped by signal " + std::to_string(c.signal)))
-        << read_file(streams.file("err"));
+    if (!c.piped) {
+        // Said once the lines are taken back, and never "could not be run".
+        EXPECT_TRUE(in_order(read_file(streams.file("err")),
+                             {"Project 'demo.vxp' was stopped before its run was complete: its log "
+                              "'demo.res/Varnex_log.txt' says what the stop left\n",
+                              "Varncore was stopped by signal " + std::to_string(c.signal) + " (" +
+                                  stop_signal_name(c.signal) +
+                                  "): the result document of the stopped project was "
+                                  "not written"}))
+            << read_file(streams.file("err"));
+        EXPECT_FALSE(contains(read_file(streams.file("err")), "could not be run"));
+    }
 
     // The earlier page, its menu and the batch files byte for byte; the file
     // that each run writes anew is left empty.
@@ -328,7 +412,12 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "The run was stopped by signal " + std::to_string(c.signal))) << log;
 
-    // A run afterwards writes what it writes after the earlier run alone.
+    // A run afterwards writes what it writes after the earlier run alone
+    // (the sampler's phases follow the clock-drawn seed: no two runs of it
+    // write the same).
+    if (c.analysis == Analysis::gibbs) {
+        return;
+    }
     run_short(dir, c);
     const TempDir undisturbed;
     prepare(undisturbed, c);
@@ -341,6 +430,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedRun, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StopCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// A console whose reader has gone before the run begins (`| head -1` once
+// head has its line) costs the run its console output and nothing else: it
+// runs to its end, writes what an undisturbed run writes and its marker, and
+// ends with status 0.
+TEST(StoppedRunConsole, AConsoleWhoseReaderHasGoneStopsNoRun) {
+    const StopCase c = {"console_gone", SIGINT, 0, 0};
+    const TempDir dir;
+    prepare(dir, c);
+    write_file(dir.file("vxl_run.vxs"), settings_for(c, false));
+    int console[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+    ::close(console[0]);
+    const TempDir streams;
+    const pid_t child = start_engine(dir, streams, "", false, false, console[1]);
+    ::close(console[1]);
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(read_file(dir.file("compfinished_final")), "true\n");
+    const TempDir undisturbed;
+    prepare(undisturbed, c);
+    run_short(undisturbed, c);
+    expect_alike(dir, undisturbed);
+}
 
 // The names that the folder's register enters beginning with each of
 // `starts`, in their order (none for a start that it does not enter).

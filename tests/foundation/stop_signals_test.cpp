@@ -1,9 +1,10 @@
 // The handler of the stop signals, each case in a child process of its own
 // (the record of a caught signal lasts as long as the process): the first
-// SIGINT or SIGTERM is noted; a repeat within kRepeatedStopMs, of either
-// signal, is the same request and is only noted; a repeat that comes later
-// is a second request and ends the process by its default action; a signal
-// that was ignored before the signals were caught stays ignored.
+// SIGINT, SIGTERM or SIGHUP is noted; a repeat within kRepeatedStopMs, of
+// any of them, is the same request and is only noted; a repeat that comes
+// later is a second request and ends the process by its default action; a
+// signal that was ignored before the signals were caught (SIGINT in a
+// background job, SIGHUP under nohup) stays ignored.
 #include "foundation/stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct Delivery {
 
 struct HandlerCase {
     const char* name;
-    bool sigint_ignored; // before catch_stop_signals
+    int ignored; // the signal ignored before catch_stop_signals, or 0
     std::vector<Delivery> deliveries;
     int ended_by; // the signal that ends the process, or 0
     int caught;   // caught_stop_signal() afterwards, when the process lives
@@ -40,15 +41,18 @@ void PrintTo(const HandlerCase& c, std::ostream* os) {
 constexpr long long kLater = kRepeatedStopMs + 200;
 
 const HandlerCase kHandlerCases[] = {
-    {"one_stop", false, {{SIGTERM, 0}}, 0, SIGTERM},
-    {"sigterm_twice_at_once", false, {{SIGTERM, 0}, {SIGTERM, 0}}, 0, SIGTERM},
-    {"sigint_then_sigterm_at_once", false, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGINT},
-    {"three_at_once", false, {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 0}}, 0, SIGINT},
-    {"sigint_again_later", false, {{SIGINT, 0}, {SIGINT, kLater}}, SIGINT, 0},
-    {"sigterm_later", false, {{SIGINT, 0}, {SIGTERM, kLater}}, SIGTERM, 0},
-    {"ignored_sigint", true, {{SIGINT, 0}}, 0, 0},
-    {"ignored_sigint_then_sigterm", true, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGTERM},
-    {"sigterm_then_ignored_sigint_later", true, {{SIGTERM, 0}, {SIGINT, kLater}}, 0, SIGTERM},
+    {"one_stop", 0, {{SIGTERM, 0}}, 0, SIGTERM},
+    {"sigterm_twice_at_once", 0, {{SIGTERM, 0}, {SIGTERM, 0}}, 0, SIGTERM},
+    {"sigint_then_sigterm_at_once", 0, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGINT},
+    {"three_at_once", 0, {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 0}}, 0, SIGINT},
+    {"sigint_again_later", 0, {{SIGINT, 0}, {SIGINT, kLater}}, SIGINT, 0},
+    {"sigterm_later", 0, {{SIGINT, 0}, {SIGTERM, kLater}}, SIGTERM, 0},
+    {"ignored_sigint", SIGINT, {{SIGINT, 0}}, 0, 0},
+    {"ignored_sigint_then_sigterm", SIGINT, {{SIGINT, 0}, {SIGTERM, 0}}, 0, SIGTERM},
+    {"sigterm_then_ignored_sigint_later", SIGINT, {{SIGTERM, 0}, {SIGINT, kLater}}, 0, SIGTERM},
+    // A closed terminal: SIGHUP from the kernel and from the shell at once.
+    {"sighup_twice_at_once", 0, {{SIGHUP, 0}, {SIGHUP, 0}}, 0, SIGHUP},
+    {"ignored_sighup", SIGHUP, {{SIGHUP, 0}}, 0, 0},
 };
 
 class StopSignalHandler : public ::testing::TestWithParam<HandlerCase> {};
@@ -58,8 +62,8 @@ TEST_P(StopSignalHandler, RepeatsWithinTheIntervalAreTheSameRequest) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (c.sigint_ignored) {
-            (void)::signal(SIGINT, SIG_IGN);
+        if (c.ignored != 0) {
+            (void)::signal(c.ignored, SIG_IGN);
         }
         catch_stop_signals();
         for (const Delivery& d : c.deliveries) {

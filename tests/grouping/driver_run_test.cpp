@@ -573,14 +573,17 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
     // and once with one that only SIGKILL ends (the log then says what such
     // an engine may leave in the final project's result folder). The
     // stand-in engine says when it hangs; the annealing, when its first
-    // process has logged its start.
+    // process has logged its start. A Ctrl-C at a terminal also ends the
+    // `| tee` that takes the driver's console: the stop then goes on without
+    // the console, and the log says what the console would have.
     struct Case {
         const char* moment;
         int signal;
-        std::string plan;  // of the stand-in engine
-        int steps;         // of each annealing process
-        std::string ready; // the text that shows the moment has come
-        bool in_the_log;   // the text is looked for in TARSEL2.log, else in the calls record
+        std::string plan;   // of the stand-in engine
+        int steps;          // of each annealing process
+        std::string ready;  // the text that shows the moment has come
+        bool in_the_log;    // the text is looked for in TARSEL2.log, else in the calls record
+        bool piped = false; // the console is a pipe whose reader ends right before the signal
     };
     const Case cases[] = {
         {"first engine run", SIGTERM,
@@ -591,6 +594,7 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
          "hangs varncore35_final", false},
         {"final run, killed", SIGTERM, "files sums\nhang_program varncore35_final\nignore_term 1\n",
          20, "hangs varncore35_final", false},
+        {"annealing, console gone", SIGINT, "files sums\n", 2000000000, "initFCT: ", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moment);
@@ -599,19 +603,26 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
         writeDemoInputs(folder);
         folder.write("fake_engine_plan.txt", c.plan);
         folder.write("batch.txt", batchOf(c.steps));
-        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+        StartOptions options;
+        options.output_into_pipe = c.piped;
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
+                           options);
         const std::string where = c.in_the_log ? "TARSEL2.log" : "fake_engine_calls.txt";
         ASSERT_TRUE(eventually([&] {
             return folder.read(where).find(c.ready) != std::string::npos;
         })) << run.output();
+        run.closeOutput();
         run.signal(c.signal);
         EXPECT_EQ(run.wait(), EXIT_STOPPED) << run.output();
+        const std::string asked = "TARSEL2 was asked to stop by signal " + std::to_string(c.signal);
         const std::string out = run.output();
-        EXPECT_TRUE(
-            in_order(out, {"TARSEL2 was asked to stop by signal " + std::to_string(c.signal),
-                           RULE + "TARSEL2 was stopped by a signal\n"
-                                  "The work files of the run were removed\n"}))
-            << out;
+        if (c.piped) {
+            EXPECT_TRUE(contains(folder.read("TARSEL2.log"), asked)) << folder.read("TARSEL2.log");
+        } else {
+            EXPECT_TRUE(in_order(out, {asked, RULE + "TARSEL2 was stopped by a signal\n"
+                                                     "The work files of the run were removed\n"}))
+                << out;
+        }
         EXPECT_EQ(out.find("Enter any character"), std::string::npos) << out; // it ends at once
         const bool killed = c.plan.find("ignore_term") != std::string::npos;
         EXPECT_EQ(contains(out, "varncore35_final did not end within 5 seconds of SIGTERM and "

@@ -153,6 +153,10 @@ struct StartOptions {
     // a read of it waits until the program is killed, as at a terminal where
     // no key is pressed.
     bool input_never_given = false;
+    // Standard output and error go into a pipe that the test holds open
+    // (with room for all the program writes before the test looks) until
+    // closeOutput(), as into a `| tee` that the same Ctrl-C ends.
+    bool output_into_pipe = false;
 };
 
 // Lets the user "nobody" reach the folder and everything above it, and
@@ -214,12 +218,23 @@ class StartedProgram {
             return;
         }
         silent_input_ = silent[1];
+        int console[2] = {-1, -1};
+        if (options.output_into_pipe) {
+            if (::pipe2(console, O_CLOEXEC) != 0) {
+                return;
+            }
+            (void)::fcntl(console[0], F_SETPIPE_SZ, 1 << 20);
+        }
+        output_pipe_ = console[0];
         pid_ = ::fork();
         if (pid_ == 0) {
             // The child: only calls that are safe after a fork, then the program.
             const int in_fd =
                 options.input_never_given ? silent[0] : ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int out_fd =
+                options.output_into_pipe
+                    ? console[1]
+                    : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (in_fd < 0 || out_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
                 ::dup2(out_fd, 2) < 0) {
                 ::_exit(126);
@@ -250,7 +265,7 @@ class StartedProgram {
             }
             // Started as from a shell at a terminal, whatever the test
             // process ignores.
-            for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+            for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
                 ::signal(number, SIG_DFL);
             }
             if (options.file_size_limit != RLIM_INFINITY) {
@@ -264,6 +279,9 @@ class StartedProgram {
         if (silent[0] >= 0) {
             ::close(silent[0]);
         }
+        if (console[1] >= 0) {
+            ::close(console[1]);
+        }
     }
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -275,6 +293,7 @@ class StartedProgram {
         if (silent_input_ >= 0) {
             ::close(silent_input_);
         }
+        closeOutput();
     }
 
     pid_t pid() const { return pid_; }
@@ -289,6 +308,14 @@ class StartedProgram {
         return status_ >= 0;
     }
     void signal(int number) const { ::kill(pid_, number); }
+    // Closes the test's end of the output pipe (StartOptions::output_into_pipe),
+    // unread: the program's next write to its console meets no reader.
+    void closeOutput() {
+        if (output_pipe_ >= 0) {
+            ::close(output_pipe_);
+            output_pipe_ = -1;
+        }
+    }
     // Waits for the end; the exit status, or 128 and the signal that ended it.
     int wait() {
         if (status_ < 0 && pid_ > 0) {
@@ -306,6 +333,7 @@ class StartedProgram {
     pid_t pid_ = -1;
     int status_ = -1;
     int silent_input_ = -1; // owned: the write end of the input never given, or -1
+    int output_pipe_ = -1;  // owned: the read end of the output pipe, or -1
 };
 
 // Waits until `ready()` holds, looking every 20 ms, for two minutes at most;

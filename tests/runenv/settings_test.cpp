@@ -1178,6 +1178,7 @@ TEST(Settings, AssignmentKeepsStopFlagStreamAndPhaseOutputs) {
     a.set_graphics_folder("out/Graphics/");
     b.set_stop(1);
     b.make_phase_outputs(3);
+    b.phase_work_folder() = "out/PhaseDistribution.tmp1_0";
     b = a;
     EXPECT_EQ(b.TaskNumber, 512);
     EXPECT_EQ(b.SimFileNameForFDist2, "sim.txt");
@@ -1185,6 +1186,9 @@ TEST(Settings, AssignmentKeepsStopFlagStreamAndPhaseOutputs) {
     EXPECT_EQ(b.get_graphics_folder(), "");
     EXPECT_EQ(b.is_stop(), 1);
     EXPECT_EQ(b.nb_phase_outputs(), 3);
+    // The pass over groups makes it, and the pass over the samples, which
+    // follows an assignment of the settings, writes into it too.
+    EXPECT_EQ(b.phase_work_folder(), "out/PhaseDistribution.tmp1_0");
     b.make_phase_outputs(2);
     EXPECT_EQ(b.nb_phase_outputs(), 2);
     EXPECT_EQ(b.phase_file_name(1), "");

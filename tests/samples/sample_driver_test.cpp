@@ -291,6 +291,13 @@ struct PhaseRun {
     std::string phase_file(const std::string& name) const {
         return dir.file("PhaseDistribution/" + name);
     }
+    // The pass, then the phase files put in place, as a run does once its
+    // result document has taken its name.
+    int compute() {
+        const int done = collection.samples.compute_stuff(run);
+        place_phase_files(run);
+        return done;
+    }
 };
 
 } // namespace
@@ -298,7 +305,7 @@ struct PhaseRun {
 TEST(SampleDriver, PhaseDistributionFilesForEverySampledPhase) {
     CapturedLog log;
     PhaseRun r(2);
-    EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    EXPECT_EQ(r.compute(), 1);
     EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")),
               "Zephon_Best_Phases.vxp\nZephon_EstimatedPhase#0.vxp\nZephon_EstimatedPhase#1.vxp\n");
     EXPECT_EQ(r.run.gibbs_BatchFilename,
@@ -335,10 +342,22 @@ TEST(SampleDriver, PhaseDistributionFilesForEverySampledPhase) {
 
 TEST(SampleDriver, NoSampledPhasesGiveOnlyTheModalPhase) {
     PhaseRun r(0);
-    EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    EXPECT_EQ(r.compute(), 1);
     EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")), "Zephon_Best_Phases.vxp\n");
     EXPECT_EQ(r.run.nb_phase_outputs(), 1);
     EXPECT_FALSE(fs::exists(r.phase_file("Zephon_EstimatedPhase#0.vxp")));
+}
+
+// The names in a folder, sorted, with the contents of its files.
+std::vector<std::pair<std::string, std::string>> folder_contents(const std::string& folder) {
+    std::vector<std::pair<std::string, std::string>> contents;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        contents.emplace_back(e.path().filename().string(),
+                              e.is_regular_file() ? read_file(e.path().string()) : "");
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
 }
 
 // A run whose stop flag is raised writes no phase file, nor their list: the
@@ -349,10 +368,50 @@ TEST(SampleDriver, StoppedRunWritesNoPhaseFile) {
     r.run.set_stop(1);
     (void)r.collection.samples.compute_stuff(r.run);
     EXPECT_EQ(r.run.nb_phase_outputs(), 0);
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(r.phase_file(""), ec)) {
-        ADD_FAILURE() << e.path();
+    EXPECT_EQ(folder_contents(r.run.phase_work_folder().c_str()),
+              (std::vector<std::pair<std::string, std::string>>{}));
+    discard_phase_files(r.run);
+    EXPECT_EQ(folder_contents(r.dir.path().string()),
+              (std::vector<std::pair<std::string, std::string>>{}));
+}
+
+// The phase files of a run stand in its work folder beside the earlier
+// run's, which stay as they were, until they are put in place; a run that
+// is stopped or fails removes the work folder with them, and the earlier
+// files are left byte for byte, with no file added.
+TEST(SampleDriver, PhaseFilesStandAsideUntilPutInPlace) {
+    CapturedLog log;
+    PhaseRun r(1);
+    ASSERT_EQ(r.compute(), 1);
+    const auto earlier = folder_contents(r.phase_file(""));
+    ASSERT_EQ(earlier.size(), 3u);
+    for (const bool placed : {false, true}) {
+        SCOPED_TRACE(placed ? "put in place" : "removed");
+        r.run.GibbsNumSamples = 3;
+        ASSERT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+        const std::string work = r.run.phase_work_folder().c_str();
+        ASSERT_NE(work, "");
+        EXPECT_EQ(fs::path(work).parent_path(), r.dir.path());
+        EXPECT_EQ(folder_contents(work).size(), 5u);
+        EXPECT_EQ(folder_contents(r.phase_file("")), earlier);
+        if (placed) {
+            place_phase_files(r.run);
+            EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")),
+                      "Zephon_Best_Phases.vxp\nZephon_EstimatedPhase#0.vxp\n"
+                      "Zephon_EstimatedPhase#1.vxp\nZephon_EstimatedPhase#2.vxp\n");
+        } else {
+            discard_phase_files(r.run);
+            EXPECT_EQ(folder_contents(r.phase_file("")), earlier);
+        }
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_EQ(r.run.phase_work_folder(), my_string());
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(r.dir.path())) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"PhaseDistribution"});
     }
+    EXPECT_EQ(report_lines(log), std::vector<std::string>{});
 }
 
 // A negative number of samples draws none: the modal phase alone, as with 0.
@@ -363,7 +422,7 @@ TEST(SampleDriver, StoppedRunWritesNoPhaseFile) {
 TEST(SampleDriver, PhaseFilesOfEveryNumberOfSamples) {
     {
         PhaseRun r(-1);
-        EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+        EXPECT_EQ(r.compute(), 1);
         EXPECT_EQ(read_file(r.phase_file("Zephon_PhaseDistribution.vxb")),
                   "Zephon_Best_Phases.vxp\n");
         EXPECT_EQ(r.run.nb_phase_outputs(), 1);
@@ -371,7 +430,7 @@ TEST(SampleDriver, PhaseFilesOfEveryNumberOfSamples) {
     CapturedLog log;
     PhaseRun r(std::numeric_limits<int>::max());
     r.run.make_phase_outputs(3); // left by an earlier project
-    EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    EXPECT_EQ(r.compute(), 1);
     EXPECT_EQ(
         compare_reports(log, {{"ERROR", "Samples::compute_stuff()",
                                static_cast<int>(MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD),
@@ -392,7 +451,7 @@ TEST(SampleDriver, PhaseFilesOfEveryNumberOfSamples) {
 TEST(SampleDriver, ALaterRunLeavesOnlyItsOwnPhaseFiles) {
     CapturedLog log;
     PhaseRun r(4);
-    ASSERT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    ASSERT_EQ(r.compute(), 1);
     ASSERT_TRUE(fs::exists(r.phase_file("Zephon_EstimatedPhase#3.vxp")));
     write_file(r.phase_file("notes.txt"), "the user's\n");
     write_file(r.phase_file("Zephon_EstimatedPhase#07.vxp"), "the user's\n");
@@ -406,7 +465,7 @@ TEST(SampleDriver, ALaterRunLeavesOnlyItsOwnPhaseFiles) {
     ASSERT_EQ(mkfifo(r.phase_file("Zephon_EstimatedPhase#7.vxp").c_str(), 0600), 0);
 
     r.run.GibbsNumSamples = 1;
-    ASSERT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    ASSERT_EQ(r.compute(), 1);
     std::vector<std::string> left;
     for (const fs::directory_entry& e : fs::directory_iterator(r.dir.file("PhaseDistribution"))) {
         left.push_back(e.path().filename().string());
@@ -432,11 +491,11 @@ TEST(SampleDriver, PhaseFilesThatCannotBeWrittenAreReported) {
     PhaseRun r(1);
     // A file stands where the folder of the phase files would be made.
     write_file(r.dir.file("PhaseDistribution"), "in the way\n");
-    EXPECT_EQ(r.collection.samples.compute_stuff(r.run), 1);
+    EXPECT_EQ(r.compute(), 1);
     const std::vector<std::string> reports = report_lines(log);
     ASSERT_FALSE(reports.empty());
     for (const std::string& line : reports) {
-        EXPECT_TRUE(is_report(line, {"WARNING", "Samples::compute_stuff()",
+        EXPECT_TRUE(is_report(line, {"WARNING", "place_phase_files()",
                                      static_cast<int>(MessageCode::INVALID_DATA_OR_OUTPUT)}))
             << line;
     }
