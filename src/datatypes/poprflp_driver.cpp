@@ -146,9 +146,10 @@ class RflpDriver final : public HaplotypicDriver {
     void mismatch_method_line(std::ostream& out) const override {
         out << method_name(rflp_._distanceMethod) << "\n\n";
     }
-    // The method as the document names it, then no gamma correction.
+    // The method as the document names it, then no gamma correction: two
+    // columns, as the headers of the mismatch batch files name them.
     void mismatch_method_columns(std::ostream& line) const override {
-        line << method_name(rflp_._distanceMethod) << " inf\t";
+        line << method_name(rflp_._distanceMethod) << "\t inf\t";
     }
 
     PopulRFLP& rflp_;

@@ -199,7 +199,8 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
 }
 
 // r2's three pairs differ at 1, 2 and 3 sites. The RFLP member prints its
-// own table and names the method in the summary lines.
+// own table and names the method in the summary lines, in the distance
+// column before the gamma column, as the headers of the files name them.
 TEST(RflpDriver, MismatchTableAndLines) {
     DriverRun r(RFLP);
     r.run.TaskNumber = TASK_MISMATCH;
@@ -215,9 +216,9 @@ TEST(RflpDriver, MismatchTableAndLines) {
               std::string::npos)
         << doc;
     EXPECT_EQ(r.batch("mismatch.sum"),
-              "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t0\t1\t1\t1\t\n");
+              "\"proj.vxp\"\t\"r2\"\tPairwise difference\t inf\t0\t1\t1\t1\t\n");
     EXPECT_EQ(r.batch("only_mismatch_sp.txt"), "\"proj.vxp\"\t\"r2\"\t0\t1\t1\t1\t\n");
-    EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference inf\t\n");
+    EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference\t inf\t\n");
 }
 
 // Mended: when the matrix cannot be computed (no site has few enough
