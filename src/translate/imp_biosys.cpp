@@ -165,6 +165,11 @@ std::string field(const std::string& line, std::size_t col, int width) {
     return line.substr(col, static_cast<std::size_t>(width));
 }
 
+// The missing-data character of the projects that the reader writes, which
+// the writer writes for a gene copy of missing data whatever the character
+// of the project it writes: so missing data comes back as missing data.
+constexpr char kBiosysMissing = '?';
+
 // An allele as one token of the project; a blank allele is missing data.
 // Every character of a BIOSYS field is a character of the name or allele,
 // as a reader of the format line's fixed columns takes it: a data line of
@@ -172,7 +177,7 @@ std::string field(const std::string& line, std::size_t col, int width) {
 // but for "#" and "}".
 std::string allele_token(const std::string& text) {
     const std::string a = imp_text::trim_blanks(text);
-    return a.empty() ? std::string("?") : imp_text::data_token(a);
+    return a.empty() ? std::string(1, kBiosysMissing) : imp_text::data_token(a);
 }
 
 bool is_keyword_line(const std::string& line, const char* keyword) {
@@ -340,7 +345,7 @@ int imp_exp::read_biosys() {
        << "\t GenotypicData=1\n"
        << "\t GameticPhase=0\n"
        << "\t DataType=STANDARD\n"
-       << "\t MissingData=\"?\"\n"
+       << "\t MissingData=\"" << kBiosysMissing << "\"\n"
        << "\t LocusSeparator=WHITESPACE\n\n";
     if (!has_notu) {
         refuse("The header line gives no NOTU (number of populations): taken as 0");
@@ -643,33 +648,40 @@ std::string fixed_field(const std::string& text, std::size_t width) {
     return f;
 }
 
-std::string allele_name(const TAllele* allele, char missing) {
+// The name of one individual's allele on gene copy `which` (0 or 1) at a
+// locus, as the project holds it: the project's missing-data character
+// beyond its own loci and for no allele.
+std::string project_allele(const TPhenotype& individual, int locus, int which, char missing) {
+    const TAllele* allele = locus >= individual.pheno_length() ? nullptr
+                            : which == 0                       ? individual.pseudo_hapl0(locus)
+                                                               : individual.pseudo_hapl1(locus);
     return allele == nullptr ? std::string(1, missing) : std::string(allele->name().c_str());
 }
 
-// The alleles of one individual's gene copy `which` (0 or 1) at a locus; the
-// missing-data character beyond its own loci.
+// That allele as the file writes it: missing data (the project's
+// missing-data character) as "?".
 std::string gene_copy(const TPhenotype& individual, int locus, int which, char missing) {
-    if (locus >= individual.pheno_length()) {
-        return std::string(1, missing);
-    }
-    return allele_name(which == 0 ? individual.pseudo_hapl0(locus) : individual.pseudo_hapl1(locus),
-                       missing);
+    const std::string a = project_allele(individual, locus, which, missing);
+    return a == std::string(1, missing) ? std::string(1, kBiosysMissing) : a;
 }
 
 // What the head of the file says of the genotypes written: the width of the
 // longest allele name, so that no allele is cut, and the largest number of
 // alleles of a locus (the missing-data character is no allele). Both are
 // taken over the alleles of the genotypes, not over the allele lists, whose
-// first entry at every locus is the recessive-allele place holder.
+// first entry at every locus is the recessive-allele place holder. Beside
+// them, an allele named as the missing data that the file writes (a project
+// whose own missing-data character is another may hold one), which would
+// come back as missing data: empty when there is none.
 struct AlleleSummary {
     std::size_t width = 1;
     std::size_t most = 0;
+    std::string read_as_missing;
 };
 AlleleSummary summarise_alleles(const ExportParts& parts, int nb_samples, int nb_loci) {
     AlleleSummary summary;
     std::vector<std::set<std::string>> per_locus(static_cast<std::size_t>(nb_loci));
-    const std::string missing(1, parts.missing);
+    const std::string missing(1, kBiosysMissing);
     for (int s = 0; s < nb_samples; ++s) {
         const Population& sample = *(*parts.samples)[s];
         for (int i = 0; i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
@@ -680,6 +692,11 @@ AlleleSummary summarise_alleles(const ExportParts& parts, int nb_samples, int nb
                     summary.width = std::max(summary.width, a.size());
                     if (a != missing) {
                         per_locus[static_cast<std::size_t>(locus)].insert(a);
+                    } else if (project_allele(individual, locus, which, parts.missing) == missing &&
+                               parts.missing != kBiosysMissing && summary.read_as_missing.empty()) {
+                        summary.read_as_missing = std::string("the individual \"") +
+                                                  individual.name().c_str() + "\" of sample \"" +
+                                                  sample.pop_name().c_str() + "\"";
                     }
                 }
             }
@@ -695,7 +712,9 @@ AlleleSummary summarise_alleles(const ExportParts& parts, int nb_samples, int nb
 
 // Genotypic data as data type 1: one record per individual, the name in 7
 // columns, 3 blank columns, then per locus a blank and the two alleles, each
-// in the width of the longest allele name written.
+// in the width of the longest allele name written, a gene copy of missing
+// data as "?". A project whose own missing-data character is another and
+// that holds an allele "?" is refused: read back, it would be missing data.
 int imp_exp::write_biosys(const ExportParts& parts) {
     if (out == nullptr || parts.alleles == nullptr) {
         return 0;
@@ -709,6 +728,12 @@ int imp_exp::write_biosys(const ExportParts& parts) {
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     const int nb_loci = nb_samples == 0 ? 0 : alleles.nb_loci();
     const AlleleSummary summary = summarise_alleles(parts, nb_samples, nb_loci);
+    if (!summary.read_as_missing.empty()) {
+        const std::string why = summary.read_as_missing + " holds the allele \"" + kBiosysMissing +
+                                "\", which a BIOSYS file read back gives as missing data";
+        imp_write::log_refusal(output_file_name, why.c_str());
+        return 0;
+    }
     const std::size_t width = summary.width;
 
     os << parts.title << std::endl;

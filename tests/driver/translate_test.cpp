@@ -315,6 +315,10 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
     // An allele holding "}", which ends a sample's data for a run's reader.
     std::string braced = genotypic_project(false);
     braced.replace(braced.find(" 1000 "), 6, " 10}0 ");
+    // An allele "?" of a project whose missing data is "-".
+    std::string queried = genotypic_project(false);
+    queried.replace(queried.find("MissingData='?'"), 15, "MissingData='-'");
+    queried.replace(queried.find(" 1000 "), 6, " ? ");
     struct Case {
         std::string from, to, input_text, extra, said;
     };
@@ -356,6 +360,10 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         // of the translation reads whole: no format gives them back.
         {"Varnex", "Biosys", braced, "",
          "the individual \"a1\" of sample \"North\" holds \"}\" in its alleles \"10}0 1 2 3 "},
+        // BIOSYS writes missing data as "?", and its reader reads "?" so.
+        {"Varnex", "Biosys", queried, "",
+         "the individual \"a1\" of sample \"North\" holds the allele \"?\", which a BIOSYS file "
+         "read back gives as missing data"},
         {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
          "",
          "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
@@ -477,6 +485,32 @@ TEST(Translate, BiosysRoundTripKeepsIndividualsAndGenotypes) {
             EXPECT_EQ(again.populations[s][i].loci, written.populations[s][i].loci);
         }
     }
+}
+
+// Missing data of a project whose missing-data character is not "?" ("-"
+// here) is written as "?", which the reader takes for missing data: it comes
+// back as missing data, not as an allele "-".
+TEST(Translate, BiosysWritesMissingDataAsItsReaderReadsIt) {
+    TempDir dir;
+    std::string text = genotypic_project(false);
+    text.replace(text.find("MissingData='?'"), 15, "MissingData='-'");
+    for (std::size_t at = text.find(" ? "); at != std::string::npos; at = text.find(" ? ", at)) {
+        text.replace(at, 3, " - ");
+    }
+    write_file(dir.file("dashed.vxp"), text);
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "dashed.vxp", "out.bio"));
+    const std::string biosys = read_file(dir.file("out.bio"));
+    const BiosysFile written = parse_biosys(biosys);
+    const auto samples = eleven_loci_samples(); // b2's missing data as "?"
+    ASSERT_EQ(written.populations.size(), samples.size()) << biosys;
+    ASSERT_EQ(written.populations[1].size(), 2u) << biosys;
+    EXPECT_EQ(written.populations[1][1].loci, samples[1].second[1].loci) << biosys;
+
+    ASSERT_TRUE(translated(dir, "Biosys", "Varnex", "out.bio", "back.vxp"));
+    const std::string project = read_file(dir.file("back.vxp"));
+    EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
+    EXPECT_TRUE(contains(project, "\nb2 1 7 1 2 3 4 ? 6 7 8 9 10 \n")) << project;
+    EXPECT_FALSE(contains(project, " - ")) << project;
 }
 
 TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
