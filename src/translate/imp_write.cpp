@@ -1,5 +1,7 @@
 #include "translate/imp_write.h"
 
+#include <algorithm>
+
 #include "datamodel/alldb.h"
 #include "foundation/errors.h"
 #include "runenv/settings.h"
@@ -153,6 +155,34 @@ void log_refusal(const my_string& output, const char* reason) {
                  << std::endl;
 }
 
+namespace {
+
+// The missing data of the sequences as the readers of PHYLIP and MEGA files
+// read it: each site of the project's missing-data character becomes "?",
+// which is theirs. A site "?" that is no missing data of the project would
+// come back as missing data: the reason of a refusal that names the first,
+// empty when there is none (and then the sequences are rewritten).
+std::string missing_data_as_read_back(std::vector<Sequence>& sequences, char missing,
+                                      const char* format) {
+    constexpr char kReadAsMissing = '?';
+    if (missing == kReadAsMissing) {
+        return std::string();
+    }
+    for (const Sequence& s : sequences) {
+        if (const std::size_t at = s.text.find(kReadAsMissing); at != std::string::npos) {
+            return "the sequence of \"" + s.name + "\" holds the allele \"?\" at site " +
+                   std::to_string(at + 1) + ", which a " + format +
+                   " file read back gives as missing data";
+        }
+    }
+    for (Sequence& s : sequences) {
+        std::replace(s.text.begin(), s.text.end(), missing, kReadAsMissing);
+    }
+    return std::string();
+}
+
+} // namespace
+
 bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
                         std::vector<Sequence>& sequences) {
     const std::string refusal = sequence_refusal(parts, format);
@@ -163,7 +193,15 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     log_pooling_notices(format, nb_samples, parts.genotypic != 0);
     sequences = pooled_sequences(parts);
-    return !stopped(parts);
+    if (stopped(parts)) {
+        return false;
+    }
+    const std::string missing = missing_data_as_read_back(sequences, parts.missing, format);
+    if (!missing.empty()) {
+        log_refusal(output, missing.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string UniqueNames::name(const std::string& text) {

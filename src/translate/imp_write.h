@@ -67,9 +67,11 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts);
 void log_refusal(const my_string& output, const char* reason);
 
 // What a sequence format (PHYLIP, MEGA) writes of the project: its pooled
-// sequences, with the pooling notices in the log; false, with the refusal in
-// the log, when the format cannot hold the project's data, and false once
-// the run is to stop.
+// sequences, with the pooling notices in the log, and the project's missing
+// data as "?", which the readers of both formats read as missing data; false,
+// with the refusal in the log, when the format cannot hold the project's data
+// (an allele "?" that is no missing data among it), and false once the run
+// is to stop.
 bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
                         std::vector<Sequence>& sequences);
 

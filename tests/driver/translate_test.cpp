@@ -315,6 +315,10 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
     // An allele holding "}", which ends a sample's data for a run's reader.
     std::string braced = genotypic_project(false);
     braced.replace(braced.find(" 1000 "), 6, " 10}0 ");
+    // A site "?" of sequences whose missing data is "X".
+    std::string asked = one_sample_dna_project("asked", 2, "{\nh1 1 AC?T\nh2 1 AXGT\n}\n");
+    asked.replace(asked.find("DNA"), 3, "STANDARD");
+    asked.replace(asked.find("[Data]"), 6, "    MissingData='X'\n[Data]");
     // An allele "?" of a project whose missing data is "-".
     std::string queried = genotypic_project(false);
     queried.replace(queried.find("MissingData='?'"), 15, "MissingData='-'");
@@ -360,7 +364,10 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         // of the translation reads whole: no format gives them back.
         {"Varnex", "Biosys", braced, "",
          "the individual \"a1\" of sample \"North\" holds \"}\" in its alleles \"10}0 1 2 3 "},
-        // BIOSYS writes missing data as "?", and its reader reads "?" so.
+        // PHYLIP and BIOSYS write missing data as "?", and their readers read "?" so.
+        {"Varnex", "Phylip", asked, "",
+         "the sequence of \"h1\" holds the allele \"?\" at site 3, which a PHYLIP file read "
+         "back gives as missing data"},
         {"Varnex", "Biosys", queried, "",
          "the individual \"a1\" of sample \"North\" holds the allele \"?\", which a BIOSYS file "
          "read back gives as missing data"},
@@ -511,6 +518,26 @@ TEST(Translate, BiosysWritesMissingDataAsItsReaderReadsIt) {
     EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
     EXPECT_TRUE(contains(project, "\nb2 1 7 1 2 3 4 ? 6 7 8 9 10 \n")) << project;
     EXPECT_FALSE(contains(project, " - ")) << project;
+}
+
+// The same in the sequence formats: missing data "X" is written as "?", and
+// comes back as missing data.
+TEST(Translate, PhylipAndMegaWriteMissingDataAsTheirReadersReadIt) {
+    std::string text = one_sample_dna_project("gaps", 3, "{\nh1 1 ACXT\nh2 1 ACGT\nh3 1 AXGA\n}\n");
+    text.replace(text.find("[Data]"), 6, "    MissingData='X'\n[Data]");
+    for (const char* format : {"Phylip", "Mega"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        write_file(dir.file("gaps.vxp"), text);
+        ASSERT_TRUE(translated(dir, "Varnex", format, "gaps.vxp", "out.txt"));
+        const std::string written = read_file(dir.file("out.txt"));
+        EXPECT_TRUE(contains(written, "AC?T") && contains(written, "A?GA")) << written;
+        ASSERT_TRUE(translated(dir, format, "Varnex", "out.txt", "back.vxp"));
+        const std::string project = read_file(dir.file("back.vxp"));
+        EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
+        EXPECT_TRUE(contains(project, " 1 AC?T\n") && contains(project, " 1 A?GA\n")) << project;
+        EXPECT_FALSE(contains(project, "X")) << project;
+    }
 }
 
 TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
