@@ -26,6 +26,7 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
+class DefinitionsByText;
 class DistMat;
 class settings;
 
@@ -155,6 +156,9 @@ class Population {
     // gametes_built; a sample whose gametes are built is left as it is.
     // `profile` is not used.
     void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
+    // The same, with the definitions of the list found and appended through
+    // `definitions` (popbase_convert.h), which the samples of a project share.
+    void phen_to_gam(DefinitionsByText& definitions, settings* run);
     // Turns the EM haplotypes into definitions of `list` and entries of
     // `target` (null: the haplotype entries) with counts rounded from their
     // frequencies times the sample size; the sample size becomes the sum of

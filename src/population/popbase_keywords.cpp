@@ -211,7 +211,7 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
         HaploDef* def = list.find_by_name(id);
         if (def == nullptr) {
             def = new HaploDef(id);
-            list.get_definitions().Add(def);
+            list.add(def);
         }
 
         // The count: a number, not below 0, within the range of a count.

@@ -288,7 +288,7 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         const bool known = def != nullptr;
         if (!known) {
             def = new HaploDef(id);
-            list.get_definitions().Add(def);
+            list.add(def);
         }
 
         const my_string frequency = next_token(words);

@@ -11,6 +11,7 @@
 #include "datamodel/hapdef.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "population/popbase_convert.h"
 #include "samples/sample.h"
 
 namespace {
@@ -565,9 +566,11 @@ int Samples::verify_gene_copies() {
     return 1;
 }
 
-int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run) {
+int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* /*profile*/, settings* run) {
+    // One index of the list's texts serves every sample.
+    DefinitionsByText definitions(*haplotypes);
     for (Population* sample : sample_list) {
-        sample->phen_to_gam(haplotypes, profile, run);
+        sample->phen_to_gam(definitions, run);
     }
     return NbPopulations();
 }

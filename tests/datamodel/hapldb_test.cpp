@@ -225,7 +225,7 @@ TEST(HaploList, KeywordOrderAndListName) {
         CapturedLog log;
         ProfileSettings project = dna_profile();
         Haplo_DB list;
-        list.get_definitions().Add(new HaploDef("old"));
+        list.add(new HaploDef("old"));
         const Reading r = read_project(list,
                                        "[[HaplotypeDefinition]]\nHaplListName=\"early\"\n"
                                        "HaplList={\nh1 ACGT\n}\n",
@@ -387,7 +387,7 @@ TEST(HaploList, BuildExtNameIsRelativeToTheProjectFolder) {
 TEST(HaploList, AssociateWithMatrixLabels) {
     Haplo_DB list;
     for (const char* name : {"h1", "h2", "h3"}) {
-        list.get_definitions().Add(new HaploDef(name));
+        list.add(new HaploDef(name));
     }
     {
         SCOPED_TRACE("every definition named, one label more");
@@ -454,8 +454,8 @@ TEST(HaploList, WriterLookupsAndReset) {
 
     HaploDef* h1 = new HaploDef("h1");
     h1->set_allele_text("A-GT");
-    list.get_definitions().Add(h1);
-    list.get_definitions().Add(new HaploDef("f"));
+    list.add(h1);
+    list.add(new HaploDef("f"));
     list.set_list_name("UNKNOWN");
     std::ostringstream os;
     os << list;
@@ -487,7 +487,7 @@ TEST(HaploList, OlderReader) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     Haplo_DB list;
-    list.get_definitions().Add(new HaploDef("stale"));
+    list.add(new HaploDef("stale"));
     std::istringstream in("\n  HaplListName=\"old\"\n  MissingData='N'\n  HaplList={\n"
                           "    \"h1\" ACGT\n"
                           "    h2 ACGA   # note\n"

@@ -41,7 +41,7 @@ struct Individuals {
         for (int i = 1; i <= n; ++i) {
             auto* def = new HaploDef(my_string(("d" + std::to_string(i)).c_str()));
             def->set_allele_text(my_string(("X" + std::to_string(i)).c_str()));
-            list.get_definitions().Add(def);
+            list.add(def);
         }
     }
     // The entries as "text:count" in list order.
@@ -207,7 +207,7 @@ TEST(GametesFromEmHaplotypes, CountsAreRoundedFromTheSampleSize) {
     EmHaplotypes s;
     auto* known = new HaploDef(my_string("k1"));
     known->set_allele_text(my_string("A:B"));
-    s.list.get_definitions().Add(known);
+    s.list.add(known);
     s.add({"A", "C"}, 0.024); // 0.48 copies: dropped
     s.add({"A", "D"}, 0.025); // 0.5 copies: 1
     s.add({"A", "B"}, 0.3);   // 6 copies of the known definition
