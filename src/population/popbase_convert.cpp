@@ -171,6 +171,9 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run) {
     const char separator = sample_profile.LocusSeparator;
     EntriesByDefinition entries(haplo_entries);
     for (TPhenotype* individual : sample_genotypes) {
+        if (run_is_stopped(run)) {
+            return; // unfinished: the run ends without its gametes
+        }
         const int count = static_cast<int>(individual->obs_count());
         HaploDef* copies[2] = {nullptr, nullptr};
         for (int c = 0; c < 2; ++c) {
@@ -247,6 +250,9 @@ int Population::build_allele_vectors(char const& separator) {
     sample_genotypes.convert_freq_to_real();
     PseudoHaplContext context(sample_alleles, separator);
     for (TPhenotype* individual : sample_genotypes) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 1; // unfinished: the run ends without them
+        }
         if (separator != LOCUS_SEPARATOR_NONE) {
             build_pseudo_hapl1(*individual, &context);
         } else {

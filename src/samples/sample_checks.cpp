@@ -12,6 +12,7 @@
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "population/popbase_convert.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 
 namespace {
@@ -225,12 +226,16 @@ struct MeasuredCopy {
 };
 
 // The gene copies of a sample in its order: both of each individual, or the
-// haplotype of each entry.
+// haplotype of each entry; fewer, unfinished, once the run of `run` is to stop.
 std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotypic, bool separated,
-                                          char missing, const std::vector<int>& widths) {
+                                          char missing, const std::vector<int>& widths,
+                                          const settings* run) {
     std::vector<MeasuredCopy> copies;
     if (genotypic) {
         for (TPhenotype* individual : sample.sample_genotypes) {
+            if (run_is_stopped(run)) {
+                break;
+            }
             for (int copy = 0; copy < 2; ++copy) {
                 copies.push_back(
                     {gene_copy_text(*individual, copy),
@@ -241,6 +246,9 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
         return copies;
     }
     for (const PHaploDef* entry : sample.haplo_entries) {
+        if (run_is_stopped(run)) {
+            break;
+        }
         if (entry->definition() != nullptr) {
             copies.push_back(
                 {"haplotype \"" + std::string(entry->name().c_str()) + "\"",
@@ -253,14 +261,18 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
 // The data texts of a sample as the lines of its data block give them, which
 // a run's reader holds to the loci of the sample's first: both gene copies of
 // each individual, or the haplotype of each line that gives data, lines of
-// count 0 included.
+// count 0 included; fewer, unfinished, once the run of `run` is to stop.
 std::vector<MeasuredCopy> written_copies(const Population& sample, bool genotypic, bool separated,
-                                         char missing, const std::vector<int>& widths) {
+                                         char missing, const std::vector<int>& widths,
+                                         const settings* run) {
     if (genotypic) {
-        return measured_copies(sample, genotypic, separated, missing, widths);
+        return measured_copies(sample, genotypic, separated, missing, widths, run);
     }
     std::vector<MeasuredCopy> copies;
     for (const Population::WrittenHaplotype& line : sample.written_haplotypes) {
+        if (run_is_stopped(run)) {
+            break;
+        }
         copies.push_back({"haplotype \"" + std::string(line.name.c_str()) + "\"",
                           copy_size(line.text, separated, missing, widths)});
     }
@@ -493,9 +505,13 @@ int Samples::verify_gene_copies() {
     // A run's reader first: in every sample, each line's data against the
     // sample's first line, by their loci (words with a locus separator,
     // sites without).
+    const settings* run = run_settings();
     for (const Population* sample : sample_list) {
         const std::vector<MeasuredCopy> lines =
-            written_copies(*sample, genotypic, separated, missing, widths);
+            written_copies(*sample, genotypic, separated, missing, widths, run);
+        if (run_is_stopped(run)) {
+            return 0;
+        }
         // An individual's second gene copy is measured against its first,
         // which holds the loci of the sample's first line when it got here.
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -510,7 +526,10 @@ int Samples::verify_gene_copies() {
     // copy against its first, by their sites.
     std::vector<std::vector<MeasuredCopy>> copies;
     for (const Population* sample : sample_list) {
-        copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths));
+        copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths, run));
+        if (run_is_stopped(run)) {
+            return 0;
+        }
     }
     if (genotypic && sites_count) {
         auto of_sample = copies.begin();
