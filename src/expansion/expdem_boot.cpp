@@ -78,11 +78,16 @@ void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string&
 
 // Renumbers the states of the classes (a row of `poly` states each) site by site as 0, 1, ...
 // in the order of their values, so that two classes differ at a site where their numbers
-// differ, as where their states did; returns the largest number of states at one site.
-int renumber_states(std::vector<int>& states, size_t classes, size_t poly) {
+// differ, as where their states did; returns the largest number of states at one site, or -1,
+// with the states unfinished, once `stopped` holds (read before each site).
+template <class Stopped>
+int renumber_states(std::vector<int>& states, size_t classes, size_t poly, Stopped&& stopped) {
     int most = 0;
     std::vector<int> column(classes);
     for (size_t k = 0; k < poly; ++k) {
+        if (stopped()) {
+            return -1;
+        }
         for (size_t c = 0; c < classes; ++c) {
             column[c] = states[c * poly + k];
         }
@@ -240,9 +245,15 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
         // A sample of many distinct haplotypes spends its time comparing their pairs: with at
         // most 256 states at each site the rows are compared as bytes, a quarter of the memory
         // to read. A stop leaves the replicate unsimulated.
-        const auto stopped = [this] { return run_settings != nullptr && run_settings->is_stop() != 0; };
+        const auto stopped = [this] {
+            return run_settings != nullptr && run_settings->is_stop() != 0;
+        };
+        const int most_states = renumber_states(states, classes, poly, stopped);
+        if (most_states < 0) {
+            return 0;
+        }
         bool counted_all = false;
-        if (renumber_states(states, classes, poly) <= 256) {
+        if (most_states <= 256) {
             const std::vector<std::uint8_t> codes(states.begin(), states.end());
             counted_all = count_class_pairs(codes, copies, poly, add, stopped);
         } else {
