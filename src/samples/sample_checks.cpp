@@ -301,18 +301,16 @@ bool verify_individuals(Population& sample, char missing) {
             return false;
         }
     }
-    for (int i = 0; i < individuals.GetItemsInContainer();) {
-        TPhenotype* individual = individuals[i];
+    (void)individuals.DestroyIf([&](TPhenotype* individual) {
         if (!only_missing(*individual, missing)) {
-            ++i;
-            continue;
+            return false;
         }
         const int count = static_cast<int>(std::trunc(individual->obs_count()));
         individual->delete_pheno();
-        (void)individuals.Destroy(i);
         sample.nb_haplo_entries -= 2 * count;
         remove_gene_copies(sample, 2.0 * count);
-    }
+        return true;
+    });
     // A sample whose individuals were all missing data has none left.
     if (individuals.IsEmpty() != 0) {
         E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -336,18 +334,16 @@ bool verify_haplotypes(Population& sample, char missing) {
             return false;
         }
     }
-    for (int i = 0; i < entries.GetItemsInContainer();) {
-        HaploDef* def = entries[i]->definition();
+    (void)entries.DestroyIf([&](PHaploDef* entry) {
+        HaploDef* def = entry->definition();
         if (def == nullptr || !only_missing(*def, missing)) {
-            ++i;
-            continue;
+            return false;
         }
         def->set_total_count(0);
-        const int count = entries[i]->count();
-        (void)entries.Destroy(i);
         sample.nb_haplo_entries -= 1;
-        remove_gene_copies(sample, count);
-    }
+        remove_gene_copies(sample, entry->count());
+        return true;
+    });
     // A sample whose haplotypes were all missing data has none left.
     if (entries.IsEmpty() != 0) {
         E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -364,19 +360,15 @@ void Samples::drop_uncounted_individuals() {
     }
     for (Population* sample : sample_list) {
         TPhenDB& individuals = sample->sample_genotypes;
-        int dropped = 0;
-        for (int i = 0; i < individuals.GetItemsInContainer();) {
-            TPhenotype* individual = individuals[i];
+        const int dropped = individuals.DestroyIf([&](TPhenotype* individual) {
             if (static_cast<int>(individual->obs_count()) > 0) {
-                ++i;
-                continue;
+                return false;
             }
             individual->delete_pheno();
-            (void)individuals.Destroy(i);
             // Its two lines had raised the entries by two; its gene copies were never counted.
             sample->nb_haplo_entries -= 2;
-            ++dropped;
-        }
+            return true;
+        });
         if (dropped > 0) {
             engine_log() << "		" << dropped
                          << " individual(s) of count 0 left out of sample \"" << sample->sample_name
