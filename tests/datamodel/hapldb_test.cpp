@@ -481,6 +481,40 @@ TEST(HaploList, WriterLookupsAndReset) {
     EXPECT_EQ(list.get_list_name(), "no_name");
 }
 
+// A name is found at the first definition that bears it through every
+// change of the list: appending, releasing and handing back in another
+// order, flushing and resetting.
+TEST(HaploList, NamesAreFoundThroughEveryChangeOfTheList) {
+    Haplo_DB list;
+    HaploDef* a = new HaploDef("a");
+    HaploDef* b = new HaploDef("b");
+    HaploDef* second_a = new HaploDef("a");
+    list.add(a);
+    list.add(b);
+    list.add(second_a);
+    EXPECT_EQ(list.find_by_name("a"), a);
+    EXPECT_EQ(list.find_by_name("b"), b);
+    EXPECT_EQ(list.find_by_name("c"), nullptr);
+
+    std::vector<HaploDef*> taken = list.release();
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_EQ(list.find_by_name("a"), nullptr);
+    list.add(taken[2]);
+    list.add(taken[1]);
+    list.add(taken[0]);
+    EXPECT_EQ(list.find_by_name("a"), second_a);
+    EXPECT_EQ(list[1]->name(), "b");
+    EXPECT_EQ(list.find_by_name("b"), b);
+
+    list.flush();
+    EXPECT_EQ(list.find_by_name("a"), nullptr);
+    list.add(new HaploDef("c"));
+    EXPECT_EQ(list.find_by_name("c"), list[0]);
+    list.reset();
+    EXPECT_EQ(list.find_by_name("c"), nullptr);
+}
+
 // ------------------------------------------------------- older reader
 
 TEST(HaploList, OlderReader) {

@@ -91,6 +91,24 @@ TEST(GametesFromIndividuals, NewDefinitionsAreNumberedAfterTheList) {
     EXPECT_EQ(s.sample.gene_copy_entries.GetItemsInContainer(), 0);
 }
 
+// Of two definitions of one allele text the gametes take the first, as in
+// the list before any gamete was made.
+TEST(GametesFromIndividuals, ATextDefinedTwiceTakesItsFirstDefinition) {
+    Individuals s;
+    s.define(2);
+    auto* again = new HaploDef(my_string("again"));
+    again->set_allele_text(my_string("X1"));
+    s.list.add(again);
+    s.add("X1", "X1", 2.0);
+    settings run;
+    s.sample.phen_to_gam(&s.list, nullptr, &run_with_tasks(run, 0));
+    EXPECT_EQ(s.list.size(), 3);
+    EXPECT_EQ(s.list[0]->total_count(), 4);
+    EXPECT_EQ(again->total_count(), 0);
+    ASSERT_EQ(s.sample.haplo_entries.GetItemsInContainer(), 1);
+    EXPECT_EQ(s.sample.haplo_entries[0]->definition(), s.list[0]);
+}
+
 TEST(GametesFromIndividuals, HomozygoteGivesOneEntryAndItsGeneCopies) {
     for (const int task : {TASK_AMOVA, TASK_PAIRWISE_FST}) {
         Individuals s;
