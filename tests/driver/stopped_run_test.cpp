@@ -8,11 +8,13 @@
 // signal and leaves the earlier page, its tree menu and the batch summary
 // files as they were, no folder of cleaned copies, no work page and no
 // completion marker; a run of the short settings afterwards writes what it
-// writes after the earlier run alone. Beside it: a run that SIGKILL ended
-// leaves work pages that the next run removes; a run started with SIGINT
-// ignored runs to its end whatever SIGINT it gets; and a run whose result
-// document (or completion marker) has taken its name when the stop comes is
-// complete.
+// writes after the earlier run alone. Two rows time the stop instead: the
+// long run reads 60,000 gene copies under names of their own, or runs the
+// expansion bootstrap of 60,000 copies, and must end within seconds of it.
+// Beside it: a run that SIGKILL ended leaves work pages that the next run
+// removes; a run started with SIGINT ignored runs to its end whatever SIGINT
+// it gets; and a run whose result document (or completion marker) has taken
+// its name when the stop comes is complete.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,6 +31,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/work_files.h"
@@ -40,13 +43,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct StopCase;
+
+// A row that times the stop: the long run reads `project` (written as demo.vxp, the example
+// put back afterwards) with `settings`, the stop comes `into_the_work` after its work page
+// stands, and the run ends within kStopWithin of the stop.
+struct LatencyRun {
+    std::string (*project)();
+    std::string (*settings)(const StopCase& c);
+    std::chrono::milliseconds into_the_work;
+};
+
 struct StopCase {
     const char* name;
     int signal;
-    int xml;        // XMLOutput
-    int append;     // the run list's append switch
-    int repeat = 0; // the signal that delivers the stop a second time, or 0
+    int xml;                             // XMLOutput
+    int append;                          // the run list's append switch
+    int repeat = 0;                      // the signal that delivers the stop a second time, or 0
+    const LatencyRun* latency = nullptr; // a row that times the stop, or null
 };
+
+// The most time from the stop to the end of a timed row's run: the run then stops at the next
+// entry it reads or the next haplotype whose pairs it counts, and tidies up, while the work it
+// stopped takes minutes under the sanitizers (a generous bound for a loaded machine).
+constexpr std::chrono::seconds kStopWithin{5};
+
+std::string large_read_project();
+std::string long_amova_settings(const StopCase& c);
+std::string large_bootstrap_project();
+std::string bootstrap_settings(const StopCase& c);
+
+const LatencyRun kLargeRead = {large_read_project, long_amova_settings,
+                               std::chrono::milliseconds(0)};
+const LatencyRun kLargeBootstrap = {large_bootstrap_project, bootstrap_settings,
+                                    std::chrono::milliseconds(1500)};
 
 void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
@@ -62,6 +92,10 @@ const StopCase kCases[] = {
     // timeout(1): to the program, then to its process group.
     {"sigterm_twice", SIGTERM, 0, 0, SIGTERM},
     {"sigint_twice_xml_appended", SIGINT, 1, 1, SIGINT},
+    // The stop within seconds: while the run reads 60,000 gene copies, each under a name of its
+    // own, and during the expansion bootstrap of a sample of 60,000 copies.
+    {"sigterm_while_reading_60000_names", SIGTERM, 0, 0, 0, &kLargeRead},
+    {"sigint_during_a_large_bootstrap", SIGINT, 0, 0, 0, &kLargeBootstrap},
 };
 
 // The batch summary files that the runs write.
@@ -77,6 +111,53 @@ std::string settings_of(const StopCase& c, const char* permutations) {
                          {{"XMLOutput", std::to_string(c.xml)},
                           {"NumPermutationsAMOVA", permutations},
                           {"NumPermutationsFST", permutations}});
+}
+
+std::string long_amova_settings(const StopCase& c) {
+    return settings_of(c, "1000000");
+}
+
+// The example's project with 60,000 gene copies of h1's sequence in its first sample after h1,
+// each on a line of its own under a name of its own.
+std::string large_read_project() {
+    std::string text = read_file((kExample / "demo.vxp").string());
+    std::string copies = "h1   3   ACGTACGTAA\n";
+    for (int k = 1; k <= 60000; ++k) {
+        copies += "            n" + std::to_string(k) + "   1   ACGTACGTAA\n";
+    }
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"SampleSize=6\n", "SampleSize=60006\n"},
+          {"h1   3   ACGTACGTAA\n", copies}}) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+// One sample of 60,000 gene copies in 7 haplotypes of 20 sites, whose simulated samples under
+// the fitted expansion hold thousands of distinct haplotypes.
+std::string large_bootstrap_project() {
+    return "[Profile]\n    Title=\"One large sample\"\n    NbSamples=1\n    DataType=DNA\n"
+           "    GenotypicData=0\n    LocusSeparator=NONE\n    MissingData='?'\n\n"
+           "[Data]\n    [[Samples]]\n        SampleName=\"Large\"\n        SampleSize=60000\n"
+           "        SampleData= {\n"
+           "            h1   20000   ACGTACGTAAACGTACGTAA\n"
+           "            h2   15000   ACGTACGTAGACGTACGTAA\n"
+           "            h3   10000   ACCTACGTAAACGTACGTAA\n"
+           "            h4    6000   ACGTTCGTAGACGTACGTAA\n"
+           "            h5    4000   ACGTTCGAAGACGTACGTAA\n"
+           "            h6    3000   ACGTACGTAAACGTTCGTAA\n"
+           "            h7    2000   ACGTACGTAAACGTACGTCC\n"
+           "        }\n";
+}
+
+// The example's settings of the expansion fits with 50 bootstrap replicates.
+std::string bootstrap_settings(const StopCase& c) {
+    return settings_with(read_file((kExample / "mismatch_fits.vxs").string()),
+                         {{"XMLOutput", std::to_string(c.xml)}, {"NumBootExpDem", "50"}});
 }
 
 // A folder with the example's project, the batch switches and the run list
@@ -266,21 +347,45 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     ASSERT_EQ(before.count("demo.res/" + document), 1u);
     ASSERT_EQ(before.count("amovares.sum"), 1u);
 
-    // The long run, stopped as soon as its work page stands.
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "1000000"));
+    // The long run, stopped as soon as its work page stands (a timed row's, once it is into
+    // its work).
+    if (c.latency != nullptr) {
+        write_file(dir.file("demo.vxp"), c.latency->project());
+    }
+    write_file(dir.file("vxl_run.vxs"),
+               c.latency != nullptr ? c.latency->settings(c) : settings_of(c, "1000000"));
     const TempDir streams;
     const pid_t child = start_engine(dir, streams);
     ASSERT_GE(child, 0);
     int raw = 0;
     ASSERT_TRUE(wait_for_work_page(child, dir, document, raw))
         << "the long run ended before its work page stood: " << read_file(streams.file("err"));
+    if (c.latency != nullptr) {
+        std::this_thread::sleep_for(c.latency->into_the_work);
+    }
     send_stop(child, c);
+    const auto stopped_at = std::chrono::steady_clock::now();
     if (HasFatalFailure()) {
         (void)::kill(child, SIGKILL);
         (void)::waitpid(child, &raw, 0);
         return;
     }
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (c.latency != nullptr) {
+        // False once the run has ended (its status then in raw).
+        const bool went_on = wait_until(child, raw, [&] {
+            return std::chrono::steady_clock::now() - stopped_at > kStopWithin;
+        });
+        if (went_on) {
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+        }
+        ASSERT_FALSE(went_on) << "the run went on for more than " << kStopWithin.count()
+                              << " s after the stop";
+        fs::copy_file(kExample / "demo.vxp", dir.path() / "demo.vxp",
+                      fs::copy_options::overwrite_existing);
+    } else {
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    }
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
     EXPECT_TRUE(contains(read_file(streams.file("err")),
@@ -309,6 +414,8 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     EXPECT_FALSE(fs::exists(dir.file("compfinished_final")));
     const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "The run was stopped by signal " + std::to_string(c.signal))) << log;
+    // A reading that the stop ended refused nothing.
+    EXPECT_FALSE(contains(log, "Error opening project")) << log;
 
     // A run afterwards writes what it writes after the earlier run alone.
     run_short(dir, c);
