@@ -31,7 +31,6 @@
 #include <regex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "foundation/work_files.h"
@@ -120,21 +119,12 @@ std::string long_amova_settings(const StopCase& c) {
 // The example's project with 60,000 gene copies of h1's sequence in its first sample after h1,
 // each on a line of its own under a name of its own.
 std::string large_read_project() {
-    std::string text = read_file((kExample / "demo.vxp").string());
     std::string copies = "h1   3   ACGTACGTAA\n";
     for (int k = 1; k <= 60000; ++k) {
         copies += "            n" + std::to_string(k) + "   1   ACGTACGTAA\n";
     }
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"SampleSize=6\n", "SampleSize=60006\n"},
-          {"h1   3   ACGTACGTAA\n", copies}}) {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
+    return text_with(read_file((kExample / "demo.vxp").string()),
+                     {{"SampleSize=6\n", "SampleSize=60006\n"}, {"h1   3   ACGTACGTAA\n", copies}});
 }
 
 // One sample of 60,000 gene copies in 7 haplotypes of 20 sites, whose simulated samples under

@@ -74,17 +74,9 @@ const fs::path kExample = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups
 // The example's project with its haplotype h1 of the first sample counted
 // 3,000,000 times (and the sample's size to match).
 std::string three_million_copies() {
-    std::string text = read_file((kExample / "demo.vxp").string());
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"SampleSize=6\n", "SampleSize=3000003\n"},
-          {"h1   3   ACGTACGTAA", "h1   3000000   ACGTACGTAA"}}) {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
+    return text_with(read_file((kExample / "demo.vxp").string()),
+                     {{"SampleSize=6\n", "SampleSize=3000003\n"},
+                      {"h1   3   ACGTACGTAA", "h1   3000000   ACGTACGTAA"}});
 }
 
 // A MEGA file of 200,000 sequences, each under a name of its own.
