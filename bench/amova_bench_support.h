@@ -18,7 +18,7 @@ void haplotype_distances(Haplo_DB& list, DistMat& dm, int h, Distance distance) 
     for (int i = 0; i < h; ++i) {
         auto* def = new HaploDef(my_string(("h" + std::to_string(i)).c_str()));
         def->set_matrix_index(i);
-        list.get_definitions().Add(def);
+        list.add(def);
         for (int j = 0; j < i; ++j) {
             dm.set_data(distance(i, j), i, j);
         }

@@ -71,7 +71,7 @@ struct BenchSample {
         for (const std::string& s : synthetic_sequences(2024)) {
             auto* def = new HaploDef(my_string(("h" + std::to_string(++k)).c_str()));
             def->set_allele_text(my_string(s.c_str()));
-            list.get_definitions().Add(def);
+            list.add(def);
             sample.haplo_entries.Add(new PHaploDef(1, def));
         }
         sample.sample_size = NB_SEQUENCES;

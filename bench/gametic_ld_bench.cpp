@@ -35,7 +35,7 @@ struct SequenceSample {
             auto* def = new HaploDef(my_string(("h" + std::to_string(i)).c_str()));
             def->set_allele_text(my_string(sequences[i].c_str()));
             def->build_haplovect(&db, LOCUS_SEPARATOR_NONE, 0, 0.0);
-            list.get_definitions().Add(def);
+            list.add(def);
             sample.haplo_entries.Add(new PHaploDef(1, def));
         }
         sample.sample_size = static_cast<double>(sequences.size());

@@ -42,7 +42,7 @@ struct CountedSample {
             auto* def = new HaploDef(my_string(("h" + std::to_string(i)).c_str()));
             def->set_allele_text(my_string(kSequences[static_cast<size_t>(i)].c_str()));
             def->build_haplovect(&db, LOCUS_SEPARATOR_NONE, 0, 0.0);
-            list.get_definitions().Add(def);
+            list.add(def);
             const auto count = static_cast<int>(copies * kPercent[static_cast<size_t>(i)] / 100);
             sample.haplo_entries.Add(new PHaploDef(count, def));
             sample.sample_size += count;

@@ -80,7 +80,7 @@ struct WideSample {
             auto* def = new HaploDef(my_string(("h" + std::to_string(h)).c_str()));
             def->set_allele_text(my_string(text.c_str()));
             def->build_haplovect(&alleles, sample.sample_profile.LocusSeparator, 0, 0.0);
-            definitions.get_definitions().Add(def);
+            definitions.add(def);
             sample.haplo_entries.Add(new PHaploDef(1, def));
         }
         sample.sample_size = kCopies;

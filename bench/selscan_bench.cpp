@@ -51,7 +51,7 @@ void BM_SimulateSample(benchmark::State& state) {
         failed = 0;
         for (int s = 0; s < loci; ++s) {
             // As in the scan: the haplotype list holds only the locus drawn.
-            project.haplo_list.get_definitions().Flush();
+            project.haplo_list.flush();
             const int placed =
                 project.simulateSample(kThetaPerDeme, 1, MUT_STEPWISE, 0.0, 1.0, 1.0, 1.0 / 3.0, 0,
                                        kTargetFst, sim.observed(), sim.grouping(), kDemes, diploid);

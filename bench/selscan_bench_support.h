@@ -111,7 +111,7 @@ class SimulationSwitch {
         E.set_result_file(&discard_);
         htmlOutput = false;
         p.run_settings.selection_scan_running = true;
-        definitions_ = p.haplo_list.get_definitions().Release();
+        definitions_ = p.haplo_list.release();
         p.useSelscanSimulatedData(*observed_, simulated_, simulated_grouping_);
     }
     SimulationSwitch(const SimulationSwitch&) = delete;
@@ -125,10 +125,9 @@ class SimulationSwitch {
         project_.run_settings.selection_scan_running = false;
         E.set_result_file(nullptr);
         htmlOutput = true;
-        MY_TIArrayAsVector<HaploDef>& defs = project_.haplo_list.get_definitions();
-        defs.Flush();
+        project_.haplo_list.flush();
         for (HaploDef* d : definitions_) {
-            defs.Add(d);
+            project_.haplo_list.add(d);
         }
     }
 

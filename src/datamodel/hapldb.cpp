@@ -1,5 +1,6 @@
 #include "datamodel/hapldb.h"
 
+#include <cassert>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -60,17 +61,33 @@ HaploDef* Haplo_DB::find(const my_string& text) const {
 }
 
 HaploDef* Haplo_DB::find_by_name(const my_string& name) const {
-    for (int i = 0; i < size(); ++i) {
-        if (definitions[i]->name() == name) {
-            return definitions[i];
-        }
+    const auto found = first_of_name.find(std::string(name.c_str()));
+    if (found == first_of_name.end()) {
+        return nullptr;
     }
-    return nullptr;
+    HaploDef* def = definitions[found->second];
+    assert(def->name() == name);
+    return def;
+}
+
+void Haplo_DB::add(HaploDef* def) {
+    (void)first_of_name.emplace(std::string(def->name().c_str()), size());
+    definitions.Add(def);
+}
+
+std::vector<HaploDef*> Haplo_DB::release() {
+    first_of_name.clear();
+    return definitions.Release();
+}
+
+void Haplo_DB::flush() {
+    first_of_name.clear();
+    definitions.Flush();
 }
 
 void Haplo_DB::reset() {
     list_name = kNoListName;
-    definitions.Flush();
+    flush();
 }
 
 // ------------------------------------------------------------ list body
@@ -120,7 +137,7 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
         my_string name;
         name.read_to_delim(words);
         if (find_by_name(name) != nullptr) {
-            definitions.Flush();
+            flush();
             engine_log() << "\tHaplotype \"" << name << "\" listed on line " << line_no
                          << " is already defined previously, aborting reading procedure..."
                          << std::endl;
@@ -142,13 +159,13 @@ int Haplo_DB::NewReadHaplotypeList(std::istream& is, ProfileSettings& profile, b
 
         HaploDef def(name);
         if (!def.read_data(text, profile)) {
-            definitions.Flush();
+            flush();
             engine_log() << "\tUnable to read haplotype definition on line " << line_no
                          << ", aborting reading procedure" << std::endl;
             E.report(ERROR, kNewReadPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
             return 0;
         }
-        definitions.Add(new HaploDef(def));
+        add(new HaploDef(def));
     }
     if (closed || external) {
         return 1;
@@ -177,7 +194,7 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
         }
         ProfileSettings::operator=(project_profile);
         if (!is_null()) {
-            definitions.Flush();
+            flush();
         }
         return HAPL_KEYWORD_HANDLED;
     }
@@ -311,7 +328,7 @@ int Haplo_DB::associate_with2(const DistMat& matrix) {
 
 int Haplo_DB::open(std::istream& is, const ProfileSettings& profile) {
     ProfileSettings::operator=(profile);
-    definitions.Flush();
+    flush();
     return get_settings(is);
 }
 
@@ -324,7 +341,7 @@ int Haplo_DB::get_settings(std::istream& is) {
     E.report(WARNING, kGetSettingsPlace,
              MessageCode::INVALID_KEYWORD_IN_SECTION_HAPLOTYPEDEFINITION);
     if (end == KeywordLoopEnd::CONTENT_FAILED) {
-        definitions.Flush();
+        flush();
     }
     return 0;
 }
@@ -409,7 +426,7 @@ int Haplo_DB::read_haplotype(std::istream& is) {
             return 1; // no further name: the list has ended
         }
         if (find_by_name(name) != nullptr) {
-            definitions.Flush();
+            flush();
             E.report(ERROR, read_haplotype_place(name).c_str(),
                      MessageCode::HAPLOTYPE_ALREADY_DEFINED);
             return 0;
@@ -423,10 +440,10 @@ int Haplo_DB::read_haplotype(std::istream& is) {
         if (!def.read_data(is, *this)) {
             E.report(ERROR, "Haplo_DB::read_haplotype()",
                      MessageCode::UNABLE_TO_READ_HAPLOTYPE_DATA);
-            definitions.Flush();
+            flush();
             return 0;
         }
-        definitions.Add(new HaploDef(def));
+        add(new HaploDef(def));
     }
 }
 

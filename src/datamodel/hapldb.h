@@ -1,11 +1,17 @@
 // Haplo_DB: the project's haplotype list ([[HaplotypeDefinition]]): an owning
 // list of definitions in file order with the list's name, and its own copy of
 // the project's profile (its base), taken when the list is read. Samples point
-// into it; it does not own the alleles its definitions point at.
+// into it; it does not own the alleles its definitions point at. An index by
+// name finds a definition in constant time, so that reading n names takes
+// time in proportion to n: the list changes only through its own members,
+// which keep the index in step, and a listed definition keeps its name.
 #pragma once
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "datamodel/hapdef.h"
 #include "datamodel/profile.h"
@@ -47,9 +53,16 @@ class Haplo_DB : public ProfileSettings {
     HaploDef* find(const my_string& text) const;
     // The first definition named `name`, or null.
     HaploDef* find_by_name(const my_string& name) const;
-    // The owning list itself: the sample readers look definitions up by name
-    // (Find) and hand new ones to it (Add).
-    MY_TIArrayAsVector<HaploDef>& get_definitions() { return definitions; }
+    // The owning list itself, to be read; it changes through add, release
+    // and flush.
+    const MY_TIArrayAsVector<HaploDef>& get_definitions() const { return definitions; }
+    // Appends a definition, which the list then owns.
+    void add(HaploDef* def);
+    // Empties the list without deleting its definitions and returns them in
+    // order; the caller takes them over.
+    std::vector<HaploDef*> release();
+    // Deletes every definition; the list name stays.
+    void flush();
     // The list name back to "no_name"; every definition deleted.
     void reset();
 
@@ -105,6 +118,9 @@ class Haplo_DB : public ProfileSettings {
   private:
     my_string list_name;
     MY_TIArrayAsVector<HaploDef> definitions; // owns the definitions
+    // The position of the first definition of each name (the name up to a
+    // NUL byte, as names compare).
+    std::unordered_map<std::string, int> first_of_name;
 };
 
 // Writes one definition and a line end to the stream `os` points at.

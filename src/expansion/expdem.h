@@ -122,7 +122,8 @@ class ann_missmatch {
     // left on the leaves (TTree::compute_hapl_freq). 1 when the rows hold
     // the distribution. 0, x and y left as they were, when the tree does not
     // have sample_size leaves (the log says so) or a leaf has no sequence
-    // (no sample was simulated on the tree: no pair can be counted);
+    // (no sample was simulated on the tree: no pair can be counted), or when
+    // the run's stop came while the pairs were counted;
     // NO_MEMORY_FOR_PAIRS, x and y left as they were, when the classes or
     // the pairs could not get their memory (a failed table of the classes
     // has its MEMORY line in the log). Never a distribution of a sample

@@ -78,11 +78,16 @@ void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string&
 
 // Renumbers the states of the classes (a row of `poly` states each) site by site as 0, 1, ...
 // in the order of their values, so that two classes differ at a site where their numbers
-// differ, as where their states did; returns the largest number of states at one site.
-int renumber_states(std::vector<int>& states, size_t classes, size_t poly) {
+// differ, as where their states did; returns the largest number of states at one site, or -1,
+// with the states unfinished, once `stopped` holds (read before each site).
+template <class Stopped>
+int renumber_states(std::vector<int>& states, size_t classes, size_t poly, Stopped&& stopped) {
     int most = 0;
     std::vector<int> column(classes);
     for (size_t k = 0; k < poly; ++k) {
+        if (stopped()) {
+            return -1;
+        }
         for (size_t c = 0; c < classes; ++c) {
             column[c] = states[c * poly + k];
         }
@@ -101,11 +106,15 @@ int renumber_states(std::vector<int>& states, size_t classes, size_t poly) {
 
 // Counts the pairs of leaves per number of differences into `add`: C(c_i, 2) within a class of
 // c_i leaves at 0, c_i c_j between two classes at the number of sites where their rows of
-// `poly` codes differ.
-template <class Code, class Add>
-void count_class_pairs(const std::vector<Code>& codes, const std::vector<std::int64_t>& copies,
-                       size_t poly, Add&& add) {
+// `poly` codes differ. The time grows with the square of the classes, so the stop is read
+// before each class: false, with the count unfinished, once `stopped` holds.
+template <class Code, class Add, class Stopped>
+bool count_class_pairs(const std::vector<Code>& codes, const std::vector<std::int64_t>& copies,
+                       size_t poly, Add&& add, Stopped&& stopped) {
     for (size_t i = 0; i < copies.size(); ++i) {
+        if (stopped()) {
+            return false;
+        }
         const std::int64_t ci = copies[i];
         add(0, ci * (ci - 1) / 2);
         const Code* a = codes.data() + i * poly;
@@ -118,6 +127,7 @@ void count_class_pairs(const std::vector<Code>& codes, const std::vector<std::in
             add(d, ci * copies[j]);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -234,12 +244,23 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
         };
         // A sample of many distinct haplotypes spends its time comparing their pairs: with at
         // most 256 states at each site the rows are compared as bytes, a quarter of the memory
-        // to read.
-        if (renumber_states(states, classes, poly) <= 256) {
+        // to read. A stop leaves the replicate unsimulated.
+        const auto stopped = [this] {
+            return run_settings != nullptr && run_settings->is_stop() != 0;
+        };
+        const int most_states = renumber_states(states, classes, poly, stopped);
+        if (most_states < 0) {
+            return 0;
+        }
+        bool counted_all = false;
+        if (most_states <= 256) {
             const std::vector<std::uint8_t> codes(states.begin(), states.end());
-            count_class_pairs(codes, copies, poly, add);
+            counted_all = count_class_pairs(codes, copies, poly, add, stopped);
         } else {
-            count_class_pairs(states, copies, poly, add);
+            counted_all = count_class_pairs(states, copies, poly, add, stopped);
+        }
+        if (!counted_all) {
+            return 0;
         }
     } catch (const ExceptionType&) {
         // The table of the classes: its MEMORY line is in the log.

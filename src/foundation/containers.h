@@ -318,6 +318,27 @@ template <class T> class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
     int Detach(const int& i) { return remove_at(i, this->owns_ != 0); }
     // Removes entry i and always deletes it.
     int Destroy(const int& i) { return remove_at(i, true); }
+    // Removes and always deletes every entry for which `drop` holds (asked
+    // once per entry, in order) and closes the gaps in one pass, the others
+    // kept in order: time in proportion to the entries, however many go.
+    // Returns the number removed.
+    template <class Drop> int DestroyIf(Drop drop) {
+        int kept = 0;
+        for (int k = 0; k < this->count_; ++k) {
+            T* entry = this->slot(k);
+            if (drop(entry)) {
+                delete entry;
+            } else {
+                this->slot(kept++) = entry;
+            }
+        }
+        const int removed = this->count_ - kept;
+        for (int k = kept; k < this->count_; ++k) {
+            this->slot(k) = nullptr;
+        }
+        this->count_ = kept;
+        return removed;
+    }
 
     // Frees the slot array without deleting any element; n + 1 empty slots.
     void Reallocate(const int& n) {

@@ -135,7 +135,7 @@ int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const
         def->set_allele_text(my_string(text.c_str()));
         total += leaf.hapl_count;
         HaploDef* kept = def.get();
-        definitions.get_definitions().Add(def.release());
+        definitions.add(def.release());
         haplo_entries.Add(new PHaploDef(leaf.hapl_count, kept));
     }
     if (static_cast<double>(total) != sample_size) {

@@ -26,6 +26,7 @@
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
 
+class DefinitionsByText;
 class DistMat;
 class settings;
 
@@ -133,7 +134,9 @@ class Population {
     // line after "SampleData={"; `external` set means that the end of the
     // input may end the block; `line_no` counts the lines read and `current`
     // receives each of them. 1 when the block was read to its end, 0 after
-    // a report (the caller then reports that the sample cannot be read).
+    // a report (the caller then reports that the sample cannot be read), and
+    // 0 without one once the run of the settings that the sample's profile
+    // refers to is to stop (run_is_stopped, read before each entry).
     [[nodiscard]] int New_read_genetic_data(std::istream& is, Haplo_DB& list, int external,
                                             int& line_no, my_string& current);
     [[nodiscard]] int New_read_gametic_data(std::istream& is, Haplo_DB& list, int external,
@@ -152,9 +155,13 @@ class Population {
     // its matrix index) and the haplotype entries are rebuilt with the counts
     // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
     // one gene-copy entry of count 1 per gene copy is appended. Sets
-    // gametes_built; a sample whose gametes are built is left as it is.
-    // `profile` is not used.
+    // gametes_built; a sample whose gametes are built is left as it is. Once
+    // `run` is to stop (read before each individual) it ends unfinished,
+    // without gametes_built. `profile` is not used.
     void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
+    // The same, with the definitions of the list found and appended through
+    // `definitions` (popbase_convert.h), which the samples of a project share.
+    void phen_to_gam(DefinitionsByText& definitions, settings* run);
     // Turns the EM haplotypes into definitions of `list` and entries of
     // `target` (null: the haplotype entries) with counts rounded from their
     // frequencies times the sample size; the sample size becomes the sum of
@@ -169,7 +176,8 @@ class Population {
     void update_allele_freq();
     // Relative frequencies of the individuals, then both pseudo-haplotypes
     // of every individual, their alleles entered into sample_alleles with
-    // half the individual's relative frequency. Returns 1.
+    // half the individual's relative frequency; unfinished once the run is
+    // to stop (run_is_stopped, read before each individual). Returns 1.
     int build_allele_vectors(char const& separator);
     // Puts the recessive allele first at every locus of sample_alleles, once
     // per allele database (its blanks_made flag).

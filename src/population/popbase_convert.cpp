@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/errors.h"
 #include "population/popbase.h"
@@ -26,11 +28,11 @@ my_string generated_name(int n) {
     return my_string("h") + number;
 }
 
-// The definition of `list` whose allele text is `text`, with `count` added
+// The definition of the list whose allele text is `text`, with `count` added
 // to its total count; or, when there is none, a new definition appended to
 // the list: named after the raised counter, which is also its matrix index,
 // with total count `count` and the alleles of `alleles` (none when null).
-HaploDef* definition_for(Haplo_DB& list, const my_string& text, int& counter, int count,
+HaploDef* definition_for(DefinitionsByText& list, const my_string& text, int& counter, int count,
                          const TPopHaplotype* alleles) {
     if (HaploDef* known = list.find(text); known != nullptr) {
         known->add_to_total_count(count);
@@ -47,21 +49,34 @@ HaploDef* definition_for(Haplo_DB& list, const my_string& text, int& counter, in
     made->set_matrix_index(counter);
     made->set_total_count(count);
     HaploDef* def = made.get();
-    (void)list.get_definitions().Add(made.release());
+    list.add(made.release());
     return def;
 }
 
-// Adds `count` to the first entry that points at `def`, or appends the
-// entry (def, count).
-void add_to_entry(MY_TIArrayAsVector<PHaploDef>& entries, HaploDef* def, int count) {
-    for (PHaploDef* entry : entries) {
-        if (entry->definition() == def) {
-            entry->set_count(entry->count() + count);
-            return;
+// The entries of a list by their definitions, for one conversion: `add`
+// adds a count to the first entry that points at a definition, or appends
+// the entry (definition, count), in constant time.
+class EntriesByDefinition {
+  public:
+    explicit EntriesByDefinition(MY_TIArrayAsVector<PHaploDef>& entries) : entries_(entries) {
+        for (PHaploDef* entry : entries) {
+            (void)first_of_.emplace(entry->definition(), entry);
         }
     }
-    (void)entries.Add(new PHaploDef(count, def));
-}
+    void add(HaploDef* def, int count) {
+        const auto [found, added] = first_of_.emplace(def, nullptr);
+        if (!added) {
+            found->second->set_count(found->second->count() + count);
+            return;
+        }
+        found->second = new PHaploDef(count, def);
+        (void)entries_.Add(found->second);
+    }
+
+  private:
+    MY_TIArrayAsVector<PHaploDef>& entries_;
+    std::unordered_map<const HaploDef*, PHaploDef*> first_of_;
+};
 
 // Enters the allele `name` at `locus` of the database with `weight` added to
 // its frequency, and appends it to the pseudo-haplotype.
@@ -117,20 +132,48 @@ void build_pseudo_hapl1(TPhenotype& phenotype, void* context) {
     }
 }
 
+DefinitionsByText::DefinitionsByText(Haplo_DB& list) : list_(list) {
+    for (int i = 0; i < list.size(); ++i) {
+        (void)first_of_text_.emplace(std::string(list[i]->allele_text().c_str()), list[i]);
+    }
+}
+
+HaploDef* DefinitionsByText::find(const my_string& text) const {
+    const auto found = first_of_text_.find(std::string(text.c_str()));
+    return found == first_of_text_.end() ? nullptr : found->second;
+}
+
+void DefinitionsByText::add(HaploDef* def) {
+    (void)first_of_text_.emplace(std::string(def->allele_text().c_str()), def);
+    list_.add(def);
+}
+
 void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, settings* run) {
     assert(list != nullptr);
+    if (gametes_built != 0) {
+        return;
+    }
+    DefinitionsByText definitions(*list);
+    phen_to_gam(definitions, run);
+}
+
+void Population::phen_to_gam(DefinitionsByText& definitions, settings* run) {
     // Converting twice would count every gene copy twice in the definitions'
     // totals and append a second set of gene-copy entries.
     if (gametes_built != 0) {
         return;
     }
-    int counter = list->size();
+    int counter = definitions.list().size();
     haplo_entries.Flush();
     haplo_entries.Reallocate(2 * sample_genotypes.GetItemsInContainer());
     const int tasks = run != nullptr ? run->TaskNumber : 0;
     const bool gene_copies = (tasks & (TASK_AMOVA | TASK_PAIRWISE_FST)) != 0;
     const char separator = sample_profile.LocusSeparator;
+    EntriesByDefinition entries(haplo_entries);
     for (TPhenotype* individual : sample_genotypes) {
+        if (run_is_stopped(run)) {
+            return; // unfinished: the run ends without its gametes
+        }
         const int count = static_cast<int>(individual->obs_count());
         HaploDef* copies[2] = {nullptr, nullptr};
         for (int c = 0; c < 2; ++c) {
@@ -140,7 +183,7 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, setti
                 rm_mult_delim(key, collapsed, separator);
                 key = collapsed;
             }
-            copies[c] = definition_for(*list, key, counter, count, nullptr);
+            copies[c] = definition_for(definitions, key, counter, count, nullptr);
         }
         if (gene_copies) {
             for (int k = 0; k < count; ++k) {
@@ -148,8 +191,8 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, setti
                 (void)gene_copy_entries.Add(new PHaploDef(1, copies[1]));
             }
         }
-        add_to_entry(haplo_entries, copies[0], count);
-        add_to_entry(haplo_entries, copies[1], count);
+        entries.add(copies[0], count);
+        entries.add(copies[1], count);
     }
     nb_haplo_entries = haplo_entries.GetItemsInContainer();
     gametes_built = 1;
@@ -158,7 +201,9 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, setti
 void Population::h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target) {
     assert(list != nullptr);
     int counter = list->size();
+    DefinitionsByText definitions(*list);
     MY_TIArrayAsVector<PHaploDef>& entries = target != nullptr ? *target : haplo_entries;
+    EntriesByDefinition entry_of(entries);
     for (const TPopHaplotype* haplotype : em_haplotypes) {
         const int count = static_cast<int>(haplotype->freq() * sample_size + 0.5);
         if (count == 0) {
@@ -177,7 +222,7 @@ void Population::h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* 
             }
             text += allele->name();
         }
-        add_to_entry(entries, definition_for(*list, text, counter, count, haplotype), count);
+        entry_of.add(definition_for(definitions, text, counter, count, haplotype), count);
     }
     nb_haplo_entries = entries.GetItemsInContainer();
     double total = 0.0;
@@ -205,6 +250,9 @@ int Population::build_allele_vectors(char const& separator) {
     sample_genotypes.convert_freq_to_real();
     PseudoHaplContext context(sample_alleles, separator);
     for (TPhenotype* individual : sample_genotypes) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 1; // unfinished: the run ends without them
+        }
         if (separator != LOCUS_SEPARATOR_NONE) {
             build_pseudo_hapl1(*individual, &context);
         } else {

@@ -5,11 +5,33 @@
 // nothing; the alleles they enter belong to the allele database given.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "datamodel/alldb.h"
+#include "datamodel/hapldb.h"
 #include "datamodel/pheno.h"
 #include "foundation/cstring.h"
+
+// The definitions of a haplotype list by their allele texts, for the
+// conversions of individuals into gametes, which look up a text for every
+// gene copy: the first definition of each text (as Haplo_DB::find gives it)
+// and those appended through it, found in constant time. The texts of the
+// listed definitions do not change while it serves.
+class DefinitionsByText {
+  public:
+    explicit DefinitionsByText(Haplo_DB& list);
+    Haplo_DB& list() { return list_; }
+    // The first definition whose allele text is `text`, or null.
+    HaploDef* find(const my_string& text) const;
+    // Appends a definition to the list.
+    void add(HaploDef* def);
+
+  private:
+    Haplo_DB& list_;
+    std::unordered_map<std::string, HaploDef*> first_of_text_;
+};
 
 // `out` receives `in` with every run of consecutive `delim` characters
 // reduced to one `delim` (a run at either end included).

@@ -13,6 +13,7 @@
 #include "foundation/tokenizer.h"
 #include "population/popbase.h"
 #include "population/sample_counts.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -202,6 +203,9 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
     written_haplotypes.clear();
     EntryStart start = EntryStart::ENTRY;
     while ((start = next_entry(is, is_external, kHaplotypeEntries)) == EntryStart::ENTRY) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 0;
+        }
         // The identifier ends at a blank, a tab or the line end.
         const my_string id = read_name(is);
         if (id.is_null()) {
@@ -211,7 +215,7 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
         HaploDef* def = list.find_by_name(id);
         if (def == nullptr) {
             def = new HaploDef(id);
-            list.get_definitions().Add(def);
+            list.add(def);
         }
 
         // The count: a number, not below 0, within the range of a count.
@@ -309,6 +313,9 @@ int Population::read_genotypic_data(std::istream& is, int external) {
     int individuals = 0;
     EntryStart start = EntryStart::ENTRY;
     while ((start = next_entry(is, is_external, kIndividuals)) == EntryStart::ENTRY) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 0;
+        }
         my_string id;
         id.read_token(is);
         my_string token;

@@ -8,6 +8,7 @@
 #include "foundation/tokenizer.h"
 #include "population/popbase.h"
 #include "population/sample_counts.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -273,6 +274,9 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
     SampleBlock block(*this, kHaplotypeLines, is, external, line_no, current);
     nb_haplo_entries = 0;
     for (;;) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 0;
+        }
         my_string id;
         std::istringstream words;
         const BlockLine kind = block.next_entry(id, words);
@@ -288,7 +292,7 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         const bool known = def != nullptr;
         if (!known) {
             def = new HaploDef(id);
-            list.get_definitions().Add(def);
+            list.add(def);
         }
 
         const my_string frequency = next_token(words);
@@ -338,6 +342,9 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
     const char separator = sample_profile.LocusSeparator;
     nb_haplo_entries = 0;
     for (;;) {
+        if (run_is_stopped(sample_profile.run_settings())) {
+            return 0;
+        }
         my_string id;
         std::istringstream words;
         BlockLine kind = block.next_entry(id, words);

@@ -100,10 +100,13 @@ class Project : public ProfileSettings {
     // tasks are dropped with a log line, missing prerequisites switched on,
     // settings out of range corrected. 1 when the run may go on; 0 with no
     // sample (ERROR 123), samples that fail their verification, or known
-    // phase with recessive data for the between-sample tasks (ERROR 138).
+    // phase with recessive data for the between-sample tasks (ERROR 138),
+    // and 0 without a report once the run is to stop (the data are then
+    // left unprepared).
     [[nodiscard]] int make_run_possible();
     // Enters the alleles of every definition of haplo_list into `db` and
-    // rebuilds each definition's allele list; the number of definitions.
+    // rebuilds each definition's allele list (unfinished once the run is to
+    // stop); the number of definitions.
     int build_all_vectors(TAlleleDB& db);
     // Microsatellite data: says in the log that repeat lengths are not
     // detected; allele sizes stay as they are. Nothing for other data.

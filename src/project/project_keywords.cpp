@@ -209,7 +209,7 @@ int Project::read_keyword_subsection(std::istream& in, int number) {
     case SAMPLES:
         log << "\tReading sample data ..." << std::endl;
         ok = samples->Read(in, *this, haplo_list);
-        if (!ok) {
+        if (!ok && run_settings.is_stop() == 0) {
             log << "\n\tUnable to read the specified number of populations.\n" << std::endl;
         }
         break;

@@ -216,6 +216,9 @@ int R::read() {
     const std::clock_t start = get_sys_clock();
     log << "Reading input file ..." << std::endl;
     while (in_.good() && read_project_line(in_, line_, line_no_)) {
+        if (p_.run_settings.is_stop() != 0) {
+            return 0; // the run is to stop: the reading ends unfinished
+        }
         text_ = line_;
         clearLineAfterPoundSign(text_);
         name_ = keyword_name(text_);
@@ -611,8 +614,10 @@ R::Step R::read_samples() {
     const std::clock_t start = get_sys_clock();
     log << "\tReading Samples section ..." << std::endl;
     if (!p_.samples->NewReadSamples(in_, p_, p_.haplo_list, line_no_, line_, samples_seen_)) {
-        log << "\tProblems in reading Samples section... aborting reading  project file.\n"
-            << std::endl;
+        if (p_.run_settings.is_stop() == 0) {
+            log << "\tProblems in reading Samples section... aborting reading  project file.\n"
+                << std::endl;
+        }
         return Step::FAIL;
     }
     log << "\tdone reading Samples section! (" << clock_ms_since(start) << " ms)"

@@ -619,16 +619,22 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     settings::set_message("Opening Project...");
     settings::print_message();
     PopGenetics::globalAllelicDB.destroy();
-    // Data that cannot be read as a project: the run fails.
+    // Data that cannot be read as a project: the run fails. A run that is to
+    // stop ends there too, having refused nothing.
     const auto refuse_data = [&] {
-        log << "Error opening project... " << settings::get_input_file() << std::endl;
+        const bool stopped = run.is_stop() != 0;
+        if (!stopped) {
+            log << "Error opening project... " << settings::get_input_file() << std::endl;
+        }
         clean();
-        print_error_message();
+        if (!stopped) {
+            print_error_message();
+        }
         (void)close_result_document();
         copies.rm_clean_files();
         return 0;
     };
-    if (newOpen(cleaned_path) == 0) {
+    if (newOpen(cleaned_path) == 0 || run.is_stop() != 0) {
         return refuse_data();
     }
     print_js_doc_entry(run, 1, "_run_information", "Settings");
@@ -672,8 +678,10 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     const char kept_separator = LocusSeparator;
     runnable = 0;
     if (make_run_possible() == 0) {
-        doc << "\nOne of the scheduled task is not possible with these data," << std::endl
-            << "for more details look into 'Varnex_log.txt'" << std::endl;
+        if (run.is_stop() == 0) {
+            doc << "\nOne of the scheduled task is not possible with these data," << std::endl
+                << "for more details look into 'Varnex_log.txt'" << std::endl;
+        }
         clean();
         (void)close_result_document();
         copies.rm_clean_files();

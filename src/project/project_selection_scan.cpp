@@ -40,6 +40,13 @@ template <class T> void hand_back(MY_TIArrayAsVector<T>& list, const std::vector
     }
 }
 
+void hand_back(Haplo_DB& list, const std::vector<HaploDef*>& aside) {
+    list.flush();
+    for (HaploDef* def : aside) {
+        list.add(def);
+    }
+}
+
 // What the scan changes and gives back on every way out: settings, streams,
 // the project's samples, structure, allele database and haplotype list.
 // The batch summary streams but the scan's own stay aside while it runs: its
@@ -76,7 +83,7 @@ class ScanState {
     // Takes the observed haplotype definitions aside while the simulations
     // fill the list; they come back on the way out.
     void keep_definitions() {
-        definitions_ = project_.haplo_list.get_definitions().Release();
+        definitions_ = project_.haplo_list.release();
         definitions_kept_ = true;
     }
     ScanState(const ScanState&) = delete;
@@ -107,7 +114,7 @@ class ScanState {
         }
         db.blanks_made = blanks_made_;
         if (definitions_kept_) {
-            hand_back(project_.haplo_list.get_definitions(), definitions_);
+            hand_back(project_.haplo_list, definitions_);
         }
         run_.selection_scan_running = false;
         PopGenetics::globalAllelicDB.destroy();
@@ -554,11 +561,11 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
         if (plan.generate) {
             // The accumulated loci still point at the definitions
             // of earlier simulations: keep them until the cycle ends.
-            for (HaploDef* d : haplo_list.get_definitions().Release()) {
+            for (HaploDef* d : haplo_list.release()) {
                 sinks.earlier_definitions->emplace_back(d);
             }
         } else {
-            haplo_list.get_definitions().Flush();
+            haplo_list.flush();
         }
         vectors_built = 0;
         phenotypes_converted = 0;

@@ -33,6 +33,9 @@ void check_dememorisation(int& steps, const char* test, std::ostream& log) {
 
 int Project::build_all_vectors(TAlleleDB& db) {
     for (int i = 0; i < haplo_list.size(); ++i) {
+        if (run_settings.is_stop() != 0) {
+            break; // unfinished: the run ends without them
+        }
         haplo_list[i]->build_haplovect(&db, LocusSeparator, 0, 0.1);
     }
     return haplo_list.size();
@@ -107,7 +110,9 @@ int Project::make_run_possible() {
     if (!genotypic && vectors_built == 0) {
         build_haplotype_vectors();
     }
-    if (samples->verify_data() == 0) {
+    // The preparation of large data takes a while: a run that is to stop
+    // ends it unfinished.
+    if (run.is_stop() != 0 || samples->verify_data() == 0) {
         return 0;
     }
     if (genotypic && known_phase) {
@@ -117,6 +122,9 @@ int Project::make_run_possible() {
         (run.has_task(TASK_STANDARD_INDICES) || run.has_task(TASK_MOLECULAR_DIVERSITY) ||
          run.DetectSelectedLoci != 0)) {
         gametes_and_vectors();
+    }
+    if (run.is_stop() != 0) {
+        return 0;
     }
     if (run.has_task(TASK_EXACT_DIFFERENTIATION) && phase_with_recessive_data()) {
         E.report(ERROR, kTasksPlace, MessageCode::KNOWN_GAMETIC_PHASE_WITH_RECESSIVE_DATA);

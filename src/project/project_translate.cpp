@@ -215,7 +215,9 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
 
     int written = 0;
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
-    if (opened == 0) {
+    if (stopped()) {
+        written = 0; // the reading may have ended at the stop: nothing is prepared
+    } else if (opened == 0) {
         log << "\t\tTranslator is unable to open the Varnex File" << std::endl;
     } else if (p.samples->verify_gene_copies() == 0) {
         // Gene copies of uneven length, haplotypes or individuals', which a

@@ -448,6 +448,13 @@ class settings {
     my_string phase_work_path;
 };
 
+// True when `run` is given and its run is to stop (settings::is_stop): what
+// the long loops of the readers and of the data's preparation read, whose
+// data carry a pointer to the run's settings that may be null.
+inline bool run_is_stopped(const settings* run) {
+    return run != nullptr && run->is_stop() != 0;
+}
+
 // The line rule of the settings reader: the value of the first line whose text
 // before its first '=' (without surrounding blanks) is exactly `key`; comment
 // lines (first non-blank character '#') never count. The value is the text

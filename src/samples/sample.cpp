@@ -14,6 +14,7 @@
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "population/sample_counts.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -194,6 +195,9 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
                                : read.New_read_genetic_data(in, haplotypes, 0, line_no, current);
             if (is_external && report_read_error(external, kPlace, external_file_path(file_name))) {
                 return 0;
+            }
+            if (ok == 0 && run_is_stopped(run_settings())) {
+                return 0; // the run is to stop: nothing was refused
             }
             if (ok == 0) {
                 // Where the reading stopped: the file and its line.

@@ -189,7 +189,8 @@ class Samples : public ProfileSettings {
     // them, else by loci (69 for individuals, 70 for haplotypes); the first
     // gene copy of each sample to the project's first in the same way (71).
     // The gene copy or haplotype and its sample are named in the log; 1
-    // when every check passed, else 0 after the report.
+    // when every check passed, else 0 after the report, or 0 without one once
+    // the run is to stop (read before each gene copy is measured).
     [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);

@@ -11,6 +11,8 @@
 #include "datamodel/hapdef.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "population/popbase_convert.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 
 namespace {
@@ -224,12 +226,16 @@ struct MeasuredCopy {
 };
 
 // The gene copies of a sample in its order: both of each individual, or the
-// haplotype of each entry.
+// haplotype of each entry; fewer, unfinished, once the run of `run` is to stop.
 std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotypic, bool separated,
-                                          char missing, const std::vector<int>& widths) {
+                                          char missing, const std::vector<int>& widths,
+                                          const settings* run) {
     std::vector<MeasuredCopy> copies;
     if (genotypic) {
         for (TPhenotype* individual : sample.sample_genotypes) {
+            if (run_is_stopped(run)) {
+                break;
+            }
             for (int copy = 0; copy < 2; ++copy) {
                 copies.push_back(
                     {gene_copy_text(*individual, copy),
@@ -240,6 +246,9 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
         return copies;
     }
     for (const PHaploDef* entry : sample.haplo_entries) {
+        if (run_is_stopped(run)) {
+            break;
+        }
         if (entry->definition() != nullptr) {
             copies.push_back(
                 {"haplotype \"" + std::string(entry->name().c_str()) + "\"",
@@ -252,14 +261,18 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
 // The data texts of a sample as the lines of its data block give them, which
 // a run's reader holds to the loci of the sample's first: both gene copies of
 // each individual, or the haplotype of each line that gives data, lines of
-// count 0 included.
+// count 0 included; fewer, unfinished, once the run of `run` is to stop.
 std::vector<MeasuredCopy> written_copies(const Population& sample, bool genotypic, bool separated,
-                                         char missing, const std::vector<int>& widths) {
+                                         char missing, const std::vector<int>& widths,
+                                         const settings* run) {
     if (genotypic) {
-        return measured_copies(sample, genotypic, separated, missing, widths);
+        return measured_copies(sample, genotypic, separated, missing, widths, run);
     }
     std::vector<MeasuredCopy> copies;
     for (const Population::WrittenHaplotype& line : sample.written_haplotypes) {
+        if (run_is_stopped(run)) {
+            break;
+        }
         copies.push_back({"haplotype \"" + std::string(line.name.c_str()) + "\"",
                           copy_size(line.text, separated, missing, widths)});
     }
@@ -288,18 +301,16 @@ bool verify_individuals(Population& sample, char missing) {
             return false;
         }
     }
-    for (int i = 0; i < individuals.GetItemsInContainer();) {
-        TPhenotype* individual = individuals[i];
+    (void)individuals.DestroyIf([&](TPhenotype* individual) {
         if (!only_missing(*individual, missing)) {
-            ++i;
-            continue;
+            return false;
         }
         const int count = static_cast<int>(std::trunc(individual->obs_count()));
         individual->delete_pheno();
-        (void)individuals.Destroy(i);
         sample.nb_haplo_entries -= 2 * count;
         remove_gene_copies(sample, 2.0 * count);
-    }
+        return true;
+    });
     // A sample whose individuals were all missing data has none left.
     if (individuals.IsEmpty() != 0) {
         E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -323,18 +334,16 @@ bool verify_haplotypes(Population& sample, char missing) {
             return false;
         }
     }
-    for (int i = 0; i < entries.GetItemsInContainer();) {
-        HaploDef* def = entries[i]->definition();
+    (void)entries.DestroyIf([&](PHaploDef* entry) {
+        HaploDef* def = entry->definition();
         if (def == nullptr || !only_missing(*def, missing)) {
-            ++i;
-            continue;
+            return false;
         }
         def->set_total_count(0);
-        const int count = entries[i]->count();
-        (void)entries.Destroy(i);
         sample.nb_haplo_entries -= 1;
-        remove_gene_copies(sample, count);
-    }
+        remove_gene_copies(sample, entry->count());
+        return true;
+    });
     // A sample whose haplotypes were all missing data has none left.
     if (entries.IsEmpty() != 0) {
         E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -351,19 +360,15 @@ void Samples::drop_uncounted_individuals() {
     }
     for (Population* sample : sample_list) {
         TPhenDB& individuals = sample->sample_genotypes;
-        int dropped = 0;
-        for (int i = 0; i < individuals.GetItemsInContainer();) {
-            TPhenotype* individual = individuals[i];
+        const int dropped = individuals.DestroyIf([&](TPhenotype* individual) {
             if (static_cast<int>(individual->obs_count()) > 0) {
-                ++i;
-                continue;
+                return false;
             }
             individual->delete_pheno();
-            (void)individuals.Destroy(i);
             // Its two lines had raised the entries by two; its gene copies were never counted.
             sample->nb_haplo_entries -= 2;
-            ++dropped;
-        }
+            return true;
+        });
         if (dropped > 0) {
             engine_log() << "		" << dropped
                          << " individual(s) of count 0 left out of sample \"" << sample->sample_name
@@ -492,9 +497,13 @@ int Samples::verify_gene_copies() {
     // A run's reader first: in every sample, each line's data against the
     // sample's first line, by their loci (words with a locus separator,
     // sites without).
+    const settings* run = run_settings();
     for (const Population* sample : sample_list) {
         const std::vector<MeasuredCopy> lines =
-            written_copies(*sample, genotypic, separated, missing, widths);
+            written_copies(*sample, genotypic, separated, missing, widths, run);
+        if (run_is_stopped(run)) {
+            return 0;
+        }
         // An individual's second gene copy is measured against its first,
         // which holds the loci of the sample's first line when it got here.
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -509,7 +518,10 @@ int Samples::verify_gene_copies() {
     // copy against its first, by their sites.
     std::vector<std::vector<MeasuredCopy>> copies;
     for (const Population* sample : sample_list) {
-        copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths));
+        copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths, run));
+        if (run_is_stopped(run)) {
+            return 0;
+        }
     }
     if (genotypic && sites_count) {
         auto of_sample = copies.begin();
@@ -565,9 +577,11 @@ int Samples::verify_gene_copies() {
     return 1;
 }
 
-int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run) {
+int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* /*profile*/, settings* run) {
+    // One index of the list's texts serves every sample.
+    DefinitionsByText definitions(*haplotypes);
     for (Population* sample : sample_list) {
-        sample->phen_to_gam(haplotypes, profile, run);
+        sample->phen_to_gam(definitions, run);
     }
     return NbPopulations();
 }

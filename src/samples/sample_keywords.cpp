@@ -13,6 +13,7 @@
 #include "foundation/errors.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 
 namespace {
@@ -205,6 +206,9 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
                 return 0;
             }
             if (!sample.read_genetic_data(external, haplotypes, 1)) {
+                if (run_is_stopped(run_settings())) {
+                    return 0; // the run is to stop: nothing was refused
+                }
                 E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, path);
                 return 0;
             }
@@ -216,6 +220,9 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
         const std::clock_t start = get_sys_clock();
         log << "\tReading " << sample.sample_name << " ... " << std::endl;
         if (!sample.read_genetic_data(in, haplotypes, 0)) {
+            if (run_is_stopped(run_settings())) {
+                return 0; // the run is to stop: nothing was refused
+            }
             E.report(ERROR, kPlace, MessageCode::UNABLE_TO_READ_SAMPLE_DATA, sample.sample_name);
             return 0;
         }

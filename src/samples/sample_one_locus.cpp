@@ -37,7 +37,7 @@ HaploDef* one_locus_definition(Haplo_DB& list, TAllele* allele) {
     def->set_allele_text(allele->name());
     def->set_matrix_index(position);
     HaploDef* made = def.get();
-    (void)list.get_definitions().Add(def.release());
+    list.add(def.release());
     return made;
 }
 

@@ -72,7 +72,7 @@ HaploDef* definition_named(Haplo_DB& list, const std::string& name, const std::s
     def->set_matrix_index(NO_MATRIX_INDEX);
     def->set_total_count(0);
     HaploDef* kept = def.get();
-    list.get_definitions().Add(def.release());
+    list.add(def.release());
     return kept;
 }
 

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datamodel/dmat.h"
@@ -101,6 +102,7 @@ int imp_exp::read_mega() {
     // ends them, and that line is the first candidate matrix row.
     std::vector<std::string> names;
     std::vector<std::string> sequences;
+    std::unordered_map<std::string, std::size_t> position_of_name;
     std::size_t current = 0;
     std::size_t end_of_sequences = n;
     while (next < n) {
@@ -116,9 +118,9 @@ int imp_exp::read_mega() {
             }
             const std::string name = line.substr(1, pos - 1);
             text = line.substr(pos);
-            const auto found = std::find(names.begin(), names.end(), name);
-            current = static_cast<std::size_t>(found - names.begin());
-            if (found == names.end()) {
+            const auto [found, added] = position_of_name.emplace(name, names.size());
+            current = found->second;
+            if (added) {
                 names.push_back(name);
                 sequences.emplace_back();
             }

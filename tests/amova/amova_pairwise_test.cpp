@@ -472,7 +472,7 @@ struct AlleleSamples {
                 auto* def = new HaploDef(my_string(text));
                 def->set_allele_text(my_string(text));
                 def->build_haplovect(&db, separator, 0, 0.0);
-                defs.get_definitions().Add(def);
+                defs.add(def);
                 sample->haplo_entries.Add(new PHaploDef(count, def));
                 sample->sample_size += count;
             }

@@ -448,7 +448,7 @@ TEST(AmovaRunObject, HaplotypeWithoutMatrixRowAbandonsTheAmova) {
         TwoGroups f;
         auto* orphan = new HaploDef(my_string("orphan"));
         orphan->set_matrix_index(row);
-        f.list.get_definitions().Add(orphan);
+        f.list.add(orphan);
         Population* b = f.samples.sample_list[1];
         b->haplo_entries.Add(new PHaploDef(1, orphan));
         b->sample_size += 1;

@@ -225,7 +225,7 @@ TEST(HaploList, KeywordOrderAndListName) {
         CapturedLog log;
         ProfileSettings project = dna_profile();
         Haplo_DB list;
-        list.get_definitions().Add(new HaploDef("old"));
+        list.add(new HaploDef("old"));
         const Reading r = read_project(list,
                                        "[[HaplotypeDefinition]]\nHaplListName=\"early\"\n"
                                        "HaplList={\nh1 ACGT\n}\n",
@@ -387,7 +387,7 @@ TEST(HaploList, BuildExtNameIsRelativeToTheProjectFolder) {
 TEST(HaploList, AssociateWithMatrixLabels) {
     Haplo_DB list;
     for (const char* name : {"h1", "h2", "h3"}) {
-        list.get_definitions().Add(new HaploDef(name));
+        list.add(new HaploDef(name));
     }
     {
         SCOPED_TRACE("every definition named, one label more");
@@ -454,8 +454,8 @@ TEST(HaploList, WriterLookupsAndReset) {
 
     HaploDef* h1 = new HaploDef("h1");
     h1->set_allele_text("A-GT");
-    list.get_definitions().Add(h1);
-    list.get_definitions().Add(new HaploDef("f"));
+    list.add(h1);
+    list.add(new HaploDef("f"));
     list.set_list_name("UNKNOWN");
     std::ostringstream os;
     os << list;
@@ -481,13 +481,47 @@ TEST(HaploList, WriterLookupsAndReset) {
     EXPECT_EQ(list.get_list_name(), "no_name");
 }
 
+// A name is found at the first definition that bears it through every
+// change of the list: appending, releasing and handing back in another
+// order, flushing and resetting.
+TEST(HaploList, NamesAreFoundThroughEveryChangeOfTheList) {
+    Haplo_DB list;
+    HaploDef* a = new HaploDef("a");
+    HaploDef* b = new HaploDef("b");
+    HaploDef* second_a = new HaploDef("a");
+    list.add(a);
+    list.add(b);
+    list.add(second_a);
+    EXPECT_EQ(list.find_by_name("a"), a);
+    EXPECT_EQ(list.find_by_name("b"), b);
+    EXPECT_EQ(list.find_by_name("c"), nullptr);
+
+    std::vector<HaploDef*> taken = list.release();
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_EQ(list.find_by_name("a"), nullptr);
+    list.add(taken[2]);
+    list.add(taken[1]);
+    list.add(taken[0]);
+    EXPECT_EQ(list.find_by_name("a"), second_a);
+    EXPECT_EQ(list[1]->name(), "b");
+    EXPECT_EQ(list.find_by_name("b"), b);
+
+    list.flush();
+    EXPECT_EQ(list.find_by_name("a"), nullptr);
+    list.add(new HaploDef("c"));
+    EXPECT_EQ(list.find_by_name("c"), list[0]);
+    list.reset();
+    EXPECT_EQ(list.find_by_name("c"), nullptr);
+}
+
 // ------------------------------------------------------- older reader
 
 TEST(HaploList, OlderReader) {
     CapturedLog log;
     ProfileSettings project = dna_profile();
     Haplo_DB list;
-    list.get_definitions().Add(new HaploDef("stale"));
+    list.add(new HaploDef("stale"));
     std::istringstream in("\n  HaplListName=\"old\"\n  MissingData='N'\n  HaplList={\n"
                           "    \"h1\" ACGT\n"
                           "    h2 ACGA   # note\n"

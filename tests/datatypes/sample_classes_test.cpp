@@ -223,7 +223,7 @@ TEST(SampleClasses, CheckOfTheHaplotypeList) {
             auto* def = new HaploDef(my_string(("h" + std::to_string(++k)).c_str()));
             def->set_allele_text(my_string(text));
             def->build_haplovect(&db, s->sample_profile.LocusSeparator, 0, 0.0);
-            list.get_definitions().Add(def);
+            list.add(def);
             s->haplo_entries.Add(new PHaploDef(count, def));
         }
         s->sample_size = c.declared_size;

@@ -11,13 +11,15 @@
 // signal and leaves the earlier page, its tree menu, its phase files and the
 // batch summary files as they were, no folder of cleaned copies, no work
 // page and no completion marker; a run of the short settings afterwards
-// writes what it writes after the earlier run alone. Beside it: a console
-// whose reader has gone stops no run; a run or a translation that SIGKILL
-// ended leaves work files that the next run removes, while those of a run
-// that still runs, in whatever pid namespace, stay; a run started with SIGINT
-// ignored runs to its end whatever SIGINT it gets; and a run whose result
-// document (or completion marker) has taken its name when the stop comes is
-// complete.
+// writes what it writes after the earlier run alone. Two rows time the stop
+// instead: the long run reads 60,000 gene copies under names of their own,
+// or runs the expansion bootstrap of 60,000 copies, and must end within
+// seconds of it. Beside it: a console whose reader has gone stops no run; a
+// run or a translation that SIGKILL ended leaves work files that the next
+// run removes, while those of a run that still runs, in whatever pid
+// namespace, stay; a run started with SIGINT ignored runs to its end
+// whatever SIGINT it gets; and a run whose result document (or completion
+// marker) has taken its name when the stop comes is complete.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -52,6 +54,17 @@ namespace fs = std::filesystem;
 // sampler of the example unphased, which writes its phase files.
 enum class Analysis { amova, gibbs };
 
+struct StopCase;
+
+// A row that times the stop: the long run reads `project` (written as demo.vxp, the example
+// put back afterwards) with `settings`, the stop comes `into_the_work` after its work page
+// stands, and the run ends within kStopWithin of the stop.
+struct LatencyRun {
+    std::string (*project)();
+    std::string (*settings)(const StopCase& c);
+    std::chrono::milliseconds into_the_work;
+};
+
 struct StopCase {
     const char* name;
     int signal;
@@ -61,7 +74,23 @@ struct StopCase {
     bool piped = false; // standard output and error go into a pipe whose
                         // reader ends right before the stop
     Analysis analysis = Analysis::amova;
+    const LatencyRun* latency = nullptr; // a row that times the stop, or null
 };
+
+// The most time from the stop to the end of a timed row's run: the run then stops at the next
+// entry it reads or the next haplotype whose pairs it counts, and tidies up, while the work it
+// stopped takes minutes under the sanitizers (a generous bound for a loaded machine).
+constexpr std::chrono::seconds kStopWithin{5};
+
+std::string large_read_project();
+std::string long_amova_settings(const StopCase& c);
+std::string large_bootstrap_project();
+std::string bootstrap_settings(const StopCase& c);
+
+const LatencyRun kLargeRead = {large_read_project, long_amova_settings,
+                               std::chrono::milliseconds(0)};
+const LatencyRun kLargeBootstrap = {large_bootstrap_project, bootstrap_settings,
+                                    std::chrono::milliseconds(1500)};
 
 void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
@@ -82,6 +111,10 @@ const StopCase kCases[] = {
     // `2>&1 | tee run.log` and a Ctrl-C, which ends tee too.
     {"sigint_piped", SIGINT, 0, 0, 0, true},
     {"sigterm_gibbs_phase_files", SIGTERM, 0, 0, 0, false, Analysis::gibbs},
+    // The stop within seconds: while the run reads 60,000 gene copies, each under a name of its
+    // own, and during the expansion bootstrap of a sample of 60,000 copies.
+    {"sigterm_while_reading_60000_names", SIGTERM, 0, 0, 0, false, Analysis::amova, &kLargeRead},
+    {"sigint_during_a_large_bootstrap", SIGINT, 0, 0, 0, false, Analysis::amova, &kLargeBootstrap},
 };
 
 // The batch summary files that the runs write.
@@ -98,6 +131,44 @@ std::string settings_of(const StopCase& c, const char* permutations) {
                          {{"XMLOutput", std::to_string(c.xml)},
                           {"NumPermutationsAMOVA", permutations},
                           {"NumPermutationsFST", permutations}});
+}
+
+std::string long_amova_settings(const StopCase& c) {
+    return settings_of(c, "1000000");
+}
+
+// The example's project with 60,000 gene copies of h1's sequence in its first sample after h1,
+// each on a line of its own under a name of its own.
+std::string large_read_project() {
+    std::string copies = "h1   3   ACGTACGTAA\n";
+    for (int k = 1; k <= 60000; ++k) {
+        copies += "            n" + std::to_string(k) + "   1   ACGTACGTAA\n";
+    }
+    return text_with(read_file((kExample / "demo.vxp").string()),
+                     {{"SampleSize=6\n", "SampleSize=60006\n"}, {"h1   3   ACGTACGTAA\n", copies}});
+}
+
+// One sample of 60,000 gene copies in 7 haplotypes of 20 sites, whose simulated samples under
+// the fitted expansion hold thousands of distinct haplotypes.
+std::string large_bootstrap_project() {
+    return "[Profile]\n    Title=\"One large sample\"\n    NbSamples=1\n    DataType=DNA\n"
+           "    GenotypicData=0\n    LocusSeparator=NONE\n    MissingData='?'\n\n"
+           "[Data]\n    [[Samples]]\n        SampleName=\"Large\"\n        SampleSize=60000\n"
+           "        SampleData= {\n"
+           "            h1   20000   ACGTACGTAAACGTACGTAA\n"
+           "            h2   15000   ACGTACGTAGACGTACGTAA\n"
+           "            h3   10000   ACCTACGTAAACGTACGTAA\n"
+           "            h4    6000   ACGTTCGTAGACGTACGTAA\n"
+           "            h5    4000   ACGTTCGAAGACGTACGTAA\n"
+           "            h6    3000   ACGTACGTAAACGTTCGTAA\n"
+           "            h7    2000   ACGTACGTAAACGTACGTCC\n"
+           "        }\n";
+}
+
+// The example's settings of the expansion fits with 50 bootstrap replicates.
+std::string bootstrap_settings(const StopCase& c) {
+    return settings_with(read_file((kExample / "mismatch_fits.vxs").string()),
+                         {{"XMLOutput", std::to_string(c.xml)}, {"NumBootExpDem", "50"}});
 }
 
 // The case's settings: those of its short run, done in moments, or of its
@@ -340,8 +411,13 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
 
     // The long run, stopped as soon as its work page stands; the Gibbs run
     // once it has written the headers of its phase files and begun on its
-    // samples (the log names the first).
-    write_file(dir.file("vxl_run.vxs"), settings_for(c, true));
+    // samples (the log names the first); a timed row's once it is into its
+    // work.
+    if (c.latency != nullptr) {
+        write_file(dir.file("demo.vxp"), c.latency->project());
+    }
+    write_file(dir.file("vxl_run.vxs"),
+               c.latency != nullptr ? c.latency->settings(c) : settings_for(c, true));
     const TempDir streams;
     int console[2] = {-1, -1};
     if (c.piped) {
@@ -363,17 +439,36 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
                                }))
             << "the long run ended before its samples: " << read_file(streams.file("err"));
     }
+    if (c.latency != nullptr) {
+        std::this_thread::sleep_for(c.latency->into_the_work);
+    }
     if (c.piped) {
         // The reader goes: the run's next write meets a pipe that no one reads.
         ::close(console[0]);
     }
     send_stop(child, c);
+    const auto stopped_at = std::chrono::steady_clock::now();
     if (HasFatalFailure()) {
         (void)::kill(child, SIGKILL);
         (void)::waitpid(child, &raw, 0);
         return;
     }
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (c.latency != nullptr) {
+        // False once the run has ended (its status then in raw).
+        const bool went_on = wait_until(child, raw, [&] {
+            return std::chrono::steady_clock::now() - stopped_at > kStopWithin;
+        });
+        if (went_on) {
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+        }
+        ASSERT_FALSE(went_on) << "the run went on for more than " << kStopWithin.count()
+                              << " s after the stop";
+        fs::copy_file(kExample / "demo.vxp", dir.path() / "demo.vxp",
+                      fs::copy_options::overwrite_existing);
+    } else {
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    }
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
     if (!c.piped) {
@@ -411,6 +506,8 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     EXPECT_FALSE(fs::exists(dir.file("compfinished_final")));
     const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
     EXPECT_TRUE(contains(log, "The run was stopped by signal " + std::to_string(c.signal))) << log;
+    // A reading that the stop ended refused nothing.
+    EXPECT_FALSE(contains(log, "Error opening project")) << log;
 
     // A run afterwards writes what it writes after the earlier run alone
     // (the sampler's phases follow the clock-drawn seed: no two runs of it

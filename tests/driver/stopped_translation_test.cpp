@@ -4,7 +4,9 @@
 // file that already holds the user's text, is stopped by SIGINT or SIGTERM
 // once the half that the row names is under way: the export once the output's
 // work file stands beside it, the import once the temporary project stands.
-// Either half has seconds of work left then, even in a Release build. The
+// Either half has seconds of work left then, even in a Release build. One row
+// times the stop: the export of a GENEPOP file of 60,000 individuals, stopped
+// while it reads them back, ends within seconds. The
 // stopped translation ends by the signal, leaves the output file byte for
 // byte as it was, removes its temporary project, its result stream and the
 // output's work file, and says in its log and on standard error that the
@@ -41,7 +43,17 @@ struct StopCase {
     const char* input;
     const char* output;
     Half half;
+    // The input, when not the half's usual one; such a row also times the stop, which must
+    // end the translation within kStopWithin.
+    std::string (*input_text)() = nullptr;
 };
+
+// The most time from the stop to the end of a timed row's translation: it then stops at the
+// next entry that it reads, while the reading it stopped takes many seconds under the
+// sanitizers (a generous bound for a loaded machine).
+constexpr std::chrono::seconds kStopWithin{5};
+
+std::string many_genepop_individuals();
 
 void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
@@ -52,6 +64,9 @@ const StopCase kCases[] = {
     {"sigterm_export_to_genepop", SIGTERM, "Varnex", "Genepop", "demo.vxp", "out.gen",
      Half::exported},
     {"sigint_import_of_mega", SIGINT, "Mega", "Varnex", "big.meg", "out.vxp", Half::import},
+    // Stopped while the export reads back the 60,000 named gene copies of a GENEPOP file.
+    {"sigint_export_of_genepop_individuals", SIGINT, "Genepop", "Varnex", "big.gen", "out.vxp",
+     Half::exported, many_genepop_individuals},
 };
 
 const fs::path kExample = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups";
@@ -59,17 +74,9 @@ const fs::path kExample = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups
 // The example's project with its haplotype h1 of the first sample counted
 // 3,000,000 times (and the sample's size to match).
 std::string three_million_copies() {
-    std::string text = read_file((kExample / "demo.vxp").string());
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"SampleSize=6\n", "SampleSize=3000003\n"},
-          {"h1   3   ACGTACGTAA", "h1   3000000   ACGTACGTAA"}}) {
-        const std::size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
+    return text_with(read_file((kExample / "demo.vxp").string()),
+                     {{"SampleSize=6\n", "SampleSize=3000003\n"},
+                      {"h1   3   ACGTACGTAA", "h1   3000000   ACGTACGTAA"}});
 }
 
 // A MEGA file of 200,000 sequences, each under a name of its own.
@@ -77,6 +84,20 @@ std::string many_mega_sequences() {
     std::string text = "#mega\n!Title many sequences;\n\n";
     for (int k = 0; k < 200000; ++k) {
         text += "#s" + std::to_string(k) + " ACGTACGTAC\n";
+    }
+    return text;
+}
+
+// A haploid GENEPOP file of 60,000 individuals at 10 loci, which the reader names apart
+// ("ind_1", "ind_2" ...).
+std::string many_genepop_individuals() {
+    std::string text = "Many individuals\n";
+    for (int l = 1; l <= 10; ++l) {
+        text += "Locus_" + std::to_string(l) + "\n";
+    }
+    text += "POP\n";
+    for (int k = 0; k < 60000; ++k) {
+        text += "ind , 02 01 02 02 01 02 02 01 02 02\n";
     }
     return text;
 }
@@ -97,12 +118,15 @@ class StoppedTranslation : public ::testing::TestWithParam<StopCase> {};
 TEST_P(StoppedTranslation, LeavesTheOutputFileAsItWasAndRemovesItsWorkFiles) {
     const StopCase& c = GetParam();
     const TempDir dir;
-    write_file(dir.file(c.input),
-               c.half == Half::import ? many_mega_sequences() : three_million_copies());
+    write_file(dir.file(c.input), c.input_text != nullptr  ? c.input_text()
+                                  : c.half == Half::import ? many_mega_sequences()
+                                                           : three_million_copies());
     const std::string users_text = "The user's own file, which a stopped translation keeps.\n";
     write_file(dir.file(c.output), users_text);
+    // A GENEPOP source is haploid data (0).
     write_file(dir.file("vxl_run.txt"), dir.path().string() + "/\ntranslate\n" + c.from + "\n" +
-                                            c.to + "\n" + c.input + "\n" + c.output + "\n");
+                                            c.to + "\n" + c.input + "\n" + c.output + "\n" +
+                                            (std::string(c.from) == "Genepop" ? "0\n" : ""));
 
     const TempDir streams;
     // Made before the child starts: it only calls the system between fork
@@ -134,7 +158,24 @@ TEST_P(StoppedTranslation, LeavesTheOutputFileAsItWasAndRemovesItsWorkFiles) {
     ASSERT_FALSE(ended) << "the translation ended before " << mark
                         << " stood: " << read_file(streams.file("err"));
     ASSERT_EQ(::kill(child, c.signal), 0);
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (c.input_text != nullptr) {
+        const auto stopped_at = std::chrono::steady_clock::now();
+        bool ended_in_time = false;
+        while (!ended_in_time && std::chrono::steady_clock::now() - stopped_at <= kStopWithin) {
+            ended_in_time = ::waitpid(child, &raw, WNOHANG) == child;
+            if (!ended_in_time) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (!ended_in_time) {
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+        }
+        ASSERT_TRUE(ended_in_time) << "the translation went on for more than "
+                                   << kStopWithin.count() << " s after the stop";
+    } else {
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    }
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
 

@@ -196,6 +196,31 @@ TEST(PointerVector, GrowthFindDetachDestroy) {
     EXPECT_EQ(Item::deleted, 6 + 2); // two probes + six elements
 }
 
+// The entries that go are deleted in one pass, each entry is asked once in
+// order, and the others keep theirs; the vector takes new entries after them.
+TEST(PointerVector, DestroyIfDeletesTheEntriesThatGoAndKeepsTheOthersInOrder) {
+    Item::deleted = 0;
+    {
+        MY_TIArrayAsVector<Item> v(2, 2);
+        for (int k = 0; k < 7; ++k) {
+            v.Add(new Item(k, k));
+        }
+        std::vector<int> asked;
+        EXPECT_EQ(v.DestroyIf([&](Item* e) {
+            asked.push_back(e->id);
+            return e->id % 3 != 1;
+        }),
+                  5);
+        EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(ids_of(v), (std::vector<int>{1, 4}));
+        EXPECT_EQ(Item::deleted, 5);
+        EXPECT_EQ(v.DestroyIf([](Item*) { return false; }), 0);
+        v.Add(new Item(9, 9));
+        EXPECT_EQ(ids_of(v), (std::vector<int>{1, 4, 9}));
+    }
+    EXPECT_EQ(Item::deleted, 8);
+}
+
 TEST(PointerVector, NonOwningLeavesElementsAlone) {
     Item a(1, 1), b(2, 2), c(3, 3);
     Item::deleted = 0;

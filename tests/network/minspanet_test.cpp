@@ -86,7 +86,7 @@ std::vector<std::vector<int>> alternatives_of(const TMinSpaNet& net, int n) {
 // A project haplotype list whose definitions carry the given names.
 void fill_labels(Haplo_DB& list, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
-        list.get_definitions().Add(new HaploDef(my_string(name.c_str())));
+        list.add(new HaploDef(my_string(name.c_str())));
     }
 }
 

@@ -135,7 +135,7 @@ TEST(PopGenetics, NumberOfLociIsTakenFromTheFirstEntryAndCached) {
     auto* def = new HaploDef(my_string("h1"));
     def->set_allele_text(my_string("ACGT"));
     def->build_haplovect(&db, LOCUS_SEPARATOR_NONE, 0, 0.0);
-    list.get_definitions().Add(def);
+    list.add(def);
     sample.haplo_entries.Add(new PHaploDef(3, def));
     EXPECT_EQ(sample.num_loci(), 4);
     sample.haplo_entries.Flush();

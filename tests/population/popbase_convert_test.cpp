@@ -41,7 +41,7 @@ struct Individuals {
         for (int i = 1; i <= n; ++i) {
             auto* def = new HaploDef(my_string(("d" + std::to_string(i)).c_str()));
             def->set_allele_text(my_string(("X" + std::to_string(i)).c_str()));
-            list.get_definitions().Add(def);
+            list.add(def);
         }
     }
     // The entries as "text:count" in list order.
@@ -89,6 +89,24 @@ TEST(GametesFromIndividuals, NewDefinitionsAreNumberedAfterTheList) {
     EXPECT_EQ(s.sample.gametes_built, 1);
     EXPECT_DOUBLE_EQ(s.sample.sample_size, 2 * 2.7); // not changed
     EXPECT_EQ(s.sample.gene_copy_entries.GetItemsInContainer(), 0);
+}
+
+// Of two definitions of one allele text the gametes take the first, as in
+// the list before any gamete was made.
+TEST(GametesFromIndividuals, ATextDefinedTwiceTakesItsFirstDefinition) {
+    Individuals s;
+    s.define(2);
+    auto* again = new HaploDef(my_string("again"));
+    again->set_allele_text(my_string("X1"));
+    s.list.add(again);
+    s.add("X1", "X1", 2.0);
+    settings run;
+    s.sample.phen_to_gam(&s.list, nullptr, &run_with_tasks(run, 0));
+    EXPECT_EQ(s.list.size(), 3);
+    EXPECT_EQ(s.list[0]->total_count(), 4);
+    EXPECT_EQ(again->total_count(), 0);
+    ASSERT_EQ(s.sample.haplo_entries.GetItemsInContainer(), 1);
+    EXPECT_EQ(s.sample.haplo_entries[0]->definition(), s.list[0]);
 }
 
 TEST(GametesFromIndividuals, HomozygoteGivesOneEntryAndItsGeneCopies) {
@@ -207,7 +225,7 @@ TEST(GametesFromEmHaplotypes, CountsAreRoundedFromTheSampleSize) {
     EmHaplotypes s;
     auto* known = new HaploDef(my_string("k1"));
     known->set_allele_text(my_string("A:B"));
-    s.list.get_definitions().Add(known);
+    s.list.add(known);
     s.add({"A", "C"}, 0.024); // 0.48 copies: dropped
     s.add({"A", "D"}, 0.025); // 0.5 copies: 1
     s.add({"A", "B"}, 0.3);   // 6 copies of the known definition

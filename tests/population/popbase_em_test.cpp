@@ -311,8 +311,8 @@ TEST(SampleAlleleFrequencies, FromPhenotypesAndFromHaplotypeEntries) {
     auto* by = new HaploDef(my_string("h2"));
     by->add_allele(s.allele(0, "B"));
     by->add_allele(s.allele(1, "Y"));
-    list.get_definitions().Add(ax);
-    list.get_definitions().Add(by);
+    list.add(ax);
+    list.add(by);
     Population gametes;
     gametes.sample_alleles = &s.alleles;
     gametes.haplo_entries.Add(new PHaploDef(1, ax));

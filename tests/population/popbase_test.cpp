@@ -16,7 +16,7 @@ HaploDef* dna_definition(Haplo_DB& list, TAlleleDB& db, const char* name, const 
     auto* def = new HaploDef(my_string(name));
     def->set_allele_text(my_string(text));
     def->build_haplovect(&db, LOCUS_SEPARATOR_NONE, 0, 0.0);
-    list.get_definitions().Add(def);
+    list.add(def);
     return def;
 }
 

@@ -129,7 +129,7 @@ TEST(ProjectObject, CleanEmptiesTheSectionsAndKeepsTheRest) {
     Project p;
     make_structure(p, {2, 1});
     p.dist_mat.initializeMatrixAndArrays(3);
-    p.haplo_list.get_definitions().Add(new HaploDef(my_string("h1")));
+    p.haplo_list.add(new HaploDef(my_string("h1")));
     p.Title = "kept";
     p.run_number = 2;
     p.clean();

@@ -59,7 +59,7 @@ struct Collection {
             if (def == nullptr) {
                 def = new HaploDef(my_string(("d" + std::to_string(list.size())).c_str()));
                 def->set_allele_text(my_string(f[1].c_str()));
-                list.get_definitions().Add(def);
+                list.add(def);
             }
             sample->haplo_entries.Add(new PHaploDef(count, def));
             def->add_to_total_count(count);

@@ -23,7 +23,7 @@ void add_definitions(Haplo_DB& list, const std::vector<std::pair<const char*, co
         auto* def = new HaploDef(my_string(name));
         def->set_allele_text(my_string(alleles));
         def->set_matrix_index(list.size());
-        (void)list.get_definitions().Add(def);
+        list.add(def);
     }
 }
 

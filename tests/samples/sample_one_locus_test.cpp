@@ -63,7 +63,7 @@ class OneLocusProject {
             for (size_t l = 0; l < names.size(); ++l) {
                 (void)def->add_allele(alleles(static_cast<int>(l), my_string(names[l])));
             }
-            (void)defs.get_definitions().Add(def);
+            defs.add(def);
             (void)p->haplo_entries.Add(new PHaploDef(count, def));
         }
         (void)source.sample_list.Add(p);

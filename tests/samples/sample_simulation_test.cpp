@@ -130,7 +130,7 @@ TEST(SimulatedSamples, EachSampleReadsItsOwnRangeOfLeavesAndSharesDefinitions) {
     Haplo_DB list;
     auto kept = std::make_unique<HaploDef>(my_string("1"));
     kept->set_allele_text("G");
-    list.get_definitions().Add(kept.release()); // met before: reused
+    list.add(kept.release()); // met before: reused
     sims.readPopDataFromSims(observed, list, nullptr, MUT_DNA, false);
     ASSERT_EQ(sims.NbPopulations(), 2);
     EXPECT_EQ(entries_of(*sims[0]), "0:Ax2 3:Tx1");

@@ -352,6 +352,20 @@ inline std::string settings_with(const std::string& text,
     return out;
 }
 
+// The text with the first occurrence of each `from` replaced by its `to`, in
+// order. A `from` that stands nowhere is a fault of the caller.
+inline std::string text_with(std::string text,
+                             const std::vector<std::pair<std::string, std::string>>& changes) {
+    for (const auto& [from, to] : changes) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << "no " << from;
+        if (at != std::string::npos) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
 // The run list of a project in `dir`, as a user or the grouping driver
 // writes it.
 inline std::string run_list_of(const TempDir& dir, const std::string& project,

@@ -26,7 +26,7 @@ template <class Sample> struct SampleFixtureOf {
         auto* def = new HaploDef(my_string(name));
         def->set_allele_text(my_string(text));
         def->build_haplovect(&db, sample.sample_profile.LocusSeparator, 0, 0.0);
-        list.get_definitions().Add(def);
+        list.add(def);
         return def;
     }
     // An entry of `count` copies of the definition; the sample size grows.
