@@ -364,6 +364,10 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         // of the translation reads whole: no format gives them back.
         {"Varnex", "Biosys", braced, "",
          "the individual \"a1\" of sample \"North\" holds \"}\" in its alleles \"10}0 1 2 3 "},
+        {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
+         "",
+         "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
+         "project a comment begins there"},
         // PHYLIP and BIOSYS write missing data as "?", and their readers read "?" so.
         {"Varnex", "Phylip", asked, "",
          "the sequence of \"h1\" holds the allele \"?\" at site 3, which a PHYLIP file read "
@@ -371,10 +375,6 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Varnex", "Biosys", queried, "",
          "the individual \"a1\" of sample \"North\" holds the allele \"?\", which a BIOSYS file "
          "read back gives as missing data"},
-        {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
-         "",
-         "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
-         "project a comment begins there"},
         // MEGA reads "." as the first sequence's character at its site.
         {"Varnex", "Mega", dotted, "",
          "MEGA reads \".\" in a sequence as the first sequence's character at its site, and "
