@@ -64,6 +64,13 @@ bool expansion_fits(const settings& s) {
 bool no_expansion_fit(const settings& s) {
     return !expansion_fits(s);
 }
+// The fits that draw bootstrap replicates: the sudden expansion and the
+// spatial expansion of constant deme size (MismatchSpatialExpNumParams 2 or
+// 3). The four-parameter spatial fit has no bootstrap.
+bool bootstrapped_fit(const settings& s) {
+    const int spatial = s.MismatchSpatialExpNumParams;
+    return s.MismatchDemogExp != 0 || (s.MismatchSpatialExp != 0 && (spatial == 2 || spatial == 3));
+}
 bool em_bootstrap(const settings& s) {
     return s.NumBootstrapReplicatesEM > 0;
 }
@@ -164,7 +171,7 @@ const AbsentKeyRow kAbsentKeyRows[] = {
 
     // Only the mismatch distribution of sequences fits an expansion model:
     // that of allelic data shows its moment estimates without a bootstrap.
-    {"NumBootExpDem", TASK_MISMATCH, kSequences, expansion_fits,
+    {"NumBootExpDem", TASK_MISMATCH, kSequences, bootstrapped_fit,
      "the expansion fits get no bootstrap replicate: no P-value and no percentile interval"},
 
     {"ComputeAllHaplotypesEM", TASK_HAPLOTYPE_FREQUENCIES, kAnyData, unphased_without_estimation,

@@ -323,6 +323,9 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
     std::string queried = genotypic_project(false);
     queried.replace(queried.find("MissingData='?'"), 15, "MissingData='-'");
     queried.replace(queried.find(" 1000 "), 6, " ? ");
+    // A structure whose groups leave out the sample "Bay".
+    std::string ungrouped = frequency_project("North", "dist");
+    ungrouped.erase(ungrouped.find("            \"Bay\"\n"), 18);
     struct Case {
         std::string from, to, input_text, extra, said;
     };
@@ -339,6 +342,8 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Varnex", "Dravik", frequency_project("North", "dist", false), "",
          "the project defines no group structure"},
         {"Varnex", "Dravik", genotypic_project(true), "", "Dravik holds only haplotypic data"},
+        {"Varnex", "Dravik", ungrouped, "",
+         "the sample \"Bay\" is in no group of the project's structure"},
         // Dravik holds haplotype counts with the matrix between the haplotypes.
         {"Varnex", "Dravik", frequency_project_without_matrix(), "",
          "Dravik needs the distance matrix between the haplotypes"},

@@ -635,8 +635,29 @@ TEST_F(SettingsFile, AbsentKeysThatTheAskedAnalysesReadAreListedInOneWarning) {
         {"TaskNumber=16452\n" + common, DNA, 1, 0, {}},
         {"TaskNumber=384\n" + common, STANDARD, 1, 0, {}},
         {"TaskNumber=4\n" + common + weights + "MismatchDemogExp=1", DNA, 0, 1, {"NumBootExpDem"}},
-        {"TaskNumber=4\n" + common + weights + "MismatchSpatialExp=1",
+        {"TaskNumber=4\n" + common + weights +
+             "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=3",
          RFLP,
+         0,
+         1,
+         {"NumBootExpDem"}},
+        // The four-parameter spatial fit draws no bootstrap replicate, and
+        // a number of parameters that asks for no fit runs none.
+        {"TaskNumber=4\n" + common + weights +
+             "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=4",
+         DNA,
+         0,
+         1,
+         {}},
+        {"TaskNumber=4\n" + common + weights +
+             "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=5",
+         RFLP,
+         0,
+         1,
+         {}},
+        {"TaskNumber=4\n" + common + weights +
+             "MismatchSpatialExp=1\nMismatchSpatialExpNumParams=2",
+         DNA,
          0,
          1,
          {"NumBootExpDem"}},
