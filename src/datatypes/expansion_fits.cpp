@@ -20,10 +20,6 @@ constexpr double FIT_ALPHA = 0.05;
 // The fourth (sudden) and fifth (spatial) starting value, which the fitters
 // accept and do not use.
 constexpr double UNUSED_START = 1.0;
-// The spatial fits asked for by MismatchSpatialExpNumParams.
-constexpr int BOTH_SPATIAL_FITS = 2;
-constexpr int THREE_PARAMETERS = 3;
-constexpr int FOUR_PARAMETERS = 4;
 // The summary columns of a fit that did not run: no estimate of either
 // model is negative.
 constexpr double NO_ESTIMATE = -1.0;
@@ -90,8 +86,8 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     prepare(fit, sample, *s);
     fit.init_data(0.0, 0.0, 0.0, 0.0, UNUSED_START);
     const int fits = s->MismatchSpatialExpNumParams;
-    const bool four = fits == FOUR_PARAMETERS || fits == BOTH_SPATIAL_FITS;
-    const bool three = fits == THREE_PARAMETERS || fits == BOTH_SPATIAL_FITS;
+    const bool four = s->spatial_fit_asked(4);
+    const bool three = s->spatial_fit_asked(3);
     if (four) {
         fit.solve_least_square_spatial_expansion_4_par(doc);
     }

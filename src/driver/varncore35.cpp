@@ -18,7 +18,6 @@
 #include "foundation/work_files.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
-#include "runenv/own_files.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -394,13 +393,12 @@ void showHelp() {
 namespace {
 
 // Ends a run that an exception stopped: says why in the log of the run and
-// on standard error, and removes the run's temporary files (the cleaned
-// copies went with the stack). Gives the exit status.
+// on standard error (its work files, the cleaned copies among them, went
+// with the stack). Gives the exit status.
 int stopped(const std::string& why, int status) {
     const std::string text = "Varncore stopped: " + why;
     engine_log() << text << std::endl;
     std::cerr << text << std::endl;
-    delete_all_own_temporary_files();
     return status;
 }
 

@@ -245,9 +245,7 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
         // A sample of many distinct haplotypes spends its time comparing their pairs: with at
         // most 256 states at each site the rows are compared as bytes, a quarter of the memory
         // to read. A stop leaves the replicate unsimulated.
-        const auto stopped = [this] {
-            return run_settings != nullptr && run_settings->is_stop() != 0;
-        };
+        const auto stopped = [this] { return run_is_stopped(run_settings); };
         const int most_states = renumber_states(states, classes, poly, stopped);
         if (most_states < 0) {
             return 0;

@@ -530,14 +530,11 @@ int create_own_folder(const char* path) {
     return std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)) ? 1 : 0;
 }
 
-namespace {
+std::string work_name_beside(const std::string& final_path, int attempt) {
+    return final_path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+}
 
-// Creates, empty, the first of the names name_of(0) ... name_of(999) that
-// nothing stands under yet (created exclusively, so nothing that stood under
-// a name before can be written through) and returns its open descriptor,
-// with its name in `made`; -1 when every name is taken or the folder cannot
-// take a new file.
-template <typename NameOf> int create_first_free_open(NameOf name_of, std::string& made) {
+int create_first_free_file(const std::function<std::string(int)>& name_of, std::string& made) {
     constexpr int kMostNames = 1000;
     made.clear();
     for (int n = 0; n < kMostNames; ++n) {
@@ -554,40 +551,11 @@ template <typename NameOf> int create_first_free_open(NameOf name_of, std::strin
     return -1;
 }
 
-// The same, closed: the name created, or an empty text.
-template <typename NameOf> std::string create_first_free(NameOf name_of) {
-    std::string made;
-    const int fd = create_first_free_open(name_of, made);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return made;
-}
-
-} // namespace
-
-std::string create_work_file(const std::string& folder, const std::string& stem,
-                             const std::string& extension) {
-    return create_first_free([&](int n) {
-        std::string name = folder + stem;
-        if (n > 0) {
-            name += '_';
-            name += std::to_string(n + 1);
-        }
-        name += extension;
-        return name;
-    });
-}
-
 ReplacingFile::ReplacingFile(const char* final_path) : final_path_(final_path) {
     // A name beside the final one that no file has yet, written through the
     // descriptor that created it.
-    const int fd = create_first_free_open(
-        [this](int attempt) {
-            return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
-                   std::to_string(attempt);
-        },
-        temporary_path_);
+    const int fd = create_first_free_file(
+        [this](int attempt) { return work_name_beside(final_path_, attempt); }, temporary_path_);
     if (fd >= 0) {
         (void)open_on_descriptor(out_, fd, std::ios::out | std::ios::trunc | std::ios::binary);
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -183,13 +184,17 @@ std::string unappended_file_text(const char* path, AppendOpen why);
 // name afterwards, 0 otherwise.
 [[nodiscard]] int create_own_folder(const char* path);
 
-// Creates a new, empty work file in `folder` (ending in a separator, or
-// empty for the working directory) under a name that no file, folder or link
-// has: `stem` + `extension`, else `stem` + "_2" + `extension`, "_3" and so
-// on. Nothing that stood there before is opened, replaced or removed. The
-// path created, or an empty text when no new file could be made.
-[[nodiscard]] std::string create_work_file(const std::string& folder, const std::string& stem,
-                                           const std::string& extension);
+// The work name of attempt `attempt` (0, 1, ...) beside `final_path`:
+// `final_path` + ".tmp" + this process's number + "_" + `attempt`.
+[[nodiscard]] std::string work_name_beside(const std::string& final_path, int attempt);
+
+// Creates, empty, the first of the names name_of(0) ... name_of(999) that
+// nothing stands under yet (created exclusively, so nothing that stood under
+// a name before, a link included, is opened, replaced or written through)
+// and returns its open descriptor, with its name in `made`; -1, with `made`
+// empty, when every name is taken or the folder cannot take a new file.
+[[nodiscard]] int create_first_free_file(const std::function<std::string(int)>& name_of,
+                                         std::string& made);
 
 // A file written under a temporary name beside its final name and put in
 // place only when complete. The temporary file is created anew under a

@@ -413,44 +413,42 @@ void remove_left_run_work_files(const std::string& path) {
 
 HeldWorkFile::HeldWorkFile(const Names& names) {
     remove_left_run_work_files(folder_of(names(0)).string());
-    constexpr int kMostNames = 1000;
-    for (int n = 0; n < kMostNames; ++n) {
-        const std::string candidate = names(n);
-        const int fd =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST) {
-                return;
-            }
-            continue;
-        }
-        // The run writes it through later openings, so its owner may write
-        // it whatever the umask; it gets the rights that the umask gives a
-        // new file when it takes its final name.
-        struct stat made {};
-        if (::fstat(fd, &made) == 0) {
-            mode_ = made.st_mode & 07777;
-            (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
-        }
-        fd_ = fd;
-        path_ = candidate;
-        // Locked before it is entered: no later run finds it entered and
-        // free of its lock while this run lives.
-        const std::string identity = identity_of(fd_);
-        const RegisterLock lock(folder_of(path_));
-        if (!identity.empty() && lock_at_once(fd_, LOCK_EX)) {
-            enter(folder_of(path_), {kHeldEntry, identity, name_of(path_)});
-        } else {
-            note(path_);
-        }
+    std::string created;
+    const int fd = create_first_free_file(names, created);
+    if (fd < 0) {
         return;
+    }
+    // The run writes it through later openings, so its owner may write it
+    // whatever the umask; it gets the rights that the umask gives a new file
+    // when it takes its final name.
+    struct stat made {};
+    if (::fstat(fd, &made) == 0) {
+        mode_ = made.st_mode & 07777;
+        (void)::fchmod(fd, mode_ | S_IRUSR | S_IWUSR);
+    }
+    fd_ = fd;
+    path_ = created;
+    // Locked before it is entered: no later run finds it entered and free of
+    // its lock while this run lives.
+    const std::string identity = identity_of(fd_);
+    const RegisterLock lock(folder_of(path_));
+    if (!identity.empty() && lock_at_once(fd_, LOCK_EX)) {
+        enter(folder_of(path_), {kHeldEntry, identity, name_of(path_)});
+    } else {
+        note(path_);
     }
 }
 
 HeldWorkFile::HeldWorkFile(const std::string& folder, const std::string& stem,
                            const std::string& extension)
     : HeldWorkFile([&](int n) {
-          return folder + stem + (n > 0 ? "_" + std::to_string(n + 1) : std::string()) + extension;
+          std::string name = folder + stem;
+          if (n > 0) {
+              name += '_';
+              name += std::to_string(n + 1);
+          }
+          name += extension;
+          return name;
       }) {}
 
 bool HeldWorkFile::put_in_place(const std::string& final_path) {
@@ -490,9 +488,7 @@ void HeldWorkFile::let_go() {
 }
 
 RunWorkFile::RunWorkFile(const std::string& final_path)
-    : final_path_(final_path), file_([this](int n) {
-          return final_path_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(n);
-      }) {}
+    : final_path_(final_path), file_([this](int n) { return work_name_beside(final_path_, n); }) {}
 
 bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;

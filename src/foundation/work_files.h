@@ -149,7 +149,7 @@ class HeldWorkFile {
     using Names = std::function<std::string(int)>;
     explicit HeldWorkFile(const Names& names);
     // In `folder` (ending in a separator, or empty for the working
-    // directory), named as create_work_file names its files: `stem` +
+    // directory), under a name that no file, folder or link has: `stem` +
     // `extension`, else `stem` + "_2" + `extension`, "_3" and so on.
     HeldWorkFile(const std::string& folder, const std::string& stem, const std::string& extension);
     HeldWorkFile(const HeldWorkFile&) = delete;

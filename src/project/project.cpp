@@ -10,7 +10,6 @@
 #include "foundation/work_files.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
-#include "runenv/own_files.h"
 #include "runenv/proj_prep.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
@@ -74,10 +73,6 @@ void Project::clean() {
     haplo_list.reset();
     allele_db.destroy();
     E.set_result_file(nullptr);
-    // Work files of the translation, in the working directory: deleted only
-    // when this process made them, never a user's file of the same name.
-    (void)delete_own_temporary_file("trans_out.txt");
-    (void)delete_own_temporary_file("dum_vxl.vxp");
 }
 
 int Project::IsAmovaStructure() {

@@ -14,7 +14,6 @@
 #include "foundation/public.h"
 #include "foundation/work_files.h"
 #include "project/project.h"
-#include "runenv/own_files.h"
 #include "runenv/proj_prep.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -278,6 +277,5 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     results.close();
     p.clean();
     held_results.remove();
-    (void)delete_own_temporary_file(input_file_name);
     return written;
 }

@@ -148,6 +148,12 @@ class settings {
     [[nodiscard]] double ewens_watterson_work() const {
         return NumIterationsNeutralityTests / 100.0;
     }
+    // Whether MismatchSpatialExpNumParams asks for the spatial expansion fit
+    // of `parameters` parameters: 3 (constant deme size) or 4 (different
+    // deme sizes before and after the expansion); 2 asks for both.
+    [[nodiscard]] bool spatial_fit_asked(int parameters) const {
+        return MismatchSpatialExpNumParams == parameters || MismatchSpatialExpNumParams == 2;
+    }
     [[nodiscard]] double mismatch_fits_work() const {
         return (MismatchDemogExp != 0 ? NumBootExpDem : 0.0) +
                (MismatchSpatialExp != 0 ? NumBootExpDem : 0.0);

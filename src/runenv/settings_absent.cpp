@@ -65,11 +65,10 @@ bool no_expansion_fit(const settings& s) {
     return !expansion_fits(s);
 }
 // The fits that draw bootstrap replicates: the sudden expansion and the
-// spatial expansion of constant deme size (MismatchSpatialExpNumParams 2 or
-// 3). The four-parameter spatial fit has no bootstrap.
+// spatial expansion of constant deme size. The four-parameter spatial fit
+// has no bootstrap.
 bool bootstrapped_fit(const settings& s) {
-    const int spatial = s.MismatchSpatialExpNumParams;
-    return s.MismatchDemogExp != 0 || (s.MismatchSpatialExp != 0 && (spatial == 2 || spatial == 3));
+    return s.MismatchDemogExp != 0 || (s.MismatchSpatialExp != 0 && s.spatial_fit_asked(3));
 }
 bool em_bootstrap(const settings& s) {
     return s.NumBootstrapReplicatesEM > 0;

@@ -102,10 +102,9 @@ my_string phase_work_folder_of(settings& run) {
         return work;
     }
     work = my_string();
-    const std::string stem =
-        std::string(phase_folder_of(run).c_str()) + ".tmp" + std::to_string(::getpid()) + "_";
+    const std::string phase_folder = phase_folder_of(run).c_str();
     for (int n = 0; n < kMostWorkFolders; ++n) {
-        const std::string candidate = stem + std::to_string(n);
+        const std::string candidate = work_name_beside(phase_folder, n);
         if (create_new_folder(candidate.c_str())) {
             work = candidate.c_str();
             break;

@@ -335,19 +335,6 @@ int sample_number(Samples& samples, const Population* sample) {
     return 0;
 }
 
-// Whether a group of the structure holds the sample.
-bool in_a_group(const Structure& structure, const Population* sample) {
-    for (int g = 0; g < structure.nb_groups; ++g) {
-        const TGroup& group = structure.groups[static_cast<std::size_t>(g)];
-        for (int k = 0; k < group.GetItemsInContainer(); ++k) {
-            if (group[k] == sample) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 // Haplotype counts (data type FREQUENCY) with their distance matrix and a
@@ -400,7 +387,7 @@ int imp_exp::write_dravik(const ExportParts& parts) {
     // The project file lists the samples group by group, and its reader
     // reads only the samples listed: a sample in no group would be lost.
     for (int s = 0; s < nb_samples; ++s) {
-        if (!in_a_group(*structure, samples[s])) {
+        if (structure->has_population(samples[s]) == 0) {
             imp_write::log_refusal(output_file_name,
                                    ("the sample \"" + std::string(samples[s]->pop_name().c_str()) +
                                     "\" is in no group of the project's structure, and a Dravik "

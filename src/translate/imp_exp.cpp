@@ -58,7 +58,7 @@ std::vector<std::string> quiet_lines(const char* path) {
 } // namespace
 
 bool imp_exp::stopped() const {
-    return run_ != nullptr && run_->is_stop() != 0;
+    return run_is_stopped(run_);
 }
 
 std::vector<imp_exp::SourceFile> imp_exp::source_files(int code, const char* input) const {

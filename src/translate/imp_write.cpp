@@ -11,7 +11,7 @@
 namespace imp_write {
 
 bool stopped(const ExportParts& parts) {
-    return parts.run != nullptr && parts.run->is_stop() != 0;
+    return run_is_stopped(parts.run);
 }
 
 int whole_count(double observed) {

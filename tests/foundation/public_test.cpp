@@ -595,24 +595,6 @@ TEST(Public, AFolderMadeForTheRunLetsItsOwnerWriteUnderAnyUmask) {
     }
 }
 
-TEST(Public, WorkFilePassesByEveryNameThatIsTaken) {
-    TempDir tmp;
-    const std::string folder = tmp.file("");
-    // A file, a folder and a dangling link stand under the first three names.
-    write_file(tmp.file("work.txt"), "the user's file\n");
-    fs::create_directory(tmp.file("work_2.txt"));
-    fs::create_symlink(tmp.file("nowhere"), tmp.file("work_3.txt"));
-    const std::string made = create_work_file(folder, "work", ".txt");
-    EXPECT_EQ(made, tmp.file("work_4.txt"));
-    EXPECT_TRUE(fs::is_regular_file(made));
-    EXPECT_EQ(fs::file_size(made), 0u);
-    EXPECT_EQ(read_file(tmp.file("work.txt")), "the user's file\n");
-    EXPECT_TRUE(fs::is_directory(tmp.file("work_2.txt")));
-    EXPECT_FALSE(fs::exists(tmp.file("nowhere"))); // the link was not followed
-    // A folder that cannot be written gives no name.
-    EXPECT_EQ(create_work_file(tmp.file("missing/"), "work", ".txt"), "");
-}
-
 TEST(Public, ResultAndLogNamesFromProjectPath) {
     EXPECT_EQ(buildVarnexResultFileName("data/proj.vxp"), "data/proj.res/proj_main.htm");
     EXPECT_EQ(buildVarnexLogFileName("data/proj.vxp"), "data/proj.res/projVarnex_log.txt");

@@ -460,6 +460,26 @@ std::string renamed_entry(const std::string& line, const std::string& name) {
 // namespace's does), a file that took the name of an ended run's page, a
 // link, a file never entered or entered by an older build, and the files
 // outside the folder that a register handed over with it names.
+TEST(WorkFiles, AHeldWorkFilePassesByEveryNameThatIsTaken) {
+    TempDir tmp;
+    const std::string folder = tmp.file("");
+    // A file, a folder and a dangling link stand under the first three names.
+    write_file(tmp.file("work.txt"), "the user's file\n");
+    fs::create_directory(tmp.file("work_2.txt"));
+    fs::create_symlink(tmp.file("nowhere"), tmp.file("work_3.txt"));
+    const HeldWorkFile made(folder, "work", ".txt");
+    EXPECT_EQ(made.path(), tmp.file("work_4.txt"));
+    EXPECT_TRUE(fs::is_regular_file(made.path()));
+    EXPECT_EQ(fs::file_size(made.path()), 0u);
+    EXPECT_EQ(read_file(tmp.file("work.txt")), "the user's file\n");
+    EXPECT_TRUE(fs::is_directory(tmp.file("work_2.txt")));
+    EXPECT_FALSE(fs::exists(tmp.file("nowhere"))); // the link was not followed
+    // A folder that cannot be written gives no name.
+    const HeldWorkFile none(tmp.file("missing/"), "work", ".txt");
+    EXPECT_FALSE(none.made());
+    EXPECT_EQ(none.path(), "");
+}
+
 TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
     TempDir dir;
     const std::string res = dir.file("res");

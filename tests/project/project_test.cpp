@@ -8,7 +8,6 @@
 
 #include "project/project.h"
 #include "runenv/glbobj.h"
-#include "runenv/own_files.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/captured_log.h"
@@ -143,9 +142,9 @@ TEST(ProjectObject, CleanEmptiesTheSectionsAndKeepsTheRest) {
     EXPECT_EQ(p.samples->NbPopulations(), 0);
 }
 
-// The translation's work files in the working directory are deleted only
-// when this process made them.
-TEST(ProjectObject, CleanDeletesOnlyTheWorkFilesOfThisProcess) {
+// Files under the names of the translation's work files are the user's:
+// emptying a project leaves them (the translation removes its own).
+TEST(ProjectObject, CleanLeavesFilesUnderTheNamesOfTheTranslationsWorkFiles) {
     TempDir dir;
     const InFolder in(dir);
     write_file(dir.file("dum_vxl.vxp"), "the user's project\n");
@@ -154,16 +153,6 @@ TEST(ProjectObject, CleanDeletesOnlyTheWorkFilesOfThisProcess) {
     p.clean();
     EXPECT_EQ(read_file(dir.file("dum_vxl.vxp")), "the user's project\n");
     EXPECT_EQ(read_file(dir.file("trans_out.txt")), "the user's text\n");
-
-    note_own_temporary_file(my_string((dir.prefix() + "dum_vxl.vxp").c_str()));
-    p.clean();
-    EXPECT_FALSE(fs::exists(dir.file("dum_vxl.vxp")));
-    EXPECT_TRUE(fs::exists(dir.file("trans_out.txt")));
-
-    // Once deleted, a file of the same name made later by the user stays.
-    write_file(dir.file("dum_vxl.vxp"), "the user's new project\n");
-    p.clean();
-    EXPECT_TRUE(fs::exists(dir.file("dum_vxl.vxp")));
 }
 
 TEST(ProjectObject, FailedReadIsMarkedInTheEngineDirectory) {
