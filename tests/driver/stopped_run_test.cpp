@@ -79,8 +79,10 @@ struct StopCase {
 
 // The most time from the stop to the end of a timed row's run: the run then stops at the next
 // entry it reads or the next haplotype whose pairs it counts, and tidies up, while the work it
-// stopped takes minutes under the sanitizers (a generous bound for a loaded machine).
-constexpr std::chrono::seconds kStopWithin{5};
+// stopped takes minutes under the sanitizers. A generous bound for a loaded machine: under the
+// sanitizers, the classes of one simulated sample of 60,000 copies, which the stop does not
+// cut, take up to 2 s alone and several times that when every core is busy.
+constexpr std::chrono::seconds kStopWithin{20};
 
 std::string large_read_project();
 std::string long_amova_settings(const StopCase& c);
