@@ -372,7 +372,8 @@ def skipped(name):
     """Input files, page files, varnex.ini (which names the build folder) and the empty
     lock file a run holds on its folder."""
     return name in PAGE_FILES or name.endswith((".vxp", ".vxs", ".geo")) or name in (
-        "batch.txt", "genotypes.txt", "varnex.ini", ".varnex_run_lock")
+        "batch.txt", "genotypes.txt", "varnex.ini", ".varnex_run_lock",
+        ".varnex_result_lock")
 
 
 def printed_files(folder):

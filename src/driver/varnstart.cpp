@@ -1,5 +1,6 @@
 #include "driver/varnstart.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -28,6 +29,7 @@ my_string run_file;
 namespace {
 
 constexpr const char* kPagesPlace = "varnstart()";
+constexpr const char* kResultLockPlace = "RunLock::try_hold()";
 
 struct FormatCode {
     const char* name;
@@ -160,10 +162,11 @@ std::string output_refusal(const my_string& input, const my_string& output, cons
 bool translate_files(imp_exp& translator, int from, int to, const my_string& input,
                      const my_string& output) {
     const int errors_before = E.errors_reported();
-    const HeldWorkFile held_project(VarnexExeDirectory.c_str(), "dum_vxl", ".vxp");
+    const HeldWorkFile held_project(VarnexExeDirectory.c_str(), kTranslationProjectSeries);
     if (!held_project.made()) {
         engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
-                     << "dum_vxl.vxp\" (nor one of its numbered variants)" << std::endl;
+                     << kTranslationProjectSeries.stem << kTranslationProjectSeries.extension
+                     << "\" (nor one of its numbered variants)" << std::endl;
         return false;
     }
     const my_string temporary(held_project.path().c_str());
@@ -262,6 +265,14 @@ namespace {
 // What preparing a project's result folder found.
 enum class ResultFolder { ready, project_unreadable, folder_uncreatable };
 
+// Writes the word "error" into "vxl_pro.txt" in the engine directory, where
+// an exploration writes the project's summary: a project that is not
+// explored leaves no summary of an earlier one to be read as its own.
+void say_no_summary(const char* directory) {
+    const my_string pro = my_string(directory) + "vxl_pro.txt";
+    (void)replace_work_file(pro.c_str(), "error\n");
+}
+
 ResultFolder prepare_result_folder(const char* directory, const char* project_file,
                                    my_string& folder) {
     ResultFolder found = ResultFolder::ready;
@@ -278,8 +289,7 @@ ResultFolder prepare_result_folder(const char* directory, const char* project_fi
         }
     }
     if (found != ResultFolder::ready) {
-        const my_string pro = my_string(directory) + "vxl_pro.txt";
-        (void)replace_work_file(pro.c_str(), "error\n");
+        say_no_summary(directory);
     }
     return found;
 }
@@ -357,10 +367,71 @@ void say_batch_ends(const my_string& why, const my_string& last_log) {
     }
 }
 
-// The result folder, the log and the settings test of one project; false
-// when the batch must end here. `last_log` is the log of the project run
-// before this one (empty for the first); on success it becomes this one's.
-bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_string& last_log) {
+// What holding a project's result folder found.
+enum class ResultHold {
+    held,     // the folder is this run's until the lock goes
+    unlocked, // the system refuses the lock: the run goes on without it (`why` says so)
+    refused,  // the lock file is not ours, cannot be opened, or the wait was refused
+    stopped,  // a stop came while the run waited for another run of the project
+};
+
+// Holds the result folder of the current project (ending in its separator)
+// through `lock` while the project runs, as the working folder is held: a
+// run of the project from another working folder waits until the one that
+// holds it has ended, and says so on standard output. Its lock is taken
+// after that of the working folder, so two runs never wait for each other.
+// `why` gets what is said of a refusal, or of a run that goes on without
+// the lock.
+ResultHold hold_result_folder(const my_string& folder, RunLock& lock, std::string& why) {
+    const std::string in_folder = std::string(" in the result folder '") + folder.c_str() +
+                                  "' of project '" + proj_file.c_str() + "'";
+    const std::string lock_file = std::string("The lock file '") + kResultLockFile + "'";
+    switch (lock.open(folder.c_str(), kResultLockFile)) {
+    case RunLock::Opened::ready:
+        break;
+    case RunLock::Opened::not_ours:
+        why = std::string("The file '") + kResultLockFile + "'" + in_folder +
+              " was not written by a run of this program: it is left as it is. Rename or remove "
+              "it";
+        return ResultHold::refused;
+    case RunLock::Opened::unopenable:
+        why = lock_file + " cannot be created or opened" + in_folder;
+        return ResultHold::refused;
+    }
+    RunLock::Tried tried = lock.try_hold();
+    if (tried == RunLock::Tried::busy) {
+        std::cout << "The result folder '" << folder
+                  << "' is in use by another run of varncore: this run waits until that one has "
+                     "ended"
+                  << std::endl;
+        tried = lock.hold_unless([] { return caught_stop_signal() != 0; });
+        if (tried == RunLock::Tried::busy) {
+            return ResultHold::stopped;
+        }
+        if (tried == RunLock::Tried::failed) {
+            // Another run is known to hold the folder: this one never
+            // goes on beside it.
+            why = lock_file + in_folder + " cannot be locked (" + std::strerror(lock.error()) + ")";
+            return ResultHold::refused;
+        }
+    }
+    if (tried == RunLock::Tried::failed) {
+        why = lock_file + in_folder + " cannot be locked (" + std::strerror(lock.error()) +
+              "): this run goes on without holding the folder, so one run at a time of this "
+              "project is not ensured; start no other run of it until this one has ended";
+        std::cout << why << std::endl;
+        return ResultHold::unlocked;
+    }
+    return ResultHold::held;
+}
+
+// The result folder, its hold, the log and the settings test of one
+// project; false when the batch must end here. `last_log` is the log of the
+// project run before this one (empty for the first); on success it becomes
+// this one's. `result_lock` holds the result folder from before the log is
+// begun there until it goes, once the project has run.
+bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_string& last_log,
+                    RunLock& result_lock) {
     my_string folder;
     switch (prepare_result_folder(VarnexExeDirectory.c_str(), proj_file.c_str(), folder)) {
     case ResultFolder::ready:
@@ -376,8 +447,35 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_s
                        last_log);
         return false;
     }
+    std::string why;
+    const ResultHold hold = hold_result_folder(folder, result_lock, why);
+    switch (hold) {
+    case ResultHold::held:
+    case ResultHold::unlocked:
+        break;
+    case ResultHold::refused:
+        say_no_summary(VarnexExeDirectory.c_str());
+        result.end = BatchEnd::result_folder_refused;
+        say_batch_ends(my_string(why.c_str()), last_log);
+        return false;
+    case ResultHold::stopped:
+        // Nothing of this project was written: the batch files lose only
+        // the header that this run gave them, when it is the first.
+        if (settings::num_proj_done == 0) {
+            take_back_stopped_project(true);
+        }
+        result.stopped_project_taken_back = true;
+        std::cerr << "Project '" << proj_file << "' was stopped while it waited for its result "
+                  << "folder '" << folder << "', which another run held: it was not run"
+                  << std::endl;
+        return false;
+    }
     const my_string log_path = folder + "Varnex_log.txt";
     start_log(log_path);
+    if (hold == ResultHold::unlocked) {
+        E.report(WARNING, kResultLockPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string(why.c_str()));
+    }
     if (mode.associated) {
         // The settings that belong to this project, not the previous one's.
         set_file = proj_file;
@@ -513,7 +611,8 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
         project.document_placed = false; // this project's, once it runs
-        if (!set_up_project(mode, S, result, last_log)) {
+        RunLock result_lock;             // holds the result folder while the project runs
+        if (!set_up_project(mode, S, result, last_log, result_lock)) {
             return;
         }
         const int failed_before = result.projects_failed;

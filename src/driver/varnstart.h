@@ -24,13 +24,14 @@ extern my_string run_file;
 
 // Where a batch ended, when it did not work through its whole run list.
 enum class BatchEnd {
-    completed,           // every line of the run list was handled
-    project_unreadable,  // a project file could not be opened
-    folder_uncreatable,  // a project's result folder could not be created
-    settings_missing,    // the settings file of a project could not be opened
-    translation_failed,  // translate mode: nothing was translated
-    translation_stopped, // translate mode: a stop ended the translation before it was complete
-    run_list_unreadable, // a read of the run list failed: the lines after it were not run
+    completed,             // every line of the run list was handled
+    project_unreadable,    // a project file could not be opened
+    folder_uncreatable,    // a project's result folder could not be created
+    result_folder_refused, // the lock of a project's result folder could not be held
+    settings_missing,      // the settings file of a project could not be opened
+    translation_failed,    // translate mode: nothing was translated
+    translation_stopped,   // translate mode: a stop ended the translation before it was complete
+    run_list_unreadable,   // a read of the run list failed: the lines after it were not run
 };
 
 // How a batch ended, for the process exit status.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,14 +36,13 @@ constexpr const char* kHeader =
     "# Work files of the analysis engine and the grouping driver in this folder (size, "
     "checksum, name): their runs replace or remove these files, and no other.";
 // The size field of a folder that the grouping driver enters; such entries
-// are kept as they stand.
-constexpr const char* kFolderEntry = "folder";
+// are kept as they stand while their folder stands.
 // The size field of a held work file (HeldWorkFile), whose checksum field
 // holds the file's identity.
 constexpr const char* kHeldEntry = "held";
 
 struct Entry {
-    std::string size; // bytes, or kFolderEntry
+    std::string size; // bytes, kHeldEntry, or "folder" (the grouping driver's)
     std::string sum;  // checksum in hexadecimal ("-" for a folder)
     std::string name; // the file's name within the folder
 };
@@ -207,15 +208,15 @@ void write_register(const fs::path& folder, const std::vector<Entry>& entries) {
     (void)MY_ReplaceFile((folder / WORK_FILE_REGISTER).string().c_str(), text);
 }
 
-// Drops the entry of the name, the entries of files that are gone (folder
-// entries stay) and those whose name is no plain name, unread; true when an
-// entry was dropped.
+// Drops the entry of the name, the entries of files and folders that are
+// gone and those whose name is no plain name, unread; true when an entry was
+// dropped.
 bool forget(std::vector<Entry>& entries, const fs::path& folder, const std::string& name) {
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
         std::error_code ec;
         if (plain_name(e.name) && e.name != name &&
-            (e.size == kFolderEntry || fs::exists(fs::symlink_status(folder / e.name, ec)))) {
+            fs::exists(fs::symlink_status(folder / e.name, ec))) {
             kept.push_back(e);
         }
     }
@@ -344,37 +345,85 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the file of the register's entry when it is a held work file that
-// its run left: the entry's name is a plain name, the file under it is the
-// very file entered (a regular file, never a link, of the entered identity),
-// and no run holds its lock. The lock is tried as shared, which any run
-// that holds the file's lock (exclusively) keeps from being taken, and which
-// needs no right to write the file; a lock that the system refuses keeps the
-// file. True when it was removed.
-bool remove_if_left(const fs::path& folder, const Entry& e) {
-    if (e.size != kHeldEntry || !plain_name(e.name)) {
+// True when the text is a number of decimal digits.
+bool digits_only(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when the name is a work name beside a final name (work_name_beside:
+// a name, ".tmp", a process number, "_" and an attempt number).
+bool work_name_beside_a_final_name(const std::string& name) {
+    const std::size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at == 0) {
         return false;
     }
+    const std::size_t bar = name.find('_', at + 4);
+    return bar != std::string::npos && digits_only(name.substr(at + 4, bar - at - 4)) &&
+           digits_only(name.substr(bar + 1));
+}
+
+// True when the name is one of the series: its first name, or a later one
+// ("_2", "_3" ... before the extension).
+bool name_of_series(const std::string& name, const HeldWorkName& series) {
+    const std::string stem = series.stem;
+    const std::string extension = series.extension;
+    if (name.size() < stem.size() + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        return false;
+    }
+    const std::string between =
+        name.substr(stem.size(), name.size() - stem.size() - extension.size());
+    if (between.empty()) {
+        return true;
+    }
+    const std::string number = between.substr(1);
+    return between[0] == '_' && digits_only(number) && number[0] != '0' && number != "1";
+}
+
+// True when a held work file is made under the name: only a file of such a
+// name is ever removed as left by an ended run, whatever a register says of
+// another (a register comes with its folder, and anyone can copy a file's
+// identity into it).
+bool held_work_name(const std::string& name) {
+    return work_name_beside_a_final_name(name) || name_of_series(name, kTranslationProjectSeries) ||
+           name_of_series(name, kTranslationResultsSeries);
+}
+
+// True when the entry may be that of a held work file: a held entry under a
+// plain name that a held work file is made under. Only then need the folder
+// be locked to look at its file.
+bool held_entry(const Entry& e) {
+    return e.size == kHeldEntry && plain_name(e.name) && held_work_name(e.name);
+}
+
+// Removes the file of the register's entry when it is a held work file that
+// its run left: the entry is a held entry (held_entry), the file under its
+// name is the very file entered (a regular file, never a link nor anything
+// else, of the entered identity, which an empty or malformed identity never
+// is), and no run holds its lock. What is no regular file is not even
+// opened. The lock is tried as shared, which any run that holds the file's
+// lock (exclusively) keeps from being taken, and which needs no right to
+// write the file; a lock that the system refuses keeps the file. True when
+// it was removed.
+bool remove_if_left(const fs::path& folder, const Entry& e) {
     const fs::path path = folder / e.name;
+    struct stat there {};
+    if (!held_entry(e) || ::lstat(path.c_str(), &there) != 0 || !S_ISREG(there.st_mode)) {
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     struct stat opened {};
-    struct stat there {};
     // Removed while this process holds its lock, once the name is seen to
     // lead to that file still.
-    const bool left = identity_of(fd) == e.sum && lock_at_once(fd, LOCK_SH) &&
+    const std::string identity = identity_of(fd);
+    const bool left = !identity.empty() && identity == e.sum && lock_at_once(fd, LOCK_SH) &&
                       ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &there) == 0 &&
                       same_file(opened, there) && ::unlink(path.c_str()) == 0;
     ::close(fd);
     return left;
-}
-
-// True when the entry may be that of a held work file: only then need the
-// folder be locked to look at its file.
-bool held_entry(const Entry& e) {
-    return e.size == kHeldEntry && plain_name(e.name);
 }
 
 } // namespace
@@ -439,15 +488,14 @@ HeldWorkFile::HeldWorkFile(const Names& names) {
     }
 }
 
-HeldWorkFile::HeldWorkFile(const std::string& folder, const std::string& stem,
-                           const std::string& extension)
+HeldWorkFile::HeldWorkFile(const std::string& folder, const HeldWorkName& series)
     : HeldWorkFile([&](int n) {
-          std::string name = folder + stem;
+          std::string name = folder + series.stem;
           if (n > 0) {
               name += '_';
               name += std::to_string(n + 1);
           }
-          name += extension;
+          name += series.extension;
           return name;
       }) {}
 
@@ -497,11 +545,12 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 namespace {
 
-// The names that a folder keeps for the programs: the register, the two
+// The names that a folder keeps for the programs: the register, the three
 // lock files, and with `work_names` the work names, then what its register
 // lists.
 std::vector<std::string> kept_names(const fs::path& folder, bool work_names) {
-    std::vector<std::string> names = {WORK_FILE_REGISTER, kRunLockFile, kDriverRunLockFile};
+    std::vector<std::string> names = {WORK_FILE_REGISTER, kRunLockFile, kResultLockFile,
+                                      kDriverRunLockFile};
     if (work_names) {
         names.insert(names.end(), std::begin(kWorkFileNames), std::end(kWorkFileNames));
     }
@@ -557,8 +606,8 @@ RunLock::~RunLock() {
     }
 }
 
-RunLock::Opened RunLock::open(const std::string& folder) {
-    const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / kRunLockFile;
+RunLock::Opened RunLock::open(const std::string& folder, const char* lock_file) {
+    const std::string path = (folder.empty() ? fs::path(".") : fs::path(folder)) / lock_file;
     // Never through a link; a pipe opens without waiting for a writer, and
     // is then refused as no regular file. Opened for writing where the
     // file's rights allow it (a lock kept as a record lock needs it), else
@@ -627,6 +676,16 @@ bool RunLock::hold() {
     }
     error_ = 0;
     return true;
+}
+
+RunLock::Tried RunLock::hold_unless(const std::function<bool()>& stop) {
+    for (;;) {
+        const Tried tried = try_hold();
+        if (tried != Tried::busy || stop()) {
+            return tried;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopLookMs));
+    }
 }
 
 LockCallForTests::LockCallForTests(LockCall call) : before_(lock_call) {

@@ -26,11 +26,14 @@
 // field and the name, separated by tabs. Three kinds, which both programs
 // (and builds that knew only the first two) read and keep as they stand:
 // a work file (its size in bytes, its 64-bit FNV-1a checksum in hexadecimal);
-// a work folder of the grouping driver ("folder", "-"); a held work file
+// a work folder of the grouping driver ("folder", then the identity of the
+// folder that the driver made, in the form of a held file's, or "-" as
+// older builds wrote it, which proves nothing); a held work file
 // (HeldWorkFile: "held", then the file's device and inode number and, where
 // the file system keeps one, its birth time, "dev:ino[:seconds.nanoseconds]"),
 // a file that a run holds while it stands, which no size or checksum can
-// name since the run goes on writing it.
+// name since the run goes on writing it. The entry of a file or folder that
+// no longer stands is dropped whenever the register is rewritten.
 #pragma once
 
 #include <filesystem>
@@ -43,9 +46,28 @@ inline constexpr const char* WORK_FILE_REGISTER = ".varnex_work_files";
 // The lock file of the working folder that a run of the engine holds
 // (RunLock); it is never written, removed or registered.
 inline constexpr const char* kRunLockFile = ".varnex_run_lock";
+// The lock file of a project's result folder ("<project>.res/") that a run
+// of the engine holds while it runs or explores the project (RunLock, taken
+// after that of the working folder); never written, removed or registered.
+inline constexpr const char* kResultLockFile = ".varnex_result_lock";
 // The lock file that a run of the grouping driver holds in its working
 // directory; the engine never takes it, and never writes a file under it.
 inline constexpr const char* kDriverRunLockFile = ".tarsel2_run_lock";
+
+// The stem and extension of a series of names under which a held work file
+// is made (HeldWorkFile): `stem` + `extension`, else `stem` + "_2" +
+// `extension`, "_3" and so on.
+struct HeldWorkName {
+    const char* stem;
+    const char* extension;
+};
+// The series of the held work files that the engine makes: a translation's
+// temporary project (in the engine directory) and the result stream of its
+// export (in the working directory). A file that a run left under a name of
+// these series, or under a work name beside a final name (RunWorkFile), is
+// the only kind ever removed as left by an ended run.
+inline constexpr HeldWorkName kTranslationProjectSeries = {"dum_vxl", ".vxp"};
+inline constexpr HeldWorkName kTranslationResultsSeries = {"trans_out", ".txt"};
 
 // The names under which the engine and the grouping driver write their work
 // files (and the driver its one work folder) in the folders where they run:
@@ -119,11 +141,15 @@ bool remove_work_file(const std::string& path);
 
 // Removes the work files that runs which have ended left in the folder
 // (SIGKILL, or a second, deliberate stop, ended them before they could):
-// each file that the register lists as held (HeldWorkFile) and that is still
-// the very file entered (a regular file, not a link, of the entered device
-// and inode) while no run holds its lock, and forgets them. A file whose lock
-// a run holds, from whatever pid namespace, a file that is not the one
-// entered, and a file whose lock the system refuses stay as they are.
+// each file that the register lists as held (HeldWorkFile) under a name that
+// a held work file is made under (a work name beside a final name, or a
+// name of kTranslationProjectSeries or kTranslationResultsSeries) and that
+// is still the very file entered (a regular file, not a link, of the entered
+// device and inode) while no run holds its lock, and forgets them. A file
+// under any other name, whatever its entry says, a file whose lock a run
+// holds, from whatever pid namespace, a file that is not the one entered (an
+// entry with an empty or malformed identity names none), and a file whose
+// lock the system refuses stay as they are.
 void remove_left_run_work_files(const std::string& folder);
 
 // A work file that a run holds for as long as it stands: made new and empty
@@ -145,13 +171,15 @@ void remove_left_run_work_files(const std::string& folder);
 // as other work files are, and so is never taken for one that a run left.
 class HeldWorkFile {
   public:
-    // The path to try at attempt n (0, 1, ...).
+    // The path to try at attempt n (0, 1, ...): a file that an ended run
+    // left is removed only under the names of remove_left_run_work_files
+    // (those of work_name_beside, or of a series below).
     using Names = std::function<std::string(int)>;
     explicit HeldWorkFile(const Names& names);
     // In `folder` (ending in a separator, or empty for the working
-    // directory), under a name that no file, folder or link has: `stem` +
-    // `extension`, else `stem` + "_2" + `extension`, "_3" and so on.
-    HeldWorkFile(const std::string& folder, const std::string& stem, const std::string& extension);
+    // directory), under the first name of the series that no file, folder
+    // or link has.
+    HeldWorkFile(const std::string& folder, const HeldWorkName& series);
     HeldWorkFile(const HeldWorkFile&) = delete;
     HeldWorkFile& operator=(const HeldWorkFile&) = delete;
     ~HeldWorkFile() { remove(); }
@@ -217,7 +245,12 @@ using LockCall = int (*)(int fd, int operation);
 // checks its work names there until it ends: an exclusive lock (flock) on
 // kRunLockFile in the folder, released when the object goes. A second run
 // in the same folder waits until the first has ended, so runs never share
-// the run list, the settings copy or the register's entries. Construct,
+// the run list, the settings copy or the register's entries. A project's
+// result folder is held alike, on kResultLockFile, while the project runs:
+// a run of the project from another working folder waits, so runs never
+// share a result folder. A run takes the lock of its working folder first,
+// then that of each result folder in turn, never one while it waits for
+// another of its own, so two runs never wait for each other. Construct,
 // open, then hold (try_hold first, to say that the run waits).
 class RunLock {
   public:
@@ -243,12 +276,19 @@ class RunLock {
     // for writing where its rights allow it, else for reading (it is never
     // written either way; a lock that the system keeps as a record lock, on
     // a network file system, may be taken only on a file open for writing).
-    [[nodiscard]] Opened open(const std::string& folder);
+    [[nodiscard]] Opened open(const std::string& folder, const char* lock_file = kRunLockFile);
     // Takes the lock when no other run holds it.
     [[nodiscard]] Tried try_hold();
     // Takes the lock, waiting until the run that holds it ends; false when
     // the system refuses the lock (error() says why).
     [[nodiscard]] bool hold();
+    // Takes the lock, waiting until the run that holds it ends or `stop`,
+    // looked at every kStopLookMs meanwhile, says that this run is to stop
+    // (a run that has caught a stop signal, whose system calls go on after
+    // it): held, busy when the wait was stopped, or failed when the system
+    // refuses the lock (error() says why).
+    [[nodiscard]] Tried hold_unless(const std::function<bool()>& stop);
+    static constexpr int kStopLookMs = 100;
     // The system's error number (errno) of the last lock refused, or 0.
     int error() const { return error_; }
 

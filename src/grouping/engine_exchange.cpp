@@ -312,9 +312,14 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
     for (const char* name : FIRST_RUN_OUTPUTS) {
         (void)removeWorkFile(name);
     }
-    // The engine makes the result folder of the work project; the driver
-    // removes it after the search.
-    noteWorkFolder(ENGINE_RESULT_FOLDER);
+    // The driver makes the result folder of the work project, which the
+    // engine then writes into, and removes it after the search: its entry
+    // holds the identity of the folder made, which no folder of a user's has.
+    if (!makeWorkFolder(ENGINE_RESULT_FOLDER)) {
+        toLogAndConsole(frontier.streams(),
+                        my_string("Unable to make the work folder ") + ENGINE_RESULT_FOLDER + " !");
+        return ExchangeResult::FileNotWritten;
+    }
     const EngineEnd end = runEngine(frontier, FIRST_RUN);
     if (end != EngineEnd::Ran) {
         return resultOf(end);

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -585,6 +586,42 @@ bool renameFile(const char* from, const char* to) {
 bool removeFile(const char* name) {
     std::error_code ec;
     return fs::remove(name, ec);
+}
+
+bool makeFolder(const char* name) {
+    if (::mkdir(name, 0755) != 0) {
+        return false;
+    }
+    // Changed through the folder opened, never through a link; a folder
+    // that its owner may not even read, through its name, never followed.
+    struct stat made {};
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::fstat(fd, &made) == 0) {
+            (void)::fchmod(fd, (made.st_mode & 07777) | S_IRWXU);
+        }
+        ::close(fd);
+    } else if (::fstatat(AT_FDCWD, name, &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(made.st_mode)) {
+        (void)::fchmodat(AT_FDCWD, name, (made.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+    }
+    return true;
+}
+
+std::string folderIdentity(const char* name) {
+    struct stat st {};
+    if (::lstat(name, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::string();
+    }
+    std::ostringstream id;
+    id << static_cast<unsigned long long>(st.st_dev) << ':'
+       << static_cast<unsigned long long>(st.st_ino);
+    struct statx born {};
+    if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &born) == 0 &&
+        (born.stx_mask & STATX_BTIME) != 0) {
+        id << ':' << born.stx_btime.tv_sec << '.' << born.stx_btime.tv_nsec;
+    }
+    return id.str();
 }
 
 void removeEngineResultFolder() {

@@ -137,6 +137,17 @@ bool closeDescriptor(int fd);
 // Removes a file (or a link, never its target); false when it could not.
 bool removeFile(const char* name);
 
+// Makes the folder under the name, when nothing stands there, with its
+// owner's read, write and search rights whatever the umask (as the engine
+// makes the folders it writes into); false when it could not, or when the
+// name is taken.
+[[nodiscard]] bool makeFolder(const char* name);
+// The identity of the folder under the name, never followed when it is a
+// link: its device and inode number and, where the file system keeps one, its
+// birth time, "dev:ino[:seconds.nanoseconds]" (the form in which the engine
+// enters the files that its runs hold). Empty when no folder stands there.
+[[nodiscard]] std::string folderIdentity(const char* name);
+
 // Removes the engine's result folder of the work project, "proj_AMO.res" in
 // the working directory, with everything in it. A link of that name loses
 // the link only; nothing outside the folder is ever followed. Failures are

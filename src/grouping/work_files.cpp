@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 constexpr const char* HEADER =
     "# Work files of the analysis engine and the grouping driver in this folder (size, "
     "checksum, name): their runs replace or remove these files, and no other.";
-// The size field of a work folder, and its checksum field.
+// The size field of a work folder, whose checksum field holds the folder's
+// identity (folderIdentity).
 constexpr const char* FOLDER_SIZE = "folder";
-constexpr const char* FOLDER_SUM = "-";
 
 struct Entry {
     std::string size;
@@ -119,13 +119,12 @@ bool plainName(const std::string& name) {
            name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
-// Drops the entry of the name, those of files that are gone (folder entries
-// stay) and those whose name is no plain name, unread; true when an entry
-// was dropped.
+// Drops the entry of the name, those of files and folders that are gone and
+// those whose name is no plain name, unread; true when an entry was dropped.
 bool forget(std::vector<Entry>& entries, const std::string& name) {
     std::vector<Entry> kept;
     for (const Entry& e : entries) {
-        if (plainName(e.name) && e.name != name && (e.size == FOLDER_SIZE || exists(e.name))) {
+        if (plainName(e.name) && e.name != name && exists(e.name)) {
             kept.push_back(e);
         }
     }
@@ -231,12 +230,33 @@ bool removeWorkFile(const std::string& name) {
 }
 
 bool workFolderIsFree(const std::string& name) {
-    return !exists(name) || listed(name, FOLDER_SIZE, FOLDER_SUM);
+    if (!exists(name)) {
+        return true;
+    }
+    // A link, a file or anything else there has no folder's identity, and
+    // an empty one is entered by no run.
+    const std::string identity = folderIdentity(name.c_str());
+    return !identity.empty() && listed(name, FOLDER_SIZE, identity);
 }
 
-void noteWorkFolder(const std::string& name) {
+bool makeWorkFolder(const std::string& name) {
     const RegisterLock lock;
-    enter(name, FOLDER_SIZE, FOLDER_SUM);
+    if (exists(name)) {
+        return workFolderIsFree(name);
+    }
+    if (!makeFolder(name.c_str())) {
+        return false;
+    }
+    const std::string identity = folderIdentity(name.c_str());
+    enter(name, FOLDER_SIZE, identity);
+    if (identity.empty() || !listed(name, FOLDER_SIZE, identity)) {
+        // Not entered (the register cannot be written): a folder that no
+        // entry proves a run made would stop every later run, so it goes.
+        std::error_code ec;
+        fs::remove(name, ec);
+        return false;
+    }
+    return true;
 }
 
 void forgetWorkFolder(const std::string& name) {

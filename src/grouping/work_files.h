@@ -2,7 +2,8 @@
 // the files and the one folder that they write under fixed names in the
 // working directory. The register WORK_FILE_REGISTER there keeps the size
 // and a checksum of every work file that a run wrote, and the work folders
-// that a run made; the engine keeps the same register, in the same form,
+// that a run made, each by its identity as the driver made it; the engine
+// keeps the same register, in the same form,
 // with code of its own (the driver links no engine code). A work file is
 // written or removed only while nothing stands under its name or the file
 // there is still the very file a run wrote, so that a user's file that
@@ -47,10 +48,19 @@ void noteWorkFile(const std::string& name);
 bool removeWorkFile(const std::string& name);
 
 // True when the folder of the name may be made and later removed by a run:
-// nothing stands there, or the register lists it as a work folder.
+// nothing stands there, or the folder there (not a link) is the very folder
+// that the register enters as a work folder, by the identity that a run
+// entered when it made it (folderIdentity). An entry of an older build ("-"
+// for its identity), or any other that names no identity of that folder,
+// proves nothing: a folder it names is the user's.
 [[nodiscard]] bool workFolderIsFree(const std::string& name);
-// Enters the name as a work folder (before the run that makes it).
-void noteWorkFolder(const std::string& name);
+// Makes the work folder under the name and enters it with its identity, as
+// one step under the register's lock; a work folder that a run made and
+// left there (workFolderIsFree) is kept as it stands. True when a work
+// folder of a run, entered, stands under the name afterwards; false, with
+// nothing made or entered, when the name is taken by anything else or the
+// folder cannot be made.
+[[nodiscard]] bool makeWorkFolder(const std::string& name);
 // Forgets the work folder, once it has been removed.
 void forgetWorkFolder(const std::string& name);
 

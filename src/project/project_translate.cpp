@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* kTranslationResults = "trans_out"; // and ".txt"
-
 // The lines of the [[Mantel]] subsection that a copy turned into comments,
 // counted from 1; none when `first` is 0.
 struct MantelLines {
@@ -203,13 +201,14 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     settings::set_input_file(input_file_name);
     // The result stream of the preparation: a held work file of the working
     // directory under a name that no file had, removed at the end.
-    HeldWorkFile held_results("", kTranslationResults, ".txt");
+    HeldWorkFile held_results("", kTranslationResultsSeries);
     const my_string results_name(held_results.path().c_str());
     std::fstream results;
     if (held_results.made()) {
         (void)open_append_file(results, results_name.c_str(), 0);
     }
-    run.set_result_file(results_name.is_null() ? my_string(kTranslationResults) : results_name);
+    run.set_result_file(results_name.is_null() ? my_string(kTranslationResultsSeries.stem)
+                                               : results_name);
     run.set_ofs(&results);
 
     int written = 0;

@@ -45,10 +45,12 @@ const char* kSettings = "[Setting for Calculations]\r\nTaskNumber=2\r\nXMLOutput
                         "DeletionWeight=1\r\nTransitionWeight=1\r\nTranversionWeight=1\r\n"
                         "AllowedLevelOfMissingData=0.05\r\nComputeTheta=15\r\n";
 
-// What a run of proj.vxp leaves in its result folder (HTML output): the log,
-// the result document, the tree-menu data and the two pages.
-const std::vector<std::string> kRunFiles = {"Varnex_log.txt", "proj.htm", "proj.js",
-                                            "proj_main.htm", "proj_tree.htm"};
+// What a run of proj.vxp leaves in its result folder (HTML output): the lock
+// file that the run held the folder by, the log, the result document, the
+// tree-menu data and the two pages.
+const std::vector<std::string> kRunFiles = {
+    ".varnex_result_lock", "Varnex_log.txt", "proj.htm", "proj.js",
+    "proj_main.htm",       "proj_tree.htm"};
 
 void make_project(const TempDir& dir) {
     fs::create_directories(dir.path() / "data");

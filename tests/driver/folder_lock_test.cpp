@@ -3,14 +3,16 @@
 // folder from before it looks at its work names until it ends, so a second
 // run waits for it, and the register of work files stays in step with the
 // files; a lock file or a register that is not one of ours stops the run
-// before it writes anything.
+// before it writes anything. A run holds its project's result folder too,
+// so a run of the project from another working folder waits for it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,75 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
     expect_register_in_step(dir);
 }
 
+// A run of a project from another working folder, while a first run holds
+// the project's result folder (the test takes its lock, as the first run
+// does): it says that it waits and leaves the result folder as it is, then
+// runs once the first has ended; a stop while it waits ends it there.
+TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
+    struct Case {
+        const char* what;
+        bool stopped; // SIGTERM reaches the run while it waits
+    };
+    const Case cases[] = {{"the first run ends", false}, {"a stop while it waits", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        make_two_projects(dir);
+        fs::create_directory(dir.file("p1.res"));
+        const std::string first_log = "the first run's log\n";
+        write_file(dir.file("p1.res/Varnex_log.txt"), first_log);
+        auto first = std::make_unique<RunLock>();
+        ASSERT_EQ(first->open(dir.file("p1.res"), kResultLockFile), RunLock::Opened::ready);
+        ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
+        // The shell gives its number, which the program takes on.
+        const TempDir other;
+        const std::string command = "cd '" + other.path().string() + "' && echo $$ && exec '" +
+                                    program("varncore35_final") + "' '" + dir.file("p1.vxp") +
+                                    "' '" + dir.file("s1.vxs") + "' 2>&1";
+        FILE* second = ::popen(command.c_str(), "r");
+        ASSERT_NE(second, nullptr);
+        char line[512];
+        ASSERT_NE(std::fgets(line, sizeof line, second), nullptr);
+        const pid_t pid = static_cast<pid_t>(std::atol(line));
+        const std::string waits = "The result folder '" + dir.file("p1.res/") +
+                                  "' is in use by another run of varncore: this run waits until "
+                                  "that one has ended";
+        std::string said;
+        while (!contains(said, waits) && std::fgets(line, sizeof line, second) != nullptr) {
+            said += line;
+        }
+        EXPECT_TRUE(contains(said, waits)) << said;
+        // Meanwhile it has begun no log of its own and no page there.
+        EXPECT_EQ(read_file(dir.file("p1.res/Varnex_log.txt")), first_log);
+        EXPECT_FALSE(fs::exists(dir.file("p1.res/p1.htm")));
+        if (c.stopped) {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        } else {
+            first.reset();
+        }
+        while (std::fgets(line, sizeof line, second) != nullptr) {
+            said += line;
+        }
+        const int raw = ::pclose(second);
+        if (c.stopped) {
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << said;
+            EXPECT_TRUE(contains(said, "Project '" + dir.file("p1.vxp") +
+                                           "' was stopped while it waited for its result folder"))
+                << said;
+            EXPECT_EQ(read_file(dir.file("p1.res/Varnex_log.txt")), first_log);
+            EXPECT_FALSE(fs::exists(dir.file("p1.res/p1.htm")));
+            EXPECT_FALSE(fs::exists(other.file("compfinished_final")));
+        } else {
+            EXPECT_EQ(exit_status(raw), 0) << said;
+            EXPECT_TRUE(contains(read_file(dir.file("p1.res/Varnex_log.txt")),
+                                 "Successful run of " + dir.file("p1.vxp")));
+            EXPECT_TRUE(contains(read_file(dir.file("p1.res/p1.htm")), "AMOVA"));
+        }
+        // The lock file stands, empty, in the result folder.
+        EXPECT_EQ(read_file(dir.file("p1.res/") + kResultLockFile), "");
+    }
+}
+
 TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
     // Under the lock file's name, or the register's: a link, a folder or a
     // pipe; under the register's also a user's file. The run ends with
@@ -189,6 +260,43 @@ TEST(FolderLock, ALockFileOrARegisterThatIsNotOursStopsTheRunBeforeItStarts) {
         if (std::string(c.name) == WORK_FILE_REGISTER) {
             EXPECT_EQ(read_file(dir.file(kRunLockFile)), "");
         }
+    }
+}
+
+TEST(FolderLock, SomethingElseUnderTheResultFoldersLockNameEndsTheBatchThere) {
+    // A link, a folder or a pipe under the lock file's name in the result
+    // folder: the project is not run (status 2), the earlier log stays, and
+    // so does what stands there.
+    for (const char* what : {"link", "folder", "pipe"}) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        make_two_projects(dir);
+        fs::create_directory(dir.file("p1.res"));
+        write_file(dir.file("p1.res/Varnex_log.txt"), "the earlier log\n");
+        write_file(dir.file("target.txt"), "the user's notes\n");
+        const std::string name = dir.file("p1.res/") + kResultLockFile;
+        const std::string kind(what);
+        if (kind == "link") {
+            fs::create_symlink(dir.file("target.txt"), name);
+        } else if (kind == "folder") {
+            fs::create_directory(name);
+        } else {
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        }
+        const RunResult r = run_in(dir, "varncore35_final", "p1.vxp s1.vxs run_silent");
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, std::string("The file '") + kResultLockFile +
+                                        "' in the result folder 'p1.res/' of project 'p1.vxp' "
+                                        "was not written by a run of this program: it is left "
+                                        "as it is. Rename or remove it; the batch ends here"))
+            << r.err;
+        EXPECT_EQ(read_file(dir.file("p1.res/Varnex_log.txt")), "the earlier log\n");
+        EXPECT_FALSE(fs::exists(dir.file("p1.res/p1.htm")));
+        EXPECT_EQ(read_file(dir.file("target.txt")), "the user's notes\n");
+        const fs::file_status st = fs::symlink_status(name);
+        EXPECT_EQ(st.type(), kind == "link"     ? fs::file_type::symlink
+                             : kind == "folder" ? fs::file_type::directory
+                                                : fs::file_type::fifo);
     }
 }
 

@@ -36,10 +36,11 @@ const char* const kBatchSwitches[] = {
 // run wrote under one of them stops the engine (status 1), which the tests
 // of the work files show; they get no link here. The run list and the
 // settings are the user's inputs; the run's lock file is only opened, never
-// written, and a link under its name stops the run too.
-const char* const kCheckedFirst[] = {"varnex.ini",      "compfinished_final", ".varnex_work_files",
-                                     "vxl_run.txt",     "vxl_run.vxs",        "glbstreams.txt",
-                                     ".varnex_run_lock"};
+// written, and a link under its name stops the run too, as one under the
+// name of the lock file of a result folder ends the batch there.
+const char* const kCheckedFirst[] = {"varnex.ini",       "compfinished_final", ".varnex_work_files",
+                                     "vxl_run.txt",      "vxl_run.vxs",        "glbstreams.txt",
+                                     ".varnex_run_lock", ".varnex_result_lock"};
 
 // Names whose file already there is kept without a word: the page files of
 // the engine directory, copied only where they are missing.
@@ -113,7 +114,8 @@ bool is_input(const std::string& name) {
             return true;
         }
     }
-    return listed(std::begin(kCheckedFirst), std::end(kCheckedFirst), name);
+    return listed(std::begin(kCheckedFirst), std::end(kCheckedFirst), name) ||
+           fs::path(name).filename() == ".varnex_result_lock";
 }
 
 // The names the runs wrote in the folder (relative to it): every file but

@@ -16,8 +16,9 @@
 // or runs the expansion bootstrap of 60,000 copies, and must end within
 // seconds of it. Beside it: a console whose reader has gone stops no run; a
 // run or a translation that SIGKILL ended leaves work files that the next
-// run removes, while those of a run that still runs, in whatever pid
-// namespace, stay; a run started with SIGINT ignored runs to its end
+// run removes, while a run of the project that still runs, in whatever pid
+// namespace, holds its result folder: the next run waits, and its files
+// stay; a run started with SIGINT ignored runs to its end
 // whatever SIGINT it gets; and a run whose result document (or completion
 // marker) has taken its name when the stop comes is complete.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -587,10 +589,10 @@ std::string translation_list(const TempDir& dir, const std::string& input) {
 // run over an earlier result, or a translation of three million gene copies,
 // killed by SIGKILL once its work files stand and are entered (a file made
 // but not yet entered is none that a later run can tell for a run's), or
-// still running while the next run runs. The first run may start in a pid
-// namespace of its own, as a container that shares the folder starts it;
-// a next run beside a live one starts in another such namespace, from
-// another working folder (in the same one it would wait for the first).
+// still running while the next run starts. The first run may start in a
+// pid namespace of its own, as a container that shares the folder starts
+// it; a next run beside a live one starts in another such namespace, from
+// another working folder (it waits for the first in either).
 struct LeftoverCase {
     const char* name;
     bool translation;       // a translation in place of a project run
@@ -613,8 +615,9 @@ class StoppedRunLeftovers : public ::testing::TestWithParam<LeftoverCase> {};
 
 // The next run removes the work files of a run that SIGKILL ended (their
 // run no longer holds them) and writes what it writes after the earlier run
-// alone; it leaves those of a run that still holds them, whatever pid
-// namespace that run is in, and that run then ends as a stopped run does.
+// alone; beside a run that still holds its result folder, whatever pid
+// namespace that run is in, it waits and leaves that run's files, and that
+// run then ends as a stopped run does.
 // (The batch files keep what a killed run wrote.)
 TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
     const LeftoverCase& l = GetParam();
@@ -654,18 +657,30 @@ TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
 
     if (!l.killed) {
         // The next run, from another working folder in another namespace,
-        // runs the same project and leaves the first run's work pages.
+        // runs the same project: the first run holds its result folder, so
+        // it waits, and the first run's work pages stay.
         const TempDir other;
         write_file(other.file("short.vxs"), settings_of(c, "0"));
-        const RunResult next = run_at(other.path(), "unshare",
-                                      "--pid --fork --mount-proc '" + program("varncore35_final") +
-                                          "' '" + dir.file("demo.vxp") + "' short.vxs run_silent");
-        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        const std::string command = "cd '" + other.path().string() + "' && " + kOwnPidNamespace +
+                                    " '" + program("varncore35_final") + "' '" +
+                                    dir.file("demo.vxp") + "' short.vxs run_silent 2>&1";
+        FILE* next = ::popen(command.c_str(), "r");
+        ASSERT_NE(next, nullptr);
+        std::string said;
+        char line[512];
+        while (!contains(said, "is in use by another run of varncore: this run waits") &&
+               std::fgets(line, sizeof line, next) != nullptr) {
+            said += line;
+        }
+        EXPECT_TRUE(contains(said, "The result folder '" + dir.file("demo.res/") +
+                                       "' is in use by another run of varncore"))
+            << said;
         for (const std::string& name : left) {
             EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
         }
         EXPECT_EQ(entered(folder, starts), left);
-        // The first run, stopped now, removes them itself.
+        // The first run, stopped now, removes them itself; the next then
+        // runs.
         ASSERT_EQ(::kill(signalled, SIGTERM), 0);
         ASSERT_EQ(::waitpid(child, &raw, 0), child);
         const std::string err = read_file(streams.file("err"));
@@ -675,6 +690,11 @@ TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
         for (const std::string& name : left) {
             EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
         }
+        while (std::fgets(line, sizeof line, next) != nullptr) {
+            said += line;
+        }
+        EXPECT_EQ(exit_status(::pclose(next)), 0) << said;
+        EXPECT_TRUE(contains(read_file(dir.file("demo.res/Varnex_log.txt")), "Successful run of"));
         return;
     }
 

@@ -124,6 +124,7 @@ TEST(WorkFiles, TheFilesTheProgramsKeepAreKnownUnderEveryName) {
         // The register and the lock files, in any folder, there or not.
         {"data/.varnex_work_files", true},
         {"data/.varnex_run_lock", true},
+        {"data/.varnex_result_lock", true},
         {"data/.tarsel2_run_lock", true},
         // The work names of a folder where the programs run, written or not
         // yet, under any name of the folder; elsewhere a user's name.
@@ -458,8 +459,11 @@ std::string renamed_entry(const std::string& line, const std::string& name) {
 // more. Every other file stays as it is: that of a run that still holds it
 // (whatever process number its name bears, as a run in another pid
 // namespace's does), a file that took the name of an ended run's page, a
-// link, a file never entered or entered by an older build, and the files
-// outside the folder that a register handed over with it names.
+// link, a file never entered or entered by an older build, the files
+// outside the folder that a register handed over with it names, a user's
+// file that it enters as held under a name that no held work file bears
+// (with the file's true identity, which anyone can read), and a pipe that
+// it enters as held with no identity.
 TEST(WorkFiles, AHeldWorkFilePassesByEveryNameThatIsTaken) {
     TempDir tmp;
     const std::string folder = tmp.file("");
@@ -467,7 +471,7 @@ TEST(WorkFiles, AHeldWorkFilePassesByEveryNameThatIsTaken) {
     write_file(tmp.file("work.txt"), "the user's file\n");
     fs::create_directory(tmp.file("work_2.txt"));
     fs::create_symlink(tmp.file("nowhere"), tmp.file("work_3.txt"));
-    const HeldWorkFile made(folder, "work", ".txt");
+    const HeldWorkFile made(folder, {"work", ".txt"});
     EXPECT_EQ(made.path(), tmp.file("work_4.txt"));
     EXPECT_TRUE(fs::is_regular_file(made.path()));
     EXPECT_EQ(fs::file_size(made.path()), 0u);
@@ -475,7 +479,7 @@ TEST(WorkFiles, AHeldWorkFilePassesByEveryNameThatIsTaken) {
     EXPECT_TRUE(fs::is_directory(tmp.file("work_2.txt")));
     EXPECT_FALSE(fs::exists(tmp.file("nowhere"))); // the link was not followed
     // A folder that cannot be written gives no name.
-    const HeldWorkFile none(tmp.file("missing/"), "work", ".txt");
+    const HeldWorkFile none(tmp.file("missing/"), {"work", ".txt"});
     EXPECT_FALSE(none.made());
     EXPECT_EQ(none.path(), "");
 }
@@ -492,10 +496,10 @@ TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
     // One run that ended left pages in the result folder, and two files in
     // the folder above it.
     pid_t ended = 0;
-    const std::vector<std::string> left =
-        left_by_ended_run({in_res("demo.htm"), in_res("demo.js"), in_res("user.htm"),
-                           in_res("linked.htm"), dir.file("victim"), dir.file("abs")},
-                          ended);
+    const std::vector<std::string> left = left_by_ended_run(
+        {in_res("demo.htm"), in_res("demo.js"), in_res("user.htm"), in_res("linked.htm"),
+         dir.file("victim"), dir.file("abs"), in_res("project")},
+        ended);
     const std::string pid = std::to_string(ended);
     // A register handed over with the folder names those two from the result
     // folder, with their true identities; no other register names them.
@@ -522,6 +526,16 @@ TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
     fs::rename(live.work_name(), in_res(live_name));
     write_file(in_res(WORK_FILE_REGISTER),
                read_file(in_res(WORK_FILE_REGISTER)) + renamed_entry(live_entry, live_name) + "\n");
+    // The user's project, entered as held by its identity, and a pipe under
+    // a work name, entered as held with an empty identity.
+    const std::string project_entry = entry_of(res, "project.tmp" + pid + "_0");
+    ASSERT_FALSE(project_entry.empty());
+    fs::rename(left[6], in_res("p.vxp"));
+    const std::string pipe_name = "pipe.htm.tmp" + pid + "_0";
+    ASSERT_EQ(::mkfifo(in_res(pipe_name).c_str(), 0644), 0);
+    write_file(in_res(WORK_FILE_REGISTER), read_file(in_res(WORK_FILE_REGISTER)) +
+                                               renamed_entry(project_entry, "p.vxp") + "\n" +
+                                               "held\t\t" + pipe_name + "\n");
     // A page that no register enters, and one that an older build entered
     // by its size and checksum when it was made, empty.
     write_file(in_res("stray.htm.tmp" + pid + "_0"), "<html> a page");
@@ -544,6 +558,8 @@ TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
         {"the page of a run that holds it still", in_res(live_name), true},
         {"a page that no register enters", in_res("stray.htm.tmp" + pid + "_0"), true},
         {"a page that an older build entered", in_res("old.htm.tmp" + pid + "_0"), true},
+        {"a user's file entered as held by its identity", in_res("p.vxp"), true},
+        {"a pipe under a work name entered as held with no identity", in_res(pipe_name), true},
     };
     {
         const RunWorkFile page(in_res("demo.htm"));
@@ -563,6 +579,8 @@ TEST(WorkFiles, WorkPagesOfEndedRunsGoWhenTheNextRunMakesOne) {
     EXPECT_EQ(read_file(dir.file("target")), "the user's file");
     EXPECT_EQ(read_file(left[4]), "<html> the stopped run's page");
     EXPECT_EQ(read_file(left[5]), "<html> the stopped run's page");
+    EXPECT_EQ(read_file(in_res("p.vxp")), "<html> the stopped run's page");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(in_res(pipe_name))));
     EXPECT_FALSE(entry_of(res, live_name).empty());
 }
 

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grouping/driver_main.h"
@@ -391,7 +392,10 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
     // The work names of the driver and of the engine runs it starts, and the
     // engine's result folder of the work project: a run that would succeed,
     // and one whose inputs do not match, stop before they touch a file,
-    // naming the file in the way; the user's file stays in both.
+    // naming the file in the way; the user's file stays in both. The user's
+    // folder stays too where the register enters it as a work folder without
+    // the identity of a folder that a driver made ("-", as a register handed
+    // over with the folder, or an older driver's, may enter it).
     const char* const names[] = {"proj_AMO.vxp",
                                  "vxl_run.vxs",
                                  "vxl_run.txt",
@@ -408,8 +412,14 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
                                  "proj_AMO.res",
                                  ".varnex_work_files"};
     for (const char* name : names) {
-        for (const bool matching : {true, false}) {
-            SCOPED_TRACE(std::string(name) + (matching ? "" : ", inputs that do not match"));
+        const bool folder_name = std::string(name) == "proj_AMO.res";
+        for (const auto& [matching, entered] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
+            if (entered && !folder_name) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(name) + (matching ? "" : ", inputs that do not match") +
+                         (entered ? ", entered as a work folder" : ""));
             const DriverBesideFakeEngines driver;
             ScratchFolder folder;
             folder.write("demo.geo", GEO);
@@ -418,10 +428,15 @@ TEST(DriverProgram, AUsersFileUnderEveryWorkNameIsLeftAsItWas) {
             folder.write("batch.txt", "FILE_NAME demo\nNUM_GROUPS 2\nNUM_INIT_CONDS 1\n"
                                       "SA_NUM_STEPS 20\nSIMULATIONS 1\n");
             const std::string users = std::string("the user's own ") + name + "\n";
-            const bool folder_name = std::string(name) == "proj_AMO.res";
             if (folder_name) {
                 fs::create_directory(name);
                 folder.write(std::string(name) + "/notes.txt", users);
+                if (entered) {
+                    folder.write(".varnex_work_files",
+                                 "# Work files of the analysis engine and the grouping driver in "
+                                 "this folder (size, checksum, name): their runs replace or "
+                                 "remove these files, and no other.\nfolder\t-\tproj_AMO.res\n");
+                }
             } else {
                 folder.write(name, users);
             }

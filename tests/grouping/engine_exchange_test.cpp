@@ -362,7 +362,7 @@ TEST(EngineExchange, RemovingTheWorkFilesLeavesInputsAndFinalFiles) {
     for (const char* name : work_files) {
         x.work.writeRunFile(name, "x\n");
     }
-    noteWorkFolder("proj_AMO.res");
+    ASSERT_TRUE(makeWorkFolder("proj_AMO.res"));
     fs::create_directories(x.work.dir().path() / "proj_AMO.res" / "Graphics");
     x.work.write("proj_AMO.res/Graphics/a.svg", "x\n");
     x.work.write("proj_AMO.res/proj_AMO.htm", "x\n");

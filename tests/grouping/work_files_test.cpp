@@ -1,6 +1,6 @@
 // The driver's side of the register of work files: the same form as the
 // engine's (a file entered by one is a work file for the other), and the
-// work folder that the engine makes for the driver's work project.
+// work folder that the driver makes for the results of its work project.
 #include "grouping/work_files.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "grouping/platform.h"
 #include "grouping_support.h"
 
 namespace fs = std::filesystem;
@@ -79,20 +80,70 @@ TEST(DriverWorkFiles, HeldEntriesStayAndNamesOutOfTheFolderGo) {
     EXPECT_NE(entries.find("\tvxl_run.vxs\n"), std::string::npos) << entries;
 }
 
-TEST(DriverWorkFiles, AWorkFolderIsOneThatARunEntered) {
+TEST(DriverWorkFiles, AWorkFolderIsOneThatARunMade) {
     ScratchFolder folder;
     EXPECT_TRUE(workFolderIsFree("proj_AMO.res"));
-    fs::create_directory("proj_AMO.res");
-    EXPECT_FALSE(workFolderIsFree("proj_AMO.res")); // the user's folder
-    noteWorkFolder("proj_AMO.res");
+    ASSERT_TRUE(makeWorkFolder("proj_AMO.res"));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status("proj_AMO.res")));
     EXPECT_TRUE(workFolderIsFree("proj_AMO.res"));
-    forgetWorkFolder("proj_AMO.res");
+    // A folder that a run made and left (a driver that SIGKILL ended) is
+    // taken over as it stands.
+    folder.write("proj_AMO.res/proj_AMO.htm", "x\n");
+    EXPECT_TRUE(makeWorkFolder("proj_AMO.res"));
+    EXPECT_EQ(folder.read("proj_AMO.res/proj_AMO.htm"), "x\n");
+    // Moved aside, its entry proves nothing of the folder that takes its
+    // name, nor of a link to it.
+    fs::rename("proj_AMO.res", "aside");
+    fs::create_directory("proj_AMO.res");
     EXPECT_FALSE(workFolderIsFree("proj_AMO.res"));
-    // A folder entered before the run that makes it stays entered.
-    noteWorkFolder("other.res");
+    EXPECT_FALSE(makeWorkFolder("proj_AMO.res"));
+    fs::remove("proj_AMO.res");
+    fs::create_directory_symlink("aside", "proj_AMO.res");
+    EXPECT_FALSE(workFolderIsFree("proj_AMO.res"));
+    EXPECT_FALSE(makeWorkFolder("proj_AMO.res"));
+    // Once the name is free, the entry of the folder no longer there goes
+    // with the next rewrite of the register.
+    fs::remove("proj_AMO.res");
     folder.writeRunFile("vxl_run.txt", "x\n");
-    fs::create_directory("other.res");
-    EXPECT_TRUE(workFolderIsFree("other.res"));
+    EXPECT_EQ(folder.read(WORK_FILE_REGISTER).find("proj_AMO.res"), std::string::npos);
+    // A file under the name is no folder of a run.
+    folder.write("proj_AMO.res", "the user's\n");
+    EXPECT_FALSE(makeWorkFolder("proj_AMO.res"));
+    EXPECT_EQ(folder.read("proj_AMO.res"), "the user's\n");
+}
+
+// A register comes with its folder: a folder entry proves that a run made
+// the folder under its name only by that folder's identity. Whatever else
+// it holds, the user's folder is no work folder, and the driver neither
+// makes it its own nor writes into it.
+TEST(DriverWorkFiles, AFolderEntryWithoutTheFoldersIdentityProvesNothing) {
+    const std::string header =
+        "# Work files of the analysis engine and the grouping driver in this folder (size, "
+        "checksum, name): their runs replace or remove these files, and no other.\n";
+    struct Case {
+        const char* what;
+        std::string identity; // the folder entry's second field
+    };
+    ScratchFolder other;
+    fs::create_directory("elsewhere");
+    const Case cases[] = {
+        {"as an older build entered it", "-"},
+        {"empty", ""},
+        {"malformed", "2049:abc"},
+        {"the identity of another folder", folderIdentity("elsewhere")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        fs::create_directory("proj_AMO.res");
+        folder.write("proj_AMO.res/notes.txt", "the user's notes\n");
+        const std::string entries = header + "folder\t" + c.identity + "\tproj_AMO.res\n";
+        folder.write(WORK_FILE_REGISTER, entries);
+        EXPECT_FALSE(workFolderIsFree("proj_AMO.res"));
+        EXPECT_FALSE(makeWorkFolder("proj_AMO.res"));
+        EXPECT_EQ(folder.read("proj_AMO.res/notes.txt"), "the user's notes\n");
+        EXPECT_EQ(folder.read(WORK_FILE_REGISTER), entries);
+    }
 }
 
 TEST(DriverWorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
@@ -116,7 +167,7 @@ TEST(DriverWorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
             for (int f = 0; f < kFiles; ++f) {
                 noteWorkFile(name(w, f));
             }
-            noteWorkFolder("w" + std::to_string(w) + ".res");
+            EXPECT_TRUE(makeWorkFolder("w" + std::to_string(w) + ".res"));
             (void)removeWorkFile(name(w, 0));
         });
     }
@@ -128,7 +179,6 @@ TEST(DriverWorkFiles, FilesNotedAtOnceByManyWritersAreAllEntered) {
         for (int f = 1; f < kFiles; ++f) {
             EXPECT_TRUE(workFileIsFree(name(w, f))) << name(w, f); // entered
         }
-        fs::create_directory("w" + std::to_string(w) + ".res");
         EXPECT_TRUE(workFolderIsFree("w" + std::to_string(w) + ".res")) << w;
     }
     // The header, one line per file that stays and one per folder.
