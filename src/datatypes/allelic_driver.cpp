@@ -117,8 +117,9 @@ const AllelicDriverTexts STANDARD_ALLELIC_TEXTS = {
 constexpr int THETA_ANY = THETA_HOM | THETA_S | THETA_K | THETA_PI;
 // Values of the diversity lines.
 constexpr int VALUE_WIDTH = 12;
-// Batch lines: the theta and the diversity values; the site and locus
-// columns of the molecular diversity line.
+// Batch lines: the theta and the diversity values; the level of missing
+// data of the molecular diversity line (fixed, set at the start of the
+// line, so that no line takes the format that the line before it left).
 constexpr int BATCH_PRECISION = 6;
 constexpr int MOLECULAR_BATCH_PRECISION = 3;
 
@@ -197,7 +198,7 @@ void AllelicDriver::molecular_diversity() {
     std::ofstream* line = batch(_MOLECULAR_DIVERSITY_, ofs_mol_div);
     if (line != nullptr) {
         name_pair(*line);
-        line->precision(MOLECULAR_BATCH_PRECISION);
+        set_fixed(*line, MOLECULAR_BATCH_PRECISION);
         *line << "none\tnone\tnone\t" << sample_._maxMissingLevel << "\tnone\tnone\tnone\tnone\t"
               << sample_._numPolymSites << "\tnone\t" << sample_._nbUsableLoci << "\t"
               << "none\tnone\t";

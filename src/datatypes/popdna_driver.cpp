@@ -93,8 +93,11 @@ void method_columns(std::ostream& line, int method, double a) {
     }
 }
 
-// Batch precisions: the "mold_div.sum" counts, its diversity columns and the
-// "nucl_comp.sum" percentages; the document's composition lines.
+// Batch precisions (fixed notation, set at the start of each part of a line,
+// so that no line takes the format that the line before it left): the
+// weights, level of missing data and gamma value of "mold_div.sum", its
+// diversity columns and the "nucl_comp.sum" percentages; the document's
+// composition lines.
 constexpr int MOLECULAR_BATCH_PRECISION = 3;
 constexpr int DIVERSITY_BATCH_PRECISION = 6;
 constexpr int COMPOSITION_PRECISION = 2;
@@ -173,7 +176,7 @@ void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
     std::ofstream* line = SectionRunner::batch(_MOLECULAR_DIVERSITY_, ofs_mol_div);
     if (line != nullptr) {
         d.name_pair(*line);
-        line->precision(MOLECULAR_BATCH_PRECISION);
+        set_fixed(*line, MOLECULAR_BATCH_PRECISION);
         *line << dna._deletionWeight << "\t" << dna._transitionWeight << "\t"
               << dna._transversionWeight << "\t" << dna._maxMissingLevel << "\t" << dna.num_ts_s()
               << "\t" << dna.num_tv_s() << "\t" << dna.num_subst_s() << "\t" << dna.num_del_s()

@@ -163,7 +163,8 @@ class ann_missmatch {
     double p_ssd = 0.0;                    // share of simulated SSDs at least the observed one
     double obs_ssd = 0.0;                  // SSD of the fit to the observed sample
     // Observed SSD; P(sim. SSD >= obs.); observed raggedness; P(sim. rag. >=
-    // obs.); tau, theta0, theta1 each at the 2.5, 5, 95 and 97.5 % points.
+    // obs.); tau, theta0, theta1 each at the 2.5, 5, 95 and 97.5 % points
+    // (for the spatial fit: tau, theta and M).
     std::array<double, 16> boot_results{};
 
   protected:
@@ -247,7 +248,7 @@ class ann_missmatch {
         const char* region_tag;            // XML tag of the regions, before "_<alpha>"
         std::array<const char*, 3> labels; // rows of the interval tables
         // Index in boot_results of each parameter's 2.5 % bound (then 5, 95
-        // and 97.5 %), or -1 when its bounds are not stored.
+        // and 97.5 %).
         std::array<int, 3> stored_at;
         std::function<std::array<double, 3>()> parameters; // current, in label order
         std::function<void(const std::array<double, 3>&)> set_parameters;

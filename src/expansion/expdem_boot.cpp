@@ -579,11 +579,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
 
     // The stored bounds are the printed ones of alpha 0.05 and 0.10.
     for (size_t k = 0; k < 3; ++k) {
-        const int at = plan.stored_at[k];
-        if (at < 0) {
-            continue;
-        }
-        const size_t s = static_cast<size_t>(at);
+        const size_t s = static_cast<size_t>(plan.stored_at[k]);
         const Bounds wide = percentile_bounds(values[k], STORED_WIDE);
         const Bounds narrow = percentile_bounds(values[k], STORED_NARROW);
         boot_results[s] = wide.lower;

@@ -364,7 +364,7 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* y, 
     plan.region_heading = "\nConfidence region for the observed mismatch:\n";
     plan.region_tag = "mismatchSpatialExpCI";
     plan.labels = {"Tau:", "M:", "Theta:"};
-    plan.stored_at = {4, -1, 8};
+    plan.stored_at = {4, 12, 8};
     plan.parameters = [this] { return std::array<double, 3>{tau, M, theta1}; };
     // theta0 follows theta in the constant deme size model.
     plan.set_parameters = [this](const std::array<double, 3>& p) {

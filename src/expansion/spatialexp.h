@@ -51,7 +51,7 @@ class mismatchSpatialExpansion : public ann_missmatch {
     // (make_bootstrap), with replicates simulated from one deme of a range
     // expansion and refitted by the three-parameter search, and intervals for
     // tau, M and theta. theta0 takes the fitted theta; the bounds of M are
-    // not stored.
+    // stored where the sudden expansion fit keeps those of theta1.
     void make_bootstrap_spatial_exp(double* x, double* y, double* e, int& n, const int& size,
                                     std::ostream& out, std::int64_t total);
     // One sample simulated from a deme of a range expansion at the current

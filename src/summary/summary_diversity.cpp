@@ -232,7 +232,7 @@ int total_alleles(int l, char missing) {
 }
 
 std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
-    SummaryTable t(c, LOCUS_WIDTH, true);
+    SummaryTable t(c, LOCUS_WIDTH, true, COUNT_DECIMALS);
     t.begin("numAll", "No. of alleles", "Number of alleles", false);
     t.open_element("sumNumAlleles", "numAlleles", false);
     t.rule();
@@ -298,7 +298,7 @@ int total_range(SummaryCall& c, int l) {
 }
 
 std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<int>& alleles) {
-    SummaryTable t(c, LOCUS_WIDTH, true);
+    SummaryTable t(c, LOCUS_WIDTH, true, COUNT_DECIMALS);
     t.begin("allRange", "Allelic range", "Allelic size range", false);
     t.open_element("sumAllelicSizeRange", "range", false);
     t.rule();

@@ -50,8 +50,8 @@ std::vector<double> as_reals(const std::vector<int>& values) {
     return std::vector<double>(values.begin(), values.end());
 }
 
-SummaryTable::SummaryTable(SummaryCall& call, int first_width, bool total_column)
-    : call_(call), first_width_(first_width), total_column_(total_column) {}
+SummaryTable::SummaryTable(SummaryCall& call, int first_width, bool total_column, int decimals)
+    : call_(call), first_width_(first_width), total_column_(total_column), decimals_(decimals) {}
 
 int SummaryTable::line_width() const {
     return first_width_ + call_.n * call_.w + 2 * STAT_WIDTH + (total_column_ ? STAT_WIDTH : 0);
@@ -113,9 +113,14 @@ void SummaryTable::locus(int l) {
     os() << column(l + 1, LOCUS_WIDTH);
 }
 
+void SummaryTable::real(double value) {
+    os().precision(decimals_);
+    os() << column(value, call_.w);
+}
+
 void SummaryTable::reals(const std::vector<double>& values) {
     for (double v : values) {
-        os() << column(v, call_.w);
+        real(v);
     }
 }
 
@@ -131,13 +136,17 @@ void SummaryTable::not_available() {
 
 void SummaryTable::not_available_stats() {
     os() << std::setw(STAT_WIDTH) << NOT_AVAILABLE << std::setw(STAT_WIDTH) << NOT_AVAILABLE;
-    // The rows after it print at the stream's precision, as they would after
-    // the mean and s.d. that stand here when every sample has its value.
-    os().precision(REAL_DECIMALS);
+    // What follows the table finds the stream as after a mean and s.d.
+    os().precision(decimals_);
+}
+
+void SummaryTable::stat_with(double value, int decimals) {
+    os().precision(decimals);
+    os() << column(value, STAT_WIDTH);
 }
 
 void SummaryTable::stat(double value) {
-    os() << column(value, STAT_WIDTH);
+    stat_with(value, decimals_);
 }
 
 MeanSd SummaryTable::stats(const std::vector<double>& values) {
@@ -153,8 +162,10 @@ MeanSd SummaryTable::stats(const std::vector<int>& values) {
 
 MeanSd SummaryTable::counts(const std::vector<int>& shown, const std::vector<double>& values) {
     integers(shown);
-    os().precision(COUNT_DECIMALS);
-    return stats(values);
+    const MeanSd r = mean_sd(values);
+    stat_with(r.mean, COUNT_DECIMALS);
+    stat_with(r.sd, COUNT_DECIMALS);
+    return r;
 }
 
 MeanSd SummaryTable::counts(const std::vector<int>& shown) {
@@ -167,8 +178,7 @@ void SummaryTable::guarded_row(const char* text, const std::vector<double>& valu
     bool marked = false;
     for (double v : values) {
         if (shown(v)) {
-            os().precision(REAL_DECIMALS);
-            os() << column(v, call_.w);
+            real(v);
         } else {
             not_available();
             marked = true;
@@ -183,12 +193,7 @@ void SummaryTable::guarded_row(const char* text, const std::vector<double>& valu
 }
 
 MeanSd SummaryTable::real_stats(const std::vector<double>& values) {
-    const MeanSd r = mean_sd(values);
-    os().precision(REAL_DECIMALS);
-    stat(r.mean);
-    os().precision(REAL_DECIMALS);
-    stat(r.sd);
-    return r;
+    return stats(values);
 }
 
 MeanSd SummaryTable::plain_row(const char* text, const std::vector<double>& values, double total) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -77,13 +76,11 @@ class FitRows {
             }
             const double v = values[static_cast<size_t>(k)];
             if (notation == Notation::LargeM && v >= LARGE_M) {
-                os.precision(REAL_DECIMALS);
                 os.setf(std::ios::scientific);
             } else if (notation == Notation::FixedSsd) {
-                os.precision(REAL_DECIMALS);
                 os.setf(std::ios::fixed);
             }
-            os << column(v, c_.w);
+            t_.real(v);
         }
         if (all_shown) {
             (void)t_.real_stats(values);

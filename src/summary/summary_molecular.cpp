@@ -115,10 +115,7 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
     refill(c.collector.Pi_, pi);
     t.label("Pi");
     t.reals(pi);
-    const MeanSd r = mean_sd(pi);
-    c.os.precision(REAL_DECIMALS);
-    t.stat(r.mean);
-    t.stat(r.sd);
+    const MeanSd r = t.stats(pi);
     c.os << "\n\n";
     store(c.collector.MEAN_PI, c.collector.mean_Pi, c.collector.SD_PI, c.collector.sd_Pi, r);
 }

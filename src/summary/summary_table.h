@@ -32,8 +32,11 @@ inline constexpr int BASIC_WIDTH = 20;
 inline constexpr int STATISTICS_WIDTH = 25;
 // What a value that cannot be computed prints.
 inline constexpr const char* NOT_AVAILABLE = "N.A.";
-// Decimals of the rows of reals, of the means of counts, and of every mean
-// and s.d. of the neutrality and mismatch tables.
+// Decimals of every real of a table (its per-sample values, means, s.d. and
+// totals), set before each one, so that no row takes the precision that
+// earlier output left on the stream; the tables of counts per locus (numbers
+// of alleles, allelic size ranges) and the mean and s.d. of every row of
+// counts have COUNT_DECIMALS.
 inline constexpr int REAL_DECIMALS = 5;
 inline constexpr int COUNT_DECIMALS = 3;
 
@@ -68,8 +71,10 @@ struct SummaryCall {
 class SummaryTable {
   public:
     // A table of the call with a first column `first_width` wide and, when
-    // `total_column` is set, a total column after the s.d.
-    SummaryTable(SummaryCall& call, int first_width, bool total_column);
+    // `total_column` is set, a total column after the s.d.; its reals are
+    // written with `decimals` decimals.
+    SummaryTable(SummaryCall& call, int first_width, bool total_column,
+                 int decimals = REAL_DECIMALS);
 
     // Anchor and tree-menu entry, then the title: a line end, as many
     // dashes as the title has characters, a line end and the title,
@@ -89,34 +94,37 @@ class SummaryTable {
     // Row starts: a label in the first column, or a locus number from 1.
     void label(const char* text);
     void locus(int l);
+    // One real in a sample column, at the table's decimals (in the notation
+    // that the stream carries).
+    void real(double value);
     // The per-sample values of a row.
     void reals(const std::vector<double>& values);
     void integers(const std::vector<int>& values);
     // "N.A." in one sample column, or twice in the statistic columns; the
-    // latter leaves precision 5 in force, as real_stats does.
+    // latter leaves the table's decimals in force on the stream, as the
+    // mean and s.d. that stand there otherwise do.
     void not_available();
     void not_available_stats();
-    // One real in a statistic column, at the stream's precision.
+    // One real in a statistic column, at the table's decimals.
     void stat(double value);
     // Mean and s.d. of the values in the statistic columns.
     MeanSd stats(const std::vector<double>& values);
     MeanSd stats(const std::vector<int>& values);
-    // A row of counts: one integer per sample, then 3 decimals (which stay
-    // in force) for the mean and s.d. of `values`, or of the counts.
+    // A row of counts: one integer per sample, then the mean and s.d. of
+    // `values`, or of the counts, with COUNT_DECIMALS (which stay in force).
     MeanSd counts(const std::vector<int>& shown, const std::vector<double>& values);
     MeanSd counts(const std::vector<int>& shown);
     // A row of values that may be missing: each value for which `shown`
     // holds is written, "N.A." otherwise; the mean and s.d. over all the
     // values are written when every value was shown and the mean is 0 or
-    // more, "N.A." twice otherwise. Precision 5 is set before each number.
-    // Ends the line.
+    // more, "N.A." twice otherwise. Ends the line.
     void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
-    // The mean and s.d. of the values, precision 5 set before each.
+    // The mean and s.d. of the values, as stats.
     MeanSd real_stats(const std::vector<double>& values);
-    // A row of reals with real_stats. Ends the line.
+    // A row of reals with their mean and s.d. Ends the line.
     MeanSd real_row(const char* label, const std::vector<double>& values);
-    // A row of reals at the stream's precision with their mean and s.d.
-    // and, in a table with a total column, `total`. Ends the line.
+    // A row of reals with their mean and s.d. and, in a table with a total
+    // column, `total`. Ends the line.
     MeanSd plain_row(const char* label, const std::vector<double>& values, double total = 0.0);
 
     int line_width() const;
@@ -124,9 +132,13 @@ class SummaryTable {
     SummaryCall& call() { return call_; }
 
   private:
+    // One real in a statistic column with `decimals` decimals.
+    void stat_with(double value, int decimals);
+
     SummaryCall& call_;
     int first_width_;
     bool total_column_;
+    int decimals_;
     TXmlTag element_;
     bool has_element_ = false;
 };

@@ -129,7 +129,7 @@ TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
     // The names, the eleven site and locus columns, no distance method nor
     // gamma, then the two diversity values: the columns of the header.
     EXPECT_EQ(r.batch("mold_div.sum"),
-              "\"proj.vxp\"\t\"popA\"\tnone\tnone\tnone\t0.05\tnone\tnone"
+              "\"proj.vxp\"\t\"popA\"\tnone\tnone\tnone\t0.050\tnone\tnone"
               "\tnone\tnone\t3\tnone\t3\tnone\tnone\t1.500000\t0.500000\n");
     EXPECT_EQ(r.batch("theta.sum"), "\"proj.vxp\"\t\"popA\"\t4.04203\t(Hom)\t\n");
 
@@ -207,7 +207,7 @@ TEST(StandardDriver, DiversitySectionsWithTheThetaEstimators) {
     // No theta batch line for standard data.
     EXPECT_EQ(r.batch("theta.sum"), "");
     EXPECT_EQ(r.batch("mold_div.sum"),
-              "\"proj.vxp\"\t\"popA\"\tnone\tnone\tnone\t0.05\tnone\tnone"
+              "\"proj.vxp\"\t\"popA\"\tnone\tnone\tnone\t0.050\tnone\tnone"
               "\tnone\tnone\t3\tnone\t3\tnone\tnone\t1.500000\t0.500000\n");
     const std::string text = log.text();
     EXPECT_TRUE(in_order(text, {"\tComputing standard diversity indices ...\n", "\tdone ! (",

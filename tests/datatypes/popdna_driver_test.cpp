@@ -199,10 +199,10 @@ TEST(DnaDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
         molecular_heading("pop2") + kPop2Molecular + frequency_heading("pop2") + kPop2Frequencies;
     EXPECT_EQ(r.document(), expected);
 
-    // The carried-over formats: "mold_div.sum" writes its first columns
-    // with 3 significant digits, then, after the fixed 6-decimal diversity
-    // columns, the next sample's with 3 decimals; "theta.sum" is never
-    // fixed.
+    // Each column in one format on every line: the weights and the level
+    // of missing data of "mold_div.sum" with 3 decimals also on the first
+    // line (no format carried over from the line before), its diversity
+    // columns with 6; "theta.sum" is never fixed.
     EXPECT_EQ(r.batch("gen_div.sum"), "\"proj.vxp\"\t\"pop1\"\t6\t3\t6\t6\t3\t0.733333\n"
                                       "\"proj.vxp\"\t\"pop2\"\t5\t4\t6\t5\t2\t0.900000\n");
     EXPECT_EQ(r.batch("nucl_comp.sum"),
@@ -210,7 +210,7 @@ TEST(DnaDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
               "\"proj.vxp\"\t\"pop2\"\t32.14\t21.43\t32.14\t14.29\t100.00\n");
     EXPECT_EQ(
         r.batch("mold_div.sum"),
-        "\"proj.vxp\"\t\"pop1\"\t1\t1\t1\t0.05\t2\t1\t3\t0\t3\t6\t6\t#Diff\t inf\t"
+        "\"proj.vxp\"\t\"pop1\"\t1.000\t1.000\t1.000\t0.050\t2\t1\t3\t0\t3\t6\t6\t#Diff\t inf\t"
         "1.200000\t0.200000\n"
         "\"proj.vxp\"\t\"pop2\"\t1.000\t1.000\t1.000\t0.050\t0\t1\t1\t1\t2\t6\t5\t#Diff\t inf\t"
         "0.800000\t0.160000\n");
@@ -666,7 +666,7 @@ struct MethodCase {
 TEST(DnaDriver, MethodNamesCodesAndGammaColumns) {
     // A fresh document: the composition lines leave fixed notation with 2
     // decimals, which the gamma value takes; the batch line writes it with
-    // 3 significant digits.
+    // 3 decimals, as the weights before it.
     const std::vector<MethodCase> cases = {
         {0, 0.0,
          "\nDistance method                              : Pairwise difference (no Gamma "
@@ -677,7 +677,7 @@ TEST(DnaDriver, MethodNamesCodesAndGammaColumns) {
         {2, 0.5,
          "\nDistance method                              : Kimura 2P (Gamma correction : "
          "a=0.50)\n",
-         "K2P\t0.5\t"},
+         "K2P\t0.500\t"},
         {4, 0.0,
          "\nDistance method                              : Tajima and Nei (no Gamma "
          "correction)\n",
@@ -782,8 +782,8 @@ TEST(DnaDriver, AMatrixThatCannotBeComputedLeavesAWholeBatchLine) {
                                     {"ERROR", "PopulDNA::compute_distance_matrix(ofstream)", 136}}),
               "");
     const std::string batch = r.batch("mold_div.sum");
-    EXPECT_NE(batch.find("\"far\"\t1\t1\t1\t0.05\t0\t4\t4\t0\t4\t4\t4\tJC\t inf\t-1.000000\t"
-                         "-1.000000\n\"proj.vxp\"\t\"pop1\"\t"),
+    EXPECT_NE(batch.find("\"far\"\t1.000\t1.000\t1.000\t0.050\t0\t4\t4\t0\t4\t4\t4\tJC\t inf\t"
+                         "-1.000000\t-1.000000\n\"proj.vxp\"\t\"pop1\"\t"),
               std::string::npos)
         << batch;
     const std::string doc = r.document();

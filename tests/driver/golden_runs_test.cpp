@@ -684,20 +684,20 @@ const GoldenRun kGoldenRuns[] = {
                         "Unable to compute Theta(Hom) when all gene copies are different",
                         "Unable to compute Theta(k) when all gene copies are different",
                         "Theta(S) :     1.636364"},
-     .files =
-         {{"gen_div.sum",
-           {"\"Lagoon\"\t8\t3\t10\t10\t2\t0.678571", "\"Reef\"\t6\t4\t10\t9\t2\t0.866667",
-            "\"Strait\"\t4\t4\t10\t10\t3\t1.000000"}},
-          {"nucl_comp.sum", {"\"Lagoon\"\t", "\"Reef\"\t", "\"Strait\"\t"}},
-          {"mold_div.sum",
-           {"\"Lagoon\"\t1\t1\t1\t0.05\t1\t1\t2\t0\t2\t10\t10\t#Diff\t inf\t0.785714\t0.078571",
-            "\"Reef\"\t1.000\t1.000\t1.000\t0.050\t0\t1\t1\t1\t2\t10\t9\t#Diff\t "
-            "inf\t0.933333\t0.103704",
-            "\"Strait\"\t1.000\t1.000\t1.000\t0.050\t1\t2\t3\t0\t3\t10\t10\t#Diff\t "
-            "inf\t1.500000\t0.150000"}},
-          {"theta.sum",
-           {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
-            "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}},
+     .files = {{"gen_div.sum",
+                {"\"Lagoon\"\t8\t3\t10\t10\t2\t0.678571", "\"Reef\"\t6\t4\t10\t9\t2\t0.866667",
+                 "\"Strait\"\t4\t4\t10\t10\t3\t1.000000"}},
+               {"nucl_comp.sum", {"\"Lagoon\"\t", "\"Reef\"\t", "\"Strait\"\t"}},
+               {"mold_div.sum",
+                {"\"Lagoon\"\t1.000\t1.000\t1.000\t0.050\t1\t1\t2\t0\t2\t10\t10\t#Diff\t "
+                 "inf\t0.785714\t0.078571",
+                 "\"Reef\"\t1.000\t1.000\t1.000\t0.050\t0\t1\t1\t1\t2\t10\t9\t#Diff\t "
+                 "inf\t0.933333\t0.103704",
+                 "\"Strait\"\t1.000\t1.000\t1.000\t0.050\t1\t2\t3\t0\t3\t10\t10\t#Diff\t "
+                 "inf\t1.500000\t0.150000"}},
+               {"theta.sum",
+                {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
+                 "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}},
      .inputs = {"examples/dna_diversity/glbstreams.txt"}},
     // The example project with the mismatch, linkage and neutrality sections.
     // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with S' =

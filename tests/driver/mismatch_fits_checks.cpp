@@ -1,17 +1,19 @@
 // Checks of the whole run of the example project's mismatch distributions
 // with the sudden and both spatial expansion fits and 100 bootstrap
 // replicates each (row "mismatch_fits_example"): the three fit sections of
-// every sample, and the estimates in the batch lines of "mismatch.sum" and
+// every sample, the estimates in the batch lines of "mismatch.sum" and
 // "mismatch_sp3.sum" that "glbstreams.txt" switches on, each under its title
 // in the file's header (and "mismatch_sp4.sum", whose lines and titles end
-// with the distance columns). The engine seeds its random stream from the
-// clock, so the checks hold for any replicates: the numbers checked are those
-// worked out from the data by hand and those that follow from the printed
-// estimates through the models' formulas (typed in the test support).
+// with the distance columns), and the summary table after the samples. The
+// engine seeds its random stream from the clock, so the checks hold for any
+// replicates: the numbers checked are those worked out from the data by hand
+// and those that follow from the printed estimates through the models'
+// formulas (typed in the test support).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -192,6 +194,49 @@ void expect_within_cap(const std::string& word, bool missing_allowed, const std:
     EXPECT_LE(v, 99999.0) << line;
 }
 
+// The rows of the summary's mismatch table: each label with the words of
+// its row after it (one per sample, then the mean and the s.d.), the
+// rows of the sudden expansion block under "sudden ", those of the
+// spatial one under "spatial ".
+std::map<std::string, std::vector<std::string>> summary_rows(const std::string& doc) {
+    std::map<std::string, std::vector<std::string>> rows;
+    const size_t from = doc.rfind("\nMismatch analysis\n");
+    if (from == std::string::npos) {
+        return rows;
+    }
+    std::string block;
+    for (const std::string& line : split_lines(doc.substr(from))) {
+        if (line == "Demographic expansion" || line == "Spatial expansion") {
+            block = line[0] == 'D' ? "sudden " : "spatial ";
+        } else if (line.rfind("END OF RUN", 0) != std::string::npos) {
+            break;
+        } else if (!block.empty() && line.size() > 25 && line[0] == ' ') {
+            const std::string head = line.substr(0, 25);
+            rows[block + head.substr(head.find_first_not_of(' '))] = words(line.substr(25));
+        }
+    }
+    return rows;
+}
+
+// A number of the summary table: 5 decimals.
+bool five_decimals(const std::string& cell) {
+    return std::regex_match(cell, std::regex("-?[0-9]+\\.[0-9]{5}"));
+}
+
+// The lower and upper bound of M in the interval tables of the constant
+// deme size fit from `from` on, in the order of the tables (alpha 0.01,
+// 0.05, 0.10).
+std::vector<Range> m_bounds(const std::string& text, size_t from) {
+    std::vector<Range> bounds;
+    for (const std::string& line : lines_from(text, from)) {
+        const std::vector<std::string> w = words(line);
+        if (w.size() == 5 && w[0] == "M:") {
+            bounds.push_back({std::stod(w[2]), std::stod(w[3])});
+        }
+    }
+    return bounds;
+}
+
 } // namespace
 
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
@@ -215,6 +260,7 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
     EXPECT_EQ(spatial_titles,
               joined(joined(names, moments), {"theta0", "tau", "theta", "M", kFirstCountTitle}));
     EXPECT_EQ(batch_titles(spatial4_batch), names);
+    const std::map<std::string, std::vector<std::string>> summary = summary_rows(doc);
 
     for (const SampleFacts& s : kSamples) {
         SCOPED_TRACE(s.name);
@@ -364,6 +410,48 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
                   (std::vector<std::string>{"\"demo.vxp\"", "\"" + std::string(s.name) + "\"",
                                             "#Diff", " inf"}))
             << spatial4_batch;
+
+        // The summary table holds each fit's estimates with 5 decimals, the
+        // printed ones (3 decimals) within half a unit of their last
+        // decimal; and, in the rows of M's quantiles, the bounds of M that
+        // the section prints: 2.5 and 97.5 % at alpha 0.05, 5 and 95 % at
+        // alpha 0.10. A fit whose search did not converge has "N.A." there.
+        const size_t column = static_cast<size_t>(&s - kSamples);
+        const auto cell = [&](const std::string& row) {
+            const auto it = summary.find(row);
+            return it == summary.end() || it->second.size() <= column ? std::string("missing")
+                                                                      : it->second[column];
+        };
+        const auto expect_printed = [&](const std::string& row, double printed, bool converged) {
+            const std::string value = cell(row);
+            if (!converged) {
+                EXPECT_EQ(value, "N.A.") << row;
+                return;
+            }
+            ASSERT_TRUE(five_decimals(value)) << row << ": " << value;
+            EXPECT_NEAR(std::stod(value), printed, 0.0005 + 1e-9) << row;
+        };
+        const bool sudden_converged =
+            !contains(text.substr(sudden_at, four_at - sudden_at), "did not converge");
+        const bool three_converged = !contains(text.substr(three_at), "did not converge");
+        expect_printed("sudden Tau", sudden_fit.tau, sudden_converged);
+        expect_printed("spatial Tau", three.tau, three_converged);
+        expect_printed("spatial M", three.m, three_converged);
+        const std::vector<Range> m = m_bounds(text, three_at);
+        ASSERT_EQ(m.size(), 3u) << text;
+        expect_printed("spatial M qt 2.5%", m[1].low, three_converged);
+        expect_printed("spatial M qt 5%", m[2].low, three_converged);
+        expect_printed("spatial M qt 95%", m[2].high, three_converged);
+        expect_printed("spatial M qt 97.5%", m[1].high, three_converged);
+    }
+    // Every value of the table has 5 decimals, the rows of both fits with
+    // their quantiles, P-values, SSD and raggedness.
+    EXPECT_EQ(summary.size(), 38u) << doc;
+    for (const auto& [label, cells] : summary) {
+        EXPECT_EQ(cells.size(), 5u) << label;
+        for (const std::string& c : cells) {
+            EXPECT_TRUE(c == "N.A." || five_decimals(c)) << label << ": " << c;
+        }
     }
     // One line per sample in each batch file.
     EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;

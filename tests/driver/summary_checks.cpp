@@ -132,10 +132,9 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         // Sites polymorphic in one sample only: 3 in Lagoon, 5 in Reef
         // (site 10 is shared with Lagoon), 1, 4 and 8 in Strait.
         row("No. private subst. sites", 25, {1, 1, 3}, 0, 3),
-        // Pi with the deletion of Reef: (9 + 5) / 15 pairs.
-        label("Pi", 25) + cell(22.0 / 28, 3) + cell(14.0 / 15, 3) + cell(1.5, 3) +
-            cell(stats_of({22.0 / 28, 14.0 / 15, 1.5}).mean, 5) +
-            cell(stats_of({22.0 / 28, 14.0 / 15, 1.5}).sd, 5),
+        // Pi with the deletion of Reef: (9 + 5) / 15 pairs; with 5 decimals
+        // as its mean and s.d.
+        row("Pi", 25, {22.0 / 28, 14.0 / 15, 1.5}, 5, 5),
         // Theta(S) = S / a1.
         row("Theta_S", 25, {2 / 2.592857143, 1 / 2.283333333, 3 / 1.833333333}, 5, 5),
         row("Tajima's D", 25, tajima, 5, 5),

@@ -701,6 +701,7 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
         const char* levels[3] = {"0.010", "0.050", "0.100"};
         std::array<std::array<double, 2>, 3> printed_tau{};
         std::array<std::array<double, 2>, 3> printed_theta{};
+        std::array<std::array<double, 2>, 3> printed_m{};
         for (size_t a = 0; a < 3; ++a) {
             EXPECT_EQ(lines[based[a] - 1],
                       std::string("Confidence intervals (Percentile method):\t alpha=\t") +
@@ -721,6 +722,9 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
                 }
                 if (k == (sudden_model ? 1 : 2)) {
                     printed_theta[a] = {field(l, 42, 16), field(l, 58, 16)};
+                }
+                if (!sudden_model && k == 1) {
+                    printed_m[a] = {field(l, 42, 16), field(l, 58, 16)};
                 }
             }
             const std::vector<double> diffs = sorted(rep.mean_diffs);
@@ -776,12 +780,12 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
             stored_of(rep.params[2], 12);
             printed_equal(8, printed_theta);
         } else {
-            // theta's bounds follow tau's; M's are not stored.
+            // theta's bounds follow tau's, then M's, where the sudden
+            // model keeps those of theta1.
             stored_of(rep.params[2], 8);
             printed_equal(8, printed_theta);
-            for (size_t k = 12; k < 16; ++k) {
-                EXPECT_EQ(run.results[k], 0.0) << which << " " << k;
-            }
+            stored_of(rep.params[1], 12);
+            printed_equal(12, printed_m);
         }
         if (c.boot == 1) {
             EXPECT_TRUE(p_ssd == 0.0 || p_ssd == 1.0);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iomanip>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,44 @@ TEST(SummaryMismatch, BothFitsWithoutBootstrap) {
                   "         Raggedness index     0.20000     0.30000     0.40000     0.30000     "
                   "0.10000\n" +
                   dashes(85));
+}
+
+// The sample sections before the table leave fixed notation with 1 decimal
+// on the result stream (their tables of mismatch classes): every value of
+// the table, those of its first row too, has the table's 5 decimals. Tau
+// 1.11199, 1.03536 and 0.82730: mean 2.97465 / 3 = 0.99155, s.d. the root
+// of (0.12044^2 + 0.04381^2 + 0.16425^2) / 2 = 0.0217016, 0.14731.
+TEST(SummaryMismatch, EveryValueHasTheTablesDecimals) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 4;
+    r.run.MismatchDemogExp = 1;
+    r.run.MismatchSpatialExp = 1;
+    r.run.NumBootExpDem = 100;
+    three_samples(r, {5, 6, 7});
+    const double tau[] = {1.11199, 1.03536, 0.82730};
+    for (int k = 0; k < 3; ++k) {
+        r.at<PopulDNA>(k)._suddenExpansionFit[0] = tau[k];
+    }
+    *r.run.ofs() << std::fixed << std::setprecision(1) << 0.5;
+    const std::string table = summary_section(r.write(), "mismatch", false);
+    EXPECT_NE(table.find("\nDemographic expansion\n" + dashes(21) +
+                         "                      Tau     1.11199     1.03536     0.82730     0.99155"
+                         "     0.14731\n"),
+              std::string::npos)
+        << table;
+    std::size_t cells = 0;
+    for (const std::string& row : split_lines(table)) {
+        if (row.size() <= 25 || row[0] != ' ' || row.find("Statistics") != std::string::npos) {
+            continue; // not a row of values
+        }
+        for (std::size_t at = 25; at < row.size(); at += 12) {
+            const std::string cell = row.substr(at, 12);
+            EXPECT_TRUE(std::regex_match(cell, std::regex(" *[0-9]+\\.[0-9]{5}"))) << row;
+            ++cells;
+        }
+    }
+    // 2 x 19 rows of the two fits, 5 columns each.
+    EXPECT_EQ(cells, 190u) << table;
 }
 
 // An M of 250000 adds the scientific flag to the fixed one: that value and

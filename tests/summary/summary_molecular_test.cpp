@@ -129,7 +129,7 @@ TEST(SummaryMolecular, DnaTableInHtml) {
             "1.155\n"
             "       No. of indel sites           0           1           1       0.667       "
             "0.577\n"
-            "                       Pi       1.500       2.250       0.000     1.25000     "
+            "                       Pi     1.50000     2.25000     0.00000     1.25000     "
             "1.14564\n\n"
             // One theta of -1: N.A. there and for the mean and s.d.
             "                  Theta_H     1.00000     2.00000        N.A.        N.A.        "
