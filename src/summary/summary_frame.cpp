@@ -182,6 +182,75 @@ void SummaryTable::guarded_row(const char* text, const std::vector<double>& valu
     os() << "\n";
 }
 
+std::vector<double> SummaryTable::shown_cells(const std::vector<double>& values,
+                                              const std::vector<bool>& shown, bool integers,
+                                              int precision) {
+    assert(values.size() == shown.size() && "one mark per value");
+    std::vector<double> kept;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!shown[k]) {
+            not_available();
+            continue;
+        }
+        kept.push_back(values[k]);
+        if (integers) {
+            os() << column(static_cast<int>(values[k]), call_.w);
+            continue;
+        }
+        if (precision > 0) {
+            os().precision(precision);
+        }
+        os() << column(values[k], call_.w);
+    }
+    return kept;
+}
+
+MeanSd SummaryTable::shown_reals(const std::vector<double>& values,
+                                 const std::vector<bool>& shown) {
+    const std::vector<double> kept = shown_cells(values, shown, false, 0);
+    if (kept.empty()) {
+        const std::streamsize precision = os().precision();
+        not_available_stats();
+        os().precision(precision);
+        return {};
+    }
+    return stats(kept);
+}
+
+MeanSd SummaryTable::shown_counts(const std::vector<int>& values, const std::vector<bool>& shown) {
+    const std::vector<double> kept = shown_cells(as_reals(values), shown, true, 0);
+    if (kept.empty()) {
+        not_available_stats();
+    }
+    os().precision(COUNT_DECIMALS);
+    return kept.empty() ? MeanSd{} : stats(kept);
+}
+
+MeanSd SummaryTable::shown_row(const char* text, const std::vector<double>& values,
+                               const std::vector<bool>& shown, double total) {
+    label(text);
+    const MeanSd r = shown_reals(values, shown);
+    if (total_column_) {
+        stat(total);
+    }
+    os() << "\n";
+    return r;
+}
+
+MeanSd SummaryTable::shown_real_row(const char* text, const std::vector<double>& values,
+                                    const std::vector<bool>& shown) {
+    label(text);
+    const std::vector<double> kept = shown_cells(values, shown, false, REAL_DECIMALS);
+    MeanSd r;
+    if (kept.empty()) {
+        not_available_stats();
+    } else {
+        r = real_stats(kept);
+    }
+    os() << "\n";
+    return r;
+}
+
 MeanSd SummaryTable::real_stats(const std::vector<double>& values) {
     const MeanSd r = mean_sd(values);
     os().precision(REAL_DECIMALS);

@@ -111,6 +111,23 @@ class SummaryTable {
     // more, "N.A." twice otherwise. Precision 5 is set before each number.
     // Ends the line.
     void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
+    // Rows whose values stand only where `shown` holds (a locus that the
+    // sample does not use, a test that did not run): each value, "N.A." in
+    // the other sample columns, then the mean and s.d. over the values shown
+    // (what they return), or "N.A." twice when none is.
+    // Reals at the stream's precision, their mean and s.d. too.
+    MeanSd shown_reals(const std::vector<double>& values, const std::vector<bool>& shown);
+    // Counts as integers, then 3 decimals (which stay in force) for the mean
+    // and s.d.
+    MeanSd shown_counts(const std::vector<int>& values, const std::vector<bool>& shown);
+    // A labelled row of reals at the stream's precision and, in a table with
+    // a total column, `total`. Ends the line.
+    MeanSd shown_row(const char* label, const std::vector<double>& values,
+                     const std::vector<bool>& shown, double total = 0.0);
+    // A labelled row of reals, precision 5 set before each number. Ends the
+    // line.
+    MeanSd shown_real_row(const char* label, const std::vector<double>& values,
+                          const std::vector<bool>& shown);
     // The mean and s.d. of the values, precision 5 set before each.
     MeanSd real_stats(const std::vector<double>& values);
     // A row of reals with real_stats. Ends the line.
@@ -124,6 +141,13 @@ class SummaryTable {
     SummaryCall& call() { return call_; }
 
   private:
+    // The sample columns of a row: each value where `shown` holds (as an
+    // integer when `integers` is set, else at `precision` set before it when
+    // above 0, at the stream's otherwise), "N.A." elsewhere. Gives back the
+    // values shown.
+    std::vector<double> shown_cells(const std::vector<double>& values,
+                                    const std::vector<bool>& shown, bool integers, int precision);
+
     SummaryCall& call_;
     int first_width_;
     bool total_column_;
