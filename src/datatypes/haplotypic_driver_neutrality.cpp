@@ -301,6 +301,7 @@ void HaplotypicDriver::fs_not_possible() {
 
 bool HaplotypicDriver::fu() {
     sample_._fusFSComputed = false;
+    sample_._fuExpNumAlleles = NOT_COMPUTED;
     if (!begin_section(FU_TITLE, FU_RULE, FU_CITATIONS, "Testing neutrality: Fu's Fs test ...")) {
         return false;
     }
@@ -349,6 +350,7 @@ bool HaplotypicDriver::fu() {
         out << "Original No. of alleles(k)   :" << std::setw(FU_WIDTH) << k << "\n";
     }
     const double expected = sample_.k_est(theta_pi, static_cast<int>(n));
+    sample_._fuExpNumAlleles = expected;
     out << "Theta(Pi)                    :" << value(theta_pi) << "\n"
         << "Exp. No. of alleles          :" << value(expected) << "\n";
     if (!computed) {

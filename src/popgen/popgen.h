@@ -180,8 +180,13 @@ struct PopGeneticsFields {
     MY_TArrayAsVector<int> _locusMinAlleleSize{0, 10};
     MY_TArrayAsVector<int> _locusMaxAlleleSize{0, 10};
     MY_TArrayAsVector<double> _locusMeanAlleleSize{0, 10};
+    // Per locus: 1 when the sample uses the locus (usable under the allowed
+    // level of missing data and holding a valid gene copy), 0 when it does
+    // not; the means over loci and the summary tables leave out the loci of 0.
+    MY_TArrayAsVector<int> _locusUsed{0, 10};
     // Means and s.d. over loci: heterozygosity, alleles and gene copies over
-    // all loci; range and Garza-Williamson statistic over the polymorphic ones.
+    // the loci the sample uses; range and Garza-Williamson statistic over the
+    // polymorphic ones among them.
     double _meanExpHet = 0.0;
     double _sdExpHet = 0.0;
     double _meanAllelicRange = 0.0;
@@ -194,8 +199,12 @@ struct PopGeneticsFields {
     double _sdNumAlleles = 0.0;
     double _meanGeneCopies = 0.0;
     double _sdGeneCopies = 0.0;
-    double _expNumAlleles = 0.0;
+    double _expNumAlleles = 0.0;         // the latest k_est
     double _pChakraborty = NOT_COMPUTED; // the latest Chakraborty test
+    // The expected number of alleles that each test printed: NOT_COMPUTED
+    // where the sample's last test of that kind printed none.
+    double _chakrabortyExpNumAlleles = NOT_COMPUTED;
+    double _fuExpNumAlleles = NOT_COMPUTED;
     // Expansion fits: tau, theta0, theta1 (or M), then the further values of
     // the fit.
     std::array<double, EXPANSION_FIT_VALUES> _suddenExpansionFit{};
@@ -284,6 +293,11 @@ class PopGenetics : public Population, public PopGeneticsFields {
     const int* use_site() const { return _useSite.empty() ? nullptr : _useSite.data(); }
     // 1 when the flags exist and the site's flag is set, else 0.
     int usableSite(int site) const;
+    // Whether the per-locus tables found the locus used by the sample
+    // (_locusUsed); false for a locus they hold no entry for.
+    bool locus_used(int locus) const {
+        return locus >= 0 && locus < _locusUsed.GetItemsInContainer() && _locusUsed[locus] != 0;
+    }
     int nb_usable_loci() const { return _nbUsableLoci; }
     // The number of loci: the cached value, else that of the first haplotype
     // entry's definition (0 without entries, taken again on the next call).
@@ -571,7 +585,9 @@ class PopGenetics : public Population, public PopGeneticsFields {
     void print_exp_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const& classes) const;
     // Chakraborty's test on the haplotype list, or on the classes left after
     // merging haplotypes at distance 0: the section on `os` and its batch
-    // line (named after the run's project file).
+    // line (named after the run's project file). The expected number of
+    // alleles that the section shows goes to _chakrabortyExpNumAlleles
+    // (NOT_COMPUTED where the test is not possible).
     void Chakraborty_neutr_test(settings const& s, std::ostream& os);
     void Chakraborty_neutr_test(settings const& s, std::ostream& os,
                                 MY_TISArrayAsVector<AHaplFreq> const& classes);

@@ -1,8 +1,9 @@
 // Per-locus allele and heterozygosity tables: for every locus of a sample the
 // valid gene copies, the alleles, the observed and expected heterozygosity
 // and, for microsatellites, the allele sizes, allelic range and
-// Garza-Williamson statistic; their means over loci; the table of the
-// polymorphic loci; and the mean allele sizes alone.
+// Garza-Williamson statistic; whether the sample uses the locus; their means
+// over the loci it uses; the table of the polymorphic loci among them; and
+// the mean allele sizes alone.
 #include <climits>
 #include <cmath>
 #include <iomanip>
@@ -98,7 +99,13 @@ class LocusTables {
     // copy is not valid); true when it is valid.
     bool register_copy(int locus, const TAllele* allele, double c) const;
     void count_locus(int locus, LocusCount& n) const;
-    void store_locus(const LocusCount& n);
+    // The sample uses a locus that is usable under the allowed level of
+    // missing data (every locus, where no comparison of its gene copies
+    // decided that) and at which it holds a valid gene copy.
+    bool uses(int locus, const LocusCount& n) const;
+    void store_locus(int locus, const LocusCount& n);
+    // A used locus that the sample shows polymorphic: the loci of the table.
+    bool tabled(int locus) const { return pop_.locus_used(locus) && pop_.polymSite(locus) != 0; }
     void write_rule(std::ostream& os) const {
         os << std::string(static_cast<std::size_t>(microsat_ ? RULE_MICROSAT : RULE_PLAIN), '-')
            << "\n";
@@ -155,7 +162,13 @@ void LocusTables::count_locus(int locus, LocusCount& n) const {
     }
 }
 
-void LocusTables::store_locus(const LocusCount& n) {
+bool LocusTables::uses(int locus, const LocusCount& n) const {
+    const std::vector<int>& usable = pop_._useSite;
+    const auto l = static_cast<std::size_t>(locus);
+    return n.copies > 0.0 && (usable.empty() || (l < usable.size() && usable[l] != 0));
+}
+
+void LocusTables::store_locus(int locus, const LocusCount& n) {
     const int index = pop_.pop_index();
     if (n.copies != 0.0) {
         for (std::size_t a = 0; a < n.alleles.size(); ++a) {
@@ -165,6 +178,7 @@ void LocusTables::store_locus(const LocusCount& n) {
             }
         }
     }
+    (void)pop_._locusUsed.Add(uses(locus, n) ? 1 : 0);
     (void)pop_._locusGeneCopies.Add(static_cast<int>(n.copies));
     (void)pop_._locusNumAlleles.Add(n.nb_alleles());
     if (diploid()) {
@@ -198,6 +212,7 @@ void LocusTables::store_locus(const LocusCount& n) {
 
 void LocusTables::count() {
     nb_loci_ = pop_.num_loci();
+    pop_._locusUsed.Flush();
     pop_._locusGeneCopies.Flush();
     pop_._locusNumAlleles.Flush();
     pop_._locusObsHet.Flush();
@@ -215,7 +230,7 @@ void LocusTables::count() {
     for (int l = 0; l < nb_loci_; ++l) {
         LocusCount n;
         count_locus(l, n);
-        store_locus(n);
+        store_locus(l, n);
     }
 }
 
@@ -253,7 +268,7 @@ void LocusTables::write_table(std::ostream& os) const {
     set_fixed_point(os);
     os << std::setprecision(5);
     for (int l = 0; l < nb_loci_; ++l) {
-        if (pop_.polymSite(l) == 0) {
+        if (!tabled(l)) {
             continue;
         }
         os << column(l + 1, 6) << column(pop_._locusGeneCopies[l], 10)
@@ -288,11 +303,16 @@ void LocusTables::write_mean_row(std::ostream& os, const char* label, const Mean
 }
 
 void LocusTables::summarise(std::ostream* os) {
-    // Over all loci, monomorphic ones included.
+    // Over the loci the sample uses, monomorphic ones included: a locus with
+    // too much missing data, or with none but missing data, has no value to
+    // give, not 0 alleles and a heterozygosity of 0.
     std::vector<double> all[NB_COLUMNS];
-    // Over the polymorphic loci.
+    // Over the polymorphic ones among them.
     std::vector<double> poly[NB_COLUMNS];
     for (int l = 0; l < nb_loci_; ++l) {
+        if (!pop_.locus_used(l)) {
+            continue;
+        }
         double value[NB_COLUMNS] = {
             static_cast<double>(pop_._locusGeneCopies[l]),
             static_cast<double>(pop_._locusNumAlleles[l]),
@@ -303,7 +323,7 @@ void LocusTables::summarise(std::ostream* os) {
         };
         for (int c = 0; c < NB_COLUMNS; ++c) {
             all[c].push_back(value[c]);
-            if (pop_.polymSite(l) != 0) {
+            if (tabled(l)) {
                 poly[c].push_back(value[c]);
             }
         }

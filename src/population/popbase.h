@@ -377,7 +377,9 @@ class Population {
 
     // ---- Hardy-Weinberg tests and heterozygosity (popbase_hw.cpp) ----
     // The per-locus table of exact tests and, for known phase, the test over
-    // whole haplotypes; `phenotypes` gives the number of loci.
+    // whole haplotypes; `phenotypes` gives the number of loci. A locus that
+    // no individual is typed at (both gene copies) is said to hold no data,
+    // one of a single allele to be monomorphic; neither is tested.
     void make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long const& chain_length,
                      settings& run);
     // The exact test on one Markov chain with interleaved batches, and with

@@ -483,15 +483,18 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
             long steps = 0;
             double unused = 0.0;
             const double result = make_hw_test2(length, unused, run, steps, selector);
-            if (monomorphic != 0) {
+            double observed = 0.0;
+            double expected = 0.0;
+            int individuals = 0;
+            compute_locus_heterozygosity(i, observed, expected, individuals);
+            if (monomorphic != 0 && individuals == 0) {
+                // No individual is typed at both gene copies there.
+                os << "   This locus holds no data: no test done.";
+            } else if (monomorphic != 0) {
                 os << "   This locus is monomorphic: no test done.";
             } else if (result == CANNOT_BE_COMPUTED) {
                 os << "   Not enough memory: no test done.";
             } else {
-                double observed = 0.0;
-                double expected = 0.0;
-                int individuals = 0;
-                compute_locus_heterozygosity(i, observed, expected, individuals);
                 os << column(individuals, 8) << column(observed, 14) << column(expected, 13)
                    << column(run.hw_pvalue_slot, 11) << column(run.PrecisionOnPValueHW, 9)
                    << column(steps, 12);

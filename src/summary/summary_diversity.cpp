@@ -32,6 +32,32 @@ template <class T> T at(const MY_TArrayAsVector<T>& v, int l) {
     return l < v.GetItemsInContainer() ? v[l] : T{};
 }
 
+// Whether each sample uses locus l: a locus unusable for its missing data,
+// or at which the sample holds no data, shows "N.A." and stays out of the
+// row's mean and s.d.
+std::vector<bool> used_at(SummaryCall& c, int l) {
+    std::vector<bool> used;
+    for (int k = 0; k < c.n; ++k) {
+        used.push_back(stats_of(c.samples, k).locus_used(l));
+    }
+    return used;
+}
+
+// Whether each sample has means over loci: over the L loci of the tables,
+// when it uses one of them; without loci (frequency data) its means are
+// those of its haplotypes.
+std::vector<bool> with_means(SummaryCall& c, int L) {
+    std::vector<bool> with;
+    for (int k = 0; k < c.n; ++k) {
+        bool any = L == 0;
+        for (int l = 0; l < L && !any; ++l) {
+            any = stats_of(c.samples, k).locus_used(l);
+        }
+        with.push_back(any);
+    }
+    return with;
+}
+
 bool haplotype_mode(const settings& s) {
     return s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
 }
@@ -112,8 +138,7 @@ void heterozygosity_table(SummaryCall& c, int L) {
         t.locus(l);
         const std::vector<double> het =
             per_sample(c, [&](int k) { return at(stats_of(c.samples, k)._locusExpHet, l); });
-        t.reals(het);
-        (void)t.stats(het);
+        (void)t.shown_reals(het, used_at(c, l));
         totals.push_back(l < all.nb_loci() ? Samples::computeHeterozygosity(all[l], 0) : 0.0);
         t.stat(totals.back());
         c.os << "\n";
@@ -126,7 +151,8 @@ void heterozygosity_table(SummaryCall& c, int L) {
         return L >= 1 ? p._meanExpHet : p.heterozygosity();
     });
     const MeanSd total = over_loci(totals);
-    const MeanSd row = t.plain_row("Mean", v, total.mean);
+    const std::vector<bool> with = with_means(c, L);
+    const MeanSd row = t.shown_row("Mean", v, with, total.mean);
 
     TSumStat& sum = c.collector;
     sum.Hsd_.Flush();
@@ -145,7 +171,7 @@ void heterozygosity_table(SummaryCall& c, int L) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdExpHet; });
         append(sum.Hsd_, sd);
-        (void)t.plain_row("s.d.", sd, total.sd);
+        (void)t.shown_row("s.d.", sd, with, total.sd);
     }
     t.rule();
     t.close_element();
@@ -183,31 +209,20 @@ void theta_h_table(SummaryCall& c, int L) {
     set_row_format(c.os);
     for (int l = 0; l < L; ++l) {
         t.locus(l);
-        std::vector<double> computed;
-        for (int k = 0; k < c.n; ++k) {
-            const double theta =
-                theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
-            if (theta == THETA_NOT_COMPUTABLE) {
-                t.not_available();
-            } else {
-                t.reals({theta});
-                computed.push_back(theta);
-            }
+        const std::vector<double> theta = per_sample(c, [&](int k) {
+            return theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
+        });
+        std::vector<bool> shown = used_at(c, l);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            shown[k] = shown[k] && theta[k] != THETA_NOT_COMPUTABLE;
         }
-        if (computed.empty()) {
-            t.not_available_stats();
-        } else {
-            (void)t.stats(computed);
-        }
+        (void)t.shown_reals(theta, shown);
         c.os << "\n";
     }
     t.rule();
     const std::vector<double> theta = per_sample(
         c, [&](int k) { return theta_of(stats_of(c.samples, k)._meanExpHet, stepwise, false); });
-    t.label("Theta from\nMean H");
-    t.reals(theta);
-    (void)t.stats(theta);
-    c.os << "\n";
+    (void)t.shown_row("Theta from\nMean H", theta, with_means(c, L));
     t.rule();
     t.close_element();
 }
@@ -241,8 +256,10 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
     std::vector<int> totals;
     for (int l = 0; l < L; ++l) {
         t.locus(l);
-        (void)t.counts(per_sample_int(
-            c, [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }));
+        (void)t.shown_counts(
+            per_sample_int(c,
+                           [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }),
+            used_at(c, l));
         totals.push_back(total_alleles(l, c.samples.missing_data()));
         c.os << column(totals.back(), STAT_WIDTH) << "\n";
     }
@@ -250,9 +267,12 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
         t.rule();
     }
     const MeanSd total = over_loci(as_reals(totals));
-    const std::vector<double> v =
-        per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanNumAlleles; });
-    const MeanSd row = t.plain_row("Mean", v, total.mean);
+    // Without loci (frequency data) a sample's alleles are its haplotypes.
+    const std::vector<double> v = per_sample(c, [&](int k) {
+        return L >= 1 ? stats_of(c.samples, k)._meanNumAlleles : c.samples[k]->nb_haplo_entries;
+    });
+    const std::vector<bool> with = with_means(c, L);
+    const MeanSd row = t.shown_row("Mean", v, with, total.mean);
 
     TSumStat& sum = c.collector;
     sum.Ksd_.Flush();
@@ -271,7 +291,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdNumAlleles; });
         append(sum.Ksd_, sd);
-        (void)t.plain_row("s.d.", sd, total.sd);
+        (void)t.shown_row("s.d.", sd, with, total.sd);
     }
     t.rule();
     t.close_element();
@@ -279,7 +299,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
 }
 
 // The size range of all samples together at locus l: the largest size over
-// the samples less the smallest; 0 when no sample has sizes there.
+// the samples that hold data there less the smallest; 0 when none does.
 int total_range(SummaryCall& c, int l) {
     double smallest = SIZE_SEARCH_HIGH;
     double largest = SIZE_SEARCH_LOW;
@@ -287,7 +307,7 @@ int total_range(SummaryCall& c, int l) {
     for (int k = 0; k < c.n; ++k) {
         const PopGenetics& p = stats_of(c.samples, k);
         if (l >= p._locusMinAlleleSize.GetItemsInContainer() ||
-            l >= p._locusMaxAlleleSize.GetItemsInContainer()) {
+            l >= p._locusMaxAlleleSize.GetItemsInContainer() || at(p._locusGeneCopies, l) <= 0) {
             continue;
         }
         any = true;
@@ -311,8 +331,10 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     std::vector<int> ranges;
     for (int l = 0; l < L; ++l) {
         t.locus(l);
-        (void)t.counts(per_sample_int(
-            c, [&](int k) { return at(stats_of(c.samples, k)._locusAllelicRange, l); }));
+        (void)t.shown_counts(
+            per_sample_int(c,
+                           [&](int k) { return at(stats_of(c.samples, k)._locusAllelicRange, l); }),
+            used_at(c, l));
         ranges.push_back(total_range(c, l));
         c.os << column(ranges.back(), STAT_WIDTH) << "\n";
         sum.tot_GW += alleles[static_cast<size_t>(l)] / (static_cast<double>(ranges.back()) + 1.0);
@@ -326,7 +348,8 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanAllelicRange; });
     sum.Rsd_.Flush();
     refill(sum.R_, mean);
-    const MeanSd row = t.plain_row("Mean", mean, total.mean);
+    const std::vector<bool> with = with_means(c, L);
+    const MeanSd row = t.shown_row("Mean", mean, with, total.mean);
     // Stored whatever the switches.
     sum.mean_R = row.mean;
     sum.sd_R = row.sd;
@@ -334,7 +357,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdAllelicRange; });
     append(sum.Rsd_, sd);
-    (void)t.plain_row("s.d.", sd, total.sd);
+    (void)t.shown_row("s.d.", sd, with, total.sd);
     t.rule();
     t.close_element();
     return ranges;
@@ -351,8 +374,7 @@ void garza_williamson_table(SummaryCall& c, int L) {
         t.locus(l);
         const std::vector<double> gw = per_sample(
             c, [&](int k) { return at(stats_of(c.samples, k)._locusGarzaWilliamson, l); });
-        t.reals(gw);
-        (void)t.stats(gw);
+        (void)t.shown_reals(gw, used_at(c, l));
         c.os << "\n";
     }
     t.rule();
@@ -361,17 +383,19 @@ void garza_williamson_table(SummaryCall& c, int L) {
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanGarzaWilliamson; });
     sum.GWsd_.Flush();
     refill(sum.GW_, mean);
-    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW, t.plain_row("Mean", mean));
+    const std::vector<bool> with = with_means(c, L);
+    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW, t.shown_row("Mean", mean, with));
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdGarzaWilliamson; });
     append(sum.GWsd_, sd);
-    (void)t.plain_row("s.d.", sd);
+    (void)t.shown_row("s.d.", sd, with);
     t.rule();
     t.close_element();
 }
 
 // The Garza-Williamson index of each sample rescaled from its own size range
-// to the range of all samples together.
+// to the range of all samples together; a sample's mean and s.d. run over
+// the loci it uses.
 void modified_garza_williamson_table(SummaryCall& c, int L, const std::vector<int>& ranges) {
     SummaryTable t(c, LOCUS_WIDTH, false);
     t.begin("GWN", "Garza-Williamson modified index", "Garza-Williamson modified index", false);
@@ -379,50 +403,41 @@ void modified_garza_williamson_table(SummaryCall& c, int L, const std::vector<in
     t.rule();
     t.header("Locus#");
     set_row_format(c.os);
-    // The sample's mean and s.d. start as running sums of g and g^2.
-    for (int k = 0; k < c.n; ++k) {
-        stats_of(c.samples, k)._meanModGarzaWilliamson = 0.0;
-        stats_of(c.samples, k)._sdModGarzaWilliamson = 0.0;
-    }
+    // The sample's values at the loci it uses, for its mean and s.d.
+    std::vector<std::vector<double>> used_values(static_cast<std::size_t>(c.n));
     for (int l = 0; l < L; ++l) {
         t.locus(l);
         const double scale = static_cast<double>(ranges[static_cast<size_t>(l)]) + 1.0;
+        const std::vector<bool> used = used_at(c, l);
         const std::vector<double> g = per_sample(c, [&](int k) {
-            PopGenetics& p = stats_of(c.samples, k);
+            const PopGenetics& p = stats_of(c.samples, k);
             const double v = at(p._locusGarzaWilliamson, l) *
                              (static_cast<double>(at(p._locusAllelicRange, l)) + 1.0) / scale;
-            p._meanModGarzaWilliamson += v;
-            p._sdModGarzaWilliamson += v * v;
+            if (used[static_cast<std::size_t>(k)]) {
+                used_values[static_cast<std::size_t>(k)].push_back(v);
+            }
             return v;
         });
-        t.reals(g);
-        (void)t.stats(g);
+        (void)t.shown_reals(g, used);
         c.os << "\n";
     }
     t.rule();
-    const double loci = L;
     const std::vector<double> mean = per_sample(c, [&](int k) {
         PopGenetics& p = stats_of(c.samples, k);
-        if (L == 0) {
-            p._meanModGarzaWilliamson = 0.0;
-            p._sdModGarzaWilliamson = 0.0;
-            return 0.0;
-        }
-        const double m = p._meanModGarzaWilliamson / loci;
-        const double variance = p._sdModGarzaWilliamson / loci - m * m;
-        p._meanModGarzaWilliamson = m;
-        p._sdModGarzaWilliamson =
-            variance > 0.0 && L >= 2 ? std::sqrt(loci / (loci - 1.0) * variance) : 0.0;
-        return m;
+        const MeanSd r = mean_sd(used_values[static_cast<std::size_t>(k)]);
+        p._meanModGarzaWilliamson = r.mean;
+        p._sdModGarzaWilliamson = r.sd;
+        return r.mean;
     });
     TSumStat& sum = c.collector;
     sum.NGWsd_.Flush();
     refill(sum.NGW_, mean);
-    store(sum.MEAN_NGW, sum.mean_NGW, sum.SD_NGW, sum.sd_NGW, t.plain_row("Mean", mean));
+    const std::vector<bool> with = with_means(c, L);
+    store(sum.MEAN_NGW, sum.mean_NGW, sum.SD_NGW, sum.sd_NGW, t.shown_row("Mean", mean, with));
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdModGarzaWilliamson; });
     append(sum.NGWsd_, sd);
-    (void)t.plain_row("s.d.", sd);
+    (void)t.shown_row("s.d.", sd, with);
     t.rule();
     t.close_element();
 }

@@ -192,6 +192,58 @@ void SummaryTable::guarded_row(const char* text, const std::vector<double>& valu
     os() << "\n";
 }
 
+std::vector<double> SummaryTable::shown_cells(const std::vector<double>& values,
+                                              const std::vector<bool>& shown, bool integers) {
+    assert(values.size() == shown.size() && "one mark per value");
+    std::vector<double> kept;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!shown[k]) {
+            not_available();
+            continue;
+        }
+        kept.push_back(values[k]);
+        if (integers) {
+            os() << column(static_cast<int>(values[k]), call_.w);
+        } else {
+            real(values[k]);
+        }
+    }
+    return kept;
+}
+
+MeanSd SummaryTable::shown_reals(const std::vector<double>& values,
+                                 const std::vector<bool>& shown) {
+    const std::vector<double> kept = shown_cells(values, shown, false);
+    if (kept.empty()) {
+        not_available_stats();
+        return {};
+    }
+    return stats(kept);
+}
+
+MeanSd SummaryTable::shown_counts(const std::vector<int>& values, const std::vector<bool>& shown) {
+    const std::vector<double> kept = shown_cells(as_reals(values), shown, true);
+    if (kept.empty()) {
+        not_available_stats();
+        return {};
+    }
+    const MeanSd r = mean_sd(kept);
+    stat_with(r.mean, COUNT_DECIMALS);
+    stat_with(r.sd, COUNT_DECIMALS);
+    return r;
+}
+
+MeanSd SummaryTable::shown_row(const char* text, const std::vector<double>& values,
+                               const std::vector<bool>& shown, double total) {
+    label(text);
+    const MeanSd r = shown_reals(values, shown);
+    if (total_column_) {
+        stat(total);
+    }
+    os() << "\n";
+    return r;
+}
+
 MeanSd SummaryTable::real_stats(const std::vector<double>& values) {
     return stats(values);
 }

@@ -80,6 +80,19 @@ class NeutralityRows {
         return t_.real_row(label, values);
     }
 
+    // A row of one test's values, "N.A." for a sample where that test did
+    // not give the value (stored as NOT_COMPUTED), which the mean and s.d.
+    // leave out.
+    void of_test(const char* label, double (*value)(PopGenetics&)) {
+        std::vector<double> values;
+        std::vector<bool> shown;
+        for (int k = 0; k < c_.n; ++k) {
+            values.push_back(value(stats_of(c_.samples, k)));
+            shown.push_back(computed(values.back()));
+        }
+        (void)t_.shown_row(label, values, shown);
+    }
+
     // A row of reals of which some were not computed (`computed` 0 for
     // them): each value or "N.A.", then "N.A." for the mean and s.d.
     void partial(const char* label, const std::vector<double>& values,
@@ -135,9 +148,6 @@ void write_neutrality_table(SummaryCall& c) {
     t.rule();
     t.header("Statistics");
     NeutralityRows rows(c, t);
-    auto expected_alleles = [&] {
-        return per_sample(c, [&](int k) { return stats_of(c.samples, k)._expNumAlleles; });
-    };
 
     if ((s.TaskNumber & TASK_EWENS_WATTERSON) != 0) {
         subtitle(c.os, "Ewens-Watterson test");
@@ -159,7 +169,8 @@ void write_neutrality_table(SummaryCall& c) {
         rows.alleles();
         rows.guarded(
             "Obs. homozygosity", [](PopGenetics& p) { return p.sample_homozygosity(); }, computed);
-        (void)rows.real("Exp. no. of alleles", expected_alleles());
+        rows.of_test("Exp. no. of alleles",
+                     [](PopGenetics& p) { return p._chakrabortyExpNumAlleles; });
         rows.guarded(
             "P(k or more alleles)", [](PopGenetics& p) { return p._pChakraborty; }, computed);
     }
@@ -188,7 +199,7 @@ void write_neutrality_table(SummaryCall& c) {
         rows.alleles();
         rows.guarded(
             "Theta_pi", [](PopGenetics& p) { return p.thetaPi(); }, computed);
-        (void)rows.real("Exp. no. of alleles", expected_alleles());
+        rows.of_test("Exp. no. of alleles", [](PopGenetics& p) { return p._fuExpNumAlleles; });
         const std::vector<double> FS =
             per_sample(c, [&](int k) { return stats_of(c.samples, k).fusFS(); });
         sum.FSsd_.Flush();

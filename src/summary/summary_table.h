@@ -119,6 +119,18 @@ class SummaryTable {
     // values are written when every value was shown and the mean is 0 or
     // more, "N.A." twice otherwise. Ends the line.
     void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
+    // Rows whose values stand only where `shown` holds (a locus that the
+    // sample does not use, a test that did not run): each value, "N.A." in
+    // the other sample columns, then the mean and s.d. over the values shown
+    // (what they return), or "N.A." twice when none is.
+    // Reals at the table's decimals, their mean and s.d. too.
+    MeanSd shown_reals(const std::vector<double>& values, const std::vector<bool>& shown);
+    // Counts as integers, then the mean and s.d. with COUNT_DECIMALS.
+    MeanSd shown_counts(const std::vector<int>& values, const std::vector<bool>& shown);
+    // A labelled row of shown_reals and, in a table with a total column,
+    // `total`. Ends the line.
+    MeanSd shown_row(const char* label, const std::vector<double>& values,
+                     const std::vector<bool>& shown, double total = 0.0);
     // The mean and s.d. of the values, as stats.
     MeanSd real_stats(const std::vector<double>& values);
     // A row of reals with their mean and s.d. Ends the line.
@@ -134,6 +146,11 @@ class SummaryTable {
   private:
     // One real in a statistic column with `decimals` decimals.
     void stat_with(double value, int decimals);
+    // The sample columns of a row: each value where `shown` holds (as an
+    // integer when `integers` is set, else at the table's decimals), "N.A."
+    // elsewhere. Gives back the values shown.
+    std::vector<double> shown_cells(const std::vector<double>& values,
+                                    const std::vector<bool>& shown, bool integers);
 
     SummaryCall& call_;
     int first_width_;

@@ -32,6 +32,7 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& result);
 // summary_checks.cpp
 void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& result);
 void check_microsat_summary(const TempDir& dir, const GoldenResult& result);
+void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& result);
 void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& result);
 void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& result);
 

@@ -920,6 +920,30 @@ const GoldenRun kGoldenRuns[] = {
      .project = "examples/microsat_groups/microsat.vxp",
      .settings = "examples/microsat_groups/summary.vxs",
      .check = check_microsat_summary},
+    // Genotypes of which one sample holds no data at a locus and too much
+    // missing data at another: its section lists and averages only the locus
+    // it uses, its Hardy-Weinberg table says that the locus without data
+    // holds none, and the summary tables show "N.A." for it at both loci.
+    {.name = "summary_lacking_locus",
+     .project = "tests/data/golden/lacking_locus.vxp",
+     .settings = "examples/microsat_groups/summary.vxs",
+     .document = "lacking_locus.res/lacking_locus.htm",
+     .document_lines = {"== Standard diversity indices : (North)",
+                        "No. of usable loci       : 3 loci with less than  5.00 % missing data",
+                        "== Standard diversity indices : (South)",
+                        "No. of usable loci       : 1 loci with less than  5.00 % missing data",
+                        "No. of polymorphic loci  : 1",
+                        // One heterozygote (102/104) of three typed individuals.
+                        "     1         6         3   0.33333   0.73333         4     0.60000",
+                        "== Hardy-Weinberg equilibrium : (South)",
+                        "    2   This locus holds no data: no test done."},
+     // The locus of two gene copies in South's table of loci.
+     .document_absent = {"     3         2         2", "This locus is monomorphic", "nan"},
+     .settings_keys = {{"TaskNumber", "33"},
+                       {"MakeHWExactTest", "1"},
+                       {"MarkovChainStepsHW", "1000"},
+                       {"MarkovChainDememorisationStepsHW", "100"}},
+     .check = check_lacking_locus_summary},
     // A sample of one haplotype beside the diversity example's three: its
     // Fu's Fs of 0 in the neutrality table, and its expansion fits that do not
     // run in the mismatch table.

@@ -2,8 +2,9 @@
 // engine on the bundled examples (rows "summary_dna_diversity" and
 // "summary_microsat"): the DNA diversity example with the diversity and
 // neutrality tasks, and the microsatellite example with its pass over the
-// groups and the allele-frequency side files. Every number asserted here is
-// worked out by hand from the example data in the comments beside it.
+// groups and the allele-frequency side files; and on genotypes of which one
+// sample lacks loci (row "summary_lacking_locus"). Every number asserted
+// here is worked out by hand from the data in the comments beside it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +68,50 @@ std::string row(const std::string& text, int label_width, const std::vector<doub
     return line + cell(s.mean, stat_decimals) + cell(s.sd, stat_decimals);
 }
 
+// The value of a sample without one ("N.A." in its column).
+constexpr double kNotAvailable = -1.0;
+
+// The same where some samples have no value: "N.A." in their columns, the
+// mean and s.d. over the others.
+std::string row_without(const std::string& text, int label_width, const std::vector<double>& values,
+                        int decimals, int stat_decimals) {
+    std::string line = label(text, label_width);
+    std::vector<double> shown;
+    for (double v : values) {
+        line += v == kNotAvailable ? label("N.A.", kColumn) : cell(v, decimals);
+        if (v != kNotAvailable) {
+            shown.push_back(v);
+        }
+    }
+    const Stats s = stats_of(shown);
+    return line + cell(s.mean, stat_decimals) + cell(s.sd, stat_decimals);
+}
+
+// The expected number of alleles in n gene copies for theta (Ewens 1972):
+// the sum over i = 0 .. n-1 of theta / (theta + i).
+double expected_alleles(double theta, int n) {
+    double e = 0.0;
+    for (int i = 0; i < n; ++i) {
+        e += theta / (theta + i);
+    }
+    return e;
+}
+
+// Theta from the expected homozygosity H of a sample: the root of
+// theta (1 + 2 (theta + 1) / ((theta + 2) (theta + 3))) = 1 / H - 1, which
+// grows with theta, by bisection.
+double theta_from_homozygosity(double H) {
+    const double target = 1.0 / H - 1.0;
+    double lo = 0.0;
+    double hi = 1000.0;
+    for (int step = 0; step < 200; ++step) {
+        const double t = (lo + hi) / 2.0;
+        const double f = t * (1.0 + 2.0 * (t + 1.0) / ((t + 2.0) * (t + 3.0)));
+        (f < target ? lo : hi) = t;
+    }
+    return (lo + hi) / 2.0;
+}
+
 // Expected heterozygosity of a locus from its allele counts: n/(n-1) times
 // one less the sum of the squared frequencies.
 double gene_diversity(const std::vector<int>& counts) {
@@ -114,8 +159,17 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         << doc;
     EXPECT_EQ(occurrences(doc, "== Summary of computations done within"), 1);
 
+    const double lagoon3 = gene_diversity({7, 1});  // site 3: G x7, C
     const double lagoon10 = gene_diversity({5, 3}); // site 10: A x5, G x3
-    const double reef10 = gene_diversity({2, 2});   // A x2, G x2, 2 missing
+    // Reef: site 5 A x3, T x3; site 7 G x5 and the deletion. Site 10 (A x2,
+    // G x2, 2 missing) is not used: its heterozygosity and alleles show
+    // "N.A.", and its means run over the other 9 sites.
+    const double reef5 = gene_diversity({3, 3});
+    const double reef7 = gene_diversity({5, 1});
+    const double strait = gene_diversity({3, 1}); // sites 1, 4 and 8
+    const std::vector<double> lagoon_sites = {0, 0, lagoon3, 0, 0, 0, 0, 0, 0, lagoon10};
+    const std::vector<double> reef_sites = {0, 0, 0, 0, reef5, 0, reef7, 0, 0};
+    const std::vector<double> strait_sites = {strait, 0, 0, strait, 0, 0, 0, strait, 0, 0};
     // Tajima's D (Tajima 1989) from n, S and the pairwise differences
     // without indels: Lagoon n 8, S 2, pi 22/28; Reef n 6, S 1, pi 9/15 (its
     // deletion left out); Strait n 4, S 3, pi 9/6. a1 = 2.592857, 2.283333,
@@ -127,7 +181,18 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         // Segregating substitution sites: 3 and 10; 5; 1, 4 and 8.
         row("No. of polym. loci", 20, {2, 1, 3}, 0, 3),
         // All 16 non-missing copies at site 10: A x7, G x9.
-        row("10", 6, {lagoon10, reef10, 0.0}, 5, 5) + cell(gene_diversity({7, 9}), 5),
+        row_without("10", 6, {lagoon10, kNotAvailable, 0.0}, 5, 5) +
+            cell(gene_diversity({7, 9}), 5),
+        // Each sample's mean over the sites it uses: Reef's is its nucleotide
+        // diversity, (0.6 + 1/3) / 9 = 0.103704.
+        row("Mean", 6,
+            {stats_of(lagoon_sites).mean, stats_of(reef_sites).mean, stats_of(strait_sites).mean},
+            5, 5),
+        row("s.d.", 6,
+            {stats_of(lagoon_sites).sd, stats_of(reef_sites).sd, stats_of(strait_sites).sd}, 5, 5),
+        // Alleles at site 10: 2, not used, 1; means 12/10, 11/9 and 13/10.
+        row_without("10", 6, {2, kNotAvailable, 1}, 0, 3),
+        row("Mean", 6, {12.0 / 10, 11.0 / 9, 13.0 / 10}, 3, 3),
         row("No. of subst. sites", 25, {2, 1, 3}, 0, 3) + "  Total:" + cell(0, 0),
         // Sites polymorphic in one sample only: 3 in Lagoon, 5 in Reef
         // (site 10 is shared with Lagoon), 1, 4 and 8 in Strait.
@@ -140,6 +205,32 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         row("Tajima's D", 25, tajima, 5, 5),
     };
     EXPECT_TRUE(in_order(doc, rows)) << doc;
+
+    // Chakraborty's test expects the alleles of theta from the homozygosity,
+    // (n sum p^2 - 1) / (n - 1), one less the gene diversity: Lagoon 4, 3, 1
+    // copies, Reef 2, 2, 1, 1; in Strait every copy differs and the test is
+    // not done. Fu's test expects those of theta(pi) (Pi above), in every
+    // sample.
+    const double chakraborty_lagoon =
+        expected_alleles(theta_from_homozygosity(1.0 - gene_diversity({4, 3, 1})), 8);
+    const double chakraborty_reef =
+        expected_alleles(theta_from_homozygosity(1.0 - gene_diversity({2, 2, 1, 1})), 6);
+    EXPECT_TRUE(
+        in_order(doc, {"== Chakraborty's test of selective neutrality : (Lagoon)",
+                       "Exp. No. of alleles          :" + cell(chakraborty_lagoon, 5),
+                       "== Chakraborty's test of selective neutrality : (Reef)",
+                       "Exp. No. of alleles          :" + cell(chakraborty_reef, 5),
+                       "== Chakraborty's test of selective neutrality : (Strait)",
+                       "The test is impossible because all gene copies are different",
+                       "\nNeutrality tests", "Chakraborty's test\n",
+                       row_without("Exp. no. of alleles", 25,
+                                   {chakraborty_lagoon, chakraborty_reef, kNotAvailable}, 5, 5),
+                       "Fu's FS test\n",
+                       row("Exp. no. of alleles", 25,
+                           {expected_alleles(22.0 / 28, 8), expected_alleles(14.0 / 15, 6),
+                            expected_alleles(1.5, 4)},
+                           5, 5)}))
+        << doc;
 
     // One tree-menu entry per table, in the folder of the sample pass.
     const std::string js = read_file(dir.file("dna_diversity.res/dna_diversity.js"));
@@ -356,4 +447,62 @@ void check_microsat_summary(const TempDir& dir, const GoldenResult& /*result*/) 
     EXPECT_TRUE(in_order(read_file(dir.file("AllAlleleFreqs.txt")),
                          {"Locus_1\t100\t0.125\t0.125\t0\t\n", "Locus_1\t108\t0\t0\t0.33333\t\n",
                           "Locus_3\t155\t0\t0\t0.66667\t\n"}));
+}
+
+// Microsatellite genotypes of unknown phase, tasks 1 + 32: "South" holds no
+// data at locus 2 and 2 of its 6 gene copies at locus 3, so it uses locus 1
+// alone. North: locus 1 100 x3, 102 x2, 104; locus 2 200 x3, 202 x2, 204;
+// locus 3 300 x4, 302 x2. South at locus 1: 100 x2, 102 x3, 104. Every
+// table shows "N.A." for South at loci 2 and 3, and its means are those of
+// locus 1; the rows' means run over the samples that show a value.
+void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc = read_file(dir.file("lacking_locus.res/lacking_locus.htm"));
+    const size_t summary = doc.find("== Summary of computations done within populations");
+    ASSERT_NE(summary, std::string::npos) << doc;
+    const std::string tables = doc.substr(summary);
+    const double na = kNotAvailable;
+    const double h1 = gene_diversity({3, 2, 1}); // 0.73333, also North's locus 2 and South's 1
+    const double h3 = gene_diversity({4, 2});    // 0.53333
+    const double north_h = stats_of({h1, h1, h3}).mean;
+    // Theta(H) under the stepwise model: ((1 - H)^-2 - 1) / 2.
+    auto theta_h = [](double h) { return 0.5 * (1.0 / ((1.0 - h) * (1.0 - h)) - 1.0); };
+    // Garza-Williamson: alleles / (range + 1); 3 alleles over 100-104 and
+    // 200-204, 2 over 300-302.
+    const double gw1 = 3.0 / 5;
+    const double gw3 = 2.0 / 3;
+    const std::vector<std::string> rows = {
+        "\nExpected heterozygosity",
+        // Totals over the known alleles of both samples: 100 x5, 102 x5,
+        // 104 x2; North's alone; 300 x5, 302 x3.
+        row("1", 6, {h1, h1}, 5, 5) + cell(gene_diversity({5, 5, 2}), 5),
+        row_without("2", 6, {h1, na}, 5, 5) + cell(h1, 5),
+        row_without("3", 6, {h3, na}, 5, 5) + cell(gene_diversity({5, 3}), 5),
+        row("Mean", 6, {north_h, h1}, 5, 5),
+        row("s.d.", 6, {stats_of({h1, h1, h3}).sd, 0.0}, 5, 5),
+        "\nTheta(H) under the stepwise mutation model",
+        row_without("2", 6, {theta_h(h1), na}, 5, 5),
+        row_without("3", 6, {theta_h(h3), na}, 5, 5),
+        // Their mean, 5.265625, stands on a rounding edge: not asserted.
+        label("Mean H", 6) + cell(theta_h(north_h), 5) + cell(theta_h(h1), 5),
+        "\nNumber of alleles",
+        row_without("2", 6, {3, na}, 0, 3) + cell(3, 0),
+        row_without("3", 6, {2, na}, 0, 3) + cell(2, 0),
+        row("Mean", 6, {8.0 / 3, 3}, 3, 3),
+        // The total range at locus 2 is North's own, 204 - 200.
+        "\nAllelic size range",
+        row_without("2", 6, {4, na}, 0, 3) + cell(4, 0),
+        row_without("3", 6, {2, na}, 0, 3) + cell(2, 0),
+        // Over the polymorphic loci each sample uses: 4, 4, 2 and 4.
+        row("Mean", 6, {10.0 / 3, 4}, 3, 3),
+        "\nGarza-Williamson index",
+        row_without("2", 6, {gw1, na}, 5, 5),
+        row("Mean", 6, {stats_of({gw1, gw1, gw3}).mean, gw1}, 5, 5),
+        // The sample's own range equals the total range at every locus it
+        // uses: the modified index is the index.
+        "\nGarza-Williamson modified index",
+        row_without("2", 6, {gw1, na}, 5, 5),
+        row_without("3", 6, {gw3, na}, 5, 5),
+        row("Mean", 6, {stats_of({gw1, gw1, gw3}).mean, gw1}, 5, 5),
+    };
+    EXPECT_TRUE(in_order(tables, rows)) << tables;
 }

@@ -69,8 +69,9 @@ std::string haploid_table(PopGeneticsFixture& f) {
 
 // Four microsatellite loci of four gene copies; loci 1 and 4 polymorphic.
 // Locus 1: 98 x2, 100, 104: He = 4 (1 - 6/16) / 3 = 5/6, range 6, G-W 3/7,
-// mean size 100. Locus 3: one copy missing. Locus 4: 20 x3, 21: He = 1/2,
-// range 1, G-W 1, mean 20.25.
+// mean size 100. Locus 3: one copy missing, beyond the allowed level of
+// missing data (0 here): the sample does not use it. Locus 4: 20 x3, 21:
+// He = 1/2, range 1, G-W 1, mean 20.25.
 void haploid_microsat(PopGeneticsFixture& f) {
     f.add("h1", "98;100;7;20", 2);
     f.add("h2", "100;100;7;21", 1);
@@ -96,6 +97,7 @@ TEST_F(LocusTables, HaploidMicrosatelliteTable) {
                             "  s.d.     0.000     0.707   0.23570     3.536     0.40406\n" +
                             rule(69) + "\n");
 
+    expect_near(values(f.sample._locusUsed), {1, 1, 0, 1}, "used");
     expect_near(values(f.sample._locusGeneCopies), {4, 4, 3, 4}, "gene copies");
     expect_near(values(f.sample._locusNumAlleles), {3, 1, 1, 2}, "alleles");
     EXPECT_EQ(f.sample._locusObsHet.GetItemsInContainer(), 0);
@@ -106,13 +108,14 @@ TEST_F(LocusTables, HaploidMicrosatelliteTable) {
     expect_near(values(f.sample._locusMaxAlleleSize), {104, 100, 7, 21}, "largest");
     expect_near(values(f.sample._locusMeanAlleleSize), {100, 100, 7, 20.25}, "mean size");
 
-    // Over all four loci: He 5/6, 0, 0, 1/2; alleles 3, 1, 1, 2; copies 4, 4, 3, 4.
-    EXPECT_NEAR(f.sample._meanExpHet, 1.0 / 3.0, 1e-12);
-    EXPECT_NEAR(f.sample._sdExpHet, std::sqrt(4.0 / 3.0 * (34.0 / 144.0 - 1.0 / 9.0)), 1e-12);
-    EXPECT_NEAR(f.sample._meanNumAlleles, 1.75, 1e-12);
-    EXPECT_NEAR(f.sample._sdNumAlleles, std::sqrt(4.0 / 3.0 * (15.0 / 4.0 - 1.75 * 1.75)), 1e-12);
-    EXPECT_NEAR(f.sample._meanGeneCopies, 3.75, 1e-12);
-    EXPECT_NEAR(f.sample._sdGeneCopies, 0.5, 1e-12);
+    // Over the three loci the sample uses: He 5/6, 0, 1/2; alleles 3, 1, 2;
+    // copies 4 each.
+    EXPECT_NEAR(f.sample._meanExpHet, 4.0 / 9.0, 1e-12);
+    EXPECT_NEAR(f.sample._sdExpHet, std::sqrt(3.0 / 2.0 * (34.0 / 108.0 - 16.0 / 81.0)), 1e-12);
+    EXPECT_NEAR(f.sample._meanNumAlleles, 2.0, 1e-12);
+    EXPECT_NEAR(f.sample._sdNumAlleles, 1.0, 1e-12);
+    EXPECT_NEAR(f.sample._meanGeneCopies, 4.0, 1e-12);
+    EXPECT_NEAR(f.sample._sdGeneCopies, 0.0, 1e-12);
     // Over the two polymorphic loci: ranges 6 and 1, statistics 3/7 and 1.
     EXPECT_NEAR(f.sample._meanAllelicRange, 3.5, 1e-12);
     EXPECT_NEAR(f.sample._sdAllelicRange, 5.0 / std::sqrt(2.0), 1e-12);
@@ -211,6 +214,7 @@ struct CountCase {
     int copies;
     int alleles;
     double expected_het;
+    int used; // usable (no '?' here) and holding a valid copy
 };
 
 TEST_F(LocusTables, CountingCases) {
@@ -220,16 +224,19 @@ TEST_F(LocusTables, CountingCases) {
          {{"A", 2}, {"N", 1}, {"C", 1}},
          3,
          2,
-         3.0 * (1.0 - 5.0 / 9.0) / 2.0},
+         3.0 * (1.0 - 5.0 / 9.0) / 2.0,
+         1},
         {"standard data: N is an allele",
          STANDARD,
          {{"A", 2}, {"N", 1}, {"C", 1}},
          4,
          3,
-         4.0 * (1.0 - 6.0 / 16.0) / 3.0},
-        {"one copy: He 0", STANDARD, {{"A", 1}}, 1, 1, 0.0},
-        {"two different copies: He 1", STANDARD, {{"A", 1}, {"B", 1}}, 2, 2, 1.0},
-        {"missing copies only", STANDARD, {{"?", 3}}, 0, 0, 0.0},
+         4.0 * (1.0 - 6.0 / 16.0) / 3.0,
+         1},
+        {"one copy: He 0", STANDARD, {{"A", 1}}, 1, 1, 0.0, 1},
+        {"two different copies: He 1", STANDARD, {{"A", 1}, {"B", 1}}, 2, 2, 1.0, 1},
+        {"missing copies only: not used", STANDARD, {{"?", 3}}, 0, 0, 0.0, 0},
+        {"ambiguity codes only: no data, not used", DNA, {{"N", 2}, {"R", 1}}, 0, 0, 0.0, 0},
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +249,7 @@ TEST_F(LocusTables, CountingCases) {
         expect_near(values(f.sample._locusGeneCopies), {static_cast<double>(c.copies)}, "copies");
         expect_near(values(f.sample._locusNumAlleles), {static_cast<double>(c.alleles)}, "alleles");
         expect_near(values(f.sample._locusExpHet), {c.expected_het}, "expected het");
+        expect_near(values(f.sample._locusUsed), {static_cast<double>(c.used)}, "used");
     }
 }
 
@@ -308,9 +316,10 @@ TEST_F(LocusTables, MicrosatelliteSizes) {
 
 // Formerly the stored means became sums (and the first locus's number of
 // alleles) when fewer than two loci were polymorphic.
-TEST_F(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
+TEST_F(LocusTables, MeansOverTheUsedLociWithOnePolymorphicLocus) {
     PopGeneticsFixture f(MICROSAT, ';');
-    // Locus 1: 10, 12 (He 1, range 2, G-W 2/3); locus 2: 5, 5; locus 3: one copy missing.
+    // Locus 1: 10, 12 (He 1, range 2, G-W 2/3); locus 2: 5, 5; locus 3: one
+    // copy of two missing, not used.
     f.add("a", "10;5;?", 1);
     f.add("b", "12;5;8", 1);
     const std::string table = haploid_table(f);
@@ -320,13 +329,13 @@ TEST_F(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
                          "\n"),
               std::string::npos)
         << table;
-    const double third = std::sqrt(1.0 / 3.0); // s.d. of (2, 2, 1), (2, 1, 1) and (1, 0, 0)
-    EXPECT_NEAR(f.sample._meanExpHet, 1.0 / 3.0, 1e-12); // He of the locus / L
-    EXPECT_NEAR(f.sample._sdExpHet, third, 1e-12);
-    EXPECT_NEAR(f.sample._meanNumAlleles, 4.0 / 3.0, 1e-12);
-    EXPECT_NEAR(f.sample._sdNumAlleles, third, 1e-12);
-    EXPECT_NEAR(f.sample._meanGeneCopies, 5.0 / 3.0, 1e-12);
-    EXPECT_NEAR(f.sample._sdGeneCopies, third, 1e-12);
+    const double half = std::sqrt(0.5);            // s.d. of (1, 0) and (2, 1)
+    EXPECT_NEAR(f.sample._meanExpHet, 0.5, 1e-12); // He of the locus / 2 loci used
+    EXPECT_NEAR(f.sample._sdExpHet, half, 1e-12);
+    EXPECT_NEAR(f.sample._meanNumAlleles, 1.5, 1e-12);
+    EXPECT_NEAR(f.sample._sdNumAlleles, half, 1e-12);
+    EXPECT_NEAR(f.sample._meanGeneCopies, 2.0, 1e-12);
+    EXPECT_NEAR(f.sample._sdGeneCopies, 0.0, 1e-12);
     // The range summaries stay the sums over the polymorphic loci.
     EXPECT_EQ(f.sample._meanAllelicRange, 2.0);
     EXPECT_NEAR(f.sample._meanGarzaWilliamson, 2.0 / 3.0, 1e-12);
@@ -340,6 +349,33 @@ TEST_F(LocusTables, MeansOverAllLociWithOnePolymorphicLocus) {
     EXPECT_EQ(one.sample._meanExpHet, 1.0);
     EXPECT_EQ(one.sample._sdExpHet, 0.0);
     EXPECT_EQ(one.sample._meanGeneCopies, 2.0);
+}
+
+// A polymorphic locus beyond the allowed level of missing data (locus 3:
+// 20 x2, 21, one copy missing) and a locus without data (locus 4) are in
+// neither the table nor its means. Locus 1: 98 x3, 100: He 4/3 (1 - 10/16) =
+// 1/2; locus 2: 10 x2, 12 x2: He 4/3 (1 - 8/16) = 2/3; both range 2 and G-W
+// 2/3. Means 7/12 and s.d. (1/6) / sqrt(2) = 0.11785.
+TEST_F(LocusTables, LociTheSampleDoesNotUseAreLeftOut) {
+    PopGeneticsFixture f(MICROSAT, ';');
+    f.add("a", "98;10;20;?", 2);
+    f.add("b", "100;12;21;?", 1);
+    f.add("c", "98;12;?;?", 1);
+    EXPECT_EQ(haploid_table(f), "\n\nResults are only shown for polymorphic loci\n" + rule(69) +
+                                    "           Num.\n"
+                                    "           gene     Num.        Exp.   Allelic        G-W\n"
+                                    "Locus#    copies   alleles       Het     range       stat.\n" +
+                                    rule(69) +
+                                    "     1         4         2   0.50000         2     0.66667\n"
+                                    "     2         4         2   0.66667         2     0.66667\n" +
+                                    rule(69) +
+                                    "  Mean     4.000     2.000   0.58333     2.000     0.66667\n"
+                                    "  s.d.     0.000     0.000   0.11785     0.000     0.00000\n" +
+                                    rule(69) + "\n");
+    expect_near(values(f.sample._locusUsed), {1, 1, 0, 0}, "used");
+    EXPECT_NEAR(f.sample._meanExpHet, 7.0 / 12.0, 1e-12);
+    EXPECT_NEAR(f.sample._meanNumAlleles, 2.0, 1e-12);
+    EXPECT_NEAR(f.sample._meanGarzaWilliamson, 2.0 / 3.0, 1e-12);
 }
 
 TEST_F(LocusTables, FrequencyDataChangeNothing) {

@@ -473,7 +473,8 @@ const std::string kColumns =
 
 TEST(HardyWeinbergReport, TableOfLociWithMonomorphicAndUntypedLoci) {
     // Locus 1: AA 2, AB 3, BC 1 and one individual with a missing allele;
-    // locus 2 shows one allele; locus 3 is missing everywhere.
+    // locus 2 shows one allele (monomorphic); locus 3 is missing everywhere
+    // (no data).
     GenotypeSample s(
         {{2, "A/A X/X ?/?"}, {3, "A/B X/X ?/?"}, {1, "B/C X/X ?/?"}, {1, "?/A X/X ?/?"}});
     settings run;
@@ -501,7 +502,7 @@ TEST(HardyWeinbergReport, TableOfLociWithMonomorphicAndUntypedLoci) {
     EXPECT_EQ(locus1.substr(0, 40), "    1       6       0.66667      0.59091");
     EXPECT_EQ(locus1.substr(locus1.size() - 12), "       10100");
     EXPECT_EQ(r.lines[head.size() + 1], "    2   This locus is monomorphic: no test done.");
-    EXPECT_EQ(r.lines[head.size() + 2], "    3   This locus is monomorphic: no test done.");
+    EXPECT_EQ(r.lines[head.size() + 2], "    3   This locus holds no data: no test done.");
     EXPECT_EQ(r.lines[head.size() + 3], kDashes);
     EXPECT_EQ(r.text.substr(r.text.size() - 2), "\n\n");
     EXPECT_EQ(run.PrecisionOnPValueHW, 0.125) << "the user's precision is put back";

@@ -34,6 +34,7 @@ void three_standard_samples(SummaryRun& r) {
         p._nbUsableLoci = 2;
         p._numPolymSites = 1 + k;
         for (double h : {0.2 + 0.2 * k, 0.0}) {
+            (void)p._locusUsed.Add(1);
             (void)p._locusExpHet.Add(h);
         }
         p._meanExpHet = 0.1 + 0.1 * k;
@@ -163,6 +164,75 @@ TEST(SummaryFrame, StandardTablesInHtml) {
         "\t\tinsDoc(aux2, gLnk(\"R\", \"Heterozygosity\", \"proj.htm#run1_comp_sum_het\"))\n"
         "\t\tinsDoc(aux2, gLnk(\"R\", \"Theta(H)\", \"proj.htm#run1_comp_sum_thetaH\"))\n"
         "\t\tinsDoc(aux2, gLnk(\"R\", \"No. of alleles\", \"proj.htm#run1_comp_sum_numAll\"))\n");
+}
+
+// A locus that a sample does not use (Beta: locus 2; Gamma: neither) shows
+// "N.A." in its column of every per-locus table and stays out of the row's
+// mean and s.d.; a sample that uses no locus has no means over loci. By
+// hand: locus 1 heterozygosities 0.2 and 0.4 (mean 0.3, s.d. 0.14142),
+// theta 0.25 and 2/3 (0.45833, 0.29463), alleles 2 and 2; means 0.1 and 0.2
+// (0.15, 0.07071), theta 1/9 and 1/4 (0.18056, 0.09821).
+TEST(SummaryFrame, LociThatASampleDoesNotUseAreNotAvailable) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    three_standard_samples(r);
+    r.at<PopulStandard>(1)._locusUsed[1] = 0;
+    r.at<PopulStandard>(2)._locusUsed[0] = 0;
+    r.at<PopulStandard>(2)._locusUsed[1] = 0;
+    const std::string doc = r.write();
+    EXPECT_NE(summary_section(doc, "het", false)
+                  .find("     1     0.20000     0.40000        N.A.     0.30000     0.14142     "
+                        "0.66667\n"
+                        "     2     0.00000        N.A.        N.A.     0.00000     0.00000     "
+                        "0.00000\n" +
+                        dashes(78) +
+                        "  Mean     0.10000     0.20000        N.A.     0.15000     0.07071     "
+                        "0.33333\n"
+                        "  s.d.     0.10000     0.10000        N.A.     0.10000     0.00000     "
+                        "0.47140\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(summary_section(doc, "thetaH", false)
+                  .find("     1     0.25000     0.66667        N.A.     0.45833     0.29463\n"
+                        "     2     0.00000        N.A.        N.A.     0.00000     0.00000\n" +
+                        dashes(66) +
+                        "Theta from\nMean H     0.11111     0.25000        N.A.     0.18056     "
+                        "0.09821\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(summary_section(doc, "numAll", false)
+                  .find("     1           2           2        N.A.       2.000       0.000"
+                        "           2\n"
+                        "     2           1        N.A.        N.A.       1.000       0.000"
+                        "           1\n" +
+                        dashes(78) +
+                        "  Mean       1.500       1.500        N.A.       1.500       0.000"
+                        "       1.500\n"),
+              std::string::npos)
+        << doc;
+}
+
+// Frequency data have no loci: the mean number of alleles of a sample is
+// its number of haplotypes, as its mean heterozygosity is its gene
+// diversity. By hand: 9 and 13 (mean 11, s.d. 2.82843).
+TEST(SummaryFrame, FrequencyDataHaveTheirHaplotypesAsAlleles) {
+    SummaryRun r(FREQUENCY, false);
+    r.run.TaskNumber = 1;
+    for (int k = 0; k < 2; ++k) {
+        auto& p = r.add<PopulStandard>(k == 0 ? "F1" : "F2");
+        p.nb_genes() = 20;
+        p.nb_haplo_entries = 9 + 4 * k;
+        p.sample_heterozygosity() = 0.8 + 0.1 * k;
+    }
+    const std::string doc = r.write();
+    EXPECT_NE(summary_section(doc, "het", false)
+                  .find("  Mean     0.80000     0.90000     0.85000     0.07071"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(summary_section(doc, "numAll", false)
+                  .find("  Mean     9.00000    13.00000    11.00000     2.82843"),
+              std::string::npos)
+        << doc;
 }
 
 // The group-level pass: its folder, banner and anchors; a run identifier

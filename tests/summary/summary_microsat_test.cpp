@@ -43,6 +43,8 @@ void three_microsat_samples(SummaryRun& r) {
         p.nb_genes() = 20;
         p._numLoci = 2;
         p._nbUsableLoci = 2;
+        fill(p._locusUsed, {1, 1});
+        fill(p._locusGeneCopies, {20, 20});
         fill(p._locusExpHet, {het[k][0], het[k][1]});
         p._meanExpHet = mean_het[k];
         fill(p._locusNumAlleles, {3, 2});
@@ -223,6 +225,7 @@ TEST(SummaryMicrosat, InfiniteAlleleThetaOfHeterozygosityOne) {
     r.run.TaskNumber = 1;
     for (double h : {1.0, 0.5}) {
         auto& p = r.add<PopulStandard>(h == 1.0 ? "A" : "B");
+        fill(p._locusUsed, {1, 1});
         fill(p._locusExpHet, {h, 0.0});
         p._meanExpHet = h;
     }

@@ -29,7 +29,8 @@ void three_dna_samples(SummaryRun& r) {
     const double p_f[] = {0.5, 0.6, 0.7};
     const double p_exact[] = {0.05, 0.1, 0.15};
     const double homozygosity[] = {0.3, 0.4, 0.5};
-    const double exp_alleles[] = {3.5, 4.0, 4.5};
+    const double exp_alleles[] = {3.5, 4.0, 4.5};    // Chakraborty's test
+    const double fu_exp_alleles[] = {2.5, 3.0, 3.5}; // Fu's
     const double p_k[] = {0.2, 0.3, 0.4};
     const int S[] = {3, 3, 0};
     const double pi[] = {1.5, 2.25, 0.0};
@@ -46,7 +47,8 @@ void three_dna_samples(SummaryRun& r) {
         p.p_homoz_test() = p_f[k];
         p.p_exact_neutr_tst() = p_exact[k];
         p.sample_homozygosity() = homozygosity[k];
-        p._expNumAlleles = exp_alleles[k];
+        p._chakrabortyExpNumAlleles = exp_alleles[k];
+        p._fuExpNumAlleles = fu_exp_alleles[k];
         p._pChakraborty = p_k[k];
         p._numSubstSites = S[k];
         p._pi = pi[k];
@@ -105,7 +107,7 @@ TEST(SummaryNeutrality, FourBlocksInHtml) {
                   dashes(12) + kAlleles +
                   "                 Theta_pi     1.50000     2.25000     0.00000     1.25000     "
                   "1.14564\n"
-                  "      Exp. no. of alleles     3.50000     4.00000     4.50000     4.00000     "
+                  "      Exp. no. of alleles     2.50000     3.00000     3.50000     3.00000     "
                   "0.50000\n"
                   "                       FS    -2.50000     1.00000     0.00000    -0.50000     "
                   "1.80278\n"
@@ -154,6 +156,31 @@ TEST(SummaryNeutrality, FsNotComputedIsNotAvailable) {
               std::string::npos)
         << table;
     EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
+}
+
+// Each test's row of the expected number of alleles shows what that test
+// gave: "N.A." where it gave none (N2's Chakraborty test, N3's Fu test), and
+// the mean and s.d. over the others (3.5 and 4.5: 4, 0.70711; 2.5 and 3:
+// 2.75, 0.35355).
+TEST(SummaryNeutrality, ExpectedAllelesOfEachTest) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 256 | 16384;
+    three_dna_samples(r);
+    r.at<PopulDNA>(1)._chakrabortyExpNumAlleles = NOT_COMPUTED;
+    r.at<PopulDNA>(2)._fuExpNumAlleles = NOT_COMPUTED;
+    const std::string table = summary_section(r.write(), "neutests", false);
+    EXPECT_NE(table.find("Chakraborty's test\n" + dashes(18) + kSize + kAlleles +
+                         "        Obs. homozygosity     0.30000     0.40000     0.50000     "
+                         "0.40000     0.10000\n"
+                         "      Exp. no. of alleles     3.50000        N.A.     4.50000     "
+                         "4.00000     0.70711\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("      Exp. no. of alleles     2.50000     3.00000        N.A.     2.75000"
+                         "     0.35355\n"
+                         "                       FS"),
+              std::string::npos)
+        << table;
 }
 
 // The labels of the number of alleles: with the merging of identical
