@@ -13,9 +13,11 @@
 #include <iomanip>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "datatypes/datatype_support.h"
 #include "foundation/errors.h"
+#include "foundation/markup_text.h"
 #include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "runenv/glbobj.h"
@@ -71,6 +73,58 @@ constexpr int ALLELE_VECTORS_ONLY = TASK_AMOVA_PERMUTATIONS;
 
 std::string rule(int length) {
     return std::string(static_cast<std::size_t>(length), '=');
+}
+
+// The missing data of a sample's individuals: the loci (from 0) at which an
+// individual has a gene copy named by the missing-data character, and how
+// many individuals have one at any locus.
+struct MissingAlleles {
+    std::vector<int> loci;
+    long individuals = 0;
+};
+
+MissingAlleles missing_alleles(const PopGenetics& sample) {
+    const my_string missing(sample.sample_profile.MissingData);
+    const int nb_loci = sample.sample_genotypes.num_loci();
+    std::vector<bool> at(static_cast<std::size_t>(std::max(nb_loci, 0)), false);
+    MissingAlleles found;
+    for (const TPhenotype* p : sample.sample_genotypes) {
+        if (p->ps_hapl1() == nullptr) {
+            continue;
+        }
+        const int loci = std::min({nb_loci, p->pheno_length(), p->ps_hapl1()->nb_loci()});
+        bool any = false;
+        for (int l = 0; l < loci; ++l) {
+            if (p->pseudo_hapl0(l)->name() == missing || p->pseudo_hapl1(l)->name() == missing) {
+                at[static_cast<std::size_t>(l)] = true;
+                any = true;
+            }
+        }
+        found.individuals += any ? static_cast<long>(p->obs_count()) : 0;
+    }
+    for (std::size_t l = 0; l < at.size(); ++l) {
+        if (at[l]) {
+            found.loci.push_back(static_cast<int>(l));
+        }
+    }
+    return found;
+}
+
+// The opening of a note on missing data: how many individuals have it, the
+// character, and the loci, numbered from `first` as the section numbers them.
+void missing_data_opening(std::ostream& out, const PopGenetics& sample, const MissingAlleles& found,
+                          int first) {
+    const char missing[2] = {sample.sample_profile.MissingData, '\0'};
+    out << "\nNote: " << found.individuals
+        << (found.individuals == 1 ? " individual of this sample has"
+                                   : " individuals of this sample have")
+        << " missing data (\"" << as_text(missing) << "\") at "
+        << (found.loci.size() == 1 ? "locus" : "loci");
+    for (std::size_t k = 0; k < found.loci.size(); ++k) {
+        out << (k == 0 ? " " : (k + 1 == found.loci.size() ? " and " : ", "))
+            << found.loci[k] + first;
+    }
+    out << ".";
 }
 
 } // namespace
@@ -556,6 +610,12 @@ bool SectionRunner::haplotype_frequencies() {
         }
     }
     if (run_.ComputeAllHaplotypesEM != 0 || run_.ComputeAllAllelesEM != 0) {
+        if (const MissingAlleles found = missing_alleles(sample_); !found.loci.empty()) {
+            missing_data_opening(doc(), sample_, found, 1);
+            doc() << "\nThe EM takes the missing-data character as an allele of its own: it "
+                     "stands in\nthe haplotypes, genotypes and allele frequencies below as "
+                     "any other allele does.\n";
+        }
         sample_.comp_gam_phase_EM(run_);
         if (stopped()) {
             return false;
@@ -579,6 +639,13 @@ bool SectionRunner::linkage_disequilibrium() {
         return true;
     }
     engine_log() << texts_.ld_phenotypic_log;
+    if (const MissingAlleles found = missing_alleles(sample_); !found.loci.empty()) {
+        missing_data_opening(doc(), sample_, found, 0);
+        doc() << "\nThe loci are numbered from 0, as in the pairs below. The likelihood-ratio "
+                 "test\ntakes the missing-data character as an allele of its own: the "
+                 "likelihoods of a\npair with such a locus, and its degrees of freedom, count "
+                 "it as one allele more.\n";
+    }
     sample_.calc_all_link_dis(doc(), sample_.sample_genotypes, run_, run_.InitialConditionsEM,
                               run_.MarkovChainStepsLD, run_.MaximumNumOfIterationsEM,
                               run_.EpsilonValue);
@@ -593,6 +660,16 @@ bool SectionRunner::hardy_weinberg() {
     }
     restart_clock();
     engine_log() << texts_.hw_log;
+    // The test of each locus leaves out the individuals with missing data
+    // there (the test of whole haplotypes of known phase does not).
+    const bool by_locus = !(run_.TypeOfTestHW == 1 && sample_.sample_profile.GameticPhase != 0);
+    if (run_.MakeHWExactTest != 0 && by_locus) {
+        if (const MissingAlleles found = missing_alleles(sample_); !found.loci.empty()) {
+            missing_data_opening(doc(), sample_, found, 1);
+            doc() << "\nThe test of a locus leaves out the individuals with missing data "
+                     "there: #Genot\ncounts the individuals tested.\n";
+        }
+    }
     sample_.make_all_hw(doc(), sample_.sample_genotypes, run_.MarkovChainStepsHW, run_);
     log_done(clock_, texts_.hw_done);
     return true;

@@ -282,6 +282,9 @@ class SectionRunner {
     void log_done(std::clock_t since, const char* untimed) const;
     [[nodiscard]] bool standard_diversity();
     [[nodiscard]] bool mismatch_section();
+    // The sections of the EM, of linkage disequilibrium of unknown phase and
+    // of the Hardy-Weinberg test of each locus open, in a sample that holds
+    // missing data, with a note of how their test or estimate takes it.
     [[nodiscard]] bool haplotype_frequencies();
     [[nodiscard]] bool linkage_disequilibrium();
     [[nodiscard]] bool hardy_weinberg();

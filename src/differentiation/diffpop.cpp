@@ -8,6 +8,8 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datamodel/hapdef.h"
 #include "datamodel/pheno.h"
@@ -132,6 +134,55 @@ std::vector<Population*> all_rows(Samples& samples) {
 // of unknown gametic phase.
 bool genotype_table(const Samples& samples) {
     return samples.GenotypicData == 1 && samples.GameticPhase == 0;
+}
+
+// The share (in per cent) of the individuals of a genotype table who stand
+// alone in their column (no other individual of the table carries their
+// multi-locus genotype) at or above which the section says that the test
+// cannot show differentiation. Every table that the chain visits has the
+// observed margins, and its probability weighs each cell by 1 / n!: a
+// column of one individual gives 0! or 1! wherever that individual stands,
+// so it adds nothing to tell one table from another. The test rests on the
+// individuals who share a genotype; when every individual stands alone,
+// every table is as probable as the observed one and P is 1 whatever the
+// samples' allele frequencies. At 90 % alone, at most one individual in ten
+// shares its genotype with another, too few for the test to tell samples
+// apart; genotypes of many variable loci (microsatellites) come there
+// easily, while at one locus or a few the genotypes are shared.
+constexpr int kAlonePercent = 90;
+
+// The individuals of a table and those alone in their column.
+struct TableIndividuals {
+    long total = 0;
+    long alone = 0;
+    bool nearly_one_per_column() const { return total > 0 && alone * 100 >= total * kAlonePercent; }
+};
+
+TableIndividuals count_individuals(const std::vector<std::vector<int>>& table, int columns) {
+    TableIndividuals n;
+    for (int c = 0; c < columns; ++c) {
+        long in_column = 0;
+        for (const std::vector<int>& row : table) {
+            in_column += row[static_cast<std::size_t>(c)];
+        }
+        n.total += in_column;
+        n.alone += in_column == 1 ? 1 : 0;
+    }
+    return n;
+}
+
+// The individuals of the genotype table of all samples, or of the samples
+// `first` and `second`, built and freed again.
+TableIndividuals genotype_table_individuals(DiffInterPop& d, Samples& samples, int first = -1,
+                                            int second = -1) {
+    const int built =
+        first < 0 ? d.build_pheno_table() : d.build_pheno_table(samples[first], samples[second]);
+    TableIndividuals n;
+    if (built != 0) {
+        n = count_individuals(d.table, d.num_columns);
+    }
+    d.table.clear();
+    return n;
 }
 
 } // namespace
@@ -318,6 +369,7 @@ void DiffInterPop::make_all_tests() {
         return;
     }
     std::fstream& os = *sett->ofs();
+    const bool genotypes = genotype_table(all);
     sett->set_message("Making population differentiation test...");
     os << "\n================================================================================";
     if (all.GameticPhase != 0) {
@@ -367,6 +419,18 @@ void DiffInterPop::make_all_tests() {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os << "\n Non-differentiation: Exact P value = " << std::setprecision(5) << p_value << " +- "
        << std::setw(5) << p_value_sd << "  (" << steps_done << " Markov steps done)";
+    if (genotypes) {
+        const TableIndividuals global = genotype_table_individuals(*this, *samples);
+        if (global.nearly_one_per_column()) {
+            os << "\n\n Note: " << global.alone << " of the " << global.total
+               << " individuals carry a multi-locus genotype that no other\n individual of "
+                  "the table carries. The table has one column per distinct\n genotype, and a "
+                  "column of one individual weighs the same wherever that\n individual stands: "
+                  "with (nearly) one individual per column the test cannot\n show "
+                  "differentiation, whatever the samples' allele frequencies (P = 1 when\n "
+                  "every individual stands alone). The AMOVA and the pairwise FST can.";
+        }
+    }
 
     os << "\n\n--------------------------------------------------------------------------"
        << "\nDifferentiation test between all pairs of samples:"
@@ -378,6 +442,8 @@ void DiffInterPop::make_all_tests() {
     }
     os << "\n";
     TriMat pvalues(n);
+    // The pairs whose genotype table has (nearly) one individual per column.
+    std::vector<std::pair<int, int>> alone_pairs;
     for (int i = 0; i < n; ++i) {
         if (i >= 1) {
             os << column(i + 1, kWidth + 2);
@@ -391,6 +457,25 @@ void DiffInterPop::make_all_tests() {
             // The s.d. stands after "+-", which separates it.
             os << std::setprecision(5) << column(p_value, kWidth) << "+-" << std::setw(5)
                << std::setprecision(4) << p_value_sd;
+            if (genotypes &&
+                genotype_table_individuals(*this, *samples, i, j).nearly_one_per_column()) {
+                alone_pairs.emplace_back(i, j);
+            }
+        }
+        os << "\n";
+    }
+    if (!alone_pairs.empty()) {
+        const int pairs = n * (n - 1) / 2;
+        os << "\nNote: in " << alone_pairs.size() << " of the " << pairs << " pairs of samples, "
+           << kAlonePercent
+           << " % or more of the individuals carry a\nmulti-locus genotype that no other "
+              "individual of the pair carries: the test of\nsuch a pair cannot show "
+              "differentiation (P = 1 when every individual stands\nalone).";
+        if (static_cast<int>(alone_pairs.size()) < pairs) {
+            os << " The pairs (row, column):\n";
+            for (const auto& [i, j] : alone_pairs) {
+                os << " (" << i + 1 << ", " << j + 1 << ")";
+            }
         }
         os << "\n";
     }

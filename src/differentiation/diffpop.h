@@ -4,8 +4,10 @@
 // the contingency tables (samples by distinct haplotypes, or by distinct
 // genotypes for unphased genotypic data) with the observed margins, one
 // global test over all samples and one per pair of samples, and their section
-// of the result document. It owns its working table only; the settings and
-// the samples are the caller's.
+// of the result document, which says where a genotype table has (nearly) one
+// individual per column and the test therefore cannot show differentiation.
+// It owns its working table only; the settings and the samples are the
+// caller's.
 //
 // IndLikelihood: the genotype assignment test: the log-likelihood of every
 // individual's genotype in each sample of a pass. It owns nothing; for the

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "grouping/driver_files.h"
@@ -76,6 +77,53 @@ void warnOfCoordinatesBeyondDegrees(Sample& populations, DriverStreams& io) {
                         "populations; the offline map draws all of them on a plain x/y grid");
 }
 
+// The lines that hold text but no tab: their fields cannot be told apart
+// (blanks are no separator: a population name may hold them), so they make
+// no population. Said once, naming the file, how many there are and the
+// first of them with its number, so that a file written with blanks does not
+// end in a refusal that names only the count of populations read.
+struct LinesWithoutTab {
+    int count = 0;
+    int first = 0; // the line number, from 1
+    std::string text;
+
+    void take(const my_string& line, int number) {
+        if (line.length() == 0 || line.contains('\t')) {
+            return;
+        }
+        if (count++ == 0) {
+            first = number;
+            text = line.c_str();
+        }
+    }
+};
+
+// The first line without a tab is shown up to this many characters.
+constexpr std::size_t kShownLineLength = 80;
+
+void warnOfLinesWithoutTab(const LinesWithoutTab& lines, const my_string& file_name,
+                           int populations, DriverStreams& io) {
+    if (lines.count == 0) {
+        return;
+    }
+    std::string shown = lines.text.substr(0, kShownLineLength);
+    if (shown.size() < lines.text.size()) {
+        shown += " ...";
+    }
+    std::ostringstream said;
+    said << "Warning: " << lines.count << (lines.count == 1 ? " line" : " lines")
+         << " of the geographic file " << file_name.c_str()
+         << (lines.count == 1 ? " holds" : " hold")
+         << " no tab and made no population, the first of them line " << lines.first << ": "
+         << shown;
+    toLogAndConsole(io, said.str().c_str());
+    std::ostringstream rule;
+    rule << "The five fields of a line (number, name, x, y, number) are separated by tabs, not "
+            "by blanks; "
+         << populations << (populations == 1 ? " population was" : " populations were") << " read";
+    toLogAndConsole(io, rule.str().c_str());
+}
+
 } // namespace
 
 int readGeographicFile(Sample& populations, const my_string& file_name, DriverStreams& io) {
@@ -92,12 +140,18 @@ int readGeographicFile(Sample& populations, const my_string& file_name, DriverSt
                                        file_name.c_str() + " !");
         return 0;
     }
-    forEachLine(in, [&populations](const my_string& line) {
+    LinesWithoutTab without_tab;
+    int number = 0;
+    forEachLine(in, [&](const my_string& line) {
+        ++number;
         if (line.contains('\t')) {
             populations.add(populationOfLine(line, populations.size()));
+        } else {
+            without_tab.take(line, number);
         }
         return true;
     });
+    warnOfLinesWithoutTab(without_tab, file_name, populations.size(), io);
     warnOfCoordinatesBeyondDegrees(populations, io);
     return normalizeCoordinates(populations, file_name, io);
 }

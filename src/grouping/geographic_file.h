@@ -15,7 +15,9 @@ namespace grouping {
 // a refusal on the long log and the console (a file that is no regular file
 // or cannot be opened, an axis without range); 1 otherwise. Coordinates
 // outside -180 to 180 (x) or -90 to 90 (y), which the web map cannot read as
-// degrees, are warned of on the long log and the console.
+// degrees, are warned of on the long log and the console, and so are lines
+// that hold text but no tab (fields separated by blanks), which make no
+// population: the warning names the file, their count and the first of them.
 [[nodiscard]] int readGeographicFile(Sample& populations, const my_string& file_name,
                                      DriverStreams& io);
 

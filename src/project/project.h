@@ -42,6 +42,20 @@ class Population;
 class Samples;
 class Structure;
 
+// A locus that the locus-by-locus AMOVA left out of its table and of its
+// average over loci, with why (and the sample without data, when that is why).
+struct LocusLeftOut {
+    enum class Why {
+        NotInAlleleDatabase, // the definitions hold more loci than the allele database
+        NoDataInSample,      // a sample of the structure holds no data at the locus
+        NoOneLocusData,      // a definition holds fewer loci
+        NoDistanceMatrix,    // no distance matrix could be computed for the locus
+    };
+    int locus = 0; // from 0
+    Why why = Why::NoDistanceMatrix;
+    my_string sample; // the sample without data (NoDataInSample)
+};
+
 class Project : public ProfileSettings {
   public:
     // An empty project; a failed allocation of its samples collection or
@@ -167,8 +181,14 @@ class Project : public ProfileSettings {
     // only one allele, the table of loci, the population-specific FST and
     // FIS tables as asked and the AMOVA averaged over loci. Each locus of
     // allele_db keeps its ten AMOVA values (-2 when it could not be
-    // analysed). The settings it changes are restored on every way out.
+    // analysed); the polymorphic loci it could not analyse are listed, each
+    // with why, in the document and in loci_left_out. The settings it
+    // changes are restored on every way out.
     void LocusByLocusAMOVA(std::fstream* res);
+    // Writes `heading` with its rule, then one line per locus left out: its
+    // number (from 1) and why, a sample's name written through as_text.
+    static void write_loci_left_out(std::ostream& out, const char* heading,
+                                    const std::vector<LocusLeftOut>& loci);
     // Labels `mat` by the names of the definitions of `list`, in list order.
     static void label_by_definitions(DistMat& mat, const Haplo_DB& list);
     // Numbers the samples for the AMOVA: the samples of the groups in group
@@ -322,6 +342,9 @@ class Project : public ProfileSettings {
     bool document_placed = false;
     settings run_settings;
     amova_results amova_res;
+    // The loci that the last locus-by-locus AMOVA left out (the scan for
+    // loci under selection names them in its own section).
+    std::vector<LocusLeftOut> loci_left_out;
 
   private:
     // The steps of simulateSample after its genealogy was built.

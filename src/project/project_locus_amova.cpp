@@ -90,7 +90,33 @@ void print_population_tables(std::ostream& out, const AMOVA_table& table,
     rule(out, rule_length);
 }
 
+const char* left_out_reason(LocusLeftOut::Why why) {
+    switch (why) {
+    case LocusLeftOut::Why::NotInAlleleDatabase:
+        return "not in the allele database";
+    case LocusLeftOut::Why::NoDataInSample:
+        return "no data in sample ";
+    case LocusLeftOut::Why::NoOneLocusData:
+        return "its one-locus data could not be made";
+    case LocusLeftOut::Why::NoDistanceMatrix:
+        break;
+    }
+    return "no distance matrix could be computed";
+}
+
 } // namespace
+
+void Project::write_loci_left_out(std::ostream& out, const char* heading,
+                                  const std::vector<LocusLeftOut>& loci) {
+    out << heading << "\n" << std::string(std::string(heading).size(), '-') << "\n";
+    for (const LocusLeftOut& l : loci) {
+        out << std::setw(6) << l.locus + 1 << ": " << left_out_reason(l.why);
+        if (l.why == LocusLeftOut::Why::NoDataInSample) {
+            out << "\"" << as_text(l.sample) << "\"";
+        }
+        out << "\n";
+    }
+}
 
 void Project::LocusByLocusAMOVA(std::fstream* res) {
     settings& run = run_settings;
@@ -101,7 +127,9 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
 
     AMOVA_table table;
     std::vector<int> monomorphic;
-    std::vector<int> not_analysed; // no distance matrix could be computed
+    // The polymorphic loci that get no AMOVA, and so no place in the average.
+    std::vector<LocusLeftOut>& left_out = loci_left_out;
+    left_out.clear();
 
     out << "\n********************"
         << "\nLocus by locus AMOVA:"
@@ -125,7 +153,7 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
             detail.append(" is not in the allele database and is not analysed");
             E.report(WARNING, kLocusPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
                      my_string(detail.c_str()));
-            not_analysed.push_back(l);
+            left_out.push_back({l, LocusLeftOut::Why::NotInAlleleDatabase, my_string()});
             continue;
         }
         TLocus& locus = *allele_db[l];
@@ -140,6 +168,14 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
         Structure one_structure;
         if (one_samples.build_one_loci_sample(l, samples, structure, &one_list) == 0) {
             set_locus_values(locus, kNotBuilt);
+            // A sample without data is the last one the builder added.
+            const int built = one_samples.NbPopulations();
+            if (built > 0 && one_samples[built - 1]->nb_haplo_entries == 0) {
+                left_out.push_back(
+                    {l, LocusLeftOut::Why::NoDataInSample, one_samples[built - 1]->sample_name});
+            } else {
+                left_out.push_back({l, LocusLeftOut::Why::NoOneLocusData, my_string()});
+            }
             continue;
         }
         (void)one_structure.build_one_loci_str(&one_samples, structure);
@@ -166,7 +202,7 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
             // No matrix for this locus: its AMOVA would run on another
             // locus's distances.
             set_locus_values(locus, kNotBuilt);
-            not_analysed.push_back(l);
+            left_out.push_back({l, LocusLeftOut::Why::NoDistanceMatrix, my_string()});
             restore();
             continue;
         }
@@ -213,13 +249,10 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
         }
     }
     out << "\n";
-    if (!not_analysed.empty()) {
-        out << "\nLoci not analysed (no distance matrix or allele data could be made for "
-               "them):\n";
-        for (int l : not_analysed) {
-            out << l + 1 << " ";
-        }
+    if (!left_out.empty()) {
         out << "\n";
+        write_loci_left_out(out,
+                            "Loci left out of the table and of the average over loci:", left_out);
     }
 
     const bool pooled = samples->pooled_groups;

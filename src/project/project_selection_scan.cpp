@@ -224,6 +224,23 @@ struct ObservedLoci {
     std::vector<double> het_bp;
 };
 
+// The loci that the locus-by-locus AMOVA left out, and so the P-value table
+// (they hold no FST), each with why.
+void write_scan_left_out(std::ostream& doc, const std::vector<double>& fst,
+                         const std::vector<LocusLeftOut>& left_out) {
+    std::vector<LocusLeftOut> loci;
+    for (const LocusLeftOut& l : left_out) {
+        const auto at = static_cast<std::size_t>(l.locus);
+        if (at < fst.size() && fst[at] == SELSCAN_LEFT_OUT) {
+            loci.push_back(l);
+        }
+    }
+    if (!loci.empty()) {
+        Project::write_loci_left_out(doc, "Loci left out of the table (no FST):", loci);
+        doc << "\n";
+    }
+}
+
 } // namespace
 
 void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) {
@@ -266,6 +283,8 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     }
     Structure simulated_grouping = *grouping;
     GenStructCalculations(&discard);
+    // The loci that got no FST, with why: the table leaves them out.
+    const std::vector<LocusLeftOut> left_out = loci_left_out;
     run.LocByLocAMOVA = kept_loc_by_loc;
     run.HaplAMOVA = kept_hapl;
     run.TaskNumber = kept_task;
@@ -498,6 +517,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             }
             selscanWriteTableRule(doc, hier);
             doc << "\n";
+            write_scan_left_out(doc, obs.fst, left_out);
             if (counting && ofs_selection_res != nullptr) {
                 selscanWriteBatchLine(*ofs_selection_res, settings::get_input_file().c_str(),
                                       simulations, tested, fst_counters,

@@ -372,6 +372,67 @@ TEST(MicrosatDriver, UnphasedGenotypesGetTheRefusalsOfEverySection) {
     EXPECT_EQ(log.text().find("Computing haplotype frequencies"), std::string::npos);
 }
 
+TEST(MicrosatDriver, MissingDataOfUnphasedGenotypesIsSaidInTheEmLdAndHwSections) {
+    // The EM and the likelihood-ratio test of linkage disequilibrium take the
+    // missing-data character as an allele; the Hardy-Weinberg test of a locus
+    // leaves out the individuals with missing data there. Each section says
+    // so where the sample holds missing data, and only there.
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing data" : "none");
+        DriverCall<PopulMicrosat> call(MICROSAT);
+        auto& [log, r, f] = call;
+        f.sample.pop_name() = my_string("popM");
+        f.sample.sample_profile.GenotypicData = 1;
+        f.sample.sample_profile.GameticPhase = 0;
+        f.add_individual({"10", "20", "30"}, {"12", missing ? "?" : "22", "30"});
+        f.add_individual({"10", "22", "32"}, {"12", "20", "30"});
+        f.add_individual({"12", "20", "30"}, {"10", "22", missing ? "?" : "32"});
+        r.run.genotypic_data = 1;
+        r.run.gametic_phase = 0;
+        r.run.ComputeAllHaplotypesEM = 1;
+        r.run.InitialConditionsEM = 2;
+        r.run.MaximumNumOfIterationsEM = 100;
+        r.run.InitialCondEMLD = 2;
+        r.run.MarkovChainStepsLD = 10;
+        r.run.MakeHWExactTest = 1;
+        r.run.MarkovChainStepsHW = 100;
+        r.run.MarkovChainDememorisationStepsHW = 10;
+        const std::string doc = call.run(TASK_HAPLOTYPE_FREQUENCIES | TASK_LINKAGE_DISEQUILIBRIUM |
+                                         TASK_HARDY_WEINBERG);
+        // Two individuals miss one allele each: at the second and the third
+        // locus (the first and the second from 0).
+        const std::string opening =
+            "\nNote: 2 individuals of this sample have missing data (\"?\") at loci ";
+        EXPECT_EQ(occurrences(doc, "\nNote: "), missing ? 3 : 0) << doc;
+        if (missing) {
+            EXPECT_TRUE(in_order(
+                doc, {section_heading("== Haplotypes frequency estimation : (", 36, "popM"),
+                      opening + "2 and 3.\nThe EM takes the missing-data character as an "
+                                "allele of its own: it stands in\nthe haplotypes, genotypes "
+                                "and allele frequencies below as any other allele does.\n",
+                      "Conventional EM algorithm  (one pass)",
+                      section_heading("== Pairwise linkage disequilibrium : (", 36, "popM"),
+                      opening + "1 and 2.\nThe loci are numbered from 0, as in the pairs "
+                                "below. The likelihood-ratio test\ntakes the missing-data "
+                                "character as an allele of its own: the likelihoods of a\n"
+                                "pair with such a locus, and its degrees of freedom, count it "
+                                "as one allele more.\n",
+                      "Test of linkage disequilibrium for all pairs of loci:",
+                      section_heading("== Hardy-Weinberg equilibrium : (", 31, "popM"),
+                      opening + "2 and 3.\nThe test of a locus leaves out the individuals "
+                                "with missing data there: #Genot\ncounts the individuals "
+                                "tested.\n",
+                      "Exact test using a Markov chain (for all Loci):"}))
+                << doc;
+        }
+        // The first pair, loci 0 and 1: 2 alleles by 3 with "?" (10, 12 by
+        // 20, 22, ?), (2 - 1)(3 - 1) = 2 d.f.; without it 2 by 2, 1 d.f.
+        const std::size_t df = doc.find(" d.f.)");
+        ASSERT_NE(df, std::string::npos) << doc;
+        EXPECT_EQ(doc.substr(df - 2, 2), missing ? " 2" : " 1") << doc;
+    }
+}
+
 TEST(StandardDriver, TajimaAndFuRefusalsNameTheStandardDataType) {
     DriverCall<PopulStandard> call(STANDARD);
     auto& [log, r, f] = call;

@@ -18,6 +18,7 @@
 #include "support/random_stream.h"
 #include "support/reports.h"
 #include "support/result_run.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -437,4 +438,108 @@ TEST(DiffInterPop, TwoSamplesWithoutHistogramEndAfterTheMatrix) {
                              "           2   1.00000+-0.0000\n";
     ASSERT_GE(doc.size(), tail.size());
     EXPECT_EQ(doc.substr(doc.size() - tail.size()), tail);
+}
+
+TEST(DiffInterPop, GenotypeTablesOfNearlyOneIndividualPerColumnGetANote) {
+    // Unphased genotypes of one locus, one individual per text "x/y". A
+    // column of one individual weighs the same in every table with the
+    // margins (its cell is 0 or 1 wherever it stands): when 90 % of the
+    // individuals or more stand alone in their column, the section says
+    // that the test cannot show differentiation, for the global table and
+    // for the pairs whose table is such.
+    const std::vector<const char*> letters = {"A", "B", "C", "D", "E", "F"};
+    // The 21 genotypes of six alleles, in a fixed order.
+    std::vector<std::string> genotypes;
+    for (std::size_t a = 0; a < letters.size(); ++a) {
+        for (std::size_t b = a; b < letters.size(); ++b) {
+            genotypes.push_back(std::string(letters[a]) + "/" + letters[b]);
+        }
+    }
+    // `distinct` genotypes, the first one carried by a second individual
+    // too, split into two samples.
+    const auto one_shared = [&genotypes](std::size_t distinct) {
+        std::vector<std::string> all(genotypes.begin(),
+                                     genotypes.begin() + static_cast<long>(distinct));
+        all.push_back(genotypes[0]);
+        const auto half = all.begin() + static_cast<long>(all.size() / 2);
+        return std::vector<std::vector<std::string>>{{all.begin(), half}, {half, all.end()}};
+    };
+    const std::string global_tail =
+        " individuals carry a multi-locus genotype that no other\n individual of the table "
+        "carries. The table has one column per distinct\n genotype, and a column of one "
+        "individual weighs the same wherever that\n individual stands: with (nearly) one "
+        "individual per column the test cannot\n show differentiation, whatever the samples' "
+        "allele frequencies (P = 1 when\n every individual stands alone). The AMOVA and the "
+        "pairwise FST can.";
+    const std::string pair_text =
+        " pairs of samples, 90 % or more of the individuals carry a\nmulti-locus genotype that "
+        "no other individual of the pair carries: the test of\nsuch a pair cannot show "
+        "differentiation (P = 1 when every individual stands\nalone).";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> samples;
+        std::string global; // the note after the global P value; empty: none
+        std::string pairs;  // the note after the matrix of pairs; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"every individual alone",
+         {{"A/A", "A/B"}, {"B/B", "A/C"}, {"C/C", "B/C"}},
+         "6 of the 6" + global_tail,
+         "in 3 of the 3" + pair_text + "\n"},
+        {"shared genotypes", {{"A/A", "A/A", "A/B"}, {"B/B", "B/B", "A/B"}}, "", ""},
+        // 19 distinct genotypes of 20 individuals: 18 alone, 90 %.
+        {"18 of 20 alone", one_shared(19), "18 of the 20" + global_tail,
+         "in 1 of the 1" + pair_text + "\n"},
+        // 18 distinct genotypes of 19 individuals: 17 alone, 89.5 %.
+        {"17 of 19 alone", one_shared(18), "", ""},
+        // Only the pair of the second and third samples stands alone: 4 of
+        // 6 individuals (67 %) in the global table.
+        {"one pair of three",
+         {{"A/A", "A/A"}, {"A/B", "B/B"}, {"C/C", "A/C"}},
+         "",
+         "in 1 of the 3" + pair_text + " The pairs (row, column):\n (3, 2)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlleleNames names{{}};
+        for (const char* l : letters) {
+            names[0].push_back(l);
+        }
+        const TAlleleDB db = allele_db(names);
+        Samples samples;
+        samples.GenotypicData = 1;
+        samples.GameticPhase = 0;
+        for (std::size_t r = 0; r < c.samples.size(); ++r) {
+            auto* p = new Population(my_string(("pop" + std::to_string(r + 1)).c_str()));
+            for (const std::string& g : c.samples[r]) {
+                const std::string first = g.substr(0, 1);
+                const std::string second = g.substr(2, 1);
+                p->sample_genotypes.Add(
+                    new TPhenotype(phenotype_of(db, {first.c_str()}, {second.c_str()})));
+            }
+            samples.sample_list.Add(p);
+        }
+        ResultRun out;
+        out.run.NumPermutPopDiff = 1000;
+        out.run.NumDememoPopDiff = 10;
+        out.run.PrintHistoPopDiff = 0;
+        DiffInterPop d(&out.run, &samples);
+        d.make_all_tests();
+        const std::string doc = out.document();
+        if (c.global.empty()) {
+            EXPECT_EQ(doc.find("Note: "), doc.find("Note: in ")) << doc;
+        } else {
+            EXPECT_TRUE(in_order(doc, {" Markov steps done)\n\n Note: " + c.global + "\n",
+                                       "Differentiation test between all pairs"}))
+                << doc;
+        }
+        if (c.pairs.empty()) {
+            EXPECT_EQ(doc.find("Note: in "), std::string::npos) << doc;
+        } else {
+            // The last text of the section, after the matrix.
+            const std::string tail = "\nNote: " + c.pairs;
+            ASSERT_GE(doc.size(), tail.size()) << doc;
+            EXPECT_EQ(doc.substr(doc.size() - tail.size()), tail) << doc;
+        }
+    }
 }

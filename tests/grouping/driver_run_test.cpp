@@ -254,34 +254,45 @@ TEST(DriverBody, RefusalsAfterTheParameters) {
     struct Case {
         const char* name;
         std::string batch;
-        bool with_geo;
+        const char* geo;   // null: no geographic file
         std::string shown; // the refusal, after the rule line
         int status;
+        std::string before = ""; // what the console shows before the rule
     };
     const std::string usable = "FILE_NAME demo\nDATATYPE 0\nNUM_INIT_CONDS 1\n";
     const Case cases[] = {
-        {"no geographic file", usable + "NUM_GROUPS 2\n", false,
+        {"no geographic file", usable + "NUM_GROUPS 2\n", nullptr,
          "Unable to open the geographic file demo.geo !\n", EXIT_PARAMETERS_REFUSED},
-        {"K of P", usable + "NUM_GROUPS 3\n", true,
+        {"K of P", usable + "NUM_GROUPS 3\n", GEO,
          "Invalid number of groups : 3 for 3 populations !\n", EXIT_PARAMETERS_REFUSED},
-        {"no steps", usable + "NUM_GROUPS 2\nSA_NUM_STEPS 0\n", true,
+        {"no steps", usable + "NUM_GROUPS 2\nSA_NUM_STEPS 0\n", GEO,
          "Invalid number of steps in each process : 0 !\n", EXIT_PARAMETERS_REFUSED},
+        // Fields separated by blanks make no population: the file and the
+        // line that could not be read are named before the refusal.
+        {"fields separated by blanks", usable + "NUM_GROUPS 2\n",
+         "\n1 \"A\" 5 10 1\n2 \"B\" 10 5 1\n3 \"C\" 7 6 1\n",
+         "Invalid number of groups : 2 for 0 populations !\n", EXIT_PARAMETERS_REFUSED,
+         "Warning: 3 lines of the geographic file demo.geo hold no tab and made no population, "
+         "the first of them line 2: 1 \"A\" 5 10 1\n"
+         "The five fields of a line (number, name, x, y, number) are separated by tabs, not by "
+         "blanks; 0 populations were read\n"},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
         folder.write("batch.txt", c.batch);
-        if (c.with_geo) {
-            folder.write("demo.geo", GEO);
+        if (c.geo != nullptr) {
+            folder.write("demo.geo", c.geo);
         }
         folder.write("demo.vxp", VXP);
         const RunResult r = runBody({"batch.txt"}, "x");
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(r.out, CONSOLE_BANNER + RULE + c.shown + RULE +
+        EXPECT_EQ(r.out, CONSOLE_BANNER + c.before + RULE + c.shown + RULE +
                              "TARSEL2 can not run properly\n"
                              "Enter any character to end\n")
             << c.name;
         EXPECT_FALSE(folder.has("proj_AMO.vxp")) << c.name; // nothing else touched
-        EXPECT_TRUE(in_order(folder.read("TARSEL2.log"), {LOG_BANNER, c.shown})) << c.name;
+        EXPECT_TRUE(in_order(folder.read("TARSEL2.log"), {LOG_BANNER, c.before, c.shown}))
+            << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
-// The geographic file: fields split at runs of tabs, short lines, scaling in
+// The geographic file: fields split at runs of tabs, short lines, lines
+// without a tab named in a warning, scaling in
 // a box holding 0 with its long-log lines, the refusals of a missing file,
 // of a file that is no regular file and of an axis whose coordinates are
 // all 0, and the warning of coordinates that are not degrees.
@@ -84,6 +85,11 @@ TEST(GeographicFile, FieldsShortLinesAndLineEnds) {
                            "4\t\"D\"\t2\t2\t1");       // no line end at the end
     ASSERT_EQ(r.result, 1);
     ASSERT_EQ(pops.size(), 5);
+    // The line without a tab makes no population, and is named by its number.
+    EXPECT_EQ(r.console, "Warning: 1 line of the geographic file demo.geo holds no tab and made "
+                         "no population, the first of them line 2: no tab on this line\n"
+                         "The five fields of a line (number, name, x, y, number) are separated "
+                         "by tabs, not by blanks; 5 populations were read\n");
     EXPECT_STREQ(pops[0].name().c_str(), "Name");
     EXPECT_DOUBLE_EQ(pops[0].unscaled_x(), 0.0); // "X" reads as 0
     EXPECT_STREQ(pops[1].name().c_str(), "\"A\"");

@@ -1,6 +1,7 @@
 // The locus-by-locus AMOVA of the genetic structure calculations: one AMOVA
 // per polymorphic locus on one-locus samples, the list of loci with one
-// allele, the tables, the values kept per locus and the settings restored.
+// allele, the list of loci left out with why, the tables, the values kept
+// per locus and the settings restored.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +39,12 @@ std::string fixed(double v, int width, int digits) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%*.*f", width, digits, v);
     return buf;
+}
+
+// The list of the loci left out of the table and the average, with its lines.
+std::string left_out_list(const std::string& lines) {
+    const std::string heading = "Loci left out of the table and of the average over loci:";
+    return "\n" + heading + "\n" + std::string(heading.size(), '-') + "\n" + lines;
 }
 
 void ask_locus_by_locus(settings& s) {
@@ -143,9 +150,7 @@ TEST(LocusByLocusAmova, LocusBeyondTheAlleleDatabaseIsReportedAndSkipped) {
                                      "locus 3 is not in the allele database and is not analysed"}}),
               "");
     const std::string doc = r.document();
-    EXPECT_TRUE(contains(doc, "Loci not analysed (no distance matrix or allele data could be "
-                              "made for them):\n3 \n"))
-        << doc;
+    EXPECT_TRUE(contains(doc, left_out_list("     3: not in the allele database\n"))) << doc;
     EXPECT_TRUE(contains(doc, "(average over 1 loci):")) << doc;
 }
 
@@ -172,8 +177,12 @@ TEST(LocusByLocusAmova, SampleWithoutDataAtALocusGivesItMinusTwo) {
     }
     EXPECT_NEAR(db[2]->result(TLocus::FST), -1.0 / 3, 1e-12);
     const std::string doc = r.document();
-    EXPECT_TRUE(contains(doc, "\n\n1 \n")) << doc;
-    EXPECT_TRUE(contains(doc, "(average over 1 loci):")) << doc;
+    // Locus 1 has one allele; locus 2, left out of the average, is named
+    // with the sample that has no data there.
+    EXPECT_TRUE(in_order(doc, {"\n\n1 \n", left_out_list("     2: no data in sample \"South\"\n"),
+                               "(average over 1 loci):"}))
+        << doc;
+    EXPECT_EQ(r.project.loci_left_out.size(), 1u);
 }
 
 TEST(LocusByLocusAmova, IndividualsGiveThePopulationFisTablesBehindTheirAnchor) {

@@ -25,13 +25,18 @@
 
 namespace {
 
+// A DNA project of the samples North and South of eight copies (their data
+// lines) in one group.
+std::string one_group_project(const std::string& north, const std::string& south) {
+    return project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+                        sample_block("North", "8", north) + sample_block("South", "8", south) +
+                            "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
+                            "\"North\"\n\"South\"\n}\n");
+}
+
 // Two samples of eight copies, three polymorphic sites, one group.
 const std::string kProject =
-    project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-                 sample_block("North", "8", "h1 3 AGC\nh2 3 AGT\nh3 2 TGC") +
-                     sample_block("South", "8", "h4 3 ATC\nh5 3 ATT\nh6 2 AGC") +
-                     "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
-                     "\"North\"\n\"South\"\n}\n");
+    one_group_project("h1 3 AGC\nh2 3 AGT\nh3 2 TGC", "h4 3 ATC\nh5 3 ATT\nh6 2 AGC");
 
 void ask_scan(ProjectRun& r, int simulations) {
     settings& s = r.run();
@@ -142,11 +147,7 @@ TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
     // Identical samples: no locus is differentiated, the target mean FST is
     // not positive and no genealogy can be built at it.
     const OutputMode html(false);
-    ProjectRun r(project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
-                              sample_block("North", "8", "h1 4 AGC\nh2 4 TGT") +
-                                  sample_block("South", "8", "h3 4 AGC\nh4 4 TGT") +
-                                  "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\nGroup={\n"
-                                  "\"North\"\n\"South\"\n}\n"));
+    ProjectRun r(one_group_project("h1 4 AGC\nh2 4 TGT", "h3 4 AGC\nh4 4 TGT"));
     ASSERT_EQ(r.prepare(), 1);
     ask_scan(r, 20);
 
@@ -173,6 +174,31 @@ TEST_F(SelectionScan, NoUsableSimulationWritesNoPValuesAndSaysWhy) {
                                "scan for loci under selection not computed: none of the 20 "
                                "coalescent simulations could build its genealogy"}}),
         "");
+}
+
+TEST_F(SelectionScan, LocusWithoutDataInASampleIsNamedWithWhy) {
+    // Site 2: G and T in North, missing in every copy of South. Its
+    // locus-by-locus AMOVA cannot be made, so it has no FST and no row of the
+    // table: the section names it and the sample that has no data there.
+    const OutputMode html(false);
+    ProjectRun r(one_group_project("h1 3 AGC\nh2 3 ATT\nh3 2 AGC", "h4 3 T?C\nh5 3 T?T\nh6 2 A?T"));
+    ASSERT_EQ(r.prepare(), 1);
+    ask_scan(r, 30);
+    r.run().AllowedLevelOfMissingData = 1.0;
+
+    r.project.detectSelectedLociFromFSTHetComparison(false);
+
+    const std::string doc = r.document();
+    const std::string heading = "Loci left out of the table (no FST):";
+    EXPECT_NE(doc.find("\n" + heading + "\n" + std::string(heading.size(), '-') +
+                       "\n     2: no data in sample \"South\"\n"),
+              std::string::npos)
+        << doc;
+    // Sites 1 and 3 have their rows, site 2 none.
+    const std::vector<std::string> obs = split_lines(read_file(r.dir.file("fdist2_ObsOut.txt")));
+    ASSERT_EQ(obs.size(), 3u) << doc;
+    EXPECT_EQ(obs[1].rfind("1\t", 0), 0u);
+    EXPECT_EQ(obs[2].rfind("3\t", 0), 0u);
 }
 
 TEST_F(SelectionScan, HierarchicalModelTestsFstAndFct) {
