@@ -24,6 +24,7 @@ void check_individual_groups(const TempDir& dir, const GoldenResult& result);
 
 // mantel_checks.cpp
 void check_mantel_alone_as_with_pairwise_fst(const TempDir& dir, const GoldenResult& result);
+void check_mantel_determination_in_percent(const TempDir& dir, const GoldenResult& result);
 
 // mismatch_fits_checks.cpp
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& result);

@@ -1748,7 +1748,8 @@ const GoldenRun kGoldenRuns[] = {
                         "Significance testing (1000 permutations for Mantel test)",
                         "====================",
                         "P(rY1 rand >= rY1 obs)            : ",
-                        "END OF RUN NUMBER 1 ("}},
+                        "END OF RUN NUMBER 1 ("},
+     .check = check_mantel_determination_in_percent},
     // The AMOVA example with the pairwise FST left out (ComputePairwiseFST
     // and PrintMissIntermatchs 0) while PrintFstVals, PrintConcestryCoeff,
     // PrintSlatkinsDist and the tests ask for their blocks, with the pairwise
