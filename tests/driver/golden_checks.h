@@ -19,6 +19,9 @@ inline double number_after(const std::string& text, const std::string& label) {
     return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
 }
 
+// batch_files_checks.cpp
+void check_batch_titles(const TempDir& dir, const GoldenResult& result);
+
 // individual_groups_checks.cpp
 void check_individual_groups(const TempDir& dir, const GoldenResult& result);
 
