@@ -54,8 +54,15 @@ void heading(std::ostream& out, int rule, const char* title) {
     out << "\n\n" << dashes(rule) << "\n" << title << "\n" << dashes(rule) << "\n\n";
 }
 
+// Under each triangle of the divergence estimates: what its "*" marks. A
+// pair whose solution has a divergence time below 0 or a k (a share of the
+// ancestral population) outside 0-1 has no estimate, as one whose search did
+// not converge has none.
 const char* const kNotConverged =
-    "\nAn * denotes the cases where the estimation of divergence time did not converge\n";
+    "\nAn * denotes the cases where the estimation of divergence time did not converge,\n"
+    "or gave a divergence time below 0 or a k outside 0-1: their values are no estimates\n";
+// What a batch line holds in place of each value of a pair without estimate.
+constexpr double kNoEstimate = -1.0;
 
 // The lines that stand in place of blocks whose values were not computed,
 // and the details of their warnings.
@@ -135,15 +142,22 @@ class Section {
             batch << "\n";
         }
     }
-    // A divergence-time triangle: each value also to "tau_uneq.sum", "*"
-    // behind the pairs whose estimation did not converge.
+    // Whether the divergence values of the pair (r, c) are estimates: its
+    // search converged, to a divergence time of at least 0 and a k within 0-1.
+    bool estimated(int r, int c) const {
+        const double k = m_.size_ratio(r, c);
+        return m_.not_converged(r, c) != 1.0 && m_.tau(r, c) >= 0.0 && k >= 0.0 && k <= 1.0;
+    }
+    // A divergence-time triangle: "*" behind the pairs without estimate; each
+    // value also to "tau_uneq.sum", kNoEstimate for the pairs without one.
     void divergence_triangle(const TriMat& values, bool row_to_batch) {
         triangle(
             w_,
             [&](int r, int c) {
+                const bool estimate = estimated(r, c);
                 number(values(r, c), w_);
-                tau_uneq_.value(values(r, c));
-                out_ << blank_ << (m_.not_converged(r, c) == 1.0 ? "*" : "");
+                tau_uneq_.value(estimate ? values(r, c) : kNoEstimate);
+                out_ << blank_ << (estimate ? "" : "*");
             },
             [&](int) {
                 if (row_to_batch) {

@@ -163,6 +163,12 @@ void put(std::ostream& os, const char* label, double value) {
     }
 }
 
+// A share of the variance of Y as the percentage that the "(%)" lines name
+// (not computed stays not computed).
+double percent(double share) {
+    return 100.0 * share;
+}
+
 std::string value_text(double v) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(6) << v;
@@ -619,7 +625,7 @@ void Mantel::print_correlations(std::ostream& os) {
         put(os, "\nSum of products (SP(Y,X1))         : ", sp_y1);
         put(os, "\n\nRegression coefficient (bY1)     : ", reg_y1);
         put(os, "\n\nCorrelation coefficient (rY1)    : ", corr_y1);
-        put(os, "\n\nDetermination of Y by X1(%)      : ", r_square);
+        put(os, "\n\nDetermination of Y by X1(%)      : ", percent(r_square));
         os << "\n" << std::endl;
         return;
     }
@@ -647,11 +653,12 @@ void Mantel::print_correlations(std::ostream& os) {
     put(os, "\nCorrelation coefficient (r12)     : ", corr_12);
     put(os, "\nPartial correlation  (rY1_2)      : ", pcorr_y1_2);
     put(os, "\nPartial correlation  (rY2_1)      : ", pcorr_y2_1);
-    put(os,
-        "\n\nDetermination of Y by X1(%)       : ", beta_1 * beta_1 + beta_1 * beta_2 * corr_12);
-    put(os, "\nDetermination of Y by X2(%)       : ", beta_2 * beta_2 + beta_1 * beta_2 * corr_12);
-    put(os, "\nTotal determination of Y (%)      : ", r_square);
-    put(os, "\nUnexplained variance of Y (%)     : ", unexplained);
+    put(os, "\n\nDetermination of Y by X1(%)       : ",
+        percent(beta_1 * beta_1 + beta_1 * beta_2 * corr_12));
+    put(os, "\nDetermination of Y by X2(%)       : ",
+        percent(beta_2 * beta_2 + beta_1 * beta_2 * corr_12));
+    put(os, "\nTotal determination of Y (%)      : ", percent(r_square));
+    put(os, "\nUnexplained variance of Y (%)     : ", percent(unexplained));
     os << "\n" << std::endl;
 }
 

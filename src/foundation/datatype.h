@@ -7,10 +7,25 @@
 
 #include <functional>
 
+#include "foundation/charclass.h"
 #include "foundation/cstring.h"
 
 // The data type of a project, as the [Profile] section names it.
 enum TDataType { DNA = 0, RFLP = 1, MICROSAT = 2, STANDARD = 3, FREQUENCY = 4 };
+
+// A character of the data as a run compares it: the run turns the sites of
+// DNA sequences to capitals before it reads them, so a DNA character counts
+// in capitals; the characters of the other data types count as written.
+constexpr char compared_data_char(TDataType type, char c) {
+    return type == DNA ? char_upper(c) : c;
+}
+
+// Whether a character of the data is the missing-data character `missing`,
+// both compared as a run compares the data: 'n' and 'N' are one state of a
+// DNA site, two alleles of standard data.
+constexpr bool is_missing_data_char(TDataType type, char c, char missing) {
+    return compared_data_char(type, c) == compared_data_char(type, missing);
+}
 
 // Defaults of the profile fields (the values a fresh profile starts from).
 inline constexpr TDataType _DataTypeDefault = STANDARD;

@@ -640,6 +640,18 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     print_js_doc_entry(run, 1, "_run_information", "Settings");
 
     samples->convert_dna_upper();
+    if (DataType == DNA) {
+        // The samples' data and missing-data character are in capitals now:
+        // so is the character of the project's own profile and of its parts.
+        const char missing = compared_data_char(DNA, MissingData);
+        for (ProfileSettings* profile :
+             {static_cast<ProfileSettings*>(this), static_cast<ProfileSettings*>(&haplo_list),
+              static_cast<ProfileSettings*>(&dist_mat), static_cast<ProfileSettings*>(structure)}) {
+            if (profile != nullptr) {
+                profile->set_missing_data(missing);
+            }
+        }
+    }
     if ((DataType == DNA || DataType == RFLP) && LocusSeparator != LOCUS_SEPARATOR_NONE) {
         samples->rm_separators();
         if (samples->verify_joined_loci() == 0) {

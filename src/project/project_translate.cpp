@@ -259,6 +259,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
         parts.genotypic = p.genotypic_data();
         parts.locus_separator = p.locus_separator();
         parts.missing = p.missing_data();
+        parts.data_type = p.data_type();
         parts.samples = p.samples;
         parts.alleles = &p.allele_db;
         parts.matrix = &p.dist_mat;

@@ -95,7 +95,12 @@ const SwitchName kSwitches[] = {
 // One batch summary file: its switch, its stream, its name, whether it gets
 // the batch header, whether each process rewrites it, its title text (null
 // when none; written with a line end) and its column titles, which form one
-// tab-separated line (an empty list gives an empty line).
+// tab-separated line (an empty list gives an empty line). The titles name
+// the cells of the file's lines in order, one title a cell; where a line
+// ends in a run of values whose length depends on the data (the classes of
+// a distribution, the cells of a matrix, the loci), the last title names
+// the first value of the run. A line that stops early (a test without
+// simulations) holds the first cells that the titles name.
 struct BatchFile {
     int* on;
     std::ofstream** stream;
@@ -113,6 +118,12 @@ struct BatchFile {
 // after the gamma value.
 const char* const kMismatchLast = "Mismatch distribution starting from the zero difference class";
 
+// A line of "allele_freqs.sum" holds the project's name, an empty cell and
+// the sample ("Sample \"North\""), then each locus: its name ("Locus_1") and
+// the frequencies of its alleles. The last title stands over the first
+// frequency of the first locus.
+const char* const kAlleleFrequencies = "Allele frequencies of the locus, then the next locus";
+
 // In opening order: the order of the switches, except that the selection
 // file comes before the allele-frequency file.
 const std::vector<BatchFile>& batch_files() {
@@ -123,8 +134,8 @@ const std::vector<BatchFile>& batch_files() {
          true,
          false,
          "Gene diversity indices:",
-         {"file_name", "pop_name", "nb_gene_copies", "nb_haplotypes", "[orig_nb_haplotypes]",
-          "num_loci", "_nb_usable_loci", "_nb_pol_sites", "gene_diversity"}},
+         {"file_name", "pop_name", "nb_gene_copies", "nb_haplotypes", "num_loci", "_nb_usable_loci",
+          "_nb_pol_sites", "gene_diversity"}},
         {&_NUCLEOTIDE_COMPOSITION_,
          &ofs_nuc_comp,
          "nucl_comp.sum",
@@ -170,8 +181,14 @@ const std::vector<BatchFile>& batch_files() {
          false,
          true,
          "Mismatch distributions",
-         {}},
-        {&_THETA_, &ofs_theta, "theta.sum", true, false, nullptr, {"", "file_name"}},
+         {"file_name", "pop_name", kMismatchLast}},
+        {&_THETA_,
+         &ofs_theta,
+         "theta.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "pop_name", "theta", "estimator"}},
         {&_LINKAGE_DISEQUILIBRIUM_,
          &ofs_link_dis,
          "link_dis.sum",
@@ -251,8 +268,8 @@ const std::vector<BatchFile>& batch_files() {
          true,
          false,
          "Ewens-Watterson neutrality test indices",
-         {"file_name", "pop_name", "nb_genes", "[nb_orig_hapl]", "nb_#all", "obs_F", "exp_F",
-          "p_Ewens_Watt", "p_exact_Slatkin"}},
+         {"file_name", "pop_name", "nb_genes", "nb_#all", "obs_F", "exp_F", "p_Ewens_Watt",
+          "p_exact_Slatkin"}},
         {&_CHAKRABORTY_,
          &ofs_chakra,
          "chakra.sum",
@@ -267,27 +284,67 @@ const std::vector<BatchFile>& batch_files() {
          true,
          false,
          nullptr,
-         {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_FST_dist, "FSTdist.sum", true, false, nullptr, {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_varComp_dist, "VCompdist.sum", true, false, nullptr, {}},
+         {"file_name", "FST of the lower triangle with its diagonal, one row per line"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_FST_dist,
+         "FSTdist.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "FST of the lower triangle with its diagonal, row by row"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_varComp_dist,
+         "VCompdist.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "Va and total variance of each pair of the lower triangle with its "
+                       "diagonal, row by row"}},
         {&_PAIRWISE_DIST_,
          &ofs_pairw_diffs,
          "pairdiff.sum",
          true,
          false,
          nullptr,
-         {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_tau_uneq, "tau_uneq.sum", true, false, nullptr, {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_concest, "coanst_c.sum", true, false, nullptr, {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_slatkins, "slatkin.sum", true, false, nullptr, {"", "file_name"}},
-        {&_PAIRWISE_DIST_, &ofs_NM_vals, "NM_value.sum", true, false, nullptr, {"", "file_name"}},
+         {"file_name", "Mean pairwise differences of the whole matrix, one row per line"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_tau_uneq,
+         "tau_uneq.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "tau of the lower triangle with its diagonal, row by row"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_concest,
+         "coanst_c.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name",
+          "Coancestry coefficients of the lower triangle with its diagonal, row by row"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_slatkins,
+         "slatkin.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name",
+          "Slatkin linearized FST of the lower triangle with its diagonal, row by row"}},
+        {&_PAIRWISE_DIST_,
+         &ofs_NM_vals,
+         "NM_value.sum",
+         true,
+         false,
+         nullptr,
+         {"file_name", "M values below the diagonal, row by row"}},
         {&_AMOVA_RES_,
          &ofs_amova_res,
          "amovares.sum",
          false,
          false,
          "\nAMOVA computations ...",
-         {"file_name"}},
+         {"file_name", "df_Va", "df_Vb", "df_Vc", "df_Vd", "Va", "Vb", "Vc", "Vd", "index_1",
+          "index_2", "index_3", "index_4", "num_permutations", "p_Va", "p_Vb", "p_Vc", "p_Vd"}},
         {&_DETECT_SELECTION_,
          &ofs_selection_res,
          "selectionDetection.sum",
@@ -301,17 +358,17 @@ const std::vector<BatchFile>& batch_files() {
           "numLowFSTLociBelow_5e-3",
           "numLowFSTLociBelow_1e-2",
           "numLowFSTLociBelow_2.5e-2",
-          "numLociBelow_5e-2",
-          "numHighFCTLociBelow_1e-3",
-          "numHighFCTLociBelow_5e-3",
-          "numHighFCTLociBelow_1e-2",
-          "numHighFCTLociBelow_2.5e-2",
-          "numHighFCTLociBelow_5e-2",
+          "numLowFSTLociBelow_5e-2",
+          "numHighFSTLociBelow_1e-3",
+          "numHighFSTLociBelow_5e-3",
+          "numHighFSTLociBelow_1e-2",
+          "numHighFSTLociBelow_2.5e-2",
+          "numHighFSTLociBelow_5e-2",
           "numLowFCTLociBelow_1e-3",
           "numLowFCTLociBelow_5e-3",
           "numLowFCTLociBelow_1e-2",
           "numLowFCTLociBelow_2.5e-2",
-          "numLociBelow_5e-2",
+          "numLowFCTLociBelow_5e-2",
           "numHighFCTLociBelow_1e-3",
           "numHighFCTLociBelow_5e-3",
           "numHighFCTLociBelow_1e-2",
@@ -322,9 +379,8 @@ const std::vector<BatchFile>& batch_files() {
          "allele_freqs.sum",
          true,
          false,
-         "Allele frequencies\nfile_name",
-         {"Population 1 id", "Freq. all. 1", "Freq. all. 2", "...", "Population 2 id",
-          "Freq. all. 1", "Freq. all. 2", "..."}},
+         "Allele frequencies",
+         {"file_name", "", "sample", "locus", kAlleleFrequencies}},
     };
     return files;
 }

@@ -158,7 +158,8 @@ class Samples : public ProfileSettings {
     // check passed, 0 at the first failing one (the samples checked before
     // keep their changes).
     [[nodiscard]] int verify_data();
-    // DNA data: upper-cases every allele string of every sample (a sample
+    // DNA data: upper-cases the missing-data character of the collection and
+    // of every sample, then every allele string of every sample (a sample
     // without data: ERROR 68, and the later samples are left as they are).
     void convert_dna_upper();
     // DNA and RFLP data: for each sample with a locus separator, removes

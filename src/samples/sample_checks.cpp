@@ -400,6 +400,12 @@ void Samples::convert_dna_upper() {
     if (DataType != DNA) {
         return;
     }
+    // The missing-data character is compared with the data: in capitals too.
+    MissingData = compared_data_char(DNA, MissingData);
+    for (Population* sample : sample_list) {
+        sample->sample_profile.MissingData =
+            compared_data_char(DNA, sample->sample_profile.MissingData);
+    }
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {
         if (!has_data(*sample, genotypic)) {

@@ -659,10 +659,11 @@ std::string project_allele(const TPhenotype& individual, int locus, int which, c
 }
 
 // That allele as the file writes it: missing data (the project's
-// missing-data character) as "?".
-std::string gene_copy(const TPhenotype& individual, int locus, int which, char missing) {
-    const std::string a = project_allele(individual, locus, which, missing);
-    return a == std::string(1, missing) ? std::string(1, kBiosysMissing) : a;
+// missing-data character, compared as a run compares the data) as "?".
+std::string gene_copy(const TPhenotype& individual, int locus, int which,
+                      const ExportParts& parts) {
+    const std::string a = project_allele(individual, locus, which, parts.missing);
+    return a.size() == 1 && parts.is_missing(a[0]) ? std::string(1, kBiosysMissing) : a;
 }
 
 // What the head of the file says of the genotypes written: the width of the
@@ -688,12 +689,13 @@ AlleleSummary summarise_alleles(const ExportParts& parts, int nb_samples, int nb
             const TPhenotype& individual = *sample.sample_genotypes[i];
             for (int locus = 0; locus < nb_loci; ++locus) {
                 for (int which = 0; which < 2; ++which) {
-                    const std::string a = gene_copy(individual, locus, which, parts.missing);
+                    const std::string a = gene_copy(individual, locus, which, parts);
                     summary.width = std::max(summary.width, a.size());
                     if (a != missing) {
                         per_locus[static_cast<std::size_t>(locus)].insert(a);
                     } else if (project_allele(individual, locus, which, parts.missing) == missing &&
-                               parts.missing != kBiosysMissing && summary.read_as_missing.empty()) {
+                               !parts.is_missing(kBiosysMissing) &&
+                               summary.read_as_missing.empty()) {
                         summary.read_as_missing = std::string("the individual \"") +
                                                   individual.name().c_str() + "\" of sample \"" +
                                                   sample.pop_name().c_str() + "\"";
@@ -758,8 +760,8 @@ int imp_exp::write_biosys(const ExportParts& parts) {
                 }
                 os << fixed_field(individual.name().c_str(), 7) << "   ";
                 for (int locus = 0; locus < nb_loci; ++locus) {
-                    os << " " << fixed_field(gene_copy(individual, locus, 0, parts.missing), width)
-                       << fixed_field(gene_copy(individual, locus, 1, parts.missing), width);
+                    os << " " << fixed_field(gene_copy(individual, locus, 0, parts), width)
+                       << fixed_field(gene_copy(individual, locus, 1, parts), width);
                 }
                 os << std::endl;
             }

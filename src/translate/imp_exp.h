@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/cstring.h"
+#include "foundation/datatype.h"
 
 class Project;
 class Samples;
@@ -28,11 +29,18 @@ struct ExportParts {
     int genotypic = 0;        // the profile's GenotypicData
     char locus_separator = 0; // the profile's locus separator, 0 for NONE
     char missing = '?';       // the profile's missing-data character
+    // The profile's data type.
+    TDataType data_type = _DataTypeDefault;
     Samples* samples = nullptr;
     const TAlleleDB* alleles = nullptr;
     DistMat* matrix = nullptr;
     Structure* structure = nullptr; // null when the project has none
     const settings* run = nullptr;  // the run's settings, whose stop ends the writing; may be null
+
+    // Whether a character of the data is the missing-data character, compared
+    // as a run compares the data: a DNA site in capitals, so that 'n' and 'N'
+    // are one state there.
+    bool is_missing(char c) const { return is_missing_data_char(data_type, c, missing); }
 };
 
 class imp_exp {

@@ -278,9 +278,8 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
                     os << entry.name() << " , ";
                     // Haploid data: one code per locus.
                     for (int locus = 0; locus < loci; ++locus) {
-                        write_code(
-                            os, imp_write::allele_code(alleles, locus, entry[locus], parts.missing),
-                            digits);
+                        write_code(os, imp_write::allele_code(alleles, locus, entry[locus], parts),
+                                   digits);
                         os << " ";
                     }
                     os << std::endl;
@@ -298,12 +297,12 @@ int imp_exp::write_gen_pop(const ExportParts& parts) {
                 os << individual.name() << ", ";
                 for (int locus = 0; locus < loci; ++locus) {
                     write_code(os,
-                               imp_write::allele_code(
-                                   alleles, locus, individual.pseudo_hapl0(locus), parts.missing),
+                               imp_write::allele_code(alleles, locus,
+                                                      individual.pseudo_hapl0(locus), parts),
                                digits);
                     write_code(os,
-                               imp_write::allele_code(
-                                   alleles, locus, individual.pseudo_hapl1(locus), parts.missing),
+                               imp_write::allele_code(alleles, locus,
+                                                      individual.pseudo_hapl1(locus), parts),
                                digits);
                     os << " ";
                 }

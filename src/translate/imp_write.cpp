@@ -18,12 +18,13 @@ int whole_count(double observed) {
     return static_cast<int>(observed + 0.1);
 }
 
-int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele, char missing) {
+int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele,
+                const ExportParts& parts) {
     if (allele == nullptr || locus < 0 || locus >= alleles.nb_loci()) {
         return 0;
     }
     const my_string& name = allele->name();
-    if (name.length() == 1 && name[0] == missing) {
+    if (name.length() == 1 && parts.is_missing(name[0])) {
         return 0;
     }
     const TLocus& list = *alleles[locus];
@@ -158,25 +159,27 @@ void log_refusal(const my_string& output, const char* reason) {
 namespace {
 
 // The missing data of the sequences as the readers of PHYLIP and MEGA files
-// read it: each site of the project's missing-data character becomes "?",
-// which is theirs. A site "?" that is no missing data of the project would
-// come back as missing data: the reason of a refusal that names the first,
-// empty when there is none (and then the sequences are rewritten).
-std::string missing_data_as_read_back(std::vector<Sequence>& sequences, char missing,
+// read it: each site of the project's missing-data character (in either
+// case in DNA sequences, as a run compares them) becomes "?", which is
+// theirs. A site "?" that is no missing data of the project would come back
+// as missing data: the reason of a refusal that names the first, empty when
+// there is none (and then the sequences are rewritten).
+std::string missing_data_as_read_back(std::vector<Sequence>& sequences, const ExportParts& parts,
                                       const char* format) {
     constexpr char kReadAsMissing = '?';
-    if (missing == kReadAsMissing) {
-        return std::string();
-    }
-    for (const Sequence& s : sequences) {
-        if (const std::size_t at = s.text.find(kReadAsMissing); at != std::string::npos) {
-            return "the sequence of \"" + s.name + "\" holds the allele \"?\" at site " +
-                   std::to_string(at + 1) + ", which a " + format +
-                   " file read back gives as missing data";
+    if (!parts.is_missing(kReadAsMissing)) {
+        for (const Sequence& s : sequences) {
+            if (const std::size_t at = s.text.find(kReadAsMissing); at != std::string::npos) {
+                return "the sequence of \"" + s.name + "\" holds the allele \"?\" at site " +
+                       std::to_string(at + 1) + ", which a " + format +
+                       " file read back gives as missing data";
+            }
         }
     }
     for (Sequence& s : sequences) {
-        std::replace(s.text.begin(), s.text.end(), missing, kReadAsMissing);
+        std::replace_if(
+            s.text.begin(), s.text.end(), [&parts](char c) { return parts.is_missing(c); },
+            kReadAsMissing);
     }
     return std::string();
 }
@@ -196,7 +199,7 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
     if (stopped(parts)) {
         return false;
     }
-    const std::string missing = missing_data_as_read_back(sequences, parts.missing, format);
+    const std::string missing = missing_data_as_read_back(sequences, parts, format);
     if (!missing.empty()) {
         log_refusal(output, missing.c_str());
         return false;

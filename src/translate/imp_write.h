@@ -28,8 +28,10 @@ bool stopped(const ExportParts& parts);
 int whole_count(double observed);
 
 // 1 + the position of the allele in the allele list of its locus; 0 for the
-// missing-data character and for an allele the database does not hold.
-int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele, char missing);
+// missing-data character of the parts (ExportParts::is_missing) and for an
+// allele the database does not hold.
+int allele_code(const TAlleleDB& alleles, int locus, const TAllele* allele,
+                const ExportParts& parts);
 
 // The largest number of alleles of a locus of the database.
 int most_alleles(const TAlleleDB& alleles);

@@ -545,6 +545,54 @@ TEST(PairwiseDistances, DivergenceTimesComeFromTheSolverAndSkipZeroDifferences) 
               std::string::npos);
 }
 
+// Two samples of one copy each of two haplotypes at distance 1: PiX = PiY =
+// 1, PiXY = 1/2. The equations of the divergence under unequal sizes,
+// PiX = theta0 (k + (1 - k) e^(-tau / (k theta0))), PiY the same with 1 - k
+// for k, PiXY = tau + theta0, have for equal samples k = 1/2, and then
+// 1 = (1/2 - tau)(1 + e^(-2 tau / (1/2 - tau))) / 2, whose root (by
+// bisection) is tau = -0.211341, theta0 = 1/2 - tau = 0.711341. A divergence
+// time below 0 is no estimate: its pair is marked like a search that did
+// not converge, and its batch values are -1.
+TEST(PairwiseDistances, ADivergenceTimeBelowZeroIsMarkedAsNoEstimate) {
+    PairBatch batch;
+    Pairs p({{0, 1}, {0, 1}}, differ, 2);
+    p.run.PrintMissIntermatchs = 1;
+    p.run.UnequalPopSizeDiv = 1;
+    PairwiseMatrices m(2);
+    ASSERT_EQ(p.compare(m), 1);
+    EXPECT_NEAR(m.differences(0, 0), 1.0, 1e-12);
+    EXPECT_NEAR(m.differences(0, 1), 0.5, 1e-12);
+    EXPECT_NEAR(m.tau(0, 1), -0.211341, 1e-6);
+    EXPECT_NEAR(m.size_ratio(0, 1), 0.5, 1e-6);
+    EXPECT_NEAR(m.theta0(0, 1), 0.711341, 1e-6);
+    // The search converged: the mark comes from the sign of tau.
+    EXPECT_EQ(m.not_converged(0, 1), 0.0);
+
+    const std::string doc = p.document();
+    const std::string blank(9, ' ');
+    const size_t tau = doc.find("tau values");
+    const size_t k = doc.find("Unequal population sizes (k)");
+    const size_t theta0 = doc.find("Ancestral population sizes (theta0)");
+    ASSERT_NE(theta0, std::string::npos) << doc;
+    for (const auto& [at, value] :
+         {std::pair<size_t, const char*>{tau, "-0.21134"}, {k, "0.50000"}, {theta0, "0.71134"}}) {
+        EXPECT_NE(doc.find(pad("2", 13) + pad(value, 11) + blank + "*" + pad("0.00000", 11) +
+                               blank + "\n",
+                           at),
+                  std::string::npos)
+            << value << "\n"
+            << doc;
+    }
+    EXPECT_EQ(occurrences(doc, "An * denotes the cases where the estimation of divergence time "
+                               "did not converge,\nor gave a divergence time below 0 or a k "
+                               "outside 0-1: their values are no estimates\n"),
+              3)
+        << doc;
+    // The tau triangle on one line, then k and theta0 one row a line.
+    EXPECT_EQ(batch.text("tau_uneq.sum"),
+              "\"proj.vxp\"\t0\t-1\t0\t\n0\t\n-1\t0\t\n0\t\n-1\t0\t\n\n");
+}
+
 TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {
     Pairs p({{0, 1}, {1, 1}}, differ, 2);
     p.run.set_stop(1);

@@ -92,7 +92,7 @@ struct SimpleTest {
 // The section of the four labels <prefix>1 ... <prefix>4 with the cells of Y
 // and X1, and the label list and statistics block of its test: `values` as
 // written (6 decimals), in the order of the block: mean and sum of squares
-// of Y, of X1, Z, SP, slope, r and r^2.
+// of Y, of X1, Z, SP, slope, r and 100 r^2 (the determination in percent).
 SimpleTest simple_test(const std::string& prefix, const std::vector<std::string>& y,
                        const std::vector<std::string>& x1, const std::vector<std::string>& values) {
     static const char* const kLabels[] = {
@@ -119,21 +119,21 @@ SimpleTest simple_test(const std::string& prefix, const std::vector<std::string>
 
 // Project 1: Y = 2 X1 over the cells 1 ... 6 of X1. Mean Y 7, SS Y 70, mean
 // X1 3.5, SS X1 17.5, Z = 2 (1 + 4 + ... + 36) = 182, SP 35, b = 35 / 17.5 =
-// 2, r = 1, r^2 = 1.
+// 2, r = 1, r^2 = 1: 100 %.
 const SimpleTest kFirst =
     simple_test("L", {"2", "4", "6", "8", "10", "12"}, {"1", "2", "3", "4", "5", "6"},
                 {"7.000000", "70.000000", "3.500000", "17.500000", "182.000000", "35.000000",
-                 "2.000000", "1.000000", "1.000000"});
+                 "2.000000", "1.000000", "100.000000"});
 
 // Project 2: Y cells 1 4 2 7 3 6 (sum 23), X1 cells 2 3 3.5 9 2 5 (sum
 // 24.5). Mean Y 23/6, SS Y 115 - 23^2/6 = 26.833333, mean X1 24.5/6, SS X1
 // 135.25 - 24.5^2/6 = 35.208333, Z = 120, SP = 120 - 23 x 24.5/6 = 26.083333,
 // b = SP / SS X1 = 0.740828, r = SP / sqrt(SS Y SS X1) = 0.848600, r^2 =
-// 0.720122.
+// (313/12)^2 / ((161/6)(845/24)) = 97969/136045 = 72.012202 %.
 const SimpleTest kSecond =
     simple_test("M", {"1", "4", "2", "7", "3", "6"}, {"2", "3", "3.5", "9", "2", "5"},
                 {"3.833333", "26.833333", "4.083333", "35.208333", "120.000000", "26.083333",
-                 "0.740828", "0.848600", "0.720122"});
+                 "0.740828", "0.848600", "72.012202"});
 
 } // namespace
 

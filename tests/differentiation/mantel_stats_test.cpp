@@ -234,11 +234,21 @@ TEST(MantelStatistics, PartialStatisticsAreThoseOfATwoVariableLeastSquaresFit) {
     expect_relative(m.r_square, r2, "R squared");
     expect_relative(m.unexplained, 1.0 - r2, "unexplained");
 
+    // The four "(%)" lines print percentages: each share of the variance of
+    // Y times 100, the shares of X1 and X2 adding up to R squared.
     std::ostringstream out;
     m.print_correlations(out);
+    const double beta1 = b1 * std::sqrt(s11 / syy);
+    const double beta2 = b2 * std::sqrt(s22 / syy);
+    const double r12 = pearson(x1, x2);
     std::ostringstream shares;
-    shares << std::fixed << std::setprecision(6) << "\nTotal determination of Y (%)      : " << r2;
-    EXPECT_TRUE(contains(out.str(), shares.str())) << out.str();
+    shares << std::fixed << std::setprecision(6) << "\n\nDetermination of Y by X1(%)       : "
+           << 100.0 * (beta1 * beta1 + beta1 * beta2 * r12)
+           << "\nDetermination of Y by X2(%)       : "
+           << 100.0 * (beta2 * beta2 + beta1 * beta2 * r12)
+           << "\nTotal determination of Y (%)      : " << 100.0 * r2
+           << "\nUnexplained variance of Y (%)     : " << 100.0 * (1.0 - r2);
+    EXPECT_TRUE(contains(out.str(), shares.str())) << out.str() << "\n" << shares.str();
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 
@@ -523,7 +533,7 @@ TEST(MantelTest, WholeSectionOfASimpleTest) {
         "\nSum of products (SP(Y,X1))         : 1.750000"
         "\n\nRegression coefficient (bY1)     : 0.100000"
         "\n\nCorrelation coefficient (rY1)    : 1.000000"
-        "\n\nDetermination of Y by X1(%)      : 1.000000"
+        "\n\nDetermination of Y by X1(%)      : 100.000000"
         "\n\n"
         "\n\nSignificance testing (1000 permutations for Mantel test)"
         "\n===================="

@@ -19,11 +19,15 @@ inline double number_after(const std::string& text, const std::string& label) {
     return at == std::string::npos ? 0.0 : std::stod(text.substr(at + label.size()));
 }
 
+// batch_files_checks.cpp
+void check_batch_titles(const TempDir& dir, const GoldenResult& result);
+
 // individual_groups_checks.cpp
 void check_individual_groups(const TempDir& dir, const GoldenResult& result);
 
 // mantel_checks.cpp
 void check_mantel_alone_as_with_pairwise_fst(const TempDir& dir, const GoldenResult& result);
+void check_mantel_determination_in_percent(const TempDir& dir, const GoldenResult& result);
 
 // mismatch_fits_checks.cpp
 void check_mismatch_fits(const TempDir& dir, const GoldenResult& result);

@@ -699,6 +699,19 @@ const GoldenRun kGoldenRuns[] = {
                 {"\t0.77135\t(S)\t0.785714\t(Pi)\t", "\t0.437956\t(S)\t0.933333\t(Pi)\t",
                  "\"Strait\"\t1.63636\t(S)\t1.5\t(Pi)\t"}}},
      .inputs = {"examples/dna_diversity/glbstreams.txt"}},
+    // Lower-case sequences whose missing-data character is "n", with an "N"
+    // among them: both are missing data, as the run compares the sites in
+    // capitals. Sites 4 and 5 each miss 1 copy of 4 (25 %, above the 5 %
+    // allowed): 8 usable sites, sites 1 and 10 polymorphic, and the mean
+    // number of pairwise differences over them (0 + 1 + 2 + 1 + 2 + 1) / 6.
+    {.name = "lower_case_missing_data",
+     .project = "tests/data/golden/lower_case_missing.vxp",
+     .settings = "examples/dna_diversity/dna_diversity.vxs",
+     .document = "lower_case_missing.res/lower_case_missing.htm",
+     .document_lines = {"No. of usable loci       : 8 loci with less than  5.00 % missing data",
+                        "No. of polymorphic sites : 2",
+                        "Number of usable nucleotide sites            : 8",
+                        "Mean number of pairwise differences          :     1.166667 +/-"}},
     // The example project with the mismatch, linkage and neutrality sections.
     // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with S' =
     // P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S 2, pi
@@ -1772,7 +1785,8 @@ const GoldenRun kGoldenRuns[] = {
                         "Significance testing (1000 permutations for Mantel test)",
                         "====================",
                         "P(rY1 rand >= rY1 obs)            : ",
-                        "END OF RUN NUMBER 1 ("}},
+                        "END OF RUN NUMBER 1 ("},
+     .check = check_mantel_determination_in_percent},
     // The AMOVA example with the pairwise FST left out (ComputePairwiseFST
     // and PrintMissIntermatchs 0) while PrintFstVals, PrintConcestryCoeff,
     // PrintSlatkinsDist and the tests ask for their blocks, with the pairwise
@@ -2012,6 +2026,18 @@ const GoldenRun kGoldenRuns[] = {
      .settings_keys = {{"TaskNumber", "513"}, {"HaplAMOVA", "1"}, {"NumberOfSimsForFDist2", "100"}},
      .prepare = switch_on_every_batch_file,
      .check = check_scan_batch_files},
+    // Every batch summary file switched on, with every task (the scan under
+    // the hierarchical island model, the haplotypes as the project defines
+    // them, the AMOVA without its runs locus by locus): each file's column
+    // titles name the cells of its lines in order (batch_files_checks.cpp).
+    {.name = "batch_titles_name_the_cells",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "tests/data/markup/all_tasks.vxs",
+     .settings_keys = {{"InferHaplotypeDefinitionFromDistanceMatrix", "0"},
+                       {"LocByLocAMOVA", "0"},
+                       {"UseHierarchicalIslandModel", "1"}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_batch_titles},
 };
 
 class GoldenRuns : public ::testing::TestWithParam<GoldenRun> {};

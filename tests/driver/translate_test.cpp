@@ -525,24 +525,114 @@ TEST(Translate, BiosysWritesMissingDataAsItsReaderReadsIt) {
     EXPECT_FALSE(contains(project, " - ")) << project;
 }
 
-// The same in the sequence formats: missing data "X" is written as "?", and
-// comes back as missing data.
+// The same in the sequence formats: missing data ("X"; "N" of sequences in
+// lower case, or "n" of sequences in capitals, which a run compares in
+// capitals) is written as "?", and comes back as missing data.
 TEST(Translate, PhylipAndMegaWriteMissingDataAsTheirReadersReadIt) {
-    std::string text = one_sample_dna_project("gaps", 3, "{\nh1 1 ACXT\nh2 1 ACGT\nh3 1 AXGA\n}\n");
-    text.replace(text.find("[Data]"), 6, "    MissingData='X'\n[Data]");
-    for (const char* format : {"Phylip", "Mega"}) {
-        SCOPED_TRACE(format);
-        TempDir dir;
-        write_file(dir.file("gaps.vxp"), text);
-        ASSERT_TRUE(translated(dir, "Varnex", format, "gaps.vxp", "out.txt"));
-        const std::string written = read_file(dir.file("out.txt"));
-        EXPECT_TRUE(contains(written, "AC?T") && contains(written, "A?GA")) << written;
-        ASSERT_TRUE(translated(dir, format, "Varnex", "out.txt", "back.vxp"));
-        const std::string project = read_file(dir.file("back.vxp"));
-        EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
-        EXPECT_TRUE(contains(project, " 1 AC?T\n") && contains(project, " 1 A?GA\n")) << project;
-        EXPECT_FALSE(contains(project, "X")) << project;
+    struct Case {
+        const char* missing;
+        const char* sequences[3];
+        const char* written[2]; // the sequences of h1 and h3 as the file holds them
+    };
+    const Case cases[] = {
+        {"X", {"ACXT", "ACGT", "AXGA"}, {"AC?T", "A?GA"}},
+        {"N", {"acnt", "acgt", "anga"}, {"ac?t", "a?ga"}},
+        {"n", {"ACNT", "ACGT", "ANGA"}, {"AC?T", "A?GA"}},
+    };
+    for (const Case& c : cases) {
+        std::string text =
+            one_sample_dna_project("gaps", 3,
+                                   std::string("{\nh1 1 ") + c.sequences[0] + "\nh2 1 " +
+                                       c.sequences[1] + "\nh3 1 " + c.sequences[2] + "\n}\n");
+        text.replace(text.find("[Data]"), 6,
+                     std::string("    MissingData='") + c.missing + "'\n[Data]");
+        for (const char* format : {"Phylip", "Mega"}) {
+            SCOPED_TRACE(std::string(format) + ", missing data " + c.missing);
+            TempDir dir;
+            write_file(dir.file("gaps.vxp"), text);
+            ASSERT_TRUE(translated(dir, "Varnex", format, "gaps.vxp", "out.txt"));
+            const std::string written = read_file(dir.file("out.txt"));
+            EXPECT_TRUE(contains(written, c.written[0]) && contains(written, c.written[1]))
+                << written;
+            ASSERT_TRUE(translated(dir, format, "Varnex", "out.txt", "back.vxp"));
+            const std::string project = read_file(dir.file("back.vxp"));
+            EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
+            EXPECT_TRUE(contains(project, std::string(" 1 ") + c.written[0] + "\n") &&
+                        contains(project, std::string(" 1 ") + c.written[1] + "\n"))
+                << project;
+            EXPECT_TRUE(contains(project, std::string(" 1 ") + c.sequences[1] + "\n")) << project;
+        }
     }
+}
+
+// GENEPOP and BIOSYS write the missing data of genotypes of DNA sequences
+// in lower case whose missing-data character is "N" as their missing data
+// ("00", "?"), not as an allele "n".
+TEST(Translate, GenepopAndBiosysWriteLowerCaseMissingDataOfSequencesAsMissing) {
+    const std::string text = "[Profile]\n"
+                             "    Title=\"lower case\"\n"
+                             "    NbSamples=1\n"
+                             "    DataType=DNA\n"
+                             "    GenotypicData=1\n"
+                             "    GameticPhase=1\n"
+                             "    LocusSeparator=NONE\n"
+                             "    MissingData='N'\n"
+                             "[Data]\n"
+                             "    [[Samples]]\n"
+                             "        SampleName=\"s\"\n"
+                             "        SampleSize=2\n"
+                             "        SampleData={\n"
+                             "i1 1 acn\n"
+                             "     acg\n"
+                             "i2 1 acg\n"
+                             "     ncg\n"
+                             "}\n";
+    TempDir dir;
+    write_file(dir.file("lower.vxp"), text);
+    ASSERT_TRUE(translated(dir, "Varnex", "Genepop", "lower.vxp", "out.gen"));
+    const std::vector<std::string> genepop = split_lines(read_file(dir.file("out.gen")));
+    // The codes of each individual's loci, two digits a gene copy: one
+    // missing copy each, "00" in its locus (3 of i1, 1 of i2) and nowhere
+    // else.
+    const std::map<std::string, size_t> missing_locus = {{"i1", 2}, {"i2", 0}};
+    int individuals = 0;
+    for (const std::string& line : genepop) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || missing_locus.count(line.substr(0, comma)) == 0) {
+            continue;
+        }
+        ++individuals;
+        const std::vector<std::string> loci = words(line.substr(comma + 1));
+        ASSERT_EQ(loci.size(), 3u) << line;
+        for (size_t l = 0; l < loci.size(); ++l) {
+            ASSERT_EQ(loci[l].size(), 4u) << line;
+            const int missing =
+                (loci[l].substr(0, 2) == "00" ? 1 : 0) + (loci[l].substr(2) == "00" ? 1 : 0);
+            EXPECT_EQ(missing, l == missing_locus.at(line.substr(0, comma)) ? 1 : 0) << line;
+        }
+    }
+    EXPECT_EQ(individuals, 2) << read_file(dir.file("out.gen"));
+
+    // BIOSYS: the two alleles of each locus side by side, "?" for the
+    // missing copy.
+    ASSERT_TRUE(translated(dir, "Varnex", "Biosys", "lower.vxp", "out.bio"));
+    const std::string biosys = read_file(dir.file("out.bio"));
+    individuals = 0;
+    for (const std::string& line : split_lines(biosys)) {
+        const std::vector<std::string> w = words(line);
+        if (w.empty() || missing_locus.count(w[0]) == 0) {
+            continue;
+        }
+        ++individuals;
+        ASSERT_EQ(w.size(), 4u) << line;
+        for (size_t l = 0; l < 3; ++l) {
+            EXPECT_EQ(std::count(w[l + 1].begin(), w[l + 1].end(), '?'),
+                      l == missing_locus.at(w[0]) ? 1 : 0)
+                << line;
+            EXPECT_EQ(std::count(w[l + 1].begin(), w[l + 1].end(), 'n'), 0) << line;
+        }
+    }
+    EXPECT_EQ(individuals, 2) << biosys;
 }
 
 TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {

@@ -96,17 +96,24 @@ TEST_F(GlobalStreams, OneSwitchOpensExactlyItsFilesWithTheirHeaders) {
         "FSTdist.sum",  "NM_value.sum", "VCompdist.sum", "coanst_c.sum",
         "pairdiff.sum", "pairdist.sum", "slatkin.sum",   "tau_uneq.sum"};
     EXPECT_EQ(batch_files(), expected_files);
-    EXPECT_EQ(read(batch("pairdist.sum")), kHeader + "\tfile_name\nproj\t0.5\n");
-    EXPECT_EQ(read(batch("VCompdist.sum")), kHeader + "\n");
-    EXPECT_EQ(read(batch("NM_value.sum")), kHeader + "\tfile_name\n");
+    // The titles name the project's name, then the first value of the matrix.
+    const std::string pairdist_titles =
+        "file_name\tFST of the lower triangle with its diagonal, one row per line\n";
+    const std::string vcompdist_titles = "file_name\tVa and total variance of each pair of the "
+                                         "lower triangle with its diagonal, row by row\n";
+    EXPECT_EQ(read(batch("pairdist.sum")), kHeader + pairdist_titles + "proj\t0.5\n");
+    EXPECT_EQ(read(batch("VCompdist.sum")), kHeader + vcompdist_titles);
+    EXPECT_EQ(read(batch("NM_value.sum")),
+              kHeader + "file_name\tM values below the diagonal, row by row\n");
 
     // A second process appends a second header block.
     read_global_flags(dir_.c_str());
     initialize_varnex_global_objects();
     close_all_global_streams();
     EXPECT_EQ(read(batch("pairdist.sum")),
-              kHeader + "\tfile_name\nproj\t0.5\n" + kHeader + "\tfile_name\n");
-    EXPECT_EQ(read(batch("VCompdist.sum")), kHeader + "\n" + kHeader + "\n");
+              kHeader + pairdist_titles + "proj\t0.5\n" + kHeader + pairdist_titles);
+    EXPECT_EQ(read(batch("VCompdist.sum")),
+              kHeader + vcompdist_titles + kHeader + vcompdist_titles);
 }
 
 TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
@@ -124,8 +131,12 @@ TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
         "Mismatch distribution\nfile_name\tpop_name\tDistance\tgamma_a\tmean\tvariance\ttheta0\t"
         "tau\ttheta1\tMismatch distribution starting from the zero difference class\n";
     EXPECT_EQ(read(batch("mismatch.sum")), mismatch_block + mismatch_block);
-    EXPECT_EQ(read(batch("only_mismatch_sp.txt")), "Mismatch distributions\n\nprocess 1\n");
-    const std::string amova_block = "\nAMOVA computations ...\nfile_name\n";
+    EXPECT_EQ(read(batch("only_mismatch_sp.txt")),
+              "Mismatch distributions\nfile_name\tpop_name\tMismatch distribution starting from "
+              "the zero difference class\nprocess 1\n");
+    const std::string amova_block =
+        "\nAMOVA computations ...\nfile_name\tdf_Va\tdf_Vb\tdf_Vc\tdf_Vd\tVa\tVb\tVc\tVd\t"
+        "index_1\tindex_2\tindex_3\tindex_4\tnum_permutations\tp_Va\tp_Vb\tp_Vc\tp_Vd\n";
     EXPECT_EQ(read(batch("amovares.sum")), amova_block + amova_block);
     EXPECT_EQ(read(batch("hw.sum")),
               kHeader + "Hardy-Weinberg equilibrium indices\tfile_name\tpop_name\n" + kHeader +
@@ -307,7 +318,9 @@ TEST_F(GlobalStreams, BatchFileThatIsNoRegularFileGetsNoStream) {
     EXPECT_TRUE(fs::is_symlink(batch("gen_div.sum")));
     EXPECT_TRUE(fs::is_directory(batch("tajima.sum")));
     EXPECT_FALSE(fs::is_symlink(batch("only_mismatch_sp.txt")));
-    EXPECT_EQ(read(batch("only_mismatch_sp.txt")), "Mismatch distributions\n\n");
+    EXPECT_EQ(read(batch("only_mismatch_sp.txt")),
+              "Mismatch distributions\nfile_name\tpop_name\tMismatch distribution starting from "
+              "the zero difference class\n");
 }
 
 TEST_F(GlobalStreams, LineThatNamesNoSwitchIsWarnedOnceInTheLog) {

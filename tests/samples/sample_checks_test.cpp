@@ -268,10 +268,22 @@ TEST(SampleChecks, DnaIsUpperCasedUntilASampleWithoutData) {
     EXPECT_EQ(individuals.sample_genotypes[0]->allele_text(0), "AC-G");
     EXPECT_EQ(individuals.sample_genotypes[0]->allele_text(1), "A?TZ");
 
+    // A lower-case missing-data character is compared with the capitals of
+    // the data: it becomes a capital too, in the collection and each sample.
+    Collection lower(false, LOCUS_SEPARATOR_NONE);
+    lower.samples.MissingData = 'n';
+    Population& lower_sample = lower.add({"1|acn"});
+    lower.samples.convert_dna_upper();
+    EXPECT_EQ(lower.list[0]->allele_text(), "ACN");
+    EXPECT_EQ(lower.samples.MissingData, 'N');
+    EXPECT_EQ(lower_sample.sample_profile.MissingData, 'N');
+
     Collection rflp(false, LOCUS_SEPARATOR_NONE, RFLP);
-    (void)rflp.add({"1|ab"});
+    rflp.samples.MissingData = 'n';
+    Population& rflp_sample = rflp.add({"1|ab"});
     rflp.samples.convert_dna_upper();
     EXPECT_EQ(rflp.list[0]->allele_text(), "ab");
+    EXPECT_EQ(rflp_sample.sample_profile.MissingData, 'n');
 }
 
 TEST(SampleChecks, SeparatorsOfOneSampleAreRemovedFromAll) {

@@ -1,0 +1,236 @@
+// Checks of the batch summary files of a whole run with every switch of
+// "glbstreams.txt" on (row "batch_titles_name_the_cells"): each file's
+// column titles name the cells of its lines in order, one title a cell. A
+// title says what its cell holds (the project's name, a sample's name, a
+// word, a number), so a title that stands over another cell shows. Where a
+// line ends in a run of values whose length depends on the data (the
+// classes of a distribution, the cells of a matrix, the loci), the last
+// title stands over the run's first value and the run follows it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "golden_checks.h"
+#include "support/engine_run.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBatchHeader = "Varnex batch run summary file\"";
+
+bool is_number(std::string text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return false;
+    }
+    text = text.substr(first);
+    char* end = nullptr;
+    (void)std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && text != "inf" && text != "nan";
+}
+
+bool is_quoted(const std::string& text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// Whether a cell holds what its title names.
+bool fits(const std::string& title, const std::string& cell) {
+    if (title == "file_name") {
+        return cell == "\"demo.vxp\"" || cell == "demo.vxp";
+    }
+    if (title == "fileName") {
+        return cell == "demo.vxp";
+    }
+    if (title == "pop_name") {
+        return is_quoted(cell);
+    }
+    if (title.empty()) {
+        return cell.empty();
+    }
+    if (title == "Distance" || title == "dist_met") {
+        return cell.rfind('#', 0) == 0;
+    }
+    if (title == "gamma_a") {
+        return cell == " inf" || is_number(cell);
+    }
+    if (title == "estimator") {
+        return cell == "(Hom)" || cell == "(k)" || cell == "(S)" || cell == "(Pi)";
+    }
+    if (title == "sample") {
+        return cell.rfind("Sample \"", 0) == 0 && cell.back() == '"';
+    }
+    if (title == "locus") {
+        return cell.rfind("Locus_", 0) == 0;
+    }
+    return is_number(cell);
+}
+
+// How the lines of a file end: with the last titled cell, or in a run of
+// values after it, of which `run_cell` tells each one.
+enum class Shape { kExact, kRun };
+struct FileShape {
+    const char* name;
+    Shape shape;
+    bool (*run_cell)(size_t k, const std::string& cell); // k: 0 for the first after the titles
+};
+
+bool number_or_inf(size_t /*k*/, const std::string& cell) {
+    return is_number(cell) || cell == "inf";
+}
+// The further estimators of theta.sum, each a value and its name.
+bool theta_pair(size_t k, const std::string& cell) {
+    return k % 2 == 0 ? is_number(cell) : fits("estimator", cell);
+}
+bool locus_or_frequency(size_t /*k*/, const std::string& cell) {
+    return is_number(cell) || fits("locus", cell);
+}
+
+const FileShape kFiles[] = {
+    {"gen_div.sum", Shape::kExact, nullptr},
+    {"nucl_comp.sum", Shape::kExact, nullptr},
+    {"mold_div.sum", Shape::kExact, nullptr},
+    {"mismatch.sum", Shape::kRun, number_or_inf},
+    {"mismatch_sp3.sum", Shape::kRun, number_or_inf},
+    {"mismatch_sp4.sum", Shape::kExact, nullptr},
+    {"only_mismatch_sp.txt", Shape::kRun, number_or_inf},
+    {"theta.sum", Shape::kRun, theta_pair},
+    {"l_d_pro.sum", Shape::kExact, nullptr},
+    {"l_d_val.sum", Shape::kExact, nullptr},
+    {"tajima.sum", Shape::kExact, nullptr},
+    {"fu_fs.sum", Shape::kExact, nullptr},
+    {"ewens.sum", Shape::kExact, nullptr},
+    {"chakra.sum", Shape::kExact, nullptr},
+    {"pairdist.sum", Shape::kRun, number_or_inf},
+    {"FSTdist.sum", Shape::kRun, number_or_inf},
+    {"VCompdist.sum", Shape::kRun, number_or_inf},
+    {"pairdiff.sum", Shape::kRun, number_or_inf},
+    {"tau_uneq.sum", Shape::kRun, number_or_inf},
+    {"coanst_c.sum", Shape::kRun, number_or_inf},
+    {"slatkin.sum", Shape::kRun, number_or_inf},
+    {"NM_value.sum", Shape::kRun, number_or_inf},
+    {"amovares.sum", Shape::kExact, nullptr},
+    {"selectionDetection.sum", Shape::kExact, nullptr},
+    {"allele_freqs.sum", Shape::kRun, locus_or_frequency},
+};
+
+// The files that get their header alone: no analysis writes a line there.
+const char* const kHeaderOnly[] = {"hw.sum", "l_d_proIBD.sum"};
+
+// The column titles of a file: its first line that begins with the title
+// of the project's name.
+std::vector<std::string> column_titles(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.rfind("file_name", 0) == 0 || line.rfind("fileName", 0) == 0) {
+            return split_fields(line);
+        }
+    }
+    return {};
+}
+
+// The lines of the run's project: those that begin with its name.
+std::vector<std::string> project_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.rfind("\"demo.vxp\"\t", 0) == 0 || line.rfind("demo.vxp\t", 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+void check_file(const TempDir& dir, const FileShape& f) {
+    SCOPED_TRACE(f.name);
+    const std::string text = read_file(dir.file(f.name));
+    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> titles = column_titles(lines);
+    ASSERT_FALSE(titles.empty()) << text;
+    const std::vector<std::string> values = project_lines(lines);
+    ASSERT_FALSE(values.empty()) << text;
+    for (const std::string& line : values) {
+        const std::vector<std::string> cells = split_fields(line);
+        if (f.shape == Shape::kExact) {
+            EXPECT_EQ(cells.size(), titles.size()) << line;
+        } else {
+            EXPECT_GE(cells.size(), titles.size()) << line;
+        }
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (k < titles.size()) {
+                EXPECT_TRUE(fits(titles[k], cells[k]))
+                    << "\"" << titles[k] << "\" over \"" << cells[k] << "\" in " << line;
+            } else if (f.run_cell != nullptr) {
+                EXPECT_TRUE(f.run_cell(k - titles.size(), cells[k]))
+                    << "run value " << k << " \"" << cells[k] << "\" in " << line;
+            }
+        }
+    }
+}
+
+// "link_dis.sum" names no project: a line of the loci's numbers under three
+// empty cells, then one line per level with the three titled values and a
+// value per locus.
+void check_linked_loci(const TempDir& dir) {
+    SCOPED_TRACE("link_dis.sum");
+    const std::vector<std::string> lines = split_lines(read_file(dir.file("link_dis.sum")));
+    std::vector<std::string> titles;
+    size_t loci = 0;
+    int rows = 0;
+    for (const std::string& line : lines) {
+        if (line.empty() || line.find_first_not_of('-') == std::string::npos ||
+            line == kBatchHeader || line == "Linkage disequilibrium indices") {
+            continue;
+        }
+        std::vector<std::string> cells = split_fields(line);
+        if (titles.empty()) {
+            titles = cells;
+            ASSERT_EQ(titles, (std::vector<std::string>{"alpha_lev", "y", "#usable_loci"}));
+            continue;
+        }
+        if (line.rfind("\t\t\t", 0) == 0) {
+            loci = cells.size() - 3;
+            continue;
+        }
+        ASSERT_GT(loci, 0u) << line;
+        EXPECT_EQ(cells.size(), titles.size() + loci) << line;
+        for (const std::string& cell : cells) {
+            EXPECT_TRUE(is_number(cell)) << line;
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+} // namespace
+
+void check_batch_titles(const TempDir& dir, const GoldenResult& /*result*/) {
+    // Every file of the switches, and nothing else.
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".sum" || name == "only_mismatch_sp.txt") {
+            written.insert(name);
+        }
+    }
+    std::set<std::string> expected = {"link_dis.sum"};
+    for (const FileShape& f : kFiles) {
+        expected.insert(f.name);
+    }
+    for (const char* name : kHeaderOnly) {
+        expected.insert(name);
+    }
+    EXPECT_EQ(written, expected);
+
+    for (const FileShape& f : kFiles) {
+        check_file(dir, f);
+    }
+    check_linked_loci(dir);
+    for (const char* name : kHeaderOnly) {
+        const std::string text = read_file(dir.file(name));
+        EXPECT_EQ(text.find("demo.vxp"), std::string::npos) << name << ": " << text;
+    }
+}
