@@ -830,7 +830,7 @@ TEST(Translate, NamesBeyondAsciiInEveryFormatAndBack) {
          "4 , ",
          "0\n",
          "r\xc3\xb8"
-         "4_5   1"},
+         "4_13   1"},
         // PHYLIP: a field of 10 characters, the name and its tag in at most
         // 9 bytes (a letter beyond ASCII is one character of 2 bytes).
         {rflp, "Phylip", "out.txt",
