@@ -44,6 +44,20 @@ my_string position(int row, int column) {
             .c_str());
 }
 
+// A label of the label line, as a run reads it: every character up to a
+// blank, a tab, a carriage return, a line end or a '#' (a comment begins),
+// which stays unread, so that a label may begin with a quote, '=', a
+// bracket, '.' or '?'. A '}' ends the word unread: no label holds it.
+my_string read_label(std::istream& is) {
+    my_string label;
+    for (int c = is.peek();
+         c != kEof && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#' && c != '}';
+         c = is.peek()) {
+        label += static_cast<char>(is.get());
+    }
+    return label;
+}
+
 void report_value(int row, int column) {
     E.report(ERROR, kMatrixDataPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX,
              position(row, column));
@@ -177,10 +191,12 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
         if (!read_MatrixData(is)) {
             return 0; // reported by the matrix reader
         }
-        if (is.get() != '}') {
+        // The closing brace may stand indented, after blank or comment lines.
+        if (peek_visible(is) != '}') {
             E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
             return 0;
         }
+        is.get();
         return 1;
     }
     E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_DATA);
@@ -192,7 +208,8 @@ my_string DistMat::build_ext_name(const my_string& name) const {
 }
 
 int DistMat::read_MatrixData(std::istream& is) {
-    (void)peek_visible(is);
+    // Up to the first label, which may begin with a letter beyond ASCII.
+    (void)peek_entry_name(is);
     // A text too short for the distances of the declared size leaves the
     // matrix unsized: the reading then stops where the text does, with the
     // report of any matrix cut short, and no memory is taken for the size.
@@ -218,32 +235,25 @@ int DistMat::read_MatrixData(std::istream& is) {
 int DistMat::read_label_words(std::istream& is) {
     for (int k = 0; k < nb_labels; ++k) {
         const int c = peek_after_blanks(is);
-        if (!char_is_alnum(c)) {
-            // A line end before all labels were read, or no label there.
+        if (c == kEof || c == '\n' || c == '#' || c == '}') {
+            // A line end before all labels were read, or the closing brace.
             E.report(ERROR, kMatrixDataPlace, MessageCode::MISSING_HAPLOTYPE_LABEL_S);
             return 0;
         }
-        my_string label;
-        if (!get_qstring(is, label)) {
-            E.report(ERROR, kMatrixDataPlace, MessageCode::MISSING_HAPLOTYPE_LABEL_S);
-            return 0;
-        }
-        set_label(k, label);
+        set_label(k, read_label(is));
     }
     // Only blanks or a comment may follow the labels on their line.
-    int c = is.get();
-    while (is.good() && !char_is_alnum(c) && c != '\n' && c != '}' && c != '#') {
-        c = is.get();
-    }
+    const int c = peek_after_blanks(is);
     if (c == '#') {
         is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         return 1;
     }
-    if (!is.good() || c != '\n') {
-        // More labels than announced, or the closing brace on the label line.
+    if (c != '\n') {
+        // More labels than announced, a brace on the label line, or no row.
         E.report(ERROR, kMatrixDataPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
         return 0;
     }
+    is.get();
     return 1;
 }
 
@@ -251,8 +261,9 @@ int DistMat::read_column_block(std::istream& is, int first, int& width) {
     const int n = nb_labels;
     for (int i = first; i < n; ++i) {
         // Blank lines and comments before the row (its first character stays
-        // unread, so that a sign is refused below, never skipped).
-        (void)peek_visible(is);
+        // unread, so that a sign is refused below, never skipped, and a label
+        // may begin with a letter beyond ASCII).
+        (void)peek_entry_name(is);
         if (label_position == LABELS_IN_COLUMN) {
             my_string label;
             is >> label;

@@ -420,11 +420,13 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
 
 int Haplo_DB::read_haplotype(std::istream& is) {
     for (;;) {
-        (void)skip_comments(is);
-        my_string name;
-        if (!get_qstring(is, name)) {
+        // A name is read as the samples' entries and a run's reader read
+        // it: it may begin with a quote, '=', '[' or '{'.
+        const int first = peek_entry_name(is);
+        if (first == '}' || first == std::char_traits<char>::eof()) {
             return 1; // no further name: the list has ended
         }
+        const my_string name = read_entry_name(is);
         if (find_by_name(name) != nullptr) {
             flush();
             E.report(ERROR, read_haplotype_place(name).c_str(),

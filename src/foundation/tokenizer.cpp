@@ -298,6 +298,29 @@ int peek_visible(std::istream& is) {
     }
 }
 
+int peek_entry_name(std::istream& is) {
+    for (;;) {
+        const int c = is.peek();
+        if (c == kEof || c > 127 || char_is_graph(c)) {
+            if (c != '#') {
+                return c;
+            }
+            is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        } else {
+            is.get();
+        }
+    }
+}
+
+my_string read_entry_name(std::istream& is) {
+    my_string name;
+    for (int c = is.peek(); c != kEof && c != ' ' && c != '\t' && c != '\r' && c != '\n';
+         c = is.peek()) {
+        name += static_cast<char>(is.get());
+    }
+    return name;
+}
+
 int test_end_of_line(std::istream& is) {
     int c = 0;
     while (is.good() && !char_is_graph(c) && c != '\n') {

@@ -38,6 +38,16 @@ extern const my_string SubSections[NBSS];
 // line) and returns the next visible character, left unread; the end of the
 // input gives std::char_traits<char>::eof(). Reports nothing.
 int peek_visible(std::istream& is);
+// Passes over blanks, line ends, control characters and '#' comments and
+// gives the next character, left unread: the first byte of the name of a
+// data entry (a haplotype or an individual), which may be any visible
+// character or a byte of a letter beyond ASCII, as for a run's reader, or
+// the end of the input.
+int peek_entry_name(std::istream& is);
+// The name of a data entry from the stream's position on, read as a run's
+// reader reads it: every byte up to a blank, a tab or the line's end (which
+// stays unread), quotes, '=', brackets and letters beyond ASCII among them.
+my_string read_entry_name(std::istream& is);
 // 1 when only blanks and perhaps a comment remain on the line (the line end
 // is consumed), 0 when a graphic character follows (left unread).
 int test_end_of_line(std::istream& is);

@@ -458,6 +458,12 @@ class Population {
     int monomorphic = 0;
 };
 
+// The word of a line of a sample's data that a run's reader takes for the
+// start of the next sample or section ("SAMPLENAME", "[STRUCTURE]" or
+// "[MANTEL]", in any case): the data end before that line, without their
+// closing brace. Null when the text holds none.
+const char* next_section_word(const my_string& text);
+
 // Writers of one sample to an output stream given untyped (a std::ostream):
 // its name alone, or its SampleName, SampleSize and SampleData lines. Kept
 // for callers that hold streams as untyped pointers; nothing in a run calls

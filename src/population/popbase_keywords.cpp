@@ -31,18 +31,6 @@ my_string read_word(std::istream& is) {
     return word;
 }
 
-// The name of an entry from the stream's position on, read as a run's reader
-// reads it: every byte up to a blank, a tab or the line's end (which stays
-// unread), letters beyond ASCII among them.
-my_string read_name(std::istream& is) {
-    my_string name;
-    for (int c = is.peek(); c != kEof && c != ' ' && c != '\t' && c != '\r' && c != '\n';
-         c = is.peek()) {
-        name += static_cast<char>(is.get());
-    }
-    return name;
-}
-
 // The count of an entry: its frequency token read as a number. Passes over
 // blanks and tabs (and, `across_lines`, line ends) before the token; the
 // token ends at the next blank, tab or line end, which stays unread. False
@@ -144,24 +132,6 @@ const EntryReports kIndividuals = {kGenotypicPlace, MessageCode::ERROR_WHILE_REA
                                    MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLE_DEFINITION,
                                    nullptr};
 
-// Passes over blanks, line ends, control characters and comments and gives
-// the next character, left unread: the first byte of an entry's name, which
-// may be a byte of a letter beyond ASCII (as for a run's reader), or the end
-// of the input.
-int peek_entry(std::istream& is) {
-    for (;;) {
-        const int c = is.peek();
-        if (c == kEof || c > 127 || char_is_graph(c)) {
-            if (c != '#') {
-                return c;
-            }
-            is.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        } else {
-            is.get();
-        }
-    }
-}
-
 // Passes over blanks, line ends and comments up to the next entry.
 EntryStart next_entry(std::istream& is, bool external, const EntryReports& reports) {
     if (is.fail()) {
@@ -171,7 +141,7 @@ EntryStart next_entry(std::istream& is, bool external, const EntryReports& repor
         E.report(ERROR, reports.place, reports.failed);
         return EntryStart::FAILED;
     }
-    const int first = peek_entry(is);
+    const int first = peek_entry_name(is);
     if (first == '}') {
         return EntryStart::CLOSING_BRACE;
     }
@@ -207,7 +177,7 @@ int Population::read_gametic_data(std::istream& is, Haplo_DB& list, int external
             return 0;
         }
         // The identifier ends at a blank, a tab or the line end.
-        const my_string id = read_name(is);
+        const my_string id = read_entry_name(is);
         if (id.is_null()) {
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_ID);
             return 0;

@@ -87,18 +87,14 @@ class SampleBlock {
                 return BlockLine::CLOSING;
             }
         }
-        my_string upper(text);
-        upper.to_upper();
-        for (const char* word : kNextSectionWords) {
-            if (upper.contains(word)) {
-                engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
-                             << "\". New section found on line " << line_no_
-                             << " before finding closing brace.  Aborting reading procedure"
-                             << std::endl;
-                E.report(ERROR, kind_.place,
-                         MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
-                return BlockLine::FAILED;
-            }
+        if (next_section_word(text) != nullptr) {
+            engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
+                         << "\". New section found on line " << line_no_
+                         << " before finding closing brace.  Aborting reading procedure"
+                         << std::endl;
+            E.report(ERROR, kind_.place,
+                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
+            return BlockLine::FAILED;
         }
         return BlockLine::TEXT;
     }
@@ -265,6 +261,17 @@ int take_haplotype_data(Population& sample, SampleBlock& block, HaploDef& def, b
 }
 
 } // namespace
+
+const char* next_section_word(const my_string& text) {
+    my_string upper(text);
+    upper.to_upper();
+    for (const char* word : kNextSectionWords) {
+        if (upper.contains(word)) {
+            return word;
+        }
+    }
+    return nullptr;
+}
 
 // --------------------------------------------------------- haplotype lines
 

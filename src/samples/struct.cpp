@@ -19,6 +19,44 @@ namespace {
 constexpr const char* kPlace = "Structure::NewReadStructure";
 constexpr const char* kExternPlace = "Structure::NewReadStructure()";
 
+// The position of the first `brace` of a group line that stands outside the
+// double quotes of a sample name, or -1: a sample name holds every character
+// but the double quote, braces among them.
+int brace_outside_names(const my_string& text, char brace, int from = 0) {
+    bool quoted = false;
+    for (int i = from; i < text.length(); ++i) {
+        if (text[i] == '"') {
+            quoted = !quoted;
+        } else if (text[i] == brace && !quoted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The braces of one line of a group: the names between them (the whole line
+// when it holds neither) and whether the line opens and closes the group.
+struct GroupLine {
+    my_string names;
+    bool opens = false;
+    bool closes = false;
+};
+
+GroupLine group_line(const my_string& text) {
+    GroupLine line;
+    const int open = brace_outside_names(text, '{');
+    line.opens = open >= 0;
+    const int from = line.opens ? open + 1 : 0;
+    const int close = brace_outside_names(text, '}', from);
+    line.closes = close >= 0;
+    line.names = text;
+    if (line.closes) {
+        line.names.remove(close, line.names.length() - close);
+    }
+    line.names.remove(0, from);
+    return line;
+}
+
 } // namespace
 
 void Structure::initialize(ProfileSettings* profile) {
@@ -169,29 +207,24 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
     const auto slot = static_cast<size_t>(g);
     group_sizes[slot] = 0;
     // Without its '=' the group takes no name, and is refused as empty below.
+    // Braces count only outside the quoted sample names.
     if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
-        bool opened = false;
-        my_string names(first);
-        if (first.contains('{')) {
-            names = first.extract_after('{');
-            opened = true;
-        }
-        if (first.contains('"') && !take_names(names, samples, g, line_no)) {
+        const GroupLine head = group_line(first);
+        bool opened = head.opens;
+        if (first.contains('"') && !take_names(head.names, samples, g, line_no)) {
             return GroupRead::FAILED;
         }
-        bool complete = first.contains('}') != 0;
+        bool complete = head.closes;
         while (!complete && in.good() && read_project_line(in, current, line_no)) {
             my_string text(current);
             clearLineAfterPoundSign(text);
             if (is_header_line(text, "[MANTEL]")) {
                 return GroupRead::MANTEL_HEADER;
             }
-            names = text;
-            if (text.contains('{')) {
-                names = text.extract_after('{');
-                opened = true;
-            }
-            if (text.contains('}')) {
+            const GroupLine line = group_line(text);
+            const my_string& names = line.names;
+            opened = opened || line.opens;
+            if (line.closes) {
                 complete = true;
                 if (!opened) {
                     log << "\tError: Missing opening brace in Group #" << g + 1

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datamodel/alldb.h"
+#include "foundation/errors.h"
 #include "foundation/public.h"
 #include "samples/sample.h"
 #include "translate/imp_exp.h"
@@ -109,7 +110,14 @@ int imp_exp::read_gen_pop() {
         if (is_separator(lines[next])) {
             ++next;
             ++sample;
-            individual = 0;
+            // An individual of a genotypic project belongs to its sample, and
+            // is numbered within it; a haploid individual is a haplotype, whose
+            // name is the project's, so it is numbered through the file: the
+            // labels that samples repeat (ind1 in each) or leave blank stay
+            // haplotypes of names of their own.
+            if (genepop_genotypic != 0) {
+                individual = 0;
+            }
             os << "     }\n" << std::endl;
             write_sample_head(os, sample, "  #Wrong on purpose, but it does not matter here");
             continue;
@@ -180,6 +188,12 @@ int imp_exp::read_gen_pop() {
         }
     }
     os << "     }\n" << std::endl;
+    if (genepop_genotypic == 0 && nb_samples > 1) {
+        engine_log() << "\t\tThe individuals of the haploid GENEPOP file are numbered through the "
+                        "file, not within each sample: each is a haplotype of a name of its own, "
+                        "also where samples give the same label or none."
+                     << std::endl;
+    }
     if (nb_samples == 0) {
         refuse("No line of the GENEPOP file is a sample separator (a line whose first word is "
                "POP, without a comma): a GENEPOP file holds a title line, the locus names, then "

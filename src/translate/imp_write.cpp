@@ -70,18 +70,33 @@ std::string sequence_refusal(const ExportParts& parts, const char* format) {
 
 namespace {
 
+// The word of the text that a run's reader takes for the start of the next
+// sample or section, as the text spells it (next_section_word finds it in
+// upper case).
+std::string section_word_as_written(const std::string& text, const char* word) {
+    const std::size_t at = imp_text::upper_case(text).find(word);
+    return at == std::string::npos ? std::string(word) : text.substr(at, std::string(word).size());
+}
+
 // The reason of data_line_refusal for one text (the owner's name or
-// alleles: `what`), empty when it holds neither "#" nor "}".
+// alleles: `what`), empty when it holds neither "#" nor "}" nor a word that
+// ends the sample's data.
 std::string cut_text(const std::string& text, const char* what, const std::string& owner,
                      const Population& sample) {
-    if (!imp_text::cut_in_data_line(text)) {
-        return std::string();
+    const std::string head = owner + " of sample \"" + sample.pop_name().c_str() + "\" holds \"";
+    if (imp_text::cut_in_data_line(text)) {
+        const bool comment = text.find('#') != std::string::npos;
+        return head + (comment ? "#" : "}") + "\" in its " + what + " \"" + text +
+               "\": in a project " + (comment ? "a comment begins" : "the sample's data end") +
+               " there, so a run does not read it as written and no format gives it back";
     }
-    const bool comment = text.find('#') != std::string::npos;
-    return owner + " of sample \"" + sample.pop_name().c_str() + "\" holds \"" +
-           (comment ? "#" : "}") + "\" in its " + what + " \"" + text + "\": in a project " +
-           (comment ? "a comment begins" : "the sample's data end") +
-           " there, so a run does not read it as written and no format gives it back";
+    if (const char* word = next_section_word(my_string(text.c_str())); word != nullptr) {
+        return head + section_word_as_written(text, word) + "\" in its " + what + " \"" + text +
+               "\": a run's reader takes a line of a sample's data that holds it for the start "
+               "of the next sample or section, so a run does not read it and no format gives it "
+               "back";
+    }
+    return std::string();
 }
 
 } // namespace

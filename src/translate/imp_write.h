@@ -46,11 +46,14 @@ void log_pooling_notices(const char* format, int nb_samples, bool genotypic);
 std::string sequence_refusal(const ExportParts& parts, const char* format);
 
 // Why no format can write the samples' data: the first name or allele text
-// of a haplotype or individual that holds "#" or "}", named with its sample;
-// empty when none does. The translation reads the project in the keyword
-// form, which takes such a text whole, where a run's reader ends the line's
-// data at the "#" (a comment begins) and the sample's data at the "}": a run
-// refuses or cuts it, and no reader of a format gives it back.
+// of a haplotype or individual that holds "#" or "}", or a word that a
+// run's reader takes for the start of the next sample or section
+// ("SampleName", "[Structure]", "[Mantel]", in any case), named with its
+// sample; empty when none does. The translation reads the project in the
+// keyword form, which takes such a text whole, where a run's reader ends the
+// line's data at the "#" (a comment begins) and the sample's data at the "}"
+// or before the line of that word: a run refuses or cuts it, and no reader
+// of a format gives it back.
 std::string data_line_refusal(const ExportParts& parts);
 
 // One sequence of a format that holds one population of haplotypes: a copy

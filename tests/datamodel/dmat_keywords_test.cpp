@@ -60,6 +60,45 @@ TEST(KeywordDistanceMatrix, LabelsOnALine) {
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 
+// The labels are the words of their line, as a run reads them, whatever
+// their first character; the closing brace stands where a run finds it.
+TEST(KeywordDistanceMatrix, LabelsAsARunReadsThemAndTheBraceIndented) {
+    struct Case {
+        const char* name;
+        std::string position; // the LabelPosition value
+        std::string data;     // the label line, when the labels stand on a line
+        std::string closing;  // the text before the closing brace
+    };
+    const Case cases[] = {
+        {"labels on a line", "LINE", "  'a \"b =c [d {e .f ?g \xc3\xa9h\n",
+         "\n# rows done\n        "},
+        {"labels in a column", "COLUMN", "", "        "},
+    };
+    const std::vector<std::string> labels = {"'a", "\"b", "=c", "[d",
+                                             "{e", ".f",  "?g", "\xc3\xa9h"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rows;
+        std::vector<double> lower;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            rows += c.position == "COLUMN" ? "  " + labels[i] : std::string();
+            for (std::size_t j = 0; j <= i; ++j) {
+                rows += " " + std::to_string(i - j);
+                lower.push_back(static_cast<double>(i - j));
+            }
+            rows += "\n";
+        }
+        CapturedLog log;
+        DistMat m;
+        ASSERT_EQ(open_section(m, "MatrixSize=8\nLabelPosition=" + c.position + "\nMatrixData={\n" +
+                                      c.data + rows + c.closing + "}\n[[Samples]]\n"),
+                  1);
+        EXPECT_EQ(labels_of(m), labels);
+        EXPECT_EQ(lower_triangle(m), lower);
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+}
+
 TEST(KeywordDistanceMatrix, LabelsInAColumnAndBlocksOfColumns) {
     CapturedLog log;
     DistMat m;
@@ -138,7 +177,7 @@ TEST(KeywordDistanceMatrix, SectionsRefused) {
          "h4 2 1 1 0\n}\n",
          {{"ERROR", kData, 13, "line 5 holds 0 distances where 5 were expected"}, failed}},
         {"no closing brace",
-         "MatrixSize=1\nMatrixData={\nh1\n0\n\n}\n",
+         "MatrixSize=1\nMatrixData={\nh1\n0\n\n[[Samples]]\n",
          {{"ERROR", kReadId, 12}, failed}},
         {"a keyword of another section", "NbSamples=3\n", {{"ERROR", kReadId, 22}, failed}},
         {"a keyword outside the table", "Colour=3\n", {{"WARNING", kSettings, 23}}},

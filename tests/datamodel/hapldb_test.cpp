@@ -537,6 +537,28 @@ TEST(HaploList, OlderReader) {
     EXPECT_EQ(report_lines(log).size(), 0u);
 }
 
+// A name is the first word of its line, as a run's reader takes it: quotes
+// and brackets are part of it, and so is a first letter beyond ASCII.
+TEST(HaploList, OlderReaderTakesNamesAsARunReadsThem) {
+    const std::vector<std::string> names = {"'a", "\"b\"", "[c", "{d", "=e", "\xc3\xa9h"};
+    std::string text = "HaplList={\n";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text += "  " + names[k] + " ACG" + std::string(1, "ACGTAC"[k]) + "\n";
+    }
+    CapturedLog log;
+    ProfileSettings project = dna_profile();
+    Haplo_DB list;
+    std::istringstream in(text + "    }\n[[Samples]]\n");
+    ASSERT_EQ(list.open(in, project), 1);
+    ASSERT_EQ(list.size(), static_cast<int>(names.size()));
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(list[static_cast<int>(k)]->name(), names[k].c_str());
+        EXPECT_EQ(list[static_cast<int>(k)]->allele_text(),
+                  ("ACG" + std::string(1, "ACGTAC"[k])).c_str());
+    }
+    EXPECT_EQ(report_lines(log).size(), 0u);
+}
+
 TEST(HaploList, OlderReaderFailures) {
     const std::string long_name(130, 'n');
     const char* const id = "Haplo_DB::read_id_content()";

@@ -80,6 +80,17 @@ ProjectData parse_project(const std::string& text) {
             const std::size_t close = lines[k].rfind('"');
             p.sample_names.push_back(open < close ? lines[k].substr(open + 1, close - open - 1)
                                                   : value);
+        } else if (key_value(lines[k], "HaplList", value) && value == "{") {
+            for (++k; k < lines.size(); ++k) {
+                const std::vector<std::string> w = words(without_comment(lines[k]));
+                if (!w.empty() && w[0] == "}") {
+                    break;
+                }
+                if (!w.empty()) {
+                    definitions[w[0]] =
+                        alleles_of(std::vector<std::string>(w.begin() + 1, w.end()), separated);
+                }
+            }
         } else if (key_value(lines[k], "SampleData", value) && value == "{") {
             std::vector<Unit>& units = p.samples.emplace_back();
             for (++k; k < lines.size(); ++k) {
@@ -201,6 +212,7 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         bool pooled;             // one population of sequences: samples merged, genotypes split
         std::size_t kept;        // characters of a name that the file keeps
         bool as_written = false; // the alleles come back as they were written, not renamed
+        bool matrix = false;     // the file holds the distance matrix, and the project read back
     };
     // The Mantel example: its samples' data, the Mantel section left out.
     // An individual of count 0 carries no gene copy, as in a run: no format
@@ -209,7 +221,9 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
     // of the bracket fixtures hold quotes, "=", "[", "]" and "{" (and sample
     // names "#"), which a run takes as they stand, and so does every format
     // that holds them; the haplotype h"3' of frequency.vxp keeps its 4 copies
-    // in a Dravik population file.
+    // in a Dravik population file. The haplotypes of name_starts.vxp, defined
+    // in a list, begin with a quote, "=", a bracket, "." or "?", and label a
+    // distance matrix whose closing brace is indented, as a run reads them.
     const Case cases[] = {
         {"dna_groups/demo.vxp", "Genepop", "0\n", false, 10},
         {"dna_groups/demo.vxp", "Phylip", "", true, 6},
@@ -232,6 +246,9 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         {"data/translate/brackets_genotypes.vxp", "Genepop", "1\n", false, 10},
         {"data/translate/brackets_sequences.vxp", "Phylip", "", true, 6, true},
         {"data/translate/brackets_sequences.vxp", "Genepop", "0\n", false, 10},
+        {"data/translate/name_starts.vxp", "Mega", "", true, 10, true, true},
+        {"data/translate/name_starts.vxp", "Phylip", "", true, 6, true},
+        {"data/translate/name_starts.vxp", "Genepop", "0\n", false, 10},
         {"frequencies", "Dravik", "hapdist\nNorth\n", false, 10},
         {"data/markup/frequency.vxp", "Dravik", "Steps____xm_\nBay__\n", false, 10},
     };
@@ -252,6 +269,9 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"))
                                << read_file(dir.file("out.txt"));
         const std::string back = read_file(dir.file("back.vxp"));
+        if (c.matrix) {
+            EXPECT_TRUE(contains(back, "[[DistanceMatrix]]")) << read_file(dir.file("out.txt"));
+        }
         const ProjectData before = parse_project(original);
         ASSERT_GE(before.samples.size(), 2u);
         for (const std::vector<Unit>& sample : before.samples) {

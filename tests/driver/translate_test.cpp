@@ -380,6 +380,11 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Varnex", "Biosys", queried, "",
          "the individual \"a1\" of sample \"North\" holds the allele \"?\", which a BIOSYS file "
          "read back gives as missing data"},
+        // A name that a run's reader takes for the next sample's keyword.
+        {"Mega", "Varnex", "#mega\nTITLE: t\n\n#SampleName=\"x\"  ACGT\n#b  ACTT\n", "",
+         "the haplotype \"SampleName=\"x\"\" of sample \"Population1\" holds \"SampleName\" in "
+         "its name \"SampleName=\"x\"\": a run's reader takes a line of a sample's data that "
+         "holds it for the start of the next sample or section"},
         // MEGA reads "." as the first sequence's character at its site.
         {"Varnex", "Mega", dotted, "",
          "MEGA reads \".\" in a sequence as the first sequence's character at its site, and "
@@ -920,7 +925,7 @@ TEST(Translate, NamesBeyondAsciiInEveryFormatAndBack) {
          "4 , ",
          "0\n",
          "r\xc3\xb8"
-         "4_5   1"},
+         "4_13   1"},
         // PHYLIP: a field of 10 characters, the name and its tag in at most
         // 9 bytes (a letter beyond ASCII is one character of 2 bytes).
         {rflp, "Phylip", "out.txt",

@@ -200,12 +200,18 @@ TEST(StructureSection, ReadingCases) {
          1,
          "StructureName=x",
          {}},
+        // A sample name holds braces, which neither open nor close its group.
+        {"braces inside sample names",
+         "NbGroups=2\nGroup={\n\"North{a}\"\n\"Bay}\"\n}\nGroup={ \"{c\" }\n",
+         1,
+         "North{a} Bay}|{c",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedLog log;
         Samples samples;
-        fill(samples, {"a", "b", "c", "StructureName=x"});
+        fill(samples, {"a", "b", "c", "StructureName=x", "North{a}", "Bay}", "{c"});
         Structure s;
         const Reading r = read_section(s, samples, c.text);
         EXPECT_EQ(r.result, c.result);

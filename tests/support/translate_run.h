@@ -61,9 +61,9 @@ inline std::string one_sample_dna_project(const std::string& title, int size,
 }
 
 // Haplotype counts of three samples in two groups with a distance matrix
-// between the haplotypes; the first sample's name and the matrix name as given.
-// (The translator reads projects with the keyword-form reader, which wants
-// the brace that closes matrix data at the start of its line.)
+// between the haplotypes, laid out as the user's guide shows them (the brace
+// that closes the matrix data indented); the first sample's name and the
+// matrix name as given.
 inline std::string frequency_project(const std::string& first_sample,
                                      const std::string& matrix_name, bool with_structure = true) {
     std::string text = "[Profile]\n"
@@ -84,7 +84,7 @@ inline std::string frequency_project(const std::string& first_sample,
                        "            0\n"
                        "            1 0\n"
                        "            2 3 0\n"
-                       "}\n"
+                       "        }\n"
                        "    [[Samples]]\n"
                        "        SampleName=\"" +
                        first_sample +

@@ -119,7 +119,18 @@ TEST(GenepopReader, EdgeCases) {
          1,
          "2",
          {head1, size1, open, "Population_A_1   1  1 ", "POP_2   1  2 ", close, "", head2, size2,
-          open, "x_1   1  3 ", close, ""}},
+          open, "x_3   1  3 ", close, ""}},
+        // Haploid individuals are haplotypes, whose names the project shares
+        // between samples: they are numbered through the file, so that labels
+        // that each sample repeats, or leaves blank, stay apart.
+        {"haploid samples that number their individuals alike or leave them blank",
+         "pop\nind1, 01\n, 02\npop\nind1, 02\n, 01\n",
+         0,
+         1,
+         "2",
+         {head1, size1, open, "ind1_1   1  1 ", "__2   1  2 ", close, "", head2, size2, open,
+          "ind1_3   1  2 ", "__4   1  1 ", close, ""}},
+
         {"two separator lines in a row give an empty sample",
          "Pop\nPop\ni1, 0101\n",
          0,
