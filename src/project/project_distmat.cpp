@@ -95,7 +95,7 @@ void report_usable_loci(settings& run, const PopGenetics& pooled) {
     path.extract_path();
     path += "MissDataPerLocus.txt";
     std::ofstream file;
-    if (!open_new_file(file, path.c_str())) {
+    if (!run.open_side_file(file, path)) {
         E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, path);
         return;
     }
