@@ -266,6 +266,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     }
     Structure simulated_grouping = *grouping;
     GenStructCalculations(&discard);
+    // The missing data of the observed loci, which no AMOVA run of the scan writes.
+    if (run.is_stop() == 0) {
+        (void)report_missing_data_per_locus();
+    }
     run.LocByLocAMOVA = kept_loc_by_loc;
     run.HaplAMOVA = kept_hapl;
     run.TaskNumber = kept_task;
