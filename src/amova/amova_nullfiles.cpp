@@ -109,7 +109,8 @@ int Amova::write_null_distribution(int which, const double* values, int count,
         return 0;
     }
     std::ofstream out;
-    const bool opened = open_new_file(out, name.c_str()); // a link there is replaced
+    // A side file of the run: a link there is replaced.
+    const bool opened = run_settings->open_side_file(out, name);
     if (opened) {
         out << "File creation time    " << date_text << "\n";
         out << std::string(47, '=') << "\n\n";

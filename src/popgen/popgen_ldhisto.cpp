@@ -179,7 +179,7 @@ void PopGenetics::print_ld_histo(int n, int* loci, TriMat& pvalues, settings& s,
 
     const my_string& side_name = s.get_ld_histogram_file();
     std::ofstream side;
-    if (!open_new_file(side, side_name.c_str())) {
+    if (!s.open_side_file(side, side_name)) {
         E.report(WARNING, HISTOGRAM_PLACE, MessageCode::INVALID_DATA_OR_OUTPUT, side_name);
     }
 

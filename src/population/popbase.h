@@ -371,9 +371,10 @@ class Population {
                                 double& statistic, double& ln_l_ld, double& ln_l_le,
                                 int const& starts, long const& replicates,
                                 int const& max_iterations, double const& epsilon);
-    // Appends the sample's histogram of linked loci to the named file, never
-    // through a link (one under the name is left as it is, with an ERROR).
-    void make_xl_file(const char* file_name, int nb_loci, const int* linked);
+    // Appends the sample's histogram of linked loci to the run's histogram
+    // file (a side file of the run), never through a link (one under the name
+    // is left as it is, with an ERROR).
+    void make_xl_file(const settings& run, int nb_loci, const int* linked);
 
     // ---- Hardy-Weinberg tests and heterozygosity (popbase_hw.cpp) ----
     // The per-locus table of exact tests and, for known phase, the test over

@@ -381,7 +381,7 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
     os << "\n" << dashes << "\n\n";
 
     if (histogram_flag != 0) {
-        make_xl_file(run.get_ld_histogram_file().c_str(), nb_loci, linked.data());
+        make_xl_file(run, nb_loci, linked.data());
     }
     if (run.ofs() != nullptr) {
         run.PrintFlagHistogramLD =
@@ -391,9 +391,10 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
     }
 }
 
-void Population::make_xl_file(const char* file_name, int nb_loci, const int* linked) {
+void Population::make_xl_file(const settings& run, int nb_loci, const int* linked) {
+    const char* file_name = run.get_ld_histogram_file().c_str();
     std::ofstream out;
-    const AppendOpen opened = open_append_file(out, file_name);
+    const AppendOpen opened = run.add_to_side_file(out, run.get_ld_histogram_file());
     if (opened != AppendOpen::OPENED) {
         E.report(ERROR, "Population::make_xl_file()", MessageCode::INVALID_DATA_OR_OUTPUT,
                  my_string(unappended_file_text(file_name, opened).c_str()));

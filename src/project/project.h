@@ -148,11 +148,19 @@ class Project : public ProfileSettings {
     // i-th definition; the labels are not touched. The first form also
     // writes the usable-loci report to the result stream and
     // "MissDataPerLocus.txt" beside the result document when AMOVA (with
-    // HaplAMOVA or LocByLocAMOVA) or pairwise FST is scheduled and the matrix
-    // is not a conventional-FST one. 1 on success; 0 after ERROR 136 (an
+    // HaplAMOVA or LocByLocAMOVA) or pairwise FST is scheduled, the matrix
+    // is not a conventional-FST one and no scan for loci under selection
+    // runs (its AMOVA runs of simulated loci write none). 1 on success; 0 after ERROR 136 (an
     // empty list, or no matrix from the sample), dist_mat then as before.
     [[nodiscard]] int calc_dist_matrix(int const& method, double const& gamma);
     [[nodiscard]] int calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma);
+    // Writes "MissDataPerLocus.txt" beside the result document for the
+    // haplotypes of haplo_list, as the usable-loci report writes it, without
+    // a distance matrix: for the scan for loci under selection, whose own
+    // AMOVA runs write none. 1 when written; 0 when the list is empty, its
+    // polymorphism could not be checked or no locus was measured (frequency
+    // data): nothing written.
+    int report_missing_data_per_locus();
     // Writes the matrix section (PrintDistanceMatrix) and the minimum
     // spanning network between the haplotypes (PrintMinSpannNetworkGlob) to
     // the result stream (project_distmat_print.cpp).

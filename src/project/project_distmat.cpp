@@ -68,34 +68,24 @@ void write_locus_list(std::ostream& out, const PopGenetics& pooled, int nb_loci,
     }
 }
 
-// The usable-loci report on the result stream and the file of the missing
-// data per locus beside the result document.
-void report_usable_loci(settings& run, const PopGenetics& pooled) {
-    // The loci of the first haplotype, as far as the sample keeps flags and
-    // missing-data fractions for them.
+// The loci of the pooled sample's first haplotype, as far as its
+// polymorphism check measured their missing data.
+int measured_loci(const PopGenetics& pooled) {
     const HaploDef* first = pooled.haplo_entries[0]->definition();
     const int nb_loci = first != nullptr ? first->nb_loci() : 0;
-    const int flagged = std::min(nb_loci, static_cast<int>(pooled._useSite.size()));
-    const int measured = std::min(nb_loci, static_cast<int>(pooled._missDataPerLocus.size()));
-    if (std::fstream* out = run.ofs(); out != nullptr) {
-        *out << "\nNumber of usable loci for distance computation : " << pooled.nb_usable_loci()
-             << "\nAllowed level of missing data                  : "
-             << run.AllowedLevelOfMissingData;
-        *out << "\n\nList of usable loci :\n"
-             << "---------------------\n";
-        out->setf(std::ios::right, std::ios::adjustfield);
-        write_locus_list(*out, pooled, flagged, true);
-        *out << "\n\nList of loci with too much missing data :"
-             << "\n-----------------------------------------\n\n";
-        write_locus_list(*out, pooled, flagged, false);
-        *out << "\n" << std::endl;
-    }
+    return std::min(nb_loci, static_cast<int>(pooled._missDataPerLocus.size()));
+}
 
+// The file of the missing data per locus beside the result document: the
+// fraction of the pooled sample's gene copies whose allele is missing at
+// each locus, as its polymorphism check found them.
+void write_missing_data_per_locus(settings& run, const PopGenetics& pooled) {
+    const int measured = measured_loci(pooled);
     my_string path = run.get_result_file();
     path.extract_path();
     path += "MissDataPerLocus.txt";
     std::ofstream file;
-    if (!open_new_file(file, path.c_str())) {
+    if (!run.open_side_file(file, path)) {
         E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, path);
         return;
     }
@@ -109,35 +99,79 @@ void report_usable_loci(settings& run, const PopGenetics& pooled) {
     }
 }
 
+// The usable-loci report on the result stream and the file of the missing
+// data per locus beside the result document.
+void report_usable_loci(settings& run, const PopGenetics& pooled) {
+    // The loci of the first haplotype, as far as the sample keeps flags for
+    // them.
+    const HaploDef* first = pooled.haplo_entries[0]->definition();
+    const int nb_loci = first != nullptr ? first->nb_loci() : 0;
+    const int flagged = std::min(nb_loci, static_cast<int>(pooled._useSite.size()));
+    if (std::fstream* out = run.ofs(); out != nullptr) {
+        *out << "\nNumber of usable loci for distance computation : " << pooled.nb_usable_loci()
+             << "\nAllowed level of missing data                  : "
+             << run.AllowedLevelOfMissingData;
+        *out << "\n\nList of usable loci :\n"
+             << "---------------------\n";
+        out->setf(std::ios::right, std::ios::adjustfield);
+        write_locus_list(*out, pooled, flagged, true);
+        *out << "\n\nList of loci with too much missing data :"
+             << "\n-----------------------------------------\n\n";
+        write_locus_list(*out, pooled, flagged, false);
+        *out << "\n" << std::endl;
+    }
+    write_missing_data_per_locus(run, pooled);
+}
+
+// One temporary sample of the project's data type that pools every
+// haplotype of a list with its total count, which the project points at
+// (pooled_sample) for as long as it lives.
+class PooledHaplotypes {
+  public:
+    PooledHaplotypes(Project& project, Haplo_DB& list) : project_(project) {
+        try {
+            sample_ = empty_typed_sample(project.DataType);
+        } catch (...) {
+            project.pooled_sample = nullptr;
+            E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+            return;
+        }
+        project.pooled_sample = sample_.get();
+        sample_->sample_name = project.title();
+        sample_->sample_alleles = &project.allele_db;
+        sample_->sample_profile = *project.p_pro();
+        sample_->haplotype_transf(list);
+    }
+    PooledHaplotypes(const PooledHaplotypes&) = delete;
+    PooledHaplotypes& operator=(const PooledHaplotypes&) = delete;
+    ~PooledHaplotypes() {
+        if (sample_ != nullptr) {
+            sample_->clean();
+            sample_.reset();
+            project_.pooled_sample = nullptr;
+        }
+    }
+
+    // Null when it could not be made (reported).
+    PopGenetics* get() const { return sample_.get(); }
+
+  private:
+    Project& project_;
+    std::unique_ptr<PopGenetics> sample_; // owned
+};
+
 // Both forms of Project::calc_dist_matrix; `report` asks for the usable-loci
 // report when the tasks call for it.
 int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, double gamma,
                                 bool report) {
     settings& run = project.run_settings;
     DistMat& dist_mat = project.dist_mat;
-    std::unique_ptr<PopGenetics> pooled;
-    try {
-        pooled = empty_typed_sample(project.DataType);
-    } catch (...) {
-        project.pooled_sample = nullptr;
-        E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
+    // The pooled sample lives for this computation only.
+    const PooledHaplotypes pooling(project, list);
+    PopGenetics* const pooled = pooling.get();
+    if (pooled == nullptr) {
         return 0;
     }
-    // The pooled sample lives for this computation only.
-    struct PooledSampleEnd {
-        Project& project;
-        std::unique_ptr<PopGenetics>& sample;
-        ~PooledSampleEnd() {
-            sample->clean();
-            sample.reset();
-            project.pooled_sample = nullptr;
-        }
-    } const end{project, pooled};
-    project.pooled_sample = pooled.get();
-    pooled->sample_name = project.title();
-    pooled->sample_alleles = &project.allele_db;
-    pooled->sample_profile = *project.p_pro();
-    pooled->haplotype_transf(list);
     // The matrix is built in the form the project keeps: its lower triangle.
     pooled->_distMatStorage = MatrixStorage::lower_triangle;
 
@@ -187,7 +221,29 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
 } // namespace
 
 int Project::calc_dist_matrix(int const& method, double const& gamma) {
-    return compute_haplotype_distances(*this, haplo_list, method, gamma, true);
+    // The AMOVA runs of the scan for loci under selection, of one simulated
+    // locus at a time, report no usable loci: the scan writes the missing
+    // data of the project's loci (report_missing_data_per_locus).
+    return compute_haplotype_distances(*this, haplo_list, method, gamma,
+                                       !run_settings.selection_scan_running);
+}
+
+int Project::report_missing_data_per_locus() {
+    const PooledHaplotypes pooling(*this, haplo_list);
+    PopGenetics* const pooled = pooling.get();
+    if (pooled == nullptr || pooled->haplo_entries.IsEmpty()) {
+        return 0;
+    }
+    // As the distance matrix's section checks them: the check counts the
+    // gene copies, the polymorphism check the missing ones at each locus.
+    pooled->gametes_built = phenotypes_converted;
+    (void)pooled->check_data();
+    // Data whose check measures no locus (frequency data) get no file.
+    if (pooled->evaluate_polymorphism(run_settings) == 0 || measured_loci(*pooled) == 0) {
+        return 0;
+    }
+    write_missing_data_per_locus(run_settings, *pooled);
+    return 1;
 }
 
 int Project::calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma) {

@@ -21,6 +21,7 @@
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
+#include "foundation/side_files.h"
 #include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "popgen/popgen.h"
@@ -259,18 +260,32 @@ void write_pass_banner(std::ostream& doc, const char* title) {
     doc << "\n" << kPassRule << "\n== " << title << "\n" << kPassRule << "\n";
 }
 
-// The phase files that the run writes into its work folder: removed however
-// the run ends, a failure that unwinds it included, unless they were put in
-// place when its result document took its name.
-class PhaseFilesAside {
+// The phase files and the side files that the run writes into its work
+// folders: removed however the run ends, a failure that unwinds it
+// included, unless they were put in place when its result document took its
+// name.
+class RunFilesAside {
   public:
-    explicit PhaseFilesAside(settings& run) : run_(run) {}
-    PhaseFilesAside(const PhaseFilesAside&) = delete;
-    PhaseFilesAside& operator=(const PhaseFilesAside&) = delete;
-    ~PhaseFilesAside() { discard_phase_files(run_); }
+    RunFilesAside(settings& run, const my_string& result_folder)
+        : run_(run), side_files_(result_folder.c_str()) {
+        run.set_side_files(&side_files_);
+    }
+    RunFilesAside(const RunFilesAside&) = delete;
+    RunFilesAside& operator=(const RunFilesAside&) = delete;
+    ~RunFilesAside() {
+        run_.set_side_files(nullptr);
+        discard_phase_files(run_);
+    }
+
+    // Puts them under their names, once the result document stands.
+    void place() {
+        place_phase_files(run_);
+        side_files_.place();
+    }
 
   private:
     settings& run_;
+    SideFiles side_files_; // removed, when not placed, once the settings forget it
 };
 
 } // namespace
@@ -464,7 +479,7 @@ int Project::run() {
     const bool existed =
         std::filesystem::exists(std::filesystem::symlink_status(result_file.c_str(), ec));
     ResultDocument document(run_settings);
-    const PhaseFilesAside phase_files(run_settings);
+    RunFilesAside run_files(run_settings, result_folder);
     const bool continued = run_settings.append_results != 0 && existed;
     if (const std::string why = continued ? document.open_continued(result_file, xmlOutput) : "";
         !why.empty()) {
@@ -485,16 +500,17 @@ int Project::run() {
     ++run_number;
     const int result = run_opened(cleaned_path, declared.title, continued, copies, document);
     copies.rm_clean_files();
-    // The pages take their final names only now, and the phase files with
-    // them: a stopped run leaves the earlier document, its tree menu, its
-    // frames and its phase files as they were. The stop is read here once: a
-    // run whose document took its name is complete, and a stop that comes
-    // later ends the run list after it.
+    // The pages take their final names only now, and the phase files and
+    // the side files with them: a stopped run leaves the earlier document,
+    // its tree menu, its frames and every other file of the result folder as
+    // they were. The stop is read here once: a run whose document took its
+    // name is complete, and a stop that comes later ends the run list after
+    // it.
     const bool stopped = run_settings.is_stop() != 0;
     const bool placed = document.finish(!stopped);
     document_placed = placed;
     if (placed) {
-        place_phase_files(run_settings);
+        run_files.place();
     }
     const my_string pages_stem = without_last(result_file, kExtensionLength);
     run_settings.set_js_file(pages_stem + ".js");
@@ -512,6 +528,7 @@ int Project::run() {
         }
         log << ": its result document was not put in place, and " << result_file
             << (existed ? " was left as it was, with its tree menu" : " was not written")
+            << "; every other file of the result folder but this log was left as it was"
             << std::endl;
     }
     return 0;

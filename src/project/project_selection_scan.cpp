@@ -285,6 +285,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     GenStructCalculations(&discard);
     // The loci that got no FST, with why: the table leaves them out.
     const std::vector<LocusLeftOut> left_out = loci_left_out;
+    // The missing data of the observed loci, which no AMOVA run of the scan writes.
+    if (run.is_stop() == 0) {
+        (void)report_missing_data_per_locus();
+    }
     run.LocByLocAMOVA = kept_loc_by_loc;
     run.HaplAMOVA = kept_hapl;
     run.TaskNumber = kept_task;
@@ -344,7 +348,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
             if (params.loci_per_file > 0) {
                 simulations = params.loci_per_file;
             }
-            (void)open_new_file(list_of_sims, (result_dir + "sims.vxb").c_str());
+            (void)run.open_side_file(list_of_sims, (result_dir + "sims.vxb").c_str());
         }
     }
     SelscanSimulationPlan plan;
@@ -397,7 +401,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         }
         std::ofstream sim_out;
         if (cycles == 1 && !read_from_side_file) {
-            (void)open_new_file(sim_out, sim_path.c_str());
+            (void)run.open_side_file(sim_out, sim_path.c_str());
             selscanWriteSimHeader(sim_out, hier, mean_fst, mean_fct);
         }
         int failed = 0;
@@ -426,7 +430,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
         const std::string sim_name = stem + "_sim" + std::to_string(cycle) + ".vxp";
         {
             std::ofstream project_file;
-            if (open_new_file(project_file, (result_dir + sim_name).c_str())) {
+            if (run.open_side_file(project_file, (result_dir + sim_name).c_str())) {
                 project_file << static_cast<ProfileSettings&>(*this) << "\n"
                              << accumulated << "\n"
                              << *grouping << std::endl;
@@ -478,7 +482,7 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
                 << " coalescent simulations could not build their genealogy and were left out\n\n";
         }
         std::ofstream obs_out;
-        (void)open_new_file(obs_out, (result_dir + SELSCAN_OBS_FILE).c_str());
+        (void)run.open_side_file(obs_out, (result_dir + SELSCAN_OBS_FILE).c_str());
         {
             XmlBlock table(doc, "detSel_FStat_Pval");
             selscanWriteObsHeader(obs_out, hier);

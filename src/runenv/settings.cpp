@@ -4,12 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/charclass.h"
@@ -17,6 +19,7 @@
 #include "foundation/limits.h"
 #include "foundation/markup_text.h"
 #include "foundation/public.h"
+#include "foundation/side_files.h"
 
 char silentVarnex = 0;
 
@@ -847,6 +850,35 @@ void settings::make_phase_outputs(int count) {
         phase_streams.push_back(std::make_unique<std::ofstream>());
         phase_file_names.emplace_back();
     }
+}
+
+bool settings::open_side_file(std::ofstream& out, const my_string& path) const {
+    return side_files != nullptr ? side_files->open_new(out, path.c_str())
+                                 : open_new_file(out, path.c_str());
+}
+
+AppendOpen settings::add_to_side_file(std::ofstream& out, const my_string& path) const {
+    return side_files != nullptr ? side_files->open_append(out, path.c_str())
+                                 : open_append_file(out, path.c_str());
+}
+
+bool settings::add_to_side_file_or_warn(std::ofstream& out, const my_string& path,
+                                        const char* place) const {
+    const AppendOpen opened = add_to_side_file(out, path);
+    if (opened != AppendOpen::OPENED) {
+        E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
+                 my_string(unappended_file_text(path.c_str(), opened).c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool settings::side_file_exists(const my_string& path) const {
+    if (side_files != nullptr) {
+        return side_files->exists(path.c_str());
+    }
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path.c_str(), ec));
 }
 
 std::vector<std::string> read_settings_lines(const char* file, bool* read_failed) {

@@ -17,11 +17,13 @@
 #include "foundation/stop_signals.h"
 
 class Samples;
+class SideFiles;
 class Structure;
 class DistMat;
 class Haplo_DB;
 class TAlleleDB;
 class TriMat;
+enum class AppendOpen;
 
 // Set by the entry point for the run_silent argument: no progress lines.
 extern char silentVarnex;
@@ -203,6 +205,27 @@ class settings {
     // (samples/sample.h: place_phase_files); empty while there is none. It
     // stays with this object: an assignment of settings leaves it alone.
     my_string& phase_work_folder() { return phase_work_path; }
+
+    // The side files of a project run (foundation/side_files.h): the files
+    // that the analyses write into the result folder besides the document
+    // are opened through these, and go into the run's work folder, to take
+    // their names only once the document has taken its own. Without a run
+    // (no SideFiles set: a translation, a test of one analysis) they are
+    // written under their names at once, as open_new_file and
+    // open_append_file write them. The SideFiles is not owned, and stays
+    // with this object: an assignment of settings leaves it alone.
+    void set_side_files(SideFiles* files) { side_files = files; }
+    // As open_new_file.
+    [[nodiscard]] bool open_side_file(std::ofstream& out, const my_string& path) const;
+    // As open_append_file.
+    [[nodiscard]] AppendOpen add_to_side_file(std::ofstream& out, const my_string& path) const;
+    // As open_append_file_or_warn: a file that is not opened is said by a
+    // WARNING (code 59) at `place`.
+    [[nodiscard]] bool add_to_side_file_or_warn(std::ofstream& out, const my_string& path,
+                                                const char* place) const;
+    // True when the run has written the side file or anything stands under
+    // its name.
+    [[nodiscard]] bool side_file_exists(const my_string& path) const;
 
     // File names of the current project's results.
     const my_string& get_result_folder() const { return result_folder; }
@@ -452,6 +475,7 @@ class settings {
     std::vector<std::unique_ptr<std::ofstream>> phase_streams; // owned
     std::vector<my_string> phase_file_names;
     my_string phase_work_path;
+    SideFiles* side_files = nullptr; // not owned: the side files of the run under way
 };
 
 // True when `run` is given and its run is to stop (settings::is_stop): what

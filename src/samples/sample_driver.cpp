@@ -4,10 +4,7 @@
 // and put in place at the end of the run), the emptied histogram file
 // of the linkage-disequilibrium test, and the estimate of the run's amount of
 // work that the progress line shows as a percentage.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +22,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
+#include "foundation/side_files.h"
 #include "projectfiles/generated_project.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -42,8 +40,6 @@ constexpr const char* kPhaseFileExtension = ".vxp";
 constexpr const char* kBestPhasesTitle = "Modal phase estimated with the Zephon algorithm";
 constexpr const char* kEstimatedPhaseTitle =
     "Genotypic data with phase estimated with the Zephon algorithm";
-// The work folders tried beside the phase folder before none is made.
-constexpr int kMostWorkFolders = 1000;
 
 void report_unwritten(const my_string& path, const char* place = kComputePlace) {
     E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
@@ -101,35 +97,8 @@ my_string phase_work_folder_of(settings& run) {
         std::filesystem::is_directory(std::filesystem::symlink_status(work.c_str(), ec))) {
         return work;
     }
-    work = my_string();
-    const std::string phase_folder = phase_folder_of(run).c_str();
-    for (int n = 0; n < kMostWorkFolders; ++n) {
-        const std::string candidate = work_name_beside(phase_folder, n);
-        if (create_new_folder(candidate.c_str())) {
-            work = candidate.c_str();
-            break;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
+    work = create_work_folder_beside(phase_folder_of(run).c_str()).c_str();
     return work;
-}
-
-// Removes a work folder of phase files: the files and links in it (the
-// link itself, never what it leads to), then the folder once it is empty.
-void remove_work_folder(const my_string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<std::string> inside;
-    for (fs::directory_iterator entry(folder.c_str(), ec); !ec && entry != fs::directory_iterator();
-         entry.increment(ec)) {
-        inside.push_back(entry->path().string());
-    }
-    for (const std::string& path : inside) {
-        (void)remove_file_or_link(path.c_str());
-    }
-    (void)::rmdir(folder.c_str());
 }
 
 // The number n of a drawn-phase file's name, "Zephon_EstimatedPhase#<n>.vxp"
@@ -240,9 +209,7 @@ void place_phase_file(const my_string& from, const my_string& to, bool folder_ma
     if (!fs::is_regular_file(fs::symlink_status(from.c_str(), ec))) {
         return;
     }
-    const fs::file_status there = fs::symlink_status(to.c_str(), ec);
-    const bool free = !fs::exists(there) || fs::is_regular_file(there) || fs::is_symlink(there);
-    if (!folder_made || !free || std::rename(from.c_str(), to.c_str()) != 0) {
+    if (!folder_made || !move_into_place(from.c_str(), to.c_str())) {
         report_unwritten(to, kPlacePlace);
     }
 }
@@ -317,7 +284,7 @@ void place_phase_files(settings& run) {
 void discard_phase_files(settings& run) {
     my_string& work = run.phase_work_folder();
     if (work.length() > 0) {
-        remove_work_folder(work);
+        remove_work_folder(work.c_str());
         work = my_string();
     }
 }
@@ -325,13 +292,13 @@ void discard_phase_files(settings& run) {
 int Samples::compute_stuff(settings& run) {
     if (run.has_task(TASK_LINKAGE_DISEQUILIBRIUM)) {
         // An earlier histogram file, or a link under its name, is replaced
-        // by an empty file of this run.
+        // by an empty file of this run (a side file of the run).
         const my_string& histogram = run.get_ld_histogram_file();
-        std::error_code ec;
-        const bool exists =
-            std::filesystem::exists(std::filesystem::symlink_status(histogram.c_str(), ec));
-        if (exists) {
-            write_file(histogram, false, [](std::ostream&) {});
+        if (run.side_file_exists(histogram)) {
+            std::ofstream out;
+            if (!run.open_side_file(out, histogram)) {
+                report_unwritten(histogram);
+            }
         }
     }
     const bool phase_output =

@@ -25,12 +25,15 @@ constexpr int FREQUENCY_DIGITS = 5;
 // Opens a side file, anew (a link under its name is replaced) or, with
 // `append`, to add to it (never through a link: one under the name is left
 // as it is), reporting one that cannot be opened; its lines are then lost
-// and the writing goes on.
-void open_side_file(std::ofstream& out, const std::string& path, bool append) {
+// and the writing goes on. The files of the result folder are the run's side
+// files, put in place when its result document is; AllAlleleFreqs.txt,
+// beside the project, is written where it stands.
+void open_side_file(const settings& s, std::ofstream& out, const std::string& path, bool append) {
+    const my_string name(path.c_str());
     if (append) {
-        (void)open_append_file_or_warn(out, path.c_str(), kPlace);
-    } else if (!open_new_file(out, path.c_str())) {
-        E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, my_string(path.c_str()));
+        (void)s.add_to_side_file_or_warn(out, name, kPlace);
+    } else if (!s.open_side_file(out, name)) {
+        E.report(WARNING, kPlace, MessageCode::INVALID_DATA_OR_OUTPUT, name);
     }
 }
 
@@ -62,7 +65,7 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
     const std::string dir(folder.c_str());
 
     std::ofstream names;
-    open_side_file(names, dir + "PopNames.txt", false);
+    open_side_file(s, names, dir + "PopNames.txt", false);
     for (int k = 0; k < n; ++k) {
         names << column_name(k) << "\t" << sample_list[k]->pop_name() << "\n";
     }
@@ -70,13 +73,14 @@ void Samples::computeAndOutputAlleFreqPerPop(settings& s) {
 
     std::ofstream long_table;
     const bool append = s.append_results != 0;
-    open_side_file(long_table, project_folder(dir) + "AllAlleleFreqs.txt", append);
+    open_side_file(s, long_table, project_folder(dir) + "AllAlleleFreqs.txt", append);
     // An allele (or a locus) of the samples that the project's database
     // lacks gets 0 in every sample; it is reported once per call.
     my_string lacking;
     for (int q = 0; q < L; ++q) {
         std::ofstream locus_table;
-        open_side_file(locus_table, dir + "AllFreqLocus_" + std::to_string(q + 1) + ".txt", append);
+        open_side_file(s, locus_table, dir + "AllFreqLocus_" + std::to_string(q + 1) + ".txt",
+                       append);
         locus_table.setf(std::ios::showpoint);
         locus_table.setf(std::ios::fixed);
         locus_table.setf(std::ios::right);

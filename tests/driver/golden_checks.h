@@ -53,6 +53,9 @@ void check_loci_outside_null_distribution(const TempDir& dir, const GoldenResult
 void write_simulation_parameters(const TempDir& dir);
 void check_simulated_projects(const TempDir& dir, const GoldenResult& result);
 void check_scan_not_computed(const TempDir& dir, const GoldenResult& result);
+// Makes three gene copies of the example missing, at loci 3 and 20.
+void plant_missing_copies(const TempDir& dir);
+void check_missing_data_per_locus(const TempDir& dir, const GoldenResult& result);
 // Switches on every batch summary file in "glbstreams.txt".
 void switch_on_every_batch_file(const TempDir& dir);
 void check_scan_batch_files(const TempDir& dir, const GoldenResult& result);

@@ -2016,6 +2016,14 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/selection_scan/selection_scan.vxs",
      .prepare = write_simulation_parameters,
      .check = check_simulated_projects},
+    // Missing gene copies: the file of the missing data per locus holds every
+    // locus of the project, as the scan's observed loci have them.
+    {.name = "selection_scan_missing_data_per_locus",
+     .project = "examples/selection_scan/selection_scan.vxp",
+     .settings = "examples/selection_scan/selection_scan.vxs",
+     .settings_keys = {{"NumberOfSimsForFDist2", "50"}},
+     .prepare = plant_missing_copies,
+     .check = check_missing_data_per_locus},
     // Every batch summary file switched on, the AMOVA asked for besides the
     // scan: the scan's AMOVA runs of the observed loci and of its simulated
     // data sets write no line to any of them.

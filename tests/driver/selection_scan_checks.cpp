@@ -798,3 +798,30 @@ void check_scan_batch_files(const TempDir& dir, const GoldenResult& /*result*/) 
     EXPECT_EQ(scan[1], "100");
     EXPECT_EQ(scan[2], "20");
 }
+
+// Three gene copies of the 160 made missing: the first copy of NA01 and of
+// NA02 at locus 3, the second copy of NA01 at locus 20.
+void plant_missing_copies(const TempDir& dir) {
+    const std::string path = dir.file("selection_scan.vxp");
+    write_file(path, text_with(read_file(path),
+                               {{"NA01  1 164 222 132 176", "NA01  1 164 222 ? 176"},
+                                {"NA02  1 168 228 134 168", "NA02  1 168 228 ? 168"},
+                                {"220 208 138 170 128 196\n", "220 208 138 170 128 ?\n"}}));
+}
+
+// The missing data per locus of the project's 20 loci, one line each (the
+// scan's AMOVA runs of one simulated locus write none): 2 of 160 copies at
+// locus 3, 1 of 160 at locus 20, none elsewhere.
+void check_missing_data_per_locus(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::vector<std::string> lines =
+        split_lines(read_file(dir.file("selection_scan.res/MissDataPerLocus.txt")));
+    ASSERT_EQ(lines.size(), 1u + kLoci);
+    EXPECT_EQ(lines[0], "Locus#\tFreq. missing data");
+    for (int l = 1; l <= kLoci; ++l) {
+        const std::vector<std::string> fields = split_fields(lines[static_cast<size_t>(l)]);
+        ASSERT_EQ(fields.size(), 2u) << lines[static_cast<size_t>(l)];
+        EXPECT_EQ(fields[0], std::to_string(l));
+        const double missing = l == 3 ? 2.0 : l == 20 ? 1.0 : 0.0;
+        EXPECT_NEAR(std::stod(fields[1]), missing / 160.0, 1e-12) << "locus " << l;
+    }
+}

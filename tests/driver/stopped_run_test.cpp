@@ -4,13 +4,17 @@
 // stands beside the earlier page (the run is then under way, with seconds of
 // permutations left even in a Release build); or a long Gibbs run of the
 // example unphased, once it has begun to write its phase files, over the
-// phase files of an earlier run. The stop may come twice, as timeout(1) and
+// phase files of an earlier run; or a long scan for loci under selection of
+// the example selection_scan, which stops itself right after it has made its
+// file of simulated loci (it has written the missing data per locus and the
+// allele-frequency tables by then). The stop may come twice, as timeout(1) and
 // the grouping driver deliver it: a second signal right after the first is
 // the same request; and it may close the run's console first, as a Ctrl-C
 // ends `| tee` along with the engine. The stopped run ends by the first
-// signal and leaves the earlier page, its tree menu, its phase files and the
-// batch summary files as they were, no folder of cleaned copies, no work
-// page and no completion marker; a run of the short settings afterwards
+// signal and leaves the earlier page, its tree menu, every other file of the
+// result folder but the log and the batch summary files as they were, no
+// folder of cleaned copies, no work page or work folder and no completion
+// marker; a run of the short settings afterwards
 // writes what it writes after the earlier run alone. Two rows time the stop
 // instead: the long run reads 60,000 gene copies under names of their own,
 // or runs the expansion bootstrap of 60,000 copies, and must end within
@@ -52,9 +56,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the stopped run computes: the AMOVA of dna_groups, or the Gibbs
-// sampler of the example unphased, which writes its phase files.
-enum class Analysis { amova, gibbs };
+// What the stopped run computes: the AMOVA of dna_groups, the Gibbs sampler
+// of the example unphased, which writes its phase files, or the scan for
+// loci under selection of the example selection_scan, with its side files.
+enum class Analysis { amova, gibbs, selection_scan };
 
 struct StopCase;
 
@@ -77,6 +82,10 @@ struct StopCase {
                         // reader ends right before the stop
     Analysis analysis = Analysis::amova;
     const LatencyRun* latency = nullptr; // a row that times the stop, or null
+    // The end of the name of a file right after whose creation the run sends
+    // itself the signal (tests/support/signal_after_rename.cpp), or null:
+    // the test sends it.
+    const char* stop_after_creating = nullptr;
 };
 
 // The most time from the stop to the end of a timed row's run: the run then stops at the next
@@ -119,14 +128,19 @@ const StopCase kCases[] = {
     // own, and during the expansion bootstrap of a sample of 60,000 copies.
     {"sigterm_while_reading_60000_names", SIGTERM, 0, 0, 0, false, Analysis::amova, &kLargeRead},
     {"sigint_during_a_large_bootstrap", SIGINT, 0, 0, 0, false, Analysis::amova, &kLargeBootstrap},
+    // The scan rewrote its side files over the earlier run's: stopped right after it made its
+    // file of simulated loci, with the earlier one beside.
+    {"sigterm_selection_scan_side_files", SIGTERM, 0, 0, 0, false, Analysis::selection_scan,
+     nullptr, "fdist2_simOut.txt"},
 };
 
 // The batch summary files that the runs write.
 constexpr const char* kSwitches = "\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_MISMATCH_\n"
-                                  "_PAIRWISE_DIST_\n_AMOVA_RES_\n";
+                                  "_PAIRWISE_DIST_\n_AMOVA_RES_\n_DETECT_SELECTION_\n";
 
 const fs::path kExample = fs::path(VARNEX_SOURCE_DIR) / "examples" / "dna_groups";
 const fs::path kUnphased = fs::path(VARNEX_SOURCE_DIR) / "examples" / "unphased";
+const fs::path kSelectionScan = fs::path(VARNEX_SOURCE_DIR) / "examples" / "selection_scan";
 
 // The example's AMOVA settings with the case's output and `permutations`
 // for the AMOVA and the pairwise distances.
@@ -178,7 +192,13 @@ std::string bootstrap_settings(const StopCase& c) {
 // The case's settings: those of its short run, done in moments, or of its
 // long run, which a stop meets under way. The Gibbs runs write their phase
 // files: 5 in the short run, 1001 in the long one, before its long burn-in.
+// The scan simulates 100 loci in the short run and a million in the long one.
 std::string settings_for(const StopCase& c, bool long_run) {
+    if (c.analysis == Analysis::selection_scan) {
+        return settings_with(read_file((kSelectionScan / "selection_scan.vxs").string()),
+                             {{"XMLOutput", std::to_string(c.xml)},
+                              {"NumberOfSimsForFDist2", long_run ? "1000000" : "100"}});
+    }
     if (c.analysis == Analysis::gibbs) {
         return settings_with(read_file((kUnphased / "unphased_gibbs.vxs").string()),
                              {{"XMLOutput", std::to_string(c.xml)},
@@ -193,8 +213,9 @@ std::string settings_for(const StopCase& c, bool long_run) {
 // and the run list of the case: the runs read their settings from
 // "vxl_run.vxs".
 void prepare(const TempDir& dir, const StopCase& c) {
-    fs::copy_file(c.analysis == Analysis::gibbs ? kUnphased / "unphased.vxp"
-                                                : kExample / "demo.vxp",
+    fs::copy_file(c.analysis == Analysis::gibbs            ? kUnphased / "unphased.vxp"
+                  : c.analysis == Analysis::selection_scan ? kSelectionScan / "selection_scan.vxp"
+                                                           : kExample / "demo.vxp",
                   dir.path() / "demo.vxp");
     write_file(dir.file("glbstreams.txt"), kSwitches);
     write_file(dir.file("vxl_run.txt"), dir.path().string() + "\nuse_interf_settings\ndemo.vxp\n" +
@@ -335,9 +356,9 @@ void send_stop(pid_t child, const StopCase& c) {
     ASSERT_EQ(::kill(child, c.repeat), 0);
 }
 
-// The files of the folder, of its result folder and of the phase files'
-// folder there that a user reads (the run's log aside, which is each run's
-// own), by name.
+// The files that a user reads, by name: the batch summary files of the
+// folder, and every file of its result folder and of the phase files' folder
+// there (the run's log aside, which is each run's own).
 std::map<std::string, std::string> outputs(const TempDir& dir) {
     constexpr const char* kPhaseFolder = "demo.res/PhaseDistribution/";
     std::map<std::string, std::string> files;
@@ -346,9 +367,8 @@ std::map<std::string, std::string> outputs(const TempDir& dir) {
         for (const fs::directory_entry& e : fs::directory_iterator(dir.file(folder), ec)) {
             const std::string name = folder + e.path().filename().string();
             const std::string ext = e.path().extension().string();
-            if (e.is_regular_file() &&
-                (ext == ".sum" || ext == ".htm" || ext == ".xml" || ext == ".js" ||
-                 name == "only_mismatch_sp.txt" || folder == std::string(kPhaseFolder))) {
+            if (e.is_regular_file() && name != "demo.res/Varnex_log.txt" &&
+                (folder != std::string("") || ext == ".sum" || name == "only_mismatch_sp.txt")) {
                 files[name] = read_file(e.path().string());
             }
         }
@@ -397,42 +417,37 @@ void expect_alike(const TempDir& dir, const TempDir& undisturbed, const std::str
     EXPECT_EQ(rerun.size(), plain.size());
 }
 
-class StoppedRun : public ::testing::TestWithParam<StopCase> {};
+// The environment in which the engine program sends itself `signal` at a
+// known point (tests/support/signal_after_rename.cpp): right after the call
+// that the library's variable `when` names has succeeded on a name that ends
+// with `name`. The library comes before the sanitizer's, which therefore may
+// not ask to come first.
+std::string signal_at(const char* when, const std::string& name, int signal) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
+           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+           "verify_asan_link_order=0' " + when + "='" + name +
+           "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
+}
 
-TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
-    const StopCase& c = GetParam();
-    const std::string document = c.xml != 0 ? "demo.xml" : "demo.htm";
-    const TempDir dir;
-    prepare(dir, c);
-    run_short(dir, c);
-    const std::map<std::string, std::string> before = outputs(dir);
-    ASSERT_EQ(before.count("demo.res/" + document), 1u);
-    if (c.analysis == Analysis::gibbs) {
-        ASSERT_EQ(before.count("demo.res/PhaseDistribution/Zephon_EstimatedPhase#3.vxp"), 1u);
-    } else {
-        ASSERT_EQ(before.count("amovares.sum"), 1u);
-    }
+// Right after a rename has put a file in place under a name that ends with
+// `renamed`.
+std::string signal_after_rename(const std::string& renamed, int signal) {
+    return signal_at("VARNEX_SIGNAL_AFTER_RENAME_TO", renamed, signal);
+}
 
-    // The long run, stopped as soon as its work page stands; the Gibbs run
-    // once it has written the headers of its phase files and begun on its
-    // samples (the log names the first); a timed row's once it is into its
-    // work.
-    if (c.latency != nullptr) {
-        write_file(dir.file("demo.vxp"), c.latency->project());
-    }
-    write_file(dir.file("vxl_run.vxs"),
-               c.latency != nullptr ? c.latency->settings(c) : settings_for(c, true));
-    const TempDir streams;
-    int console[2] = {-1, -1};
-    if (c.piped) {
-        ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
-    }
-    const pid_t child = start_engine(dir, streams, "", false, false, console[1]);
-    if (c.piped) {
-        ::close(console[1]);
-    }
-    ASSERT_GE(child, 0);
-    int raw = 0;
+// Right after the run has created a file whose name ends with `created`.
+std::string signal_after_creating(const std::string& created, int signal) {
+    return signal_at("VARNEX_SIGNAL_AFTER_CREATING", created, signal);
+}
+
+// Sends the case's stop once the long run is under way: once its work page
+// stands; the Gibbs run once it has written the headers of its phase files
+// and begun on its samples (the log names the first); a timed row's once it
+// is into its work, which must then end within kStopWithin. `reader` is the
+// reading end of the console pipe of a piped row. The run's status in `raw`.
+void stop_when_under_way(const StopCase& c, pid_t child, const TempDir& dir, const TempDir& streams,
+                         const std::string& document, int reader, int& raw) {
     ASSERT_TRUE(wait_for_work_page(child, dir, document, raw))
         << "the long run ended before its work page stood: " << read_file(streams.file("err"));
     if (c.analysis == Analysis::gibbs) {
@@ -448,11 +463,11 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     }
     if (c.piped) {
         // The reader goes: the run's next write meets a pipe that no one reads.
-        ::close(console[0]);
+        ::close(reader);
     }
     send_stop(child, c);
     const auto stopped_at = std::chrono::steady_clock::now();
-    if (HasFatalFailure()) {
+    if (::testing::Test::HasFatalFailure()) {
         (void)::kill(child, SIGKILL);
         (void)::waitpid(child, &raw, 0);
         return;
@@ -472,6 +487,63 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
                       fs::copy_options::overwrite_existing);
     } else {
         ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    }
+}
+
+class StoppedRun : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
+    const StopCase& c = GetParam();
+    const std::string document = c.xml != 0 ? "demo.xml" : "demo.htm";
+    const TempDir dir;
+    prepare(dir, c);
+    run_short(dir, c);
+    const std::map<std::string, std::string> before = outputs(dir);
+    ASSERT_EQ(before.count("demo.res/" + document), 1u);
+    if (c.analysis == Analysis::gibbs) {
+        ASSERT_EQ(before.count("demo.res/PhaseDistribution/Zephon_EstimatedPhase#3.vxp"), 1u);
+    } else if (c.analysis == Analysis::selection_scan) {
+        for (const char* name :
+             {"demo.res/fdist2_simOut.txt", "demo.res/fdist2_ObsOut.txt",
+              "demo.res/MissDataPerLocus.txt", "demo.res/AllFreqLocus_20.txt",
+              "demo.res/PopNames.txt", "demo.res/demo_sim1.vxp", "selectionDetection.sum"}) {
+            ASSERT_EQ(before.count(name), 1u) << name;
+        }
+    } else {
+        ASSERT_EQ(before.count("amovares.sum"), 1u);
+    }
+
+    // The long run, stopped as soon as its work page stands; the Gibbs run
+    // once it has written the headers of its phase files and begun on its
+    // samples (the log names the first); a timed row's once it is into its
+    // work; the scan by itself, once it has made its file of simulated loci.
+    if (c.latency != nullptr) {
+        write_file(dir.file("demo.vxp"), c.latency->project());
+    }
+    write_file(dir.file("vxl_run.vxs"),
+               c.latency != nullptr ? c.latency->settings(c) : settings_for(c, true));
+    const TempDir streams;
+    int console[2] = {-1, -1};
+    if (c.piped) {
+        ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
+    }
+    const pid_t child = start_engine(dir, streams,
+                                     c.stop_after_creating != nullptr
+                                         ? signal_after_creating(c.stop_after_creating, c.signal)
+                                         : "",
+                                     false, false, console[1]);
+    if (c.piped) {
+        ::close(console[1]);
+    }
+    ASSERT_GE(child, 0);
+    int raw = 0;
+    if (c.stop_after_creating != nullptr) {
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    } else {
+        stop_when_under_way(c, child, dir, streams, document, console[0], raw);
+    }
+    if (HasFatalFailure()) {
+        return;
     }
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
@@ -514,9 +586,9 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     EXPECT_FALSE(contains(log, "Error opening project")) << log;
 
     // A run afterwards writes what it writes after the earlier run alone
-    // (the sampler's phases follow the clock-drawn seed: no two runs of it
-    // write the same).
-    if (c.analysis == Analysis::gibbs) {
+    // (the sampler's phases and the scan's simulated loci follow the
+    // clock-drawn seed: no two runs of them write the same).
+    if (c.analysis != Analysis::amova) {
         return;
     }
     run_short(dir, c);
@@ -758,18 +830,6 @@ TEST(StoppedRunIgnoredSigint, ARunStartedWithSigintIgnoredRunsToItsEnd) {
     EXPECT_TRUE(fs::exists(dir.file("demo.res/demo.htm")));
     EXPECT_TRUE(work_page(dir, "demo.htm").empty());
     EXPECT_FALSE(contains(read_file(dir.file("demo.res/Varnex_log.txt")), "stopped"));
-}
-
-// The environment in which the engine program sends itself `signal` right
-// after a rename has put a file in place under a name that ends with
-// `renamed` (tests/support/signal_after_rename.cpp). The library comes
-// before the sanitizer's, which therefore may not ask to come first.
-std::string signal_after_rename(const std::string& renamed, int signal) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
-           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-           "verify_asan_link_order=0' VARNEX_SIGNAL_AFTER_RENAME_TO='" + renamed +
-           "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
 }
 
 // A stop that comes right after the result document has taken its name:

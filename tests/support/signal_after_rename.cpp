@@ -2,19 +2,25 @@
 // the program a signal at one known point of its run: right after a rename
 // has put a file in place under a name that ends as the environment's
 // VARNEX_SIGNAL_AFTER_RENAME_TO says (the result document taking its name,
-// say). The signal is VARNEX_SIGNAL_AFTER_RENAME_SIGNAL (a number), sent to
-// the program itself, once, so its handler has run when the rename returns.
-// Every other rename only passes through.
+// say), or right after the program has created a file whose name ends as
+// VARNEX_SIGNAL_AFTER_CREATING says (a side file of the run, while the run
+// goes on). The signal is VARNEX_SIGNAL_AFTER_RENAME_SIGNAL (a number), sent
+// to the program itself, once, so its handler has run when the call returns.
+// Every other rename and opening only passes through.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 using RenameCall = int (*)(const char*, const char*);
+using OpenCall = int (*)(const char*, int, ...);
 
 bool ends_with(const char* text, const char* end) {
     const std::size_t n = std::strlen(text);
@@ -22,17 +28,38 @@ bool ends_with(const char* text, const char* end) {
     return m > 0 && n >= m && std::strcmp(text + n - m, end) == 0;
 }
 
+// Sends the signal once, when `done` succeeded on a path that ends as the
+// environment variable `which` says.
+void signal_once(bool done, const char* path, const char* which) {
+    static bool sent = false;
+    const char* name = std::getenv(which);
+    const char* signal = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL");
+    if (done && !sent && name != nullptr && signal != nullptr && ends_with(path, name)) {
+        sent = true;
+        (void)::kill(::getpid(), std::atoi(signal));
+    }
+}
+
 } // namespace
 
 extern "C" int rename(const char* from, const char* to) {
     static const auto real = reinterpret_cast<RenameCall>(::dlsym(RTLD_NEXT, "rename"));
     const int done = real(from, to);
-    const char* name = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_TO");
-    const char* signal = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL");
-    static bool sent = false;
-    if (done == 0 && !sent && name != nullptr && signal != nullptr && ends_with(to, name)) {
-        sent = true;
-        (void)::kill(::getpid(), std::atoi(signal));
-    }
+    signal_once(done == 0, to, "VARNEX_SIGNAL_AFTER_RENAME_TO");
     return done;
+}
+
+// The engine creates its files through open(2) with the mode given.
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = reinterpret_cast<OpenCall>(::dlsym(RTLD_NEXT, "open"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list modes;
+        va_start(modes, flags);
+        mode = static_cast<mode_t>(va_arg(modes, int));
+        va_end(modes);
+    }
+    const int fd = real(path, flags, mode);
+    signal_once(fd >= 0 && (flags & O_CREAT) != 0, path, "VARNEX_SIGNAL_AFTER_CREATING");
+    return fd;
 }
