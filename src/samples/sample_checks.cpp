@@ -25,20 +25,23 @@ constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
 constexpr const char* kJoinedPlace = "Samples::verify_joined_loci()";
 constexpr const char* kGeneCopiesPlace = "Samples::verify_gene_copies()";
 
-// An allele is missing when its name is the missing-data character alone.
-bool is_missing(const TAllele* allele, char missing) {
-    return allele != nullptr && allele->name().length() == 1 && allele->name()[0] == missing;
+// An allele is missing when its name is the missing-data character alone,
+// compared as a run compares the data of its type (a DNA site in either
+// case: a translation reads the sequences as written).
+bool is_missing(const TAllele* allele, TDataType type, char missing) {
+    return allele != nullptr && allele->name().length() == 1 &&
+           is_missing_data_char(type, allele->name()[0], missing);
 }
 
 // An individual with at least one locus whose two alleles are missing at
 // every locus.
-bool only_missing(const TPhenotype& individual, char missing) {
+bool only_missing(const TPhenotype& individual, TDataType type, char missing) {
     if (individual.pheno_length() == 0) {
         return false;
     }
     for (int k = 0; k < individual.pheno_length(); ++k) {
-        if (!is_missing(individual.pseudo_hapl0(k), missing) ||
-            !is_missing(individual.pseudo_hapl1(k), missing)) {
+        if (!is_missing(individual.pseudo_hapl0(k), type, missing) ||
+            !is_missing(individual.pseudo_hapl1(k), type, missing)) {
             return false;
         }
     }
@@ -46,12 +49,12 @@ bool only_missing(const TPhenotype& individual, char missing) {
 }
 
 // A definition with at least one locus and only missing alleles.
-bool only_missing(const HaploDef& def, char missing) {
+bool only_missing(const HaploDef& def, TDataType type, char missing) {
     if (def.nb_loci() == 0) {
         return false;
     }
     for (int k = 0; k < def.nb_loci(); ++k) {
-        if (!is_missing(def[k], missing)) {
+        if (!is_missing(def[k], type, missing)) {
             return false;
         }
     }
@@ -288,7 +291,7 @@ void remove_gene_copies(Population& sample, double copies) {
 }
 
 // The checks of one sample of genotypic data; false after a report.
-bool verify_individuals(Population& sample, char missing) {
+bool verify_individuals(Population& sample, TDataType type, char missing) {
     TPhenDB& individuals = sample.sample_genotypes;
     if (individuals.IsEmpty() != 0) {
         E.report(ERROR, kVerifyIndividualsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -302,7 +305,7 @@ bool verify_individuals(Population& sample, char missing) {
         }
     }
     (void)individuals.DestroyIf([&](TPhenotype* individual) {
-        if (!only_missing(*individual, missing)) {
+        if (!only_missing(*individual, type, missing)) {
             return false;
         }
         const int count = static_cast<int>(std::trunc(individual->obs_count()));
@@ -321,7 +324,7 @@ bool verify_individuals(Population& sample, char missing) {
 }
 
 // The checks of one sample of haplotype data; false after a report.
-bool verify_haplotypes(Population& sample, char missing) {
+bool verify_haplotypes(Population& sample, TDataType type, char missing) {
     MY_TIArrayAsVector<PHaploDef>& entries = sample.haplo_entries;
     if (entries.IsEmpty() != 0) {
         E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
@@ -336,7 +339,7 @@ bool verify_haplotypes(Population& sample, char missing) {
     }
     (void)entries.DestroyIf([&](PHaploDef* entry) {
         HaploDef* def = entry->definition();
-        if (def == nullptr || !only_missing(*def, missing)) {
+        if (def == nullptr || !only_missing(*def, type, missing)) {
             return false;
         }
         def->set_total_count(0);
@@ -380,8 +383,8 @@ void Samples::drop_uncounted_individuals() {
 int Samples::verify_data() {
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {
-        const bool passed = genotypic ? verify_individuals(*sample, MissingData)
-                                      : verify_haplotypes(*sample, MissingData);
+        const bool passed = genotypic ? verify_individuals(*sample, DataType, MissingData)
+                                      : verify_haplotypes(*sample, DataType, MissingData);
         if (!passed) {
             return 0;
         }

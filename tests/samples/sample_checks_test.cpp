@@ -228,6 +228,36 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
     }
 }
 
+// A translation checks the sequences as written, before any run turns them
+// to capitals: a DNA site of missing data counts in either case, as in a
+// run, while 'n' and 'N' are two alleles of standard data.
+TEST(SampleChecks, MissingDataOfDnaCountsInEitherCase) {
+    struct Case {
+        const char* name;
+        TDataType type;
+        char missing;
+        int entries_left;
+    };
+    const std::vector<Case> cases = {
+        {"lower-case sites, missing data N", DNA, 'N', 1},
+        {"capital sites, missing data n", DNA, 'n', 1},
+        {"standard data keeps n apart from N", STANDARD, 'N', 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Collection col(false, LOCUS_SEPARATOR_NONE, c.type);
+        col.samples.MissingData = c.missing;
+        const char other = c.missing == 'N' ? 'n' : 'N';
+        const std::string all_missing(3, other);
+        (void)col.add({"2|acg", "3|" + all_missing});
+        col.build_vectors();
+        EXPECT_EQ(col.samples.verify_data(), 1);
+        EXPECT_EQ(col.data_of(0), c.entries_left);
+        EXPECT_EQ(col.samples[0]->sample_size, c.entries_left == 1 ? 2.0 : 5.0);
+    }
+}
+
 TEST(SampleChecks, RemovalUpdatesFrequenciesAndTheDefinitionsCount) {
     Collection genotypes(true, LOCUS_SEPARATOR_NONE);
     Population& individuals = genotypes.add({"1|AC|AG", "1|??|??", "3|AC|AC"});
