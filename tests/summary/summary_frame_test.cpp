@@ -214,7 +214,8 @@ TEST(SummaryFrame, LociThatASampleDoesNotUseAreNotAvailable) {
 
 // Frequency data have no loci: the mean number of alleles of a sample is
 // its number of haplotypes, as its mean heterozygosity is its gene
-// diversity. By hand: 9 and 13 (mean 11, s.d. 2.82843).
+// diversity. By hand: 9 and 13 (mean 11, s.d. 2.82843), at the 3 decimals
+// of the table of allele counts.
 TEST(SummaryFrame, FrequencyDataHaveTheirHaplotypesAsAlleles) {
     SummaryRun r(FREQUENCY, false);
     r.run.TaskNumber = 1;
@@ -230,7 +231,7 @@ TEST(SummaryFrame, FrequencyDataHaveTheirHaplotypesAsAlleles) {
               std::string::npos)
         << doc;
     EXPECT_NE(summary_section(doc, "numAll", false)
-                  .find("  Mean     9.00000    13.00000    11.00000     2.82843"),
+                  .find("  Mean       9.000      13.000      11.000       2.828"),
               std::string::npos)
         << doc;
 }
