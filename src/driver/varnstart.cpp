@@ -31,23 +31,6 @@ namespace {
 constexpr const char* kPagesPlace = "varnstart()";
 constexpr const char* kResultLockPlace = "RunLock::try_hold()";
 
-struct FormatCode {
-    const char* name;
-    int code;
-};
-constexpr FormatCode kFormats[] = {{"Genepop", 1}, {"Phylip", 2}, {"Mega", 3},
-                                   {"Biosys", 4},  {"Dravik", 5}, {"Varnex", 7}};
-constexpr int kUnknownFormat = 0;
-
-int format_code(const my_string& name) {
-    for (const FormatCode& f : kFormats) {
-        if (name == f.name) {
-            return f.code;
-        }
-    }
-    return kUnknownFormat;
-}
-
 my_string next_line(std::istream& in) {
     return read_run_list_line(in);
 }
@@ -220,12 +203,12 @@ BatchEnd translate(std::istream& run_list) {
         translator.set_auxiliary_files(first, second);
     }
     translator.set_export_dir(VarnexExeDirectory.c_str());
-    const int from = format_code(source);
-    const int to = format_code(target);
+    const int from = imp_exp::format_code(source.c_str());
+    const int to = imp_exp::format_code(target.c_str());
     // Refused before anything else is written, whatever the formats.
     std::string refusal =
         output_refusal(input, output, log_path, translator.source_files(from, input.c_str()));
-    if (refusal.empty() && from == to && from != kUnknownFormat) {
+    if (refusal.empty() && from == to && from != imp_exp::kUnknownFormat) {
         // A file read into a project and written back in its own format
         // would not be the file: renamed individuals and renumbered alleles
         // in the foreign formats, external file names and the Mantel section
@@ -240,9 +223,9 @@ BatchEnd translate(std::istream& run_list) {
     }
     initialize_ran3(1);
     bool ok = false;
-    if (from == kUnknownFormat || to == kUnknownFormat) {
+    if (from == imp_exp::kUnknownFormat || to == imp_exp::kUnknownFormat) {
         engine_log() << "Unknown translation format: \""
-                     << (from == kUnknownFormat ? source : target) << "\"" << std::endl;
+                     << (from == imp_exp::kUnknownFormat ? source : target) << "\"" << std::endl;
     } else {
         ok = translate_files(translator, from, to, input, output);
     }

@@ -85,7 +85,8 @@ int imp_exp::run_reader() {
 
 int imp_exp::run_writer(const ExportParts& parts) {
     // The keyword form takes whole a name or allele that a run's reader cuts.
-    if (const std::string why = imp_write::data_line_refusal(parts); !why.empty()) {
+    if (const std::string why = imp_write::data_line_refusal(parts, format_name(format));
+        !why.empty()) {
         imp_write::log_refusal(output_file_name, why.c_str());
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "translate/imp_exp.h"
 
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <ostream>
@@ -27,6 +28,15 @@ constexpr FormatLabel kFormatLabels[] = {{imp_exp::kGenepop, "\"GenePop\" "},
                                          {imp_exp::kMega, "\"Mega\" "},
                                          {imp_exp::kBiosys, "\"Biosys\" "},
                                          {imp_exp::kDravik, "\"Dravik\" "}};
+
+// The formats as a run list names them.
+struct FormatName {
+    int code;
+    const char* name;
+};
+constexpr FormatName kFormatNames[] = {
+    {imp_exp::kGenepop, "Genepop"}, {imp_exp::kPhylip, "Phylip"}, {imp_exp::kMega, "Mega"},
+    {imp_exp::kBiosys, "Biosys"},   {imp_exp::kDravik, "Dravik"}, {imp_exp::kVarnex, "Varnex"}};
 
 constexpr const char* kReadLinesPlace = "imp_exp::read_text_lines()";
 
@@ -106,6 +116,24 @@ bool imp_exp::copy_lines(const char* path, std::ostream& os) {
         os << line << "\n";
     }
     return !in.bad();
+}
+
+int imp_exp::format_code(const char* name) {
+    for (const FormatName& f : kFormatNames) {
+        if (std::strcmp(name, f.name) == 0) {
+            return f.code;
+        }
+    }
+    return kUnknownFormat;
+}
+
+const char* imp_exp::format_name(int code) {
+    for (const FormatName& f : kFormatNames) {
+        if (f.code == code) {
+            return f.name;
+        }
+    }
+    return "";
 }
 
 int imp_exp::write_varnex() {

@@ -52,6 +52,13 @@ class imp_exp {
     static constexpr int kBiosys = 4;
     static constexpr int kDravik = 5;
     static constexpr int kVarnex = 7;
+    // What no format name of a run list gives.
+    static constexpr int kUnknownFormat = 0;
+    // The code of a format named as a run list names it ("Genepop", "Phylip",
+    // "Mega", "Biosys", "Dravik", "Varnex"), kUnknownFormat for another name;
+    // and the name of a code ("" for an unknown one).
+    static int format_code(const char* name);
+    static const char* format_name(int code);
 
     imp_exp() = default;
     imp_exp(const imp_exp&) = delete;

@@ -82,26 +82,32 @@ std::string section_word_as_written(const std::string& text, const char* word) {
 // alleles: `what`), empty when it holds neither "#" nor "}" nor a word that
 // ends the sample's data.
 std::string cut_text(const std::string& text, const char* what, const std::string& owner,
-                     const Population& sample) {
+                     const Population& sample, const char* format) {
+    // What is lost: the project written of it, or the one that a file of the
+    // target format translates back into.
+    const std::string lost =
+        std::string(format) == "Varnex"
+            ? std::string(" the project written of it")
+            : std::string(" the project that a ") + format + " file of it translates back into";
     const std::string head = owner + " of sample \"" + sample.pop_name().c_str() + "\" holds \"";
     if (imp_text::cut_in_data_line(text)) {
         const bool comment = text.find('#') != std::string::npos;
         return head + (comment ? "#" : "}") + "\" in its " + what + " \"" + text +
                "\": in a project " + (comment ? "a comment begins" : "the sample's data end") +
-               " there, so a run does not read it as written and no format gives it back";
+               " there, so a run does not read it as written, nor" + lost;
     }
     if (const char* word = next_section_word(my_string(text.c_str())); word != nullptr) {
         return head + section_word_as_written(text, word) + "\" in its " + what + " \"" + text +
                "\": a run's reader takes a line of a sample's data that holds it for the start "
-               "of the next sample or section, so a run does not read it and no format gives it "
-               "back";
+               "of the next sample or section, so a run does not read it, nor" +
+               lost;
     }
     return std::string();
 }
 
 } // namespace
 
-std::string data_line_refusal(const ExportParts& parts) {
+std::string data_line_refusal(const ExportParts& parts, const char* format) {
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     for (int s = 0; s < nb_samples; ++s) {
         Population& sample = *(*parts.samples)[s];
@@ -109,18 +115,20 @@ std::string data_line_refusal(const ExportParts& parts) {
         for (int h = 0; why.empty() && h < sample.haplo_entries.GetItemsInContainer(); ++h) {
             const PHaploDef& entry = *sample.haplo_entries[h];
             const std::string owner = std::string("the haplotype \"") + entry.name().c_str() + "\"";
-            why = cut_text(entry.name().c_str(), "name", owner, sample);
+            why = cut_text(entry.name().c_str(), "name", owner, sample, format);
             if (why.empty() && entry.definition() != nullptr) {
-                why = cut_text(entry.definition()->allele_text().c_str(), "alleles", owner, sample);
+                why = cut_text(entry.definition()->allele_text().c_str(), "alleles", owner, sample,
+                               format);
             }
         }
         for (int i = 0; why.empty() && i < sample.sample_genotypes.GetItemsInContainer(); ++i) {
             TPhenotype& individual = *sample.sample_genotypes[i];
             const std::string owner =
                 std::string("the individual \"") + individual.name().c_str() + "\"";
-            why = cut_text(individual.name().c_str(), "name", owner, sample);
+            why = cut_text(individual.name().c_str(), "name", owner, sample, format);
             for (int gene = 0; why.empty() && gene < 2; ++gene) {
-                why = cut_text(individual.allele_text(gene).c_str(), "alleles", owner, sample);
+                why = cut_text(individual.allele_text(gene).c_str(), "alleles", owner, sample,
+                               format);
             }
         }
         if (!why.empty()) {

@@ -53,8 +53,10 @@ std::string sequence_refusal(const ExportParts& parts, const char* format);
 // keyword form, which takes such a text whole, where a run's reader ends the
 // line's data at the "#" (a comment begins) and the sample's data at the "}"
 // or before the line of that word: a run refuses or cuts it, and no reader
-// of a format gives it back.
-std::string data_line_refusal(const ExportParts& parts);
+// of a format gives it back. The reason names the target `format` (its name
+// in the run list), or says that the project would not be read when the
+// target is the project format ("Varnex").
+std::string data_line_refusal(const ExportParts& parts, const char* format);
 
 // One sequence of a format that holds one population of haplotypes: a copy
 // of a haplotype, or one gene copy of an individual.

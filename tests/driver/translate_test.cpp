@@ -372,7 +372,8 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
          "",
          "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
-         "project a comment begins there"},
+         "project a comment begins there, so a run does not read it as written, nor the project "
+         "that a Phylip file of it translates back into"},
         // PHYLIP and BIOSYS write missing data as "?", and their readers read "?" so.
         {"Varnex", "Phylip", asked, "",
          "the sequence of \"h1\" holds the allele \"?\" at site 3, which a PHYLIP file read "
@@ -384,7 +385,11 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
         {"Mega", "Varnex", "#mega\nTITLE: t\n\n#SampleName=\"x\"  ACGT\n#b  ACTT\n", "",
          "the haplotype \"SampleName=\"x\"\" of sample \"Population1\" holds \"SampleName\" in "
          "its name \"SampleName=\"x\"\": a run's reader takes a line of a sample's data that "
-         "holds it for the start of the next sample or section"},
+         "holds it for the start of the next sample or section, so a run does not read it, nor "
+         "the project written of it"},
+        {"Mega", "Genepop", "#mega\nTITLE: t\n\n#SampleName=\"x\"  ACGT\n#b  ACTT\n", "",
+         "so a run does not read it, nor the project that a Genepop file of it translates back "
+         "into"},
         // MEGA reads "." as the first sequence's character at its site.
         {"Varnex", "Mega", dotted, "",
          "MEGA reads \".\" in a sequence as the first sequence's character at its site, and "
