@@ -508,14 +508,17 @@ std::string unappended_file_text(const char* path, AppendOpen why) {
     return "cannot open " + name + " to add to it: its output is lost";
 }
 
-bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* place) {
-    const AppendOpen opened = open_append_file(out, path);
+bool opened_or_warned(AppendOpen opened, const char* path, const char* place) {
     if (opened != AppendOpen::OPENED) {
         E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
                  my_string(unappended_file_text(path, opened).c_str()));
         return false;
     }
     return true;
+}
+
+bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* place) {
+    return opened_or_warned(open_append_file(out, path), path, place);
 }
 
 int create_own_folder(const char* path) {

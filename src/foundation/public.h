@@ -172,6 +172,9 @@ enum class AppendOpen {
 // The log's words for a file that open_append_file did not open: its name
 // and why.
 std::string unappended_file_text(const char* path, AppendOpen why);
+// True when `opened` says the file was opened; otherwise a WARNING (code 59)
+// at `place`, whose detail names the file `path` and says why, and false.
+bool opened_or_warned(AppendOpen opened, const char* path, const char* place);
 // Opens `path` as open_append_file does; a file that is not opened is said
 // by a WARNING (code 59) at `place` whose detail names it and says why, and
 // nothing is added to it. True when the stream is open.

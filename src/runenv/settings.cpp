@@ -864,13 +864,7 @@ AppendOpen settings::add_to_side_file(std::ofstream& out, const my_string& path)
 
 bool settings::add_to_side_file_or_warn(std::ofstream& out, const my_string& path,
                                         const char* place) const {
-    const AppendOpen opened = add_to_side_file(out, path);
-    if (opened != AppendOpen::OPENED) {
-        E.report(WARNING, place, MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string(unappended_file_text(path.c_str(), opened).c_str()));
-        return false;
-    }
-    return true;
+    return opened_or_warned(add_to_side_file(out, path), path.c_str(), place);
 }
 
 bool settings::side_file_exists(const my_string& path) const {
