@@ -16,6 +16,7 @@
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
+#include "population/monte_carlo_batches.h"
 #include "runenv/glbobj.h"
 #include "runenv/settings.h"
 
@@ -212,11 +213,15 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
     long seed = 1;
     long double sum = dememorise(*this, dims, seed, s.MarkovChainDememorisationStepsLD);
 
-    // One chain of b interleaved batches of B steps: T = b B >= L.
+    // One chain of T = b B >= L steps, b = trunc(√L) and B = L / b + 1; the
+    // s.d. comes from batches of consecutive steps, which hold the
+    // correlation of the chain's steps.
     const long b = static_cast<long>(std::sqrt(static_cast<double>(length)));
     const long batch_length = length / b + 1;
     const long total = batch_length * b;
-    std::vector<long> batch_extreme(static_cast<std::size_t>(b), 0);
+    const long batches = chain_batch_count(b);
+    std::vector<double> batch_extreme(static_cast<std::size_t>(batches), 0.0);
+    ChainBatchMeans batch_means(total, batches, batch_extreme);
     long extreme = 0;
     for (long k = 0; k < total; ++k) {
         if (s.is_stop() != 0) {
@@ -224,25 +229,17 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
         }
         sum += std::log(swap_in_table(dims, seed));
         // As extreme as the observed table: ties included, within rounding.
-        if (sum <= LD_TIE_BOUND) {
+        const bool as_extreme = sum <= LD_TIE_BOUND;
+        if (as_extreme) {
             ++extreme;
-            ++batch_extreme[static_cast<std::size_t>(k % b)];
         }
+        batch_means.add(as_extreme);
         if ((k + 1) % b == 0) {
             add_work(s, static_cast<double>(b) / STEPS_PER_WORK_UNIT);
         }
     }
     const double p = static_cast<double>(extreme) / static_cast<double>(total);
-    double sd = 0.0;
-    if (b > 1) {
-        double ss = 0.0;
-        for (const long e : batch_extreme) {
-            const double pk = static_cast<double>(e) / static_cast<double>(batch_length);
-            ss += (pk - p) * (pk - p);
-        }
-        sd = std::sqrt(ss / (static_cast<double>(b) * static_cast<double>(b - 1)));
-    }
-    return deliver(s, stepsDone, p, sd, total);
+    return deliver(s, stepsDone, p, batch_means.standard_deviation(p), total);
 }
 
 double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s, long& stepsDone) {

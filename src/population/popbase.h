@@ -383,8 +383,8 @@ class Population {
     // one of a single allele to be monomorphic; neither is tested.
     void make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long const& chain_length,
                      settings& run);
-    // The exact test on one Markov chain with interleaved batches, and with
-    // independent batches. Selector {count, locus} (locus -1: whole
+    // The exact test on one Markov chain, whose s.d. comes from batches of
+    // consecutive steps, and with independent batches. Selector {count, locus} (locus -1: whole
     // haplotypes); `unused` is set to 0. P-value (1.0 when no test is
     // possible, -1000 on a stop request, -1 when it cannot be done).
     double make_hw_test2(long const& chain_length, double& unused, settings& run, long& steps,

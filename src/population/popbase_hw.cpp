@@ -265,8 +265,9 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
         run.PrecisionOnPValueHW = 0.0;
         return 1.0;
     }
+    const long batches = chain_batch_count(plan.count);
     std::vector<double> counters;
-    if (!batch_estimates_allocator(counters, static_cast<std::size_t>(plan.count) + 2)) {
+    if (!batch_estimates_allocator(counters, static_cast<std::size_t>(batches) + 2)) {
         E.report(ERROR, kTest2Place, MessageCode::NOT_ENOUGH_MEMORY);
         clear_table(selector);
         run.hw_pvalue_slot = CANNOT_BE_COMPUTED;
@@ -277,6 +278,9 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
     long double ln_ratio = 0.0L;
     (void)run_chain(*this, selector, seed, ln_ratio, run.MarkovChainDememorisationStepsHW,
                     &any_step);
+    // The s.d. comes from batches of consecutive steps, which hold the
+    // correlation of the chain's steps.
+    ChainBatchMeans batch_means(plan.total(), batches, counters);
     long extreme = 0;
     long position = 1;
     const bool finished =
@@ -284,8 +288,9 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
             ++steps;
             if (at_least_as_extreme) {
                 ++extreme;
-                counters[static_cast<std::size_t>(position)] += 1.0;
             }
+            batch_means.add(at_least_as_extreme);
+            // Progress and the stop flag after every B steps.
             if (++position > plan.count) {
                 position = 1;
                 run.set_work_done(run.work_done() +
@@ -302,15 +307,9 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
     }
     clear_table(selector);
 
-    // counters[1 .. B] hold the batches; shift them to 0 .. B - 1.
-    std::vector<double> estimates(static_cast<std::size_t>(plan.count));
-    for (long m = 0; m < plan.count; ++m) {
-        estimates[static_cast<std::size_t>(m)] =
-            counters[static_cast<std::size_t>(m) + 1] / static_cast<double>(plan.size);
-    }
     const double p = static_cast<double>(extreme) / static_cast<double>(steps);
     run.hw_pvalue_slot = p;
-    run.PrecisionOnPValueHW = batch_standard_deviation(estimates, plan.count, p);
+    run.PrecisionOnPValueHW = batch_means.standard_deviation(p);
     unused = 0.0;
     return p;
 }

@@ -215,6 +215,90 @@ TEST(GameticDisequilibrium, ChainsAgreeWithEnumeration) {
     }
 }
 
+namespace {
+
+// A sample of `copies` haplotypes over two loci of `alleles` alleles each,
+// the two alleles of a copy drawn independently from frequencies
+// proportional to 1, 1/2, ..., 1/`alleles`, by a generator of the test's own
+// with a fixed seed: a table of many sparse cells.
+void many_allele_pair(PopGeneticsFixture& f, int alleles, int copies, unsigned long seed) {
+    double sum = 0.0;
+    for (int a = 1; a <= alleles; ++a) {
+        sum += 1.0 / a;
+    }
+    const auto draw = [&]() {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        double u = static_cast<double>(seed >> 11) / 9007199254740992.0 * sum;
+        int a = 1;
+        while (a < alleles && u >= 1.0 / a) {
+            u -= 1.0 / a;
+            ++a;
+        }
+        return a;
+    };
+    Table t(static_cast<size_t>(alleles), std::vector<int>(static_cast<size_t>(alleles), 0));
+    for (int k = 0; k < copies; ++k) {
+        const int x = draw();
+        const int y = draw();
+        ++t[static_cast<size_t>(x - 1)][static_cast<size_t>(y - 1)];
+    }
+    for (int x = 0; x < alleles; ++x) {
+        for (int y = 0; y < alleles; ++y) {
+            const int n = t[static_cast<size_t>(x)][static_cast<size_t>(y)];
+            if (n > 0) {
+                const std::string text = "a" + std::to_string(x) + ";b" + std::to_string(y);
+                (void)f.add(("h" + text).c_str(), text.c_str(), n);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// A pair of loci of 12 alleles each over 90 haplotypes: successive steps of
+// the chain are correlated, and the s.d. that one chain prints must measure
+// how far its P lies from that of another chain. With batches of every b-th
+// step it printed a small part of the spread.
+TEST(GameticDisequilibrium, StandardDeviationOfAChainIsTheSpreadOfIndependentChains) {
+    PopGeneticsFixture f(STANDARD, ';');
+    many_allele_pair(f, 12, 90, 77UL);
+    constexpr int kChains = 12;
+    std::vector<double> p;
+    std::vector<double> printed;
+    for (int c = 0; c < kChains; ++c) {
+        settings s;
+        s.MarkovChainDememorisationStepsLD = 1000;
+        s.PrecisionOnPValueLD = 0.0;
+        seed_stream(-3101 - 53 * static_cast<long>(c));
+        int pair[3] = {2, 0, 1};
+        long length = LD_SHORT_CHAIN_LIMIT;
+        long steps = 0;
+        p.push_back(f.sample.calc_gam_des_prob2(pair, length, s, steps));
+        ASSERT_EQ(steps, 100172);
+        printed.push_back(s.PrecisionOnPValueLD);
+    }
+    double mean = 0.0;
+    for (double x : p) {
+        mean += x / kChains;
+    }
+    double spread = 0.0;
+    for (double x : p) {
+        spread += (x - mean) * (x - mean) / (kChains - 1);
+    }
+    spread = std::sqrt(spread);
+    ASSERT_GT(mean, 0.05);
+    ASSERT_LT(mean, 0.95);
+    double mean_printed = 0.0;
+    for (double sd : printed) {
+        mean_printed += sd / kChains;
+        EXPECT_GT(sd, spread / 3.0) << "spread " << spread;
+        EXPECT_LT(sd, spread * 3.0) << "spread " << spread;
+    }
+    // The spread of 12 chains is itself known within about 20 %.
+    EXPECT_GT(mean_printed, spread / 2.0) << "spread " << spread << " mean P " << mean;
+    EXPECT_LT(mean_printed, spread * 2.0) << "spread " << spread << " mean P " << mean;
+}
+
 // Long chains: 100001 steps become 6 batches of 20000; with a precision
 // reached the chain stops at its third batch, never before.
 TEST(GameticDisequilibrium, LongChainBatches) {

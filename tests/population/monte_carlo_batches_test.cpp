@@ -61,3 +61,53 @@ TEST(MonteCarloBatches, EstimatesAreZeroedOrRefused) {
     ASSERT_TRUE(allocate_batch_estimates(estimates, 5));
     EXPECT_EQ(estimates, std::vector<double>(5, 0.0));
 }
+
+TEST(MonteCarloBatches, ChainBatchesAreRunsOfConsecutiveSteps) {
+    // Ten steps in three batches of 3, 3 and 4 steps: extreme at steps 0, 1
+    // and 6 to 9. Shares 2/3, 0, 1 about P = 0.6: Σd² = 1/225 + 0.36 + 0.16,
+    // / (2 × 3).
+    std::vector<double> counts(3, 0.0);
+    ChainBatchMeans means(10, 3, counts);
+    for (bool extreme : {true, true, false, false, false, false, true, true, true, true}) {
+        means.add(extreme);
+    }
+    EXPECT_EQ(counts, (std::vector<double>{2.0, 0.0, 4.0}));
+    EXPECT_NEAR(means.standard_deviation(0.6), std::sqrt((1.0 / 225.0 + 0.52) / 6.0), 1e-15);
+
+    // A chain that alternates: batches of every other step would see shares 1
+    // and 0; runs of consecutive steps see one half each, the s.d. 0.
+    std::vector<double> halves(2, 0.0);
+    ChainBatchMeans alternating(8, 2, halves);
+    for (int k = 0; k < 8; ++k) {
+        alternating.add(k % 2 == 0);
+    }
+    EXPECT_EQ(halves, (std::vector<double>{2.0, 2.0}));
+    EXPECT_EQ(alternating.standard_deviation(0.5), 0.0);
+
+    // One batch: s.d. 0.
+    std::vector<double> one(1, 0.0);
+    ChainBatchMeans single(5, 1, one);
+    for (int k = 0; k < 5; ++k) {
+        single.add(k < 2);
+    }
+    EXPECT_EQ(one[0], 2.0);
+    EXPECT_EQ(single.standard_deviation(0.4), 0.0);
+}
+
+TEST(MonteCarloBatches, ChainBatchCountAndBatchLengths) {
+    struct Case {
+        long plan_batches;
+        long batches;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1}, {31, 31}, {100, 100}, {316, 100}, {1000, 100}}) {
+        EXPECT_EQ(chain_batch_count(c.plan_batches), c.batches) << c.plan_batches;
+    }
+    // A million steps run as 1,001,000: 100 batches of 10,010 steps. Every
+    // step but the last falls into a batch before the last one's end.
+    std::vector<double> counts(100, 0.0);
+    ChainBatchMeans means(1001000, 100, counts);
+    for (long k = 0; k < 1001000; ++k) {
+        means.add(k % 10010 == 10009); // the last step of each batch
+    }
+    EXPECT_EQ(counts, std::vector<double>(100, 1.0));
+}

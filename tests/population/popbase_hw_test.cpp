@@ -4,6 +4,7 @@
 // and the refusals of a test that cannot run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -318,9 +319,8 @@ TEST(HardyWeinbergChainStep, ImpossibleSwapsLeaveTheTable) {
 }
 
 TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
-    // The batches of one chain are interleaved, so the standard deviation it
-    // reports leaves out the chain's own correlation; the comparison uses
-    // the spread of independent chains (different seeds) instead.
+    // The mean of independent chains (different seeds) against the exact P,
+    // within three s.d. of that mean as the chains' spread gives it.
     const std::vector<Table> tables = {
         {{1, 8}, {0, 1}},                  // two alleles, excess of heterozygotes
         {{4, 1}, {0, 3}},                  // two alleles, deficit
@@ -359,6 +359,102 @@ TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
         EXPECT_NEAR(mean, exact, 3.0 * sd_of_mean) << "table " << t << ": exact " << exact;
         EXPECT_LT(sd_of_mean, 0.01) << t;
     }
+}
+
+namespace {
+
+// A locus of many alleles drawn under Hardy-Weinberg proportions: `people`
+// individuals whose two gene copies are drawn independently from allele
+// frequencies proportional to 1, 1/2, ..., 1/`alleles` (a few common alleles,
+// many rare ones, as at a locus of the immune system), by a generator of
+// the test's own with a fixed seed.
+Table many_allele_locus(int alleles, int people, unsigned long seed) {
+    std::vector<double> cumulative;
+    double sum = 0.0;
+    for (int a = 1; a <= alleles; ++a) {
+        sum += 1.0 / a;
+        cumulative.push_back(sum);
+    }
+    const auto draw = [&]() {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        const double u = static_cast<double>(seed >> 11) / 9007199254740992.0 * sum;
+        size_t a = 0;
+        while (a + 1 < cumulative.size() && cumulative[a] <= u) {
+            ++a;
+        }
+        return a;
+    };
+    Table t(static_cast<size_t>(alleles), std::vector<int>(static_cast<size_t>(alleles), 0));
+    for (int i = 0; i < people; ++i) {
+        const size_t x = draw();
+        const size_t y = draw();
+        ++t[std::min(x, y)][std::max(x, y)];
+    }
+    return t;
+}
+
+struct ChainSpread {
+    double mean_p = 0.0;
+    double spread = 0.0;         // the s.d. of P over the chains
+    std::vector<double> printed; // each chain's own s.d.
+};
+
+// `chains` chains of `length` steps on the locus, each from its own seed of
+// the engine's stream.
+ChainSpread chains_on(GenotypeSample& s, int chains, long length, int dememorisation) {
+    ChainSpread r;
+    std::vector<double> p;
+    for (int c = 0; c < chains; ++c) {
+        settings run;
+        prepare(run);
+        run.MarkovChainDememorisationStepsHW = dememorisation;
+        seed_stream(-9001 - 37 * static_cast<long>(c));
+        int selector[2] = {1, 0};
+        long steps = 0;
+        double unused = 0.0;
+        p.push_back(s.sample.make_hw_test2(length, unused, run, steps, selector));
+        r.printed.push_back(run.PrecisionOnPValueHW);
+    }
+    for (double x : p) {
+        r.mean_p += x / chains;
+    }
+    for (double x : p) {
+        r.spread += (x - r.mean_p) * (x - r.mean_p) / (chains - 1);
+    }
+    r.spread = std::sqrt(r.spread);
+    return r;
+}
+
+} // namespace
+
+TEST(HardyWeinbergExactTest, StandardDeviationOfAChainIsTheSpreadOfIndependentChains) {
+    // 24 alleles among 67 individuals: the chain moves slowly, successive
+    // steps stay correlated over thousands of steps, and the s.d. that one
+    // chain prints must still measure how far its P lies from that of
+    // another chain. With batches of every B-th step it printed about a
+    // hundredth of the spread.
+    const Table locus = many_allele_locus(24, 67, 20261216UL);
+    GenotypeSample s(rows_of(locus));
+    int selector[2] = {1, 0};
+    ASSERT_EQ(s.sample.make_hw_table(selector), 1);
+    ASSERT_GE(selector[0], 20) << "alleles drawn";
+    s.sample.clear_table(selector);
+
+    constexpr int kChains = 12;
+    const ChainSpread r = chains_on(s, kChains, 1000000, 100000);
+    ASSERT_GT(r.mean_p, 0.05);
+    ASSERT_LT(r.mean_p, 0.95);
+    ASSERT_GT(r.spread, 0.0);
+    double mean_printed = 0.0;
+    for (double sd : r.printed) {
+        mean_printed += sd / kChains;
+        // Each chain's own s.d., from 100 batches, varies by about 7 %.
+        EXPECT_GT(sd, r.spread / 3.0) << "spread " << r.spread;
+        EXPECT_LT(sd, r.spread * 3.0) << "spread " << r.spread;
+    }
+    // The spread of 12 chains is itself known within about 20 %.
+    EXPECT_GT(mean_printed, r.spread / 2.0) << "spread " << r.spread;
+    EXPECT_LT(mean_printed, r.spread * 2.0) << "spread " << r.spread;
 }
 
 TEST(HardyWeinbergExactTest, IndependentBatchesAgreeWithFullEnumerationOverHaplotypes) {
