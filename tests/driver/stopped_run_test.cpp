@@ -23,8 +23,10 @@
 // run removes, while a run of the project that still runs, in whatever pid
 // namespace, holds its result folder: the next run waits, and its files
 // stay; a run started with SIGINT ignored runs to its end
-// whatever SIGINT it gets; and a run whose result document (or completion
-// marker) has taken its name when the stop comes is complete.
+// whatever SIGINT it gets; a run whose result document (or completion
+// marker) has taken its name when the stop comes is complete; and runs from
+// several working folders that share one batch folder neither lose lines to
+// the stop of another nor interleave their lines when they add them at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
