@@ -312,10 +312,10 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         std::cerr << "Varncore was stopped by signal " << signal << " (" << stop_signal_name(signal)
                   << ")"
                   << (translating ? ": the translation was not completed"
-                      : outcome.stopped_project_taken_back
+                      : outcome.project_stopped
                           ? ": the result document of the stopped project was not written (an "
-                            "earlier one was left as it was), its lines were taken back from the "
-                            "batch summary files"
+                            "earlier one was left as it was), it added no line to the batch "
+                            "summary files"
                           : " once the project it ran was complete: its result document and its "
                             "lines in the batch summary files stand, any project listed after it "
                             "in the run list was not run")

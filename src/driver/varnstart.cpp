@@ -442,12 +442,8 @@ bool set_up_project(const RunMode& mode, settings& S, BatchOutcome& result, my_s
         say_batch_ends(my_string(why.c_str()), last_log);
         return false;
     case ResultHold::stopped:
-        // Nothing of this project was written: the batch files lose only
-        // the header that this run gave them, when it is the first.
-        if (settings::num_proj_done == 0) {
-            take_back_stopped_project(true);
-        }
-        result.stopped_project_taken_back = true;
+        // Nothing of this project was written, nor added to a batch file.
+        result.project_stopped = true;
         std::cerr << "Project '" << proj_file << "' was stopped while it waited for its result "
                   << "folder '" << folder << "', which another run held: it was not run"
                   << std::endl;
@@ -568,7 +564,7 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
 
 // Says on standard error that the project could not be run (or explored),
 // naming it and its log, which says why; or, when `stopped`, that a stop
-// ended it before it was complete (said once its lines are taken back). The
+// ended it before it was complete (said once the run has tidied up). The
 // failures that end the batch say so themselves (say_batch_ends, the missing
 // settings file).
 void say_project_failed(const RunMode& mode, const my_string& project, const my_string& log,
@@ -599,12 +595,14 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             return;
         }
         const int failed_before = result.projects_failed;
-        bool marked = false; // the sizes of the batch files noted for this project
+        bool started = false; // the project's run (or exploration) began
         if (read_project_settings(mode, run_list, S)) {
             settings::set_input_file(proj_file);
             project.build_res_bac_names();
-            mark_batch_files_at_project_start();
-            marked = true;
+            // The batch lines of this project alone: they are added to the
+            // batch files when its result document takes its name.
+            drop_project_batch_lines();
+            started = true;
             run_or_explore(mode, project, result);
         } else {
             engine_log() << "The settings file " << set_file << " could not be read: " << proj_file
@@ -628,23 +626,20 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                          << std::endl;
             proj_file = "end";
         } else if (S.is_stop() != 0) {
-            // What the stopped run wrote to the batch files goes with it (a
-            // project that never started wrote nothing: the sizes noted are
-            // those of the project before it, which keeps its lines).
-            if (marked || settings::num_proj_done == 0) {
-                take_back_stopped_project(settings::num_proj_done == 0);
-            }
-            result.stopped_project_taken_back = true;
-            engine_log() << "The lines that the stopped run wrote to the batch summary files "
-                            "were taken back; the projects listed after it in the run list were "
-                            "not run"
+            // The stopped run's batch lines were never added: they go with
+            // it, and the batch files stand as the projects before it left
+            // them, whatever other runs have added to them meanwhile.
+            drop_project_batch_lines();
+            result.project_stopped = true;
+            engine_log() << "The stopped run added no line to the batch summary files; the "
+                            "projects listed after it in the run list were not run"
                          << std::endl;
             proj_file = "end";
             if (failed) {
                 // Said once the tidy-up is done, so that a console that the
                 // same stop closed costs this line and nothing else; a
                 // project whose settings could not be read never ran.
-                say_project_failed(mode, project_file, last_log, marked);
+                say_project_failed(mode, project_file, last_log, started);
             }
         } else if (failed) {
             say_project_failed(mode, project_file, last_log, false);

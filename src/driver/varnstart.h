@@ -40,10 +40,10 @@ struct BatchOutcome {
     int projects_failed = 0; // a run that returned 0, or a failed exploration
     BatchEnd end = BatchEnd::completed;
     // A stop cut a project short, before its result document took its name:
-    // its lines were taken back from the batch summary files. A stop that
-    // comes once the document has taken its name leaves the project complete
-    // and only ends the run list after it.
-    bool stopped_project_taken_back = false;
+    // it added no line to the batch summary files. A stop that comes once the
+    // document has taken its name leaves the project complete and only ends
+    // the run list after it.
+    bool project_stopped = false;
     bool nothing_run() const { return projects_run == 0 && projects_failed == 0; }
     bool failed() const { return projects_failed > 0 || end != BatchEnd::completed; }
 };

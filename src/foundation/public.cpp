@@ -2,6 +2,7 @@
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/shared_append.h"
 
 IniFile INIFILE;
 
@@ -428,37 +430,56 @@ template <class Stream> bool open_new(Stream& out, const char* path, std::ios::o
     return open_on_descriptor(out, fd, mode | reads | std::ios::out | std::ios::trunc);
 }
 
-// Opens `path` to add to it (see open_append_file); with `keep`, the file
-// must stand there already and is first cut to its first *keep bytes.
-template <class Stream>
-AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
-                       const std::uintmax_t* keep) {
+// The descriptor of `path` opened to add to (see open_append_file), or -1
+// with why in `opened`; with `keep`, the file must stand there already and
+// is first cut to its first *keep bytes.
+int append_descriptor(const char* path, int access, const std::uintmax_t* keep,
+                      AppendOpen& opened) {
+    opened = AppendOpen::FAILED;
     if (path == nullptr || path[0] == '\0') {
-        return AppendOpen::FAILED;
+        return -1;
     }
     // Anything but a regular file is refused before it is opened: opening a
     // device or a pipe may wait or have effects of its own.
     struct stat named {};
     if (::lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
-        return AppendOpen::NOT_A_FILE;
+        opened = AppendOpen::NOT_A_FILE;
+        return -1;
     }
-    const int access = kReadsBack<Stream> ? O_RDWR : O_WRONLY;
     const int flags =
         access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep == nullptr ? O_CREAT : 0);
     const int fd = ::open(path, flags, 0666);
     if (fd < 0) {
         // ELOOP: a link put under the name since it was looked at.
-        return errno == ELOOP || errno == EISDIR || errno == ENXIO ? AppendOpen::NOT_A_FILE
-                                                                   : AppendOpen::FAILED;
+        opened = errno == ELOOP || errno == EISDIR || errno == ENXIO ? AppendOpen::NOT_A_FILE
+                                                                     : AppendOpen::FAILED;
+        return -1;
     }
     struct stat held {};
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
         ::close(fd);
-        return AppendOpen::NOT_A_FILE;
+        opened = AppendOpen::NOT_A_FILE;
+        return -1;
     }
     if (keep != nullptr && ::ftruncate(fd, static_cast<off_t>(*keep)) != 0) {
+        const int error = errno;
         ::close(fd);
-        return AppendOpen::FAILED;
+        errno = error;
+        return -1;
+    }
+    opened = AppendOpen::OPENED;
+    return fd;
+}
+
+// Opens `path` to add to it (see open_append_file); with `keep`, the file
+// must stand there already and is first cut to its first *keep bytes.
+template <class Stream>
+AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
+                       const std::uintmax_t* keep) {
+    AppendOpen opened = AppendOpen::FAILED;
+    const int fd = append_descriptor(path, kReadsBack<Stream> ? O_RDWR : O_WRONLY, keep, opened);
+    if (fd < 0) {
+        return opened;
     }
     const std::ios::openmode reads = kReadsBack<Stream> ? std::ios::in : std::ios::openmode();
     return open_on_descriptor(out, fd, mode | reads | std::ios::out | std::ios::app)
@@ -519,6 +540,50 @@ bool opened_or_warned(AppendOpen opened, const char* path, const char* place) {
 
 bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* place) {
     return opened_or_warned(open_append_file(out, path), path, place);
+}
+
+WholeAppend append_whole(const char* path, const std::string& bytes) {
+    WholeAppend added{};
+    const int fd = append_descriptor(path, O_WRONLY, nullptr, added.opened);
+    if (fd < 0) {
+        added.error = errno;
+        return added;
+    }
+    // Held until the descriptor closes: every writer that takes this lock
+    // adds its bytes after the last ones added, never among them.
+    int locked = 0;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat before {};
+    if (locked != 0 || ::fstat(fd, &before) != 0) {
+        added.error = errno;
+        added.opened = AppendOpen::FAILED;
+        ::close(fd);
+        return added;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            added.error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (done < bytes.size() && done > 0) {
+        // A part of the bytes goes again, while the lock still keeps the
+        // other writers out: no piece of a line stays.
+        (void)::ftruncate(fd, before.st_size);
+    }
+    if (::close(fd) != 0 && added.error == 0) {
+        added.error = errno;
+    }
+    added.whole = done == bytes.size() && added.error == 0;
+    return added;
 }
 
 int create_own_folder(const char* path) {

@@ -500,16 +500,17 @@ int Project::run() {
     ++run_number;
     const int result = run_opened(cleaned_path, declared.title, continued, copies, document);
     copies.rm_clean_files();
-    // The pages take their final names only now, and the phase files and
-    // the side files with them: a stopped run leaves the earlier document,
-    // its tree menu, its frames and every other file of the result folder as
-    // they were. The stop is read here once: a run whose document took its
-    // name is complete, and a stop that comes later ends the run list after
-    // it.
+    // The pages take their final names only now, and the phase files, the
+    // side files and the project's batch lines with them: a stopped run
+    // leaves the earlier document, its tree menu, its frames and every other
+    // file of the result folder as they were, and adds no batch line. The
+    // stop is read here once: a run whose document took its name is
+    // complete, and a stop that comes later ends the run list after it.
     const bool stopped = run_settings.is_stop() != 0;
     const bool placed = document.finish(!stopped);
     document_placed = placed;
     if (placed) {
+        add_project_batch_lines();
         run_files.place();
     }
     const my_string pages_stem = without_last(result_file, kExtensionLength);

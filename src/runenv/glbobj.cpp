@@ -1,18 +1,22 @@
 #include "runenv/glbobj.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
+#include "foundation/shared_append.h"
 
 int _GENE_DIVERSITY_ = 0;
 int _NUCLEOTIDE_COMPOSITION_ = 0;
@@ -440,53 +444,98 @@ void report_pending(const char* place) {
     }
 }
 
-// Opens a batch summary file: anew when each process rewrites it, else to
-// add to it, never through a link (see open_append_file). A file that is not
-// opened is noted for the log, with why, and gets no stream: null.
-std::ofstream* open_batch_file(const std::string& path, bool anew) {
-    auto stream = std::make_unique<std::ofstream>();
-    const AppendOpen opened =
-        anew ? (open_new_file(*stream, path.c_str()) ? AppendOpen::OPENED : AppendOpen::FAILED)
-             : open_append_file(*stream, path.c_str());
-    switch (opened) {
-    case AppendOpen::OPENED:
-        return stream.release();
-    case AppendOpen::NOT_A_FILE:
-        note_pending(kOpenPlace,
-                     "batch summary file " + unappended_file_text(path.c_str(), opened));
-        return nullptr;
-    case AppendOpen::FAILED:
-        break;
+constexpr const char* kAddPlace = "add_project_batch_lines()";
+
+// A batch summary stream as the analyses see it (an output file stream)
+// that keeps what they write in memory: the project's lines wait there until
+// add_project_batch_lines() adds them to the file in one piece, or
+// drop_project_batch_lines() drops them. Its file buffer is never opened.
+class StagedBatchStream : public std::ofstream {
+  public:
+    StagedBatchStream() { std::ios::rdbuf(&staged_); }
+    StagedBatchStream(const StagedBatchStream&) = delete;
+    StagedBatchStream& operator=(const StagedBatchStream&) = delete;
+
+    // What was written since the last take or drop; the stream is then empty.
+    std::string take() {
+        std::string text = staged_.str();
+        drop();
+        return text;
+    }
+    void drop() {
+        staged_.str(std::string());
+        clear();
+    }
+
+  private:
+    std::stringbuf staged_;
+};
+
+// One batch file of this process while its switch is on and it may be
+// written: its path, its stream, and the header block (batch header, title,
+// column titles) that goes before the first lines that this process adds,
+// empty once they are added.
+struct OpenBatchFile {
+    std::string path;
+    std::unique_ptr<StagedBatchStream> stream;
+    std::string header;
+};
+// One row for each row of batch_files(); a row without a stream is closed.
+std::vector<OpenBatchFile>& open_files() {
+    static std::vector<OpenBatchFile> files;
+    return files;
+}
+
+// Closes every batch file: its global stream becomes null, and lines not
+// added yet are dropped.
+void close_batch_files() {
+    for (const BatchFile& f : batch_files()) {
+        *f.stream = nullptr;
+    }
+    open_files().clear();
+}
+
+// Whether the batch file at `path` may be added to once a project is
+// complete: a regular file that opens to be added to, or nothing under the
+// name in a folder where a file can be made. What it cannot is noted for
+// the log, with why, and gets no stream. Nothing is created here: a batch
+// file comes into being with the first lines that a run adds to it.
+bool may_add_to(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0) {
+        if (!S_ISREG(named.st_mode)) {
+            note_pending(kOpenPlace,
+                         "batch summary file " +
+                             unappended_file_text(path.c_str(), AppendOpen::NOT_A_FILE));
+            return false;
+        }
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    } else {
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+            return true;
+        }
     }
     note_pending(kOpenPlace, "cannot open batch summary file " + path);
-    return nullptr;
+    return false;
 }
 
-// What a stopped project's run takes back from a batch file: the file's
-// name, whether this process made it, its size before this process opened
-// it and its size at the start of the current project's run.
-struct BatchMarks {
-    std::string path;
-    bool made = false;
-    std::uintmax_t opened_at = 0;
-    std::uintmax_t project_at = 0;
-};
-// One row for each row of batch_files(), filled while its file is open.
-std::vector<BatchMarks>& batch_marks() {
-    static std::vector<BatchMarks> marks;
-    return marks;
-}
-
-// The size of the regular file at `path` (a link is none), or 0.
-std::uintmax_t regular_size(const std::string& path, bool& exists) {
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
-    exists = std::filesystem::exists(st);
-    if (!std::filesystem::is_regular_file(st)) {
-        return 0;
+// Makes the file that each process writes anew: empty, in place of a file or
+// link under its name (never followed). False, noted for the log, when it
+// cannot be made.
+bool make_anew(const std::string& path) {
+    std::ofstream made;
+    if (open_new_file(made, path.c_str())) {
+        return true;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
+    note_pending(kOpenPlace, "cannot open batch summary file " + path);
+    return false;
 }
 
 std::string batch_header() {
@@ -607,75 +656,70 @@ void initialize_varnex_global_objects() {
     for (int i = 0; i < 9; ++i) {
         DistanceNames[i] = kDistanceNames[i];
     }
-    for (const BatchFile& f : batch_files()) {
-        delete *f.stream;
-        *f.stream = nullptr;
+    close_batch_files();
+    open_files().resize(batch_files().size());
+    for (std::size_t row = 0; row < batch_files().size(); ++row) {
+        const BatchFile& f = batch_files()[row];
         if (*f.on == 0) {
             continue;
         }
         const std::string path = std::string(_batch_dir.c_str()) + f.file_name;
-        bool existed = false;
-        const std::uintmax_t before = f.truncate ? 0 : regular_size(path, existed);
-        std::ofstream* stream = open_batch_file(path, f.truncate);
-        if (stream == nullptr) {
+        if (!(f.truncate ? make_anew(path) : may_add_to(path))) {
             continue;
         }
-        *f.stream = stream;
+        OpenBatchFile& open = open_files()[row];
+        open.path = path;
+        open.stream = std::make_unique<StagedBatchStream>();
         if (f.batch_header) {
-            *stream << header;
+            open.header += header;
         }
         if (f.title != nullptr) {
-            *stream << f.title << "\n";
+            open.header += std::string(f.title) + "\n";
         }
         for (size_t c = 0; c < f.columns.size(); ++c) {
             if (c > 0) {
-                *stream << '\t';
+                open.header += '\t';
             }
-            *stream << f.columns[c];
+            open.header += f.columns[c];
         }
-        *stream << "\n";
-        stream->flush();
-        const auto row = static_cast<std::size_t>(&f - batch_files().data());
-        batch_marks().resize(batch_files().size());
-        batch_marks()[row] = {path, !existed && !f.truncate, before, before};
+        open.header += "\n";
+        *f.stream = open.stream.get();
     }
 }
 
-void mark_batch_files_at_project_start() {
-    const std::vector<BatchFile>& files = batch_files();
-    batch_marks().resize(files.size());
-    for (std::size_t row = 0; row < files.size(); ++row) {
-        if (*files[row].stream == nullptr) {
-            continue;
+void drop_project_batch_lines() {
+    for (OpenBatchFile& open : open_files()) {
+        if (open.stream != nullptr) {
+            open.stream->drop();
         }
-        (*files[row].stream)->flush();
-        bool exists = false;
-        batch_marks()[row].project_at = regular_size(batch_marks()[row].path, exists);
     }
 }
 
-void take_back_stopped_project(bool first) {
-    const std::vector<BatchFile>& files = batch_files();
-    batch_marks().resize(files.size());
-    for (std::size_t row = 0; row < files.size(); ++row) {
-        std::ofstream*& stream = *files[row].stream;
-        if (stream == nullptr) {
+void add_project_batch_lines() {
+    for (OpenBatchFile& open : open_files()) {
+        if (open.stream == nullptr) {
             continue;
         }
-        stream->close();
-        delete stream;
-        stream = nullptr;
-        const BatchMarks& mark = batch_marks()[row];
-        if (first && mark.made) {
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(mark.path, ec))) {
-                std::filesystem::remove(mark.path, ec);
-            }
+        const std::string lines = open.header + open.stream->take();
+        if (lines.empty()) {
             continue;
         }
-        // Cut through the file opened, never through a link.
-        std::fstream cut;
-        (void)open_append_file(cut, mark.path.c_str(), first ? mark.opened_at : mark.project_at);
+        const WholeAppend added = append_whole(open.path.c_str(), lines);
+        if (added.whole) {
+            open.header.clear();
+            continue;
+        }
+        // Said on standard error and in the log, once for each file and
+        // reason; the header, when it went with them, waits for the lines of
+        // the next project.
+        const std::string why = added.opened != AppendOpen::OPENED
+                                    ? unappended_file_text(open.path.c_str(), added.opened)
+                                    : "\"" + open.path +
+                                          "\" could not take the lines of a project whole (" +
+                                          std::strerror(added.error) +
+                                          "): they are lost, and none of them stands there";
+        note_pending(kAddPlace, "batch summary file " + why);
+        report_pending(kAddPlace);
     }
 }
 
@@ -689,13 +733,7 @@ void report_unknown_batch_switches() {
 
 void close_all_global_streams() {
     _batch_dir = "";
-    for (const BatchFile& f : batch_files()) {
-        if (*f.stream != nullptr) {
-            (*f.stream)->close();
-            delete *f.stream;
-            *f.stream = nullptr;
-        }
-    }
+    close_batch_files();
 }
 
 BatchStreamsAside::BatchStreamsAside(std::ofstream* const* own) {

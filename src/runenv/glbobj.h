@@ -1,8 +1,9 @@
 // The engine's process-wide objects (besides E and _AOS_): the fifteen batch
 // summary switches and their 28 output streams, the batch folder, the profile
 // default strings, the engine directory, the distance-method names and the
-// summary collector. The globals own the batch streams; close_all_global_streams
-// releases them.
+// summary collector. The batch streams are this file's own; what the analyses
+// write to them reaches the batch files only when a project is complete
+// (add_project_batch_lines); close_all_global_streams releases them.
 #pragma once
 
 #include <fstream>
@@ -33,8 +34,9 @@ extern int _DETECT_SELECTION_;
 // The batch folder: a text prefix put directly before every batch file name.
 extern my_string _batch_dir;
 
-// The batch summary streams, owned by these globals: open on their file
-// while their switch is on and the file could be opened, else null.
+// The batch summary streams: open while their switch is on and their file
+// may be added to, else null. What is written to them waits in memory until
+// the project is complete (add_project_batch_lines).
 extern std::ofstream* ofs_gen_div;
 extern std::ofstream* ofs_nuc_comp;
 extern std::ofstream* ofs_mol_div;
@@ -99,12 +101,16 @@ inline constexpr int MAX_GLOBAL_FLAGS_DIR_LENGTH = 350;
 // said on standard error and kept for the log as an unknown switch is.
 void read_global_flags(const char* dir);
 // Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
-// batch files of the switches that are set, writing their header blocks. The
-// files are added to (only "only_mismatch_sp.txt" is written anew); a link,
-// folder or other thing that is no regular file under a name is left as it
-// is, never followed. A file that is not opened gets no stream (its pointer
-// stays null, so nothing is written for it), is named on standard error and
-// kept for report_unopened_batch_files().
+// batch files of the switches that are set. A batch stream keeps what the
+// analyses write to it in memory until the project is complete
+// (add_project_batch_lines); its file is added to then, so nothing is
+// created here: only "only_mismatch_sp.txt", which each process writes anew,
+// is made empty now. A link, folder or other thing that is no regular file
+// under a name is left as it is, never followed; a file that is not opened
+// (that, or a file that cannot be added to, or a missing one in a folder
+// where none can be made) gets no stream (its pointer stays null, so nothing
+// is written for it), is named on standard error and kept for
+// report_unopened_batch_files().
 void initialize_varnex_global_objects();
 // Reports through E (WARNING, code 59) each batch file that could not be
 // opened and has not been reported yet in this process.
@@ -114,20 +120,22 @@ void report_unopened_batch_files();
 // line and its text, once in this process; such a line is also said on
 // standard error when the file is read.
 void report_unknown_batch_switches();
-// Empties the batch folder and closes and deletes every open batch stream.
+// Empties the batch folder and closes every batch stream: lines that no
+// complete project added are dropped.
 void close_all_global_streams();
-// Notes the size of every open batch file at the start of a project's run,
-// after what the projects before it wrote.
-void mark_batch_files_at_project_start();
-// After a project's run that was stopped (a stop signal, the stop flag):
-// closes and deletes every open batch stream and takes back what the
-// stopped run wrote, whole lines and parts of lines alike. Each file is cut
-// back to its size at the start of that project's run; when it is the first
-// project of the run list (`first`), to its size before this process opened
-// it, so the batch header goes too, and a file that this process made is
-// removed. "only_mismatch_sp.txt", written anew by each process, is then
-// left empty.
-void take_back_stopped_project(bool first);
+// Adds the lines that the project run wrote to each batch stream to its
+// file, once the project is complete (its result document has taken its
+// name): each file gets them in one piece, after the file's header block
+// when they are the first lines that this process adds to it, under an
+// exclusive lock of the file (append_whole), so that runs that add to one
+// batch file at once, from any working folder, never cut, interleave or
+// lose each other's lines. A file that cannot take them is said on standard
+// error and in the log (WARNING, code 59), and holds none of them.
+void add_project_batch_lines();
+// Drops the lines that the batch streams hold, unadded: those of a project
+// that did not complete (a stop, a failure before its result document took
+// its name). Nothing is written to any file.
+void drop_project_batch_lines();
 
 // Takes the batch summary streams aside for as long as it lives: each one but
 // `own` is null meanwhile, so that the computations run in that time (the

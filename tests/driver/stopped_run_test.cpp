@@ -23,8 +23,10 @@
 // run removes, while a run of the project that still runs, in whatever pid
 // namespace, holds its result folder: the next run waits, and its files
 // stay; a run started with SIGINT ignored runs to its end
-// whatever SIGINT it gets; and a run whose result document (or completion
-// marker) has taken its name when the stop comes is complete.
+// whatever SIGINT it gets; a run whose result document (or completion
+// marker) has taken its name when the stop comes is complete; and runs from
+// several working folders that share one batch folder neither lose lines to
+// the stop of another nor interleave their lines when they add them at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -548,7 +551,7 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
     EXPECT_EQ(WTERMSIG(raw), c.signal);
     if (!c.piped) {
-        // Said once the lines are taken back, and never "could not be run".
+        // Said once the run has tidied up, and never "could not be run".
         EXPECT_TRUE(in_order(read_file(streams.file("err")),
                              {"Project 'demo.vxp' was stopped before its run was complete: its log "
                               "'demo.res/Varnex_log.txt' says what the stop left\n",
@@ -690,7 +693,7 @@ class StoppedRunLeftovers : public ::testing::TestWithParam<LeftoverCase> {};
 // alone; beside a run that still holds its result folder, whatever pid
 // namespace that run is in, it waits and leaves that run's files, and that
 // run then ends as a stopped run does.
-// (The batch files keep what a killed run wrote.)
+// (The batch files hold the lines of the projects that were complete.)
 TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
     const LeftoverCase& l = GetParam();
     if (l.own_pid_namespace &&
@@ -935,6 +938,147 @@ TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
     prepare(undisturbed, c);
     run_short(undisturbed, c);
     expect_alike(dir, undisturbed);
+}
+
+// Runs from several working folders whose "glbstreams.txt" name one batch
+// folder by its absolute path, as a batch over many folders names it.
+void share_batch_folder(const TempDir& dir, const TempDir& batch) {
+    write_file(dir.file("glbstreams.txt"), batch.path().string() + "/" + kSwitches);
+}
+
+// The files of a batch folder, by name.
+std::map<std::string, std::string> batch_folder(const TempDir& batch) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(batch.path())) {
+        files[e.path().filename().string()] = read_file(e.path().string());
+    }
+    return files;
+}
+
+// A run stopped while another run, from another working folder, adds its
+// lines to the same batch files: the long run starts first, the other runs
+// the example to its end (status 0) and adds its lines, and then the long
+// run is stopped. The stopped run adds no line and takes none away: the
+// batch files hold what the runs before it wrote and the complete run's
+// lines, as the complete runs alone write them; where no earlier run had
+// made the files, the stopped run removes none.
+TEST(SharedBatchFolder, AStopLeavesTheLinesOfAnotherRunWhole) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "batch files with earlier lines" : "no batch file before");
+        const StopCase c = {"shared_batch_folder", SIGTERM, 0, 0};
+        const TempDir batch;
+        const TempDir stopped;
+        const TempDir complete;
+        for (const TempDir* dir : {&stopped, &complete}) {
+            prepare(*dir, c);
+            share_batch_folder(*dir, batch);
+        }
+        if (earlier) {
+            run_short(complete, c);
+        }
+        write_file(stopped.file("vxl_run.vxs"), settings_for(c, true));
+        const TempDir streams;
+        const pid_t child = start_engine(stopped, streams);
+        ASSERT_GE(child, 0);
+        int raw = 0;
+        // Under way: its page stands, and the analyses of its three samples
+        // have written their lines (the log says each one done) before the
+        // AMOVA's permutations.
+        const bool under_way =
+            wait_for_work_page(child, stopped, "demo.htm", raw) && wait_until(child, raw, [&] {
+                const std::string log = read_file(stopped.file("demo.res/Varnex_log.txt"));
+                std::size_t done = 0;
+                for (std::size_t at = log.find("\ndone in "); at != std::string::npos;
+                     at = log.find("\ndone in ", at + 1)) {
+                    ++done;
+                }
+                return done == 3;
+            });
+        if (!under_way) {
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+            FAIL() << "the long run ended before its AMOVA: " << read_file(streams.file("err"));
+        }
+        run_short(complete, c);
+        ASSERT_EQ(::kill(child, SIGTERM), 0);
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
+        EXPECT_TRUE(
+            contains(read_file(streams.file("err")), "it added no line to the batch summary files"))
+            << read_file(streams.file("err"));
+
+        // The complete runs alone, in a batch folder of their own.
+        const TempDir alone;
+        share_batch_folder(complete, alone);
+        run_short(complete, c);
+        if (earlier) {
+            run_short(complete, c);
+        }
+        const std::map<std::string, std::string> got = batch_folder(batch);
+        const std::map<std::string, std::string> want = batch_folder(alone);
+        ASSERT_TRUE(want.count("gen_div.sum") == 1 && want.count("amovares.sum") == 1);
+        for (const auto& [name, text] : want) {
+            ASSERT_EQ(got.count(name), 1u) << name;
+            EXPECT_TRUE(got.at(name) == text) << name << ":\n"
+                                              << got.at(name) << "\nwanted:\n"
+                                              << text;
+        }
+        EXPECT_EQ(got.size(), want.size());
+    }
+}
+
+// Runs that add to one batch folder at once, from working folders of their
+// own, each add their lines as one block, after their header: a batch file
+// holds the block of one run alone, once for each run, never a line of one
+// run among the lines of another (the runs write alike, so any interleaving
+// shows). The file that each process writes anew holds whole blocks.
+TEST(SharedBatchFolder, RunsAddingAtOnceNeverInterleaveTheirLines) {
+    constexpr int kRuns = 6;
+    const StopCase c = {"concurrent_batch_lines", SIGTERM, 0, 0};
+    const TempDir batch;
+    std::vector<std::unique_ptr<TempDir>> folders;
+    std::vector<std::unique_ptr<TempDir>> streams;
+    std::vector<pid_t> children;
+    for (int k = 0; k < kRuns; ++k) {
+        folders.push_back(std::make_unique<TempDir>());
+        streams.push_back(std::make_unique<TempDir>());
+        prepare(*folders.back(), c);
+        share_batch_folder(*folders.back(), batch);
+        write_file(folders.back()->file("vxl_run.vxs"), settings_for(c, false));
+    }
+    for (int k = 0; k < kRuns; ++k) {
+        children.push_back(start_engine(*folders[k], *streams[k]));
+        ASSERT_GE(children.back(), 0);
+    }
+    for (int k = 0; k < kRuns; ++k) {
+        int raw = 0;
+        ASSERT_EQ(::waitpid(children[k], &raw, 0), children[k]);
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
+            << "run " << k << ", status " << raw << ": " << read_file(streams[k]->file("err"));
+    }
+
+    const TempDir alone;
+    share_batch_folder(*folders[0], alone);
+    run_short(*folders[0], c);
+    const std::map<std::string, std::string> block = batch_folder(alone);
+    const std::map<std::string, std::string> got = batch_folder(batch);
+    ASSERT_EQ(got.size(), block.size());
+    for (const auto& [name, one] : block) {
+        ASSERT_EQ(got.count(name), 1u) << name;
+        ASSERT_FALSE(one.empty()) << name;
+        const std::string& text = got.at(name);
+        const std::size_t blocks = text.size() / one.size();
+        std::string whole;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            whole += one;
+        }
+        EXPECT_TRUE(text == whole) << name << ":\n" << text;
+        if (name == "only_mismatch_sp.txt") {
+            EXPECT_GE(blocks, 1u);
+        } else {
+            EXPECT_EQ(blocks, static_cast<std::size_t>(kRuns)) << name;
+        }
+    }
 }
 
 } // namespace

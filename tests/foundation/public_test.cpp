@@ -2,16 +2,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include "foundation/shared_append.h"
 
 namespace fs = std::filesystem;
 
@@ -362,56 +370,116 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
         {"folder", Stands::FOLDER, AppendOpen::NOT_A_FILE, ""},
         {"pipe", Stands::PIPE, AppendOpen::NOT_A_FILE, ""},
     };
+    // Through a stream, and in one piece (append_whole).
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDir tmp;
-        const std::string name = tmp.file("gen_div.sum");
-        const std::string outside = tmp.file("outside.txt");
-        write_file(outside, "outside\n");
-        fs::create_directory(tmp.file("outside_folder"));
-        switch (row.stands) {
-        case Stands::NOTHING:
-            break;
-        case Stands::REGULAR:
-            write_file(name, "earlier\n");
-            break;
-        case Stands::LINK_TO_FILE:
-            fs::create_symlink(outside, name);
-            break;
-        case Stands::DANGLING_LINK:
-            fs::create_symlink(tmp.file("nowhere.txt"), name);
-            break;
-        case Stands::LINK_TO_FOLDER:
-            fs::create_symlink(tmp.file("outside_folder"), name);
-            break;
-        case Stands::FOLDER:
-            fs::create_directory(name);
-            break;
-        case Stands::PIPE:
-            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-            break;
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (whole ? ", in one piece" : ", through a stream"));
+            TempDir tmp;
+            const std::string name = tmp.file("gen_div.sum");
+            const std::string outside = tmp.file("outside.txt");
+            write_file(outside, "outside\n");
+            fs::create_directory(tmp.file("outside_folder"));
+            switch (row.stands) {
+            case Stands::NOTHING:
+                break;
+            case Stands::REGULAR:
+                write_file(name, "earlier\n");
+                break;
+            case Stands::LINK_TO_FILE:
+                fs::create_symlink(outside, name);
+                break;
+            case Stands::DANGLING_LINK:
+                fs::create_symlink(tmp.file("nowhere.txt"), name);
+                break;
+            case Stands::LINK_TO_FOLDER:
+                fs::create_symlink(tmp.file("outside_folder"), name);
+                break;
+            case Stands::FOLDER:
+                fs::create_directory(name);
+                break;
+            case Stands::PIPE:
+                ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+                break;
+            }
+            const auto before = fs::symlink_status(name).type();
+            if (whole) {
+                const WholeAppend added = append_whole(name.c_str(), "added\n");
+                EXPECT_EQ(added.opened, row.expected);
+                EXPECT_EQ(added.whole, row.expected == AppendOpen::OPENED);
+            } else {
+                std::ofstream out;
+                EXPECT_EQ(open_append_file(out, name.c_str()), row.expected);
+                EXPECT_EQ(out.is_open(), row.expected == AppendOpen::OPENED);
+                out << "added\n";
+            }
+            if (row.stands != Stands::NOTHING) {
+                EXPECT_EQ(fs::symlink_status(name).type(), before) << "what stood there stays";
+            }
+            if (fs::is_regular_file(name)) {
+                EXPECT_EQ(read_file(name), row.content);
+            }
+            EXPECT_EQ(read_file(outside), "outside\n");
+            EXPECT_FALSE(fs::exists(tmp.file("nowhere.txt")));
+            EXPECT_TRUE(fs::is_empty(tmp.file("outside_folder")));
         }
-        const auto before = fs::symlink_status(name).type();
-        {
-            std::ofstream out;
-            EXPECT_EQ(open_append_file(out, name.c_str()), row.expected);
-            EXPECT_EQ(out.is_open(), row.expected == AppendOpen::OPENED);
-            out << "added\n";
-        }
-        if (row.stands != Stands::NOTHING) {
-            EXPECT_EQ(fs::symlink_status(name).type(), before) << "what stood there stays";
-        }
-        if (fs::is_regular_file(name)) {
-            EXPECT_EQ(read_file(name), row.content);
-        }
-        EXPECT_EQ(read_file(outside), "outside\n");
-        EXPECT_FALSE(fs::exists(tmp.file("nowhere.txt")));
-        EXPECT_TRUE(fs::is_empty(tmp.file("outside_folder")));
     }
     std::ofstream out;
     EXPECT_EQ(open_append_file(out, ""), AppendOpen::FAILED);
     TempDir tmp;
     EXPECT_EQ(open_append_file(out, tmp.file("missing/x.sum").c_str()), AppendOpen::FAILED);
+    const WholeAppend missing = append_whole(tmp.file("missing/x.sum").c_str(), "added\n");
+    EXPECT_EQ(missing.opened, AppendOpen::FAILED);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(missing.whole);
+}
+
+// Bytes added in one piece wait while another holder has the file locked,
+// and then go after everything that holder added: a writer that takes the
+// same lock never writes among them.
+TEST(Public, WholeAppendWaitsForTheLockOfTheFile) {
+    TempDir tmp;
+    const std::string name = tmp.file("gen_div.sum");
+    write_file(name, "earlier\n");
+    const int holder = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    WholeAppend added;
+    std::thread writer([&] { added = append_whole(name.c_str(), "second\n"); });
+    // However long the holder keeps the lock, the bytes do not come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_file(name), "earlier\n");
+    ASSERT_EQ(::write(holder, "first\n", 6), 6);
+    ASSERT_EQ(::close(holder), 0); // the lock goes with the descriptor
+    writer.join();
+    EXPECT_TRUE(added.whole);
+    EXPECT_EQ(read_file(name), "earlier\nfirst\nsecond\n");
+}
+
+// A write that fails part-way (here the file-size limit, as a full disk
+// fails one) leaves none of the bytes: the part written goes again.
+TEST(Public, WholeAppendThatFailsPartWayLeavesNoneOfTheBytes) {
+    TempDir tmp;
+    const std::string name = tmp.file("gen_div.sum");
+    write_file(name, "earlier\n");
+    const std::string block(1000, 'x');
+    rlimit kept{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    ASSERT_TRUE(kept.rlim_cur == RLIM_INFINITY || kept.rlim_cur > 4096);
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 108; // room for 100 bytes after the earlier ones
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const WholeAppend added = append_whole(name.c_str(), block);
+    const int limited = ::setrlimit(RLIMIT_FSIZE, &kept);
+    (void)::signal(SIGXFSZ, handler);
+    ASSERT_EQ(limited, 0);
+    EXPECT_EQ(added.opened, AppendOpen::OPENED);
+    EXPECT_FALSE(added.whole);
+    EXPECT_EQ(added.error, EFBIG);
+    EXPECT_EQ(read_file(name), "earlier\n");
+    // The next piece goes on as usual.
+    EXPECT_TRUE(append_whole(name.c_str(), "next\n").whole);
+    EXPECT_EQ(read_file(name), "earlier\nnext\n");
 }
 
 TEST(Public, ContinuedFileIsCutThenAddedTo) {

@@ -52,8 +52,9 @@ class GlobalStreams : public ::testing::Test {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    void write_flags(const std::string& text) {
-        std::ofstream out(dir_ + "glbstreams.txt", std::ios::binary);
+    void write_flags(const std::string& text) { write_file(dir_ + "glbstreams.txt", text); }
+    static void write_file(const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
         out << text;
     }
     std::string batch(const std::string& name) const { return dir_ + "batch/" + name; }
@@ -89,6 +90,9 @@ TEST_F(GlobalStreams, OneSwitchOpensExactlyItsFilesWithTheirHeaders) {
     EXPECT_EQ(ofs_gen_div, nullptr);
     EXPECT_EQ(ofs_mismatch, nullptr);
     *ofs_pairw_dist << "proj\t0.5\n";
+    // Nothing stands in the batch folder until a project is complete.
+    EXPECT_TRUE(batch_files().empty());
+    add_project_batch_lines();
     close_all_global_streams();
     EXPECT_EQ(ofs_pairw_dist, nullptr);
 
@@ -106,9 +110,11 @@ TEST_F(GlobalStreams, OneSwitchOpensExactlyItsFilesWithTheirHeaders) {
     EXPECT_EQ(read(batch("NM_value.sum")),
               kHeader + "file_name\tM values below the diagonal, row by row\n");
 
-    // A second process appends a second header block.
+    // A second process appends a second header block with its first
+    // complete project, even one that wrote no line.
     read_global_flags(dir_.c_str());
     initialize_varnex_global_objects();
+    add_project_batch_lines();
     close_all_global_streams();
     EXPECT_EQ(read(batch("pairdist.sum")),
               kHeader + pairdist_titles + "proj\t0.5\n" + kHeader + pairdist_titles);
@@ -123,6 +129,7 @@ TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
     for (int process = 0; process < 2; ++process) {
         initialize_varnex_global_objects();
         *ofs_only_mismatch << "process " << process << "\n";
+        add_project_batch_lines();
         close_all_global_streams();
         read_global_flags(dir_.c_str());
     }
@@ -312,6 +319,7 @@ TEST_F(GlobalStreams, BatchFileThatIsNoRegularFileGetsNoStream) {
         EXPECT_EQ(log.find(said) != std::string::npos, !row.opened) << log;
         EXPECT_EQ(err.find(batch(row.file)) != std::string::npos, !row.opened) << err;
     }
+    add_project_batch_lines();
     close_all_global_streams();
     EXPECT_EQ(read(outside), "the user's file\n");
     EXPECT_FALSE(fs::exists(dir_ + "nowhere.sum"));
@@ -359,4 +367,87 @@ TEST_F(GlobalStreams, LineThatNamesNoSwitchIsWarnedOnceInTheLog) {
             EXPECT_NE(err.find(detail), std::string::npos) << err;
         }
     }
+}
+
+// A project's lines reach the batch files only when it is complete, all at
+// once and after the file's header block when they are the first lines of
+// the process; the lines of a project that did not complete (stopped, or
+// failed before its result document took its name) are dropped, and a
+// process whose projects all were leaves every batch file as it was and
+// creates none.
+TEST_F(GlobalStreams, OnlyCompleteProjectsAddTheirLines) {
+    write_file(batch("gen_div.sum"), "earlier\n");
+    write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_THETA_\n");
+    const std::string gen_div_block =
+        kHeader +
+        "Gene diversity indices:\nfile_name\tpop_name\tnb_gene_copies\tnb_haplotypes\tnum_loci\t"
+        "_nb_usable_loci\t_nb_pol_sites\tgene_diversity\n";
+    const std::string theta_block = kHeader + "file_name\tpop_name\ttheta\testimator\n";
+
+    // A process whose one project was stopped.
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    *ofs_gen_div << "stopped\t\"A\"\n";
+    *ofs_theta << "stopped\t\"A\"\n";
+    drop_project_batch_lines();
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("gen_div.sum")), "earlier\n");
+    EXPECT_EQ(batch_files(), std::vector<std::string>{"gen_div.sum"});
+
+    // A process of three projects, the second stopped or failed; a process
+    // that ends with lines not added (an early end) drops them too.
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    *ofs_gen_div << "first\t\"A\"\n";
+    add_project_batch_lines();
+    *ofs_gen_div << "second\t\"A\"\n";
+    *ofs_theta << "second\t\"A\"\n";
+    drop_project_batch_lines();
+    *ofs_gen_div << "third\t\"A\"\n";
+    *ofs_theta << "third\t\"A\"\n";
+    add_project_batch_lines();
+    *ofs_gen_div << "unfinished\t\"A\"\n";
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("gen_div.sum")),
+              "earlier\n" + gen_div_block + "first\t\"A\"\nthird\t\"A\"\n");
+    EXPECT_EQ(read(batch("theta.sum")), theta_block + "third\t\"A\"\n");
+}
+
+// A batch file that cannot take a complete project's lines (a link put
+// under its name since the process began) gets none of them and is named
+// in the log; nothing is written through the link, and the header block
+// waits for the next lines that the file can take.
+TEST_F(GlobalStreams, AFileThatCannotTakeTheLinesGetsNoneAndIsNamed) {
+    write_flags(dir_ + "batch/\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    ASSERT_NE(ofs_theta, nullptr);
+    const std::string outside = dir_ + "outside.txt";
+    std::ofstream(outside) << "the user's file\n";
+    fs::create_symlink(outside, batch("theta.sum"));
+    *ofs_theta << "one\t\"A\"\n";
+    std::string text;
+    {
+        const CapturedLog log;
+        ::testing::internal::CaptureStderr();
+        add_project_batch_lines();
+        (void)::testing::internal::GetCapturedStderr();
+        text = log.text();
+    }
+    EXPECT_NE(text.find("from function \"add_project_batch_lines()\" : invalid data or output\n"
+                        "\tbatch summary file \"" +
+                        batch("theta.sum") +
+                        "\" is a link, a folder or something else that is no regular file: "
+                        "nothing is added to it, and it is left as it is\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(read(outside), "the user's file\n");
+    EXPECT_TRUE(fs::is_symlink(batch("theta.sum")));
+
+    fs::remove(batch("theta.sum"));
+    *ofs_theta << "two\t\"A\"\n";
+    add_project_batch_lines();
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("theta.sum")),
+              kHeader + "file_name\tpop_name\ttheta\testimator\ntwo\t\"A\"\n");
 }
