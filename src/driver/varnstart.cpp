@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "foundation/stop_signals.h"
@@ -563,10 +564,11 @@ void run_or_explore(const RunMode& mode, Project& project, BatchOutcome& result)
 }
 
 // Says on standard error that the project could not be run (or explored),
-// naming it and its log, which says why; or, when `stopped`, that a stop
-// ended it before it was complete (said once the run has tidied up). The
-// failures that end the batch say so themselves (say_batch_ends, the missing
-// settings file).
+// naming it and its log, which says why, and under it the line of the
+// project file that its reader refused, when it refused one; or, when
+// `stopped`, that a stop ended it before it was complete (said once the run
+// has tidied up). The failures that end the batch say so themselves
+// (say_batch_ends, the missing settings file).
 void say_project_failed(const RunMode& mode, const my_string& project, const my_string& log,
                         bool stopped) {
     std::cerr << "Project '" << project << "' ";
@@ -576,6 +578,9 @@ void say_project_failed(const RunMode& mode, const my_string& project, const my_
     } else {
         std::cerr << "could not be " << (mode.explore ? "explored" : "run") << ": its log '" << log
                   << "' says why";
+        if (!project_line_refusal().empty()) {
+            std::cerr << "\n\t" << project_line_refusal();
+        }
     }
     std::cerr << std::endl;
 }
@@ -587,6 +592,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
     my_string last_log;
     proj_file = next_line(run_list);
     while (!(proj_file == "end") && !(proj_file == "END") && !run_list.fail()) {
+        forget_project_line_refusal(); // an earlier project's is not this one's
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
         project.document_placed = false; // this project's, once it runs

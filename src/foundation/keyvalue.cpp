@@ -15,6 +15,21 @@ constexpr MessageCode kMissingEqualSign = MessageCode::MISSING_SIGN_IN_KEYWORD_D
 constexpr const char* kReadValuePlace = "readStringContent(...)";
 constexpr MessageCode kBadValue = MessageCode::BAD_VALUE_ASSIGNED_TO_KEYWORD_IN_PROJECT_FILE;
 
+// The refusal kept for standard error: the detail of the first refusal of a
+// line since the project's reading began.
+std::string& kept_refusal() {
+    static std::string detail;
+    return detail;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 void log_line(int line_number, const char* text_before, const char* keyword,
               const char* text_after) {
     engine_log() << "\tProject file, Line #" << line_number << " : " << text_before << keyword
@@ -180,4 +195,43 @@ int getValue(const my_string& line, double& result, const char* keyword, int lin
         return 0;
     }
     return 1;
+}
+
+std::string quoted_value_fix(const my_string& line, const char* keyword) {
+    my_string inner;
+    const QuotedValue kind = quoted_value(line, inner);
+    const std::string given = trimmed(line.c_str());
+    // Without an opening quote the value is the text after the '='; without
+    // a closing one, the text after the opening quote.
+    const std::string value = trimmed(inner.c_str());
+    if (value.empty()) {
+        return given + " gives no text in quotes: write " + keyword +
+               "=\"...\" with the text between the double quotes";
+    }
+    return given +
+           (kind == QuotedValue::NO_CLOSING_QUOTE ? " gives a text without its closing quote"
+                                                  : " gives a text without quotes") +
+           ": write " + keyword + "=\"" + value + "\"";
+}
+
+std::string number_value_fix(const my_string& line, const char* what, const char* example) {
+    return trimmed(line.c_str()) + " gives no number: write " + what +
+           " alone after the equal sign, as in " + example;
+}
+
+void refuse_project_line(const char* place, MessageCode code, int line_number,
+                         const std::string& why) {
+    const std::string detail = "Project file, Line #" + std::to_string(line_number) + " : " + why;
+    if (kept_refusal().empty()) {
+        kept_refusal() = detail;
+    }
+    E.report(ERROR, place, code, my_string(detail.c_str()));
+}
+
+const std::string& project_line_refusal() {
+    return kept_refusal();
+}
+
+void forget_project_line_refusal() {
+    kept_refusal().clear();
 }

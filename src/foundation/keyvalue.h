@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "foundation/cstring.h"
+#include "foundation/errors.h"
 
 // The name part of a key=value line, in upper case: the text before its first
 // '=' (the whole line when it has none). The line readers look for their
@@ -60,3 +62,23 @@ int getUnQuotedString(const my_string& line, my_string& result, const char* keyw
 // report when characters follow the number or it overflows to +infinity.
 [[nodiscard]] int getValue(const my_string& line, double& result, const char* keyword,
                            int line_number);
+
+// What to write in place of a keyword line whose value is no text in quotes
+// (quoted_value does not give QUOTED): the line as given and the same value
+// between double quotes, such as `SampleName=Bay` and `SampleName="Bay"`.
+std::string quoted_value_fix(const my_string& line, const char* keyword);
+// The same for a keyword line whose value is no number (getValue fails): the
+// line as given, then `what` to write alone after the '=' and an example.
+std::string number_value_fix(const my_string& line, const char* what, const char* example);
+
+// The refusal of a project-file line that the reader cannot take: an ERROR
+// report from `place` whose detail is "Project file, Line #<line_number> : "
+// and `why`, which names the keyword or text and says what to write instead.
+// The first refusal since the project's reading began is kept, for standard
+// error to repeat it (project_line_refusal).
+void refuse_project_line(const char* place, MessageCode code, int line_number,
+                         const std::string& why);
+// The detail of the first refusal kept (empty: none); forget_project_line_refusal
+// clears it when a project's reading begins.
+const std::string& project_line_refusal();
+void forget_project_line_refusal();

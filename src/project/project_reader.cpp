@@ -851,6 +851,7 @@ int Project::newOpen(const my_string& project_file) {
         return 0;
     }
     mantel.reset_for_new_project();
+    forget_project_line_refusal();
     ProjectFileReader reader(*this, in);
     const int read = reader.read();
     // A project whose reading failed is not read, whatever was taken of it.

@@ -108,9 +108,11 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
             }
             my_string value;
             if (!getQuotedString(text, value, "SampleName", line_no)) {
-                in.setstate(std::ios::failbit); // the section ends as at the end of the file
-                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLENAME);
-                continue;
+                // A sample without its name cannot be read, nor the samples
+                // and groups after it: the project is not read.
+                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLENAME,
+                                    line_no, quoted_value_fix(text, "SampleName"));
+                return 0;
             }
             // Cut at the byte that ends a word, as the readers of the groups
             // and of the keyword form read the name.
@@ -125,9 +127,13 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
             }
             double value = 0.0;
             if (!getValue(text, value, "SampleSize", line_no)) {
-                in.setstate(std::ios::failbit);
-                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE);
-                continue;
+                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_SAMPLESIZE,
+                                    line_no,
+                                    number_value_fix(text,
+                                                     "the sample's size, a whole number of 0 or "
+                                                     "more,",
+                                                     "SampleSize=6"));
+                return 0;
             }
             if (value < 0.0) {
                 log << "\tProject file, Line #" << line_no << " : SampleSize " << value

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
-#include <sstream>
+#include <string>
 
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
@@ -35,11 +35,13 @@ int brace_outside_names(const my_string& text, char brace, int from = 0) {
 }
 
 // The braces of one line of a group: the names between them (the whole line
-// when it holds neither) and whether the line opens and closes the group.
+// when it holds neither), whether the line opens and closes the group, and
+// the text after the closing brace.
 struct GroupLine {
     my_string names;
     bool opens = false;
     bool closes = false;
+    std::string after;
 };
 
 GroupLine group_line(const my_string& text) {
@@ -51,10 +53,49 @@ GroupLine group_line(const my_string& text) {
     line.closes = close >= 0;
     line.names = text;
     if (line.closes) {
+        line.after = std::string(text.c_str() + close + 1);
         line.names.remove(close, line.names.length() - close);
     }
     line.names.remove(0, from);
     return line;
+}
+
+constexpr const char* kBlanks = " \t\r";
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// A word of a group written as the sample name it stands for: between double
+// quotes, without the quotes it was given.
+std::string in_double_quotes(std::string word) {
+    if (word.size() >= 2 && word.front() == '\'' && word.back() == '\'') {
+        word = word.substr(1, word.size() - 2);
+    }
+    word.erase(std::remove(word.begin(), word.end(), '"'), word.end());
+    return "\"" + word + "\"";
+}
+
+std::string group_number(int g) {
+    return "Group #" + std::to_string(g + 1);
+}
+
+// True when `after`, the text after the closing brace of group g on line
+// `line_no`, is blank; else false after the refusal that names it.
+bool nothing_after_group(const std::string& after, int g, int line_no) {
+    const std::string text = trimmed(after);
+    if (text.empty()) {
+        return true;
+    }
+    refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                        text + " stands after the closing brace of " + group_number(g) +
+                            ", where nothing is read: write the names of the group inside its "
+                            "braces, and each further group on a Group={ ... } line of its own");
+    return false;
 }
 
 } // namespace
@@ -128,21 +169,29 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
                 break;
             }
             my_string value;
-            if (getQuotedString(text, value, "StructureName", line_no)) {
-                structure_name = value;
-            } else {
-                in.setstate(std::ios::failbit);
-                log << "\tWarning: Bad value assigned to StructureName on line " << line_no
-                    << std::endl;
-                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME);
+            if (!getQuotedString(text, value, "StructureName", line_no)) {
+                // A structure that cannot be read is no structure to run
+                // without: the project is not read.
+                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME,
+                                    line_no, quoted_value_fix(text, "StructureName"));
+                return 0;
             }
+            structure_name = value;
         } else if (keyword.contains("NBGROUPS")) {
             seen.nb_groups = true;
             if (!checkForPresenceOfEqualSign(text, "NbGroups", line_no)) {
                 continue;
             }
             double value = 0.0;
-            const int parsed = getValue(text, value, "NbGroups", line_no);
+            if (!getValue(text, value, "NbGroups", line_no)) {
+                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS,
+                                    line_no,
+                                    number_value_fix(text,
+                                                     "the number of groups, a whole number from "
+                                                     "0 to 1000,",
+                                                     "NbGroups=2"));
+                return 0;
+            }
             // A count no group arrays can be made for is refused before any.
             if (!(value >= 0.0 && value < MAX_GROUPS + 1.0)) {
                 in.setstate(std::ios::failbit);
@@ -158,10 +207,6 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
                 reset();
                 E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
                 return 0;
-            }
-            if (!parsed) {
-                in.setstate(std::ios::failbit);
-                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
             }
         } else if (keyword.contains("DISTMATLABEL")) {
             log << "\tWarning: Keyword \"DistMatLabel\" is obsolete. Skipping keyword."
@@ -211,7 +256,23 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
     if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
         const GroupLine head = group_line(first);
         bool opened = head.opens;
-        if (first.contains('"') && !take_names(head.names, samples, g, line_no)) {
+        if (!opened) {
+            // Names before the opening brace would be no group's: only the
+            // brace may follow on a later line.
+            my_string before = head.names.extract_after('=');
+            const std::string given = trimmed(before.c_str());
+            if (!given.empty()) {
+                refuse_project_line(kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION,
+                                    line_no,
+                                    given + " stands before the opening brace of " +
+                                        group_number(g) + ": write Group={ " + given + " }");
+                return GroupRead::FAILED;
+            }
+        }
+        if (opened && !take_names(head.names, samples, g, line_no)) {
+            return GroupRead::FAILED;
+        }
+        if (head.closes && !nothing_after_group(head.after, g, line_no)) {
             return GroupRead::FAILED;
         }
         bool complete = head.closes;
@@ -234,7 +295,10 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                     return GroupRead::FAILED;
                 }
             }
-            if (opened && text.contains('"') && !take_names(names, samples, g, line_no)) {
+            if (opened && !take_names(names, samples, g, line_no)) {
+                return GroupRead::FAILED;
+            }
+            if (line.closes && !nothing_after_group(line.after, g, line_no)) {
                 return GroupRead::FAILED;
             }
         }
@@ -252,9 +316,32 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
 
 bool Structure::take_names(const my_string& text, Samples& samples, int g, int line_no) {
     std::ostream& log = engine_log();
-    std::istringstream words(text.c_str());
-    my_string name;
-    while (get_qstring(words, name)) {
+    const std::string items(text.c_str());
+    for (size_t at = items.find_first_not_of(kBlanks); at != std::string::npos;
+         at = items.find_first_not_of(kBlanks, at)) {
+        // Every item between a group's braces is a sample name in double
+        // quotes: a word without them is refused, never passed over.
+        if (items[at] != '"') {
+            const std::string word = items.substr(at, items.find_first_of(kBlanks, at) - at);
+            refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                                "the name " + word + " in " + group_number(g) +
+                                    " stands without double quotes: write " +
+                                    in_double_quotes(word));
+            return false;
+        }
+        const size_t close = items.find('"', at + 1);
+        if (close == std::string::npos) {
+            refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                                "the name " + trimmed(items.substr(at)) + " in " + group_number(g) +
+                                    " has no closing double quote: end the name with a double "
+                                    "quote on its line");
+            return false;
+        }
+        // A name is cut at the byte that ends a word, as every reader of
+        // sample names cuts it.
+        my_string name(items.substr(at + 1, close - at - 1).c_str());
+        (void)cut_at_first(name, static_cast<char>(kWordEndByte));
+        at = close + 1;
         const int k = samples.find_by_name(name);
         if (k == NOT_FOUND_INDEX) {
             log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1 << " on line "

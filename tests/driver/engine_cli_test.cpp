@@ -343,6 +343,31 @@ TEST(RunList, EachProjectThatCouldNotBeRunIsNamedOnStandardErrorOnce) {
     EXPECT_TRUE(contains(r.out, "Varncore terminated gracefully")) << r.out;
 }
 
+TEST(RunList, TheLineThatAReaderRefusedFollowsTheNameOfItsProjectOnly) {
+    // A project whose sample name stands in no quotes (line 9), then one
+    // refused for a misspelt header: the first project's line is said under
+    // its name, and the second, whose reader refused no line, gets none.
+    TempDir dir;
+    make_project(dir);
+    std::string unquoted(kProject);
+    unquoted.replace(unquoted.find("SampleName=\"A\""), 14, "SampleName=A");
+    write_file(dir.file("data/unquoted.vxp"), unquoted);
+    std::string refused(kProject);
+    refused.replace(refused.find("[[Samples]]"), 11, "[[Sampels]]");
+    write_file(dir.file("data/refused.vxp"), refused);
+    write_file(dir.file("vxl_run.vxs"), kSettings);
+    write_file(dir.file("vxl_run.txt"),
+               "\ndefault\ndata/unquoted.vxp\n0\n0\ndata/refused.vxp\n0\n0\nend\n");
+    const RunResult r = run_in(dir, "varncore35_final", "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Project 'data/unquoted.vxp' could not be run: its log "
+                     "'data/unquoted.res/Varnex_log.txt' says why\n"
+                     "\tProject file, Line #9 : SampleName=A gives a text without quotes: write "
+                     "SampleName=\"A\"\n"
+                     "Project 'data/refused.vxp' could not be run: its log "
+                     "'data/refused.res/Varnex_log.txt' says why\n");
+}
+
 TEST(RunList, LongLinesAreReadWhole) {
     TempDir dir;
     const std::string folder =

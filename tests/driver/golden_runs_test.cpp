@@ -310,6 +310,39 @@ void check_cleaned_copies_removed(const TempDir& dir, const GoldenResult& /*resu
     }
 }
 
+// The example project with the name of its second sample written without
+// quotes.
+void unquote_bay(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project, text_with(read_file(project), {{"SampleName=\"Bay\"", "SampleName=Bay"}}));
+}
+
+// The example project with its first group's second name after the group's
+// closing brace, all on the Group line (line 37).
+void put_bay_after_the_brace(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project,
+               text_with(read_file(project),
+                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                           "Group={ \"North\" } { \"Bay\" }"}}));
+}
+
+// Standard error names the refused project and its log, then repeats the
+// detail of the log's first ERROR, which names the line refused.
+void check_refusal_on_standard_error(const TempDir& /*dir*/, const GoldenResult& result) {
+    std::string detail;
+    for (size_t i = 0; i + 1 < result.log.size(); ++i) {
+        if (result.log[i].find("#[ERROR # 1]") != std::string::npos) {
+            detail = result.log[i + 1];
+            break;
+        }
+    }
+    ASSERT_EQ(detail.rfind("\tProject file, Line #", 0), 0u) << detail;
+    EXPECT_EQ(result.run.err,
+              "Project 'demo.vxp' could not be run: its log 'demo.res/Varnex_log.txt' says why\n" +
+                  detail + "\n");
+}
+
 // The run with a missing locus leaves no cleaned copies behind, and its
 // tests are those of the same genotypes written site by site, the missing
 // locus written "??": the missing locus is missing data at each of its sites.
@@ -648,6 +681,40 @@ const GoldenRun kGoldenRuns[] = {
              "\tKeyword \"MissingData\" not found. Using default value (\"?\"). Check your "
              "project file.",
              "Successful run of external_list.vxp"}},
+    // A sample or a group that the reader cannot read refuses the project:
+    // neither the samples nor the groups read before it are run alone. The
+    // log and standard error name the line and say what to write; no sample
+    // is analysed and the run ends with status 2.
+    {.name = "unquoted_sample_name_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading North ... ",
+             "\tProject file, Line #20 : No open quote after keyword 'SampleName'",
+             "#[ERROR # 1] from function \"Samples::NewRead()\" : invalid value assigned to "
+             "\"SampleName\"",
+             "\tProject file, Line #20 : SampleName=Bay gives a text without quotes: write "
+             "SampleName=\"Bay\"",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = unquote_bay,
+     .check = check_refusal_on_standard_error},
+    {.name = "text_after_group_brace_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tdone reading Samples section! (N ms)", "\tReading genetic structure ...",
+             "#[ERROR # 1] from function \"Structure::NewReadStructure\" : invalid value "
+             "assigned to keyword",
+             "\tProject file, Line #37 : { \"Bay\" } stands after the closing brace of Group #1, "
+             "where nothing is read: write the names of the group inside its braces, and each "
+             "further group on a Group={ ... } line of its own",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = put_bay_after_the_brace,
+     .check = check_refusal_on_standard_error},
 
     // ---- Within-sample analyses ----
     // The example project of the within-sample diversity indices, with the

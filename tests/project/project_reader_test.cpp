@@ -462,6 +462,34 @@ TEST(ProjectReader, BrokenProjectsAreRefusedWithTheirLogLineAndReport) {
          {{"ERROR", kStructureReader, 51}},
          "\tError: Sample \"p5\" defined in Group #1 on line 32 has not been defined in the "
          "[Samples] section."},
+        // A sample or group that cannot be read refuses the project: it is
+        // never run with the samples and groups read before it alone.
+        {"sample name without quotes before further samples and groups",
+         [] {
+             std::string text = kFourSamples + "[[Structure]]\nNbGroups=2\n"
+                                               "Group={ \"p1\" \"p2\" }\nGroup={ \"p3\" \"p4\" }\n";
+             text.replace(text.find("\"p3\""), 4, "p3");
+             return text;
+         }(),
+         {{"WARNING", kValue, 190},
+          {"ERROR", kSamplesReader, 62,
+           "Project file, Line #20 : SampleName=p3 gives a text without quotes: write "
+           "SampleName=\"p3\""}},
+         "\tProblems in reading Samples section... aborting reading  project file."},
+        {"group name without quotes",
+         kFourSamples + "[[Structure]]\nNbGroups=2\nGroup={ \"p1\" p2 }\nGroup={ \"p3\" }\n",
+         {{"ERROR", kStructureReader, 55,
+           "Project file, Line #32 : the name p2 in Group #1 stands without double quotes: write "
+           "\"p2\""}},
+         "\tReading genetic structure ..."},
+        {"text after the closing brace of a group",
+         kFourSamples + "[[Structure]]\nNbGroups=2\nGroup={ \"p1\" } { \"p2\" }\n"
+                        "Group={ \"p3\" \"p4\" }\n",
+         {{"ERROR", kStructureReader, 55,
+           "Project file, Line #32 : { \"p2\" } stands after the closing brace of Group #1, "
+           "where nothing is read: write the names of the group inside its braces, and each "
+           "further group on a Group={ ... } line of its own"}},
+         "\tReading genetic structure ..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -257,21 +257,44 @@ TEST(SamplesSection, RefusedSections) {
          {{"WARNING", kReader, 207}},
          "Warning: Keyword \"SampleName\" not found while data is defined for population #2",
          1},
-        // A bad name ends the section as at the end of the file.
+        // A sample whose name or size cannot be read refuses the section:
+        // the samples after it are never read, so none is run without them.
+        // The refusal names the line and says what to write.
         {"unquoted name",
          sample_block("a", "1", "h1 1 ACGT") + "SampleName=b\nSampleData= {\nh1 1\n}\n",
-         1,
+         0,
          {{"WARNING", "readStringContent(...)", 190},
-          {"WARNING", kReader, 62},
-          {"WARNING", kReader, 95}},
+          {"ERROR", kReader, 62,
+           "Project file, Line #6 : SampleName=b gives a text without quotes: write "
+           "SampleName=\"b\""}},
          "\tProject file, Line #6 : No open quote after keyword 'SampleName'",
          1},
+        {"name without its closing quote",
+         "SampleName=\"North Bay\nSampleData= {\nh1 1 ACGT\n}\n",
+         0,
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReader, 62,
+           "Project file, Line #1 : SampleName=\"North Bay gives a text without its closing "
+           "quote: write SampleName=\"North Bay\""}},
+         "\tProject file, Line #1 : Opened quote not closed after keyword 'SampleName'. Unable "
+         "to assign value to key...",
+         0},
+        {"empty name",
+         "SampleName=\nSampleData= {\nh1 1 ACGT\n}\n",
+         0,
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReader, 62,
+           "Project file, Line #1 : SampleName= gives no text in quotes: write "
+           "SampleName=\"...\" with the text between the double quotes"}},
+         "\tProject file, Line #1 : No open quote after keyword 'SampleName'",
+         0},
         {"size not a number",
          "SampleName=\"a\"\nSampleSize=1 0\nSampleData= {\nh1 1 ACGT\n}\n",
-         1,
+         0,
          {{"WARNING", "readStringContent(...)", 190},
-          {"WARNING", kReader, 66},
-          {"WARNING", kReader, 95}},
+          {"ERROR", kReader, 66,
+           "Project file, Line #2 : SampleSize=1 0 gives no number: write the sample's size, a "
+           "whole number of 0 or more, alone after the equal sign, as in SampleSize=6"}},
          "\tProject file, Line #2 : Bad value after keyword 'SampleSize'",
          0},
         {"external file that cannot be opened",

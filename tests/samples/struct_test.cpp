@@ -71,14 +71,26 @@ TEST(StructureSection, ReadingCases) {
     };
     const Case cases[] = {
         {"a count of 2.9 is 2", "NbGroups=2.9\nGroup={\"a\"}\nGroup={\"b\"}\n", 1, "a|b", {}},
+        // A count that is no number refuses the structure at its line: no
+        // project runs without the groups it announces.
         {"characters after the count",
-         "NbGroups=2 \nGroup={\"a\"}\nGroup={\"b\"}\n",
+         "NbGroups=2 groups\nGroup={\"a\"}\nGroup={\"b\"}\n",
          0,
-         "|",
+         "",
          {{"WARNING", "readStringContent(...)", 190},
-          {"WARNING", kReader, 47},
-          {"ERROR", kReader, 47}},
-         "\tInvalid number of groups defined. 2were expected, while 0 have been found!"},
+          {"ERROR", kReader, 47,
+           "Project file, Line #1 : NbGroups=2 groups gives no number: write the number of "
+           "groups, a whole number from 0 to 1000, alone after the equal sign, as in "
+           "NbGroups=2"}},
+         "\tProject file, Line #1 : Bad value after keyword 'NbGroups'"},
+        {"count that is a word",
+         "StructureName=\"s\"\nNbGroups=two\n",
+         0,
+         "",
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReader, 47,
+           "Project file, Line #2 : NbGroups=two gives no number: write the number of groups, a "
+           "whole number from 0 to 1000, alone after the equal sign, as in NbGroups=2"}}},
         {"group before NbGroups",
          "Group={\"a\"}\n",
          0,
@@ -86,21 +98,62 @@ TEST(StructureSection, ReadingCases) {
          {{"ERROR", kReader, 49}},
          "\tError: Unexpected \"Group\" section found on line 1. Expected number of group is zero. "
          "Check that \"NbGroups\" has been previously defined. Aborting reading project."},
-        // Without '{' on its first line the keyword itself is taken for a name.
+        // Names before the opening brace would be no group's.
         {"quoted name on a first line without brace",
          "NbGroups=1\nGroup= \"a\"\n",
          0,
          "",
-         {{"ERROR", kReader, 51}},
-         "\tError: Sample \"Group=\" defined in Group #1 on line 2 has not been defined in the "
-         "[Samples] section."},
+         {{"ERROR", kReader, 50,
+           "Project file, Line #2 : \"a\" stands before the opening brace of Group #1: write "
+           "Group={ \"a\" }"}}},
+        // Every item between the braces is a name in double quotes: any other
+        // is refused with its line, never passed over (the names before it
+        // on the line are taken).
         {"unquoted names",
          "NbGroups=1\nGroup={\na\n}\n",
          0,
          "",
-         {{"ERROR", kReader, 205}},
-         "\t\tError while exploring structure of Group # 1. It does not contain any population "
-         "sample"},
+         {{"ERROR", kReader, 55,
+           "Project file, Line #3 : the name a in Group #1 stands without double quotes: write "
+           "\"a\""}}},
+        {"unquoted name after a quoted one",
+         "NbGroups=1\nGroup={ \"a\" b }\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : the name b in Group #1 stands without double quotes: write "
+           "\"b\""}}},
+        {"name in single quotes",
+         "NbGroups=1\nGroup={ 'a' }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : the name 'a' in Group #1 stands without double quotes: write "
+           "\"a\""}}},
+        {"name without its closing quote",
+         "NbGroups=1\nGroup={\n\"a\n}\n",
+         0,
+         "",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #3 : the name \"a in Group #1 has no closing double quote: end the "
+           "name with a double quote on its line"}}},
+        // Nothing but blanks follows a group's closing brace.
+        {"text after the closing brace",
+         "NbGroups=2\nGroup={ \"a\" } { \"b\" }\nGroup={ \"c\" }\n",
+         0,
+         "a|",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : { \"b\" } stands after the closing brace of Group #1, where "
+           "nothing is read: write the names of the group inside its braces, and each further "
+           "group on a Group={ ... } line of its own"}}},
+        {"text after a closing brace on a line of its own",
+         "NbGroups=1\nGroup={\n\"a\"\n} \"b\"\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #4 : \"b\" stands after the closing brace of Group #1, where "
+           "nothing is read: write the names of the group inside its braces, and each further "
+           "group on a Group={ ... } line of its own"}}},
         {"closing brace before the opening one",
          "NbGroups=2\nGroup={\"a\"}\nGroup=\n\"b\"\n}\n",
          0,
@@ -179,10 +232,13 @@ TEST(StructureSection, ReadingCases) {
          "this option is now made through the interface."},
         {"bad structure name",
          "StructureName=two\nNbGroups=1\n",
-         1,
+         0,
          "",
-         {{"WARNING", "readStringContent(...)", 190}, {"WARNING", kReader, 46}},
-         "\tWarning: Bad value assigned to StructureName on line 1"},
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReader, 46,
+           "Project file, Line #1 : StructureName=two gives a text without quotes: write "
+           "StructureName=\"two\""}},
+         "\tProject file, Line #1 : No open quote after keyword 'StructureName'"},
         {"group without equal sign",
          "NbGroups=1\nGroup {\"a\"}\n",
          0,
