@@ -79,7 +79,8 @@ class DistMat : public TriMat, public ProfileSettings {
     // row of a block that ends before its diagonal fixes the block's width.
     // Values are kept in double precision. The matrix is sized first, when
     // the text left can hold its distances: otherwise the reading stops
-    // where the text does, with its report. 1, or 0 after a report.
+    // where the text does, with its report. The rest of the last row's
+    // line stays unread. 1, or 0 after a report.
     [[nodiscard]] int read_MatrixData(std::istream& is);
     // The path from which an external matrix named `name` is read.
     my_string build_ext_name(const my_string& name) const;
@@ -109,7 +110,8 @@ class DistMat : public TriMat, public ProfileSettings {
   private:
     // The steps of ReadDistanceMatrix: the label line, row i with its
     // distances appended to `lower` (the lower triangle read so far), and
-    // the closing brace.
+    // the closing brace on the lines after the last row (also the keyword
+    // form's rule, read_matrix_data_entry).
     [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
     [[nodiscard]] int read_row(const my_string& line, int i, int line_no,
                                std::vector<double>& lower);

@@ -2,6 +2,7 @@
 // items spread freely over lines (MatrixName, MatrixSize, LabelPosition,
 // HaplLabels, MatrixData), as older project files give them, and the
 // exploration that only takes the matrix's name.
+#include <algorithm>
 #include <cassert>
 #include <fstream>
 #include <limits>
@@ -44,11 +45,13 @@ my_string position(int row, int column) {
             .c_str());
 }
 
-// A label of the label line, as a run reads it: every character up to a
-// blank, a tab, a carriage return, a line end or a '#' (a comment begins),
-// which stays unread, so that a label may begin with a quote, '=', a
-// bracket, '.' or '?'. A '}' ends the word unread: no label holds it.
-my_string read_label(std::istream& is) {
+// A label of the label line or a distance of a row, as a run reads it:
+// every character up to a blank, a tab, a carriage return, a line end or a
+// '#' (a comment begins), which stays unread, so that a label may begin with
+// a quote, '=', a bracket, '.' or '?'. A '}' ends the word unread: no label
+// holds it, and the brace that closes the data may follow the last distance
+// without a blank ("2 1 0}").
+my_string read_row_word(std::istream& is) {
     my_string label;
     for (int c = is.peek();
          c != kEof && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#' && c != '}';
@@ -191,12 +194,26 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
         if (!read_MatrixData(is)) {
             return 0; // reported by the matrix reader
         }
-        // The closing brace may stand indented, after blank or comment lines.
-        if (peek_visible(is) != '}') {
-            E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS);
+        // The brace closes the data as a run finds it: on the line of the
+        // last row, after its distances ("2 1 0 }", whatever follows it
+        // there), or else on the first later line that holds one, indented or
+        // followed by other text ("} x"), before the next section.
+        int line_no = std::max(line_number_at(is) - 1, 0);
+        my_string rest;
+        if (read_counted_line(is, rest, line_no) != LineRead::END_OF_INPUT) {
+            (void)cut_at_first(rest, '#');
+            if (rest.contains('}')) {
+                return 1;
+            }
+        }
+        const int last_row = line_no;
+        if (find_closing_brace(is, line_no) == 0) {
+            // Where the brace was looked for, in the lines of the project.
+            engine_log() << "\tThe last row of the matrix data is on line " << last_row
+                         << ", and no line after it up to line " << line_no
+                         << " holds the closing brace." << std::endl;
             return 0;
         }
-        is.get();
         return 1;
     }
     E.report(ERROR, kReadIdPlace, MessageCode::ERROR_WHILE_READING_DISTANCE_MATRIX_DATA);
@@ -227,7 +244,7 @@ int DistMat::read_MatrixData(std::istream& is) {
         first += width;
         width = n - width;
     }
-    is.get(); // the line end after the last row
+    // The rest of the last row's line stays unread, for the closing brace.
     assert(dimension() == n && "a text that held every distance had room for them");
     return 1;
 }
@@ -240,7 +257,7 @@ int DistMat::read_label_words(std::istream& is) {
             E.report(ERROR, kMatrixDataPlace, MessageCode::MISSING_HAPLOTYPE_LABEL_S);
             return 0;
         }
-        set_label(k, read_label(is));
+        set_label(k, read_row_word(is));
     }
     // Only blanks or a comment may follow the labels on their line.
     const int c = peek_after_blanks(is);
@@ -307,8 +324,7 @@ int DistMat::read_column_block(std::istream& is, int first, int& width) {
                 report_value(i, j);
                 return 0;
             }
-            my_string token;
-            is >> token;
+            const my_string token = read_row_word(is);
             double value = 0.0;
             if (!token_is_number(token, value)) {
                 report_value(i, j);

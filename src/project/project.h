@@ -118,6 +118,12 @@ class Project : public ProfileSettings {
     // and 0 without a report once the run is to stop (the data are then
     // left unprepared).
     [[nodiscard]] int make_run_possible();
+    // DNA data: the sequences of every sample, and the missing-data
+    // character of the samples, of the project's profile and of its parts,
+    // turned to capitals, as a run compares them ('a' and 'A' one base;
+    // a sample without data: ERROR 68). Nothing for other data. Done once
+    // after reading, by a run and by the export half of a translation.
+    void turn_dna_to_capitals();
     // Enters the alleles of every definition of haplo_list into `db` and
     // rebuilds each definition's allele list (unfinished once the run is to
     // stop); the number of definitions.

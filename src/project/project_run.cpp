@@ -535,6 +535,23 @@ int Project::run() {
     return 0;
 }
 
+void Project::turn_dna_to_capitals() {
+    samples->convert_dna_upper();
+    if (DataType != DNA) {
+        return;
+    }
+    // The samples' data and missing-data character are in capitals now: so
+    // is the character of the project's own profile and of its parts.
+    const char missing = compared_data_char(DNA, MissingData);
+    for (ProfileSettings* profile :
+         {static_cast<ProfileSettings*>(this), static_cast<ProfileSettings*>(&haplo_list),
+          static_cast<ProfileSettings*>(&dist_mat), static_cast<ProfileSettings*>(structure)}) {
+        if (profile != nullptr) {
+            profile->set_missing_data(missing);
+        }
+    }
+}
+
 int Project::run_opened(const my_string& cleaned_path, const my_string& declared_title,
                         bool continued, cleaner& copies, ResultDocument& document) {
     std::ostream& log = engine_log();
@@ -657,19 +674,7 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
     }
     print_js_doc_entry(run, 1, "_run_information", "Settings");
 
-    samples->convert_dna_upper();
-    if (DataType == DNA) {
-        // The samples' data and missing-data character are in capitals now:
-        // so is the character of the project's own profile and of its parts.
-        const char missing = compared_data_char(DNA, MissingData);
-        for (ProfileSettings* profile :
-             {static_cast<ProfileSettings*>(this), static_cast<ProfileSettings*>(&haplo_list),
-              static_cast<ProfileSettings*>(&dist_mat), static_cast<ProfileSettings*>(structure)}) {
-            if (profile != nullptr) {
-                profile->set_missing_data(missing);
-            }
-        }
-    }
+    turn_dna_to_capitals();
     if ((DataType == DNA || DataType == RFLP) && LocusSeparator != LOCUS_SEPARATOR_NONE) {
         samples->rm_separators();
         if (samples->verify_joined_loci() == 0) {

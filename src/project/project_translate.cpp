@@ -214,6 +214,11 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
 
     int written = 0;
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
+    if (opened != 0 && !stopped()) {
+        // DNA as a run reads it, in capitals: every writer then gives 'a' and
+        // 'A' as one base, as the run counts them.
+        p.turn_dna_to_capitals();
+    }
     if (stopped()) {
         written = 0; // the reading may have ended at the stop: nothing is prepared
     } else if (opened == 0) {

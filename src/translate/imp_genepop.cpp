@@ -46,6 +46,37 @@ void write_codes(std::ostream& os, const std::vector<int>& codes) {
     }
 }
 
+// What the reader has seen of one sample of the file: where its POP line
+// stands (counted from 1), how many individuals it wrote, and whether one
+// of them holds a known allele.
+struct SampleSeen {
+    int number = 0;
+    std::size_t pop_line = 0;
+    int individuals = 0;
+    bool known_allele = false;
+};
+
+// Why a run cannot read the sample: it holds no individual, or every allele
+// of its individuals is missing (code 0), and a run leaves such individuals
+// out and refuses a sample left without data. Empty when it holds data.
+std::string sample_without_data(const SampleSeen& sample) {
+    if (sample.known_allele) {
+        return std::string();
+    }
+    const std::string head = "The sample " + std::to_string(sample.number) +
+                             " of the GENEPOP file (Population" + std::to_string(sample.number) +
+                             ", after the POP line on line " + std::to_string(sample.pop_line) +
+                             ") ";
+    if (sample.individuals == 0) {
+        return head + "holds no individual, and a run refuses a sample without data";
+    }
+    return head + "holds no known allele: every allele code of its " +
+           std::to_string(sample.individuals) +
+           (sample.individuals == 1 ? " individual" : " individuals") +
+           " is 0 (missing data), and a run leaves such individuals out and refuses the sample "
+           "left without data";
+}
+
 void write_sample_head(std::ostream& os, int sample, const char* size_comment) {
     os << "\t\t SampleName= \"Population" << sample << "\"" << std::endl;
     os << "\t\t SampleSize=100" << size_comment << std::endl;
@@ -93,6 +124,14 @@ int imp_exp::read_gen_pop() {
         os << "# " << lines[next] << "\n";
         ++next;
     }
+    // Why a run could not read a sample, for each sample without data.
+    std::vector<std::string> without_data;
+    SampleSeen seen{1, next + 1};
+    const auto close_sample = [&] {
+        if (const std::string why = sample_without_data(seen); !why.empty()) {
+            without_data.push_back(why);
+        }
+    };
     ++next; // the separator line
     os << std::endl << std::endl << "[Data]" << std::endl << "\t [[Samples]]" << std::endl;
 
@@ -108,6 +147,8 @@ int imp_exp::read_gen_pop() {
             continue;
         }
         if (is_separator(lines[next])) {
+            close_sample();
+            seen = SampleSeen{sample + 1, next + 1};
             ++next;
             ++sample;
             // An individual of a genotypic project belongs to its sample, and
@@ -176,6 +217,14 @@ int imp_exp::read_gen_pop() {
             second_codes.push_back(b);
         }
 
+        // An individual without any locus is none that a run leaves out.
+        ++seen.individuals;
+        const auto known = [](int code) { return code != 0; };
+        seen.known_allele = seen.known_allele || first_codes.empty() ||
+                            std::any_of(first_codes.begin(), first_codes.end(), known) ||
+                            (genepop_genotypic != 0 &&
+                             std::any_of(second_codes.begin(), second_codes.end(), known));
+
         const std::string label =
             imp_text::data_token(name) + "_" + std::to_string(individual) + "   1  ";
         os << in_label_field(label);
@@ -198,6 +247,13 @@ int imp_exp::read_gen_pop() {
         refuse("No line of the GENEPOP file is a sample separator (a line whose first word is "
                "POP, without a comma): a GENEPOP file holds a title line, the locus names, then "
                "each sample after a line POP, so no sample is read");
+        return 0;
+    }
+    close_sample();
+    if (!without_data.empty()) {
+        for (const std::string& why : without_data) {
+            refuse(why);
+        }
         return 0;
     }
     return 1;

@@ -20,6 +20,7 @@ namespace {
 const char* const kSettings = "DistMat::get_settings( ifstream& ifs)";
 const char* const kReadId = "DistMat::read_id_content()";
 const char* const kData = "DistMat::read_MatrixData()";
+const char* const kRead = "DistMat::ReadDistanceMatrix()";
 
 int open_section(DistMat& m, const std::string& text, const ProfileSettings& profile = {}) {
     std::istringstream in(text);
@@ -61,18 +62,26 @@ TEST(KeywordDistanceMatrix, LabelsOnALine) {
 }
 
 // The labels are the words of their line, as a run reads them, whatever
-// their first character; the closing brace stands where a run finds it.
+// their first character; the closing brace stands where a run finds it:
+// indented, at the end of the last row, or on a later line after lines of
+// other text, and whatever follows it on its line.
 TEST(KeywordDistanceMatrix, LabelsAsARunReadsThemAndTheBraceIndented) {
     struct Case {
         const char* name;
         std::string position; // the LabelPosition value
         std::string data;     // the label line, when the labels stand on a line
-        std::string closing;  // the text before the closing brace
+        std::string closing;  // the text after the last distance, the brace among it
     };
     const Case cases[] = {
         {"labels on a line", "LINE", "  'a \"b =c [d {e .f ?g \xc3\xa9h\n",
-         "\n# rows done\n        "},
-        {"labels in a column", "COLUMN", "", "        "},
+         "\n\n# rows done\n        }\n"},
+        {"labels in a column", "COLUMN", "", "\n        }\n"},
+        {"the brace ending the last row", "LINE", "'a \"b =c [d {e .f ?g \xc3\xa9h\n", " }\n"},
+        {"the brace joined to the last distance", "COLUMN", "", "} # done\n"},
+        {"text after the brace", "LINE", "'a \"b =c [d {e .f ?g \xc3\xa9h\n", "\n} x\n"},
+        {"text after the brace ending the last row", "COLUMN", "", " } x\n"},
+        {"other text before the brace", "LINE", "'a \"b =c [d {e .f ?g \xc3\xa9h\n",
+         "\nend of rows\n  }\n"},
     };
     const std::vector<std::string> labels = {"'a", "\"b", "=c", "[d",
                                              "{e", ".f",  "?g", "\xc3\xa9h"};
@@ -86,13 +95,17 @@ TEST(KeywordDistanceMatrix, LabelsAsARunReadsThemAndTheBraceIndented) {
                 rows += " " + std::to_string(i - j);
                 lower.push_back(static_cast<double>(i - j));
             }
-            rows += "\n";
+            rows += i + 1 < labels.size() ? "\n" : "";
         }
         CapturedLog log;
         DistMat m;
-        ASSERT_EQ(open_section(m, "MatrixSize=8\nLabelPosition=" + c.position + "\nMatrixData={\n" +
-                                      c.data + rows + c.closing + "}\n[[Samples]]\n"),
-                  1);
+        std::istringstream in("MatrixSize=8\nLabelPosition=" + c.position + "\nMatrixData={\n" +
+                              c.data + rows + c.closing + "[[Samples]]\n");
+        ASSERT_EQ(m.open(in, ProfileSettings()), 1);
+        // The reading goes on at the section after the matrix.
+        std::string next;
+        std::getline(in >> std::ws, next);
+        EXPECT_EQ(next, "[[Samples]]");
         EXPECT_EQ(labels_of(m), labels);
         EXPECT_EQ(lower_triangle(m), lower);
         EXPECT_EQ(compare_reports(log, {}), "");
@@ -176,9 +189,14 @@ TEST(KeywordDistanceMatrix, SectionsRefused) {
          "MatrixSize=32767\nLabelPosition=COLUMN\nMatrixData={\nh1 0\nh2 1 0\nh3 1 2 0\n"
          "h4 2 1 1 0\n}\n",
          {{"ERROR", kData, 13, "line 5 holds 0 distances where 5 were expected"}, failed}},
+        // Looked for as a run looks for it, up to the next section: the log
+        // names the matrix and the lines.
         {"no closing brace",
-         "MatrixSize=1\nMatrixData={\nh1\n0\n\n[[Samples]]\n",
-         {{"ERROR", kReadId, 12}, failed}},
+         "MatrixName=\"dm\"\nMatrixSize=1\nMatrixData={\nh1\n0\n\nother text\n[[Samples]]\n",
+         {{"ERROR", kRead, 21,
+           "The last row of the matrix data is on line 5, and no line after it up to line 8 "
+           "holds the closing brace."},
+          failed}},
         {"a keyword of another section", "NbSamples=3\n", {{"ERROR", kReadId, 22}, failed}},
         {"a keyword outside the table", "Colour=3\n", {{"WARNING", kSettings, 23}}},
     };

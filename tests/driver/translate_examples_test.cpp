@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -63,16 +64,30 @@ std::vector<std::string> alleles_of(const std::vector<std::string>& data, bool s
     return sites;
 }
 
+// The data of a project as a run reads them: the sites of DNA sequences in
+// capitals ('a' and 'A' one base), the alleles of other data as written.
 ProjectData parse_project(const std::string& text) {
     ProjectData p;
     bool genotypic = false;
     bool separated = true;
+    bool dna = false;
+    const auto as_read = [&dna](std::vector<std::string> alleles) {
+        for (std::string& allele : alleles) {
+            if (dna) {
+                std::transform(allele.begin(), allele.end(), allele.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            }
+        }
+        return alleles;
+    };
     std::map<std::string, std::vector<std::string>> definitions; // haplotypes defined so far
     const std::vector<std::string> lines = split_lines(text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         std::string value;
         if (key_value(lines[k], "GenotypicData", value)) {
             genotypic = value == "1";
+        } else if (key_value(lines[k], "DataType", value)) {
+            dna = value == "DNA";
         } else if (key_value(lines[k], "LocusSeparator", value)) {
             separated = value != "NONE";
         } else if (key_value(lines[k], "SampleName", value)) {
@@ -87,8 +102,8 @@ ProjectData parse_project(const std::string& text) {
                     break;
                 }
                 if (!w.empty()) {
-                    definitions[w[0]] =
-                        alleles_of(std::vector<std::string>(w.begin() + 1, w.end()), separated);
+                    definitions[w[0]] = as_read(
+                        alleles_of(std::vector<std::string>(w.begin() + 1, w.end()), separated));
                 }
             }
         } else if (key_value(lines[k], "SampleData", value) && value == "{") {
@@ -106,14 +121,14 @@ ProjectData parse_project(const std::string& text) {
                 std::vector<std::string> data(w.begin() + 2, w.end());
                 if (!genotypic) {
                     if (!data.empty()) {
-                        definitions[w[0]] = alleles_of(data, separated);
+                        definitions[w[0]] = as_read(alleles_of(data, separated));
                     }
                     unit.copies.push_back(definitions[w[0]]);
                 } else {
-                    unit.copies.push_back(alleles_of(data, separated));
+                    unit.copies.push_back(as_read(alleles_of(data, separated)));
                     ++k;
                     unit.copies.push_back(
-                        alleles_of(words(without_comment(lines.at(k))), separated));
+                        as_read(alleles_of(words(without_comment(lines.at(k))), separated)));
                 }
                 units.insert(units.end(), static_cast<std::size_t>(count), unit);
             }
@@ -224,6 +239,8 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
     // in a Dravik population file. The haplotypes of name_starts.vxp, defined
     // in a list, begin with a quote, "=", a bracket, "." or "?", and label a
     // distance matrix whose closing brace is indented, as a run reads them.
+    // The sequences of mixed_case.vxp, some gene copies in lower case, come
+    // back as a run reads them, in capitals: 'a' and 'A' one allele.
     const Case cases[] = {
         {"dna_groups/demo.vxp", "Genepop", "0\n", false, 10},
         {"dna_groups/demo.vxp", "Phylip", "", true, 6},
@@ -249,6 +266,10 @@ TEST(TranslateExamples, RoundTripsKeepSamplesIndividualsHaplotypesAndGenotypes) 
         {"data/translate/name_starts.vxp", "Mega", "", true, 10, true, true},
         {"data/translate/name_starts.vxp", "Phylip", "", true, 6, true},
         {"data/translate/name_starts.vxp", "Genepop", "0\n", false, 10},
+        {"data/translate/mixed_case.vxp", "Genepop", "1\n", false, 10},
+        {"data/translate/mixed_case.vxp", "Phylip", "", true, 6, true},
+        {"data/translate/mixed_case.vxp", "Mega", "", true, 10, true},
+        {"data/translate/mixed_case.vxp", "Biosys", "", false, 7, true},
         {"frequencies", "Dravik", "hapdist\nNorth\n", false, 10},
         {"data/markup/frequency.vxp", "Dravik", "Steps____xm_\nBay__\n", false, 10},
     };

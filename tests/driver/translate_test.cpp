@@ -426,6 +426,19 @@ TEST(Translate, EachReaderSaysInTheLogWhyItRefusesItsInput) {
         {"Genepop", "Title\nLoc1\nind1, 0101\n", "1\n",
          "No line of the GENEPOP file is a sample separator (a line whose first word is POP, "
          "without a comma)"},
+        // A sample whose individuals are all missing data, which a run
+        // leaves out, leaving the sample without data: haploid, and diploid
+        // (an allele 03 of one copy is data, a locus 0300 not missing).
+        {"Genepop", "Title\nLoc1\nLoc2\nPop\na1, 01 02\nPop\nb1, 00 00\nb2, 00 00\n", "0\n",
+         "The sample 2 of the GENEPOP file (Population2, after the POP line on line 6) holds no "
+         "known allele: every allele code of its 2 individuals is 0 (missing data)"},
+        {"Genepop",
+         "Title\nLoc1, Loc2\nPop\na1, 0300 0000\nPop\nb1, 0000 0000\nPop\nc1, 0101 0101\n", "1\n",
+         "The sample 2 of the GENEPOP file (Population2, after the POP line on line 5) holds no "
+         "known allele: every allele code of its 1 individual is 0 (missing data)"},
+        {"Genepop", "Title\nLoc1\nPop\na1, 0101\nPop\nPop\nc1, 0101\n", "1\n",
+         "The sample 2 of the GENEPOP file (Population2, after the POP line on line 5) holds no "
+         "individual, and a run refuses a sample without data"},
         // Names padded to fewer than 10 characters, as R's ape::write.dna
         // writes them.
         {"Phylip", "3 8\nalpha ACGTACGT\nbeta  ACGTTCGA\ngamma TTGTACG?\n", "",
@@ -440,7 +453,7 @@ TEST(Translate, EachReaderSaysInTheLogWhyItRefusesItsInput) {
          "d_popX.pop\" of identifier popX was not found"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.from);
+        SCOPED_TRACE(c.from + ": " + c.said);
         TempDir dir;
         write_file(dir.file("in.txt"), c.input_text);
         write_file(dir.file("dist"), "h1\n0\n");
@@ -537,17 +550,18 @@ TEST(Translate, BiosysWritesMissingDataAsItsReaderReadsIt) {
 
 // The same in the sequence formats: missing data ("X"; "N" of sequences in
 // lower case, or "n" of sequences in capitals, which a run compares in
-// capitals) is written as "?", and comes back as missing data.
+// capitals) is written as "?", and comes back as missing data; the
+// sequences are written as a run reads them, in capitals.
 TEST(Translate, PhylipAndMegaWriteMissingDataAsTheirReadersReadIt) {
     struct Case {
         const char* missing;
         const char* sequences[3];
-        const char* written[2]; // the sequences of h1 and h3 as the file holds them
+        const char* written[3]; // the sequences as the file holds them
     };
     const Case cases[] = {
-        {"X", {"ACXT", "ACGT", "AXGA"}, {"AC?T", "A?GA"}},
-        {"N", {"acnt", "acgt", "anga"}, {"ac?t", "a?ga"}},
-        {"n", {"ACNT", "ACGT", "ANGA"}, {"AC?T", "A?GA"}},
+        {"X", {"ACXT", "ACGT", "AXGA"}, {"AC?T", "ACGT", "A?GA"}},
+        {"N", {"acnt", "acgt", "anga"}, {"AC?T", "ACGT", "A?GA"}},
+        {"n", {"ACNT", "ACGT", "ANGA"}, {"AC?T", "ACGT", "A?GA"}},
     };
     for (const Case& c : cases) {
         std::string text =
@@ -562,15 +576,15 @@ TEST(Translate, PhylipAndMegaWriteMissingDataAsTheirReadersReadIt) {
             write_file(dir.file("gaps.vxp"), text);
             ASSERT_TRUE(translated(dir, "Varnex", format, "gaps.vxp", "out.txt"));
             const std::string written = read_file(dir.file("out.txt"));
-            EXPECT_TRUE(contains(written, c.written[0]) && contains(written, c.written[1]))
-                << written;
+            for (const char* sequence : c.written) {
+                EXPECT_TRUE(contains(written, sequence)) << written;
+            }
             ASSERT_TRUE(translated(dir, format, "Varnex", "out.txt", "back.vxp"));
             const std::string project = read_file(dir.file("back.vxp"));
             EXPECT_TRUE(contains(project, "MissingData=\"?\"")) << project;
-            EXPECT_TRUE(contains(project, std::string(" 1 ") + c.written[0] + "\n") &&
-                        contains(project, std::string(" 1 ") + c.written[1] + "\n"))
-                << project;
-            EXPECT_TRUE(contains(project, std::string(" 1 ") + c.sequences[1] + "\n")) << project;
+            for (const char* sequence : c.written) {
+                EXPECT_TRUE(contains(project, std::string(" 1 ") + sequence + "\n")) << project;
+            }
         }
     }
 }
@@ -687,6 +701,102 @@ TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
     EXPECT_EQ(split_lines(read_file(dir.file("again.drv"))),
               (std::vector<std::string>{"2 2 Haplotype counts in two groups", "1 2 ", "3 "}));
     EXPECT_EQ(read_file(dir.file("North1.pop")), "5 North1\nh1  3\nh2  2\n");
+}
+
+// The closing brace of a distance matrix where a run finds it (ending the
+// last row, joined to its last distance, on a later line with text after
+// it): the run reads the project, and so does every translation, whose
+// Dravik matrix file holds the distances. Without a brace the run refuses
+// the project, and so does the translation, whose log names the matrix and
+// the lines where the brace was looked for.
+TEST(Translate, AMatrixBraceWhereARunFindsItTranslatesAsTheRunReadsIt) {
+    struct Case {
+        const char* name;
+        const char* closing; // after the last distance of the matrix, "2 3 0"
+        bool read;
+    };
+    const Case cases[] = {
+        {"the brace ending the last row", " }\n", true},
+        {"the brace joined to the last distance", "}\n", true},
+        {"text after the brace on a later line", "\n        } x\n", true},
+        {"no brace", "\n", false},
+    };
+    const std::string layout = "            2 3 0\n        }\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string project = frequency_project("North", "dist");
+        project.replace(project.find(layout), layout.size(),
+                        std::string("            2 3 0") + c.closing);
+        write_file(dir.file("freq.vxp"), project);
+        write_file(dir.file("freq.vxs"),
+                   read_file(std::string(VARNEX_SOURCE_DIR) + "/examples/dna_groups/demo.vxs"));
+        const RunResult run = run_in(dir, "varncore35_final", "freq.vxp freq.vxs");
+        const RunResult translation = translate(dir, "Varnex", "Dravik", "freq.vxp", "out.drv");
+        const std::string log = read_file(dir.file("Varnex_log.txt"));
+        if (!c.read) {
+            EXPECT_NE(run.status, 0);
+            EXPECT_EQ(translation.status, 2);
+            EXPECT_TRUE(contains(log, "No closing brace in Matrix Data \"dist\"definition.") &&
+                        contains(log, "The last row of the matrix data is on line 16, and no "
+                                      "line after it up to line 17 holds the closing brace."))
+                << log;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << read_file(dir.file("freq.res/Varnex_log.txt"));
+        ASSERT_EQ(translation.status, 0) << log;
+        const std::vector<std::string> matrix = split_lines(read_file(dir.file("dist")));
+        ASSERT_EQ(matrix.size(), 4u);
+        EXPECT_EQ(words(matrix[3]), (std::vector<std::string>{"2.00000", "3.00000", "0.00000"}));
+    }
+}
+
+// A run reads DNA in capitals, 'a' and 'A' one base: in mixed_case.vxp
+// (some gene copies in lower case) Ridge is polymorphic at site 5 alone and
+// Valley at site 1 alone, both at sites 1 and 5 when a format pools them.
+// Every export writes the sequences as the run reads them, so that a run on
+// the project translated back counts those sites; one that kept the case
+// would give each lower-case site a second allele (5 sites in Ridge, 3 in
+// Valley).
+TEST(Translate, MixedCaseDnaKeepsTheRunsPolymorphicSitesThroughEveryExport) {
+    struct Case {
+        const char* format;
+        const char* back_lines; // extra run-list lines to read the file back
+        std::vector<int> sites; // polymorphic sites (or loci) per sample
+    };
+    const Case cases[] = {
+        {"Varnex", "", {1, 1}}, // the project itself
+        {"Genepop", "1\n", {1, 1}}, {"Biosys", "", {1, 1}}, {"Phylip", "", {2}}, {"Mega", "", {2}},
+    };
+    const std::string settings =
+        read_file(std::string(VARNEX_SOURCE_DIR) + "/examples/dna_diversity/dna_diversity.vxs");
+    const std::regex sites_line(R"(No\. of polymorphic (sites|loci) *: *(\d+))");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        TempDir dir;
+        write_file(dir.file("mixed.vxp"),
+                   read_file(std::string(VARNEX_TEST_DATA_DIR) + "/translate/mixed_case.vxp"));
+        if (std::string(c.format) == "Varnex") {
+            fs::copy_file(dir.file("mixed.vxp"), dir.file("back.vxp"));
+        } else {
+            ASSERT_TRUE(translated(dir, "Varnex", c.format, "mixed.vxp", "out.txt"));
+            ASSERT_TRUE(translated(dir, c.format, "Varnex", "out.txt", "back.vxp", c.back_lines));
+        }
+        // The run in a folder of its own, beside no run list of a translation.
+        TempDir run_dir;
+        write_file(run_dir.file("back.vxp"), read_file(dir.file("back.vxp")));
+        write_file(run_dir.file("back.vxs"), settings);
+        const RunResult r = run_in(run_dir, "varncore35_final", "back.vxp back.vxs");
+        ASSERT_EQ(r.status, 0) << r.err << read_file(run_dir.file("back.res/Varnex_log.txt"));
+        const std::string document = read_file(run_dir.file("back.res/back.htm"));
+        std::vector<int> sites;
+        for (std::sregex_iterator m(document.begin(), document.end(), sites_line), end; m != end;
+             ++m) {
+            sites.push_back(std::stoi((*m)[2].str()));
+        }
+        EXPECT_EQ(sites, c.sites) << read_file(dir.file("out.txt"))
+                                  << read_file(dir.file("back.vxp"));
+    }
 }
 
 TEST(Translate, DravikExportNeverWritesOverAUsersFileOrItsOwnInput) {
