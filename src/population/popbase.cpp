@@ -148,7 +148,7 @@ Population& Population::operator+=(Population const& other) {
         for (const PHaploDef* entry : other.haplo_entries) {
             PHaploDef* same = nullptr;
             for (PHaploDef* mine : haplo_entries) {
-                if (mine->hasSameAllelicContent(*entry)) {
+                if (same_pooled_haplotype(*mine, *entry)) {
                     same = mine;
                     break;
                 }
@@ -167,6 +167,13 @@ Population& Population::operator+=(Population const& other) {
     assignment_haplotypes = other.assignment_haplotypes;
     recessive = other.recessive;
     return *this;
+}
+
+bool Population::same_pooled_haplotype(PHaploDef const& mine, PHaploDef const& other) const {
+    if (sample_profile.DataType == FREQUENCY) {
+        return mine.name() == other.name();
+    }
+    return mine.hasSameAllelicContent(other);
 }
 
 my_string Population::get_small_name() const {

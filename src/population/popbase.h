@@ -101,8 +101,13 @@ class Population {
     // database, assignment vector, permutation vectors or table.
     Population& operator=(Population const& other);
     // Pools the other sample into this one: its individuals, or its
-    // haplotype entries merged by allelic content; sizes are summed.
+    // haplotype entries merged with those of the same haplotype
+    // (same_pooled_haplotype); sizes are summed.
     Population& operator+=(Population const& other);
+    // Whether two haplotype entries are copies of one haplotype, as this
+    // sample's data type tells haplotypes apart: frequency data by name
+    // (their haplotypes have no alleles), other data by allelic content.
+    bool same_pooled_haplotype(PHaploDef const& mine, PHaploDef const& other) const;
     // Samples are equal when their names are (case-sensitive).
     bool operator==(Population const& other) const { return sample_name == other.sample_name; }
 

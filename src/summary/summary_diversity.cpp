@@ -3,6 +3,8 @@
 // microsatellites, allelic size range and the Garza-Williamson indices.
 #include <cmath>
 #include <iomanip>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "datatypes/popdna.h"
@@ -58,6 +60,89 @@ std::vector<bool> with_means(SummaryCall& c, int L) {
     return with;
 }
 
+// The totals over all samples, from their gene copies pooled.
+struct Totals {
+    // Per locus: whether the pooled copies leave it usable (its total is
+    // shown and counts in the total mean and s.d.).
+    std::vector<bool> usable;
+    // Frequency data, which have no loci: the gene diversity and the number
+    // of haplotypes of all samples pooled.
+    double diversity = 0.0;
+    double haplotypes = 0.0;
+};
+
+// The valid gene copies of locus l over all samples.
+double valid_copies(int l) {
+    TAlleleDB& all = PopGenetics::globalAllelicDB;
+    if (l >= all.nb_loci() || all[l] == nullptr) {
+        return 0.0;
+    }
+    double copies = 0.0;
+    for (const TAllele* a : *all[l]) {
+        copies += a != nullptr ? a->freq() : 0.0;
+    }
+    return copies;
+}
+
+// Whether the gene copies of all samples pooled leave locus l usable, by the
+// rule each sample applies to its own copies: the share of missing copies is
+// at most the allowed level, and a valid copy remains. A sample's missing
+// copies are those that its own comparison of its copies counted (none where
+// no comparison ran).
+bool usable_when_pooled(SummaryCall& c, int l) {
+    double copies = 0.0;
+    double missing = 0.0;
+    for (int k = 0; k < c.n; ++k) {
+        PopGenetics& p = stats_of(c.samples, k);
+        const double n = p.nb_genes();
+        copies += n;
+        const auto locus = static_cast<std::size_t>(l);
+        if (locus < p._missDataPerLocus.size()) {
+            // A share of whole gene copies: rounding gives back their number.
+            missing += std::round(p._missDataPerLocus[locus] * n);
+        }
+    }
+    const double share = copies > 0.0 ? missing / copies : 0.0;
+    return share <= c.run.AllowedLevelOfMissingData && valid_copies(l) > 0.0;
+}
+
+// Frequency data: the haplotypes of all samples pooled into one sample, as
+// the pass over groups pools the samples of a group (a haplotype by its
+// name), with the gene diversity that each sample gets from its own.
+void pool_haplotypes(SummaryCall& c, Totals& totals) {
+    const std::unique_ptr<PopGenetics> all = empty_typed_sample(FREQUENCY);
+    all->sample_profile = c.samples;
+    all->sample_profile.DataType = FREQUENCY;
+    for (int k = 0; k < c.n; ++k) {
+        *all += *c.samples[k];
+    }
+    totals.haplotypes = all->nb_haplo_entries;
+    (void)all->calc_sample_homozygosity();
+    totals.diversity = all->heterozygosity();
+}
+
+Totals totals_over_samples(SummaryCall& c, int L) {
+    Totals totals;
+    for (int l = 0; l < L; ++l) {
+        totals.usable.push_back(usable_when_pooled(c, l));
+    }
+    if (L == 0 && c.run.get_data_type() == FREQUENCY) {
+        pool_haplotypes(c, totals);
+    }
+    return totals;
+}
+
+// The totals of the usable loci; the total mean and s.d. are theirs.
+std::vector<double> usable_totals(const std::vector<double>& totals, const Totals& pooled) {
+    std::vector<double> kept;
+    for (std::size_t l = 0; l < totals.size(); ++l) {
+        if (pooled.usable[l]) {
+            kept.push_back(totals[l]);
+        }
+    }
+    return kept;
+}
+
 bool haplotype_mode(const settings& s) {
     return s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
 }
@@ -80,6 +165,25 @@ MeanSd over_loci(const std::vector<double>& totals) {
     MeanSd r;
     for (double v : totals) {
         r.mean += v;
+    }
+    return r;
+}
+
+// The mean and s.d. of a total column over its usable loci, for the rows
+// "Mean" and "s.d."; none (printed "N.A.") when the table has loci and none
+// of them is usable.
+struct TotalStats {
+    MeanSd values;
+    std::optional<double> mean;
+    std::optional<double> sd;
+};
+TotalStats total_stats(const std::vector<double>& totals, const Totals& pooled) {
+    TotalStats r;
+    const std::vector<double> kept = usable_totals(totals, pooled);
+    r.values = over_loci(kept);
+    if (totals.empty() || !kept.empty()) {
+        r.mean = r.values.mean;
+        r.sd = r.values.sd;
     }
     return r;
 }
@@ -125,7 +229,7 @@ void basic_table(SummaryCall& c) {
     t.rule();
 }
 
-void heterozygosity_table(SummaryCall& c, int L) {
+void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
     SummaryTable t(c, LOCUS_WIDTH, true);
     t.begin("het", "Heterozygosity", "Expected heterozygosity", false);
     t.open_element("sumExpHeterozygosity", "heteroz", false);
@@ -140,7 +244,11 @@ void heterozygosity_table(SummaryCall& c, int L) {
             per_sample(c, [&](int k) { return at(stats_of(c.samples, k)._locusExpHet, l); });
         (void)t.shown_reals(het, used_at(c, l));
         totals.push_back(l < all.nb_loci() ? Samples::computeHeterozygosity(all[l], 0) : 0.0);
-        t.stat(totals.back());
+        if (pooled.usable[static_cast<std::size_t>(l)]) {
+            t.stat(totals.back());
+        } else {
+            t.total_not_available();
+        }
         c.os << "\n";
     }
     if (L >= 1) {
@@ -150,7 +258,13 @@ void heterozygosity_table(SummaryCall& c, int L) {
         PopGenetics& p = stats_of(c.samples, k);
         return L >= 1 ? p._meanExpHet : p.heterozygosity();
     });
-    const MeanSd total = over_loci(totals);
+    TotalStats total = total_stats(totals, pooled);
+    if (L == 0) {
+        // Without loci (frequency data) the total is the gene diversity of
+        // all samples pooled, as a sample's mean is its own.
+        total.values.mean = pooled.diversity;
+        total.mean = pooled.diversity;
+    }
     const std::vector<bool> with = with_means(c, L);
     const MeanSd row = t.shown_row("Mean", v, with, total.mean);
 
@@ -166,7 +280,7 @@ void heterozygosity_table(SummaryCall& c, int L) {
         refill(sum.H_, v);
     }
     store(sum.MEAN_H, sum.mean_H, sum.SD_H, sum.sd_H, stored);
-    store(sum.TOT_H, sum.tot_H, total.mean);
+    store(sum.TOT_H, sum.tot_H, total.values.mean);
     if (L >= 1) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdExpHet; });
@@ -246,7 +360,7 @@ int total_alleles(int l, char missing) {
     return count;
 }
 
-std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
+std::vector<int> number_of_alleles_table(SummaryCall& c, int L, const Totals& pooled) {
     SummaryTable t(c, LOCUS_WIDTH, true, COUNT_DECIMALS);
     t.begin("numAll", "No. of alleles", "Number of alleles", false);
     t.open_element("sumNumAlleles", "numAlleles", false);
@@ -261,12 +375,23 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
                            [&](int k) { return at(stats_of(c.samples, k)._locusNumAlleles, l); }),
             used_at(c, l));
         totals.push_back(total_alleles(l, c.samples.missing_data()));
-        c.os << column(totals.back(), STAT_WIDTH) << "\n";
+        if (pooled.usable[static_cast<std::size_t>(l)]) {
+            c.os << column(totals.back(), STAT_WIDTH);
+        } else {
+            t.total_not_available();
+        }
+        c.os << "\n";
     }
     if (L >= 1) {
         t.rule();
     }
-    const MeanSd total = over_loci(as_reals(totals));
+    TotalStats total = total_stats(as_reals(totals), pooled);
+    if (L == 0) {
+        // Without loci the total is the number of haplotypes of all samples
+        // pooled.
+        total.values.mean = pooled.haplotypes;
+        total.mean = pooled.haplotypes;
+    }
     // Without loci (frequency data) a sample's alleles are its haplotypes.
     const std::vector<double> v = per_sample(c, [&](int k) {
         return L >= 1 ? stats_of(c.samples, k)._meanNumAlleles : c.samples[k]->nb_haplo_entries;
@@ -285,7 +410,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L) {
     } else {
         refill(sum.K_, v);
         store(sum.MEAN_K, sum.mean_K, sum.SD_K, sum.sd_K, row);
-        store(sum.TOT_K, sum.tot_K, total.mean);
+        store(sum.TOT_K, sum.tot_K, total.values.mean);
     }
     if (L >= 1) {
         const std::vector<double> sd =
@@ -317,7 +442,8 @@ int total_range(SummaryCall& c, int l) {
     return any ? static_cast<int>(largest - smallest) : 0;
 }
 
-std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<int>& alleles) {
+std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<int>& alleles,
+                                     const Totals& pooled) {
     SummaryTable t(c, LOCUS_WIDTH, true, COUNT_DECIMALS);
     t.begin("allRange", "Allelic range", "Allelic size range", false);
     t.open_element("sumAllelicSizeRange", "range", false);
@@ -336,14 +462,19 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
                            [&](int k) { return at(stats_of(c.samples, k)._locusAllelicRange, l); }),
             used_at(c, l));
         ranges.push_back(total_range(c, l));
-        c.os << column(ranges.back(), STAT_WIDTH) << "\n";
+        if (pooled.usable[static_cast<std::size_t>(l)]) {
+            c.os << column(ranges.back(), STAT_WIDTH);
+        } else {
+            t.total_not_available();
+        }
+        c.os << "\n";
         sum.tot_GW += alleles[static_cast<size_t>(l)] / (static_cast<double>(ranges.back()) + 1.0);
     }
     if (L >= 1) {
         sum.tot_GW /= L;
     }
     t.rule();
-    const MeanSd total = over_loci(as_reals(ranges));
+    const TotalStats total = total_stats(as_reals(ranges), pooled);
     const std::vector<double> mean =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanAllelicRange; });
     sum.Rsd_.Flush();
@@ -353,7 +484,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     // Stored whatever the switches.
     sum.mean_R = row.mean;
     sum.sd_R = row.sd;
-    sum.tot_R = total.mean;
+    sum.tot_R = total.values.mean;
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdAllelicRange; });
     append(sum.Rsd_, sd);
@@ -447,16 +578,17 @@ void modified_garza_williamson_table(SummaryCall& c, int L, const std::vector<in
 void write_diversity_tables(SummaryCall& c) {
     const int L = stats_of(c.samples, 0)._locusExpHet.GetItemsInContainer();
     const TDataType type = c.run.get_data_type();
+    const Totals pooled = totals_over_samples(c, L);
     basic_table(c);
-    heterozygosity_table(c, L);
+    heterozygosity_table(c, L, pooled);
     if (type == STANDARD || type == MICROSAT) {
         theta_h_table(c, L);
     }
-    const std::vector<int> alleles = number_of_alleles_table(c, L);
+    const std::vector<int> alleles = number_of_alleles_table(c, L, pooled);
     if (type != MICROSAT) {
         return;
     }
-    const std::vector<int> ranges = allelic_range_table(c, L, alleles);
+    const std::vector<int> ranges = allelic_range_table(c, L, alleles, pooled);
     garza_williamson_table(c, L);
     modified_garza_williamson_table(c, L, ranges);
 }

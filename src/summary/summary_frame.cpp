@@ -140,6 +140,10 @@ void SummaryTable::not_available_stats() {
     os().precision(decimals_);
 }
 
+void SummaryTable::total_not_available() {
+    os() << std::setw(STAT_WIDTH) << NOT_AVAILABLE;
+}
+
 void SummaryTable::stat_with(double value, int decimals) {
     os().precision(decimals);
     os() << column(value, STAT_WIDTH);
@@ -234,11 +238,15 @@ MeanSd SummaryTable::shown_counts(const std::vector<int>& values, const std::vec
 }
 
 MeanSd SummaryTable::shown_row(const char* text, const std::vector<double>& values,
-                               const std::vector<bool>& shown, double total) {
+                               const std::vector<bool>& shown, std::optional<double> total) {
     label(text);
     const MeanSd r = shown_reals(values, shown);
     if (total_column_) {
-        stat(total);
+        if (total.has_value()) {
+            stat(*total);
+        } else {
+            total_not_available();
+        }
     }
     os() << "\n";
     return r;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -128,9 +129,11 @@ class SummaryTable {
     // Counts as integers, then the mean and s.d. with COUNT_DECIMALS.
     MeanSd shown_counts(const std::vector<int>& values, const std::vector<bool>& shown);
     // A labelled row of shown_reals and, in a table with a total column,
-    // `total`. Ends the line.
+    // `total`, or "N.A." without one. Ends the line.
     MeanSd shown_row(const char* label, const std::vector<double>& values,
-                     const std::vector<bool>& shown, double total = 0.0);
+                     const std::vector<bool>& shown, std::optional<double> total = 0.0);
+    // "N.A." in the total column.
+    void total_not_available();
     // The mean and s.d. of the values, as stats.
     MeanSd real_stats(const std::vector<double>& values);
     // A row of reals with their mean and s.d. Ends the line.

@@ -672,6 +672,68 @@ const GoldenRun kGoldenRuns[] = {
      .document_lines = {"RUN NUMBER 1 (", "== ANALYSES AT THE INTRA-GROUP LEVEL", "[[Structure]]",
                         "StructureName = \"Two coasts\"", "\"North\"", "\"Bay\"", "\"South\"",
                         "== ANALYSES AT THE INTRA-POPULATION LEVEL", "END OF RUN NUMBER 1 ("}},
+    // The pass over the groups of haplotype counts: each group pools the
+    // haplotypes of its samples by name. Group1 (A and B): h1 x5, h2 x2,
+    // h3 x4, h4 of 12 copies, gene diversity 12/11 (1 - 46/144) = 0.74242;
+    // Group2 (C alone): h2 x4, h4 x2, 6/5 (1 - 20/36) = 0.53333 (their mean
+    // 0.63788, s.d. 0.14785). The totals pool all 18 copies the same way,
+    // in both passes: h1 x5, h2 x6, h3 x4, h4 x3, 18/17 (1 - 86/324) = 7/9
+    // over 4 haplotypes. The samples: A 6/5 (1 - 14/36) = 0.73333, B and C
+    // 0.53333 (mean 0.6, s.d. 0.11547).
+    {.name = "frequency_group_pass",
+     .project = "tests/data/golden/frequency_groups.vxp",
+     .settings = "tests/data/golden/group_pass.vxs",
+     .log = {"Population 'Group1' : ", "Population 'Group2' : ", "Population 'A' : ",
+             "Successful run of frequency_groups.vxp"},
+     .document = "frequency_groups.res/frequency_groups.htm",
+     .document_lines =
+         {"== ANALYSES AT THE INTRA-GROUP LEVEL",
+          "== Standard diversity indices : (Group1)",
+          "No. of gene copies       : 12",
+          "No. haplotypes           : 4",
+          "Gene diversity           :  0.7424 +/-",
+          "== Standard diversity indices : (Group2)",
+          "No. of gene copies       : 6",
+          "No. haplotypes           : 2",
+          "Gene diversity           :  0.5333 +/-",
+          "== Summary of computations done within groups",
+          "  Mean     0.74242     0.53333     0.63788     0.14785     0.77778",
+          "  Mean       4.000       2.000       3.000       1.414       4.000",
+          "== ANALYSES AT THE INTRA-POPULATION LEVEL",
+          "== Standard diversity indices : (A)",
+          "No. haplotypes           : 3",
+          "Gene diversity           :  0.7333 +/-",
+          "== Summary of computations done within populations",
+          "  Mean     0.73333     0.53333     0.53333     0.60000     0.11547     0.77778",
+          "  Mean       3.000       2.000       2.000       2.333       0.577       4.000",
+          "END OF RUN NUMBER 1 ("}},
+    // The same groups with a distance matrix between the haplotypes (|i - j|
+    // for hi and hj): the AMOVA and the pairwise differences of the pooled
+    // groups. Pairs of copies within Group1: h1-h2 10 at 1, h1-h3 20 at 2,
+    // h1-h4 5 at 3, h2-h3 8 at 1, h2-h4 2 at 2, h3-h4 4 at 1: 81 over 66
+    // pairs, 1.22727; within Group2: 8 pairs at 2 of 15, 1.06667; between
+    // them 90 over 72, 1.25 (corrected 1.25 - 1.14697 = 0.10303). AMOVA: the
+    // 18 copies differ by 187 over all pairs, sum of squares 187/18 =
+    // 10.389; within 81/12 + 16/6 = 9.417 (16 d.f.); among 0.972 (1 d.f.);
+    // n0 = 18 - 180/18 = 8, Va = (0.97222 - 9.41667/16) / 8 = 0.04796,
+    // Vb = 0.58854, FST = 0.07535.
+    {.name = "frequency_group_pass_with_distances",
+     .project = "tests/data/golden/frequency_groups_matrix.vxp",
+     .settings = "tests/data/golden/frequency_group_amova.vxs",
+     .log = {"Successful run of frequency_groups_matrix.vxp"},
+     .document = "frequency_groups_matrix.res/frequency_groups_matrix.htm",
+     .document_lines = {"== ANALYSES AT THE INTRA-GROUP LEVEL",
+                        "== Molecular diversity indices : (Group1)",
+                        "No. of haplotypes                            : 4",
+                        "== Molecular diversity indices : (Group2)",
+                        "No. of haplotypes                            : 2",
+                        " populations      1          0.972        0.04796 Va",
+                        " populations     16          9.417        0.58854 Vb",
+                        " Total           17         10.389        0.63650",
+                        " Fixation Index      FST :      0.07535",
+                        "            1    1.22727    1.25000",
+                        "            2    0.10303    1.06667",
+                        "== ANALYSES AT THE INTRA-POPULATION LEVEL", "END OF RUN NUMBER 1 ("}},
     // A project with its own haplotype list.
     {.name = "external_haplotype_list",
      .project = "tests/data/golden/external_list.vxp",

@@ -170,6 +170,11 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
     const std::vector<double> lagoon_sites = {0, 0, lagoon3, 0, 0, 0, 0, 0, 0, lagoon10};
     const std::vector<double> reef_sites = {0, 0, 0, 0, reef5, 0, reef7, 0, 0};
     const std::vector<double> strait_sites = {strait, 0, 0, strait, 0, 0, 0, strait, 0, 0};
+    // The 18 copies of all samples at sites 1-9: one copy differs at sites
+    // 1 (T), 3 (C), 4 (C), 7 (the deletion) and 8 (A); three at site 5 (T).
+    const double one_of_18 = gene_diversity({17, 1});
+    const std::vector<double> total_sites = {
+        one_of_18, 0, one_of_18, one_of_18, gene_diversity({15, 3}), 0, one_of_18, one_of_18, 0};
     // Tajima's D (Tajima 1989) from n, S and the pairwise differences
     // without indels: Lagoon n 8, S 2, pi 22/28; Reef n 6, S 1, pi 9/15 (its
     // deletion left out); Strait n 4, S 3, pi 9/6. a1 = 2.592857, 2.283333,
@@ -180,19 +185,22 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
         row("No. of usable loci", 20, {10, 9, 10}, 0, 3),
         // Segregating substitution sites: 3 and 10; 5; 1, 4 and 8.
         row("No. of polym. loci", 20, {2, 1, 3}, 0, 3),
-        // All 16 non-missing copies at site 10: A x7, G x9.
-        row_without("10", 6, {lagoon10, kNotAvailable, 0.0}, 5, 5) +
-            cell(gene_diversity({7, 9}), 5),
+        // Site 10 misses 2 of the 18 copies of the three samples pooled,
+        // more than the 5 % allowed: it has no total.
+        row_without("10", 6, {lagoon10, kNotAvailable, 0.0}, 5, 5) + label("N.A.", kColumn),
         // Each sample's mean over the sites it uses: Reef's is its nucleotide
-        // diversity, (0.6 + 1/3) / 9 = 0.103704.
+        // diversity, (0.6 + 1/3) / 9 = 0.103704. The total's over sites 1-9.
         row("Mean", 6,
             {stats_of(lagoon_sites).mean, stats_of(reef_sites).mean, stats_of(strait_sites).mean},
-            5, 5),
+            5, 5) +
+            cell(stats_of(total_sites).mean, 5),
         row("s.d.", 6,
-            {stats_of(lagoon_sites).sd, stats_of(reef_sites).sd, stats_of(strait_sites).sd}, 5, 5),
-        // Alleles at site 10: 2, not used, 1; means 12/10, 11/9 and 13/10.
-        row_without("10", 6, {2, kNotAvailable, 1}, 0, 3),
-        row("Mean", 6, {12.0 / 10, 11.0 / 9, 13.0 / 10}, 3, 3),
+            {stats_of(lagoon_sites).sd, stats_of(reef_sites).sd, stats_of(strait_sites).sd}, 5, 5) +
+            cell(stats_of(total_sites).sd, 5),
+        // Alleles at site 10: 2, not used, 1, no total; means 12/10, 11/9
+        // and 13/10, and over sites 1-9 of all samples 15/9.
+        row_without("10", 6, {2, kNotAvailable, 1}, 0, 3) + label("N.A.", kColumn),
+        row("Mean", 6, {12.0 / 10, 11.0 / 9, 13.0 / 10}, 3, 3) + cell(15.0 / 9, 3),
         row("No. of subst. sites", 25, {2, 1, 3}, 0, 3) + "  Total:" + cell(0, 0),
         // Sites polymorphic in one sample only: 3 in Lagoon, 5 in Reef
         // (site 10 is shared with Lagoon), 1, 4 and 8 in Strait.
@@ -472,28 +480,30 @@ void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& /*resul
     const double gw3 = 2.0 / 3;
     const std::vector<std::string> rows = {
         "\nExpected heterozygosity",
-        // Totals over the known alleles of both samples: 100 x5, 102 x5,
-        // 104 x2; North's alone; 300 x5, 302 x3.
+        // Totals over the 12 copies of both samples: locus 1 100 x5, 102 x5,
+        // 104 x2; loci 2 and 3 miss 6 and 4 of them, more than the 5 %
+        // allowed: no total, and the total mean and s.d. are locus 1's.
         row("1", 6, {h1, h1}, 5, 5) + cell(gene_diversity({5, 5, 2}), 5),
-        row_without("2", 6, {h1, na}, 5, 5) + cell(h1, 5),
-        row_without("3", 6, {h3, na}, 5, 5) + cell(gene_diversity({5, 3}), 5),
-        row("Mean", 6, {north_h, h1}, 5, 5),
-        row("s.d.", 6, {stats_of({h1, h1, h3}).sd, 0.0}, 5, 5),
+        row_without("2", 6, {h1, na}, 5, 5) + label("N.A.", kColumn),
+        row_without("3", 6, {h3, na}, 5, 5) + label("N.A.", kColumn),
+        row("Mean", 6, {north_h, h1}, 5, 5) + cell(gene_diversity({5, 5, 2}), 5),
+        row("s.d.", 6, {stats_of({h1, h1, h3}).sd, 0.0}, 5, 5) + cell(0.0, 5),
         "\nTheta(H) under the stepwise mutation model",
         row_without("2", 6, {theta_h(h1), na}, 5, 5),
         row_without("3", 6, {theta_h(h3), na}, 5, 5),
         // Their mean, 5.265625, stands on a rounding edge: not asserted.
         label("Mean H", 6) + cell(theta_h(north_h), 5) + cell(theta_h(h1), 5),
         "\nNumber of alleles",
-        row_without("2", 6, {3, na}, 0, 3) + cell(3, 0),
-        row_without("3", 6, {2, na}, 0, 3) + cell(2, 0),
-        row("Mean", 6, {8.0 / 3, 3}, 3, 3),
-        // The total range at locus 2 is North's own, 204 - 200.
+        row_without("2", 6, {3, na}, 0, 3) + label("N.A.", kColumn),
+        row_without("3", 6, {2, na}, 0, 3) + label("N.A.", kColumn),
+        // Locus 1 of all samples: 100, 102 and 104.
+        row("Mean", 6, {8.0 / 3, 3}, 3, 3) + cell(3, 3),
         "\nAllelic size range",
-        row_without("2", 6, {4, na}, 0, 3) + cell(4, 0),
-        row_without("3", 6, {2, na}, 0, 3) + cell(2, 0),
-        // Over the polymorphic loci each sample uses: 4, 4, 2 and 4.
-        row("Mean", 6, {10.0 / 3, 4}, 3, 3),
+        row_without("2", 6, {4, na}, 0, 3) + label("N.A.", kColumn),
+        row_without("3", 6, {2, na}, 0, 3) + label("N.A.", kColumn),
+        // Over the polymorphic loci each sample uses: 4, 4, 2 and 4; the
+        // total range of locus 1, 104 - 100.
+        row("Mean", 6, {10.0 / 3, 4}, 3, 3) + cell(4, 3),
         "\nGarza-Williamson index",
         row_without("2", 6, {gw1, na}, 5, 5),
         row("Mean", 6, {stats_of({gw1, gw1, gw3}).mean, gw1}, 5, 5),

@@ -133,3 +133,56 @@ TEST(PooledGroups, GenotypesBecomePseudoHaplotypes) {
     EXPECT_EQ(pooled[0]->sample_size, 6.0);
     EXPECT_FALSE(pooled[0]->haplo_entries.IsEmpty()) << "pseudo-haplotypes were made";
 }
+
+// Frequency data name their haplotypes and hold no alleles: a group keeps
+// the haplotypes of its samples apart by name, summing the copies of each.
+// A: h1 3, h2 2, h4 1; B: h1 2, h3 4; C: h2 4, h4 2; groups {A B} and {C}.
+TEST(PooledGroups, FrequencyHaplotypesArePooledByName) {
+    Project project;
+    project.DataType = FREQUENCY;
+    project.samples->DataType = FREQUENCY;
+    std::vector<std::unique_ptr<HaploDef>> definitions;
+    for (const char* name : {"h1", "h2", "h3", "h4"}) {
+        definitions.push_back(std::make_unique<HaploDef>(my_string(name)));
+    }
+    const std::vector<std::vector<std::pair<int, int>>> samples = {
+        {{0, 3}, {1, 2}, {3, 1}}, {{0, 2}, {2, 4}}, {{1, 4}, {3, 2}}};
+    for (size_t k = 0; k < samples.size(); ++k) {
+        auto* sample = new Population(my_string(("s" + std::to_string(k)).c_str()));
+        for (const auto& [h, count] : samples[k]) {
+            sample->haplo_entries.Add(
+                new PHaploDef(count, definitions[static_cast<size_t>(h)].get()));
+            sample->sample_size += count;
+        }
+        sample->nb_haplo_entries = sample->haplo_entries.GetItemsInContainer();
+        project.samples->sample_list.Add(sample);
+    }
+    Structure& s = *project.structure;
+    s.nb_groups = 2;
+    s.groups.resize(2);
+    s.groups[0].Add((*project.samples)[0]);
+    s.groups[0].Add((*project.samples)[1]);
+    s.groups[1].Add((*project.samples)[2]);
+    s.group_sizes = {2, 1};
+    s.nb_grouped_samples = 3;
+
+    Samples pooled;
+    Structure flat;
+    project.poolSamplesInGroups(*project.samples, *project.structure, pooled, flat);
+    ASSERT_EQ(pooled.NbPopulations(), 2);
+    const std::vector<std::vector<std::pair<std::string, int>>> expected = {
+        {{"h1", 5}, {"h2", 2}, {"h4", 1}, {"h3", 4}}, {{"h2", 4}, {"h4", 2}}};
+    const double sizes[] = {12.0, 6.0};
+    for (int g = 0; g < 2; ++g) {
+        SCOPED_TRACE(g);
+        const Population& group = *pooled[g];
+        EXPECT_EQ(group.sample_size, sizes[g]);
+        std::vector<std::pair<std::string, int>> entries;
+        for (const PHaploDef* entry : group.haplo_entries) {
+            entries.emplace_back(entry->name().c_str(), entry->count());
+        }
+        EXPECT_EQ(entries, expected[static_cast<size_t>(g)]);
+        EXPECT_EQ(group.nb_haplo_entries,
+                  static_cast<int>(expected[static_cast<size_t>(g)].size()));
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,6 +235,119 @@ TEST(SummaryFrame, FrequencyDataHaveTheirHaplotypesAsAlleles) {
                   .find("  Mean       9.000      13.000      11.000       2.828"),
               std::string::npos)
         << doc;
+}
+
+// The totals of frequency data pool the haplotypes of all samples, told
+// apart by name as in each sample. A: h1 3, h2 2, h4 1 (gene diversity
+// 6/5 (1 - 14/36) = 11/15); B: h1 2, h3 4 and C: h2 4, h4 2 (8/15 each).
+// All 18 copies: h1 5, h2 6, h3 4, h4 3, gene diversity
+// 18/17 (1 - 86/324) = 7/9 over 4 haplotypes.
+TEST(SummaryFrame, FrequencyTotalsPoolTheHaplotypesOfAllSamplesByName) {
+    std::vector<std::unique_ptr<HaploDef>> haplotypes;
+    for (const char* name : {"h1", "h2", "h3", "h4"}) {
+        haplotypes.push_back(std::make_unique<HaploDef>(my_string(name)));
+    }
+    SummaryRun r(FREQUENCY, false);
+    r.run.TaskNumber = 1;
+    r.samples.set_data_type(FREQUENCY);
+    const std::vector<std::vector<std::pair<int, int>>> counts = {
+        {{0, 3}, {1, 2}, {3, 1}}, {{0, 2}, {2, 4}}, {{1, 4}, {3, 2}}};
+    const char* names[] = {"A", "B", "C"};
+    const double diversity[] = {11.0 / 15, 8.0 / 15, 8.0 / 15};
+    for (size_t k = 0; k < counts.size(); ++k) {
+        auto& p = r.add<PopulStandard>(names[k]);
+        for (const auto& [h, n] : counts[k]) {
+            p.haplo_entries.Add(new PHaploDef(n, haplotypes[static_cast<size_t>(h)].get()));
+        }
+        p.nb_genes() = 6;
+        p.nb_haplo_entries = static_cast<int>(counts[k].size());
+        p.sample_heterozygosity() = diversity[k];
+    }
+    SumStat.TOT_H = true;
+    const std::string doc = r.write();
+    // Per sample 11/15, 8/15, 8/15: mean 0.6, s.d. sqrt(0.04 / 3); 3, 2, 2
+    // haplotypes.
+    EXPECT_NE(summary_section(doc, "het", false)
+                  .find("  Mean     0.73333     0.53333     0.53333     0.60000     0.11547     "
+                        "0.77778\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(summary_section(doc, "numAll", false)
+                  .find("  Mean       3.000       2.000       2.000       2.333       0.577       "
+                        "4.000\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NEAR(SumStat.tot_H, 7.0 / 9, 1e-12);
+}
+
+// The total columns apply the rule of usable loci to the gene copies of all
+// samples pooled (share of missing copies at most the allowed level, here
+// 5 %), whatever each sample's own share. Alpha 10 copies, Beta 12, Gamma
+// 18: 40 in all. Locus 1: 1 of Alpha's and 1 of Gamma's copies missing (both
+// samples leave it out), 2 of 40 pooled, 5 %: its totals stand. Locus 2: 1 of
+// Beta's and 2 of Gamma's, 3 of 40: "N.A." in the totals, though Alpha uses
+// it. Locus 3: none missing. Totals over the valid copies: locus 1 A 20, B 18
+// (38/37 (1 - 724/1444) = 0.51209); locus 3 A 30, B 10 (40/39 x 0.375 =
+// 0.38462); their mean 0.44835 and s.d. 0.09014; 2 alleles at both.
+TEST(SummaryFrame, TotalsLeaveOutLociWithTooMuchMissingDataInAllSamplesPooled) {
+    SummaryRun r(STANDARD, false);
+    r.run.TaskNumber = 1;
+    r.run.AllowedLevelOfMissingData = 0.05;
+    const char* names[] = {"Alpha", "Beta", "Gamma"};
+    const double copies[] = {10, 12, 18};
+    const std::vector<std::vector<double>> missing = {{1, 0, 0}, {0, 1, 0}, {1, 2, 0}};
+    for (int k = 0; k < 3; ++k) {
+        auto& p = r.add<PopulStandard>(names[k]);
+        p.nb_genes() = copies[k];
+        p._numLoci = 3;
+        for (int l = 0; l < 3; ++l) {
+            const double share =
+                missing[static_cast<size_t>(k)][static_cast<size_t>(l)] / copies[k];
+            p._missDataPerLocus.push_back(share);
+            (void)p._locusUsed.Add(share <= 0.05 ? 1 : 0);
+            (void)p._locusExpHet.Add(0.5);
+            (void)p._locusNumAlleles.Add(2);
+        }
+        p._meanExpHet = 0.5;
+        p._meanNumAlleles = 2.0;
+    }
+    TAlleleDB& all = PopGenetics::globalAllelicDB;
+    (void)all.InsertAllPos(0, my_string("A"), 20.0);
+    (void)all.InsertAllPos(0, my_string("B"), 18.0);
+    (void)all.InsertAllPos(1, my_string("A"), 37.0);
+    (void)all.InsertAllPos(2, my_string("A"), 30.0);
+    (void)all.InsertAllPos(2, my_string("B"), 10.0);
+    SumStat.TOT_H = true;
+    const std::string doc = r.write();
+    EXPECT_NE(summary_section(doc, "het", false)
+                  .find("     1        N.A.     0.50000        N.A.     0.50000     0.00000     "
+                        "0.51209\n"
+                        "     2     0.50000        N.A.        N.A.     0.50000     0.00000     "
+                        "   N.A.\n"
+                        "     3     0.50000     0.50000     0.50000     0.50000     0.00000     "
+                        "0.38462\n" +
+                        dashes(78) +
+                        "  Mean     0.50000     0.50000     0.50000     0.50000     0.00000     "
+                        "0.44835\n"
+                        "  s.d.     0.00000     0.00000     0.00000     0.00000     0.00000     "
+                        "0.09014\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NE(summary_section(doc, "numAll", false)
+                  .find("     1        N.A.           2        N.A.       2.000       0.000"
+                        "           2\n"
+                        "     2           2        N.A.        N.A.       2.000       0.000"
+                        "        N.A.\n"
+                        "     3           2           2           2       2.000       0.000"
+                        "           2\n" +
+                        dashes(78) +
+                        "  Mean       2.000       2.000       2.000       2.000       0.000"
+                        "       2.000\n"
+                        "  s.d.       0.000       0.000       0.000       0.000       0.000"
+                        "       0.000\n"),
+              std::string::npos)
+        << doc;
+    EXPECT_NEAR(SumStat.tot_H, (0.5120910384 + 0.3846153846) / 2, 1e-9);
 }
 
 // The group-level pass: its folder, banner and anchors; a run identifier
