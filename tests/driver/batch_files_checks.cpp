@@ -42,9 +42,9 @@ bool is_quoted(const std::string& text) {
 // The titles of the observed part of a line of "amovares.sum": each locus
 // of a locus-by-locus AMOVA prints no section and leaves these cells empty.
 bool amova_observed(const std::string& title) {
-    static const std::set<std::string> observed = {
-        "df_Va", "df_Vb", "df_Vc", "df_Vd",   "Va",      "Vb",
-        "Vc",    "Vd",    "index_1", "index_2", "index_3", "index_4"};
+    static const std::set<std::string> observed = {"df_Va",   "df_Vb",   "df_Vc",   "df_Vd",
+                                                   "Va",      "Vb",      "Vc",      "Vd",
+                                                   "index_1", "index_2", "index_3", "index_4"};
     return observed.count(title) != 0;
 }
 

@@ -300,8 +300,7 @@ TEST(PhaseEm, NoBootstrapGivesTheLineAndZeroReplicatesInTheHeaders) {
     // No table of haplotype frequencies, the one-pass nor those of the
     // pairs and loci, shows a standard deviation that was not computed.
     EXPECT_FALSE(contains(doc, kSdHeader)) << doc;
-    EXPECT_TRUE(in_order(doc, {"Standard deviations not computed \n", kNoSdHeader}))
-        << doc;
+    EXPECT_TRUE(in_order(doc, {"Standard deviations not computed \n", kNoSdHeader})) << doc;
     EXPECT_FALSE(contains(doc, "0.000000\t")) << doc;
 }
 
