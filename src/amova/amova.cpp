@@ -367,6 +367,7 @@ void Amova::end_amova_batch_line() {
         *ofs_amova_res << std::endl;
     }
     batch_line_open = false;
+    batch_observed = false;
 }
 
 void Amova::print_distance_method(std::ostream& out) const {

@@ -257,7 +257,10 @@ class Amova : public AmovaData {
     void write_batch_observed(const std::array<int, 4>& dfs, const std::array<double, 4>& v,
                               const std::array<double, 4>& f);
     // The test part (the permutation count and four P-values), then the end
-    // of the line.
+    // of the line. A line without the observed part (a design that prints
+    // no section, as each locus of a locus-by-locus AMOVA) gets its twelve
+    // cells empty, so that the count and the P-values stand under their
+    // titles.
     void end_batch_line_with_tests(const std::array<double, 4>& p);
     // Hands FST (and with `groups` FSC and FCT) to the summary collector
     // when it asks for the global fixation indices.
@@ -325,6 +328,7 @@ class Amova : public AmovaData {
     int locus_by_locus;           // this object is one locus of a locus-by-locus AMOVA
     amova_results* results;       // not owned
     bool batch_line_open = false; // a line of "amovares.sum" is begun and not ended
+    bool batch_observed = false;  // ... and holds its observed part
 
   private:
     // Adds `units` of work done (in single precision), prints the progress

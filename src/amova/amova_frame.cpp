@@ -27,6 +27,9 @@
 namespace {
 
 constexpr const char* kPermutePlace = "AMOVA::..__PERMUTE";
+// The observed cells of a line of "amovares.sum": four d.f., four
+// components, four fixation indices.
+constexpr std::size_t kObservedCells = 12;
 
 const std::string kRule(70, '-');
 
@@ -308,6 +311,7 @@ void Amova::write_batch_observed(const std::array<int, 4>& dfs, const std::array
         return;
     }
     std::ofstream& out = *ofs_amova_res;
+    batch_observed = true;
     out << dfs[0];
     for (std::size_t i = 1; i < 4; ++i) {
         out << "\t" << dfs[i];
@@ -323,6 +327,12 @@ void Amova::write_batch_observed(const std::array<int, 4>& dfs, const std::array
 void Amova::end_batch_line_with_tests(const std::array<double, 4>& p) {
     if (batch_line_open && ofs_amova_res != nullptr) {
         std::ofstream& out = *ofs_amova_res;
+        if (!batch_observed) {
+            // After the project's name and its tab the first of the twelve
+            // cells is open: eleven tabs close the first eleven, and the tab
+            // before the count closes the twelfth.
+            out << std::string(kObservedCells - 1, '\t');
+        }
         out << "\t" << num_permutations;
         for (const double x : p) {
             out << "\t" << x;

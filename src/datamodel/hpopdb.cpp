@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -698,7 +699,7 @@ std::vector<TPopHaplotype*> TPopHaploDB::in_allele_order() const {
     return sorted;
 }
 
-void TPopHaploDB::print(std::ostream& os, int flag, double x) {
+void TPopHaploDB::print(std::ostream& os, int flag, double x, bool with_sd) {
     const int n = nb_haplotypes();
     const std::vector<TPopHaplotype*> view = in_allele_order();
 
@@ -712,11 +713,21 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
     os << "Minimum frequency to reach for output    :" << std::setw(15) << x << "\n" << std::endl;
 
     os << "---------------------------------------\n"
-       << std::setw(5) << "#" << std::setw(12) << "Haplotype" << std::setw(10) << "Freq."
-       << std::setw(10) << "s.d."
-       << "\n---------------------------------------\n"
-       << std::endl;
+       << std::setw(5) << "#" << std::setw(12) << "Haplotype" << std::setw(10) << "Freq.";
+    if (with_sd) {
+        os << std::setw(10) << "s.d.";
+    }
+    os << "\n---------------------------------------\n" << std::endl;
     os << std::fixed << std::setprecision(6) << std::showpoint << std::right;
+    // A blank cell of the column's width where no s.d. was computed: the
+    // haplotypes stay in their column.
+    const auto sd_cell = [&os, with_sd](const TPopHaplotype& h, int width) {
+        if (with_sd) {
+            os << column(h.sd(), width);
+        } else {
+            os << std::string(static_cast<std::size_t>(width), ' ');
+        }
+    };
 
     const bool with_reference = flag != 0 && flags_ != nullptr && reference_ != nullptr;
     int listed = 0;
@@ -733,7 +744,9 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
         }
         if (with_reference) {
             os << column(h->ID(), 5) << std::setw(12) << as_text(h->name()) << "\t"
-               << column(h->freq(), 10) << column(h->sd(), 10) << "\t";
+               << column(h->freq(), 10);
+            sd_cell(*h, 10);
+            os << "\t";
             int own = 0;
             for (int i = 0; i < reference_->nb_loci(); ++i) {
                 const TAllele* a =
@@ -747,8 +760,10 @@ void TPopHaploDB::print(std::ostream& os, int flag, double x) {
             }
             os << std::endl;
         } else {
-            os << column(h->ID(), 5) << std::setw(12) << as_text(h->name()) << column(h->freq(), 10)
-               << column(h->sd(), 12) << "\t" << *h << "\n";
+            os << column(h->ID(), 5) << std::setw(12) << as_text(h->name())
+               << column(h->freq(), 10);
+            sd_cell(*h, 12);
+            os << "\t" << *h << "\n";
         }
     }
 

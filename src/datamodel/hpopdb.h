@@ -217,7 +217,9 @@ class TPopHaploDB : public MY_TIArrayAsVector<TPopHaplotype> {
     void build_reference_haplotype(TAlleleDB* alleles, const char& blank);
     void compact(TAlleleDB* alleles, const char& blank);
     // The table of estimated haplotype frequencies; numbers the haplotypes.
-    void print(std::ostream& os, int flag, double x);
+    // Without `with_sd` (no bootstrap computed the standard deviations) the
+    // s.d. column has no title and its cells are blank.
+    void print(std::ostream& os, int flag, double x, bool with_sd);
     // The haplotypes in the order of their allele names, locus by locus
     // (TPopHaplotype::operator<), equal ones in list order.
     std::vector<TPopHaplotype*> in_allele_order() const;

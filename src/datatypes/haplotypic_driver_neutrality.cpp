@@ -148,6 +148,7 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
 // ---- Tajima's test ----
 
 bool HaplotypicDriver::tajima() {
+    sample_._tajimaPi = NOT_COMPUTED;
     const NeutralityTraits& traits = neutrality_;
     if (!begin_section(TAJIMA_TITLE, TAJIMA_RULE, TAJIMA_CITATIONS,
                        "Testing neutrality: Computing Tajima's D ...")) {
@@ -164,6 +165,7 @@ bool HaplotypicDriver::tajima() {
     const int d_sites = tajima_d_sites(sample_);
     const int S = segregating_sites(sample_);
     (void)sample_.tajimaD(n, sample_._pi, d_sites);
+    sample_._tajimaPi = sample_._pi;
 
     std::fstream& out = doc();
     out.setf(std::ios::right, std::ios::adjustfield);

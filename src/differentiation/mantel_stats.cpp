@@ -643,7 +643,7 @@ void Mantel::print_correlations(std::ostream& os) {
     put(os, "\nZ12                               : ", z_12);
     put(os, "\nSum of products (SP(Y,X1))        : ", sp_y1);
     put(os, "\nSum of products (SP(Y,X2))        : ", sp_y2);
-    put(os, "\nSum of products (SP(X1,X1))       : ", sp_12);
+    put(os, "\nSum of products (SP(X1,X2))       : ", sp_12);
     put(os, "\n\nRegression coefficient (bY1)      : ", reg_y1);
     put(os, "\nRegression coefficient (bY2)      : ", reg_y2);
     put(os, "\nPartial regression  (bY1_2)       : ", preg_y1_2);

@@ -205,6 +205,12 @@ struct PopGeneticsFields {
     // where the sample's last test of that kind printed none.
     double _chakrabortyExpNumAlleles = NOT_COMPUTED;
     double _fuExpNumAlleles = NOT_COMPUTED;
+    // The observed homozygosity that Chakraborty's test printed, and the
+    // mean number of pairwise differences that Tajima's D was computed from
+    // (substitutions alone: a later test that counts indels replaces _pi);
+    // NOT_COMPUTED where the sample's last test of that kind printed none.
+    double _chakrabortyHomozygosity = NOT_COMPUTED;
+    double _tajimaPi = NOT_COMPUTED;
     // Expansion fits: tau, theta0, theta1 (or M), then the further values of
     // the fit.
     std::array<double, EXPANSION_FIT_VALUES> _suddenExpansionFit{};
@@ -585,9 +591,10 @@ class PopGenetics : public Population, public PopGeneticsFields {
     void print_exp_freq(std::ostream& os, MY_TISArrayAsVector<AHaplFreq> const& classes) const;
     // Chakraborty's test on the haplotype list, or on the classes left after
     // merging haplotypes at distance 0: the section on `os` and its batch
-    // line (named after the run's project file). The expected number of
-    // alleles that the section shows goes to _chakrabortyExpNumAlleles
-    // (NOT_COMPUTED where the test is not possible).
+    // line (named after the run's project file). The observed homozygosity
+    // and the expected number of alleles that the section shows go to
+    // _chakrabortyHomozygosity and _chakrabortyExpNumAlleles (NOT_COMPUTED
+    // where the test is not possible).
     void Chakraborty_neutr_test(settings const& s, std::ostream& os);
     void Chakraborty_neutr_test(settings const& s, std::ostream& os,
                                 MY_TISArrayAsVector<AHaplFreq> const& classes);

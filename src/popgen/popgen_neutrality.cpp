@@ -666,6 +666,7 @@ void write_all_different(std::ostream& os, int n, int k) {
 
 void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os) {
     _chakrabortyExpNumAlleles = NOT_COMPUTED;
+    _chakrabortyHomozygosity = NOT_COMPUTED;
     ChakrabortyValues v;
     v.n = static_cast<int>(sample_size);
     v.k = nb_haplo_entries;
@@ -690,6 +691,7 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os) {
     v.homozygosity = _sampleHomozygosity;
     v.expected_alleles = k_est(theta, v.n);
     _chakrabortyExpNumAlleles = v.expected_alleles;
+    _chakrabortyHomozygosity = v.homozygosity;
     v.p_exactly_k = proba_exactly_k(v.k, v.n, theta);
     v.p_k_or_more = _pChakrabTest;
     static const char* const labels[5] = {
@@ -705,6 +707,7 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os) {
 void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os,
                                          MY_TISArrayAsVector<AHaplFreq> const& classes) {
     _chakrabortyExpNumAlleles = NOT_COMPUTED;
+    _chakrabortyHomozygosity = NOT_COMPUTED;
     ChakrabortyValues v;
     v.n = static_cast<int>(sample_size);
     v.k = classes.GetItemsInContainer();
@@ -734,6 +737,7 @@ void PopGenetics::Chakraborty_neutr_test(settings const& s, std::ostream& os,
     v.homozygosity = calc_sample_homozygosity(classes);
     v.expected_alleles = k_est(theta, v.n);
     _chakrabortyExpNumAlleles = v.expected_alleles;
+    _chakrabortyHomozygosity = v.homozygosity;
     v.p_exactly_k = proba_exactly_k(v.k, v.n, theta);
     v.p_k_or_more = _pChakraborty;
     os << "Haplotype real differences were checked before tests\n\n";

@@ -239,7 +239,8 @@ bool zipper_em(PopGenetics& sample, settings& run, EmCall& c, bool em_runs, std:
     os << std::setprecision(10) << "LogLhood  : " << best.ln_likelihood << "\n";
     write_inbreeding(os, c, best.pair->phen);
     engine_log() << "\t\tdone." << std::endl;
-    best.pair->hap.print(os, 1, c.threshold);
+    // The zipper runs no bootstrap: its table has no standard deviations.
+    best.pair->hap.print(os, 1, c.threshold, false);
     os << "\n//------------------------------------------------------\n\n";
     best.pair->phen.printGenotypeFrequencies(os, c.threshold);
     return true;
@@ -325,7 +326,8 @@ int PopGenetics::comp_gam_phase_EM(settings& run) {
                                   c.max_iterations, kBootstrapEpsilon);
                 log_done();
             }
-            em_haplotypes.print(os, 1, c.threshold);
+            // Fewer than two replicates give no standard deviation.
+            em_haplotypes.print(os, 1, c.threshold, replicates > 1);
             sample_genotypes.printGenotypeFrequencies(os, c.threshold);
         }
         if (c.pairs != 0) {

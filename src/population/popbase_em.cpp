@@ -91,7 +91,8 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
     os << "Logarithm of the sample maximum-likelihood  : ";
     if (estimated) {
         os << ln_l << "\n";
-        estimates.print(os, 1, run.FrequencyThreshold);
+        // Fewer than two replicates give no standard deviation.
+        estimates.print(os, 1, run.FrequencyThreshold, replicates > 1);
     } else {
         os << "not computed\n"
            << "No estimate of the haplotype frequencies was found\n";

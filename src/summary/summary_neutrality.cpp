@@ -167,8 +167,8 @@ void write_neutrality_table(SummaryCall& c) {
         subtitle(c.os, "Chakraborty's test");
         rows.sample_size();
         rows.alleles();
-        rows.guarded(
-            "Obs. homozygosity", [](PopGenetics& p) { return p.sample_homozygosity(); }, computed);
+        rows.of_test("Obs. homozygosity",
+                     [](PopGenetics& p) { return p._chakrabortyHomozygosity; });
         rows.of_test("Exp. no. of alleles",
                      [](PopGenetics& p) { return p._chakrabortyExpNumAlleles; });
         rows.guarded(
@@ -185,7 +185,9 @@ void write_neutrality_table(SummaryCall& c) {
         const std::vector<int> S =
             per_sample_int(c, [&](int k) { return segregating_sites(c, k); });
         rows.count_row("S", S, as_reals(S));
-        (void)rows.real("Pi", per_sample(c, [&](int k) { return stats_of(c.samples, k).pi(); }));
+        // The pi that D was computed from: Fu's test, run later, may leave
+        // in pi() one that counts the indels.
+        rows.of_test("Pi", [](PopGenetics& p) { return p._tajimaPi; });
         const std::vector<double> D =
             per_sample(c, [&](int k) { return stats_of(c.samples, k).tajimaD(); });
         sum.Dsd_.Flush();

@@ -527,8 +527,11 @@ TEST(AmovaRunObject, BatchLineHoldsTheObservedPartOnlyWhenPrinting) {
         f.run.NumPermutationsAMOVA = 12;
         { Amova a = f.amova(0); }
     }
+    // The locus's line leaves the twelve observed cells empty: its count
+    // and P-values stand in cells 14 to 18, under their titles.
     EXPECT_EQ(read_file(path), "proj.vxp\t1\t4\t0\t0\t0.166667\t0.166667\t0\t0\t0.5\t0\t0\t0\n"
-                               "proj.vxp\t\t15\t1\t0\t0\t0\n");
+                               "proj.vxp" +
+                                   std::string(13, '\t') + "15\t1\t0\t0\t0\n");
 }
 
 TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
@@ -551,8 +554,9 @@ TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
             f.schedule_amova();
             { Amova a = f.amova(0); }
         }
-        // P(Va), P(Vb), P(Vc) and P(Vd), or 0 where the design has no Vd.
-        EXPECT_EQ(read_file(path),
-                  nb_groups == 1 ? "proj.vxp\t\t15\t1\t1\t1\t0\n" : "proj.vxp\t\t15\t1\t1\t1\t1\n");
+        // Twelve empty observed cells, then P(Va), P(Vb), P(Vc) and P(Vd),
+        // or 0 where the design has no Vd.
+        EXPECT_EQ(read_file(path), "proj.vxp" + std::string(13, '\t') +
+                                       (nb_groups == 1 ? "15\t1\t1\t1\t0\n" : "15\t1\t1\t1\t1\n"));
     }
 }

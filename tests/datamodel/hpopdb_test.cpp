@@ -323,7 +323,7 @@ TEST(HaploDB, FrequencyTable) {
     db.insert(hapl(alleles, {"A", "T"}, "hap1"), 0.6)->set_sd(0.01);
     db.insert(hapl(alleles, {"A", "G"}, "hap3"), 0.05);
     std::ostringstream out;
-    db.print(out, 0, 0.05);
+    db.print(out, 0, 0.05, true);
     // The rows follow the order of the allele names: A-G, A-T, C-G; A-G is
     // not above the threshold and is not listed.
     const std::string expected = "\n------------------------------------------\n"
@@ -360,17 +360,19 @@ TEST(HaploDB, FrequencyTableOfCompactedHaplotypes) {
     db.compact(&alleles, '?');
     ASSERT_EQ(db[0]->nb_loci(), 2); // the monomorphic locus is dropped
     std::ostringstream out;
-    db.print(out, 1, 0.00001);
+    // No bootstrap: no s.d. title, and blank cells that keep the
+    // haplotypes in their column.
+    db.print(out, 1, 0.00001, false);
     const std::string expected = "\n------------------------------------------\n"
                                  "Maximum-likelihood haplotype frequencies :\n"
                                  "------------------------------------------\n\n"
                                  "Total number of possible haplotypes      :              2\n"
                                  "Minimum frequency to reach for output    :       1.00e-05\n\n"
                                  "---------------------------------------\n"
-                                 "    #   Haplotype     Freq.      s.d.\n"
+                                 "    #   Haplotype     Freq.\n"
                                  "---------------------------------------\n\n"
-                                 "    1        hapA\t  0.700000  0.000000\tA X G \n"
-                                 "    2        hapC\t  0.300000  0.000000\tC X T \n"
+                                 "    1        hapA\t  0.700000          \tA X G \n"
+                                 "    2        hapC\t  0.300000          \tC X T \n"
                                  "---------------------------------------\n\n"
                                  "Sum of all 2 haplotype frequencies : 1.000000\n\n"
                                  "Sum of 2 listed frequencies : 1.000000\n\n";
@@ -440,7 +442,7 @@ TEST(HaploDB, FrequencyTableKeepsListOrderOfEqualNames) {
     db.insert(hapl(other, {"A", "G"}, "y"), 0.3);
     db.insert(hapl(alleles, {"A", "G"}, "z"), 0.5);
     std::ostringstream out;
-    db.print(out, 0, 0.0);
+    db.print(out, 0, 0.0, true);
     EXPECT_EQ(db[1]->ID(), 1);
     EXPECT_EQ(db[2]->ID(), 2);
     EXPECT_EQ(db[0]->ID(), 3);

@@ -249,6 +249,13 @@ TEST(MantelStatistics, PartialStatisticsAreThoseOfATwoVariableLeastSquaresFit) {
            << "\nTotal determination of Y (%)      : " << 100.0 * r2
            << "\nUnexplained variance of Y (%)     : " << 100.0 * (1.0 - r2);
     EXPECT_TRUE(contains(out.str(), shares.str())) << out.str() << "\n" << shares.str();
+    // The three sums of products, each named by the two matrices it crosses.
+    std::ostringstream products;
+    products << std::fixed << std::setprecision(6)
+             << "\nSum of products (SP(Y,X1))        : " << s1y
+             << "\nSum of products (SP(Y,X2))        : " << s2y
+             << "\nSum of products (SP(X1,X2))       : " << s12 << "\n";
+    EXPECT_TRUE(contains(out.str(), products.str())) << out.str() << "\n" << products.str();
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 

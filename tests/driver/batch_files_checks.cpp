@@ -39,6 +39,15 @@ bool is_quoted(const std::string& text) {
     return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
+// The titles of the observed part of a line of "amovares.sum": each locus
+// of a locus-by-locus AMOVA prints no section and leaves these cells empty.
+bool amova_observed(const std::string& title) {
+    static const std::set<std::string> observed = {"df_Va",   "df_Vb",   "df_Vc",   "df_Vd",
+                                                   "Va",      "Vb",      "Vc",      "Vd",
+                                                   "index_1", "index_2", "index_3", "index_4"};
+    return observed.count(title) != 0;
+}
+
 // Whether a cell holds what its title names.
 bool fits(const std::string& title, const std::string& cell) {
     if (title == "file_name") {
@@ -67,6 +76,9 @@ bool fits(const std::string& title, const std::string& cell) {
     }
     if (title == "locus") {
         return cell.rfind("Locus_", 0) == 0;
+    }
+    if (amova_observed(title)) {
+        return cell.empty() || is_number(cell);
     }
     return is_number(cell);
 }
@@ -205,6 +217,32 @@ void check_linked_loci(const TempDir& dir) {
     EXPECT_GT(rows, 0);
 }
 
+// "amovares.sum": the AMOVA of the whole data fills every observed cell,
+// each locus of the locus-by-locus AMOVA none, and both lines end in the
+// count of permutations and the P-values under their titles.
+void check_amova_lines(const TempDir& dir) {
+    SCOPED_TRACE("amovares.sum");
+    const std::string text = read_file(dir.file("amovares.sum"));
+    const std::vector<std::string> lines = split_lines(text);
+    const std::vector<std::string> titles = column_titles(lines);
+    int whole = 0;
+    int loci = 0;
+    for (const std::string& line : project_lines(lines)) {
+        const std::vector<std::string> cells = split_fields(line);
+        ASSERT_EQ(cells.size(), titles.size()) << line;
+        size_t empty = 0;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            if (amova_observed(titles[k])) {
+                empty += cells[k].empty() ? 1 : 0;
+            }
+        }
+        EXPECT_TRUE(empty == 0 || empty == 12) << line;
+        (empty == 0 ? whole : loci) += 1;
+    }
+    EXPECT_GT(whole, 0) << text;
+    EXPECT_GT(loci, 1) << text;
+}
+
 } // namespace
 
 void check_batch_titles(const TempDir& dir, const GoldenResult& /*result*/) {
@@ -229,6 +267,7 @@ void check_batch_titles(const TempDir& dir, const GoldenResult& /*result*/) {
         check_file(dir, f);
     }
     check_linked_loci(dir);
+    check_amova_lines(dir);
     for (const char* name : kHeaderOnly) {
         const std::string text = read_file(dir.file(name));
         EXPECT_EQ(text.find("demo.vxp"), std::string::npos) << name << ": " << text;

@@ -2165,13 +2165,14 @@ const GoldenRun kGoldenRuns[] = {
      .check = check_scan_batch_files},
     // Every batch summary file switched on, with every task (the scan under
     // the hierarchical island model, the haplotypes as the project defines
-    // them, the AMOVA without its runs locus by locus): each file's column
-    // titles name the cells of its lines in order (batch_files_checks.cpp).
+    // them, the AMOVA of the whole data and locus by locus): each file's
+    // column titles name the cells of its lines in order
+    // (batch_files_checks.cpp).
     {.name = "batch_titles_name_the_cells",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "tests/data/markup/all_tasks.vxs",
      .settings_keys = {{"InferHaplotypeDefinitionFromDistanceMatrix", "0"},
-                       {"LocByLocAMOVA", "0"},
+                       {"LocByLocAMOVA", "1"},
                        {"UseHierarchicalIslandModel", "1"}},
      .prepare = switch_on_every_batch_file,
      .check = check_batch_titles},

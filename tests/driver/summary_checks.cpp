@@ -217,12 +217,14 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
     // Chakraborty's test expects the alleles of theta from the homozygosity,
     // (n sum p^2 - 1) / (n - 1), one less the gene diversity: Lagoon 4, 3, 1
     // copies, Reef 2, 2, 1, 1; in Strait every copy differs and the test is
-    // not done. Fu's test expects those of theta(pi) (Pi above), in every
-    // sample.
+    // not done, so it shows no homozygosity either. Fu's test expects those
+    // of theta(pi) (Pi above, the deletion counted), in every sample; the
+    // Tajima block shows the pi that D was computed from, without it.
+    const double homozygosity_lagoon = 1.0 - gene_diversity({4, 3, 1});
+    const double homozygosity_reef = 1.0 - gene_diversity({2, 2, 1, 1});
     const double chakraborty_lagoon =
-        expected_alleles(theta_from_homozygosity(1.0 - gene_diversity({4, 3, 1})), 8);
-    const double chakraborty_reef =
-        expected_alleles(theta_from_homozygosity(1.0 - gene_diversity({2, 2, 1, 1})), 6);
+        expected_alleles(theta_from_homozygosity(homozygosity_lagoon), 8);
+    const double chakraborty_reef = expected_alleles(theta_from_homozygosity(homozygosity_reef), 6);
     EXPECT_TRUE(
         in_order(doc, {"== Chakraborty's test of selective neutrality : (Lagoon)",
                        "Exp. No. of alleles          :" + cell(chakraborty_lagoon, 5),
@@ -231,9 +233,13 @@ void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& /*resul
                        "== Chakraborty's test of selective neutrality : (Strait)",
                        "The test is impossible because all gene copies are different",
                        "\nNeutrality tests", "Chakraborty's test\n",
+                       row_without("Obs. homozygosity", 25,
+                                   {homozygosity_lagoon, homozygosity_reef, kNotAvailable}, 5, 5),
                        row_without("Exp. no. of alleles", 25,
                                    {chakraborty_lagoon, chakraborty_reef, kNotAvailable}, 5, 5),
-                       "Fu's FS test\n",
+                       "Tajima's D test\n", row("S", 25, {2, 1, 3}, 0, 5),
+                       row("Pi", 25, {22.0 / 28, 9.0 / 15, 1.5}, 5, 5),
+                       row("Tajima's D", 25, tajima, 5, 5), "Fu's FS test\n",
                        row("Exp. no. of alleles", 25,
                            {expected_alleles(22.0 / 28, 8), expected_alleles(14.0 / 15, 6),
                             expected_alleles(1.5, 4)},

@@ -101,6 +101,9 @@ const char* const kZipperHead = "\n----------------------------------\n"
                                 "Zipper version of the EM algorithm\n"
                                 "----------------------------------\n";
 const char* const kHaplotypeTable = "Maximum-likelihood haplotype frequencies :";
+// The column titles of that table, with and without the s.d. column.
+const char* const kSdHeader = "    #   Haplotype     Freq.      s.d.\n";
+const char* const kNoSdHeader = "    #   Haplotype     Freq.\n";
 const char* const kInbreeding = "Inbreeding coefficient                      : ";
 const char* const kNoEstimate = "No estimate of the haplotype frequencies was found\n";
 const char* const kNoEmRun = "Not computed: the EM has no start or no iteration\n";
@@ -180,6 +183,9 @@ TEST(PhaseEm, ZipperWritesItsBestOrdersTablesAndKeepsNothing) {
                                "\n//------------------------------------------------------\n\n",
                                "Maximum-likelihood frequencies of genotypes"}))
         << doc;
+    // The zipper runs no bootstrap: no s.d. column.
+    EXPECT_TRUE(contains(doc, kNoSdHeader)) << doc;
+    EXPECT_FALSE(contains(doc, kSdHeader)) << doc;
     // The zipper's estimates are not kept, and no one-pass block follows.
     EXPECT_EQ(c.f.sample.em_haplotypes.nb_haplotypes(), 0);
     EXPECT_FALSE(contains(doc, "Conventional EM")) << doc;
@@ -291,6 +297,11 @@ TEST(PhaseEm, NoBootstrapGivesTheLineAndZeroReplicatesInTheHeaders) {
                                "Bi-locus ML haplotype frequencies : \n\n(0 bootstrap replicates)\n",
                                "Allele frequencies : \n\n(0 bootstrap replicates)\n"}))
         << doc;
+    // No table of haplotype frequencies, the one-pass nor those of the
+    // pairs and loci, shows a standard deviation that was not computed.
+    EXPECT_FALSE(contains(doc, kSdHeader)) << doc;
+    EXPECT_TRUE(in_order(doc, {"Standard deviations not computed \n", kNoSdHeader})) << doc;
+    EXPECT_FALSE(contains(doc, "0.000000\t")) << doc;
 }
 
 TEST(PhaseEm, BootstrapLineAndStandardDeviations) {
@@ -301,6 +312,7 @@ TEST(PhaseEm, BootstrapLineAndStandardDeviations) {
     const std::string doc = c.text();
     EXPECT_TRUE(contains(doc, "No. of bootstraps for generating s.d.'s      : 10\n")) << doc;
     EXPECT_FALSE(contains(doc, "Standard deviations not computed")) << doc;
+    EXPECT_TRUE(contains(doc, kSdHeader)) << doc;
 }
 
 // F of a bi-allelic locus with a heterozygote deficit: p = 0.5 from the

@@ -19,7 +19,9 @@ namespace {
 constexpr int kAllTests = 64 | 128 | 256 | 16384;
 
 // Three DNA samples whose test results are set here. N3's expected F,
-// Tajima's D P-value and Fu's FS P-value were not computed (-1).
+// Tajima's D P-value and Fu's FS P-value were not computed (-1). pi() and
+// sample_homozygosity() hold what a later computation left there (Fu's
+// test counts the indels in pi): the blocks show the values of their tests.
 void three_dna_samples(SummaryRun& r) {
     const char* names[] = {"N1", "N2", "N3"};
     const double genes[] = {10, 12, 8.5};
@@ -46,12 +48,14 @@ void three_dna_samples(SummaryRun& r) {
         p.exp_F() = exp_f[k];
         p.p_homoz_test() = p_f[k];
         p.p_exact_neutr_tst() = p_exact[k];
-        p.sample_homozygosity() = homozygosity[k];
+        p._chakrabortyHomozygosity = homozygosity[k];
+        p.sample_homozygosity() = 0.0;
         p._chakrabortyExpNumAlleles = exp_alleles[k];
         p._fuExpNumAlleles = fu_exp_alleles[k];
         p._pChakraborty = p_k[k];
         p._numSubstSites = S[k];
-        p._pi = pi[k];
+        p._tajimaPi = pi[k];
+        p._pi = pi[k] + 7.0;
         p._tajimaD = D[k];
         p._pTajimaD = p_D[k];
         p._thetaPi = pi[k];
@@ -158,20 +162,21 @@ TEST(SummaryNeutrality, FsNotComputedIsNotAvailable) {
     EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
 }
 
-// Each test's row of the expected number of alleles shows what that test
-// gave: "N.A." where it gave none (N2's Chakraborty test, N3's Fu test), and
-// the mean and s.d. over the others (3.5 and 4.5: 4, 0.70711; 2.5 and 3:
-// 2.75, 0.35355).
+// Each test's rows show what that test gave: "N.A." where it gave none
+// (N2's Chakraborty test, N3's Fu test), and the mean and s.d. over the
+// others (homozygosity 0.3 and 0.5: 0.4, 0.14142; alleles 3.5 and 4.5: 4,
+// 0.70711; 2.5 and 3: 2.75, 0.35355).
 TEST(SummaryNeutrality, ExpectedAllelesOfEachTest) {
     SummaryRun r(DNA, false);
     r.run.TaskNumber = 1 | 256 | 16384;
     three_dna_samples(r);
     r.at<PopulDNA>(1)._chakrabortyExpNumAlleles = NOT_COMPUTED;
+    r.at<PopulDNA>(1)._chakrabortyHomozygosity = NOT_COMPUTED;
     r.at<PopulDNA>(2)._fuExpNumAlleles = NOT_COMPUTED;
     const std::string table = summary_section(r.write(), "neutests", false);
     EXPECT_NE(table.find("Chakraborty's test\n" + dashes(18) + kSize + kAlleles +
-                         "        Obs. homozygosity     0.30000     0.40000     0.50000     "
-                         "0.40000     0.10000\n"
+                         "        Obs. homozygosity     0.30000        N.A.     0.50000     "
+                         "0.40000     0.14142\n"
                          "      Exp. no. of alleles     3.50000        N.A.     4.50000     "
                          "4.00000     0.70711\n"),
               std::string::npos)
