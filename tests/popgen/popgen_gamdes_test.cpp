@@ -11,6 +11,7 @@
 #include "support/popgen_samples.h"
 #include "support/random_stream.h"
 #include "support/reports.h"
+#include "support/skewed_alleles.h"
 
 namespace {
 
@@ -218,29 +219,15 @@ TEST(GameticDisequilibrium, ChainsAgreeWithEnumeration) {
 namespace {
 
 // A sample of `copies` haplotypes over two loci of `alleles` alleles each,
-// the two alleles of a copy drawn independently from frequencies
-// proportional to 1, 1/2, ..., 1/`alleles`, by a generator of the test's own
-// with a fixed seed: a table of many sparse cells.
+// the two alleles of a copy drawn independently (`SkewedAlleles`): a table of
+// many sparse cells.
 void many_allele_pair(PopGeneticsFixture& f, int alleles, int copies, unsigned long seed) {
-    double sum = 0.0;
-    for (int a = 1; a <= alleles; ++a) {
-        sum += 1.0 / a;
-    }
-    const auto draw = [&]() {
-        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-        double u = static_cast<double>(seed >> 11) / 9007199254740992.0 * sum;
-        int a = 1;
-        while (a < alleles && u >= 1.0 / a) {
-            u -= 1.0 / a;
-            ++a;
-        }
-        return a;
-    };
+    SkewedAlleles draw(alleles, seed);
     Table t(static_cast<size_t>(alleles), std::vector<int>(static_cast<size_t>(alleles), 0));
     for (int k = 0; k < copies; ++k) {
-        const int x = draw();
-        const int y = draw();
-        ++t[static_cast<size_t>(x - 1)][static_cast<size_t>(y - 1)];
+        const size_t x = draw.next();
+        const size_t y = draw.next();
+        ++t[x][y];
     }
     for (int x = 0; x < alleles; ++x) {
         for (int y = 0; y < alleles; ++y) {
@@ -277,15 +264,9 @@ TEST(GameticDisequilibrium, StandardDeviationOfAChainIsTheSpreadOfIndependentCha
         ASSERT_EQ(steps, 100172);
         printed.push_back(s.PrecisionOnPValueLD);
     }
-    double mean = 0.0;
-    for (double x : p) {
-        mean += x / kChains;
-    }
-    double spread = 0.0;
-    for (double x : p) {
-        spread += (x - mean) * (x - mean) / (kChains - 1);
-    }
-    spread = std::sqrt(spread);
+    const ChainSpread chains = spread_of(p);
+    const double mean = chains.mean_p;
+    const double spread = chains.spread;
     ASSERT_GT(mean, 0.05);
     ASSERT_LT(mean, 0.95);
     double mean_printed = 0.0;

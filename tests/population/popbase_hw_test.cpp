@@ -19,6 +19,7 @@
 #include "support/genotype_samples.h"
 #include "support/random_stream.h"
 #include "support/reports.h"
+#include "support/skewed_alleles.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -364,45 +365,27 @@ TEST(HardyWeinbergExactTest, ChainAgreesWithFullEnumeration) {
 namespace {
 
 // A locus of many alleles drawn under Hardy-Weinberg proportions: `people`
-// individuals whose two gene copies are drawn independently from allele
-// frequencies proportional to 1, 1/2, ..., 1/`alleles` (a few common alleles,
-// many rare ones, as at a locus of the immune system), by a generator of
-// the test's own with a fixed seed.
+// individuals whose two gene copies are drawn independently (`SkewedAlleles`).
 Table many_allele_locus(int alleles, int people, unsigned long seed) {
-    std::vector<double> cumulative;
-    double sum = 0.0;
-    for (int a = 1; a <= alleles; ++a) {
-        sum += 1.0 / a;
-        cumulative.push_back(sum);
-    }
-    const auto draw = [&]() {
-        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-        const double u = static_cast<double>(seed >> 11) / 9007199254740992.0 * sum;
-        size_t a = 0;
-        while (a + 1 < cumulative.size() && cumulative[a] <= u) {
-            ++a;
-        }
-        return a;
-    };
+    SkewedAlleles draw(alleles, seed);
     Table t(static_cast<size_t>(alleles), std::vector<int>(static_cast<size_t>(alleles), 0));
     for (int i = 0; i < people; ++i) {
-        const size_t x = draw();
-        const size_t y = draw();
+        const size_t x = draw.next();
+        const size_t y = draw.next();
         ++t[std::min(x, y)][std::max(x, y)];
     }
     return t;
 }
 
-struct ChainSpread {
-    double mean_p = 0.0;
-    double spread = 0.0;         // the s.d. of P over the chains
+struct ChainsOnLocus {
+    ChainSpread p;               // the mean P and its spread over the chains
     std::vector<double> printed; // each chain's own s.d.
 };
 
 // `chains` chains of `length` steps on the locus, each from its own seed of
 // the engine's stream.
-ChainSpread chains_on(GenotypeSample& s, int chains, long length, int dememorisation) {
-    ChainSpread r;
+ChainsOnLocus chains_on(GenotypeSample& s, int chains, long length, int dememorisation) {
+    ChainsOnLocus r;
     std::vector<double> p;
     for (int c = 0; c < chains; ++c) {
         settings run;
@@ -415,13 +398,7 @@ ChainSpread chains_on(GenotypeSample& s, int chains, long length, int dememorisa
         p.push_back(s.sample.make_hw_test2(length, unused, run, steps, selector));
         r.printed.push_back(run.PrecisionOnPValueHW);
     }
-    for (double x : p) {
-        r.mean_p += x / chains;
-    }
-    for (double x : p) {
-        r.spread += (x - r.mean_p) * (x - r.mean_p) / (chains - 1);
-    }
-    r.spread = std::sqrt(r.spread);
+    r.p = spread_of(p);
     return r;
 }
 
@@ -441,12 +418,13 @@ TEST(HardyWeinbergExactTest, StandardDeviationOfAChainIsTheSpreadOfIndependentCh
     s.sample.clear_table(selector);
 
     constexpr int kChains = 12;
-    const ChainSpread r = chains_on(s, kChains, 1000000, 100000);
+    const ChainsOnLocus chains = chains_on(s, kChains, 1000000, 100000);
+    const ChainSpread& r = chains.p;
     ASSERT_GT(r.mean_p, 0.05);
     ASSERT_LT(r.mean_p, 0.95);
     ASSERT_GT(r.spread, 0.0);
     double mean_printed = 0.0;
-    for (double sd : r.printed) {
+    for (double sd : chains.printed) {
         mean_printed += sd / kChains;
         // Each chain's own s.d., from 100 batches, varies by about 7 %.
         EXPECT_GT(sd, r.spread / 3.0) << "spread " << r.spread;
