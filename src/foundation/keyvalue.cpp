@@ -22,14 +22,6 @@ std::string& kept_refusal() {
     return detail;
 }
 
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 void log_line(int line_number, const char* text_before, const char* keyword,
               const char* text_after) {
     engine_log() << "\tProject file, Line #" << line_number << " : " << text_before << keyword
@@ -195,6 +187,14 @@ int getValue(const my_string& line, double& result, const char* keyword, int lin
         return 0;
     }
     return 1;
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::string quoted_value_fix(const my_string& line, const char* keyword) {

@@ -63,6 +63,11 @@ int getUnQuotedString(const my_string& line, my_string& result, const char* keyw
 [[nodiscard]] int getValue(const my_string& line, double& result, const char* keyword,
                            int line_number);
 
+// The blanks, tabs and carriage returns that separate the words of a line.
+inline constexpr const char* kBlanks = " \t\r";
+// The text without the blanks, tabs and carriage returns around it.
+std::string trimmed(const std::string& text);
+
 // What to write in place of a keyword line whose value is no text in quotes
 // (quoted_value does not give QUOTED): the line as given and the same value
 // between double quotes, such as `SampleName=Bay` and `SampleName="Bay"`.

@@ -432,9 +432,9 @@ template <class Stream> bool open_new(Stream& out, const char* path, std::ios::o
 
 // The descriptor of `path` opened to add to (see open_append_file), or -1
 // with why in `opened`; with `keep`, the file must stand there already and
-// is first cut to its first *keep bytes.
-int append_descriptor(const char* path, int access, const std::uintmax_t* keep,
-                      AppendOpen& opened) {
+// is first cut to its first *keep bytes, and so it must without `create`.
+int append_descriptor(const char* path, int access, const std::uintmax_t* keep, AppendOpen& opened,
+                      bool create = true) {
     opened = AppendOpen::FAILED;
     if (path == nullptr || path[0] == '\0') {
         return -1;
@@ -446,8 +446,8 @@ int append_descriptor(const char* path, int access, const std::uintmax_t* keep,
         opened = AppendOpen::NOT_A_FILE;
         return -1;
     }
-    const int flags =
-        access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (keep == nullptr ? O_CREAT : 0);
+    const int flags = access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
+                      (keep == nullptr && create ? O_CREAT : 0);
     const int fd = ::open(path, flags, 0666);
     if (fd < 0) {
         // ELOOP: a link put under the name since it was looked at.
@@ -540,6 +540,25 @@ bool opened_or_warned(AppendOpen opened, const char* path, const char* place) {
 
 bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* place) {
     return opened_or_warned(open_append_file(out, path), path, place);
+}
+
+AppendOpen append_probe(const char* path) {
+    struct stat named {};
+    if (path != nullptr && path[0] != '\0' && ::lstat(path, &named) != 0) {
+        // Nothing stands under the name: the first bytes added make the
+        // file, in a folder that takes a new one.
+        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
+        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0
+                   ? AppendOpen::OPENED
+                   : AppendOpen::FAILED;
+    }
+    AppendOpen opened = AppendOpen::FAILED;
+    const int fd = append_descriptor(path, O_WRONLY, nullptr, opened, false);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return opened;
 }
 
 WholeAppend append_whole(const char* path, const std::string& bytes) {

@@ -25,3 +25,9 @@ struct WholeAppend {
 // write among them. A write that fails part-way (a full disk) takes its
 // part back before the lock goes: the file then holds none of the bytes.
 [[nodiscard]] WholeAppend append_whole(const char* path, const std::string& bytes);
+// Whether append_whole could add to `path`, found without creating or
+// changing anything: OPENED for a regular file that opens to be added to, or
+// for nothing under the name in a folder where a file can be made;
+// NOT_A_FILE for a link, folder or other thing that is no regular file;
+// FAILED otherwise.
+[[nodiscard]] AppendOpen append_probe(const char* path);

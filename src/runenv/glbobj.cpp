@@ -1,12 +1,7 @@
 #include "runenv/glbobj.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -501,29 +496,14 @@ void close_batch_files() {
 // the log, with why, and gets no stream. Nothing is created here: a batch
 // file comes into being with the first lines that a run adds to it.
 bool may_add_to(const std::string& path) {
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0) {
-        if (!S_ISREG(named.st_mode)) {
-            note_pending(kOpenPlace,
-                         "batch summary file " +
-                             unappended_file_text(path.c_str(), AppendOpen::NOT_A_FILE));
-            return false;
-        }
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    } else {
-        const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        const std::string folder = parent.empty() ? std::string(".") : parent.string();
-        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-            return true;
-        }
+    const AppendOpen opened = append_probe(path.c_str());
+    if (opened == AppendOpen::NOT_A_FILE) {
+        note_pending(kOpenPlace,
+                     "batch summary file " + unappended_file_text(path.c_str(), opened));
+    } else if (opened != AppendOpen::OPENED) {
+        note_pending(kOpenPlace, "cannot open batch summary file " + path);
     }
-    note_pending(kOpenPlace, "cannot open batch summary file " + path);
-    return false;
+    return opened == AppendOpen::OPENED;
 }
 
 // Makes the file that each process writes anew: empty, in place of a file or

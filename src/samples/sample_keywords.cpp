@@ -11,6 +11,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
 #include "runenv/settings.h"
@@ -52,16 +53,6 @@ int peek_entry_start(std::istream& is) {
         }
         is.get();
     }
-}
-
-// The text without the blanks and tabs around it.
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return "";
-    }
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
 }
 
 // The longitude and latitude of "(longitude, latitude)"; false when the two

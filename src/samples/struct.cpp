@@ -60,16 +60,6 @@ GroupLine group_line(const my_string& text) {
     return line;
 }
 
-constexpr const char* kBlanks = " \t\r";
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // A word of a group written as the sample name it stands for: between double
 // quotes, without the quotes it was given.
 std::string in_double_quotes(std::string word) {

@@ -174,18 +174,17 @@ MeanSd over_loci(const std::vector<double>& totals) {
 // of them is usable.
 struct TotalStats {
     MeanSd values;
-    std::optional<double> mean;
-    std::optional<double> sd;
+    bool shown = true;
+    std::optional<double> mean() const {
+        return shown ? std::optional<double>(values.mean) : std::nullopt;
+    }
+    std::optional<double> sd() const {
+        return shown ? std::optional<double>(values.sd) : std::nullopt;
+    }
 };
 TotalStats total_stats(const std::vector<double>& totals, const Totals& pooled) {
-    TotalStats r;
     const std::vector<double> kept = usable_totals(totals, pooled);
-    r.values = over_loci(kept);
-    if (totals.empty() || !kept.empty()) {
-        r.mean = r.values.mean;
-        r.sd = r.values.sd;
-    }
-    return r;
+    return {over_loci(kept), totals.empty() || !kept.empty()};
 }
 
 // Segregating sites of DNA and RFLP samples, polymorphic loci otherwise.
@@ -263,10 +262,9 @@ void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
         // Without loci (frequency data) the total is the gene diversity of
         // all samples pooled, as a sample's mean is its own.
         total.values.mean = pooled.diversity;
-        total.mean = pooled.diversity;
     }
     const std::vector<bool> with = with_means(c, L);
-    const MeanSd row = t.shown_row("Mean", v, with, total.mean);
+    const MeanSd row = t.shown_row("Mean", v, with, total.mean());
 
     TSumStat& sum = c.collector;
     sum.Hsd_.Flush();
@@ -285,7 +283,7 @@ void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdExpHet; });
         append(sum.Hsd_, sd);
-        (void)t.shown_row("s.d.", sd, with, total.sd);
+        (void)t.shown_row("s.d.", sd, with, total.sd());
     }
     t.rule();
     t.close_element();
@@ -390,14 +388,13 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L, const Totals& po
         // Without loci the total is the number of haplotypes of all samples
         // pooled.
         total.values.mean = pooled.haplotypes;
-        total.mean = pooled.haplotypes;
     }
     // Without loci (frequency data) a sample's alleles are its haplotypes.
     const std::vector<double> v = per_sample(c, [&](int k) {
         return L >= 1 ? stats_of(c.samples, k)._meanNumAlleles : c.samples[k]->nb_haplo_entries;
     });
     const std::vector<bool> with = with_means(c, L);
-    const MeanSd row = t.shown_row("Mean", v, with, total.mean);
+    const MeanSd row = t.shown_row("Mean", v, with, total.mean());
 
     TSumStat& sum = c.collector;
     sum.Ksd_.Flush();
@@ -416,7 +413,7 @@ std::vector<int> number_of_alleles_table(SummaryCall& c, int L, const Totals& po
         const std::vector<double> sd =
             per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdNumAlleles; });
         append(sum.Ksd_, sd);
-        (void)t.shown_row("s.d.", sd, with, total.sd);
+        (void)t.shown_row("s.d.", sd, with, total.sd());
     }
     t.rule();
     t.close_element();
@@ -480,7 +477,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     sum.Rsd_.Flush();
     refill(sum.R_, mean);
     const std::vector<bool> with = with_means(c, L);
-    const MeanSd row = t.shown_row("Mean", mean, with, total.mean);
+    const MeanSd row = t.shown_row("Mean", mean, with, total.mean());
     // Stored whatever the switches.
     sum.mean_R = row.mean;
     sum.sd_R = row.sd;
@@ -488,7 +485,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdAllelicRange; });
     append(sum.Rsd_, sd);
-    (void)t.shown_row("s.d.", sd, with, total.sd);
+    (void)t.shown_row("s.d.", sd, with, total.sd());
     t.rule();
     t.close_element();
     return ranges;
