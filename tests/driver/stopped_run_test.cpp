@@ -24,9 +24,13 @@
 // namespace, holds its result folder: the next run waits, and its files
 // stay; a run started with SIGINT ignored runs to its end
 // whatever SIGINT it gets; a run whose result document (or completion
-// marker) has taken its name when the stop comes is complete; and runs from
-// several working folders that share one batch folder neither lose lines to
-// the stop of another nor interleave their lines when they add them at once.
+// marker) has taken its name when the stop comes is complete; a stop while
+// the run writes the files of its working folder, before its first project,
+// leaves no work name there; and runs from several working folders that
+// share one batch folder neither lose lines to the stop of another nor
+// interleave their lines when they add them at once, and a run waits for a
+// batch file that another process holds, names it, and adds no line when a
+// stop ends that wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
