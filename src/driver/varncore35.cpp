@@ -118,90 +118,29 @@ bool holds_line_break(const char* argument) {
     return std::strpbrk(argument, "\n\r") != nullptr;
 }
 
-// Runs the command line. `stop_said` is set once standard error has said
-// how a caught stop signal ended the run.
-int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
-    my_string project;
-    my_string settings_name;
-    bool help = false;
-    for (int i = 1; i < argc; ++i) {
-        if (holds_line_break(argv[i])) {
-            std::cout << "The argument '" << argv[i]
-                      << "' holds a line break, which no file name of a run list can hold, "
-                         "aborting varncore"
-                      << std::endl
-                      << std::endl;
-            return usage_and(EXIT_NOTHING_RUN);
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        my_string lower(argv[i]);
-        lower.to_lower();
-        // The two switches are whole arguments: a project named "my-help.vxp"
-        // is a project.
-        if (lower == kSilentSwitch) {
-            silentVarnex = 1;
-            std::cout << "Running varncore in silent mode ..." << std::endl;
-        } else if (lower == kHelpSwitch) {
-            help = true;
-        } else if (lower.contains(".vxp") != 0) {
-            project = argv[i];
-        } else if (lower.contains(".vxs") != 0) {
-            settings_name = argv[i];
-        }
-    }
-    if (help) {
-        showHelp();
-        return EXIT_RUN_COMPLETE;
-    }
-    // The run holds the working folder until it ends: a second run there
-    // waits, so runs never share the run list, the settings copy or the
-    // register. The lock is taken before the work names are looked at.
-    RunLock folder_lock;
-    std::vector<RunWarning> run_warnings; // said in every log of the run
-    switch (folder_lock.open(".")) {
-    case RunLock::Opened::ready:
-        break;
-    case RunLock::Opened::not_ours:
-        say_in_the_way(kRunLockFile);
-        return EXIT_NOTHING_RUN;
-    case RunLock::Opened::unopenable:
-        std::cout << "The lock file '" << kRunLockFile
-                  << "' cannot be created or opened in the working folder, aborting varncore"
-                  << std::endl
-                  << std::endl;
-        return EXIT_NOTHING_RUN;
-    }
-    switch (folder_lock.try_hold()) {
-    case RunLock::Tried::held:
-        break;
-    case RunLock::Tried::failed: {
-        // The folder's file system takes no lock (a network file system
-        // without a lock service, say): no run can hold the folder, and
-        // runs one at a time, as most are, still run.
-        const std::string unlocked =
-            std::string("The lock file '") + kRunLockFile +
-            "' in the working folder cannot be locked (" + std::strerror(folder_lock.error()) +
-            "): this run goes on without holding the folder, so one run at a time in this "
-            "folder is not ensured; start no other run here until it has ended";
-        std::cout << unlocked << std::endl;
-        run_warnings.push_back({kRunLockPlace, unlocked});
-        break;
-    }
-    case RunLock::Tried::busy:
-        std::cout << "The working folder is in use by another run of varncore: this run waits "
-                     "until that one has ended"
-                  << std::endl;
-        // Another run is known to be working here: this one never goes on
-        // beside it.
-        if (!folder_lock.hold()) {
-            std::cout << "The lock file '" << kRunLockFile
-                      << "' in the working folder cannot be locked ("
-                      << std::strerror(folder_lock.error()) << "), aborting varncore" << std::endl
-                      << std::endl;
-            return EXIT_NOTHING_RUN;
-        }
-        break;
+// Says on standard error that a stop signal ended the run before it ran a
+// project, and how (`how` follows the signal's name).
+void say_stopped_early(const char* how) {
+    const int signal = caught_stop_signal();
+    std::cerr << "Varncore was stopped by signal " << signal << " (" << stop_signal_name(signal)
+              << ")" << how << std::endl;
+}
+
+// What prepare_working_folder gives back when the run may go on to its
+// projects, or when it found a stop signal caught (the caller says so).
+constexpr int kPrepared = -1;
+constexpr int kStopped = -2;
+
+// Prepares the working folder, which the run holds, for the run list: the
+// register must be one of ours and the work names of the run free; writes
+// the run list of a `project` named on the command line, the copy of the
+// settings file `settings_name` and the ini file, each only while no stop
+// signal has been caught. kPrepared, kStopped, or the exit status of a run
+// that cannot go on, once standard output has said why.
+int prepare_working_folder(const char* argv0, const my_string& project,
+                           const my_string& settings_name, const EngineBuild& build) {
+    if (caught_stop_signal() != 0) {
+        return kStopped;
     }
     // A register that is not one of ours would take no entry: every file
     // this run wrote would block the next run.
@@ -229,6 +168,9 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     if (const char* in_the_way = first_not_free(written)) {
         say_in_the_way(in_the_way);
         return EXIT_NOTHING_RUN;
+    }
+    if (caught_stop_signal() != 0) {
+        return kStopped;
     }
     if (project.length() > 0) {
         if (make_vxl_run_txt(project) == 0) {
@@ -282,22 +224,139 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
                       << std::endl;
             return usage_and(EXIT_NOTHING_RUN);
         }
+        if (caught_stop_signal() != 0) {
+            return kStopped;
+        }
         if (copies_settings && !install_settings(settings_name)) {
             return EXIT_NOTHING_RUN;
         }
     }
-    my_string exe_path(argv[0]);
-    EngineProgramDirectory = program_directory(argv[0]).c_str();
+    if (caught_stop_signal() != 0) {
+        return kStopped;
+    }
+    my_string exe_path(argv0);
+    EngineProgramDirectory = program_directory(argv0).c_str();
     exe_path.convert_to_html_slash();
     if (make_varnex_ini(exe_path) == 0) {
         say_not_written("the ini file", kIniFile);
         return EXIT_NOTHING_RUN;
     }
+    return kPrepared;
+}
+
+// Runs the command line. `stop_said` is set once standard error has said
+// how a caught stop signal ended the run.
+int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
+    my_string project;
+    my_string settings_name;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        if (holds_line_break(argv[i])) {
+            std::cout << "The argument '" << argv[i]
+                      << "' holds a line break, which no file name of a run list can hold, "
+                         "aborting varncore"
+                      << std::endl
+                      << std::endl;
+            return usage_and(EXIT_NOTHING_RUN);
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        my_string lower(argv[i]);
+        lower.to_lower();
+        // The two switches are whole arguments: a project named "my-help.vxp"
+        // is a project.
+        if (lower == kSilentSwitch) {
+            silentVarnex = 1;
+            std::cout << "Running varncore in silent mode ..." << std::endl;
+        } else if (lower == kHelpSwitch) {
+            help = true;
+        } else if (lower.contains(".vxp") != 0) {
+            project = argv[i];
+        } else if (lower.contains(".vxs") != 0) {
+            settings_name = argv[i];
+        }
+    }
+    if (help) {
+        showHelp();
+        return EXIT_RUN_COMPLETE;
+    }
+    // From here on SIGINT, SIGTERM and SIGHUP stop the run on its ordinary
+    // way out (varncore_main then ends the process by the signal): caught
+    // before the run writes any file, so that no stop leaves a file half
+    // written or a work name behind.
+    catch_stop_signals();
+    // The run holds the working folder until it ends: a second run there
+    // waits, so runs never share the run list, the settings copy or the
+    // register. The lock is taken before the work names are looked at.
+    RunLock folder_lock;
+    std::vector<RunWarning> run_warnings; // said in every log of the run
+    switch (folder_lock.open(".")) {
+    case RunLock::Opened::ready:
+        break;
+    case RunLock::Opened::not_ours:
+        say_in_the_way(kRunLockFile);
+        return EXIT_NOTHING_RUN;
+    case RunLock::Opened::unopenable:
+        std::cout << "The lock file '" << kRunLockFile
+                  << "' cannot be created or opened in the working folder, aborting varncore"
+                  << std::endl
+                  << std::endl;
+        return EXIT_NOTHING_RUN;
+    }
+    switch (folder_lock.try_hold()) {
+    case RunLock::Tried::held:
+        break;
+    case RunLock::Tried::failed: {
+        // The folder's file system takes no lock (a network file system
+        // without a lock service, say): no run can hold the folder, and
+        // runs one at a time, as most are, still run.
+        const std::string unlocked =
+            std::string("The lock file '") + kRunLockFile +
+            "' in the working folder cannot be locked (" + std::strerror(folder_lock.error()) +
+            "): this run goes on without holding the folder, so one run at a time in this "
+            "folder is not ensured; start no other run here until it has ended";
+        std::cout << unlocked << std::endl;
+        run_warnings.push_back({kRunLockPlace, unlocked});
+        break;
+    }
+    case RunLock::Tried::busy:
+        std::cout << "The working folder is in use by another run of varncore: this run waits "
+                     "until that one has ended"
+                  << std::endl;
+        switch (folder_lock.hold_unless([] { return caught_stop_signal() != 0; })) {
+        case RunLock::Tried::held:
+            break;
+        case RunLock::Tried::busy:
+            // The folder is the other run's: nothing here is touched.
+            say_stopped_early(" while it waited for the working folder, which another run held: "
+                              "it ran no project and changed no file there");
+            stop_said = true;
+            return EXIT_BATCH_FAILED;
+        case RunLock::Tried::failed:
+            // Another run is known to be working here: this one never goes
+            // on beside it.
+            std::cout << "The lock file '" << kRunLockFile
+                      << "' in the working folder cannot be locked ("
+                      << std::strerror(folder_lock.error()) << "), aborting varncore" << std::endl
+                      << std::endl;
+            return EXIT_NOTHING_RUN;
+        }
+        break;
+    }
+    const int prepared = prepare_working_folder(argv[0], project, settings_name, build);
+    if (caught_stop_signal() != 0) {
+        // A stopped run is no complete run: no completion marker stands.
+        (void)remove_work_file(build.marker_file);
+        say_stopped_early(" before it ran a project: no project was run, and no completion "
+                          "marker was written");
+        stop_said = true;
+        return EXIT_BATCH_FAILED;
+    }
+    if (prepared != kPrepared) {
+        return prepared;
+    }
 
     BatchOutcome outcome;
-    // From here on SIGINT, SIGTERM and SIGHUP stop the run on its ordinary
-    // way out (varncore_main then ends the process by the signal).
-    catch_stop_signals();
     // The warnings about the settings name the file the user named, not its
     // copy (a project named alone runs with the "vxl_run.vxs" that is there).
     (void)varnstart("", &outcome, project.length() > 0 ? settings_name : my_string(), run_warnings);

@@ -2,7 +2,6 @@
 
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
@@ -561,48 +561,99 @@ AppendOpen append_probe(const char* path) {
     return opened;
 }
 
-WholeAppend append_whole(const char* path, const std::string& bytes) {
-    WholeAppend added{};
-    const int fd = append_descriptor(path, O_WRONLY, nullptr, added.opened);
-    if (fd < 0) {
-        added.error = errno;
-        return added;
+bool file_system_takes_no_lock(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+SharedAppend::SharedAppend(std::string path) : path_(std::move(path)) {}
+
+SharedAppend::~SharedAppend() {
+    let_go();
+}
+
+bool SharedAppend::hold(const LockWait& wait) {
+    if (!tried_) {
+        open_and_lock(wait, false);
     }
+    return !done_.stopped;
+}
+
+void SharedAppend::open_and_lock(const LockWait& wait, bool create) {
+    fd_ = append_descriptor(path_.c_str(), O_WRONLY, nullptr, done_.opened, create);
+    if (fd_ < 0) {
+        done_.error = errno;
+        // Nothing stands under the name yet: add() makes the file.
+        tried_ = create || done_.opened != AppendOpen::FAILED || done_.error != ENOENT;
+        done_.failed = tried_ ? AppendStep::open : AppendStep::none;
+        return;
+    }
+    tried_ = true;
     // Held until the descriptor closes: every writer that takes this lock
     // adds its bytes after the last ones added, never among them.
-    int locked = 0;
-    do {
-        locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    struct stat before {};
-    if (locked != 0 || ::fstat(fd, &before) != 0) {
-        added.error = errno;
-        added.opened = AppendOpen::FAILED;
-        ::close(fd);
-        return added;
+    int error = 0;
+    switch (hold_lock_unless(fd_, wait, error)) {
+    case LockTried::held:
+        return;
+    case LockTried::busy:
+        done_.stopped = true;
+        break;
+    case LockTried::failed:
+        if (file_system_takes_no_lock(error)) {
+            done_.unlocked = error;
+            return;
+        }
+        done_.failed = AppendStep::lock;
+        done_.error = error;
+        break;
+    }
+    let_go();
+}
+
+void SharedAppend::let_go() {
+    if (fd_ >= 0) {
+        (void)close_locked(fd_);
+        fd_ = -1;
+    }
+}
+
+WholeAppend SharedAppend::add(const std::string& bytes, const LockWait& wait) {
+    if (!tried_) {
+        open_and_lock(wait, true);
+    }
+    if (fd_ < 0) {
+        return done_;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            added.error = n < 0 ? errno : EIO;
+            done_.failed = AppendStep::write;
+            done_.error = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
     if (done < bytes.size() && done > 0) {
-        // A part of the bytes goes again, while the lock still keeps the
-        // other writers out: no piece of a line stays.
-        (void)::ftruncate(fd, before.st_size);
+        // The part written goes again while nothing follows it (under the
+        // lock nothing can; without it, another process may have added
+        // since): no piece of a line stays.
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        struct stat now {};
+        const off_t start = end - static_cast<off_t>(done);
+        done_.part_left = end < 0 || ::fstat(fd_, &now) != 0 || now.st_size != end ||
+                          ::ftruncate(fd_, start) != 0;
     }
-    if (::close(fd) != 0 && added.error == 0) {
-        added.error = errno;
+    const int closed = close_locked(fd_);
+    fd_ = -1;
+    if (closed != 0 && done_.failed == AppendStep::none) {
+        done_.failed = AppendStep::close;
+        done_.error = errno;
     }
-    added.whole = done == bytes.size() && added.error == 0;
-    return added;
+    done_.whole = done == bytes.size();
+    return done_;
 }
 
 int create_own_folder(const char* path) {

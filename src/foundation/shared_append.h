@@ -2,30 +2,88 @@
 // (the batch summary files, which runs from many working folders share):
 // the block goes in whole, under a lock of the file. Defined in public.cpp,
 // beside the other openings of files that a run adds to, whose rules it
-// keeps.
+// keeps; the lock is taken as the run's other locks are (work_files.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "foundation/public.h"
+#include "foundation/work_files.h"
 
-// How append_whole ended: whether the file was opened (as open_append_file
-// opens it) and its lock taken, whether every byte was added, and the
-// system's error number of a failure (0 when none).
+// The step of SharedAppend that failed.
+enum class AppendStep {
+    none,  // none did
+    open,  // the file could not be opened (see WholeAppend::opened)
+    lock,  // the system refused the lock for another reason than a file system without locks
+    write, // a write failed (a full disk): the bytes were not added
+    close, // the closing failed after every byte was written: the bytes were added
+};
+
+// How a block was added: whether the file was opened (as open_append_file
+// opens it), the step that failed and the system's error number of that
+// failure (0 when none), whether a stop ended the wait for the lock, and
+// the error number of a lock that the file system refuses (0 when the lock
+// was held).
 struct WholeAppend {
     AppendOpen opened = AppendOpen::FAILED;
-    bool whole = false;
+    AppendStep failed = AppendStep::none;
     int error = 0;
+    bool stopped = false;   // a stop ended the wait for the lock: nothing was added
+    int unlocked = 0;       // the file system takes no lock: the bytes went without it
+    bool whole = false;     // every byte was written, and stands in the file
+    bool part_left = false; // a write failed part-way, and its part could not be taken back
 };
-// Adds `bytes` to the end of the regular file at `path` in one piece, for
-// files that several processes add to at once: the file is opened as
-// open_append_file opens it (created when nothing stands there, never through
-// a link) and locked exclusively (flock) until every byte is written, so
-// that writers that take the same lock never interleave their bytes nor
-// write among them. A write that fails part-way (a full disk) takes its
-// part back before the lock goes: the file then holds none of the bytes.
-[[nodiscard]] WholeAppend append_whole(const char* path, const std::string& bytes);
-// Whether append_whole could add to `path`, found without creating or
+
+// True for the errors of a lock that the file's system cannot take at all
+// (a network file system without a lock service: ENOLCK; EOPNOTSUPP, ENOSYS,
+// EINVAL elsewhere), where a file is added to without the lock.
+[[nodiscard]] bool file_system_takes_no_lock(int error);
+
+// One block of bytes added in one piece to the end of the regular file at a
+// path, for files that several processes add to at once. Construct, hold
+// (optional), add: the file is opened as open_append_file opens it (never
+// through a link) and locked exclusively (flock, as work_files.h takes its
+// locks) until every byte is written, so that writers that take the same
+// lock never interleave their bytes nor write among them. The lock is taken
+// by hold(), so that a caller can hold several files before it adds to any,
+// or by add(). Where the file system takes no lock (file_system_takes_no_lock),
+// the bytes go without it, in one write. A write that fails part-way (a full
+// disk) takes its part back while no other bytes follow it: the file then
+// holds none of the bytes. The file and its lock go with add() or the end of
+// the object.
+class SharedAppend {
+  public:
+    explicit SharedAppend(std::string path);
+    SharedAppend(const SharedAppend&) = delete;
+    SharedAppend& operator=(const SharedAppend&) = delete;
+    ~SharedAppend();
+
+    // Opens the file when one stands under the name (a missing file is made
+    // by add(), so that nothing is made before there is something to add)
+    // and takes its lock, waiting as `wait` says while another process holds
+    // it. False when a stop ended the wait: nothing is held then, and add()
+    // adds nothing.
+    bool hold(const LockWait& wait);
+    // Adds `bytes` to the end of the file in one piece: opens the file
+    // (made when nothing stands under the name) and takes its lock first,
+    // waiting as `wait` says, when hold() did not; then lets the file and its
+    // lock go. How it went.
+    [[nodiscard]] WholeAppend add(const std::string& bytes, const LockWait& wait = {});
+
+    const std::string& path() const { return path_; }
+
+  private:
+    void open_and_lock(const LockWait& wait, bool create);
+    void let_go();
+
+    std::string path_;
+    int fd_ = -1;        // owned: the open file, whose lock this object holds
+    bool tried_ = false; // the file was opened (or its opening failed, or the wait stopped)
+    WholeAppend done_;
+};
+
+// Whether a SharedAppend could add to `path`, found without creating or
 // changing anything: OPENED for a regular file that opens to be added to, or
 // for nothing under the name in a folder where a file can be made;
 // NOT_A_FILE for a link, folder or other thing that is no regular file;

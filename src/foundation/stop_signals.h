@@ -1,11 +1,12 @@
 // The stop signals of an engine run: SIGINT (the terminal's interrupt key),
 // SIGTERM (a polite stop, as the grouping driver and service managers send
-// it) and SIGHUP (the run's terminal was closed). While they are caught, the
-// handler only notes the signal; the
-// run reads it as its stop flag (settings::is_stop), ends its computations
-// at their next check, removes its work files and takes its lines back from
-// the batch files on its ordinary way out, and the program then ends by the
-// same signal (end_by_stop_signal). A console that goes away (a pipe whose
+// it) and SIGHUP (the run's terminal was closed). They are caught from before
+// the run writes its first file. While they are caught, the handler only
+// notes the signal; the run reads it as its stop flag (settings::is_stop),
+// ends its computations and its waits for locks at their next check, adds no
+// line of a project that did not complete to the batch files and removes its
+// work files on its ordinary way out, and the program then ends by the same
+// signal (end_by_stop_signal). A console that goes away (a pipe whose
 // reader has ended, a closed terminal) never ends the run by itself: SIGPIPE
 // is ignored, and a write to the console that fails is lost while the run
 // goes on (keep_running_without_console). It owns the process-wide record of

@@ -84,8 +84,10 @@ std::string identity_of(int fd) {
     return id;
 }
 
-// How the locks are taken: flock, or a test's stand-in.
+// How the locks are taken and a batch file's lock let go: flock and close,
+// or a test's stand-ins.
 LockCall lock_call = ::flock;
+CloseCall close_call = ::close;
 
 // Waits for an exclusive lock on the descriptor; false, with errno saying
 // why, when the system refuses it.
@@ -647,51 +649,72 @@ RunLock::Opened RunLock::open(const std::string& folder, const char* lock_file) 
     return Opened::ready;
 }
 
+LockTried try_lock(int fd, int& error) {
+    while (lock_call(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            error = 0;
+            return LockTried::busy;
+        }
+        if (errno != EINTR) {
+            error = errno;
+            return LockTried::failed;
+        }
+    }
+    error = 0;
+    return LockTried::held;
+}
+
+LockTried hold_lock_unless(int fd, const LockWait& wait, int& error) {
+    const auto began = std::chrono::steady_clock::now();
+    bool said = false;
+    for (;;) {
+        const LockTried tried = try_lock(fd, error);
+        if (tried != LockTried::busy) {
+            return tried;
+        }
+        // Said before the stop is looked at: a wait that a stop ends after
+        // a moment has said what it waited for.
+        if (!said && wait.waiting &&
+            std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(kSayLockWaitMs)) {
+            said = true;
+            wait.waiting();
+        }
+        if (wait.stop && wait.stop()) {
+            return LockTried::busy;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(RunLock::kStopLookMs));
+    }
+}
+
+int close_locked(int fd) {
+    return close_call(fd);
+}
+
 RunLock::Tried RunLock::try_hold() {
     if (fd_ < 0) {
         error_ = EBADF;
         return Tried::failed;
     }
-    while (lock_call(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return Tried::busy;
-        }
-        if (errno != EINTR) {
-            error_ = errno;
-            return Tried::failed;
-        }
-    }
-    error_ = 0;
-    return Tried::held;
-}
-
-bool RunLock::hold() {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
-    }
-    if (!lock_exclusively(fd_)) {
-        error_ = errno;
-        return false;
-    }
-    error_ = 0;
-    return true;
+    return try_lock(fd_, error_);
 }
 
 RunLock::Tried RunLock::hold_unless(const std::function<bool()>& stop) {
-    for (;;) {
-        const Tried tried = try_hold();
-        if (tried != Tried::busy || stop()) {
-            return tried;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopLookMs));
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return Tried::failed;
     }
+    return hold_lock_unless(fd_, {stop, {}}, error_);
 }
 
-LockCallForTests::LockCallForTests(LockCall call) : before_(lock_call) {
+LockCallForTests::LockCallForTests(LockCall call, CloseCall close)
+    : before_(lock_call), close_before_(close_call) {
     lock_call = call;
+    if (close != nullptr) {
+        close_call = close;
+    }
 }
 
 LockCallForTests::~LockCallForTests() {
     lock_call = before_;
+    close_call = close_before_;
 }

@@ -236,10 +236,44 @@ class RunWorkFile {
 };
 
 // The call through which the locks of this file are taken (RunLock, the
-// register's folder lock and the locks of held work files, both the run's
-// own and the one that a later run tries): flock(2), unless a test has put a
-// stand-in in its place (LockCallForTests).
+// register's folder lock, the locks of held work files, both the run's own
+// and the one that a later run tries, and the lock of a batch summary file
+// that runs share, SharedAppend of shared_append.h): flock(2), unless a test
+// has put a stand-in in its place (LockCallForTests). The batch file's lock
+// goes as its descriptor is closed, through a CloseCall.
 using LockCall = int (*)(int fd, int operation);
+using CloseCall = int (*)(int fd);
+
+// What trying an exclusive lock found.
+enum class LockTried {
+    held,   // the lock is now this process's
+    busy,   // another open file holds it (or a stop ended the wait for it)
+    failed, // the system refused the lock (its error number says why): no process may hold it
+};
+
+// How a wait for a lock goes: `stop`, when given, is looked at every
+// RunLock::kStopLookMs and ends the wait as soon as it says that the run is
+// to stop (a run that has caught a stop signal, whose system calls go on
+// after it, so that a wait in flock would outlast the stop); `waiting`, when
+// given, is called once, when the wait has lasted kSayLockWaitMs, to say
+// what the run waits for.
+struct LockWait {
+    std::function<bool()> stop;
+    std::function<void()> waiting;
+};
+inline constexpr int kSayLockWaitMs = 1000;
+
+// Tries an exclusive lock on the open file `fd` without waiting; `error`
+// gets the system's error number of a refusal, else 0.
+[[nodiscard]] LockTried try_lock(int fd, int& error);
+// Takes an exclusive lock on the open file `fd`, waiting as `wait` says
+// while another open file holds it, trying it every RunLock::kStopLookMs:
+// held; busy when `stop` ended the wait; failed when the system refuses the
+// lock (`error` says why).
+[[nodiscard]] LockTried hold_lock_unless(int fd, const LockWait& wait, int& error);
+// Closes `fd`, letting go of the lock it holds (close(2), or a test's
+// stand-in): 0, or -1 with errno saying why the system reported a failure.
+int close_locked(int fd);
 
 // Holds a working folder for one run of the engine, from before the run
 // checks its work names there until it ends: an exclusive lock (flock) on
@@ -260,12 +294,10 @@ class RunLock {
         not_ours,   // a link, or something that is no regular file, stands there
         unopenable, // it cannot be created or opened (the folder's rights, say)
     };
-    // What trying the lock found.
-    enum class Tried {
-        held,   // the lock is now this run's
-        busy,   // another run holds it
-        failed, // the system refused the lock (error() says why): no run may hold it
-    };
+    // What trying the lock found: held (now this run's), busy (another
+    // run holds it) or failed (the system refused it, error() says why: no
+    // run may hold it).
+    using Tried = LockTried;
 
     RunLock() = default;
     RunLock(const RunLock&) = delete;
@@ -279,9 +311,6 @@ class RunLock {
     [[nodiscard]] Opened open(const std::string& folder, const char* lock_file = kRunLockFile);
     // Takes the lock when no other run holds it.
     [[nodiscard]] Tried try_hold();
-    // Takes the lock, waiting until the run that holds it ends; false when
-    // the system refuses the lock (error() says why).
-    [[nodiscard]] bool hold();
     // Takes the lock, waiting until the run that holds it ends or `stop`,
     // looked at every kStopLookMs meanwhile, says that this run is to stop
     // (a run that has caught a stop signal, whose system calls go on after
@@ -299,14 +328,17 @@ class RunLock {
 
 // For tests only: while it lives, the locks of this file are taken through
 // `call` in place of flock(2), so that a test can have the system refuse
-// them; flock again when it goes. The engine never makes one.
+// them, and a batch file's lock is let go through `close`, when given, in
+// place of close(2), so that a test can have the closing fail; flock and
+// close again when it goes. The engine never makes one.
 class LockCallForTests {
   public:
-    explicit LockCallForTests(LockCall call);
+    explicit LockCallForTests(LockCall call, CloseCall close = nullptr);
     LockCallForTests(const LockCallForTests&) = delete;
     LockCallForTests& operator=(const LockCallForTests&) = delete;
     ~LockCallForTests();
 
   private:
     LockCall before_;
+    CloseCall close_before_;
 };

@@ -504,13 +504,16 @@ int Project::run() {
     // side files and the project's batch lines with them: a stopped run
     // leaves the earlier document, its tree menu, its frames and every other
     // file of the result folder as they were, and adds no batch line. The
+    // batch files are held first, so that a stop while the run waits for one
+    // that another run holds is the stop of a project not complete. The
     // stop is read here once: a run whose document took its name is
     // complete, and a stop that comes later ends the run list after it.
+    ProjectBatchFiles batch_files([this] { return run_settings.is_stop() != 0; });
     const bool stopped = run_settings.is_stop() != 0;
     const bool placed = document.finish(!stopped);
     document_placed = placed;
     if (placed) {
-        add_project_batch_lines();
+        batch_files.add();
         run_files.place();
     }
     const my_string pages_stem = without_last(result_file, kExtensionLength);

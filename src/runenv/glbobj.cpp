@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -443,7 +444,7 @@ constexpr const char* kAddPlace = "add_project_batch_lines()";
 
 // A batch summary stream as the analyses see it (an output file stream)
 // that keeps what they write in memory: the project's lines wait there until
-// add_project_batch_lines() adds them to the file in one piece, or
+// ProjectBatchFiles::add() adds them to the file in one piece, or
 // drop_project_batch_lines() drops them. Its file buffer is never opened.
 class StagedBatchStream : public std::ofstream {
   public:
@@ -461,6 +462,8 @@ class StagedBatchStream : public std::ofstream {
         staged_.str(std::string());
         clear();
     }
+    // True when nothing was written since the last take or drop.
+    bool empty() const { return staged_.str().empty(); }
 
   private:
     std::stringbuf staged_;
@@ -481,6 +484,13 @@ std::vector<OpenBatchFile>& open_files() {
     return files;
 }
 
+// Whether this run has said that a batch file cannot be locked and takes
+// its lines without the lock: it says so once.
+bool& unlocked_said() {
+    static bool said = false;
+    return said;
+}
+
 // Closes every batch file: its global stream becomes null, and lines not
 // added yet are dropped.
 void close_batch_files() {
@@ -488,6 +498,7 @@ void close_batch_files() {
         *f.stream = nullptr;
     }
     open_files().clear();
+    unlocked_said() = false;
 }
 
 // Whether the batch file at `path` may be added to once a project is
@@ -675,8 +686,76 @@ void drop_project_batch_lines() {
     }
 }
 
-void add_project_batch_lines() {
-    for (OpenBatchFile& open : open_files()) {
+namespace {
+
+// Says on standard error, once a wait for the lock of a batch file has
+// lasted a moment, which file the run waits for.
+LockWait batch_lock_wait(const std::string& path, const std::function<bool()>& stop) {
+    return {stop, [path] {
+                std::cerr << "The batch summary file '" << path
+                          << "' is locked by another process (another run adding its lines, "
+                             "say): this run waits until it is let go to add the lines of its "
+                             "project"
+                          << std::endl;
+            }};
+}
+
+// What is said of a batch file that could not take the lines of a project
+// (or, with `added.whole`, whose closing failed once they were written), or
+// an empty text when it took them.
+std::string unadded_lines_text(const std::string& path, const WholeAppend& added) {
+    const std::string name = "\"" + path + "\"";
+    const std::string why = std::string(" (") + std::strerror(added.error) + ")";
+    switch (added.failed) {
+    case AppendStep::none:
+        return "";
+    case AppendStep::open:
+        return unappended_file_text(path.c_str(), added.opened);
+    case AppendStep::lock:
+        return name + " cannot be locked" + why + ": the lines of the project were not added to it";
+    case AppendStep::write:
+        return name + " could not take the lines of a project whole" + why +
+               (added.part_left ? ": they are lost, and a part of them, which could not be taken "
+                                  "back, stands there"
+                                : ": they are lost, and none of them stands there");
+    case AppendStep::close:
+        return name + " took every line of a project, but closing it failed" + why +
+               ": the lines were written to it, yet the system may not have kept them all";
+    }
+    return "";
+}
+
+} // namespace
+
+ProjectBatchFiles::ProjectBatchFiles(const std::function<bool()>& stop) {
+    if (stop && stop()) {
+        stopped_ = true;
+        return;
+    }
+    held_.resize(open_files().size());
+    for (std::size_t row = 0; row < open_files().size(); ++row) {
+        const OpenBatchFile& open = open_files()[row];
+        if (open.stream == nullptr || (open.header.empty() && open.stream->empty())) {
+            continue;
+        }
+        held_[row] = std::make_unique<SharedAppend>(open.path);
+        if (!held_[row]->hold(batch_lock_wait(open.path, stop))) {
+            stopped_ = true;
+            held_.clear(); // every file goes, and its lock with it
+            return;
+        }
+    }
+}
+
+ProjectBatchFiles::~ProjectBatchFiles() = default;
+
+void ProjectBatchFiles::add() {
+    if (stopped_) {
+        return;
+    }
+    held_.resize(open_files().size());
+    for (std::size_t row = 0; row < open_files().size(); ++row) {
+        OpenBatchFile& open = open_files()[row];
         if (open.stream == nullptr) {
             continue;
         }
@@ -684,23 +763,40 @@ void add_project_batch_lines() {
         if (lines.empty()) {
             continue;
         }
-        const WholeAppend added = append_whole(open.path.c_str(), lines);
+        if (held_[row] == nullptr) {
+            held_[row] = std::make_unique<SharedAppend>(open.path);
+        }
+        // A file made since the others were held waits only for the run
+        // that made it to add its lines.
+        const WholeAppend added = held_[row]->add(lines, batch_lock_wait(open.path, {}));
+        held_[row].reset();
+        if (added.unlocked != 0 && !unlocked_said()) {
+            unlocked_said() = true;
+            note_pending(kAddPlace,
+                         "batch summary file \"" + open.path + "\" cannot be locked (" +
+                             std::strerror(added.unlocked) +
+                             "): this run adds its lines to it, and to any other batch summary "
+                             "file that cannot be locked, without the lock, each file's lines in "
+                             "one write; the lines of a run that adds to the same file at that "
+                             "moment may stand among them");
+        }
         if (added.whole) {
             open.header.clear();
-            continue;
         }
-        // Said on standard error and in the log, once for each file and
-        // reason; the header, when it went with them, waits for the lines of
-        // the next project.
-        const std::string why = added.opened != AppendOpen::OPENED
-                                    ? unappended_file_text(open.path.c_str(), added.opened)
-                                    : "\"" + open.path +
-                                          "\" could not take the lines of a project whole (" +
-                                          std::strerror(added.error) +
-                                          "): they are lost, and none of them stands there";
-        note_pending(kAddPlace, "batch summary file " + why);
+        // Said on standard error and in the log, with the reason; the
+        // header, when it went with lines that were not added, waits for
+        // the lines of the next project.
+        if (const std::string why = unadded_lines_text(open.path, added); !why.empty()) {
+            note_pending(kAddPlace, "batch summary file " + why);
+        }
         report_pending(kAddPlace);
     }
+    held_.clear();
+}
+
+void add_project_batch_lines() {
+    ProjectBatchFiles held({});
+    held.add();
 }
 
 void report_unopened_batch_files() {

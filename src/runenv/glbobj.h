@@ -3,10 +3,12 @@
 // default strings, the engine directory, the distance-method names and the
 // summary collector. The batch streams are this file's own; what the analyses
 // write to them reaches the batch files only when a project is complete
-// (add_project_batch_lines); close_all_global_streams releases them.
+// (ProjectBatchFiles); close_all_global_streams releases them.
 #pragma once
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,7 @@ extern my_string _batch_dir;
 
 // The batch summary streams: open while their switch is on and their file
 // may be added to, else null. What is written to them waits in memory until
-// the project is complete (add_project_batch_lines).
+// the project is complete (ProjectBatchFiles).
 extern std::ofstream* ofs_gen_div;
 extern std::ofstream* ofs_nuc_comp;
 extern std::ofstream* ofs_mol_div;
@@ -103,7 +105,7 @@ void read_global_flags(const char* dir);
 // Points _AOS_ at the reporter's log stream, fills DistanceNames and opens the
 // batch files of the switches that are set. A batch stream keeps what the
 // analyses write to it in memory until the project is complete
-// (add_project_batch_lines); its file is added to then, so nothing is
+// (ProjectBatchFiles); its file is added to then, so nothing is
 // created here: only "only_mismatch_sp.txt", which each process writes anew,
 // is made empty now. A link, folder or other thing that is no regular file
 // under a name is left as it is, never followed; a file that is not opened
@@ -123,14 +125,47 @@ void report_unknown_batch_switches();
 // Empties the batch folder and closes every batch stream: lines that no
 // complete project added are dropped.
 void close_all_global_streams();
-// Adds the lines that the project run wrote to each batch stream to its
-// file, once the project is complete (its result document has taken its
-// name): each file gets them in one piece, after the file's header block
-// when they are the first lines that this process adds to it, under an
-// exclusive lock of the file (append_whole), so that runs that add to one
-// batch file at once, from any working folder, never cut, interleave or
-// lose each other's lines. A file that cannot take them is said on standard
-// error and in the log (WARNING, code 59), and holds none of them.
+class SharedAppend;
+
+// The batch files of one complete project, held to take its lines. The
+// constructor opens each batch file that has lines of the project (or its
+// header block) to take and locks it exclusively (SharedAppend::hold), in
+// the order of the table of batch files, waiting while another process (a
+// run that adds its lines) holds one; standard error names the file once
+// the wait has lasted a moment. `stop`, looked at while it waits, ends the
+// wait: nothing is then held, stopped() says so, and add() adds nothing to
+// any file, so a stop leaves every batch file as it was. Held before the
+// project's result document takes its name, so that a stop during the wait
+// is the stop of a project that is not complete. add() then adds the lines
+// that the project run wrote to each batch stream to its file: each file
+// gets them in one piece, after the file's header block when they are the
+// first lines that this process adds to it, under the file's lock, so that
+// runs that add to one batch file at once, from any working folder, never
+// cut, interleave or lose each other's lines. Where the file system takes no
+// lock (file_system_takes_no_lock), the lines go in one write without it,
+// and standard error and the log say so once for the run, with the reason.
+// A file that cannot take them is said on standard error and in the log
+// (WARNING, code 59) with the reason, and holds none of them; a file whose
+// closing fails once every line was written is said so, and its lines
+// stand. The files and their locks go with add() or the end of the object.
+class ProjectBatchFiles {
+  public:
+    explicit ProjectBatchFiles(const std::function<bool()>& stop);
+    ProjectBatchFiles(const ProjectBatchFiles&) = delete;
+    ProjectBatchFiles& operator=(const ProjectBatchFiles&) = delete;
+    ~ProjectBatchFiles();
+
+    // True when a stop ended the wait for a file: no line is added.
+    bool stopped() const { return stopped_; }
+    void add();
+
+  private:
+    // One for each row of the table of batch files: the file held, or null.
+    std::vector<std::unique_ptr<SharedAppend>> held_; // owned
+    bool stopped_ = false;
+};
+// Adds the lines of the complete project to the batch files, as
+// ProjectBatchFiles does when no stop ends its waits.
 void add_project_batch_lines();
 // Drops the lines that the batch streams hold, unadded: those of a project
 // that did not complete (a stop, a failure before its result document took

@@ -26,6 +26,7 @@
 #include "runenv/engine_build.h"
 #include "runenv/xml.h"
 #include "support/engine_run.h"
+#include "support/lock_calls.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 
@@ -105,36 +106,68 @@ TEST(FolderLock, TwoRunsAtOnceInOneFolderKeepTheRegisterInStep) {
     expect_register_in_step(dir);
 }
 
+// A second run in the folder says that it waits and writes nothing until
+// the first has ended, then runs; a stop while it waits ends it there, by
+// the signal, having written nothing, and standard error says so.
 TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
-    TempDir dir;
-    make_two_projects(dir);
-    // The folder is held as a first run holds it.
-    auto first = std::make_unique<RunLock>();
-    ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
-    ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
-    const std::string command = "cd '" + dir.path().string() + "' && '" +
-                                program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
-    FILE* second = ::popen(command.c_str(), "r");
-    ASSERT_NE(second, nullptr);
-    // Its first line says that it waits; until the first run ends it has
-    // written nothing.
-    std::string said;
-    char line[512];
-    while (!contains(said, kWaits) && std::fgets(line, sizeof line, second) != nullptr) {
-        said += line;
+    struct Case {
+        const char* what;
+        int signal; // that reaches the run while it waits; 0: the first run ends
+    };
+    const Case cases[] = {{"the first run ends", 0}, {"a stop while it waits", SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        make_two_projects(dir);
+        // The folder is held as a first run holds it.
+        auto first = std::make_unique<RunLock>();
+        ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
+        ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
+        // The shell gives its number, which the program takes on.
+        const std::string command = "cd '" + dir.path().string() + "' && echo $$ && exec '" +
+                                    program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
+        FILE* second = ::popen(command.c_str(), "r");
+        ASSERT_NE(second, nullptr);
+        char line[512];
+        ASSERT_NE(std::fgets(line, sizeof line, second), nullptr);
+        const pid_t pid = static_cast<pid_t>(std::atol(line));
+        // Its first line says that it waits; until the first run ends it
+        // has written nothing.
+        std::string said;
+        while (!contains(said, kWaits) && std::fgets(line, sizeof line, second) != nullptr) {
+            said += line;
+        }
+        EXPECT_TRUE(contains(said, kWaits)) << said;
+        for (const char* name : kCommandLineRunFiles) {
+            EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+        }
+        EXPECT_FALSE(fs::exists(dir.file("p1.res")));
+        if (c.signal != 0) {
+            ASSERT_EQ(::kill(pid, c.signal), 0);
+        } else {
+            first.reset();
+        }
+        while (std::fgets(line, sizeof line, second) != nullptr) {
+            said += line;
+        }
+        const int raw = ::pclose(second);
+        if (c.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << said;
+            EXPECT_TRUE(contains(said, "Varncore was stopped by signal 2 (SIGINT) while it waited "
+                                       "for the working folder, which another run held: it ran "
+                                       "no project and changed no file there\n"))
+                << said;
+            for (const char* name : kCommandLineRunFiles) {
+                EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+            }
+            EXPECT_FALSE(fs::exists(dir.file("p1.res")));
+            EXPECT_FALSE(fs::exists(dir.file(WORK_FILE_REGISTER)));
+            continue;
+        }
+        EXPECT_EQ(exit_status(raw), 0) << said;
+        EXPECT_TRUE(fs::exists(dir.file("p1.res/p1.htm")));
+        expect_register_in_step(dir);
     }
-    EXPECT_TRUE(contains(said, kWaits)) << said;
-    for (const char* name : kCommandLineRunFiles) {
-        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
-    }
-    EXPECT_FALSE(fs::exists(dir.file("p1.res")));
-    first.reset();
-    while (std::fgets(line, sizeof line, second) != nullptr) {
-        said += line;
-    }
-    EXPECT_EQ(exit_status(::pclose(second)), 0) << said;
-    EXPECT_TRUE(fs::exists(dir.file("p1.res/p1.htm")));
-    expect_register_in_step(dir);
 }
 
 // A run of a project from another working folder, while a first run holds
@@ -299,20 +332,6 @@ TEST(FolderLock, SomethingElseUnderTheResultFoldersLockNameEndsTheBatchThere) {
                                                 : fs::file_type::fifo);
     }
 }
-
-namespace {
-
-// The lock calls of a file system that takes no lock: every lock refused.
-int no_locks(int /*fd*/, int /*operation*/) {
-    errno = ENOLCK;
-    return -1;
-}
-// Another run holds the folder; the wait for it is refused.
-int busy_then_no_locks(int fd, int operation) {
-    return (operation & LOCK_NB) != 0 ? ::flock(fd, operation) : no_locks(fd, operation);
-}
-
-} // namespace
 
 // A lock that the system refuses is not taken for a lock held by another
 // run: the run says why, and goes on without holding the folder, unless

@@ -24,9 +24,13 @@
 // namespace, holds its result folder: the next run waits, and its files
 // stay; a run started with SIGINT ignored runs to its end
 // whatever SIGINT it gets; a run whose result document (or completion
-// marker) has taken its name when the stop comes is complete; and runs from
-// several working folders that share one batch folder neither lose lines to
-// the stop of another nor interleave their lines when they add them at once.
+// marker) has taken its name when the stop comes is complete; a stop while
+// the run writes the files of its working folder, before its first project,
+// leaves no work name there; and runs from several working folders that
+// share one batch folder neither lose lines to the stop of another nor
+// interleave their lines when they add them at once, and a run waits for a
+// batch file that another process holds, names it, and adds no line when a
+// stop ends that wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,6 +55,7 @@
 #include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 #include "support/engine_run.h"
+#include "support/lock_calls.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 #include "support/translate_run.h"
@@ -252,9 +257,9 @@ std::string work_page(const TempDir& dir, const std::string& document) {
 // that shares a folder with others starts it.
 constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 
-// Starts "varncore35_final run_silent" in the folder, with its standard
-// streams in `streams`, or both on the descriptor `console` when one is
-// given; `environment` stands before the program in the shell command, and
+// Starts "varncore35_final run_silent" (or with `arguments`) in the folder,
+// with its standard streams in `streams`, or both on the descriptor
+// `console` when one is given; `environment` stands before the program in the shell command, and
 // `sigint_ignored` starts it with SIGINT ignored, as a shell starts a job in
 // the background. With `own_pid_namespace` the program runs in a pid
 // namespace of its own, started by a shell that is the namespace's first
@@ -263,11 +268,12 @@ constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 // leads a process group of its own, through which the program is signalled.
 // The process number.
 pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string& environment = "",
-                   bool sigint_ignored = false, bool own_pid_namespace = false, int console = -1) {
+                   bool sigint_ignored = false, bool own_pid_namespace = false, int console = -1,
+                   const std::string& arguments = "run_silent") {
     // Made before the child starts: it only calls the system between fork
     // and exec.
     const std::string run =
-        "'" + program("varncore35_final") + "' run_silent" +
+        "'" + program("varncore35_final") + "' " + arguments +
         (console >= 0 ? "" : " > '" + streams.file("out") + "' 2> '" + streams.file("err") + "'");
     const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec " +
                                 (own_pid_namespace ? std::string(kOwnPidNamespace) +
@@ -940,6 +946,62 @@ TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
     expect_alike(dir, undisturbed);
 }
 
+// A stop that reaches the run while it writes the files of its working
+// folder, before its first project: the run list of the project named on
+// the command line, the copy of the settings file, the ini file. The run
+// finishes the file it writes, runs no project and ends by the signal,
+// leaving no work name in the folder and no completion marker (an earlier
+// run's goes), every result as the earlier run left it, and standard error
+// says so.
+TEST(StoppedRunAtItsStart, LeavesNoWorkNameAndSaysThatItWasStopped) {
+    struct Case {
+        const char* created; // the work name right after whose creation the stop comes
+        int signal;
+    };
+    const Case cases[] = {
+        {"vxl_run.txt.tmp*_0", SIGINT},
+        {"vxl_run.vxs.tmp*_0", SIGTERM},
+        {"varnex.ini.tmp*_0", SIGHUP},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.created);
+        const StopCase c = {"at_its_start", row.signal, 0, 0};
+        const TempDir dir;
+        prepare(dir, c);
+        run_short(dir, c);
+        ASSERT_TRUE(fs::exists(dir.file("compfinished_final")));
+        const std::map<std::string, std::string> before = outputs(dir);
+        // The run names its project and settings: it writes the run list
+        // and the settings copy, under names that no user's file holds.
+        write_file(dir.file("demo.vxs"), settings_for(c, false));
+        fs::remove(dir.file("vxl_run.txt"));
+        fs::remove(dir.file("vxl_run.vxs"));
+        const TempDir streams;
+        const pid_t child =
+            start_engine(dir, streams, signal_after_creating(row.created, row.signal), false, false,
+                         -1, "demo.vxp demo.vxs run_silent");
+        ASSERT_GE(child, 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        const std::string err = read_file(streams.file("err"));
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+        EXPECT_EQ(WTERMSIG(raw), row.signal);
+        EXPECT_EQ(err, "Varncore was stopped by signal " + std::to_string(row.signal) + " (" +
+                           stop_signal_name(row.signal) +
+                           ") before it ran a project: no project was run, and no completion "
+                           "marker was written\n");
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+        }
+        EXPECT_FALSE(fs::exists(dir.file("compfinished_final")));
+        EXPECT_TRUE(outputs(dir) == before);
+        EXPECT_FALSE(contains(read_file(dir.file("demo.res/Varnex_log.txt")), "stopped"));
+        // The next run runs as if the stopped one had not been.
+        const RunResult next = run_in(dir, "varncore35_final", "demo.vxp demo.vxs run_silent");
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+    }
+}
+
 // Runs from several working folders whose "glbstreams.txt" name one batch
 // folder by its absolute path, as a batch over many folders names it.
 void share_batch_folder(const TempDir& dir, const TempDir& batch) {
@@ -1078,6 +1140,83 @@ TEST(SharedBatchFolder, RunsAddingAtOnceNeverInterleaveTheirLines) {
         } else {
             EXPECT_EQ(blocks, static_cast<std::size_t>(kRuns)) << name;
         }
+    }
+}
+
+// A run whose project is complete while another process holds the lock of
+// one of its batch files (as `flock gen_div.sum sleep 20` does): it waits,
+// says on standard error which file it waits for, and adds its lines once
+// the file is let go; a stop while it waits ends the wait and the run, by
+// the signal: no batch file gets a line of the project, the earlier result
+// document stands as it was, and no completion marker stands.
+TEST(SharedBatchFolder, ARunWaitsForABatchFileThatAnotherProcessHoldsUntilLetGoOrStopped) {
+    struct Case {
+        const char* what;
+        int signal; // that stops the run while it waits; 0: the holder lets go
+    };
+    const Case cases[] = {{"let go", 0}, {"sigint", SIGINT}, {"sigterm", SIGTERM}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const StopCase c = {"batch_file_held", SIGTERM, 0, 0};
+        const TempDir dir;
+        prepare(dir, c);
+        run_short(dir, c);
+        std::map<std::string, std::string> before = outputs(dir);
+        const int holder = hold_file_lock(dir.file("gen_div.sum"));
+        ASSERT_GE(holder, 0);
+        const TempDir streams;
+        const pid_t child = start_engine(dir, streams);
+        ASSERT_GE(child, 0);
+        int raw = 0;
+        const std::string waits = "The batch summary file 'gen_div.sum' is locked by another "
+                                  "process (another run adding its lines, say): this run waits "
+                                  "until it is let go to add the lines of its project\n";
+        const bool waiting =
+            wait_until(child, raw, [&] { return contains(read_file(streams.file("err")), waits); });
+        if (!waiting) {
+            ::close(holder);
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+            FAIL() << "the run said no wait: " << read_file(streams.file("err"));
+        }
+        // Nothing of the project was added meanwhile.
+        EXPECT_TRUE(outputs(dir)["gen_div.sum"] == before["gen_div.sum"]);
+        if (row.signal != 0) {
+            ASSERT_EQ(::kill(child, row.signal), 0);
+        } else {
+            ASSERT_EQ(::close(holder), 0);
+        }
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        const std::string err = read_file(streams.file("err"));
+        if (row.signal == 0) {
+            EXPECT_EQ(exit_status(raw), 0) << err;
+            EXPECT_EQ(err, waits);
+            const TempDir undisturbed;
+            prepare(undisturbed, c);
+            run_short(undisturbed, c);
+            run_short(undisturbed, c);
+            expect_alike(dir, undisturbed);
+            continue;
+        }
+        ::close(holder);
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+        EXPECT_EQ(WTERMSIG(raw), row.signal);
+        EXPECT_TRUE(
+            in_order(err, {waits, "Varncore was stopped by signal " + std::to_string(row.signal) +
+                                      " (" + stop_signal_name(row.signal) +
+                                      "): the result document of the stopped project "
+                                      "was not written (an earlier one was left as it "
+                                      "was), it added no line to the batch summary "
+                                      "files, and no completion marker was written"}))
+            << err;
+        std::map<std::string, std::string> after = outputs(dir);
+        after.erase("only_mismatch_sp.txt");
+        before.erase("only_mismatch_sp.txt");
+        for (const auto& [name, text] : before) {
+            EXPECT_TRUE(after[name] == text) << name << " changed";
+        }
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_FALSE(fs::exists(dir.file("compfinished_final")));
     }
 }
 

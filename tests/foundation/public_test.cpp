@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "foundation/shared_append.h"
+#include "support/lock_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -370,10 +372,14 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
         {"folder", Stands::FOLDER, AppendOpen::NOT_A_FILE, ""},
         {"pipe", Stands::PIPE, AppendOpen::NOT_A_FILE, ""},
     };
-    // Through a stream, and in one piece (append_whole).
+    // Through a stream, and in one piece (SharedAppend), the file held
+    // first or not.
+    enum class Way { STREAM, ADD, HOLD_THEN_ADD };
     for (const Row& row : rows) {
-        for (const bool whole : {false, true}) {
-            SCOPED_TRACE(std::string(row.name) + (whole ? ", in one piece" : ", through a stream"));
+        for (const Way way : {Way::STREAM, Way::ADD, Way::HOLD_THEN_ADD}) {
+            SCOPED_TRACE(std::string(row.name) + (way == Way::STREAM ? ", through a stream"
+                                                  : way == Way::ADD  ? ", in one piece"
+                                                                    : ", held, then in one piece"));
             TempDir tmp;
             const std::string name = tmp.file("gen_div.sum");
             const std::string outside = tmp.file("outside.txt");
@@ -402,10 +408,17 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
                 break;
             }
             const auto before = fs::symlink_status(name).type();
-            if (whole) {
-                const WholeAppend added = append_whole(name.c_str(), "added\n");
+            if (way != Way::STREAM) {
+                SharedAppend file(name);
+                if (way == Way::HOLD_THEN_ADD) {
+                    EXPECT_TRUE(file.hold({}));
+                    // Nothing is made before there is something to add.
+                    EXPECT_EQ(fs::symlink_status(name).type(), before);
+                }
+                const WholeAppend added = file.add("added\n");
                 EXPECT_EQ(added.opened, row.expected);
                 EXPECT_EQ(added.whole, row.expected == AppendOpen::OPENED);
+                EXPECT_EQ(added.failed, added.whole ? AppendStep::none : AppendStep::open);
             } else {
                 std::ofstream out;
                 EXPECT_EQ(open_append_file(out, name.c_str()), row.expected);
@@ -427,7 +440,7 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
     EXPECT_EQ(open_append_file(out, ""), AppendOpen::FAILED);
     TempDir tmp;
     EXPECT_EQ(open_append_file(out, tmp.file("missing/x.sum").c_str()), AppendOpen::FAILED);
-    const WholeAppend missing = append_whole(tmp.file("missing/x.sum").c_str(), "added\n");
+    const WholeAppend missing = SharedAppend(tmp.file("missing/x.sum")).add("added\n");
     EXPECT_EQ(missing.opened, AppendOpen::FAILED);
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_FALSE(missing.whole);
@@ -435,16 +448,26 @@ TEST(Public, AppendFileWritesOnlyARegularFileUnderTheName) {
 
 // Bytes added in one piece wait while another holder has the file locked,
 // and then go after everything that holder added: a writer that takes the
-// same lock never writes among them.
-TEST(Public, WholeAppendWaitsForTheLockOfTheFile) {
+// same lock never writes among them. A stop ends such a wait: nothing is
+// held, and nothing is added. A wait that lasts a moment says so once before
+// the stop is looked at; a lock taken at once says nothing.
+TEST(Public, WholeAppendWaitsForTheLockOfTheFileUntilLetGoOrStopped) {
     TempDir tmp;
     const std::string name = tmp.file("gen_div.sum");
     write_file(name, "earlier\n");
-    const int holder = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int holder = hold_file_lock(name);
     ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    int said = 0;
+    const LockWait stopped_wait = {[&] { return said > 0; }, [&] { ++said; }};
+    SharedAppend stopped(name);
+    EXPECT_FALSE(stopped.hold(stopped_wait));
+    EXPECT_EQ(said, 1);
+    const WholeAppend none = stopped.add("stopped\n", stopped_wait);
+    EXPECT_TRUE(none.stopped);
+    EXPECT_FALSE(none.whole);
+
     WholeAppend added;
-    std::thread writer([&] { added = append_whole(name.c_str(), "second\n"); });
+    std::thread writer([&] { added = SharedAppend(name).add("second\n"); });
     // However long the holder keeps the lock, the bytes do not come.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(read_file(name), "earlier\n");
@@ -453,6 +476,13 @@ TEST(Public, WholeAppendWaitsForTheLockOfTheFile) {
     writer.join();
     EXPECT_TRUE(added.whole);
     EXPECT_EQ(read_file(name), "earlier\nfirst\nsecond\n");
+
+    // Free: taken at once, without a word.
+    SharedAppend free_file(name);
+    EXPECT_TRUE(free_file.hold(stopped_wait));
+    EXPECT_TRUE(free_file.add("third\n").whole);
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(read_file(name), "earlier\nfirst\nsecond\nthird\n");
 }
 
 // A write that fails part-way (here the file-size limit, as a full disk
@@ -469,17 +499,62 @@ TEST(Public, WholeAppendThatFailsPartWayLeavesNoneOfTheBytes) {
     rlimit small = kept;
     small.rlim_cur = 108; // room for 100 bytes after the earlier ones
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const WholeAppend added = append_whole(name.c_str(), block);
+    const WholeAppend added = SharedAppend(name).add(block);
     const int limited = ::setrlimit(RLIMIT_FSIZE, &kept);
     (void)::signal(SIGXFSZ, handler);
     ASSERT_EQ(limited, 0);
     EXPECT_EQ(added.opened, AppendOpen::OPENED);
     EXPECT_FALSE(added.whole);
+    EXPECT_EQ(added.failed, AppendStep::write);
     EXPECT_EQ(added.error, EFBIG);
+    EXPECT_FALSE(added.part_left);
     EXPECT_EQ(read_file(name), "earlier\n");
     // The next piece goes on as usual.
-    EXPECT_TRUE(append_whole(name.c_str(), "next\n").whole);
+    EXPECT_TRUE(SharedAppend(name).add("next\n").whole);
     EXPECT_EQ(read_file(name), "earlier\nnext\n");
+}
+
+// A lock that the system refuses: where the file system takes no lock at
+// all, the bytes go without it, and the reason is kept; for any other
+// reason nothing is added, and the reason is kept.
+TEST(Public, ALockRefusedByAFileSystemWithoutLocksAddsTheBytesWithoutIt) {
+    struct Case {
+        int error;
+        bool added;
+    };
+    const Case cases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true},
+                          {EINVAL, true}, {EBADF, false},     {ENOMEM, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        TempDir tmp;
+        const std::string name = tmp.file("gen_div.sum");
+        write_file(name, "earlier\n");
+        refused_lock_error = c.error;
+        const LockCallForTests stand_in(refuse_lock);
+        SharedAppend file(name);
+        EXPECT_TRUE(file.hold({}));
+        const WholeAppend added = file.add("added\n");
+        EXPECT_EQ(added.opened, AppendOpen::OPENED);
+        EXPECT_EQ(added.whole, c.added);
+        EXPECT_EQ(added.unlocked, c.added ? c.error : 0);
+        EXPECT_EQ(added.failed, c.added ? AppendStep::none : AppendStep::lock);
+        EXPECT_EQ(added.error, c.added ? 0 : c.error);
+        EXPECT_EQ(read_file(name), c.added ? "earlier\nadded\n" : "earlier\n");
+    }
+}
+
+// A closing that fails once every byte was written is told from a write
+// that failed: the bytes stand.
+TEST(Public, AClosingThatFailsAfterEveryByteLeavesTheBytesStanding) {
+    TempDir tmp;
+    const std::string name = tmp.file("gen_div.sum");
+    write_file(name, "earlier\n");
+    const LockCallForTests stand_in(::flock, close_then_fail);
+    const WholeAppend added = SharedAppend(name).add("added\n");
+    EXPECT_TRUE(added.whole);
+    EXPECT_EQ(added.failed, AppendStep::close);
+    EXPECT_EQ(added.error, EIO);
+    EXPECT_EQ(read_file(name), "earlier\nadded\n");
 }
 
 TEST(Public, ContinuedFileIsCutThenAddedTo) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/lock_calls.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -282,11 +283,6 @@ int lock_as_record_lock(int fd, int operation) {
     }
     return ::flock(fd, operation);
 }
-// A file system without a lock service.
-int no_locks(int /*fd*/, int /*operation*/) {
-    errno = ENOLCK;
-    return -1;
-}
 // A lock that a signal interrupts once, then is taken.
 int interrupted_once(int fd, int operation) {
     static bool interrupted = false;
@@ -296,10 +292,6 @@ int interrupted_once(int fd, int operation) {
         return -1;
     }
     return ::flock(fd, operation);
-}
-// Another run holds the lock; the wait for it is refused.
-int busy_then_no_locks(int fd, int operation) {
-    return (operation & LOCK_NB) != 0 ? ::flock(fd, operation) : no_locks(fd, operation);
 }
 
 } // namespace
@@ -313,8 +305,8 @@ TEST(WorkFiles, ARunLockRefusedIsNoLockHeldByAnotherRun) {
         bool held_by_another; // a first run holds the folder
         RunLock::Tried tried;
         int error;         // of try_hold
-        bool waited_for;   // hold() is tried after it (it would wait for ever on a held lock)
-        int error_waiting; // of hold(), which fails
+        bool waited_for;   // the wait is tried after it (it would wait for ever on a held lock)
+        int error_waiting; // of the wait, which fails
     };
     const Case cases[] = {
         {"flock kept as a record lock", lock_as_record_lock, false, RunLock::Tried::held, 0, false,
@@ -339,7 +331,7 @@ TEST(WorkFiles, ARunLockRefusedIsNoLockHeldByAnotherRun) {
         EXPECT_EQ(run.try_hold(), c.tried);
         EXPECT_EQ(run.error(), c.error);
         if (c.waited_for) {
-            EXPECT_FALSE(run.hold());
+            EXPECT_EQ(run.hold_unless([] { return false; }), RunLock::Tried::failed);
             EXPECT_EQ(run.error(), c.error_waiting);
         }
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/work_files.h"
 #include "support/captured_log.h"
+#include "support/lock_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -450,4 +455,137 @@ TEST_F(GlobalStreams, AFileThatCannotTakeTheLinesGetsNoneAndIsNamed) {
     close_all_global_streams();
     EXPECT_EQ(read(batch("theta.sum")),
               kHeader + "file_name\tpop_name\ttheta\testimator\ntwo\t\"A\"\n");
+}
+
+// Where the file system takes no lock, each project's lines go to every
+// batch file in one write without it, after the header block the first
+// time; standard error and the log say so once for the run, with the
+// reason.
+TEST_F(GlobalStreams, BatchFilesThatCannotBeLockedTakeTheLinesWithoutTheLock) {
+    write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    const LockCallForTests stand_in(no_locks);
+    const CapturedLog log;
+    ::testing::internal::CaptureStderr();
+    for (const char* project : {"one", "two"}) {
+        *ofs_gen_div << project << "\t\"A\"\n";
+        *ofs_theta << project << "\t\"A\"\n";
+        add_project_batch_lines();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("theta.sum")),
+              kHeader + "file_name\tpop_name\ttheta\testimator\none\t\"A\"\ntwo\t\"A\"\n");
+    EXPECT_EQ(read(batch("gen_div.sum")).find(kHeader, 1), std::string::npos);
+    const std::string said =
+        "batch summary file \"" + batch("gen_div.sum") + "\" cannot be locked (" +
+        std::strerror(ENOLCK) +
+        "): this run adds its lines to it, and to any other batch summary file that cannot be "
+        "locked, without the lock, each file's lines in one write; the lines of a run that adds "
+        "to the same file at that moment may stand among them";
+    EXPECT_EQ(err, said + "\n");
+    EXPECT_EQ(log.count(said), 1) << log.text();
+    EXPECT_EQ(log.count("#[WARNING # "), 1) << log.text();
+}
+
+// A batch file whose lock is refused for another reason gets none of the
+// project's lines, and the header block waits for the next project's; one
+// whose closing fails once every line was written holds them, and the
+// next project's lines follow them without a second header block. Either
+// way standard error and the log say what happened, with the reason.
+TEST_F(GlobalStreams, ALockRefusedOrAClosingThatFailsIsSaidAsItIs) {
+    struct Case {
+        const char* what;
+        LockCall lock;
+        CloseCall close;
+        const char* said; // after the file's name
+        bool first_stands;
+    };
+    const Case cases[] = {
+        {"lock refused", refuse_lock, nullptr,
+         "\" cannot be locked (Bad file descriptor): the lines of the project were not added to "
+         "it",
+         false},
+        {"closing failed", ::flock, close_then_fail,
+         "\" took every line of a project, but closing it failed (Input/output error): the lines "
+         "were written to it, yet the system may not have kept them all",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refused_lock_error = EBADF;
+        fs::remove(batch("theta.sum"));
+        write_flags(dir_ + "batch/\n_THETA_\n");
+        read_global_flags(dir_.c_str());
+        initialize_varnex_global_objects();
+        std::string text;
+        std::string err;
+        {
+            const CapturedLog log;
+            const LockCallForTests stand_in(c.lock, c.close);
+            *ofs_theta << "one\t\"A\"\n";
+            ::testing::internal::CaptureStderr();
+            add_project_batch_lines();
+            err = ::testing::internal::GetCapturedStderr();
+            text = log.text();
+        }
+        const std::string said = "batch summary file \"" + batch("theta.sum") + c.said;
+        EXPECT_EQ(err, said + "\n");
+        EXPECT_NE(text.find("from function \"add_project_batch_lines()\" : invalid data or "
+                            "output\n\t" +
+                            said + "\n"),
+                  std::string::npos)
+            << text;
+        *ofs_theta << "two\t\"A\"\n";
+        add_project_batch_lines();
+        close_all_global_streams();
+        EXPECT_EQ(read(batch("theta.sum")), kHeader + "file_name\tpop_name\ttheta\testimator\n" +
+                                                (c.first_stands ? "one\t\"A\"\n" : "") +
+                                                "two\t\"A\"\n");
+    }
+}
+
+// While another process holds a batch file's lock, the project's batch
+// files wait for it, and standard error names it after a moment; a stop
+// then ends the wait, and no file gets a line of the project, neither the
+// one waited for nor one held before it. The next complete project's
+// lines come with the header block.
+TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere) {
+    write_file(batch("gen_div.sum"), "earlier\n");
+    write_file(batch("theta.sum"), "earlier\n");
+    write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_THETA_\n");
+    read_global_flags(dir_.c_str());
+    initialize_varnex_global_objects();
+    const int holder = hold_file_lock(batch("theta.sum"));
+    ASSERT_GE(holder, 0);
+    *ofs_gen_div << "stopped\t\"A\"\n";
+    *ofs_theta << "stopped\t\"A\"\n";
+    // The stop comes once the wait has lasted longer than the moment after
+    // which it is said.
+    const auto began = std::chrono::steady_clock::now();
+    const auto stop = [&] {
+        return std::chrono::steady_clock::now() - began >
+               std::chrono::milliseconds(kSayLockWaitMs + 200);
+    };
+    ::testing::internal::CaptureStderr();
+    {
+        ProjectBatchFiles held(stop);
+        EXPECT_TRUE(held.stopped());
+        held.add();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "The batch summary file '" + batch("theta.sum") +
+                       "' is locked by another process (another run adding its lines, say): this "
+                       "run waits until it is let go to add the lines of its project\n");
+    EXPECT_EQ(read(batch("gen_div.sum")), "earlier\n");
+    EXPECT_EQ(read(batch("theta.sum")), "earlier\n");
+    ASSERT_EQ(::close(holder), 0);
+
+    drop_project_batch_lines();
+    *ofs_theta << "next\t\"A\"\n";
+    add_project_batch_lines();
+    close_all_global_streams();
+    EXPECT_EQ(read(batch("theta.sum")),
+              "earlier\n" + kHeader + "file_name\tpop_name\ttheta\testimator\nnext\t\"A\"\n");
 }

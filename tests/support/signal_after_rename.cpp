@@ -4,7 +4,10 @@
 // VARNEX_SIGNAL_AFTER_RENAME_TO says (the result document taking its name,
 // say), or right after the program has created a file whose name ends as
 // VARNEX_SIGNAL_AFTER_CREATING says (a side file of the run, while the run
-// goes on). The signal is VARNEX_SIGNAL_AFTER_RENAME_SIGNAL (a number), sent
+// goes on). A '*' in such a name stands for any text: the path ends with
+// what follows it and holds what comes before it (a work name's process
+// number, "vxl_run.txt.tmp*_0"). The signal is
+// VARNEX_SIGNAL_AFTER_RENAME_SIGNAL (a number), sent
 // to the program itself, once, so its handler has run when the call returns.
 // Every other rename and opening only passes through.
 #include <dlfcn.h>
@@ -28,13 +31,29 @@ bool ends_with(const char* text, const char* end) {
     return m > 0 && n >= m && std::strcmp(text + n - m, end) == 0;
 }
 
+// Whether `path` ends as `name` says, a '*' in it standing for any text.
+bool named(const char* path, const char* name) {
+    const char* star = std::strchr(name, '*');
+    if (star == nullptr) {
+        return ends_with(path, name);
+    }
+    char before[256] = {};
+    const std::size_t length = static_cast<std::size_t>(star - name);
+    if (length >= sizeof before) {
+        return false;
+    }
+    std::memcpy(before, name, length);
+    const char* at = std::strstr(path, before);
+    return at != nullptr && ends_with(at + length, star + 1);
+}
+
 // Sends the signal once, when `done` succeeded on a path that ends as the
 // environment variable `which` says.
 void signal_once(bool done, const char* path, const char* which) {
     static bool sent = false;
     const char* name = std::getenv(which);
     const char* signal = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL");
-    if (done && !sent && name != nullptr && signal != nullptr && ends_with(path, name)) {
+    if (done && !sent && name != nullptr && signal != nullptr && named(path, name)) {
         sent = true;
         (void)::kill(::getpid(), std::atoi(signal));
     }
