@@ -364,10 +364,20 @@ void Amova::distribute_populations() {
 
 void Amova::end_amova_batch_line() {
     if (batch_line_open && ofs_amova_res != nullptr) {
+        // A locus of a locus-by-locus AMOVA names its locus in the last cell,
+        // numbered as the section's table numbers it, whatever cells it
+        // holds before; a line with its tests leaves that cell empty, and
+        // a line that stopped early ends where it stopped.
+        if (locus_by_locus != 0) {
+            move_to_batch_cell(kBatchLocusCell);
+            *ofs_amova_res << results->locus + 1;
+        } else if (batch_cell == kBatchLocusCell - 1) {
+            move_to_batch_cell(kBatchLocusCell);
+        }
         *ofs_amova_res << std::endl;
     }
     batch_line_open = false;
-    batch_observed = false;
+    batch_cell = 0;
 }
 
 void Amova::print_distance_method(std::ostream& out) const {
@@ -400,6 +410,7 @@ void Amova::run_design() {
     if (_AMOVA_RES_ != 0 && ofs_amova_res != nullptr) {
         *ofs_amova_res << s.get_project_file() << "\t";
         batch_line_open = true;
+        batch_cell = 1;
     }
     if (const CaseEntry* entry = find_case(amova_case)) {
         (void)(this->*(entry->design))();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <ostream>
@@ -262,6 +263,9 @@ class Amova : public AmovaData {
     // cells empty, so that the count and the P-values stand under their
     // titles.
     void end_batch_line_with_tests(const std::array<double, 4>& p);
+    // Closes the cells of the line up to `cell` (empty where nothing was
+    // written), leaving the stream in that cell.
+    void move_to_batch_cell(std::size_t cell);
     // Hands FST (and with `groups` FSC and FCT) to the summary collector
     // when it asks for the global fixation indices.
     static void collect_fixation_indices(double fixation_st, double fixation_sc, double fixation_ct,
@@ -328,7 +332,12 @@ class Amova : public AmovaData {
     int locus_by_locus;           // this object is one locus of a locus-by-locus AMOVA
     amova_results* results;       // not owned
     bool batch_line_open = false; // a line of "amovares.sum" is begun and not ended
-    bool batch_observed = false;  // ... and holds its observed part
+    // The cell of that line that the stream stands in: 0 the project's name,
+    // 1 to 12 the observed part, 13 the count of permutations, 14 to 17 the
+    // P-values, 18 the locus.
+    std::size_t batch_cell = 0;
+    static constexpr std::size_t kBatchCountCell = 13;
+    static constexpr std::size_t kBatchLocusCell = 18;
 
   private:
     // Adds `units` of work done (in single precision), prints the progress

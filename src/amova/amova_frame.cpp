@@ -6,6 +6,7 @@
 #include "amova/amova_frame.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <iomanip>
@@ -311,7 +312,6 @@ void Amova::write_batch_observed(const std::array<int, 4>& dfs, const std::array
         return;
     }
     std::ofstream& out = *ofs_amova_res;
-    batch_observed = true;
     out << dfs[0];
     for (std::size_t i = 1; i < 4; ++i) {
         out << "\t" << dfs[i];
@@ -322,21 +322,25 @@ void Amova::write_batch_observed(const std::array<int, 4>& dfs, const std::array
     for (const double x : f) {
         out << "\t" << x;
     }
+    batch_cell = kObservedCells;
+}
+
+void Amova::move_to_batch_cell(std::size_t cell) {
+    assert(cell >= batch_cell && "the cells of a line are written in order");
+    *ofs_amova_res << std::string(cell - batch_cell, '\t');
+    batch_cell = cell;
 }
 
 void Amova::end_batch_line_with_tests(const std::array<double, 4>& p) {
     if (batch_line_open && ofs_amova_res != nullptr) {
         std::ofstream& out = *ofs_amova_res;
-        if (!batch_observed) {
-            // After the project's name and its tab the first of the twelve
-            // cells is open: eleven tabs close the first eleven, and the tab
-            // before the count closes the twelfth.
-            out << std::string(kObservedCells - 1, '\t');
-        }
-        out << "\t" << num_permutations;
+        // A line without its observed part leaves those twelve cells empty.
+        move_to_batch_cell(kBatchCountCell);
+        out << num_permutations;
         for (const double x : p) {
             out << "\t" << x;
         }
+        batch_cell += p.size();
     }
     end_amova_batch_line();
 }

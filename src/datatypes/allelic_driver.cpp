@@ -209,8 +209,11 @@ void AllelicDriver::molecular_diversity() {
                         gene_diversity, sd, allelic_texts_.diversity_note);
         end_line(out);
         if (line != nullptr) {
+            // A sample of one gene copy: "not computed", as for a DNA sample.
+            const bool computed = !sample_.one_gene_copy();
             set_fixed(*line, BATCH_PRECISION);
-            *line << pi << "\t" << gene_diversity << "\n";
+            *line << (computed ? pi : NOT_COMPUTED) << "\t"
+                  << (computed ? gene_diversity : NOT_COMPUTED) << "\n";
         }
     };
     const bool print_matrix = run_.PrintHaplDistMat != 0 || run_.PrintMinSpannNetworkPop != 0;

@@ -14,6 +14,14 @@ std::ostream& operator<<(std::ostream& os, const FixedColumn& f) {
     return os << column(f.value, f.width);
 }
 
+std::ostream& operator<<(std::ostream& os, const FixedOrNotAvailable& f) {
+    if (f.computed) {
+        return os << Fixed{f.value, f.width, f.precision};
+    }
+    os.setf(std::ios::right, std::ios::adjustfield);
+    return os << std::setw(f.width) << NOT_AVAILABLE_TEXT;
+}
+
 void set_fixed(std::ostream& os, int precision) {
     os.setf(std::ios::fixed, std::ios::floatfield);
     os.setf(std::ios::right, std::ios::adjustfield);

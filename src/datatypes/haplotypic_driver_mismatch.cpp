@@ -29,14 +29,22 @@ bool HaplotypicDriver::expansion_block(const char* title, const char* binary_tit
         out << "\n\n" << stars << title << "\n" << stars << "\n";
     }
     observed_mismatch_moments();
+    // A sample of one gene copy has no pair: its mean and variance say "not
+    // computed", as the estimates of a fit that does not run.
+    const bool pairs = !sample_.one_gene_copy();
     if (line != nullptr) {
-        *line << sample_._mismatchMean << "\t" << sample_._mismatchVariance << "\t";
+        *line << (pairs ? sample_._mismatchMean : NOT_COMPUTED) << "\t"
+              << (pairs ? sample_._mismatchVariance : NOT_COMPUTED) << "\t";
     }
-    if (sample_._mismatchVariance > SMALLEST_MISMATCH_VARIANCE) {
+    if (pairs && sample_._mismatchVariance > SMALLEST_MISMATCH_VARIANCE) {
         return true;
     }
-    out << "\n\n    The variance of the mismatch distribution is to small,\n"
-        << "    no demographic parameters can be estimated." << std::endl;
+    if (pairs) {
+        out << "\n\n    The variance of the mismatch distribution is to small,\n";
+    } else {
+        out << "\n\n    A sample of one gene copy holds no pair of gene copies:\n";
+    }
+    out << "    no demographic parameters can be estimated." << std::endl;
     // The line keeps its columns: the fit's estimates say that it did not
     // run, and the counts stay under their titles.
     if (line != nullptr) {

@@ -165,29 +165,44 @@ bool HaplotypicDriver::tajima() {
     const int d_sites = tajima_d_sites(sample_);
     const int S = segregating_sites(sample_);
     (void)sample_.tajimaD(n, sample_._pi, d_sites);
-    sample_._tajimaPi = sample_._pi;
+    // A sample of one gene copy holds no pair of copies: neither pi nor D
+    // (whose a1 is 0) is computed.
+    const bool pairs = !sample_.one_gene_copy();
+    sample_._tajimaPi = pairs ? sample_._pi : NOT_COMPUTED;
 
     std::fstream& out = doc();
     out.setf(std::ios::right, std::ios::adjustfield);
+    const int precision = traits.binary_layout ? RFLP_TAJIMA_PRECISION : TEST_PRECISION;
+    const auto observed = [pairs, precision](double v) {
+        return FixedOrNotAvailable{v, TEST_WIDTH, precision, pairs};
+    };
     if (traits.binary_layout) {
         out << "Sample size                           : " << std::setw(TEST_WIDTH)
             << sample_.sample_size << "\n"
             << "No. of segregating sites (S)          : " << std::setw(TEST_WIDTH) << S << "\n"
-            << "Mean No. of pairwise differences (Pi) : "
-            << Fixed{sample_._pi, TEST_WIDTH, RFLP_TAJIMA_PRECISION}
+            << "Mean No. of pairwise differences (Pi) : " << observed(sample_._pi)
             << "\nDistance method                       : "
             << "Pairwise difference (no Gamma correction)\n"
-            << "Tajima's D                            : "
-            << Fixed{sample_._tajimaD, TEST_WIDTH, RFLP_TAJIMA_PRECISION} << std::endl;
+            << "Tajima's D                            : " << observed(sample_._tajimaD)
+            << std::endl;
     } else {
         out << "Sample size                           : " << std::setw(TEST_WIDTH) << n << "\n"
             << "No. of sites with substitutions (S)   : " << std::setw(TEST_WIDTH) << S << "\n"
-            << "Mean No. of pairwise differences (Pi) : "
-            << Fixed{sample_._pi, TEST_WIDTH, TEST_PRECISION}
+            << "Mean No. of pairwise differences (Pi) : " << observed(sample_._pi)
             << "\nDistance method                       : "
             << "Pairwise difference (no Gamma correction, indels not taken into account)\n"
-            << "\nTajima's D                            : "
-            << Fixed{sample_._tajimaD, TEST_WIDTH, TEST_PRECISION} << "\n";
+            << "\nTajima's D                            : " << observed(sample_._tajimaD) << "\n";
+    }
+    if (!pairs) {
+        // No statistic to hold simulations against, no P-value, and no
+        // batch line (as "fu_fs.sum" has none for an Fs not computed): the
+        // file's D column has no value that could stand for a missing one.
+        sample_._pTajimaD = NOT_COMPUTED;
+        out << "\nTajima's D not computed: a sample of one gene copy holds no pair of gene "
+               "copies; no simulation run, P-value not computed\n"
+            << std::endl;
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
     }
 
     const double theta_s = sample_.theta_S(n, S);
@@ -294,11 +309,13 @@ void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
 }
 
 void HaplotypicDriver::fs_not_possible() {
-    // Fs of a sample of one gene or one allele is 0 (no test is possible):
-    // the summary shows that value and counts it in the mean and s.d.
+    // Fs of a sample of one allele is 0 (no test is possible): the summary
+    // shows that value and counts it in the mean and s.d. A sample of one
+    // gene copy has no theta(pi) (no pair of copies), so no Fs: the summary
+    // shows "N.A." and leaves it out.
     sample_._fusFS = 0.0;
     sample_._pFusFS = NOT_COMPUTED;
-    sample_._fusFSComputed = true;
+    sample_._fusFSComputed = !sample_.one_gene_copy();
 }
 
 bool HaplotypicDriver::fu() {

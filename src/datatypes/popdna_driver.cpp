@@ -207,11 +207,13 @@ void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
         out << "\n";
     }
     if (line != nullptr) {
-        // Without a matrix the two diversity columns say "not computed", so
-        // that the line keeps its columns and its end.
+        // Without a matrix, or for a sample of one gene copy (no pair of
+        // copies), the two diversity columns say "not computed", so that the
+        // line keeps its columns and its end.
+        const bool diversity = computed && !dna.one_gene_copy();
         set_fixed(*line, DIVERSITY_BATCH_PRECISION);
-        *line << (computed ? dna._pi : NOT_COMPUTED) << "\t"
-              << (computed ? dna._geneDiversityOverLoci : NOT_COMPUTED) << "\n";
+        *line << (diversity ? dna._pi : NOT_COMPUTED) << "\t"
+              << (diversity ? dna._geneDiversityOverLoci : NOT_COMPUTED) << "\n";
     }
 
     d.theta_estimators({.table_log_indent = "\t\t",

@@ -364,23 +364,28 @@ bool SectionRunner::standard_diversity() {
         } else {
             sample_.OutputAllelelNumberAndHetPerLocusHapl(out, run_, true, true, true);
         }
+        // A sample of one gene copy has no gene diversity: n/(n-1) is 0/0.
+        const bool diversity = !sample_.one_gene_copy();
         if (phased) {
             (void)sample_.calc_sample_homozygosity();
             (void)sample_.calc_sample_sd_heterozygosity();
             out << "\nHaplotype-level computations\n"
                 << "----------------------------\n"
                 << "\nSum of square freqs.     : " << std::setprecision(4) << std::setw(7)
-                << sample_.calc_F()
-                << "\nGene diversity           : " << Fixed{sample_.sample_heterozygosity(), 7, 4}
-                << " +/- " << Fixed{sample_.sd_sample_heterozygosity(), 7, 4} << "\n\n"
+                << sample_.calc_F() << "\nGene diversity           : "
+                << FixedOrNotAvailable{sample_.sample_heterozygosity(), 7, 4, diversity} << " +/- "
+                << FixedOrNotAvailable{sample_.sd_sample_heterozygosity(), 7, 4, diversity}
+                << "\n\n"
                 << "(Standard deviation is for the sampling process)";
         }
         end_line(out);
         if (line != nullptr) {
+            // Its gene diversity column says "not computed", as those of
+            // "mold_div.sum" do, so that the line keeps its columns.
             set_fixed(*line, BATCH_PRECISION);
             *line << sample_.num_loci() << "\t" << sample_._nbUsableLoci << "\t"
-                  << sample_._numPolymSites << "\t" << 1.0 - sample_.calc_sample_homozygosity()
-                  << "\n";
+                  << sample_._numPolymSites << "\t"
+                  << (diversity ? 1.0 - sample_.calc_sample_homozygosity() : NOT_COMPUTED) << "\n";
         }
         if (rules_.phenotype_heterozygosity && sample_.sample_profile.GenotypicData != 0 &&
             sample_.sample_profile.GameticPhase != 0) {
@@ -407,18 +412,22 @@ void SectionRunner::diversity_lines(const char* pi_label, double pi, double sd_p
                                     const char* diversity_label, double diversity,
                                     double sd_diversity, const char* footnote) {
     std::fstream& out = doc();
+    // A sample of one gene copy has no pair of copies to compare.
+    const bool computed = !sample_.one_gene_copy();
+    const auto value = [computed](double v) {
+        return FixedOrNotAvailable{v, VALUE_WIDTH, VALUE_PRECISION, computed};
+    };
     if (haplotype_level()) {
-        out << pi_label << Fixed{pi, VALUE_WIDTH, VALUE_PRECISION} << " +/- "
-            << Fixed{sd_pi, VALUE_WIDTH, VALUE_PRECISION} << "\n";
+        out << pi_label << value(pi) << " +/- " << value(sd_pi) << "\n";
     }
-    out << diversity_label << Fixed{diversity, VALUE_WIDTH, VALUE_PRECISION} << " +/- "
-        << Fixed{sd_diversity, VALUE_WIDTH, VALUE_PRECISION} << "\n\n"
+    out << diversity_label << value(diversity) << " +/- " << value(sd_diversity) << "\n\n"
         << footnote;
 }
 
 void SectionRunner::theta_line(std::ostream& os, const char* label, double value) {
     os.setf(std::ios::right, std::ios::adjustfield);
-    os << std::setw(THETA_LABEL_WIDTH) << label << Fixed{value, VALUE_WIDTH, VALUE_PRECISION};
+    os << std::setw(THETA_LABEL_WIDTH) << label
+       << FixedOrNotAvailable{value, VALUE_WIDTH, VALUE_PRECISION, value != NOT_COMPUTED};
 }
 
 void SectionRunner::theta_estimators(const ThetaLayout& layout) {
@@ -487,7 +496,9 @@ void SectionRunner::theta_estimators(const ThetaLayout& layout) {
             theta_line(out, "Theta(S) : ", sample_._thetaS);
             out << "\n";
             theta_line(out, "S.D. Theta(S) : ", sample_._sdThetaS);
-            if (line != nullptr) {
+            // An estimator that could not be computed (a sample of one gene
+            // copy) stays out of the line, as theta(Hom) and theta(k) do.
+            if (line != nullptr && sample_._thetaS != NOT_COMPUTED) {
                 *line << sample_._thetaS << "\t(S)\t";
             }
         }
@@ -504,7 +515,7 @@ void SectionRunner::theta_estimators(const ThetaLayout& layout) {
             out << "\n";
             theta_line(out, "S.D. Theta(Pi) : ", sample_._sdThetaPi);
             out << "\n";
-            if (line != nullptr) {
+            if (line != nullptr && sample_._thetaPi != NOT_COMPUTED) {
                 *line << sample_._thetaPi << "\t(Pi)\t";
             }
         }
@@ -570,10 +581,14 @@ std::int64_t SectionRunner::pairs_of_gene_copies() const {
 }
 
 void SectionRunner::observed_mismatch_moments() {
+    // A sample of one gene copy has no pair: its distribution has no moments.
+    const bool computed = !sample_.one_gene_copy();
     doc() << "\nMismatch observed mean              : "
-          << Fixed{sample_._mismatchMean, MISMATCH_WIDTH, MISMATCH_PRECISION}
+          << FixedOrNotAvailable{sample_._mismatchMean, MISMATCH_WIDTH, MISMATCH_PRECISION,
+                                 computed}
           << "\nMismatch observed variance          : "
-          << Fixed{sample_._mismatchVariance, MISMATCH_WIDTH, MISMATCH_PRECISION};
+          << FixedOrNotAvailable{sample_._mismatchVariance, MISMATCH_WIDTH, MISMATCH_PRECISION,
+                                 computed};
 }
 
 // ---- Haplotype frequencies ----
@@ -588,10 +603,8 @@ bool SectionRunner::haplotype_frequencies() {
             return false;
         }
         engine_log() << texts_.frequency_log;
-        if (std::ofstream* line = batch(_ALLELE_FREQS_, ofs_allele_freqs)) {
-            // The head of the line that the frequency operation continues and ends.
-            *line << "\"" << run_.get_project_file() << "\"\t";
-        }
+        // The frequency operation writes the sample's line of the
+        // allele-frequency batch file.
         sample_.calc_hapl_dat_hapl_freq(run_);
         engine_log() << texts_.frequency_done;
         end_line(engine_log());

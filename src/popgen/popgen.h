@@ -119,10 +119,11 @@ struct PopGeneticsFields {
     double _fusFS = 0.0;
     double _pFusFS = NOT_COMPUTED;
     // Fu's Fs of the last test is a value to show: the finite Fs of the
-    // sample, or 0 for a sample of one gene or one allele (no test is
-    // possible). False when the test did not run or Fs could not be computed
-    // (theta(pi) of 0 with two alleles or more, beyond the table of Ewens
-    // numbers, or P(K >= k) of 0 or 1).
+    // sample, or 0 for a sample of one allele in two gene copies or more (no
+    // test is possible). False when the test did not run or Fs could not be
+    // computed (a sample of one gene copy, which has no theta(pi); theta(pi)
+    // of 0 with two alleles or more, beyond the table of Ewens numbers, or
+    // P(K >= k) of 0 or 1).
     bool _fusFSComputed = false;
     double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
     double _thetaK = NOT_COMPUTED;
@@ -308,6 +309,14 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The number of loci: the cached value, else that of the first haplotype
     // entry's definition (0 without entries, taken again on the next call).
     int& num_loci();
+    // A sample of fewer than two gene copies holds no pair of copies: every
+    // index that divides by n - 1 (the gene diversity and the expected
+    // heterozygosity of its loci with their s.d., the mean number of
+    // pairwise differences, the nucleotide diversity, theta(S), theta(pi),
+    // Tajima's D, Fu's Fs, the mismatch mean and variance, the s.d. of its
+    // frequencies) is not computed for it: its sections and the summary
+    // tables show "N.A." and the means over samples leave it out.
+    bool one_gene_copy() const { return sample_size < 2.0; }
     // The sample size in gene copies.
     double& nb_genes() { return sample_size; }
     const double& nb_genes() const { return sample_size; }
@@ -342,8 +351,11 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // ---- Haplotype frequencies of haplotypic data (popgen_hapfreq.cpp) ----
     // Counts the distinct haplotypes and writes their frequencies and s.d.
     // to the result stream, and with ComputeAllAllelesEM the allele
-    // frequencies of every locus, copied to the allele-frequency batch line
-    // (which the caller opened and this operation always ends).
+    // frequencies of every locus. While the allele-frequency batch file is
+    // switched on, the sample's line there holds the project, an empty cell,
+    // the sample and each locus with its allele frequencies; a sample
+    // without loci (frequency data) or whose frequencies could not be
+    // computed writes none.
     void calc_hapl_dat_hapl_freq(settings& s);
 
     // ---- Haplotype frequencies of unphased genotypes by EM ----
@@ -529,11 +541,12 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // alleles and for more alleles than copies (k > n: no theta gives
     // E(K) = k). May grow the shared table.
     double& theta_k(int const& n, int const& k, double const& alpha);
-    // Watterson's theta S/a1 and its s.d. into _thetaS and _sdThetaS (both 0
-    // for n < 2).
+    // Watterson's theta S/a1 and its s.d. into _thetaS and _sdThetaS (both
+    // NOT_COMPUTED for n < 2, where a1 is 0).
     double& theta_S(int const& n, int const& S);
     // Theta from the mean pairwise difference and its s.d. for the sample's
-    // size, into _thetaPi and _sdThetaPi (both 0 for fewer than two copies).
+    // size, into _thetaPi and _sdThetaPi (both NOT_COMPUTED for fewer than
+    // two copies).
     double& theta_pi(double const& pi);
 
     // ---- Neutrality tests under the infinite-allele model (popgen_neutrality.cpp) ----
@@ -544,12 +557,13 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The same over frequency classes, into _obsF.
     double calc_F(MY_TISArrayAsVector<AHaplFreq> const& classes);
     // Nei's unbiased gene diversity into _heterozygosity and 1 minus it into
-    // _sampleHomozygosity (0 and 1 when all copies differ; 0 diversity for a
-    // sample of one copy).
+    // _sampleHomozygosity (0 and 1 when all copies differ; both NOT_COMPUTED
+    // for a sample of one copy, where n/(n-1) is 0/0).
     double& calc_sample_homozygosity();
     // The homozygosity of frequency classes, by the same rule; stores nothing.
     double calc_sample_homozygosity(MY_TISArrayAsVector<AHaplFreq> const& classes) const;
-    // Nei's sampling s.d. of the gene diversity, into _sdHeterozygosity.
+    // Nei's sampling s.d. of the gene diversity, into _sdHeterozygosity
+    // (NOT_COMPUTED for a sample of one copy).
     double& calc_sample_sd_heterozygosity();
     // Theta from the homozygosity (E_theta_Hom(theta) = 1/Hom - 1, false
     // position) and its s.d., into _thetaH and _sdThetaH. When all copies

@@ -1,10 +1,11 @@
 // Haplotype frequencies of haplotypic data: the distinct haplotypes of a
-// sample counted and listed with their frequencies and sampling s.d., and,
-// on demand, the allele frequencies of every locus, copied to the
+// sample counted and listed with their frequencies and sampling s.d., and
+// the allele frequencies of every locus, listed on demand and written to the
 // allele-frequency batch line.
 #include <cmath>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -50,17 +51,22 @@ template <class Item> struct CountedItems {
     }
 };
 
-// One row of a frequency table: number, frequency and s.d.
-void write_frequency_row(std::ostream& os, int number, double f, double d) {
+// One row of a frequency table: number, frequency and s.d., sqrt(f (1 -
+// f)) / d with d the square root of n - 1 (at least 1); "N.A." for the s.d.
+// of a sample of one gene copy, where it is 0/0.
+void write_frequency_row(std::ostream& os, int number, double f, double d, bool one_copy) {
     set_fixed_point(os);
-    os << column(number, 5) << column(f, 10) << column(std::sqrt(f * (1.0 - f)) / d, 10);
+    os << column(number, 5) << column(f, 10);
+    if (one_copy) {
+        os << std::setw(10) << "N.A.";
+    } else {
+        os << column(std::sqrt(f * (1.0 - f)) / d, 10);
+    }
 }
 
 } // namespace
 
 void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
-    // The allele-frequency batch line, which the driver opened.
-    BatchLine batch(_ALLELE_FREQS_ != 0 ? ofs_allele_freqs : nullptr);
     std::ofstream discard;
     std::ostream& out = s.ofs() != nullptr ? static_cast<std::ostream&>(*s.ofs()) : discard;
     const TDataType type = sample_profile.DataType;
@@ -102,7 +108,8 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
     out << std::setw(5) << "No." << std::setw(10) << "Freq." << std::setw(10) << "s.d."
         << (by_name ? "    Ext ID:" : "    Haplotype:") << std::endl;
     for (std::size_t h = 0; h < haplotypes.items.size(); ++h) {
-        write_frequency_row(out, static_cast<int>(h) + 1, haplotypes.counts[h], below);
+        write_frequency_row(out, static_cast<int>(h) + 1, haplotypes.counts[h], below,
+                            one_gene_copy());
         const HaploDef* def = haplotypes.items[h];
         out << "    ";
         if (def != nullptr) {
@@ -111,15 +118,27 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
         out << std::endl;
     }
 
-    if (s.ComputeAllAllelesEM == 0) {
+    // The allele frequencies of each locus: on the page with
+    // ComputeAllAllelesEM, and on the sample's line of the allele-frequency
+    // batch file whenever its switch is on. Frequency data have no loci:
+    // neither shows any, and the sample writes no line.
+    std::ofstream* batch = _ALLELE_FREQS_ != 0 ? ofs_allele_freqs : nullptr;
+    const bool shown = s.ComputeAllAllelesEM != 0;
+    if (!shown && (batch == nullptr || type == FREQUENCY)) {
         return;
     }
-    out << "\nAllele Data base content:\n" << std::endl;
-    batch << "\tSample \"" << sample_name << "\"";
-    if (type == DNA) {
-        out << "Site#\tStates\tState frequencies\n"
-            << "=====\t======\t=================\n";
+    if (shown) {
+        out << "\nAllele Data base content:\n" << std::endl;
+        if (type == DNA) {
+            out << "Site#\tStates\tState frequencies\n"
+                << "=====\t======\t=================\n";
+        }
     }
+    // The line: the project, an empty cell, the sample, then each locus's
+    // name and the frequencies of its alleles.
+    std::ostringstream line;
+    line << "\"" << s.get_project_file() << "\"\t\tSample \"" << sample_name << "\"";
+    bool any_locus = false;
     for (int l = 0; l < nb_loci; ++l) {
         // Every entry's allele at the locus, missing-data alleles included.
         CountedItems<TAllele> alleles;
@@ -138,7 +157,14 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
         if (type == FREQUENCY) {
             continue;
         }
-        batch << "\tLocus_" << l + 1;
+        any_locus = true;
+        line << "\tLocus_" << l + 1;
+        for (const double f : alleles.counts) {
+            line << "\t" << f;
+        }
+        if (!shown) {
+            continue;
+        }
         const my_string missing(sample_profile.MissingData);
         const auto name_of = [&missing](const TAllele* a) -> const my_string& {
             return a != nullptr ? a->name() : missing;
@@ -150,7 +176,6 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
             out << std::setprecision(4);
             for (std::size_t a = 0; a < alleles.items.size(); ++a) {
                 out << as_text(name_of(alleles.items[a])) << " : " << alleles.counts[a] << "\t";
-                batch << "\t" << alleles.counts[a];
             }
             out << "\n";
         } else {
@@ -159,10 +184,13 @@ void PopGenetics::calc_hapl_dat_hapl_freq(settings& s) {
             out << std::setw(5) << "No." << std::setw(10) << "Freq." << std::setw(10) << "s.d."
                 << "  Allele:" << std::endl;
             for (std::size_t a = 0; a < alleles.items.size(); ++a) {
-                write_frequency_row(out, static_cast<int>(a) + 1, alleles.counts[a], below);
+                write_frequency_row(out, static_cast<int>(a) + 1, alleles.counts[a], below,
+                                    one_gene_copy());
                 out << "   " << as_text(name_of(alleles.items[a])) << std::endl;
-                batch << "\t" << alleles.counts[a];
             }
         }
+    }
+    if (batch != nullptr && any_locus) {
+        *batch << line.str() << "\n";
     }
 }

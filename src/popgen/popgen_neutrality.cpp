@@ -202,6 +202,11 @@ double PopGenetics::calc_F(MY_TISArrayAsVector<AHaplFreq> const& classes) {
 }
 
 double& PopGenetics::calc_sample_homozygosity() {
+    if (one_gene_copy()) {
+        _heterozygosity = NOT_COMPUTED;
+        _sampleHomozygosity = NOT_COMPUTED;
+        return _sampleHomozygosity;
+    }
     const Diversity d = diversity_of(nb_haplo_entries, sample_size, calc_F());
     _heterozygosity = d.heterozygosity;
     _sampleHomozygosity = d.homozygosity;
@@ -216,8 +221,8 @@ double PopGenetics::calc_sample_homozygosity(MY_TISArrayAsVector<AHaplFreq> cons
 
 double& PopGenetics::calc_sample_sd_heterozygosity() {
     const double n = sample_size;
-    if (n <= 1.0) {
-        _sdHeterozygosity = 0.0;
+    if (one_gene_copy()) {
+        _sdHeterozygosity = NOT_COMPUTED;
         return _sdHeterozygosity;
     }
     const double f = calc_F();

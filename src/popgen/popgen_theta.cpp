@@ -191,15 +191,17 @@ double& PopGenetics::theta_S(int const& n, int const& S) {
         _thetaS = s / h.a1;
         _sdThetaS = std::sqrt((s * a1sq + s * s * h.a2) / (a1sq * (a1sq + h.a2)));
     } else {
-        _thetaS = _sdThetaS = 0.0;
+        // Fewer than two copies: a1 is 0 and S/a1 is 0/0.
+        _thetaS = _sdThetaS = NOT_COMPUTED;
     }
     return _thetaS;
 }
 
 double& PopGenetics::theta_pi(double const& pi) {
     const double n = sample_size;
-    if (n < 2.0) {
-        _thetaPi = _sdThetaPi = 0.0;
+    if (one_gene_copy()) {
+        // No pair of copies: the mean pairwise difference is 0/0.
+        _thetaPi = _sdThetaPi = NOT_COMPUTED;
         return _thetaPi;
     }
     _thetaPi = pi;

@@ -241,7 +241,8 @@ void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
         t.locus(l);
         const std::vector<double> het =
             per_sample(c, [&](int k) { return at(stats_of(c.samples, k)._locusExpHet, l); });
-        (void)t.shown_reals(het, used_at(c, l));
+        // n/(n-1) (1 - sum of squares): none for a sample of one gene copy.
+        (void)t.shown_reals(het, and_with_pairs(c, used_at(c, l)));
         totals.push_back(l < all.nb_loci() ? Samples::computeHeterozygosity(all[l], 0) : 0.0);
         if (pooled.usable[static_cast<std::size_t>(l)]) {
             t.stat(totals.back());
@@ -260,10 +261,12 @@ void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
     TotalStats total = total_stats(totals, pooled);
     if (L == 0) {
         // Without loci (frequency data) the total is the gene diversity of
-        // all samples pooled, as a sample's mean is its own.
+        // all samples pooled, as a sample's mean is its own (none for one
+        // gene copy in all).
         total.values.mean = pooled.diversity;
+        total.shown = pooled.diversity != NOT_COMPUTED;
     }
-    const std::vector<bool> with = with_means(c, L);
+    const std::vector<bool> with = and_with_pairs(c, with_means(c, L));
     const MeanSd row = t.shown_row("Mean", v, with, total.mean());
 
     TSumStat& sum = c.collector;
@@ -324,7 +327,9 @@ void theta_h_table(SummaryCall& c, int L) {
         const std::vector<double> theta = per_sample(c, [&](int k) {
             return theta_of(at(stats_of(c.samples, k)._locusExpHet, l), stepwise, true);
         });
-        std::vector<bool> shown = used_at(c, l);
+        // Theta from the heterozygosity, which a sample of one gene copy
+        // does not have.
+        std::vector<bool> shown = and_with_pairs(c, used_at(c, l));
         for (std::size_t k = 0; k < shown.size(); ++k) {
             shown[k] = shown[k] && theta[k] != THETA_NOT_COMPUTABLE;
         }
@@ -334,7 +339,7 @@ void theta_h_table(SummaryCall& c, int L) {
     t.rule();
     const std::vector<double> theta = per_sample(
         c, [&](int k) { return theta_of(stats_of(c.samples, k)._meanExpHet, stepwise, false); });
-    (void)t.shown_row("Theta from\nMean H", theta, with_means(c, L));
+    (void)t.shown_row("Theta from\nMean H", theta, and_with_pairs(c, with_means(c, L)));
     t.rule();
     t.close_element();
 }

@@ -46,6 +46,23 @@ int sample_column_width(Samples& samples) {
     return w < MIN_SAMPLE_WIDTH ? MIN_SAMPLE_WIDTH : w;
 }
 
+std::vector<bool> with_pairs(SummaryCall& call) {
+    std::vector<bool> pairs;
+    for (int k = 0; k < call.n; ++k) {
+        pairs.push_back(!stats_of(call.samples, k).one_gene_copy());
+    }
+    return pairs;
+}
+
+std::vector<bool> and_with_pairs(SummaryCall& call, std::vector<bool> shown) {
+    const std::vector<bool> pairs = with_pairs(call);
+    assert(shown.size() == pairs.size() && "one mark per sample");
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        shown[k] = shown[k] && pairs[k];
+    }
+    return shown;
+}
+
 std::vector<double> as_reals(const std::vector<int>& values) {
     return std::vector<double>(values.begin(), values.end());
 }
@@ -179,17 +196,23 @@ MeanSd SummaryTable::counts(const std::vector<int>& shown) {
 void SummaryTable::guarded_row(const char* text, const std::vector<double>& values,
                                bool (*shown)(double)) {
     label(text);
+    const std::vector<bool> pairs = with_pairs(call_);
     bool marked = false;
-    for (double v : values) {
-        if (shown(v)) {
+    std::vector<double> counted;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double v = values[k];
+        if (!pairs[k]) {
+            not_available();
+        } else if (shown(v)) {
             real(v);
+            counted.push_back(v);
         } else {
             not_available();
             marked = true;
         }
     }
-    if (!marked && mean_sd(values).mean >= 0.0) {
-        (void)real_stats(values);
+    if (!marked && !counted.empty() && mean_sd(counted).mean >= 0.0) {
+        (void)real_stats(counted);
     } else {
         not_available_stats();
     }

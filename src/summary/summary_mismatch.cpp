@@ -66,8 +66,16 @@ class FitRows {
         });
         t_.label(label);
         std::ostream& os = c_.os;
+        // A sample of one gene copy has no mismatch distribution to fit: it
+        // shows "N.A." and stays out of the mean and s.d.
+        const std::vector<bool> pairs = with_pairs(c_);
+        std::vector<double> counted;
         bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
+            if (!pairs[static_cast<size_t>(k)]) {
+                t_.not_available();
+                continue;
+            }
             if (!fitted(k) || (shown == Shown::WithReplicates && !has_replicates(k)) ||
                 (holds == Holds::Estimate && !converged(k))) {
                 t_.not_available();
@@ -81,9 +89,10 @@ class FitRows {
                 os.setf(std::ios::fixed);
             }
             t_.real(v);
+            counted.push_back(v);
         }
-        if (all_shown) {
-            (void)t_.real_stats(values);
+        if (all_shown && !counted.empty()) {
+            (void)t_.real_stats(counted);
         } else {
             t_.not_available_stats();
         }

@@ -113,9 +113,9 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
 
     const std::vector<double> pi = per_sample(c, [&](int k) { return dna(k).pi(); });
     refill(c.collector.Pi_, pi);
+    // No pair of copies in a sample of one gene copy: no mean difference.
     t.label("Pi");
-    t.reals(pi);
-    const MeanSd r = t.stats(pi);
+    const MeanSd r = t.shown_reals(pi, with_pairs(c));
     c.os << "\n\n";
     store(c.collector.MEAN_PI, c.collector.mean_Pi, c.collector.SD_PI, c.collector.sd_Pi, r);
 }

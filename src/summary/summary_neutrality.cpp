@@ -1,6 +1,5 @@
 // The neutrality-test table of the within-sample summary: the Ewens-Watterson,
 // Chakraborty, Tajima's D and Fu's FS results of every sample side by side.
-#include <algorithm>
 #include <iomanip>
 #include <string>
 #include <vector>
@@ -74,10 +73,6 @@ class NeutralityRows {
     void guarded(const char* label, double (*value)(PopGenetics&), bool (*shown)(double)) {
         t_.guarded_row(label, per_sample(c_, [&](int k) { return value(stats_of(c_.samples, k)); }),
                        shown);
-    }
-
-    MeanSd real(const char* label, const std::vector<double>& values) {
-        return t_.real_row(label, values);
     }
 
     // A row of one test's values, "N.A." for a sample where that test did
@@ -192,7 +187,9 @@ void write_neutrality_table(SummaryCall& c) {
             per_sample(c, [&](int k) { return stats_of(c.samples, k).tajimaD(); });
         sum.Dsd_.Flush();
         refill(sum.D_, D);
-        store(sum.MEAN_TAJIMAD, sum.mean_D, sum.SD_TAJIMAD, sum.sd_D, rows.real("Tajima's D", D));
+        // A sample of one gene copy has no D (a1 is 0): "N.A.", left out.
+        store(sum.MEAN_TAJIMAD, sum.mean_D, sum.SD_TAJIMAD, sum.sd_D,
+              t.shown_row("Tajima's D", D, with_pairs(c)));
         rows.guarded(
             "Tajima's D p-value", [](PopGenetics& p) { return p.pTajimaD(); }, computed);
     }
@@ -208,8 +205,15 @@ void write_neutrality_table(SummaryCall& c) {
         refill(sum.FS_, FS);
         const std::vector<int> fs_computed =
             per_sample_int(c, [&](int k) { return stats_of(c.samples, k)._fusFSComputed; });
-        if (std::find(fs_computed.begin(), fs_computed.end(), 0) == fs_computed.end()) {
-            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, rows.real("FS", FS));
+        const std::vector<bool> pairs = with_pairs(c);
+        bool all_computed = true;
+        for (int k = 0; k < c.n; ++k) {
+            all_computed = all_computed && (!pairs[k] || fs_computed[k] != 0);
+        }
+        if (all_computed) {
+            // A sample of one gene copy (no theta(pi), so no Fs) shows
+            // "N.A." and is left out of the mean and s.d.
+            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, t.shown_row("FS", FS, pairs));
         } else {
             // A sample whose Fs was not computed shows "N.A.", and so do
             // the mean and s.d. of the row.

@@ -118,7 +118,8 @@ class SummaryTable {
     // A row of values that may be missing: each value for which `shown`
     // holds is written, "N.A." otherwise; the mean and s.d. over all the
     // values are written when every value was shown and the mean is 0 or
-    // more, "N.A." twice otherwise. Ends the line.
+    // more, "N.A." twice otherwise. A sample of one gene copy shows "N.A."
+    // and is left out of that rule. Ends the line.
     void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
     // Rows whose values stand only where `shown` holds (a locus that the
     // sample does not use, a test that did not run): each value, "N.A." in
@@ -162,6 +163,14 @@ class SummaryTable {
     TXmlTag element_;
     bool has_element_ = false;
 };
+
+// Whether each sample of the call holds two gene copies or more. A sample of
+// one gene copy has no pair of copies: it shows "N.A." for every index that
+// divides by n - 1 and stays out of the mean and s.d. of every row where it
+// shows "N.A.", as a locus that a sample does not use.
+std::vector<bool> with_pairs(SummaryCall& call);
+// The marks with the samples of one gene copy unmarked.
+std::vector<bool> and_with_pairs(SummaryCall& call, std::vector<bool> shown);
 
 // The sections of the summary, in the order of writing.
 void write_diversity_tables(SummaryCall& call);

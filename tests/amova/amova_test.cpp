@@ -397,10 +397,12 @@ TEST(AmovaRunObject, BatchLineIsEndedWhenTheDesignLeavesItOpen) {
         AmovaBatchStream batch(path);
         f.schedule_amova();
         { Amova a = f.amova(); }
-        { Amova a = f.amova(0); } // one locus of a locus-by-locus AMOVA
+        { Amova a = f.locus_amova(4); } // the fifth locus of a locus-by-locus AMOVA
         batch.stream() << "next\n";
     }
-    EXPECT_EQ(read_file(path), "proj.vxp\t\nproj.vxp\t\nnext\n");
+    // The AMOVA of the whole data ends its line where it stopped; the
+    // locus's line names its locus in its last cell, the others empty.
+    EXPECT_EQ(read_file(path), "proj.vxp\t\nproj.vxp" + std::string(18, '\t') + "5\nnext\n");
 }
 
 TEST(AmovaRunObject, LocusByLocusPrintsNoHead) {
@@ -525,13 +527,14 @@ TEST(AmovaRunObject, BatchLineHoldsTheObservedPartOnlyWhenPrinting) {
         // One locus of a locus-by-locus AMOVA with a test of no variance.
         f.dm.set_data(0.0, 1, 0);
         f.run.NumPermutationsAMOVA = 12;
-        { Amova a = f.amova(0); }
+        { Amova a = f.locus_amova(2); }
     }
     // The locus's line leaves the twelve observed cells empty: its count
-    // and P-values stand in cells 14 to 18, under their titles.
+    // and P-values stand in cells 14 to 18, under their titles, and its
+    // locus, numbered from 1, in cell 19.
     EXPECT_EQ(read_file(path), "proj.vxp\t1\t4\t0\t0\t0.166667\t0.166667\t0\t0\t0.5\t0\t0\t0\n"
                                "proj.vxp" +
-                                   std::string(13, '\t') + "15\t1\t0\t0\t0\n");
+                                   std::string(13, '\t') + "15\t1\t0\t0\t0\t3\n");
 }
 
 TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
@@ -552,11 +555,12 @@ TEST(AmovaRunObject, BatchLinesOfTheIndividualDesignsEndAfterTheirLastTest) {
         {
             AmovaBatchStream batch(path);
             f.schedule_amova();
-            { Amova a = f.amova(0); }
+            { Amova a = f.locus_amova(0); }
         }
         // Twelve empty observed cells, then P(Va), P(Vb), P(Vc) and P(Vd),
-        // or 0 where the design has no Vd.
-        EXPECT_EQ(read_file(path), "proj.vxp" + std::string(13, '\t') +
-                                       (nb_groups == 1 ? "15\t1\t1\t1\t0\n" : "15\t1\t1\t1\t1\n"));
+        // or 0 where the design has no Vd, then the locus.
+        EXPECT_EQ(read_file(path),
+                  "proj.vxp" + std::string(13, '\t') +
+                      (nb_groups == 1 ? "15\t1\t1\t1\t0\t1\n" : "15\t1\t1\t1\t1\t1\n"));
     }
 }

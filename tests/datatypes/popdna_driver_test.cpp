@@ -217,7 +217,14 @@ TEST(DnaDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
     EXPECT_EQ(r.batch("theta.sum"),
               "\"proj.vxp\"\t\"pop1\"\t2.12235\t(Hom)\t1.69577\t(k)\t1.31387\t(S)\t1.2\t(Pi)\t\n"
               "\"proj.vxp\"\t\"pop2\"\t7.70859\t(Hom)\t7.1062\t(k)\t0.48\t(S)\t0.8\t(Pi)\t\n");
-    EXPECT_EQ(r.batch("allele_freqs.sum"), "\"proj.vxp\"\t\n\"proj.vxp\"\t\n");
+    // The allele frequencies of each site, counted by hand from the
+    // haplotypes (a deletion and a missing copy count as alleles of their
+    // own), though the sections list none (ComputeAllAllelesEM 0).
+    EXPECT_EQ(r.batch("allele_freqs.sum"),
+              "\"proj.vxp\"\t\tSample \"pop1\"\tLocus_1\t0.833333\t0.166667\tLocus_2\t1\tLocus_3\t1"
+              "\tLocus_4\t0.833333\t0.166667\tLocus_5\t1\tLocus_6\t0.666667\t0.333333\n"
+              "\"proj.vxp\"\t\tSample \"pop2\"\tLocus_1\t0.8\t0.2\tLocus_2\t1\tLocus_3\t0.8\t0.2"
+              "\tLocus_4\t1\tLocus_5\t1\tLocus_6\t0.8\t0.2\n");
 
     EXPECT_TRUE(has_line(log, "\tComputing standard diversity indices ..."));
     EXPECT_TRUE(has_line(log, "\tComputing haplotype frequencies ..."));
@@ -1017,19 +1024,22 @@ TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {
 
 TEST(DnaDriver, FuWhereNoTestIsPossibleHasFsZero) {
     // One gene, or one allele in four genes: the section says why no test
-    // is possible; Fs is 0 and the summary shows it, its P-value is not
-    // computed and no batch line is written.
+    // is possible; Fs is 0, its P-value is not computed and no batch line
+    // is written. The summary shows the Fs of one allele in four genes; one
+    // gene has no theta(pi) (no pair of copies), so no Fs to show.
     struct Case {
         const char* name;
         int count;
         const char* said;
+        bool shown;
     };
     const Case cases[] = {
-        {"single", 1, "Fu's Fs test cannot be computed if only one gene in sample\n\n"},
+        {"single", 1, "Fu's Fs test cannot be computed if only one gene in sample\n\n", false},
         {"mono", 4,
          "\nSample size                  :     4.00000"
          "\nObs. k                       :           1\n"
-         "Fu's Fs test cannot be computed if only one allele in sample\n\n"},
+         "Fu's Fs test cannot be computed if only one allele in sample\n\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1044,7 +1054,7 @@ TEST(DnaDriver, FuWhereNoTestIsPossibleHasFsZero) {
         f.sample.test_methods(r.run);
         EXPECT_EQ(r.document(), sample_heading(c.name, 0) + fu_heading(c.name) + c.said);
         EXPECT_EQ(f.sample._fusFS, 0.0);
-        EXPECT_TRUE(f.sample._fusFSComputed);
+        EXPECT_EQ(f.sample._fusFSComputed, c.shown);
         EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
         EXPECT_EQ(r.batch("fu_fs.sum"), "");
     }

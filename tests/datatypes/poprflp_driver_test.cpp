@@ -150,7 +150,13 @@ TEST(RflpDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
     EXPECT_EQ(r.batch("nucl_comp.sum"), "");
     EXPECT_EQ(r.batch("mold_div.sum"), "");
     EXPECT_EQ(r.batch("theta.sum"), "");
-    EXPECT_EQ(r.batch("allele_freqs.sum"), "\"proj.vxp\"\t\n\"proj.vxp\"\t\n");
+    // The allele frequencies of each site, counted by hand (the deletion and
+    // the missing copy as alleles of their own).
+    EXPECT_EQ(r.batch("allele_freqs.sum"),
+              "\"proj.vxp\"\t\tSample \"r1\"\tLocus_1\t0.8\t0.2\tLocus_2\t0.8\t0.2\tLocus_3\t1"
+              "\tLocus_4\t1\tLocus_5\t0.6\t0.2\t0.2\n"
+              "\"proj.vxp\"\t\tSample \"r2\"\tLocus_1\t0.666667\t0.333333\tLocus_2\t1\tLocus_3\t1"
+              "\tLocus_4\t0.666667\t0.333333\tLocus_5\t0.666667\t0.333333\n");
 
     EXPECT_TRUE(has_line(log, "\tComputing molecular diversity..."));
     EXPECT_TRUE(has_line(log, "\tComputing  haplotype frequencies ..."));

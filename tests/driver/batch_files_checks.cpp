@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ bool amova_observed(const std::string& title) {
                                                    "Va",      "Vb",      "Vc",      "Vd",
                                                    "index_1", "index_2", "index_3", "index_4"};
     return observed.count(title) != 0;
+}
+
+// The tab-separated cells of a line of "amovares.sum", an empty last cell
+// (the locus of the AMOVA of the whole data) included.
+std::vector<std::string> amova_cells(const std::string& line) {
+    std::vector<std::string> cells = split_fields(line);
+    if (!line.empty() && line.back() == '\t') {
+        cells.emplace_back();
+    }
+    return cells;
+}
+
+bool is_whole_number(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Whether a cell holds what its title names.
@@ -156,6 +171,16 @@ std::vector<std::string> project_lines(const std::vector<std::string>& lines) {
     return found;
 }
 
+// Whether a cell of the file holds what its title names: the "locus" of
+// "amovares.sum" is a locus number, or empty on the line of the AMOVA of
+// the whole data.
+bool fits_in(const FileShape& f, const std::string& title, const std::string& cell) {
+    if (std::string(f.name) == "amovares.sum" && title == "locus") {
+        return cell.empty() || is_whole_number(cell);
+    }
+    return fits(title, cell);
+}
+
 void check_file(const TempDir& dir, const FileShape& f) {
     SCOPED_TRACE(f.name);
     const std::string text = read_file(dir.file(f.name));
@@ -164,8 +189,9 @@ void check_file(const TempDir& dir, const FileShape& f) {
     ASSERT_FALSE(titles.empty()) << text;
     const std::vector<std::string> values = project_lines(lines);
     ASSERT_FALSE(values.empty()) << text;
+    const bool amova = std::string(f.name) == "amovares.sum";
     for (const std::string& line : values) {
-        const std::vector<std::string> cells = split_fields(line);
+        const std::vector<std::string> cells = amova ? amova_cells(line) : split_fields(line);
         if (f.shape == Shape::kExact) {
             EXPECT_EQ(cells.size(), titles.size()) << line;
         } else {
@@ -173,7 +199,7 @@ void check_file(const TempDir& dir, const FileShape& f) {
         }
         for (size_t k = 0; k < cells.size(); ++k) {
             if (k < titles.size()) {
-                EXPECT_TRUE(fits(titles[k], cells[k]))
+                EXPECT_TRUE(fits_in(f, titles[k], cells[k]))
                     << "\"" << titles[k] << "\" over \"" << cells[k] << "\" in " << line;
             } else if (f.run_cell != nullptr) {
                 EXPECT_TRUE(f.run_cell(k - titles.size(), cells[k]))
@@ -217,18 +243,51 @@ void check_linked_loci(const TempDir& dir) {
     EXPECT_GT(rows, 0);
 }
 
-// "amovares.sum": the AMOVA of the whole data fills every observed cell,
-// each locus of the locus-by-locus AMOVA none, and both lines end in the
-// count of permutations and the P-values under their titles.
+// The loci of the sections' tables of the locus-by-locus AMOVA, in order
+// (one table a pass over the samples or the groups): the first number of
+// each row under the line "AMOVA Results for polymorphic loci only:" and
+// its heading, up to the line after them that is no row.
+std::vector<int> page_amova_loci(const std::string& document) {
+    const std::string title = "AMOVA Results for polymorphic loci only:";
+    std::vector<int> loci;
+    for (size_t at = document.find(title); at != std::string::npos;
+         at = document.find(title, at + title.size())) {
+        bool in_rows = false;
+        bool any = false;
+        for (const std::string& line : split_lines(document.substr(at))) {
+            std::istringstream words(line);
+            std::string first;
+            words >> first;
+            if (first == "Locus") {
+                in_rows = true;
+            } else if (in_rows && is_whole_number(first)) {
+                loci.push_back(std::stoi(first));
+                any = true;
+            } else if (any) {
+                break;
+            }
+        }
+    }
+    return loci;
+}
+
+// "amovares.sum": the AMOVA of the whole data fills every observed cell and
+// leaves the locus empty, each locus of the locus-by-locus AMOVA fills no
+// observed cell and names its locus as the section's table numbers it (the
+// example's polymorphic sites, 3, 5, 8 and 10, counted by hand from its
+// sequences); both lines end in the count of permutations and the P-values
+// under their titles.
 void check_amova_lines(const TempDir& dir) {
     SCOPED_TRACE("amovares.sum");
     const std::string text = read_file(dir.file("amovares.sum"));
     const std::vector<std::string> lines = split_lines(text);
     const std::vector<std::string> titles = column_titles(lines);
+    ASSERT_EQ(titles.size(), 19u) << text;
+    ASSERT_EQ(titles.back(), "locus");
     int whole = 0;
-    int loci = 0;
+    std::vector<int> loci;
     for (const std::string& line : project_lines(lines)) {
-        const std::vector<std::string> cells = split_fields(line);
+        const std::vector<std::string> cells = amova_cells(line);
         ASSERT_EQ(cells.size(), titles.size()) << line;
         size_t empty = 0;
         for (size_t k = 0; k < cells.size(); ++k) {
@@ -237,10 +296,19 @@ void check_amova_lines(const TempDir& dir) {
             }
         }
         EXPECT_TRUE(empty == 0 || empty == 12) << line;
-        (empty == 0 ? whole : loci) += 1;
+        if (empty == 0) {
+            EXPECT_EQ(cells.back(), "") << line;
+            ++whole;
+        } else {
+            ASSERT_TRUE(is_whole_number(cells.back())) << line;
+            loci.push_back(std::stoi(cells.back()));
+        }
     }
-    EXPECT_GT(whole, 0) << text;
-    EXPECT_GT(loci, 1) << text;
+    // One AMOVA of the whole data and one locus by locus in each pass (the
+    // groups, then the samples).
+    EXPECT_EQ(whole, 2) << text;
+    EXPECT_EQ(loci, (std::vector<int>{3, 5, 8, 10, 3, 5, 8, 10})) << text;
+    EXPECT_EQ(loci, page_amova_loci(read_file(dir.file("demo.res/demo.xml"))));
 }
 
 } // namespace

@@ -1062,6 +1062,138 @@ const GoldenRun kGoldenRuns[] = {
      .project = "examples/microsat_groups/microsat.vxp",
      .settings = "examples/microsat_groups/summary.vxs",
      .check = check_microsat_summary},
+    // A sample of one gene copy beside two others, in each data type
+    // (tests/data/golden/one_copy_*.vxp: "A" of 4 copies, "One" of 1, "B"
+    // of 3): its gene diversity and every index that divides by n - 1 show
+    // "N.A." in its sections and in the summary tables, whose means and
+    // s.d. are those of A and B alone, worked out by hand. A: 2, 1 and 1
+    // copies of three haplotypes, gene diversity 4/3 (1 - 0.375) = 0.83333
+    // (s.d. 0.2224 by Nei's formula), pi 6 / 6 pairs = 1; B: 1 and 2 copies
+    // of two, 3/2 (1 - 5/9) = 0.66667, pi 2 / 3 pairs = 0.66667.
+    {.name = "one_copy_dna",
+     .project = "tests/data/golden/one_copy_dna.vxp",
+     .settings = "tests/data/golden/one_copy.vxs",
+     .document = "one_copy_dna.res/one_copy_dna.htm",
+     .document_lines =
+         {"Gene diversity           :  0.8333 +/-  0.2224",
+          "Gene diversity           :    N.A. +/-    N.A.",
+          "Mean number of pairwise differences          :         N.A. +/-         N.A.",
+          "Nucleotide diversity (average over loci)     :         N.A. +/-         N.A.",
+          "         Theta(S) :         N.A.", "    S.D. Theta(S) :         N.A.",
+          "        Theta(Pi) :         N.A.", "   S.D. Theta(Pi) :         N.A.",
+          "Mismatch observed mean              :         N.A.",
+          "Mismatch observed variance          :         N.A.",
+          "    A sample of one gene copy holds no pair of gene copies:",
+          "Mean No. of pairwise differences (Pi) :     N.A.",
+          "Tajima's D                            :     N.A.",
+          "Tajima's D not computed: a sample of one gene copy holds no pair of gene copies; no "
+          "simulation run, P-value not computed",
+          "Fu's Fs test cannot be computed if only one gene in sample",
+          "Gene diversity           :  0.6667 +/-  0.3143",
+          // Site 1: B 3/2 (1 - 5/9); site 3: A 4/3 (1 - 10/16); means over
+          // the six sites 1/6 and 1/9.
+          "     1     0.00000        N.A.     0.66667     0.33333     0.47140     0.42857",
+          "     3     0.50000        N.A.     0.00000     0.25000     0.35355     0.25000",
+          "  Mean     0.16667        N.A.     0.11111     0.13889     0.03928     0.15476",
+          "                       Pi     1.00000        N.A.     0.66667     0.83333     0.23570",
+          // S / a1: 2 / (11/6) and 1 / (3/2).
+          "                  Theta_S     1.09091        N.A.     0.66667     0.87879     0.29998",
+          "                 Theta_pi     1.00000        N.A.     0.66667     0.83333     0.23570",
+          // Observed F: 0.375 and 5/9.
+          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767",
+          "                       Pi     1.00000        N.A.     0.66667     0.83333     0.23570",
+          // Tajima's formula: A (1 - 12/11) / sqrt(2 e1 + 2 e2) = -0.70990; B
+          // pi = S / a1.
+          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197",
+          // ln(S' / (1 - S')) with S' = P(K >= k): A 7/24 at theta 1, B 0.55
+          // at theta 2/3.
+          "                       FS    -0.88730        N.A.     0.20067    -0.34332     0.76931"},
+     .files = {{"gen_div.sum", {"\"one_copy_dna.vxp\"\t\"One\"\t1\t1\t6\t6\t0\t-1.000000"}},
+               {"mold_div.sum",
+                {"\"One\"\t1.000\t1.000\t1.000\t0.050\t0\t0\t0\t0\t0\t6\t6\t"
+                 "#Diff\t inf\t-1.000000\t-1.000000"}},
+               {"mismatch.sum", {"\"One\"\t#Diff\t inf\t-1\t-1\t-1\t-1\t-1\t0"}}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_one_copy_batch_lines},
+    {.name = "one_copy_rflp",
+     .project = "tests/data/golden/one_copy_rflp.vxp",
+     .settings = "tests/data/golden/one_copy.vxs",
+     .document = "one_copy_rflp.res/one_copy_rflp.htm",
+     .document_lines =
+         {"Gene diversity           :    N.A. +/-    N.A.",
+          "Mean number of pairwise differences           :         N.A. +/-         N.A.",
+          "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "         Theta(S) :         N.A.", "        Theta(Pi) :         N.A.",
+          "Mismatch observed mean              :         N.A.",
+          "Tajima's D                            :     N.A.",
+          "  Mean     0.16667        N.A.     0.11111     0.13889     0.03928     0.15476",
+          "                  Theta_S     1.09091        N.A.     0.66667     0.87879     0.29998",
+          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197"}},
+    // Microsatellites: the expected heterozygosity of locus 1 is A 4/3 (1 -
+    // 10/16) and B 3/2 (1 - 5/9); theta(H) under the stepwise mutation
+    // model (1 / (1 - H)^2 - 1) / 2: 1.5 and 4 at locus 1, and from the mean
+    // H of A (0.5) and B (1/3) 1.5 and 0.625.
+    {.name = "one_copy_microsat",
+     .project = "tests/data/golden/one_copy_microsat.vxp",
+     .settings = "tests/data/golden/one_copy.vxs",
+     .document = "one_copy_microsat.res/one_copy_microsat.htm",
+     .document_lines =
+         {"Gene diversity           :    N.A. +/-    N.A.",
+          "Mean number of pairwise differences :         N.A. +/-         N.A.",
+          "Average gene diversity over loci    :         N.A. +/-         N.A.",
+          "Mismatch observed mean              :         N.A.",
+          "     1     0.50000        N.A.     0.66667     0.58333     0.11785     0.60714",
+          "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
+          "     1     1.50000        N.A.     4.00000     2.75000     1.76777",
+          "Mean H     1.50000        N.A.     0.62500     1.06250     0.61872"}},
+    // Standard data: theta(H) under the infinite-allele model H / (1 - H):
+    // 1 and 2 at locus 1, and 1 and 0.5 from the means.
+    {.name = "one_copy_standard",
+     .project = "tests/data/golden/one_copy_standard.vxp",
+     .settings = "tests/data/golden/one_copy.vxs",
+     .document = "one_copy_standard.res/one_copy_standard.htm",
+     .document_lines =
+         {"Gene diversity           :    N.A. +/-    N.A.",
+          "Mean number of pairwise differences           :         N.A. +/-         N.A.",
+          "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
+          "     1     1.00000        N.A.     2.00000     1.50000     0.70711",
+          "Mean H     1.00000        N.A.     0.50000     0.75000     0.35355",
+          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767"}},
+    // Frequency data, which have no loci: the "Mean" of the expected
+    // heterozygosity is each sample's gene diversity, and the total that of
+    // the eight copies pooled, 8/7 (1 - 22/64) = 0.75.
+    {.name = "one_copy_frequency",
+     .project = "tests/data/golden/one_copy_frequency.vxp",
+     .settings = "tests/data/golden/one_copy.vxs",
+     .document = "one_copy_frequency.res/one_copy_frequency.htm",
+     .document_lines =
+         {"Gene diversity           :  0.8333 +/-  0.2224",
+          "Gene diversity           :    N.A. +/-    N.A.",
+          "Gene diversity           :  0.6667 +/-  0.3143",
+          "  Mean     0.83333        N.A.     0.66667     0.75000     0.11785     0.75000"}},
+    // The microsatellite example's genotypes of known phase with the
+    // allele-frequency batch file switched on: each sample's line holds its
+    // loci with the frequencies of their alleles, in the order they first
+    // appear among its gametes (counted by hand from the project), though
+    // its section shows the haplotype frequencies alone
+    // (ComputeAllAllelesEM=0).
+    {.name = "allele_frequencies_of_known_phase",
+     .project = "examples/microsat_groups/microsat.vxp",
+     .settings = "examples/microsat_groups/microsat.vxs",
+     .document = "microsat.res/microsat.htm",
+     .document_absent = {"Allele Data base content"},
+     .files = {{"allele_freqs.sum",
+                {"file_name\t\tsample\tlocus\tAllele frequencies of the locus, then the next "
+                 "locus",
+                 "\"microsat.vxp\"\t\tSample \"Lake\"\tLocus_1\t0.625\t0.25\t0.125\tLocus_2\t0.75\t"
+                 "0.125\t0.125\tLocus_3\t0.75\t0.25",
+                 "\"microsat.vxp\"\t\tSample \"River\"\tLocus_1\t0.375\t0.375\t0.125\t0.125\t"
+                 "Locus_2\t0.5\t0.375\t0.125\tLocus_3\t0.375\t0.5\t0.125",
+                 "\"microsat.vxp\"\t\tSample \"Delta\"\tLocus_1\t0.333333\t0.5\t0.166667\t"
+                 "Locus_2\t0.666667\t0.333333\tLocus_3\t0.666667\t0.166667\t0.166667"}}},
+     .inputs = {"examples/microsat_groups/glbstreams.txt"},
+     .settings_keys = {{"TaskNumber", "8"}}},
     // Genotypes of which one sample holds no data at a locus and too much
     // missing data at another: its section lists and averages only the locus
     // it uses, its Hardy-Weinberg table says that the locus without data

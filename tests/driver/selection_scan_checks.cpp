@@ -782,14 +782,19 @@ void check_scan_batch_files(const TempDir& dir, const GoldenResult& /*result*/) 
     // The AMOVA line: the project, the degrees of freedom of 2 groups of 4
     // samples of 160 gene copies (1, 2, 156, and 0 for the fourth level,
     // which this design has not), the four variance components, the four
-    // indices, the permutations and the four P-values.
+    // indices, the permutations, the four P-values and an empty locus cell.
     std::vector<std::string> amova;
+    std::string amova_line;
     for (const std::string& line : split_lines(read_file(dir.file("amovares.sum")))) {
         if (line.rfind("selection_scan.vxp\t", 0) == 0) {
             amova = split_fields(line);
+            amova_line = line;
         }
     }
+    // Eighteen cells that hold something, then the empty locus after the
+    // last tab.
     ASSERT_EQ(amova.size(), 18u);
+    EXPECT_EQ(amova_line.back(), '\t');
     EXPECT_EQ(std::vector<std::string>(amova.begin() + 1, amova.begin() + 4),
               (std::vector<std::string>{"1", "2", "156"}));
 

@@ -522,3 +522,35 @@ void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& /*resul
     };
     EXPECT_TRUE(in_order(tables, rows)) << tables;
 }
+
+// The batch lines of a sample of one gene copy: "theta.sum" names the
+// sample and no estimator (theta(S) and theta(pi) are not computed, as
+// theta(Hom) and theta(k) are not), and "tajima.sum" and "fu_fs.sum", whose
+// D and Fs columns have no value that could stand for a missing one, have
+// no line for it; "ewens.sum" and "chakra.sum" none either (one haplotype).
+// The two other samples have their lines in each file.
+void check_one_copy_batch_lines(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string project = "\"one_copy_dna.vxp\"\t";
+    for (const char* file : {"theta.sum", "tajima.sum", "fu_fs.sum", "ewens.sum", "chakra.sum"}) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> samples;
+        std::string one;
+        for (const std::string& line : split_lines(read_file(dir.file(file)))) {
+            if (line.rfind(project, 0) != 0) {
+                continue;
+            }
+            const std::vector<std::string> cells = split_fields(line);
+            ASSERT_GE(cells.size(), 2u) << line;
+            samples.push_back(cells[1]);
+            if (cells[1] == "\"One\"") {
+                one = line;
+            }
+        }
+        if (std::string(file) == "theta.sum") {
+            EXPECT_EQ(samples, (std::vector<std::string>{"\"A\"", "\"One\"", "\"B\""}));
+            EXPECT_EQ(one, project + "\"One\"\t");
+        } else {
+            EXPECT_EQ(samples, (std::vector<std::string>{"\"A\"", "\"B\""}));
+        }
+    }
+}

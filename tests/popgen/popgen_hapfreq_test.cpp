@@ -24,6 +24,7 @@ class FrequencyRun {
         result_.open(dir_.file("result.htm"), std::ios::out | std::ios::trunc);
         result_.precision(3);
         run_.set_ofs(&result_);
+        run_.set_project_file(my_string("proj.vxp"));
         run_.ComputeAllAllelesEM = all_alleles;
         if (batch) {
             batch_.open(dir_.file("allele_freqs.sum"));
@@ -42,11 +43,8 @@ class FrequencyRun {
         }
     }
 
-    // The driver's head of the sample's batch line, then the operation.
+    // The operation, which writes the sample's batch line.
     void operator()(PopGeneticsFixture& f) {
-        if (batch_.is_open()) {
-            batch_ << "\"proj.vxp\"\t";
-        }
         run_.allele_db_ptr = &f.db;
         f.sample.calc_hapl_dat_hapl_freq(run_);
     }
@@ -81,14 +79,21 @@ void dna_sample(PopGeneticsFixture& f) {
     f.add("h3", "ACTT", 1);
 }
 
+// The allele frequencies of the example's four sites, counted by hand: A, C,
+// then G 3 and T 1 of 4 copies, then T.
+const char* const kDnaLine =
+    "\"proj.vxp\"\t\tSample \"North\"\tLocus_1\t1\tLocus_2\t1\tLocus_3\t0.75\t0.25\tLocus_4\t1\n";
+
 TEST(HaplotypeFrequencies, DnaSampleWithoutAlleles) {
     FrequencyRun run(0);
     PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    f.sample.pop_name() = "North";
     dna_sample(f);
     run(f);
+    // The section shows the haplotypes alone; the batch line holds the
+    // allele frequencies all the same, which its switch asks for.
     EXPECT_EQ(run.result(), kHaplotypeTable);
-    // The batch line opened by the driver is ended all the same.
-    EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\n");
+    EXPECT_EQ(run.batch(), kDnaLine);
 }
 
 TEST(HaplotypeFrequencies, DnaSampleWithItsSites) {
@@ -104,8 +109,7 @@ TEST(HaplotypeFrequencies, DnaSampleWithItsSites) {
                                                            "    2\t1\tC : 1.0000\t\n"
                                                            "    3\t2\tG : 0.7500\tT : 0.2500\t\n"
                                                            "    4\t1\tT : 1.0000\t\n");
-    EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\tSample \"North\"\tLocus_1\t1\tLocus_2\t1"
-                           "\tLocus_3\t0.75\t0.25\tLocus_4\t1\n");
+    EXPECT_EQ(run.batch(), kDnaLine);
 }
 
 TEST(HaplotypeFrequencies, StandardSampleWithOneTablePerLocus) {
@@ -152,12 +156,12 @@ TEST(HaplotypeFrequencies, FrequencySample) {
         run(f);
         if (all_alleles == 0) {
             EXPECT_EQ(run.result(), kFrequencyTable);
-            EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\n");
         } else {
             EXPECT_EQ(run.result(),
                       std::string(kFrequencyTable) + "\nAllele Data base content:\n\n");
-            EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\tSample \"F\"\n");
         }
+        // Without loci the sample has no allele frequencies: no line.
+        EXPECT_EQ(run.batch(), "");
     }
 }
 
@@ -202,9 +206,6 @@ TEST(HaplotypeFrequencies, FrequenciesAndStandardDeviations) {
          {std::sqrt(0.1875) / std::sqrt(3.0), std::sqrt(0.1875) / std::sqrt(3.0)}},
         {{5, 3, 2}, 10, {0.5, 0.3, 0.2}, {0.5 / 3.0, std::sqrt(0.21) / 3.0, 0.4 / 3.0}},
         {{4}, 4, {1.0}, {0.0}},
-        {{1}, 1, {1.0}, {0.0}},
-        {{1, 1}, 1, {0.5, 0.5}, {0.5, 0.5}},
-        {{1, 1}, 0, {0.5, 0.5}, {0.5, 0.5}},
         {{1, 0, 1}, 2, {0.5, 0.5}, {0.5, 0.5}},
     };
     for (const FrequencyCase& c : cases) {
@@ -229,7 +230,27 @@ TEST(HaplotypeFrequencies, FrequenciesAndStandardDeviations) {
     }
 }
 
-TEST(HaplotypeFrequencies, AZeroTotalIsReportedAndTheBatchLineEnded) {
+TEST(HaplotypeFrequencies, OneGeneCopyHasNoStandardDeviation) {
+    // sqrt(f (1 - f) / (n - 1)) is 0/0 for one copy: "N.A.", in the table
+    // of haplotypes and in those of the alleles.
+    FrequencyRun run(1, false);
+    PopGeneticsFixture f(STANDARD, ';');
+    f.add("a", "x;1", 1);
+    f.sample.sample_size = 1.0;
+    run(f);
+    EXPECT_EQ(run.result(), "\nHaplotype database content:\n\n"
+                            "  No.     Freq.      s.d.    Haplotype:\n"
+                            "    1     1.000      N.A.    x;1\n"
+                            "\nAllele Data base content:\n\n"
+                            "\nAlleles for the locus 1:\n\n"
+                            "  No.     Freq.      s.d.  Allele:\n"
+                            "    1     1.000      N.A.   x\n"
+                            "\nAlleles for the locus 2:\n\n"
+                            "  No.     Freq.      s.d.  Allele:\n"
+                            "    1     1.000      N.A.   1\n");
+}
+
+TEST(HaplotypeFrequencies, AZeroTotalIsReportedAndWritesNoBatchLine) {
     CapturedLog log;
     FrequencyRun run(1);
     PopGeneticsFixture f(DNA, LOCUS_SEPARATOR_NONE);
@@ -237,14 +258,14 @@ TEST(HaplotypeFrequencies, AZeroTotalIsReportedAndTheBatchLineEnded) {
     f.add("h2", "AT", 0);
     run(f);
     EXPECT_EQ(run.result(), "");
-    EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\n");
+    EXPECT_EQ(run.batch(), "");
     EXPECT_EQ(compare_reports(log, {{"ERROR", "PopGenetics::calc_hapl_dat_hapl_freq()", 170}}), "");
 
-    // The next sample's line starts on a line of its own.
+    // The next sample's line is the file's first.
     PopGeneticsFixture next(DNA, LOCUS_SEPARATOR_NONE);
     next.add("h1", "AC", 1);
     run(next);
-    EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\n\"proj.vxp\"\t\tSample \"\"\tLocus_1\t1\tLocus_2\t1\n");
+    EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\tSample \"\"\tLocus_1\t1\tLocus_2\t1\n");
 }
 
 } // namespace

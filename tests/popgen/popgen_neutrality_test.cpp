@@ -75,12 +75,22 @@ TEST(GeneDiversity, AllDifferentAndSingleCopy) {
     CountedSample all_different({1, 1, 1, 1});
     EXPECT_EQ(all_different.sample().calc_sample_homozygosity(), 0.0);
     EXPECT_EQ(all_different.sample().heterozygosity(), 1.0);
+    // One copy: n/(n-1) is 0/0, so neither the gene diversity, nor the
+    // homozygosity, nor the s.d. is computed, however many haplotypes the
+    // count says.
     CountedSample single({1});
-    EXPECT_EQ(single.sample().calc_sample_homozygosity(), 0.0); // one copy, one haplotype
+    EXPECT_TRUE(single.sample().one_gene_copy());
+    EXPECT_EQ(single.sample().calc_sample_homozygosity(), NOT_COMPUTED);
+    EXPECT_EQ(single.sample().heterozygosity(), NOT_COMPUTED);
+    EXPECT_EQ(single.sample().calc_sample_sd_heterozygosity(), NOT_COMPUTED);
     single.sample().nb_haplo_entries = 2; // a count that no longer matches the size
-    EXPECT_EQ(single.sample().calc_sample_homozygosity(), 1.0);
-    EXPECT_EQ(single.sample().heterozygosity(), 0.0);
-    EXPECT_EQ(single.sample().calc_sample_sd_heterozygosity(), 0.0);
+    EXPECT_EQ(single.sample().calc_sample_homozygosity(), NOT_COMPUTED);
+    // Two copies of one haplotype: no diversity, and a sampling s.d. of 0.
+    CountedSample pair({2});
+    EXPECT_FALSE(pair.sample().one_gene_copy());
+    EXPECT_EQ(pair.sample().calc_sample_homozygosity(), 1.0);
+    EXPECT_EQ(pair.sample().heterozygosity(), 0.0);
+    EXPECT_EQ(pair.sample().calc_sample_sd_heterozygosity(), 0.0);
 }
 
 TEST(GeneDiversity, ClassesTakeCountsAndRelativeFrequencies) {

@@ -131,9 +131,10 @@ TEST(ThetaS, WattersonEstimateAndTajimaVariance) {
     }
     PopGenetics by_hand; // n = 4: a1 = 11/6
     EXPECT_NEAR(by_hand.theta_S(4, 3), 18.0 / 11.0, 1e-14);
+    // One copy: a1 = 0, S/a1 is 0/0.
     PopGenetics one;
-    EXPECT_EQ(one.theta_S(1, 5), 0.0);
-    EXPECT_EQ(one.sdThetaS(), 0.0);
+    EXPECT_EQ(one.theta_S(1, 0), NOT_COMPUTED);
+    EXPECT_EQ(one.sdThetaS(), NOT_COMPUTED);
 }
 
 TEST(ThetaPi, EstimateAndTajimaVariance) {
@@ -147,10 +148,11 @@ TEST(ThetaPi, EstimateAndTajimaVariance) {
                          2.0 * (n * n + n + 3.0) / (9.0 * n * (n - 1.0)) * pi * pi;
         EXPECT_NEAR(sample.sdthetaPi(), std::sqrt(v), 1e-13);
     }
+    // One copy: no pair of copies, so no pi to estimate theta from.
     PopGenetics one;
     one.sample_size = 1.0;
-    EXPECT_EQ(one.theta_pi(3.0), 0.0);
-    EXPECT_EQ(one.sdthetaPi(), 0.0);
+    EXPECT_EQ(one.theta_pi(0.0), NOT_COMPUTED);
+    EXPECT_EQ(one.sdthetaPi(), NOT_COMPUTED);
 }
 
 TEST(ExpectedAlleles, EwensSum) {

@@ -148,7 +148,7 @@ TEST_F(GlobalStreams, MismatchFilesAndTheRewrittenOne) {
               "the zero difference class\nprocess 1\n");
     const std::string amova_block =
         "\nAMOVA computations ...\nfile_name\tdf_Va\tdf_Vb\tdf_Vc\tdf_Vd\tVa\tVb\tVc\tVd\t"
-        "index_1\tindex_2\tindex_3\tindex_4\tnum_permutations\tp_Va\tp_Vb\tp_Vc\tp_Vd\n";
+        "index_1\tindex_2\tindex_3\tindex_4\tnum_permutations\tp_Va\tp_Vb\tp_Vc\tp_Vd\tlocus\n";
     EXPECT_EQ(read(batch("amovares.sum")), amova_block + amova_block);
     EXPECT_EQ(read(batch("hw.sum")),
               kHeader + "Hardy-Weinberg equilibrium indices\tfile_name\tpop_name\n" + kHeader +

@@ -258,6 +258,35 @@ TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
     }
 }
 
+// A sample of one gene copy has no mismatch distribution, so no fit: it
+// shows "N.A." and stays out of the mean and s.d., which are those of the
+// other two: tau (1 + 3) / 2 = 2 with s.d. sqrt(2), SSD 0.02 and
+// 0.01 sqrt(2).
+TEST(SummaryMismatch, SampleOfOneGeneCopyIsLeftOutOfTheMeans) {
+    SummaryRun r(DNA, false);
+    both_fits(r, 0);
+    r.at<PopulDNA>(1).nb_genes() = 1.0;
+    r.at<PopulDNA>(1)._suddenExpansionFitted = false;
+    r.at<PopulDNA>(1)._spatialExpansionFitted = false;
+    const std::string table = summary_section(r.write(), "mismatch", false);
+    EXPECT_NE(
+        table.find("                      Tau     1.00000        N.A.     3.00000     2.00000     "
+                   "1.41421\n"),
+        std::string::npos)
+        << table;
+    EXPECT_NE(
+        table.find("                      SSD     0.01000        N.A.     0.03000     0.02000     "
+                   "0.01414\n"),
+        std::string::npos)
+        << table;
+    // The spatial M of the two: 5 and 7.
+    EXPECT_NE(
+        table.find("                        M     5.00000        N.A.     7.00000     6.00000     "
+                   "1.41421\n"),
+        std::string::npos)
+        << table;
+}
+
 // A fit whose search stopped at its iteration limit has no estimates: its
 // sample shows "N.A." in the rows of the estimates (sudden: tau, theta0 and
 // theta1; spatial: tau, theta and M) and of their quantiles, as do those

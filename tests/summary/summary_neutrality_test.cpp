@@ -162,6 +162,37 @@ TEST(SummaryNeutrality, FsNotComputedIsNotAvailable) {
     EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
 }
 
+// A sample of one gene copy (N3 made one here, with what its tests leave:
+// no pi, no theta(pi), no Fs, no P-values, no expected F) shows "N.A." in
+// every row of an index that divides by n - 1 and stays out of the mean and
+// s.d., which are those of N1 and N2: D -1.2 and 0.3 (-0.45, 1.06066), its
+// P-values 0.1 and 0.6 (0.35, 0.35355), pi 1.5 and 2.25 (1.875, 0.53033),
+// Fs -2.5 and 1 (-0.75, 2.47487), its P-values 0.02 and 0.6 (0.31,
+// 0.41012), expected F 0.2 and 0.25 (0.225, 0.03536).
+TEST(SummaryNeutrality, SampleOfOneGeneCopyIsLeftOutOfTheMeans) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 64 | 128 | 16384;
+    three_dna_samples(r);
+    auto& n3 = r.at<PopulDNA>(2);
+    n3.nb_genes() = 1.0;
+    n3.nb_haplo_entries = 1;
+    n3._tajimaPi = NOT_COMPUTED;
+    n3._thetaPi = NOT_COMPUTED;
+    n3._fusFSComputed = false;
+    const std::string table = summary_section(r.write(), "neutests", false);
+    for (const char* row :
+         {"         Expected F value     0.20000     0.25000        N.A.     0.22500     0.03536\n",
+          "                       Pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "               Tajima's D    -1.20000     0.30000        N.A.    -0.45000     1.06066\n",
+          "       Tajima's D p-value     0.10000     0.60000        N.A.     0.35000     0.35355\n",
+          "                 Theta_pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "                       FS    -2.50000     1.00000        N.A.    -0.75000     2.47487\n",
+          "               FS p-value     0.02000     0.60000        N.A.     0.31000     "
+          "0.41012\n"}) {
+        EXPECT_NE(table.find(row), std::string::npos) << row << table;
+    }
+}
+
 // Each test's rows show what that test gave: "N.A." where it gave none
 // (N2's Chakraborty test, N3's Fu test), and the mean and s.d. over the
 // others (homozygosity 0.3 and 0.5: 0.4, 0.14142; alleles 3.5 and 4.5: 4,

@@ -169,6 +169,15 @@ struct AmovaFixture {
         }
         return Amova(run, &structure, &samples, &dm, &list, nullptr, nullptr, print, 0, &record);
     }
+    // The AMOVA of one locus (from 0) of a locus-by-locus AMOVA: no section,
+    // and the batch line names the locus.
+    Amova locus_amova(int locus) {
+        if (renumber) {
+            number_populations();
+        }
+        record.locus = locus;
+        return Amova(run, &structure, &samples, &dm, &list, nullptr, nullptr, 0, 1, &record);
+    }
     // With no task scheduled (the settings' default) the constructor only
     // stores its arguments: for tests that run the set-up themselves.
     Amova idle_amova() { return amova(0); }

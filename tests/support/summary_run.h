@@ -68,10 +68,13 @@ class SummaryRun {
         TXmlTag::time = saved_time_;
     }
 
-    // A new sample of the class at the end of the collection.
+    // A new sample of the class at the end of the collection, of two gene
+    // copies until the test gives it its own size (a sample of one copy has
+    // no value of the indices that divide by n - 1).
     template <class Sample> Sample& add(const char* name) {
         auto* p = new Sample();
         p->pop_name() = name;
+        p->nb_genes() = 2.0;
         p->pop_index() = samples.NbPopulations();
         (void)samples.sample_list.Add(p);
         return *p;
