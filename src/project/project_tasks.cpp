@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kTasksPlace = "Project::make_run_possible()";
+constexpr const char* kUnusedMatrixPlace = "Project::report_unused_matrix()";
 
 // Markov chains of the linkage and Hardy-Weinberg tests need at least this
 // many dememorisation steps; fewer are replaced by kDememorisationSteps.
@@ -78,7 +79,7 @@ void Project::report_unused_matrix(const my_string& matrix_name, DistanceChoice 
               "settings file to use the matrix"
             : "as the Mantel section's YMatrix of pairwise FSTs asks: with it the distances "
               "are computed whatever ComputeDistanceMatrixAMOVA says";
-    E.report(WARNING, kTasksPlace, MessageCode::DISTANCE_MATRIX_IN_PROJECT_FILE_IS_IGNORED,
+    E.report(WARNING, kUnusedMatrixPlace, MessageCode::DISTANCE_MATRIX_IN_PROJECT_FILE_IS_IGNORED,
              my_string(("the project's distance matrix \"" + std::string(matrix_name.c_str()) +
                         "\" is not used: " + computed + ", " + why)
                            .c_str()));

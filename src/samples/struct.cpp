@@ -95,8 +95,9 @@ std::string names_with_blanks(const std::string& line) {
         std::string name;
         if (names[at] == '"') {
             const size_t end = names.find('"', at + 1);
+            // A name without its closing quote is shown with it.
             name = end != std::string::npos ? names.substr(at, end + 1 - at)
-                                            : "\"" + trimmed(names.substr(at + 1)) + "\"";
+                                            : in_double_quotes(trimmed(names.substr(at)));
             at = end != std::string::npos ? end + 1 : names.size();
         } else {
             const size_t end = std::min(names.find_first_of(separators + "\"", at), names.size());

@@ -806,8 +806,8 @@ const GoldenRun kGoldenRuns[] = {
     {.name = "frequency_matrix_not_used",
      .project = "tests/data/golden/frequency_groups_matrix.vxp",
      .settings = "examples/dna_groups/demo.vxs",
-     .log = {"#[WARNING # 1] from function \"Project::make_run_possible()\" : distance matrix in "
-             "project file is ignored",
+     .log = {"#[WARNING # 1] from function \"Project::report_unused_matrix()\" : distance matrix "
+             "in project file is ignored",
              "\tthe project's distance matrix \"Steps\" is not used: the analyses between samples "
              "take every two haplotypes as one step apart (the F-statistics of the haplotype "
              "frequencies alone), as ComputeDistanceMatrixAMOVA=1 asks; set "

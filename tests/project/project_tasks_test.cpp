@@ -393,7 +393,7 @@ TEST(TaskCheck, AMatrixThatTheRunDoesNotUseIsReported) {
         p.report_unused_matrix(my_string("Steps"), c.asked);
         std::vector<ExpectedReport> reports;
         if (!c.detail.empty()) {
-            reports.push_back({"WARNING", kTasks, 129,
+            reports.push_back({"WARNING", "Project::report_unused_matrix()", 129,
                                "the project's distance matrix \"Steps\" is not used: " + c.detail});
         }
         EXPECT_EQ(compare_reports(log, reports), "");
