@@ -4,10 +4,12 @@
 
 #include <new>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/stream_bytes.h"
 #include "foundation/tokenizer.h"
@@ -24,6 +26,14 @@ const char* const kSectionWords[] = {"[SAMPLES]", "[STRUCTURE]", "[MANTEL]"};
 void log_and_report(ErrorType kind, MessageCode code, const std::ostringstream& text) {
     engine_log() << text.str() << std::endl;
     E.report(kind, kReadPlace, code);
+}
+
+// The refusal of a line of the matrix data that the reader cannot take, in
+// the project file or in the matrix's external file (which counts its own
+// lines): an ERROR whose detail names the line and says what to write.
+void refuse_matrix_line(bool external, MessageCode code, int line_no, const std::string& why) {
+    refuse_file_line(kReadPlace, code, external ? "External matrix file" : "Project file", line_no,
+                     why);
 }
 
 // The largest distance matrix a project can give (see
@@ -119,7 +129,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
         if (text_can_hold_numbers(is, TriMat::elements_of(n))) {
             lower.reserve(TriMat::elements_of(n));
         }
-        if (label_position == LABELS_ON_LINE && !read_label_line(is, line_no)) {
+        if (label_position == LABELS_ON_LINE && !read_label_line(is, external, line_no)) {
             return 0;
         }
         for (int i = 0; i < n; ++i) {
@@ -132,7 +142,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
             if (cut_at_first(line, '}')) {
                 brace = true;
             }
-            if (!read_row(line, i, line_no, lower)) {
+            if (!read_row(line, i, external, line_no, lower)) {
                 return 0;
             }
         }
@@ -154,7 +164,7 @@ int DistMat::ReadDistanceMatrix(std::istream& is, bool external, int& line_no) {
     return 1;
 }
 
-int DistMat::read_label_line(std::istream& is, int& line_no) {
+int DistMat::read_label_line(std::istream& is, bool external, int& line_no) {
     const int n = nb_labels;
     // Empty and comment-only lines before the labels are passed over: the
     // section as this program writes it has an empty line there.
@@ -176,12 +186,19 @@ int DistMat::read_label_line(std::istream& is, int& line_no) {
     for (int k = 0; k < n; ++k) {
         const my_string label = next_token(words);
         if (label.is_null()) {
-            std::ostringstream text;
-            text << "\tMissing labels on line " << line_no << ". Only " << k
-                 << " labels were found while " << n
-                 << " were expected. Last correctly read label was \"" << last
-                 << "\". Aborting reading Distance Matrix";
-            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
+            engine_log() << "\tMissing labels on line " << line_no << ". Only " << k
+                         << " labels were found while " << n
+                         << " were expected. Last correctly read label was \"" << last
+                         << "\". Aborting reading Distance Matrix" << std::endl;
+            refuse_matrix_line(
+                external, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, line_no,
+                "MatrixSize=" + std::to_string(n) + " announces " + std::to_string(n) +
+                    " haplotypes, but this line of labels gives " + std::to_string(k) +
+                    (k > 0 ? " (the last is " + std::string(last.c_str()) + ")" : "") +
+                    ": write one label for each haplotype of the matrix on this line" +
+                    (k > 0 ? ", or MatrixSize=" + std::to_string(k) + " when the matrix holds " +
+                                 std::to_string(k) + " haplotypes"
+                           : std::string()));
             return 0;
         }
         labels.push_back(label);
@@ -196,15 +213,26 @@ int DistMat::read_label_line(std::istream& is, int& line_no) {
     return 1;
 }
 
-int DistMat::read_row(const my_string& line, int i, int line_no, std::vector<double>& lower) {
+int DistMat::read_row(const my_string& line, int i, bool external, int line_no,
+                      std::vector<double>& lower) {
     std::istringstream words(line.c_str());
     if (label_position == LABELS_IN_COLUMN) {
         const my_string label = next_token(words);
         if (label.is_null()) {
-            std::ostringstream text;
-            text << "\tUnable to read label #" << i + 1 << " on line " << line_no
-                 << ". Aborting reading Distance Matrix";
-            log_and_report(ERROR, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, text);
+            engine_log() << "\tUnable to read label #" << i + 1 << " on line " << line_no
+                         << ". Aborting reading Distance Matrix" << std::endl;
+            const int n = nb_labels;
+            refuse_matrix_line(
+                external, MessageCode::ERROR_WHILE_READING_HAPLOTYPE_LABELS, line_no,
+                "MatrixSize=" + std::to_string(n) + " announces " + std::to_string(n) +
+                    " haplotypes, but this line, row " + std::to_string(i + 1) +
+                    " of the matrix, has no label (the rows before it give " + std::to_string(i) +
+                    (i == 1 ? " label" : " labels") + "): begin each of the " + std::to_string(n) +
+                    " rows with its label" +
+                    (i > 0 ? ", or write MatrixSize=" + std::to_string(i) +
+                                 " when the matrix holds " + std::to_string(i) +
+                                 (i == 1 ? " haplotype" : " haplotypes")
+                           : std::string()));
             return 0;
         }
         labels.push_back(label);

@@ -111,9 +111,11 @@ class DistMat : public TriMat, public ProfileSettings {
     // The steps of ReadDistanceMatrix: the label line, row i with its
     // distances appended to `lower` (the lower triangle read so far), and
     // the closing brace on the lines after the last row (also the keyword
-    // form's rule, read_matrix_data_entry).
-    [[nodiscard]] int read_label_line(std::istream& is, int& line_no);
-    [[nodiscard]] int read_row(const my_string& line, int i, int line_no,
+    // form's rule, read_matrix_data_entry). A label line or a row without
+    // the labels that MatrixSize announces is refused, its line named in the
+    // project file or, when `external`, in the matrix's own file.
+    [[nodiscard]] int read_label_line(std::istream& is, bool external, int& line_no);
+    [[nodiscard]] int read_row(const my_string& line, int i, bool external, int line_no,
                                std::vector<double>& lower);
     [[nodiscard]] int find_closing_brace(std::istream& is, int& line_no);
     // The steps of the keyword form: the MatrixData value, the label line

@@ -273,7 +273,8 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
 
 // ----------------------------------------------------- distance matrix
 
-int Haplo_DB::associate_with1(const DistMat& matrix) {
+int Haplo_DB::associate_with1(const DistMat& matrix,
+                              const std::function<my_string(const my_string&)>& sample_of) {
     static const char* const place = "Haplo_DB::associate_with1()";
     for (int i = 0; i < size(); ++i) {
         definitions[i]->set_matrix_index(NO_MATRIX_INDEX);
@@ -296,12 +297,35 @@ int Haplo_DB::associate_with1(const DistMat& matrix) {
             << "\tdistance matrix was not found in any population sample\n";
         ++unmatched;
     }
+    const HaploDef* unlabelled = nullptr;
+    int nb_unlabelled = 0;
     for (int i = 0; i < size(); ++i) {
         if (definitions[i]->matrix_index() == NO_MATRIX_INDEX) {
-            E.report(ERROR, place,
-                     MessageCode::UNABLE_TO_ASSOCIATE_HAPLOTYPE_WITH_A_VALID_MATRIX_LABEL);
-            return 0;
+            unlabelled = unlabelled != nullptr ? unlabelled : definitions[i];
+            ++nb_unlabelled;
         }
+    }
+    if (unlabelled != nullptr) {
+        const std::string name = unlabelled->name().c_str();
+        const std::string sample = sample_of ? sample_of(unlabelled->name()).c_str() : "";
+        const std::string detail =
+            "the haplotype \"" + name + "\"" +
+            (sample.empty() ? "" : " of sample \"" + sample + "\"") +
+            (nb_unlabelled > 1 ? " (and " + std::to_string(nb_unlabelled - 1) +
+                                     " more haplotype(s) of the samples)"
+                               : "") +
+            " is not among the labels of the distance matrix \"" + matrix.matrix_name.c_str() +
+            "\": " +
+            (nb_unlabelled > 1 ? "add them to the matrix (each its label, its row of distances "
+                                 "and one more to MatrixSize)"
+                               : "add it to the matrix (its label, its row of distances and one "
+                                 "more to MatrixSize)") +
+            ", or compute the distances from the data (ComputeDistanceMatrixAMOVA=1 in the "
+            "settings file)";
+        E.report(ERROR, place, MessageCode::UNABLE_TO_ASSOCIATE_HAPLOTYPE_WITH_A_VALID_MATRIX_LABEL,
+                 my_string(detail.c_str()));
+        keep_analysis_left_undone(detail);
+        return 0;
     }
     if (unmatched > 0) {
         log << "      During the association of the Distance matrix LABELS and \n"

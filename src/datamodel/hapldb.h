@@ -7,6 +7,7 @@
 // which keep the index in step, and a listed definition keeps its name.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -91,8 +92,14 @@ class Haplo_DB : public ProfileSettings {
 
     // Links the definitions to the rows of a distance matrix: by the matrix
     // labels (associate_with1) or by list position (associate_with2). 1 on
-    // success, 0 after a report.
-    [[nodiscard]] int associate_with1(const DistMat& matrix);
+    // success, 0 after a report. A definition that no label names is an
+    // ERROR whose detail names it, the sample that `sample_of` gives for its
+    // name (empty or absent: none named) and the two mends (the label added
+    // to the matrix, or the distances computed from the data); the detail is
+    // kept for standard error (keep_analysis_left_undone).
+    [[nodiscard]] int
+    associate_with1(const DistMat& matrix,
+                    const std::function<my_string(const my_string&)>& sample_of = {});
     [[nodiscard]] int associate_with2(const DistMat& matrix);
 
     // The keyword form of the subsection, for a stream standing after its

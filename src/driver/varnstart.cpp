@@ -585,6 +585,14 @@ void say_project_failed(const RunMode& mode, const my_string& project, const my_
     std::cerr << std::endl;
 }
 
+// Says on standard error that the project ran without an analysis that a
+// fault of the project or its settings left undone, naming the project and
+// its log, and under it the detail of that analysis's ERROR.
+void say_analysis_left_undone(const my_string& project, const my_string& log) {
+    std::cerr << "Project '" << project << "' was run, but an analysis was left undone: its log '"
+              << log << "' says why\n\t" << analysis_left_undone() << std::endl;
+}
+
 // The project lines of the run list, one project after the other.
 void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                   BatchOutcome& result) {
@@ -593,6 +601,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
     proj_file = next_line(run_list);
     while (!(proj_file == "end") && !(proj_file == "END") && !run_list.fail()) {
         forget_project_line_refusal(); // an earlier project's is not this one's
+        forget_analysis_left_undone();
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
         project.document_placed = false; // this project's, once it runs
@@ -649,6 +658,8 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
             }
         } else if (failed) {
             say_project_failed(mode, project_file, last_log, false);
+        } else if (!analysis_left_undone().empty()) {
+            say_analysis_left_undone(project_file, last_log);
         }
         E.CloseLog_file();
         ++settings::num_proj_done;

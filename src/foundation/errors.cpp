@@ -97,6 +97,29 @@ std::ostream& engine_log() {
     return nowhere;
 }
 
+namespace {
+
+std::string& kept_analysis_left_undone() {
+    static std::string detail;
+    return detail;
+}
+
+} // namespace
+
+void keep_analysis_left_undone(const std::string& detail) {
+    if (kept_analysis_left_undone().empty()) {
+        kept_analysis_left_undone() = detail;
+    }
+}
+
+const std::string& analysis_left_undone() {
+    return kept_analysis_left_undone();
+}
+
+void forget_analysis_left_undone() {
+    kept_analysis_left_undone().clear();
+}
+
 void report_container_allocation_failure(const char* place) {
     E.error(MEMORY, place, 0);
     throw MEMORY_EXHAUSTED; // not reached: a MEMORY report always throws

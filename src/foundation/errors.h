@@ -133,3 +133,13 @@ extern std::ostream* _AOS_;
 // drops what it is given while no log has been opened. Never null-check _AOS_
 // at a call site; write to engine_log().
 std::ostream& engine_log();
+
+// An analysis that a fault of the project or of its settings left undone
+// while the run went on (the run still ends with status 0): the detail of the
+// first such ERROR since the project's run began is kept, for standard error
+// to repeat under the project's name once the project has run.
+void keep_analysis_left_undone(const std::string& detail);
+// The detail kept (empty: none); forget_analysis_left_undone clears it when a
+// project's run begins.
+const std::string& analysis_left_undone();
+void forget_analysis_left_undone();

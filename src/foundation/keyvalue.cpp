@@ -221,7 +221,12 @@ std::string number_value_fix(const my_string& line, const char* what, const char
 
 void refuse_project_line(const char* place, MessageCode code, int line_number,
                          const std::string& why) {
-    const std::string detail = "Project file, Line #" + std::to_string(line_number) + " : " + why;
+    refuse_file_line(place, code, "Project file", line_number, why);
+}
+
+void refuse_file_line(const char* place, MessageCode code, const std::string& file, int line_number,
+                      const std::string& why) {
+    const std::string detail = file + ", Line #" + std::to_string(line_number) + " : " + why;
     if (kept_refusal().empty()) {
         kept_refusal() = detail;
     }

@@ -83,6 +83,11 @@ std::string number_value_fix(const my_string& line, const char* what, const char
 // error to repeat it (project_line_refusal).
 void refuse_project_line(const char* place, MessageCode code, int line_number,
                          const std::string& why);
+// The same for a line of another file that the project reads (`file` names
+// it, as in "External file"): the detail is "<file>, Line #<line_number> : "
+// and `why`.
+void refuse_file_line(const char* place, MessageCode code, const std::string& file, int line_number,
+                      const std::string& why);
 // The detail of the first refusal kept (empty: none); forget_project_line_refusal
 // clears it when a project's reading begins.
 const std::string& project_line_refusal();

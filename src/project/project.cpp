@@ -96,8 +96,22 @@ int Project::IsAmovaStructure() {
         result = 0;
     }
     if (nb_samples == nb_groups && nb_samples != 1) {
+        // Each group holds one sample: the groups and their samples are named.
+        std::string held;
+        for (int g = 0; g < nb_groups; ++g) {
+            for (const Population* sample : structure->groups[static_cast<std::size_t>(g)]) {
+                held += (held.empty() ? "" : ", ") + std::string("Group #") +
+                        std::to_string(g + 1) + ": \"" + sample->sample_name.c_str() + "\"";
+            }
+        }
+        const my_string detail =
+            held.empty() ? my_string()
+                         : my_string(("each group holds one sample (" + held +
+                                      "): the AMOVA compares the samples within groups, and needs "
+                                      "a group of two samples or more")
+                                         .c_str());
         E.report(WARNING, kAmovaStructurePlace,
-                 MessageCode::INVALID_STRUCTURE_ONLY_ONE_POPULATION_PER_GROUP);
+                 MessageCode::INVALID_STRUCTURE_ONLY_ONE_POPULATION_PER_GROUP, detail);
         result = 0;
     }
     return result;

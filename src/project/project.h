@@ -118,6 +118,18 @@ class Project : public ProfileSettings {
     // and 0 without a report once the run is to stop (the data are then
     // left unprepared).
     [[nodiscard]] int make_run_possible();
+    // The settings file's ComputeDistanceMatrixAMOVA and ComputeConventionalFST.
+    struct DistanceChoice {
+        int computed = 1;
+        int conventional = 0;
+    };
+    // After make_run_possible, for a project that gives a distance matrix
+    // (named `matrix_name`): a WARNING in the log and the result document when
+    // the analyses that take distances between haplotypes (the AMOVA, the
+    // pairwise distances, the Mantel test of pairwise FSTs) compute them
+    // instead, which names the key that made them computed (`asked`, as the
+    // settings file gave it) and the value that uses the matrix.
+    void report_unused_matrix(const my_string& matrix_name, DistanceChoice asked);
     // DNA data: the sequences of every sample, and the missing-data
     // character of the samples, of the project's profile and of its parts,
     // turned to capitals, as a run compares them ('a' and 'A' one base;
@@ -208,6 +220,9 @@ class Project : public ProfileSettings {
     // Numbers the samples for the AMOVA: the samples of the groups in group
     // and member order from 0, then the samples in no group.
     static void number_for_amova(Samples& all_samples, Structure& groups);
+    // The name of the first sample whose haplotype entries hold the
+    // haplotype `name`; empty when none does.
+    static my_string sample_of_haplotype(const Samples& all_samples, const my_string& name);
 
     // ---- The keyword form of the project file (project_keywords.cpp) ----
     // Used by the export path of the translator: reads the project named by the
@@ -338,7 +353,11 @@ class Project : public ProfileSettings {
 
     Haplo_DB haplo_list;
     DistMat dist_mat;
-    Samples* samples = nullptr;     // owned; a pooled collection for a while during a group pass
+    Samples* samples = nullptr; // owned; a pooled collection for a while during a group pass
+    // Not owned: the project's own samples while `samples` is the pooled
+    // collection of a group pass (null otherwise), where a report names a
+    // sample.
+    Samples* unpooled_samples = nullptr;
     Structure* structure = nullptr; // owned
     Mantel mantel;
     TAlleleDB allele_db;

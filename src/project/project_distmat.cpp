@@ -209,6 +209,9 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
         dist_mat.set_conventional_fst(0);
     }
     dist_mat.set_nb_labels(n);
+    // The computed matrix is no matrix of the project: it takes no name of
+    // one, so that no page names the project's matrix as the one used.
+    dist_mat.matrix_name = "";
 
     const int tasks = run.TaskNumber;
     const bool amova = (tasks & TASK_AMOVA) != 0 && (run.HaplAMOVA != 0 || run.LocByLocAMOVA != 0);

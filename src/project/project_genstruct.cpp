@@ -181,6 +181,18 @@ void Project::label_by_definitions(DistMat& mat, const Haplo_DB& list) {
     mat.set_labels(std::move(names));
 }
 
+my_string Project::sample_of_haplotype(const Samples& all_samples, const my_string& name) {
+    for (const Population* sample : all_samples.sample_list) {
+        const MY_TIArrayAsVector<PHaploDef>& entries = sample->haplo_entries;
+        for (int i = 0; i < entries.GetItemsInContainer(); ++i) {
+            if (entries[i]->name() == name) {
+                return sample->sample_name;
+            }
+        }
+    }
+    return my_string();
+}
+
 void Project::number_for_amova(Samples& all_samples, Structure& groups) {
     // AMOVA numbers: the samples of the groups in group order, then the
     // samples in no group, in the order of the collection.
@@ -226,7 +238,10 @@ int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure
                 return 0;
             }
             label_by_definitions(mat, list);
-        } else if (list.associate_with1(mat) == 0) {
+        } else if (list.associate_with1(mat, [&](const my_string& name) {
+                       return sample_of_haplotype(
+                           unpooled_samples != nullptr ? *unpooled_samples : all_samples, name);
+                   }) == 0) {
             E.report(WARNING, kAmovaPlace,
                      MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX);
             return 0;

@@ -221,10 +221,12 @@ class PooledGroups {
     void put_in() {
         project_.samples = pooled_.get();
         project_.structure = flat_.get();
+        project_.unpooled_samples = kept_samples_;
     }
     void put_back() {
         project_.samples = kept_samples_;
         project_.structure = kept_structure_;
+        project_.unpooled_samples = nullptr;
         if (project_.run_settings.current_samples == pooled_.get()) {
             project_.run_settings.current_samples = kept_samples_;
         }
@@ -672,9 +674,16 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
         copies.rm_clean_files();
         return 0;
     };
+    // The distances as the settings file asks for them: reading the project
+    // may change them (a Mantel section of pairwise FSTs computes them).
+    const DistanceChoice asked{run.ComputeDistanceMatrixAMOVA, run.ComputeConventionalFST};
     if (newOpen(cleaned_path) == 0 || run.is_stop() != 0) {
         return refuse_data();
     }
+    // The project's distance matrix, which the check of the tasks drops when
+    // the distances are computed.
+    const bool matrix_given = dist_mat.get_nb_labels() > 0;
+    const my_string matrix_name = dist_mat.matrix_name;
     print_js_doc_entry(run, 1, "_run_information", "Settings");
 
     turn_dna_to_capitals();
@@ -726,6 +735,9 @@ int Project::run_opened(const my_string& cleaned_path, const my_string& declared
         return 0;
     }
     runnable = 1;
+    if (matrix_given) {
+        report_unused_matrix(matrix_name, asked);
+    }
     // The keys the file lacked that the analyses left by the check read.
     run.report_absent_keys();
     samples->evaluate_work(run);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kTasksPlace = "Project::make_run_possible()";
+constexpr const char* kUnusedMatrixPlace = "Project::report_unused_matrix()";
 
 // Markov chains of the linkage and Hardy-Weinberg tests need at least this
 // many dememorisation steps; fewer are replaced by kDememorisationSteps.
@@ -45,6 +46,43 @@ void Project::convertMicrosatToNumberOfRepeats() {
     if (DataType == MICROSAT) {
         engine_log() << "\nSkipping microsat repeat length detection\n";
     }
+}
+
+void Project::report_unused_matrix(const my_string& matrix_name, DistanceChoice asked) {
+    const settings& run = run_settings;
+    const bool pairwise = run.has_task(TASK_PAIRWISE_FST);
+    const bool mantel_fst = run.has_task(TASK_MANTEL) && !mantel.y_is_custom();
+    const bool distances_taken =
+        (run.has_task(TASK_AMOVA) && run.HaplAMOVA != 0) ||
+        (pairwise && (run.ComputePairwiseFST != 0 || run.UnequalPopSizeDiv != 0 ||
+                      run.PrintMissIntermatchs != 0)) ||
+        mantel_fst;
+    if (!distances_taken ||
+        (run.ComputeDistanceMatrixAMOVA == 0 && run.ComputeConventionalFST == 0)) {
+        return;
+    }
+    // The distances that stand in its place: without data to compare, the
+    // haplotypes of frequency data are all one step apart.
+    const std::string computed =
+        run.ComputeConventionalFST != 0
+            ? "the analyses between samples take every two haplotypes as one step apart (the "
+              "F-statistics of the haplotype frequencies alone)"
+            : "the analyses between samples compute the distances between haplotypes from the "
+              "data";
+    // What asked for them, and what uses the matrix.
+    const std::string why =
+        asked.conventional != 0
+            ? "as ComputeConventionalFST=1 asks; set ComputeConventionalFST=0 and "
+              "ComputeDistanceMatrixAMOVA=0 in the settings file to use the matrix"
+        : asked.computed != 0
+            ? "as ComputeDistanceMatrixAMOVA=1 asks; set ComputeDistanceMatrixAMOVA=0 in the "
+              "settings file to use the matrix"
+            : "as the Mantel section's YMatrix of pairwise FSTs asks: with it the distances "
+              "are computed whatever ComputeDistanceMatrixAMOVA says";
+    E.report(WARNING, kUnusedMatrixPlace, MessageCode::DISTANCE_MATRIX_IN_PROJECT_FILE_IS_IGNORED,
+             my_string(("the project's distance matrix \"" + std::string(matrix_name.c_str()) +
+                        "\" is not used: " + computed + ", " + why)
+                           .c_str()));
 }
 
 int Project::make_run_possible() {

@@ -35,12 +35,14 @@ int brace_outside_names(const my_string& text, char brace, int from = 0) {
 }
 
 // The braces of one line of a group: the names between them (the whole line
-// when it holds neither), whether the line opens and closes the group, and
-// the text after the closing brace.
+// when it holds neither), whether the line opens and closes the group, the
+// text before the opening brace (without one: the whole line, up to a closing
+// brace) and the text after the closing brace.
 struct GroupLine {
     my_string names;
     bool opens = false;
     bool closes = false;
+    std::string before;
     std::string after;
 };
 
@@ -56,6 +58,8 @@ GroupLine group_line(const my_string& text) {
         line.after = std::string(text.c_str() + close + 1);
         line.names.remove(close, line.names.length() - close);
     }
+    line.before = line.opens ? std::string(text.c_str(), static_cast<size_t>(open))
+                             : std::string(line.names.c_str());
     line.names.remove(0, from);
     return line;
 }
@@ -72,6 +76,40 @@ std::string in_double_quotes(std::string word) {
 
 std::string group_number(int g) {
     return "Group #" + std::to_string(g + 1);
+}
+
+// A line of a group as it is to be written: the text up to its opening brace,
+// then its names, each in double quotes and separated from the next by one
+// blank (commas between them dropped), then its closing brace.
+std::string names_with_blanks(const std::string& line) {
+    const my_string text(line.c_str());
+    const int open = brace_outside_names(text, '{');
+    const size_t from = open >= 0 ? static_cast<size_t>(open) + 1 : 0;
+    const int close = brace_outside_names(text, '}', static_cast<int>(from));
+    std::string written = trimmed(line.substr(0, from));
+    const std::string names =
+        line.substr(from, close >= 0 ? static_cast<size_t>(close) - from : std::string::npos);
+    const std::string separators = std::string(kBlanks) + ",";
+    for (size_t at = names.find_first_not_of(separators); at != std::string::npos;
+         at = names.find_first_not_of(separators, at)) {
+        std::string name;
+        if (names[at] == '"') {
+            const size_t end = names.find('"', at + 1);
+            // A name without its closing quote is shown with it.
+            name = end != std::string::npos ? names.substr(at, end + 1 - at)
+                                            : in_double_quotes(trimmed(names.substr(at)));
+            at = end != std::string::npos ? end + 1 : names.size();
+        } else {
+            const size_t end = std::min(names.find_first_of(separators + "\"", at), names.size());
+            name = in_double_quotes(names.substr(at, end - at));
+            at = end;
+        }
+        written += (written.empty() ? "" : " ") + name;
+    }
+    if (close >= 0) {
+        written += written.empty() ? "}" : " }";
+    }
+    return written;
 }
 
 // True when `after`, the text after the closing brace of group g on line
@@ -246,20 +284,22 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
     if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
         const GroupLine head = group_line(first);
         bool opened = head.opens;
-        if (!opened) {
-            // Names before the opening brace would be no group's: only the
-            // brace may follow on a later line.
-            my_string before = head.names.extract_after('=');
-            const std::string given = trimmed(before.c_str());
-            if (!given.empty()) {
-                refuse_project_line(kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION,
-                                    line_no,
-                                    given + " stands before the opening brace of " +
-                                        group_number(g) + ": write Group={ " + given + " }");
-                return GroupRead::FAILED;
-            }
+        // Names before the opening brace would be no group's: only the brace
+        // may follow the '=', on the Group line or on a later line.
+        const std::string given =
+            trimmed(my_string(head.before.c_str()).extract_after('=').c_str());
+        if (!given.empty()) {
+            refuse_project_line(
+                kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
+                !opened ? given + " stands before the opening brace of " + group_number(g) +
+                              ": write Group={ " + given + " }"
+                        : given + " stands before the opening brace of " + group_number(g) +
+                              ", where no name is read: write " +
+                              names_with_blanks("Group={ " + given + " " + head.names.c_str() +
+                                                (head.closes ? " }" : "")));
+            return GroupRead::FAILED;
         }
-        if (opened && !take_names(head.names, samples, g, line_no)) {
+        if (opened && !take_names(head.names, first, samples, g, line_no)) {
             return GroupRead::FAILED;
         }
         if (head.closes && !nothing_after_group(head.after, g, line_no)) {
@@ -274,6 +314,16 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
             }
             const GroupLine line = group_line(text);
             const my_string& names = line.names;
+            // The lines between a bare "Group=" line and the opening brace
+            // hold nothing but blanks: a name there would be no group's.
+            if (const std::string stray = trimmed(line.before); !opened && !stray.empty()) {
+                refuse_project_line(
+                    kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
+                    stray + " stands before the opening brace of " + group_number(g) +
+                        ", where no name is read: write the opening brace on "
+                        "the Group line (Group={), then the names of the group");
+                return GroupRead::FAILED;
+            }
             opened = opened || line.opens;
             if (line.closes) {
                 complete = true;
@@ -285,7 +335,7 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                     return GroupRead::FAILED;
                 }
             }
-            if (opened && !take_names(names, samples, g, line_no)) {
+            if (opened && !take_names(names, text, samples, g, line_no)) {
                 return GroupRead::FAILED;
             }
             if (line.closes && !nothing_after_group(line.after, g, line_no)) {
@@ -304,19 +354,32 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
     return GroupRead::READ;
 }
 
-bool Structure::take_names(const my_string& text, Samples& samples, int g, int line_no) {
+bool Structure::take_names(const my_string& text, const my_string& line, Samples& samples, int g,
+                           int line_no) {
     std::ostream& log = engine_log();
     const std::string items(text.c_str());
     for (size_t at = items.find_first_not_of(kBlanks); at != std::string::npos;
          at = items.find_first_not_of(kBlanks, at)) {
         // Every item between a group's braces is a sample name in double
-        // quotes: a word without them is refused, never passed over.
+        // quotes: a word without them is refused, never passed over. Blanks
+        // alone separate the names: a comma is no separator, and the advice
+        // is the whole line written without commas.
         if (items[at] != '"') {
             const std::string word = items.substr(at, items.find_first_of(kBlanks, at) - at);
-            refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                                "the name " + word + " in " + group_number(g) +
-                                    " stands without double quotes: write " +
-                                    in_double_quotes(word));
+            const std::string without_commas = names_with_blanks(line.c_str());
+            refuse_project_line(
+                kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                word.front() == ','
+                    ? "a comma stands between the names of " + group_number(g) +
+                          ": separate the names of a group with blanks, without commas: write " +
+                          without_commas
+                : word.find(',') != std::string::npos
+                    ? "the name " + word + " in " + group_number(g) +
+                          " stands without double quotes: write each name between double "
+                          "quotes, and separate the names with blanks, without commas: write " +
+                          without_commas
+                    : "the name " + word + " in " + group_number(g) +
+                          " stands without double quotes: write " + in_double_quotes(word));
             return false;
         }
         const size_t close = items.find('"', at + 1);

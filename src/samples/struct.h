@@ -126,8 +126,10 @@ class Structure : public ProfileSettings {
     // Reads group `g` from its "Group" line `first` (without its comment).
     GroupRead read_group(std::istream& in, Samples& samples, int& line_no, my_string& current,
                          const my_string& first, int g);
-    // Takes the names of a text into group g; false after a report.
-    bool take_names(const my_string& text, Samples& samples, int g, int line_no);
+    // Takes the names of a text, the part of `line` inside the group's
+    // braces, into group g; false after a report.
+    bool take_names(const my_string& text, const my_string& line, Samples& samples, int g,
+                    int line_no);
     // The keyword form's "Group" entry: read into the next group, or listed.
     [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
     [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out);

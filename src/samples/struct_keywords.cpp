@@ -8,6 +8,7 @@
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/limits.h"
 #include "foundation/public.h"
 #include "foundation/tokenizer.h"
@@ -54,6 +55,43 @@ void strip_quotes(my_string& text) {
 
 bool is_group_count(int n) {
     return n >= 0 && n <= MAX_GROUPS;
+}
+
+// The text between a group's '=' and its opening brace on the Group line
+// (the keyword form reads the brace there alone), without a comment and
+// blanks: empty, or names that would be no group's.
+std::string text_before_brace(const my_string& skipped) {
+    const std::string text(skipped.c_str());
+    return trimmed(text.substr(0, text.find('#')));
+}
+
+// True when only blanks and comments stood between group g's '=' and its
+// opening brace (`skipped`, read up to it); else false after the report from
+// `place`.
+bool nothing_before_brace(const my_string& skipped, int g, const char* place) {
+    const std::string before = text_before_brace(skipped);
+    if (before.empty()) {
+        return true;
+    }
+    E.report(ERROR, place, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION,
+             group_detail(g) + " " + before.c_str() +
+                 " stands before the opening brace, where no name is read: write the names of "
+                 "the group after its opening brace");
+    return false;
+}
+
+// True unless `next`, the character after the last name read of group g, is
+// a comma; else false after the report from `place`: blanks alone separate
+// the names.
+bool no_comma_after_names(int next, int g, const char* place) {
+    if (next != ',') {
+        return true;
+    }
+    E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+             group_detail(g) +
+                 " a comma stands between the names of the group: separate the names of a group "
+                 "with blanks, without commas");
+    return false;
 }
 
 } // namespace
@@ -160,6 +198,9 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
                  group_detail(g));
         return 0;
     }
+    if (!nothing_before_brace(skipped, g, kReadIdPlace)) {
+        return 0;
+    }
     const auto slot = static_cast<std::size_t>(g);
     group_sizes[slot] = 0;
     my_string name;
@@ -174,6 +215,9 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
         (void)groups[slot].Add(samples[k]);
         ++group_sizes[slot];
         ++nb_grouped_samples;
+    }
+    if (!no_comma_after_names(in.peek(), g, kReadIdPlace)) {
+        return 0;
     }
     if (skip_to_group_end(in) != '}') {
         E.report(ERROR, kReadIdPlace, MessageCode::MISSING_CLOSING_BRACE_FOR_GROUP_DEFINITION,
@@ -277,9 +321,15 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
                  MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, group_detail(g));
         return 0;
     }
+    if (!nothing_before_brace(skipped, g, kExploreContentPlace)) {
+        return 0;
+    }
     my_string name;
     while (get_qstring(in, name)) {
         out << name << std::endl;
+    }
+    if (!no_comma_after_names(in.peek(), g, kExploreContentPlace)) {
+        return 0;
     }
     if (skip_to_group_end(in) != '}') {
         E.report(ERROR, kExploreContentPlace,

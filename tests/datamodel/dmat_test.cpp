@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/keyvalue.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
 
@@ -113,6 +114,53 @@ TEST(DistMat, LabelLineFaults) {
         EXPECT_TRUE(log_has(log, "\tUnexpected closing brace found on line 1. Aborting reading "
                                  "distance matrix.\n"));
     }
+}
+
+// Fewer labels than MatrixSize announces refuse the matrix with its size, the
+// labels found and the line, in the project file or in the matrix's own
+// file; the refusal is kept for standard error.
+TEST(DistMat, FewerLabelsThanTheSizeAreRefusedWithTheirCount) {
+    struct Case {
+        const char* name;
+        int size;
+        int position;
+        bool external;
+        const char* text;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"labels on a line", 5, LABELS_ON_LINE, false, "\nh1 h2 h3 h4\n0\n1 0\n2 1 0\n3 2 1 0\n}\n",
+         "Project file, Line #17 : MatrixSize=5 announces 5 haplotypes, but this line of labels "
+         "gives 4 (the last is h4): write one label for each haplotype of the matrix on this "
+         "line, or MatrixSize=4 when the matrix holds 4 haplotypes"},
+        {"no label on the line", 2, LABELS_ON_LINE, false, "# none\n\t\n",
+         "Project file, Line #17 : MatrixSize=2 announces 2 haplotypes, but this line of labels "
+         "gives 0: write one label for each haplotype of the matrix on this line"},
+        {"labels on a line of an external file", 3, LABELS_ON_LINE, true, "h1 h2\n0\n1 0\n",
+         "External matrix file, Line #1 : MatrixSize=3 announces 3 haplotypes, but this line "
+         "of labels gives 2 (the last is h2): write one label for each haplotype of the matrix "
+         "on this line, or MatrixSize=2 when the matrix holds 2 haplotypes"},
+        {"labels in a column", 3, LABELS_IN_COLUMN, false, "h1 0\nh2 1 0\n}\n",
+         "Project file, Line #18 : MatrixSize=3 announces 3 haplotypes, but this line, row 3 "
+         "of the matrix, has no label (the rows before it give 2 labels): begin each of the 3 "
+         "rows with its label, or write MatrixSize=2 when the matrix holds 2 haplotypes"},
+        {"a row without label in a column", 2, LABELS_IN_COLUMN, false, "h1 0\n\n}\n",
+         "Project file, Line #17 : MatrixSize=2 announces 2 haplotypes, but this line, row 2 "
+         "of the matrix, has no label (the rows before it give 1 label): begin each of the 2 "
+         "rows with its label, or write MatrixSize=1 when the matrix holds 1 haplotype"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_project_line_refusal();
+        CapturedLog log;
+        DistMat m;
+        prepare(m, c.size, c.position);
+        // The data of a project file start on line 16, after "MatrixData={".
+        EXPECT_EQ(read(m, c.text, c.external, c.external ? 0 : 15).result, 0);
+        EXPECT_EQ(compare_reports(log, {{"ERROR", kRead, kLabelError, c.detail}}), "");
+        EXPECT_EQ(project_line_refusal(), c.detail);
+    }
+    forget_project_line_refusal();
 }
 
 TEST(DistMat, EmptyLinesBeforeTheLabelsArePassedOver) {

@@ -408,16 +408,55 @@ TEST(HaploList, AssociateWithMatrixLabels) {
         EXPECT_TRUE(has_line(log, "      check if all LABELS or Haplotype names are valid."));
     }
     {
+        // The haplotype without a label is named with a sample that holds it
+        // and the two mends, in the log and for standard error.
         SCOPED_TRACE("a definition without label");
         CapturedLog log;
+        forget_analysis_left_undone();
         DistMat m;
+        m.matrix_name = "Steps";
         m.initializeMatrixAndArrays(2);
         m.set_label(0, "h3");
         m.set_label(1, "h1");
-        EXPECT_EQ(list.associate_with1(m), 0);
+        std::vector<std::string> asked;
+        EXPECT_EQ(list.associate_with1(m,
+                                       [&](const my_string& name) {
+                                           asked.push_back(name.c_str());
+                                           return my_string("Bay");
+                                       }),
+                  0);
         EXPECT_EQ(list[1]->matrix_index(), NO_MATRIX_INDEX);
-        EXPECT_EQ(compare_reports(log, {{"ERROR", "Haplo_DB::associate_with1()", 173}}), "");
+        EXPECT_EQ(asked, (std::vector<std::string>{"h2"}));
+        const std::string detail =
+            "the haplotype \"h2\" of sample \"Bay\" is not among the labels of the distance "
+            "matrix \"Steps\": add it to the matrix (its label, its row of distances and one more "
+            "to MatrixSize), or compute the distances from the data "
+            "(ComputeDistanceMatrixAMOVA=1 in the settings file)";
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Haplo_DB::associate_with1()", 173, detail}}),
+                  "");
+        EXPECT_EQ(analysis_left_undone(), detail);
         EXPECT_EQ(log.text().find("LABELS where found"), std::string::npos);
+        forget_analysis_left_undone();
+    }
+    {
+        // Without a sample to name, the first haplotype without a label is
+        // named with the count of the others.
+        SCOPED_TRACE("definitions without labels");
+        CapturedLog log;
+        DistMat m;
+        m.matrix_name = "Steps";
+        m.initializeMatrixAndArrays(1);
+        m.set_label(0, "h2");
+        EXPECT_EQ(list.associate_with1(m), 0);
+        EXPECT_EQ(compare_reports(
+                      log, {{"ERROR", "Haplo_DB::associate_with1()", 173,
+                             "the haplotype \"h1\" (and 1 more haplotype(s) of the samples) is "
+                             "not among the labels of the distance matrix \"Steps\": add them "
+                             "to the matrix (each its label, its row of distances and one more "
+                             "to MatrixSize), or compute the distances from the data "
+                             "(ComputeDistanceMatrixAMOVA=1 in the settings file)"}}),
+                  "");
+        forget_analysis_left_undone();
     }
     {
         SCOPED_TRACE("no labels");

@@ -327,19 +327,77 @@ void put_bay_after_the_brace(const TempDir& dir) {
                            "Group={ \"North\" } { \"Bay\" }"}}));
 }
 
-// Standard error names the refused project and its log, then repeats the
-// detail of the log's first ERROR, which names the line refused.
-void check_refusal_on_standard_error(const TempDir& /*dir*/, const GoldenResult& result) {
-    std::string detail;
+// The detail line of the log's first ERROR ("" when there is none).
+std::string first_error_detail(const GoldenResult& result) {
     for (size_t i = 0; i + 1 < result.log.size(); ++i) {
         if (result.log[i].find("#[ERROR # 1]") != std::string::npos) {
-            detail = result.log[i + 1];
-            break;
+            return result.log[i + 1];
         }
     }
+    return "";
+}
+
+// Standard error names the refused project and its log, then repeats the
+// detail of the log's first ERROR, which names the line refused.
+void expect_refusal_on_standard_error(const GoldenResult& result, const std::string& project) {
+    const std::string detail = first_error_detail(result);
     ASSERT_EQ(detail.rfind("\tProject file, Line #", 0), 0u) << detail;
+    EXPECT_EQ(result.run.err, "Project '" + project + ".vxp' could not be run: its log '" +
+                                  project + ".res/Varnex_log.txt' says why\n" + detail + "\n");
+}
+
+void check_refusal_on_standard_error(const TempDir& /*dir*/, const GoldenResult& result) {
+    expect_refusal_on_standard_error(result, "demo");
+}
+
+void check_matrix_refusal_on_standard_error(const TempDir& /*dir*/, const GoldenResult& result) {
+    expect_refusal_on_standard_error(result, "frequency_groups_matrix");
+}
+
+// The example project with its first group's second name on a line between
+// the bare Group line (line 37) and the opening brace, which holds the first.
+void put_bay_before_the_brace(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project,
+               text_with(read_file(project),
+                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                           "Group=\n            \"Bay\"\n            { \"North\" }"}}));
+}
+
+// The example project with the names of its first group separated by a
+// comma, all on the Group line (line 37).
+void separate_names_by_a_comma(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project,
+               text_with(read_file(project),
+                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                           "Group={ \"North\", \"Bay\" }"}}));
+}
+
+// The frequency project whose sample C holds a haplotype h5 that the
+// distance matrix has no label for.
+void give_c_a_haplotype_without_label(const TempDir& dir) {
+    const std::string project = dir.file("frequency_groups_matrix.vxp");
+    write_file(project,
+               text_with(read_file(project), {{"            h4   2\n", "            h5   2\n"}}));
+}
+
+// The frequency project whose MatrixSize announces five haplotypes for its
+// four labels (on line 17).
+void announce_five_haplotypes(const TempDir& dir) {
+    const std::string project = dir.file("frequency_groups_matrix.vxp");
+    write_file(project, text_with(read_file(project), {{"MatrixSize=4", "MatrixSize=5"}}));
+}
+
+// Standard error names the project that ran without an analysis and its log,
+// then repeats the detail of the ERROR that left the analysis undone.
+void check_analysis_left_undone_on_standard_error(const TempDir& /*dir*/,
+                                                  const GoldenResult& result) {
+    const std::string detail = first_error_detail(result);
+    ASSERT_EQ(detail.rfind("\tthe haplotype \"h5\"", 0), 0u) << detail;
     EXPECT_EQ(result.run.err,
-              "Project 'demo.vxp' could not be run: its log 'demo.res/Varnex_log.txt' says why\n" +
+              "Project 'frequency_groups_matrix.vxp' was run, but an analysis was left undone: "
+              "its log 'frequency_groups_matrix.res/Varnex_log.txt' says why\n" +
                   detail + "\n");
 }
 
@@ -733,7 +791,72 @@ const GoldenRun kGoldenRuns[] = {
                         " Fixation Index      FST :      0.07535",
                         "            1    1.22727    1.25000",
                         "            2    0.10303    1.06667",
-                        "== ANALYSES AT THE INTRA-POPULATION LEVEL", "END OF RUN NUMBER 1 ("}},
+                        "== ANALYSES AT THE INTRA-POPULATION LEVEL", "END OF RUN NUMBER 1 ("},
+     .document_absent = {"distance matrix in project file is ignored"}},
+    // The same project under the settings of the grouped DNA example, which
+    // compute the distances (ComputeDistanceMatrixAMOVA=1): the matrix is not
+    // used, which a WARNING says in the log and the document, and no page
+    // names it as used. The AMOVA takes every two haplotypes as one step apart
+    // (population pass): pairs of differing copies, of 15 in each sample, A
+    // 11, B 8, C 8: 27/6 = 4.5 within samples (15 d.f.); Group1 (A and B) 49
+    // of 66 pairs, 49/12, and Group2 8/6: 5.41667 within groups; all 18 copies
+    // 119 of 153 pairs, 119/18 = 6.61111. n = 6, n' = 6, n'' = 8: Vc = 0.3,
+    // Vb = (0.91667 - 0.3) / 6 = 0.10278, Va = (1.19444 - 0.3 - 6 Vb) / 8 =
+    // 0.03472: FSC = 0.25517, FST = 0.1375 / 0.4375 = 0.31429, FCT = 0.07937.
+    {.name = "frequency_matrix_not_used",
+     .project = "tests/data/golden/frequency_groups_matrix.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .log = {"#[WARNING # 1] from function \"Project::report_unused_matrix()\" : distance matrix "
+             "in project file is ignored",
+             "\tthe project's distance matrix \"Steps\" is not used: the analyses between samples "
+             "take every two haplotypes as one step apart (the F-statistics of the haplotype "
+             "frequencies alone), as ComputeDistanceMatrixAMOVA=1 asks; set "
+             "ComputeDistanceMatrixAMOVA=0 in the settings file to use the matrix",
+             "Successful run of frequency_groups_matrix.vxp"},
+     .document = "frequency_groups_matrix.res/frequency_groups_matrix.htm",
+     .document_lines = {" #[WARNING # 1] : distance matrix in project file is ignored",
+                        "\tthe project&#39;s distance matrix &quot;Steps&quot; is not used: the "
+                        "analyses between samples take every two haplotypes as one step apart "
+                        "(the F-statistics of the haplotype frequencies alone), as "
+                        "ComputeDistanceMatrixAMOVA=1 asks; set ComputeDistanceMatrixAMOVA=0 in "
+                        "the settings file to use the matrix",
+                        "Computing conventional F-Statistics from haplotype frequencies",
+                        "      FSC :      0.25517", "      FST :      0.31429",
+                        "      FCT :      0.07937"},
+     .document_absent = {"MatrixName= \"Steps\""}},
+    // A haplotype of the samples (h5 of C) that the matrix has no label for:
+    // the AMOVA is not computed, the log names the haplotype, its sample and
+    // the two mends, standard error repeats it under the project's name, and
+    // the run ends with status 0, as for any analysis left undone.
+    {.name = "haplotype_without_matrix_label",
+     .project = "tests/data/golden/frequency_groups_matrix.vxp",
+     .settings = "tests/data/golden/frequency_group_amova.vxs",
+     .log = {"#[ERROR # 1] from function \"Haplo_DB::associate_with1()\" : unable to associate "
+             "Haplotype with a valid matrix LABEL",
+             "\tthe haplotype \"h5\" of sample \"C\" is not among the labels of the distance "
+             "matrix \"Steps\": add it to the matrix (its label, its row of distances and one "
+             "more to MatrixSize), or compute the distances from the data "
+             "(ComputeDistanceMatrixAMOVA=1 in the settings file)",
+             "Successful run of frequency_groups_matrix.vxp"},
+     .document = "frequency_groups_matrix.res/frequency_groups_matrix.htm",
+     .document_absent = {"FST :"},
+     .prepare = give_c_a_haplotype_without_label,
+     .check = check_analysis_left_undone_on_standard_error},
+    // A MatrixSize above the labels given refuses the project, with the size,
+    // the labels found and the line of the labels.
+    {.name = "matrix_size_above_its_labels_refused",
+     .project = "tests/data/golden/frequency_groups_matrix.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading distance matrix ...",
+             "#[ERROR # 1] from function \"DistMat::ReadDistanceMatrix()\" : error while reading "
+             "haplotype labels",
+             "\tProject file, Line #17 : MatrixSize=5 announces 5 haplotypes, but this line of "
+             "labels gives 4 (the last is h4): write one label for each haplotype of the matrix "
+             "on this line, or MatrixSize=4 when the matrix holds 4 haplotypes",
+             "Error opening project... frequency_groups_matrix.vxp"},
+     .prepare = announce_five_haplotypes,
+     .check = check_matrix_refusal_on_standard_error},
     // A project with its own haplotype list.
     {.name = "external_haplotype_list",
      .project = "tests/data/golden/external_list.vxp",
@@ -761,6 +884,39 @@ const GoldenRun kGoldenRuns[] = {
      .document = "demo.res/demo.htm",
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = unquote_bay,
+     .check = check_refusal_on_standard_error},
+    // A name between the bare Group line and the opening brace would be no
+    // group's (the AMOVA would run without it): the project is refused.
+    {.name = "group_name_before_brace_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading genetic structure ...",
+             "#[ERROR # 1] from function \"Structure::NewReadStructure\" : missing opening brace "
+             "for group definition",
+             "\tProject file, Line #38 : \"Bay\" stands before the opening brace of Group #1, "
+             "where no name is read: write the opening brace on the Group line (Group={), then "
+             "the names of the group",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = put_bay_before_the_brace,
+     .check = check_refusal_on_standard_error},
+    // Blanks alone separate the names of a group: the refusal of a comma
+    // shows the group written without it.
+    {.name = "group_names_separated_by_a_comma_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading genetic structure ...",
+             "#[ERROR # 1] from function \"Structure::NewReadStructure\" : invalid value "
+             "assigned to keyword",
+             "\tProject file, Line #37 : a comma stands between the names of Group #1: separate "
+             "the names of a group with blanks, without commas: write Group={ \"North\" \"Bay\" }",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = separate_names_by_a_comma,
      .check = check_refusal_on_standard_error},
     {.name = "text_after_group_brace_refused",
      .project = "examples/dna_groups/demo.vxp",

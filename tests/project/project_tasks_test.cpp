@@ -273,7 +273,11 @@ TEST(TaskCheck, AmovaWithoutAUsableStructureIsSkipped) {
          {{"WARNING", kAmova, 124,
            "no group structure was defined: the AMOVA needs the samples in groups, which the "
            "[[Structure]] section of the project file gives"}}},
-        {"one sample per group", kDnaOnePerGroup, {{"WARNING", kAmova, 125}}},
+        {"one sample per group",
+         kDnaOnePerGroup,
+         {{"WARNING", kAmova, 125,
+           "each group holds one sample (Group #1: \"p1\", Group #2: \"p2\"): the AMOVA "
+           "compares the samples within groups, and needs a group of two samples or more"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +302,102 @@ TEST(TaskCheck, AmovaWithoutAUsableStructureIsSkipped) {
     EXPECT_EQ(p.check(), 1);
     EXPECT_EQ(p.run().TaskNumber, TASK_AMOVA);
     EXPECT_EQ(report_lines(p.log).size(), 0u);
+}
+
+// A project's distance matrix that the analyses between samples do not use,
+// as the settings (and a Mantel test of pairwise FSTs) left them after the
+// check: a WARNING names the matrix, what stands in its place, the key that
+// asked for it and the value that uses the matrix.
+TEST(TaskCheck, AMatrixThatTheRunDoesNotUseIsReported) {
+    const std::string data = "the analyses between samples compute the distances between "
+                             "haplotypes from the data, ";
+    const std::string one_step = "the analyses between samples take every two haplotypes as one "
+                                 "step apart (the F-statistics of the haplotype frequencies "
+                                 "alone), ";
+    const std::string computed_asked = "as ComputeDistanceMatrixAMOVA=1 asks; set "
+                                       "ComputeDistanceMatrixAMOVA=0 in the settings file to use "
+                                       "the matrix";
+    struct Case {
+        const char* name;
+        int tasks;
+        std::function<void(settings&)> set; // after the check
+        Project::DistanceChoice asked;      // as the settings file gave them
+        const char* y_matrix;
+        std::string detail; // empty: no report
+    };
+    const auto amova = [](int computed, int conventional) {
+        return [=](settings& run) {
+            run.HaplAMOVA = 1;
+            run.ComputeDistanceMatrixAMOVA = computed;
+            run.ComputeConventionalFST = conventional;
+        };
+    };
+    const Case cases[] = {
+        {"distances computed for the AMOVA",
+         TASK_AMOVA,
+         amova(1, 0),
+         {1, 0},
+         "fst",
+         data + computed_asked},
+        {"frequencies alone", TASK_AMOVA, amova(1, 1), {1, 0}, "fst", one_step + computed_asked},
+        {"conventional F-statistics asked",
+         TASK_AMOVA,
+         amova(1, 1),
+         {0, 1},
+         "fst",
+         one_step + "as ComputeConventionalFST=1 asks; set ComputeConventionalFST=0 and "
+                    "ComputeDistanceMatrixAMOVA=0 in the settings file to use the matrix"},
+        {"pairwise distances alone",
+         TASK_PAIRWISE_FST,
+         [](settings& run) {
+             run.ComputePairwiseFST = 1;
+             run.ComputeDistanceMatrixAMOVA = 1;
+         },
+         {1, 0},
+         "fst",
+         data + computed_asked},
+        {"a Mantel test of pairwise FSTs",
+         TASK_MANTEL,
+         [](settings& run) { run.ComputeDistanceMatrixAMOVA = 1; },
+         {0, 0},
+         "fst",
+         data + "as the Mantel section's YMatrix of pairwise FSTs asks: with it the distances "
+                "are computed whatever ComputeDistanceMatrixAMOVA says"},
+        // The matrix is used, or no analysis takes distances between
+        // haplotypes: nothing is said.
+        {"the matrix used", TASK_AMOVA | TASK_PAIRWISE_FST, amova(0, 0), {0, 0}, "fst", ""},
+        {"the AMOVA locus by locus alone",
+         TASK_AMOVA,
+         [](settings& run) {
+             run.LocByLocAMOVA = 1;
+             run.ComputeDistanceMatrixAMOVA = 1;
+         },
+         {1, 0},
+         "fst",
+         ""},
+        {"a Mantel test of the user's Y matrix",
+         TASK_MANTEL,
+         [](settings& run) { run.ComputeDistanceMatrixAMOVA = 1; },
+         {1, 0},
+         "custom",
+         ""},
+        {"no analysis between samples", TASK_STANDARD_INDICES, amova(1, 0), {1, 0}, "fst", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        Project p;
+        p.run_settings.TaskNumber = c.tasks;
+        c.set(p.run_settings);
+        p.mantel.y_matrix_type = c.y_matrix;
+        p.report_unused_matrix(my_string("Steps"), c.asked);
+        std::vector<ExpectedReport> reports;
+        if (!c.detail.empty()) {
+            reports.push_back({"WARNING", "Project::report_unused_matrix()", 129,
+                               "the project's distance matrix \"Steps\" is not used: " + c.detail});
+        }
+        EXPECT_EQ(compare_reports(log, reports), "");
+    }
 }
 
 TEST(TaskCheck, SamplesThatFailTheirChecksStop) {

@@ -77,7 +77,13 @@ TEST(ProjectObject, StructureForAnAmova) {
            "no group structure was defined: the AMOVA needs the samples in groups, which the "
            "[[Structure]] section of the project file gives"}},
          3},
-        {"two groups of one sample each", {1, 1}, 0, {{"WARNING", kAmova, 125}}},
+        // The groups and their one sample are named.
+        {"two groups of one sample each",
+         {1, 1},
+         0,
+         {{"WARNING", kAmova, 125,
+           "each group holds one sample (Group #1: \"s0\", Group #2: \"s1\"): the AMOVA "
+           "compares the samples within groups, and needs a group of two samples or more"}}},
         {"no samples and no groups",
          {},
          0,

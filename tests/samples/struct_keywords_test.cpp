@@ -92,6 +92,22 @@ TEST(KeywordStructure, SectionsRefused) {
          "NbGroups=2 Group={\"a\"}\nGroup={\"b\" ;\n",
          {{"ERROR", kReadId, 52, "(group#2)"}, {"ERROR", kOpen, 55, "(\"group\")"}},
          ""},
+        // Names before the opening brace would be no group's, and blanks
+        // alone separate the names.
+        {"a name before the opening brace",
+         "NbGroups=1 Group= \"b\" {\"a\"}\n",
+         {{"ERROR", kReadId, 50,
+           "(group#1) \"b\" stands before the opening brace, where no name is read: write the "
+           "names of the group after its opening brace"},
+          {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"a comma between names",
+         "NbGroups=1 Group={\"a\", \"b\"}\n",
+         {{"ERROR", kReadId, 55,
+           "(group#1) a comma stands between the names of the group: separate the names of a "
+           "group with blanks, without commas"},
+          {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
         {"a count that is not a number",
          "NbGroups=two\n",
          {{"ERROR", kReadId, 47}, {"ERROR", kOpen, 55, "(\"nbgroups\")"}},
@@ -165,6 +181,18 @@ TEST(KeywordStructure, ExplorationRefusals) {
          "NbGroups=1 Group={\"a\" ;\n",
          {{"ERROR", content, 52, "(group#1)"}, {"ERROR", explore, 55, "(\"group\")"}}},
         {"a keyword outside the table", "Colour=1\n", {{"ERROR", explore, 54, "colour"}}},
+        {"a name before the opening brace",
+         "NbGroups=1 Group= 'b' {\"a\"} # the coast\n",
+         {{"ERROR", content, 50,
+           "(group#1) 'b' stands before the opening brace, where no name is read: write the "
+           "names of the group after its opening brace"},
+          {"ERROR", explore, 55, "(\"group\")"}}},
+        {"a comma between names",
+         "NbGroups=1 Group={\"a\",\"b\"}\n",
+         {{"ERROR", content, 55,
+           "(group#1) a comma stands between the names of the group: separate the names of a "
+           "group with blanks, without commas"},
+          {"ERROR", explore, 55, "(\"group\")"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

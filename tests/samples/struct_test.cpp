@@ -155,11 +155,80 @@ TEST(StructureSection, ReadingCases) {
            "nothing is read: write the names of the group inside its braces, and each further "
            "group on a Group={ ... } line of its own"}}},
         {"closing brace before the opening one",
-         "NbGroups=2\nGroup={\"a\"}\nGroup=\n\"b\"\n}\n",
+         "NbGroups=2\nGroup={\"a\"}\nGroup=\n}\n",
          0,
          "a|",
          {{"ERROR", kReader, 50}},
          "\tError: Missing opening brace in Group #2. Aborting reading project"},
+        // Nothing but blanks and comments stands between the '=' of a Group
+        // line and the opening brace: a name there would be no group's.
+        {"a name on a line between the Group line and the opening brace",
+         "NbGroups=1\nGroup=\n\"b\"\n{ \"a\" }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 50,
+           "Project file, Line #3 : \"b\" stands before the opening brace of Group #1, where no "
+           "name is read: write the opening brace on the Group line (Group={), then the names "
+           "of the group"}}},
+        {"a name before the opening brace on its line",
+         "NbGroups=2\nGroup={\"a\"}\nGroup=\n\"b\" { \"c\" }\n",
+         0,
+         "a|",
+         {{"ERROR", kReader, 50,
+           "Project file, Line #4 : \"b\" stands before the opening brace of Group #2, where no "
+           "name is read: write the opening brace on the Group line (Group={), then the names "
+           "of the group"}}},
+        {"a name before the closing brace of a group never opened",
+         "NbGroups=1\nGroup=\n\"b\" }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 50,
+           "Project file, Line #3 : \"b\" stands before the opening brace of Group #1, where no "
+           "name is read: write the opening brace on the Group line (Group={), then the names "
+           "of the group"}}},
+        {"a name between the equal sign and the opening brace",
+         "NbGroups=1\nGroup= \"b\" { \"a\" }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 50,
+           "Project file, Line #2 : \"b\" stands before the opening brace of Group #1, where no "
+           "name is read: write Group={ \"b\" \"a\" }"}}},
+        {"blank and comment lines before the opening brace",
+         "NbGroups=1\nGroup=\n# the coast\n\n  {\n\"a\" \"b\"\n}\n",
+         1,
+         "a b",
+         {}},
+        // Blanks alone separate the names of a group: a comma is refused with
+        // the line written without commas.
+        {"a comma between two names",
+         "NbGroups=1\nGroup={ \"a\", \"b\" }\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : a comma stands between the names of Group #1: separate the "
+           "names of a group with blanks, without commas: write Group={ \"a\" \"b\" }"}}},
+        {"a comma against the next name",
+         "NbGroups=1\n  Group={\"a\",\"b\"}  # two\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : a comma stands between the names of Group #1: separate the "
+           "names of a group with blanks, without commas: write Group={ \"a\" \"b\" }"}}},
+        {"commas on a line inside a group",
+         "NbGroups=1\nGroup={\n\"a\" , \"b\",\n\"c\"\n}\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #3 : a comma stands between the names of Group #1: separate the "
+           "names of a group with blanks, without commas: write \"a\" \"b\""}}},
+        {"names without quotes and with commas",
+         "NbGroups=1\nGroup={ a,b, 'c' }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : the name a,b, in Group #1 stands without double quotes: "
+           "write each name between double quotes, and separate the names with blanks, without "
+           "commas: write Group={ \"a\" \"b\" \"c\" }"}}},
         {"a sample twice in one group",
          "NbGroups=1\nGroup={\"a\" \"a\"}\n",
          0,
@@ -281,6 +350,38 @@ TEST(StructureSection, ReadingCases) {
         if (!c.current.empty()) {
             EXPECT_EQ(r.current, c.current);
         }
+    }
+}
+
+// The line that a refusal of a group tells to write reads as the group that
+// was meant.
+TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
+    const char* const groups[] = {
+        "Group={ \"a\", \"b\" }", "Group={\"a\",\"b\"}",    "Group={ \"a\" ,\"b\", }",
+        "Group={ a, b }",         "Group= \"a\" { \"b\" }", "Group= 'a' { b, }",
+    };
+    for (const char* group : groups) {
+        SCOPED_TRACE(group);
+        Samples samples;
+        fill(samples, {"a", "b"});
+        std::string advice;
+        {
+            CapturedLog log;
+            Structure s;
+            ASSERT_EQ(read_section(s, samples, std::string("NbGroups=1\n") + group + "\n").result,
+                      0);
+            const std::vector<std::string> details = lines_after_reports(log);
+            ASSERT_EQ(details.size(), 1u);
+            const size_t write = details[0].rfind(": write ");
+            ASSERT_NE(write, std::string::npos) << details[0];
+            advice = details[0].substr(write + 8);
+        }
+        EXPECT_EQ(advice, "Group={ \"a\" \"b\" }");
+        CapturedLog log;
+        Structure s;
+        EXPECT_EQ(read_section(s, samples, "NbGroups=1\n" + advice + "\n").result, 1);
+        EXPECT_EQ(groups_of(s), "a b");
+        EXPECT_EQ(compare_reports(log, {}), "");
     }
 }
 
