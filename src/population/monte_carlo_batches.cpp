@@ -81,9 +81,8 @@ ChainError ChainBatchMeans::error(double p) const {
     if (step_variance > 0.0) {
         correlation_time = std::max(correlation_time, 0.5 * n * variance / step_variance);
     }
-    const auto log_mean = static_cast<double>(log_sum_ / static_cast<long double>(n));
-    const double log_variance =
-        static_cast<double>(log_squares_ / static_cast<long double>(n)) - log_mean * log_mean;
+    const double log_mean = log_sum_ / n;
+    const double log_variance = log_squares_ / n - log_mean * log_mean;
     if (log_variance > kFlatLogRatioVariance) {
         const double log_variance_of_mean =
             variance_of_mean(static_cast<std::size_t>(batches_), log_mean);

@@ -153,27 +153,24 @@ class ChainBatchMeans {
     static std::size_t places(long batches) { return 2 * static_cast<std::size_t>(batches); }
 
     // `batches` from 1 to `steps`; `sums` holds at least `places(batches)`
-    // zeros.
+    // places, which the batches fill as they end.
     ChainBatchMeans(long steps, long batches, std::vector<double>& sums)
         : steps_(steps), batches_(batches), sums_(sums), end_(boundary(1)) {}
 
-    // Takes the next counted step of the chain: whether its table is at
-    // least as extreme as the observed one, and its log ratio.
+    // Takes the next of the chain's `steps` counted steps: whether its table
+    // is at least as extreme as the observed one, and its log ratio.
     void add(bool extreme, long double log_ratio) {
         if (step_ == 0) {
             origin_ = log_ratio;
         }
-        const long double shifted = log_ratio - origin_;
-        const auto j = static_cast<std::size_t>(batch_);
+        const auto shifted = static_cast<double>(log_ratio - origin_);
         if (extreme) {
-            sums_[j] += 1.0;
+            batch_extreme_ += 1.0;
         }
-        sums_[static_cast<std::size_t>(batches_) + j] += static_cast<double>(shifted);
-        log_sum_ += shifted;
+        batch_log_sum_ += shifted;
         log_squares_ += shifted * shifted;
-        if (++step_ == end_ && batch_ + 1 < batches_) {
-            ++batch_;
-            end_ = boundary(batch_ + 1);
+        if (++step_ == end_) {
+            close_batch();
         }
     }
 
@@ -190,6 +187,18 @@ class ChainBatchMeans {
                (j % batches_) * (steps_ % batches_) / batches_;
     }
 
+    // Stores the batch just ended and starts the next one.
+    void close_batch() {
+        const auto j = static_cast<std::size_t>(batch_);
+        sums_[j] = batch_extreme_;
+        sums_[static_cast<std::size_t>(batches_) + j] = batch_log_sum_;
+        log_sum_ += batch_log_sum_;
+        batch_extreme_ = 0.0;
+        batch_log_sum_ = 0.0;
+        ++batch_;
+        end_ = batch_ < batches_ ? boundary(batch_ + 1) : 0;
+    }
+
     // The widened variance of the mean of a series from its batch means
     // (`first` the place of batch 0's sum in `sums_`) about `mean`.
     double variance_of_mean(std::size_t first, double mean) const;
@@ -203,8 +212,12 @@ class ChainBatchMeans {
     // The log ratio of the first counted step, from which the sums are
     // taken, so that they hold no large common part.
     long double origin_ = 0.0L;
-    long double log_sum_ = 0.0L;
-    long double log_squares_ = 0.0L;
+    // The current batch's extreme steps and sum of log ratios.
+    double batch_extreme_ = 0.0;
+    double batch_log_sum_ = 0.0;
+    // Over the batches ended, and the squares over every step.
+    double log_sum_ = 0.0;
+    double log_squares_ = 0.0;
 };
 
 // Gives `estimates` n zeroed places; false when they cannot be allocated (the
