@@ -445,7 +445,9 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The exact P value of the pair's table, into the settings' LD P-value
     // slot, its s.d. over PrecisionOnPValueLD, the counted steps into
     // stepsDone; also returned. The short chain (up to LD_SHORT_CHAIN_LIMIT
-    // steps) is one chain whose s.d. comes from batches of consecutive steps; the long one runs
+    // steps) is one chain whose s.d. comes from batches of consecutive steps,
+    // with the steps to ask for into ld_steps_needed_slot when the chain was
+    // too short for that s.d. (0 otherwise, and always for the long one); the long one runs
     // independent batches of LD_BATCH_STEPS until the s.d. falls below the
     // user's precision (chainLength is rounded up to whole batches). A table
     // that cannot be built gives 1.0, s.d. 0 and no step.

@@ -74,12 +74,22 @@ class ChainFrame {
 };
 
 // Hands a chain's result back: the P value into the settings' slot, its
-// s.d. over PrecisionOnPValueLD, the counted steps; returns the P value.
-double deliver(settings& s, long& stepsDone, double p, double sd, long steps) {
+// s.d. over PrecisionOnPValueLD, the steps to ask for when the chain was too
+// short for that s.d. (0 when it was not), the counted steps; returns the P
+// value.
+double deliver(settings& s, long& stepsDone, double p, ChainError error, long steps) {
     s.ld_pvalue_slot = p;
-    s.PrecisionOnPValueLD = sd;
+    s.PrecisionOnPValueLD = error.standard_deviation;
+    s.ld_steps_needed_slot = error.steps_needed;
     stepsDone = steps;
     return p;
+}
+
+// A result whose s.d. needs no note.
+ChainError plain_sd(double sd) {
+    ChainError error;
+    error.standard_deviation = sd;
+    return error;
 }
 
 void add_work(settings& s, double units) {
@@ -207,7 +217,7 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
     if (length < 1 || make_all_table(pair) == 0 || pair[0] < 2 || pair[1] < 2) {
         add_work(s, static_cast<double>((length > 0 ? length : 0) /
                                         static_cast<long>(STEPS_PER_WORK_UNIT)));
-        return deliver(s, stepsDone, 1.0, 0.0, 0);
+        return deliver(s, stepsDone, 1.0, plain_sd(0.0), 0);
     }
     int dims[2] = {pair[0], pair[1]};
     long seed = 1;
@@ -215,17 +225,18 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
 
     // One chain of T = b B >= L steps, b = trunc(√L) and B = L / b + 1; the
     // s.d. comes from batches of consecutive steps, which hold the
-    // correlation of the chain's steps.
+    // correlation of the chain's steps; the log ratio tells whether the
+    // chain was long enough for it.
     const long b = static_cast<long>(std::sqrt(static_cast<double>(length)));
     const long batch_length = length / b + 1;
     const long total = batch_length * b;
     const long batches = chain_batch_count(b);
-    std::vector<double> batch_extreme(static_cast<std::size_t>(batches), 0.0);
-    ChainBatchMeans batch_means(total, batches, batch_extreme);
+    std::vector<double> batch_sums(ChainBatchMeans::places(batches), 0.0);
+    ChainBatchMeans batch_means(total, batches, batch_sums);
     long extreme = 0;
     for (long k = 0; k < total; ++k) {
         if (s.is_stop() != 0) {
-            return deliver(s, stepsDone, LD_CHAIN_STOPPED, 0.0, k);
+            return deliver(s, stepsDone, LD_CHAIN_STOPPED, plain_sd(0.0), k);
         }
         sum += std::log(swap_in_table(dims, seed));
         // As extreme as the observed table: ties included, within rounding.
@@ -233,13 +244,13 @@ double PopGenetics::calc_gam_des_prob2(int* pair, long& chainLength, settings& s
         if (as_extreme) {
             ++extreme;
         }
-        batch_means.add(as_extreme);
+        batch_means.add(as_extreme, sum);
         if ((k + 1) % b == 0) {
             add_work(s, static_cast<double>(b) / STEPS_PER_WORK_UNIT);
         }
     }
     const double p = static_cast<double>(extreme) / static_cast<double>(total);
-    return deliver(s, stepsDone, p, batch_means.standard_deviation(p), total);
+    return deliver(s, stepsDone, p, batch_means.error(p), total);
 }
 
 double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s, long& stepsDone) {
@@ -263,7 +274,7 @@ double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s
             if (monomorphic == 0) {
                 E.report(ERROR, LONG_CHAIN_PLACE, MessageCode::UNABLE_TO_BUILD_CONTINGENCY_TABLE);
             }
-            return deliver(s, stepsDone, 1.0, 0.0, 0);
+            return deliver(s, stepsDone, 1.0, plain_sd(0.0), 0);
         }
         int dims[2] = {pair[0], pair[1]};
         long seed = 1;
@@ -293,13 +304,13 @@ double PopGenetics::calc_gam_des_prob3(int* pair, long& chainLength, settings& s
         const bool precise = sd < precision;
         add_work(s, LD_BATCH_STEPS / STEPS_PER_WORK_UNIT);
         if (s.is_stop() != 0) {
-            return deliver(s, stepsDone, LD_CHAIN_STOPPED, 0.0, counted);
+            return deliver(s, stepsDone, LD_CHAIN_STOPPED, plain_sd(0.0), counted);
         }
         if (precise) {
             break;
         }
     }
-    return deliver(s, stepsDone, p, sd, counted);
+    return deliver(s, stepsDone, p, plain_sd(sd), counted);
 }
 
 void PopGenetics::calc_all_gam_des(std::fstream& out, long chainLength, settings& s) {
@@ -357,11 +368,15 @@ void PopGenetics::calc_all_gam_des(std::fstream& out, long chainLength, settings
                 }
                 pvalues(i, j) = s.ld_pvalue_slot;
                 out << "Pair (" << a << ", " << b << ") Exact P=" << s.ld_pvalue_slot << "  +-  "
-                    << s.PrecisionOnPValueLD << " (" << steps << " Steps done)" << std::endl;
+                    << s.PrecisionOnPValueLD << " (" << steps << " Steps done)";
+                if (s.ld_steps_needed_slot != 0) {
+                    out << " " << chain_too_short_note(s.ld_steps_needed_slot);
+                }
+                out << std::endl;
                 if (link_pro != nullptr) {
                     write_name_pair(*link_pro, s, sample_name);
                     *link_pro << a << "\t" << b << "\t" << steps << "\t" << s.ld_pvalue_slot << "\t"
-                              << s.PrecisionOnPValueLD << "\n";
+                              << s.PrecisionOnPValueLD << "\t" << s.ld_steps_needed_slot << "\n";
                 }
                 s.PrecisionOnPValueLD = user_precision;
             }

@@ -389,7 +389,9 @@ class Population {
     void make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long const& chain_length,
                      settings& run);
     // The exact test on one Markov chain, whose s.d. comes from batches of
-    // consecutive steps, and with independent batches. Selector {count, locus} (locus -1: whole
+    // consecutive steps (with the steps to ask for into hw_steps_needed_slot
+    // when the chain was too short for that s.d., 0 otherwise), and with
+    // independent batches (hw_steps_needed_slot 0). Selector {count, locus} (locus -1: whole
     // haplotypes); `unused` is set to 0. P-value (1.0 when no test is
     // possible, -1000 on a stop request, -1 when it cannot be done).
     double make_hw_test2(long const& chain_length, double& unused, settings& run, long& steps,

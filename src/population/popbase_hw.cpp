@@ -253,6 +253,7 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
     const long length = steps_to_do(chain_length);
     const MonteCarloBatches plan = monte_carlo_batches(length);
     steps = 0;
+    run.hw_steps_needed_slot = 0;
     if (make_hw_table(selector) == 0) {
         clear_table(selector);
         run.PrecisionOnPValueHW = 0.0;
@@ -267,7 +268,7 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
     }
     const long batches = chain_batch_count(plan.count);
     std::vector<double> counters;
-    if (!batch_estimates_allocator(counters, static_cast<std::size_t>(batches) + 2)) {
+    if (!batch_estimates_allocator(counters, ChainBatchMeans::places(batches))) {
         E.report(ERROR, kTest2Place, MessageCode::NOT_ENOUGH_MEMORY);
         clear_table(selector);
         run.hw_pvalue_slot = CANNOT_BE_COMPUTED;
@@ -279,7 +280,8 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
     (void)run_chain(*this, selector, seed, ln_ratio, run.MarkovChainDememorisationStepsHW,
                     &any_step);
     // The s.d. comes from batches of consecutive steps, which hold the
-    // correlation of the chain's steps.
+    // correlation of the chain's steps; the log ratio tells whether the
+    // chain was long enough for it.
     ChainBatchMeans batch_means(plan.total(), batches, counters);
     long extreme = 0;
     long position = 1;
@@ -289,7 +291,7 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
             if (at_least_as_extreme) {
                 ++extreme;
             }
-            batch_means.add(at_least_as_extreme);
+            batch_means.add(at_least_as_extreme, ln_ratio);
             // Progress and the stop flag after every B steps.
             if (++position > plan.count) {
                 position = 1;
@@ -309,7 +311,9 @@ double Population::make_hw_test2(long const& chain_length, double& unused, setti
 
     const double p = static_cast<double>(extreme) / static_cast<double>(steps);
     run.hw_pvalue_slot = p;
-    run.PrecisionOnPValueHW = batch_means.standard_deviation(p);
+    const ChainError error = batch_means.error(p);
+    run.PrecisionOnPValueHW = error.standard_deviation;
+    run.hw_steps_needed_slot = error.steps_needed;
     unused = 0.0;
     return p;
 }
@@ -320,6 +324,8 @@ double Population::make_hw_test3(long const& chain_length, double& unused, setti
     const MonteCarloBatches plan = monte_carlo_batches(length);
     const double precision = run.PrecisionOnPValueHW;
     steps = 0;
+    // Independent batches measure the error of P whatever their length.
+    run.hw_steps_needed_slot = 0;
     std::vector<double> estimates;
     if (!batch_estimates_allocator(estimates, static_cast<std::size_t>(plan.count) + 2)) {
         E.report(ERROR, kTest3Place, MessageCode::NOT_ENOUGH_MEMORY);
@@ -497,6 +503,9 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
                 os << column(individuals, 8) << column(observed, 14) << column(expected, 13)
                    << column(run.hw_pvalue_slot, 11) << column(run.PrecisionOnPValueHW, 9)
                    << column(steps, 12);
+                if (run.hw_steps_needed_slot != 0) {
+                    os << "  " << chain_too_short_note(run.hw_steps_needed_slot);
+                }
             }
             run.PrecisionOnPValueHW = precision;
         }
@@ -520,7 +529,11 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
             os << "not done (not enough memory)\n";
         } else {
             os << run.hw_pvalue_slot << " +/- " << std::setw(10) << run.PrecisionOnPValueHW
-               << std::setw(8) << " (" << steps << " steps done\n";
+               << std::setw(8) << " (" << steps << " steps done";
+            if (run.hw_steps_needed_slot != 0) {
+                os << " " << chain_too_short_note(run.hw_steps_needed_slot);
+            }
+            os << "\n";
         }
         run.PrecisionOnPValueHW = precision;
     }

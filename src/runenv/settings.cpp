@@ -647,6 +647,8 @@ void settings::reset_initial_values() {
     print_em_results = 1;
     hw_pvalue_slot = 1.0;
     ld_pvalue_slot = 1.0;
+    hw_steps_needed_slot = 0;
+    ld_steps_needed_slot = 0;
     gibbs_window_size = 0;
     selection_scan_running = false;
     result_folder = "";
@@ -776,6 +778,8 @@ settings& settings::operator=(const settings& other) {
     print_em_results = other.print_em_results;
     hw_pvalue_slot = other.hw_pvalue_slot;
     ld_pvalue_slot = other.ld_pvalue_slot;
+    hw_steps_needed_slot = other.hw_steps_needed_slot;
+    ld_steps_needed_slot = other.ld_steps_needed_slot;
     gibbs_window_size = other.gibbs_window_size;
     result_folder = other.result_folder;
     result_file = other.result_file;

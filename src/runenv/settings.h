@@ -424,6 +424,11 @@ class settings {
     int print_em_results = 1;
     double hw_pvalue_slot = 1.0; // P-value of the last Hardy-Weinberg test
     double ld_pvalue_slot = 1.0; // P-value of the last linkage-disequilibrium test
+    // The steps to ask for when the chain of the last Hardy-Weinberg or
+    // linkage-disequilibrium test was too short for its s.d.; 0 when it was
+    // long enough, or the test ran independent batches.
+    long hw_steps_needed_slot = 0;
+    long ld_steps_needed_slot = 0;
     // Window size of the Gibbs phase estimation; no settings-file key sets it.
     int gibbs_window_size = 0;
 

@@ -12,6 +12,7 @@
 #include "support/random_stream.h"
 #include "support/reports.h"
 #include "support/skewed_alleles.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -280,6 +281,154 @@ TEST(GameticDisequilibrium, StandardDeviationOfAChainIsTheSpreadOfIndependentCha
     EXPECT_LT(mean_printed, spread * 2.0) << "spread " << spread << " mean P " << mean;
 }
 
+namespace {
+
+// A sample of `copies` haplotypes over two loci of `row_alleles` and
+// `column_alleles` alleles, each locus's allele drawn by a generator of its
+// own (`SkewedAlleles`), independently of the other locus.
+void pair_of_loci(PopGeneticsFixture& f, int row_alleles, int column_alleles, int copies,
+                  unsigned long seed) {
+    SkewedAlleles rows(row_alleles, seed);
+    SkewedAlleles columns(column_alleles, seed * 7 + 3);
+    Table t(static_cast<size_t>(row_alleles),
+            std::vector<int>(static_cast<size_t>(column_alleles)));
+    for (int k = 0; k < copies; ++k) {
+        const size_t x = rows.next();
+        const size_t y = columns.next();
+        ++t[x][y];
+    }
+    for (size_t x = 0; x < t.size(); ++x) {
+        for (size_t y = 0; y < t[x].size(); ++y) {
+            if (t[x][y] > 0) {
+                const std::string text = "a" + std::to_string(x) + ";b" + std::to_string(y);
+                (void)f.add(("h" + text).c_str(), text.c_str(), t[x][y]);
+            }
+        }
+    }
+}
+
+struct PairChains {
+    std::vector<double> p;
+    std::vector<double> printed;
+    std::vector<long> steps_needed;
+};
+
+// `chains` chains of `length` steps (at most LD_SHORT_CHAIN_LIMIT: one
+// chain each) on the pair of loci 0 and 1, after 1000 dememorisation steps
+// (the default), each from its own seed of the engine's stream.
+PairChains pair_chains(PopGeneticsFixture& f, int chains, long length, long first_seed) {
+    PairChains r;
+    for (int c = 0; c < chains; ++c) {
+        settings s;
+        s.MarkovChainDememorisationStepsLD = 1000;
+        s.PrecisionOnPValueLD = 0.0;
+        seed_stream(first_seed - 53 * static_cast<long>(c));
+        int pair[3] = {2, 0, 1};
+        long chain_length = length;
+        long steps = 0;
+        r.p.push_back(f.sample.calc_gam_des_prob2(pair, chain_length, s, steps));
+        r.printed.push_back(s.PrecisionOnPValueLD);
+        r.steps_needed.push_back(s.ld_steps_needed_slot);
+    }
+    return r;
+}
+
+// A pair of 24 and 17 alleles over 134 haplotypes (the HLA-B and DPB loci
+// of 67 individuals are such a pair), P about 0.1.
+void pair_of_24_and_17_alleles(PopGeneticsFixture& f) {
+    pair_of_loci(f, 24, 17, 134, 2UL);
+}
+
+} // namespace
+
+// At the default of 100,000 steps, 100 batches of 1000 steps were shorter
+// than the chain's memory on such a pair, and the s.d. printed was half the
+// spread of P over independent chains; 32 batches, widened by the
+// correlation between successive ones, measure it.
+TEST(GameticDisequilibrium, StandardDeviationOnAPairOfManyAllelesIsTheSpreadOfIndependentChains) {
+    PopGeneticsFixture f(STANDARD, ';');
+    pair_of_24_and_17_alleles(f);
+    constexpr int kChains = 100;
+    const PairChains chains = pair_chains(f, kChains, LD_SHORT_CHAIN_LIMIT, -7001);
+    const ChainSpread spread = spread_of(chains.p);
+    ASSERT_GT(spread.mean_p, 0.02);
+    ASSERT_LT(spread.mean_p, 0.5);
+    double mean_printed = 0.0;
+    for (double sd : chains.printed) {
+        mean_printed += sd / kChains;
+    }
+    // The spread of 100 chains is known within about 10 % (a few chains
+    // far out in P's long tail weigh on it), the mean s.d. within about 5 %.
+    EXPECT_GT(mean_printed, spread.spread / 1.5) << "spread " << spread.spread;
+    EXPECT_LT(mean_printed, spread.spread * 1.5) << "spread " << spread.spread;
+}
+
+// At 10,000 steps on that pair the chain is far too short: every chain
+// whose P lies more than 3 s.d. from the pair's (from a chain of 4,000,000
+// steps after 100,000 dememorisation steps, within about 0.01), or whose
+// s.d. is 0, says so.
+TEST(GameticDisequilibrium, ChainsTooShortForTheirStandardDeviationSaySo) {
+    PopGeneticsFixture f(STANDARD, ';');
+    pair_of_24_and_17_alleles(f);
+    settings s;
+    s.MarkovChainDememorisationStepsLD = 100000;
+    s.PrecisionOnPValueLD = 0.0;
+    seed_stream(-8101);
+    int pair[3] = {2, 0, 1};
+    long long_length = 4000000;
+    long long_steps = 0;
+    const double pair_p = f.sample.calc_gam_des_prob2(pair, long_length, s, long_steps);
+    ASSERT_EQ(s.ld_steps_needed_slot, 0) << "a chain long enough for its s.d.";
+    ASSERT_LT(s.PrecisionOnPValueLD, 0.015);
+
+    const PairChains chains = pair_chains(f, 20, 10000, -8201);
+    int far_or_zero = 0;
+    for (size_t c = 0; c < chains.p.size(); ++c) {
+        const double sd = chains.printed[c];
+        if (std::fabs(chains.p[c] - pair_p) > 3.0 * sd || sd == 0.0) {
+            ++far_or_zero;
+            EXPECT_NE(chains.steps_needed[c], 0)
+                << "chain " << c << ": P " << chains.p[c] << " +- " << sd << ", pair " << pair_p;
+        }
+        if (chains.steps_needed[c] != 0) {
+            EXPECT_GT(chains.steps_needed[c], 10100) << c;
+        }
+    }
+    EXPECT_GT(far_or_zero, 0) << "the chains show the fault they must report";
+}
+
+// The line of a pair whose chain is too short ends with the note; its line
+// of "l_d_pro.sum" gives the steps to ask for in its last column, 0 for a
+// pair whose chain was long enough.
+TEST(GameticDisequilibrium, DriverLineOfAChainTooShortSaysSo) {
+    LdRun run;
+    PopGeneticsFixture f(STANDARD, ';');
+    f.sample.pop_name() = "S1";
+    pair_of_24_and_17_alleles(f);
+    ASSERT_EQ(f.sample.compare_haplotypes(), 1);
+    run.run.PrecisionOnPValueLD = 0.0;
+    seed_stream(-31);
+    f.sample.calc_all_gam_des(run.out(), 10000, run.run);
+    const std::string text = run.result();
+    const size_t line = text.find("Pair (0, 1) Exact P=");
+    ASSERT_NE(line, std::string::npos) << text;
+    const std::string pair_line = text.substr(line, text.find('\n', line) - line);
+    const std::string head =
+        " (10100 Steps done) (chain too short for this s.d.: ask for at least ";
+    const size_t note = pair_line.find(head);
+    ASSERT_NE(note, std::string::npos) << pair_line;
+    const std::string tail = pair_line.substr(note + head.size());
+    ASSERT_GT(tail.size(), 7u);
+    EXPECT_EQ(tail.substr(tail.size() - 7), " steps)") << pair_line;
+    const long asked = std::stol(tail.substr(0, tail.size() - 7));
+    EXPECT_GT(asked, 10100);
+
+    const std::string pro = run.pro();
+    const std::string last_column = "\t" + std::to_string(asked) + "\n";
+    ASSERT_GT(pro.size(), last_column.size());
+    EXPECT_EQ(pro.substr(pro.size() - last_column.size()), last_column) << pro;
+}
+
 // Long chains: 100001 steps become 6 batches of 20000; with a precision
 // reached the chain stops at its third batch, never before.
 TEST(GameticDisequilibrium, LongChainBatches) {
@@ -395,6 +544,14 @@ TEST(GameticDisequilibrium, DriverTestsEveryPairInOrder) {
     const std::string pro = run.pro();
     EXPECT_EQ(count_of(pro, "\n"), 3);
     EXPECT_EQ(pro.rfind("\"proj.vxp\"\t\"S1\"\t0\t1\t1023\t", 0), 0u);
+    // Eight cells a line, the last the steps to ask for: 0, as a chain on a
+    // two-by-two table mixes within a few steps.
+    for (const std::string& line : split_lines(pro)) {
+        if (!line.empty()) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+            EXPECT_EQ(line.substr(line.size() - 2), "\t0") << line;
+        }
+    }
     const std::string values = run.values();
     EXPECT_EQ(count_of(values, "\n"), 3);
     EXPECT_EQ(values.rfind("\"proj.vxp\"\t\"S1\"\t0\t1\t  0.250\t  1.000\t  1.000\t  1.000\t"

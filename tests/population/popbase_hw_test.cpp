@@ -378,28 +378,60 @@ Table many_allele_locus(int alleles, int people, unsigned long seed) {
 }
 
 struct ChainsOnLocus {
-    ChainSpread p;               // the mean P and its spread over the chains
-    std::vector<double> printed; // each chain's own s.d.
+    ChainSpread p;                  // the mean P and its spread over the chains
+    std::vector<double> each_p;     // each chain's P
+    std::vector<double> printed;    // each chain's own s.d.
+    std::vector<long> steps_needed; // each chain's steps to ask for (0: none)
 };
 
 // `chains` chains of `length` steps on the locus, each from its own seed of
 // the engine's stream.
-ChainsOnLocus chains_on(GenotypeSample& s, int chains, long length, int dememorisation) {
+ChainsOnLocus chains_on(GenotypeSample& s, int chains, long length, int dememorisation,
+                        long first_seed = -9001) {
     ChainsOnLocus r;
-    std::vector<double> p;
     for (int c = 0; c < chains; ++c) {
         settings run;
         prepare(run);
         run.MarkovChainDememorisationStepsHW = dememorisation;
-        seed_stream(-9001 - 37 * static_cast<long>(c));
+        seed_stream(first_seed - 37 * static_cast<long>(c));
         int selector[2] = {1, 0};
         long steps = 0;
         double unused = 0.0;
-        p.push_back(s.sample.make_hw_test2(length, unused, run, steps, selector));
+        r.each_p.push_back(s.sample.make_hw_test2(length, unused, run, steps, selector));
         r.printed.push_back(run.PrecisionOnPValueHW);
+        r.steps_needed.push_back(run.hw_steps_needed_slot);
     }
-    r.p = spread_of(p);
+    r.p = spread_of(r.each_p);
     return r;
+}
+
+// The locus of 24 alleles among 67 individuals of these tests, and 12
+// chains of a million steps on it after 100,000 dememorisation steps (the
+// default), run once for the tests that need them.
+const Table& locus_of_24_alleles() {
+    static const Table locus = many_allele_locus(24, 67, 20261216UL);
+    return locus;
+}
+
+const ChainsOnLocus& million_step_chains() {
+    static GenotypeSample s(rows_of(locus_of_24_alleles()));
+    static const ChainsOnLocus chains = chains_on(s, 12, 1000000, 100000);
+    return chains;
+}
+
+// "(chain too short for this s.d.: ask for at least N steps)": N, or -1
+// when the text does not end in the note.
+long asked_steps(const std::string& text) {
+    const std::string head = "(chain too short for this s.d.: ask for at least ";
+    const std::string tail = " steps)";
+    const size_t at = text.rfind(head);
+    if (at == std::string::npos || text.size() < tail.size() ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return -1;
+    }
+    const std::string number =
+        text.substr(at + head.size(), text.size() - tail.size() - at - head.size());
+    return number.find_first_not_of("0123456789") == std::string::npos ? std::stol(number) : -1;
 }
 
 } // namespace
@@ -410,29 +442,84 @@ TEST(HardyWeinbergExactTest, StandardDeviationOfAChainIsTheSpreadOfIndependentCh
     // chain prints must still measure how far its P lies from that of
     // another chain. With batches of every B-th step it printed about a
     // hundredth of the spread.
-    const Table locus = many_allele_locus(24, 67, 20261216UL);
-    GenotypeSample s(rows_of(locus));
+    GenotypeSample s(rows_of(locus_of_24_alleles()));
     int selector[2] = {1, 0};
     ASSERT_EQ(s.sample.make_hw_table(selector), 1);
     ASSERT_GE(selector[0], 20) << "alleles drawn";
     s.sample.clear_table(selector);
 
-    constexpr int kChains = 12;
-    const ChainsOnLocus chains = chains_on(s, kChains, 1000000, 100000);
+    const ChainsOnLocus& chains = million_step_chains();
     const ChainSpread& r = chains.p;
+    const auto count = static_cast<double>(chains.printed.size());
     ASSERT_GT(r.mean_p, 0.05);
     ASSERT_LT(r.mean_p, 0.95);
     ASSERT_GT(r.spread, 0.0);
     double mean_printed = 0.0;
-    for (double sd : chains.printed) {
-        mean_printed += sd / kChains;
-        // Each chain's own s.d., from 100 batches, varies by about 7 %.
+    for (size_t c = 0; c < chains.printed.size(); ++c) {
+        const double sd = chains.printed[c];
+        mean_printed += sd / count;
+        // Each chain's own s.d., from 32 batches, varies by about 20 %.
         EXPECT_GT(sd, r.spread / 3.0) << "spread " << r.spread;
         EXPECT_LT(sd, r.spread * 3.0) << "spread " << r.spread;
+        // A million steps are a few hundred times the chain's correlation
+        // time: no chain says it is too short.
+        EXPECT_EQ(chains.steps_needed[c], 0) << "chain " << c;
     }
     // The spread of 12 chains is itself known within about 20 %.
     EXPECT_GT(mean_printed, r.spread / 2.0) << "spread " << r.spread;
     EXPECT_LT(mean_printed, r.spread * 2.0) << "spread " << r.spread;
+}
+
+TEST(HardyWeinbergExactTest, ChainsTooShortForTheirStandardDeviationSaySo) {
+    // 10,000 steps on the locus of 24 alleles: P-values spread over much of 0
+    // to 1, while each chain's s.d. sees only its own few thousand steps, or
+    // is 0 when no step reached an extreme table. Every chain whose P lies
+    // more than 3 s.d. from that of the locus (the mean of the million-step
+    // chains, within about 0.01), or whose s.d. is 0, says that it is too
+    // short, and asks for more steps than it ran.
+    const double locus_p = million_step_chains().p.mean_p;
+    GenotypeSample s(rows_of(locus_of_24_alleles()));
+    const ChainsOnLocus chains = chains_on(s, 20, 10000, 1000, -5003);
+    int noted = 0;
+    int far_or_zero = 0;
+    for (size_t c = 0; c < chains.each_p.size(); ++c) {
+        const double p = chains.each_p[c];
+        const double sd = chains.printed[c];
+        const long needed = chains.steps_needed[c];
+        if (std::fabs(p - locus_p) > 3.0 * sd || sd == 0.0) {
+            ++far_or_zero;
+            EXPECT_NE(needed, 0) << "chain " << c << ": P " << p << " +- " << sd << ", locus "
+                                 << locus_p;
+        }
+        if (needed != 0) {
+            ++noted;
+            EXPECT_GT(needed, 10100) << c;
+            EXPECT_EQ(needed, steps_to_ask(static_cast<double>(needed))) << "two digits " << c;
+        }
+    }
+    EXPECT_GT(far_or_zero, 0) << "the chains show the fault they must report";
+    EXPECT_GE(noted, far_or_zero);
+}
+
+TEST(HardyWeinbergExactTest, StronglySignificantLocusIsNotToldItsChainIsTooShort) {
+    // 8 alleles among 100 individuals, every other one homozygous for one
+    // allele drawn: no table the chain reaches is as improbable as the
+    // observed one, so P is 0 and its s.d. 0, and the chain, which moves
+    // freely among tables of 8 alleles, is long enough for that.
+    SkewedAlleles draw(8, 4711UL);
+    Table t(8, std::vector<int>(8, 0));
+    for (int i = 0; i < 100; ++i) {
+        const size_t x = draw.next();
+        const size_t y = i % 2 == 0 ? x : draw.next();
+        ++t[std::min(x, y)][std::max(x, y)];
+    }
+    GenotypeSample s(rows_of(t));
+    const ChainsOnLocus chains = chains_on(s, 3, 100000, 10000);
+    for (size_t c = 0; c < chains.each_p.size(); ++c) {
+        EXPECT_EQ(chains.each_p[c], 0.0) << c;
+        EXPECT_EQ(chains.printed[c], 0.0) << c;
+        EXPECT_EQ(chains.steps_needed[c], 0) << c;
+    }
 }
 
 TEST(HardyWeinbergExactTest, IndependentBatchesAgreeWithFullEnumerationOverHaplotypes) {
@@ -657,10 +744,49 @@ TEST(HardyWeinbergReport, ChainShorterThanOneStepIsRaisedAndSaid) {
     prepare(run);
     const HwReport r = hw_report(s, run, -3);
     ASSERT_GE(r.lines.size(), 9u);
+    // Two steps are one batch, which measures nothing: the chain's
+    // correlation time is taken as that of independent steps (1/2), and a
+    // chain needs 64 times that.
+    const std::string note = "  (chain too short for this s.d.: ask for at least 32 steps)";
     const std::string& row = r.lines[8];
-    EXPECT_EQ(row.substr(row.size() - 12), "           2");
+    ASSERT_GT(row.size(), note.size() + 12);
+    EXPECT_EQ(row.substr(row.size() - note.size() - 12), "           2" + note);
     EXPECT_NE(log.text().find("Hardy-Weinberg test: -3 chain steps asked for, 1 is done"),
               std::string::npos);
+}
+
+TEST(HardyWeinbergReport, LineOfAChainTooShortForItsStandardDeviationSaysSo) {
+    // The locus of 24 alleles at 10,000 steps: its line keeps every column
+    // and ends with the note. Over whole haplotypes (known phase, the second
+    // locus monomorphic: the haplotypes are the alleles of the first) the
+    // line of the test says the same.
+    std::vector<GenotypeRow> rows = rows_of(locus_of_24_alleles());
+    for (GenotypeRow& row : rows) {
+        row.loci += " m/m";
+    }
+    for (const int type : {0, 1}) {
+        GenotypeSample s(rows, true);
+        settings run;
+        prepare(run);
+        run.TypeOfTestHW = type;
+        run.MarkovChainStepsHW = 10000;
+        run.PrecisionOnPValueHW = 0.125;
+        seed_stream(-77);
+        const HwReport r = hw_report(s, run, 10000);
+        const auto line = std::find_if(r.lines.begin(), r.lines.end(), [&](const std::string& l) {
+            return l.rfind(type == 0 ? "    1      67" : "Markov Chain test:", 0) == 0;
+        });
+        ASSERT_NE(line, r.lines.end()) << r.text;
+        const std::string steps = type == 0 ? "       10100  (" : "(10100 steps done (";
+        EXPECT_NE(line->find(steps), std::string::npos) << *line;
+        EXPECT_GT(asked_steps(*line), 10100) << *line;
+        EXPECT_EQ(run.PrecisionOnPValueHW, 0.125) << "the user's precision is put back";
+        if (type == 0) {
+            // Locus 2 is monomorphic: no test, no note.
+            EXPECT_NE(r.text.find("    2   This locus is monomorphic: no test done.\n"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST(HardyWeinbergReport, TestWithoutBatchCountersIsShownAsNotDone) {
