@@ -529,7 +529,7 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
             os << "not done (not enough memory)\n";
         } else {
             os << run.hw_pvalue_slot << " +/- " << std::setw(10) << run.PrecisionOnPValueHW
-               << std::setw(8) << " (" << steps << " steps done";
+               << std::setw(8) << " (" << steps << " steps done)";
             if (run.hw_steps_needed_slot != 0) {
                 os << " " << chain_too_short_note(run.hw_steps_needed_slot);
             }

@@ -698,7 +698,7 @@ TEST(HardyWeinbergReport, WholeHaplotypeTestOfKnownPhase) {
                                  "\nForecasted chain length     :300"
                                  "\nDememorization steps        :2000\n\n"
                                  "Markov Chain test:  P value : 1.00000 +/-    0.00000       (0 "
-                                 "steps done\n\n\n";
+                                 "steps done)\n\n\n";
     EXPECT_EQ(r.text, expected);
 
     // Unknown phase: only the table of loci.
@@ -721,7 +721,7 @@ TEST(HardyWeinbergReport, LongChainsOverHaplotypesRunIndependentBatches) {
         run.PrecisionOnPValueHW = 0.5;
         seed_stream(-17);
         const HwReport r = hw_report(s, run, chain);
-        const std::string steps = chain == 200000 ? "(200256 steps done" : "(1344 steps done";
+        const std::string steps = chain == 200000 ? "(200256 steps done)" : "(1344 steps done)";
         EXPECT_NE(r.text.find(steps), std::string::npos) << chain << "\n" << r.text;
         EXPECT_EQ(run.PrecisionOnPValueHW, 0.5);
     }
@@ -777,7 +777,7 @@ TEST(HardyWeinbergReport, LineOfAChainTooShortForItsStandardDeviationSaysSo) {
             return l.rfind(type == 0 ? "    1      67" : "Markov Chain test:", 0) == 0;
         });
         ASSERT_NE(line, r.lines.end()) << r.text;
-        const std::string steps = type == 0 ? "       10100  (" : "(10100 steps done (";
+        const std::string steps = type == 0 ? "       10100  (" : "(10100 steps done) (";
         EXPECT_NE(line->find(steps), std::string::npos) << *line;
         EXPECT_GT(asked_steps(*line), 10100) << *line;
         EXPECT_EQ(run.PrecisionOnPValueHW, 0.125) << "the user's precision is put back";
