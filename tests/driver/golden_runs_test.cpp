@@ -204,7 +204,16 @@ void check_exact_p_values(const TempDir& /*dir*/, const GoldenResult& result) {
         << doc;
     near(std::stod(m[1].str()), std::stod(m[2].str()),
          exact_p({{3, 2, 1, 0, 0}, {1, 3, 0, 1, 0}, {0, 0, 0, 4, 2}}));
-    EXPECT_GE(std::stoi(m[3].str()), 10000);
+    // The 10000 steps asked run as ten batches of 2000; the global test
+    // stops after its third batch, or a later one, where every batch gave the
+    // same P (a standard error of 0).
+    const int steps = std::stoi(m[3].str());
+    if (std::stod(m[2].str()) == 0.0) {
+        EXPECT_GE(steps, 6000);
+        EXPECT_EQ(steps % 2000, 0) << steps;
+    } else {
+        EXPECT_EQ(steps, 20000);
+    }
 
     const std::string number = R"(\s+([0-9.]+)\+-([0-9.]+))";
     ASSERT_TRUE(std::regex_search(doc, m, std::regex("\n           2" + number + "\n"))) << doc;
