@@ -19,7 +19,7 @@ std::ostream& operator<<(std::ostream& os, const FixedOrNotAvailable& f) {
         return os << Fixed{f.value, f.width, f.precision};
     }
     os.setf(std::ios::right, std::ios::adjustfield);
-    return os << std::setw(f.width) << NOT_AVAILABLE_TEXT;
+    return os << std::setw(f.width) << NOT_AVAILABLE;
 }
 
 void set_fixed(std::ostream& os, int precision) {

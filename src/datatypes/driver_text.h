@@ -22,11 +22,8 @@ struct FixedColumn {
 std::ostream& operator<<(std::ostream& os, const FixedColumn& f);
 // The same without a width (the width of the next value stays 0).
 void set_fixed(std::ostream& os, int precision);
-// What a value of a section that could not be computed shows, as the
-// summary tables do.
-inline constexpr const char* NOT_AVAILABLE_TEXT = "N.A.";
 // A value that may not have been computed: as Fixed when it was, else
-// "N.A." right-aligned at the width.
+// NOT_AVAILABLE ("N.A.") right-aligned at the width.
 struct FixedOrNotAvailable {
     double value;
     int width;

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+// What a value that cannot be computed prints, in the sections of a sample
+// and in the summary tables alike.
+inline constexpr const char* NOT_AVAILABLE = "N.A.";
+
 // Installs the formatting in the global locale (for every stream made later)
 // and on the standard streams. Called once at program start; repeatable.
 void install_engine_number_format();

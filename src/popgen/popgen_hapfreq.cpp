@@ -58,7 +58,7 @@ void write_frequency_row(std::ostream& os, int number, double f, double d, bool 
     set_fixed_point(os);
     os << column(number, 5) << column(f, 10);
     if (one_copy) {
-        os << std::setw(10) << "N.A.";
+        os << std::setw(10) << NOT_AVAILABLE;
     } else {
         os << column(std::sqrt(f * (1.0 - f)) / d, 10);
     }

@@ -221,8 +221,10 @@ class Project : public ProfileSettings {
     // and member order from 0, then the samples in no group.
     static void number_for_amova(Samples& all_samples, Structure& groups);
     // The name of the first sample whose haplotype entries hold the
-    // haplotype `name`; empty when none does.
-    static my_string sample_of_haplotype(const Samples& all_samples, const my_string& name);
+    // haplotype `name`, among the project's own samples (`current` outside a
+    // group pass, whose pooled groups are no samples of the project); empty
+    // when none does.
+    my_string sample_of_haplotype(const Samples& current, const my_string& name) const;
 
     // ---- The keyword form of the project file (project_keywords.cpp) ----
     // Used by the export path of the translator: reads the project named by the

@@ -181,8 +181,9 @@ void Project::label_by_definitions(DistMat& mat, const Haplo_DB& list) {
     mat.set_labels(std::move(names));
 }
 
-my_string Project::sample_of_haplotype(const Samples& all_samples, const my_string& name) {
-    for (const Population* sample : all_samples.sample_list) {
+my_string Project::sample_of_haplotype(const Samples& current, const my_string& name) const {
+    const Samples& own = unpooled_samples != nullptr ? *unpooled_samples : current;
+    for (const Population* sample : own.sample_list) {
         const MY_TIArrayAsVector<PHaploDef>& entries = sample->haplo_entries;
         for (int i = 0; i < entries.GetItemsInContainer(); ++i) {
             if (entries[i]->name() == name) {
@@ -239,8 +240,7 @@ int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure
             }
             label_by_definitions(mat, list);
         } else if (list.associate_with1(mat, [&](const my_string& name) {
-                       return sample_of_haplotype(
-                           unpooled_samples != nullptr ? *unpooled_samples : all_samples, name);
+                       return sample_of_haplotype(all_samples, name);
                    }) == 0) {
             E.report(WARNING, kAmovaPlace,
                      MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX);

@@ -57,15 +57,12 @@ int Project::eliminate_redond_haplodef() {
     int linked = 0;
     if (DataType == FREQUENCY) {
         dist_mat.set_conventional_fst(matrix_given ? 0 : 1);
-        linked =
-            matrix_given
-                ? haplo_list.associate_with1(
-                      dist_mat,
-                      [&](const my_string& name) {
-                          return sample_of_haplotype(
-                              unpooled_samples != nullptr ? *unpooled_samples : *samples, name);
-                      })
-                : haplo_list.associate_with2(dist_mat);
+        linked = matrix_given
+                     ? haplo_list.associate_with1(dist_mat,
+                                                  [&](const my_string& name) {
+                                                      return sample_of_haplotype(*samples, name);
+                                                  })
+                     : haplo_list.associate_with2(dist_mat);
     } else {
         // Identity of the alleles decides: the definitions are compared as
         // standard data, allele by allele.

@@ -14,6 +14,7 @@
 
 #include "foundation/cstring.h"
 #include "foundation/meansd.h"
+#include "foundation/numfmt.h"
 #include "runenv/xml.h"
 #include "samples/sample.h"
 
@@ -31,8 +32,6 @@ inline constexpr int LOCUS_WIDTH = 6;
 // neutrality and mismatch tables.
 inline constexpr int BASIC_WIDTH = 20;
 inline constexpr int STATISTICS_WIDTH = 25;
-// What a value that cannot be computed prints.
-inline constexpr const char* NOT_AVAILABLE = "N.A.";
 // Decimals of every real of a table (its per-sample values, means, s.d. and
 // totals), set before each one, so that no row takes the precision that
 // earlier output left on the stream; the tables of counts per locus (numbers
