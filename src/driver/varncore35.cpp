@@ -126,21 +126,31 @@ void say_stopped_early(const char* how) {
               << ")" << how << std::endl;
 }
 
+// Says on standard error that a stop signal ended the run while it waited
+// for the working folder, which it left as the other run left it.
+void say_stopped_while_waiting() {
+    say_stopped_early(" while it waited for the working folder, which another run held: it ran "
+                      "no project and changed no file there");
+}
+
 // What prepare_working_folder gives back when the run may go on to its
-// projects, or when it found a stop signal caught (the caller says so).
+// projects, or when it found a stop signal caught (the caller says so):
+// before it changed anything in the folder, or later.
 constexpr int kPrepared = -1;
 constexpr int kStopped = -2;
+constexpr int kStoppedUntouched = -3;
 
 // Prepares the working folder, which the run holds, for the run list: the
 // register must be one of ours and the work names of the run free; writes
 // the run list of a `project` named on the command line, the copy of the
 // settings file `settings_name` and the ini file, each only while no stop
-// signal has been caught. kPrepared, kStopped, or the exit status of a run
-// that cannot go on, once standard output has said why.
+// signal has been caught. kPrepared, kStoppedUntouched (nothing in the folder
+// was changed yet), kStopped, or the exit status of a run that cannot go on,
+// once standard output has said why.
 int prepare_working_folder(const char* argv0, const my_string& project,
                            const my_string& settings_name, const EngineBuild& build) {
     if (caught_stop_signal() != 0) {
-        return kStopped;
+        return kStoppedUntouched;
     }
     // A register that is not one of ours would take no entry: every file
     // this run wrote would block the next run.
@@ -289,6 +299,7 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     // waits, so runs never share the run list, the settings copy or the
     // register. The lock is taken before the work names are looked at.
     RunLock folder_lock;
+    bool waited = false;                  // another run held the folder when this one began
     std::vector<RunWarning> run_warnings; // said in every log of the run
     switch (folder_lock.open(".")) {
     case RunLock::Opened::ready:
@@ -323,13 +334,13 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         std::cout << "The working folder is in use by another run of varncore: this run waits "
                      "until that one has ended"
                   << std::endl;
+        waited = true;
         switch (folder_lock.hold_unless([] { return caught_stop_signal() != 0; })) {
         case RunLock::Tried::held:
             break;
         case RunLock::Tried::busy:
             // The folder is the other run's: nothing here is touched.
-            say_stopped_early(" while it waited for the working folder, which another run held: "
-                              "it ran no project and changed no file there");
+            say_stopped_while_waiting();
             stop_said = true;
             return EXIT_BATCH_FAILED;
         case RunLock::Tried::failed:
@@ -344,6 +355,14 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         break;
     }
     const int prepared = prepare_working_folder(argv[0], project, settings_name, build);
+    if (waited && prepared == kStoppedUntouched) {
+        // The stop came as the other run let the folder go, before this one
+        // changed anything there: the folder stays as that run left it, its
+        // completion marker with it.
+        say_stopped_while_waiting();
+        stop_said = true;
+        return EXIT_BATCH_FAILED;
+    }
     if (caught_stop_signal() != 0) {
         // A stopped run is no complete run: no completion marker stands.
         (void)remove_work_file(build.marker_file);
@@ -375,6 +394,11 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
                           ? ": the result document of the stopped project was not written (an "
                             "earlier one was left as it was), it added no line to the batch "
                             "summary files"
+                      : outcome.batch_lines_stopped
+                          ? " once the project it ran was complete, while it waited for a batch "
+                            "summary file that another process held: its result document stands, "
+                            "it added no line to the batch summary files, any project listed "
+                            "after it in the run list was not run"
                           : " once the project it ran was complete: its result document and its "
                             "lines in the batch summary files stand, any project listed after it "
                             "in the run list was not run")

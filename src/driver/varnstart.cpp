@@ -389,7 +389,10 @@ ResultHold hold_result_folder(const my_string& folder, RunLock& lock, std::strin
                      "ended"
                   << std::endl;
         tried = lock.hold_unless([] { return caught_stop_signal() != 0; });
-        if (tried == RunLock::Tried::busy) {
+        // A stop that comes as the other run lets the folder go is a stop
+        // of the wait: the folder stays as that run left it.
+        if (tried == RunLock::Tried::busy ||
+            (tried == RunLock::Tried::held && caught_stop_signal() != 0)) {
             return ResultHold::stopped;
         }
         if (tried == RunLock::Tried::failed) {
@@ -605,7 +608,8 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
         project.document_placed = false; // this project's, once it runs
-        RunLock result_lock;             // holds the result folder while the project runs
+        project.batch_lines_added = true;
+        RunLock result_lock; // holds the result folder while the project runs
         if (!set_up_project(mode, S, result, last_log, result_lock)) {
             return;
         }
@@ -635,10 +639,15 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
                 engine_log() << " by signal " << signal << " (" << stop_signal_name(signal) << ")";
             }
             engine_log() << " once the run of " << settings::get_input_file()
-                         << " was complete: its result document and its lines in the batch "
-                            "summary files stand; the projects listed after it in the run list "
-                            "were not run"
+                         << (project.batch_lines_added
+                                 ? " was complete: its result document and its lines in the batch "
+                                   "summary files stand"
+                                 : " was complete, while it waited for a batch summary file that "
+                                   "another process held: its result document stands, but it "
+                                   "added no line to the batch summary files")
+                         << "; the projects listed after it in the run list were not run"
                          << std::endl;
+            result.batch_lines_stopped = !project.batch_lines_added;
             proj_file = "end";
         } else if (S.is_stop() != 0) {
             // The stopped run's batch lines were never added: they go with

@@ -44,6 +44,9 @@ struct BatchOutcome {
     // document has taken its name leaves the project complete and only ends
     // the run list after it.
     bool project_stopped = false;
+    // A stop ended the wait for a batch summary file once the result
+    // document had taken its name: the complete project added no line.
+    bool batch_lines_stopped = false;
     bool nothing_run() const { return projects_run == 0 && projects_failed == 0; }
     bool failed() const { return projects_failed > 0 || end != BatchEnd::completed; }
 };

@@ -545,6 +545,11 @@ bool open_append_file_or_warn(std::ofstream& out, const char* path, const char* 
 AppendOpen append_probe(const char* path) {
     struct stat named {};
     if (path != nullptr && path[0] != '\0' && ::lstat(path, &named) != 0) {
+        // A part of the path that is no folder, or a folder that may not be
+        // searched: errno says which.
+        if (errno != ENOENT) {
+            return AppendOpen::FAILED;
+        }
         // Nothing stands under the name: the first bytes added make the
         // file, in a folder that takes a new one.
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -573,12 +578,19 @@ SharedAppend::~SharedAppend() {
 
 bool SharedAppend::hold(const LockWait& wait) {
     if (!tried_) {
-        open_and_lock(wait, false);
+        open_and_lock(&wait, false);
     }
     return !done_.stopped;
 }
 
-void SharedAppend::open_and_lock(const LockWait& wait, bool create) {
+bool SharedAppend::try_hold(bool make) {
+    if (!tried_) {
+        open_and_lock(nullptr, make);
+    }
+    return !busy_;
+}
+
+void SharedAppend::open_and_lock(const LockWait* wait, bool create) {
     fd_ = append_descriptor(path_.c_str(), O_WRONLY, nullptr, done_.opened, create);
     if (fd_ < 0) {
         done_.error = errno;
@@ -591,11 +603,13 @@ void SharedAppend::open_and_lock(const LockWait& wait, bool create) {
     // Held until the descriptor closes: every writer that takes this lock
     // adds its bytes after the last ones added, never among them.
     int error = 0;
-    switch (hold_lock_unless(fd_, wait, error)) {
+    const LockTried tried =
+        wait != nullptr ? hold_lock_unless(fd_, *wait, error) : try_lock(fd_, error);
+    switch (tried) {
     case LockTried::held:
         return;
     case LockTried::busy:
-        done_.stopped = true;
+        (wait != nullptr ? done_.stopped : busy_) = true;
         break;
     case LockTried::failed:
         if (file_system_takes_no_lock(error)) {
@@ -618,7 +632,7 @@ void SharedAppend::let_go() {
 
 WholeAppend SharedAppend::add(const std::string& bytes, const LockWait& wait) {
     if (!tried_) {
-        open_and_lock(wait, true);
+        open_and_lock(&wait, true);
     }
     if (fd_ < 0) {
         return done_;

@@ -46,8 +46,8 @@ struct WholeAppend {
 // through a link) and locked exclusively (flock, as work_files.h takes its
 // locks) until every byte is written, so that writers that take the same
 // lock never interleave their bytes nor write among them. The lock is taken
-// by hold(), so that a caller can hold several files before it adds to any,
-// or by add(). Where the file system takes no lock (file_system_takes_no_lock),
+// by hold() or try_hold(), so that a caller can hold several files before it
+// adds to any, or by add(). Where the file system takes no lock (file_system_takes_no_lock),
 // the bytes go without it, in one write. A write that fails part-way (a full
 // disk) takes its part back while no other bytes follow it: the file then
 // holds none of the bytes. The file and its lock go with add() or the end of
@@ -65,6 +65,14 @@ class SharedAppend {
     // it. False when a stop ended the wait: nothing is held then, and add()
     // adds nothing.
     bool hold(const LockWait& wait);
+    // Opens the file (made when `make` is set and nothing stands under the
+    // name) and tries its lock once, without waiting. False when another
+    // process holds the lock: nothing is held then, and this object adds
+    // nothing (a new one may try again).
+    [[nodiscard]] bool try_hold(bool make);
+    // True while no file has been opened because nothing stood under the
+    // name: hold() and try_hold() without `make` leave it so, add() makes it.
+    bool found_nothing() const { return !tried_; }
     // Adds `bytes` to the end of the file in one piece: opens the file
     // (made when nothing stands under the name) and takes its lock first,
     // waiting as `wait` says, when hold() did not; then lets the file and its
@@ -74,18 +82,21 @@ class SharedAppend {
     const std::string& path() const { return path_; }
 
   private:
-    void open_and_lock(const LockWait& wait, bool create);
+    // Opens the file and takes its lock, waiting as `wait` says, or trying
+    // it once when `wait` is null.
+    void open_and_lock(const LockWait* wait, bool create);
     void let_go();
 
     std::string path_;
     int fd_ = -1;        // owned: the open file, whose lock this object holds
     bool tried_ = false; // the file was opened (or its opening failed, or the wait stopped)
     WholeAppend done_;
+    bool busy_ = false; // a try found the lock held by another process
 };
 
 // Whether a SharedAppend could add to `path`, found without creating or
 // changing anything: OPENED for a regular file that opens to be added to, or
 // for nothing under the name in a folder where a file can be made;
 // NOT_A_FILE for a link, folder or other thing that is no regular file;
-// FAILED otherwise.
+// FAILED otherwise, with errno saying why.
 [[nodiscard]] AppendOpen append_probe(const char* path);

@@ -683,6 +683,12 @@ LockTried hold_lock_unless(int fd, const LockWait& wait, int& error) {
             return LockTried::busy;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(RunLock::kStopLookMs));
+        // A stop that came while the run slept ends the wait before the next
+        // try, even when the lock has just been let go: a run stopped while
+        // it waits never takes what it waited for.
+        if (wait.stop && wait.stop()) {
+            return LockTried::busy;
+        }
     }
 }
 

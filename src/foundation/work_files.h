@@ -269,7 +269,9 @@ inline constexpr int kSayLockWaitMs = 1000;
 // Takes an exclusive lock on the open file `fd`, waiting as `wait` says
 // while another open file holds it, trying it every RunLock::kStopLookMs:
 // held; busy when `stop` ended the wait; failed when the system refuses the
-// lock (`error` says why).
+// lock (`error` says why). `stop` is looked at after each try that finds the
+// lock held, and again before the next one: a stop that comes while the run
+// waits ends the wait, also when the lock is let go at the same moment.
 [[nodiscard]] LockTried hold_lock_unless(int fd, const LockWait& wait, int& error);
 // Closes `fd`, letting go of the lock it holds (close(2), or a test's
 // stand-in): 0, or -1 with errno saying why the system reported a failure.

@@ -375,6 +375,10 @@ class Project : public ProfileSettings {
     // name: the run is then complete, whatever stop comes after (run() sets
     // it; the run-list loop reads it to keep or take back the run's lines).
     bool document_placed = false;
+    // False when a stop ended the wait for a batch summary file once the
+    // result document had taken its name: the complete run's lines were not
+    // added to the batch summary files (run() sets it).
+    bool batch_lines_added = true;
     settings run_settings;
     amova_results amova_res;
     // The loci that the last locus-by-locus AMOVA left out (the scan for

@@ -439,6 +439,7 @@ int Project::run() {
     xmlOutput = run_settings.XMLOutput != 0;
     std::ostream& log = engine_log();
     document_placed = false;
+    batch_lines_added = true;
     if (runnable == 0) {
         log << "\n No valid project is opened...." << std::endl;
         return 0;
@@ -515,7 +516,7 @@ int Project::run() {
     const bool placed = document.finish(!stopped);
     document_placed = placed;
     if (placed) {
-        batch_files.add();
+        batch_lines_added = batch_files.add();
         run_files.place();
     }
     const my_string pages_stem = without_last(result_file, kExtensionLength);

@@ -1,7 +1,10 @@
 #include "runenv/glbobj.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -493,6 +496,13 @@ bool& unlocked_said() {
     return said;
 }
 
+// The batch folders that do not exist, said once each when the batch files
+// are opened.
+std::vector<std::string>& missing_folders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
 // Closes every batch file: its global stream becomes null, and lines not
 // added yet are dropped.
 void close_batch_files() {
@@ -501,6 +511,32 @@ void close_batch_files() {
     }
     open_files().clear();
     unlocked_said() = false;
+    missing_folders().clear();
+}
+
+// Notes for the log, with the system's reason `error`, that the batch file
+// at `path` cannot be opened or made. Where its folder does not exist (the
+// first line of "glbstreams.txt" names a folder that is not there), that is
+// said once for the folder, with what to do, in place of each file.
+void note_unopened(const std::string& path, int error) {
+    const std::string why = std::string(" (") + std::strerror(error) + ")";
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if ((error == ENOENT || error == ENOTDIR) && !parent.empty() &&
+        !std::filesystem::is_directory(parent, ec)) {
+        const std::string folder = parent.string();
+        if (std::find(missing_folders().begin(), missing_folders().end(), folder) ==
+            missing_folders().end()) {
+            missing_folders().push_back(folder);
+            note_pending(kOpenPlace, "cannot open the batch summary files in \"" + folder + "\"" +
+                                         why +
+                                         ": make that folder, or correct the first line of "
+                                         "glbstreams.txt (\"" +
+                                         _batch_dir.c_str() + "\"), which names the batch folder");
+        }
+        return;
+    }
+    note_pending(kOpenPlace, "cannot open batch summary file " + path + why);
 }
 
 // Whether the batch file at `path` may be added to once a project is
@@ -510,11 +546,12 @@ void close_batch_files() {
 // file comes into being with the first lines that a run adds to it.
 bool may_add_to(const std::string& path) {
     const AppendOpen opened = append_probe(path.c_str());
+    const int error = errno;
     if (opened == AppendOpen::NOT_A_FILE) {
         note_pending(kOpenPlace,
                      "batch summary file " + unappended_file_text(path.c_str(), opened));
     } else if (opened != AppendOpen::OPENED) {
-        note_pending(kOpenPlace, "cannot open batch summary file " + path);
+        note_unopened(path, error);
     }
     return opened == AppendOpen::OPENED;
 }
@@ -527,7 +564,7 @@ bool make_anew(const std::string& path) {
     if (open_new_file(made, path.c_str())) {
         return true;
     }
-    note_pending(kOpenPlace, "cannot open batch summary file " + path);
+    note_unopened(path, errno);
     return false;
 }
 
@@ -729,48 +766,104 @@ std::string unadded_lines_text(const std::string& path, const WholeAppend& added
 
 } // namespace
 
-ProjectBatchFiles::ProjectBatchFiles(const std::function<bool()>& stop) {
-    if (stop && stop()) {
+namespace {
+
+// Whether a batch file has something of the project to take: its lines, or
+// the header block that goes before the first lines this process adds.
+bool has_lines(const OpenBatchFile& open) {
+    return open.stream != nullptr && !(open.header.empty() && open.stream->empty());
+}
+
+} // namespace
+
+ProjectBatchFiles::ProjectBatchFiles(const std::function<bool()>& stop) : stop_(stop) {
+    if (stop_ && stop_()) {
         stopped_ = true;
         return;
     }
-    held_.resize(open_files().size());
-    for (std::size_t row = 0; row < open_files().size(); ++row) {
-        const OpenBatchFile& open = open_files()[row];
-        if (open.stream == nullptr || (open.header.empty() && open.stream->empty())) {
-            continue;
-        }
-        held_[row] = std::make_unique<SharedAppend>(open.path);
-        if (!held_[row]->hold(batch_lock_wait(open.path, stop))) {
-            stopped_ = true;
-            held_.clear(); // every file goes, and its lock with it
-            return;
-        }
-    }
+    (void)hold_all(false);
 }
 
 ProjectBatchFiles::~ProjectBatchFiles() = default;
 
-void ProjectBatchFiles::add() {
-    if (stopped_) {
-        return;
-    }
+bool ProjectBatchFiles::hold_in_order() {
+    held_.clear();
     held_.resize(open_files().size());
+    for (std::size_t row = 0; row < open_files().size(); ++row) {
+        const OpenBatchFile& open = open_files()[row];
+        if (!has_lines(open)) {
+            continue;
+        }
+        held_[row] = std::make_unique<SharedAppend>(open.path);
+        if (!held_[row]->hold(batch_lock_wait(open.path, stop_))) {
+            stopped_ = true;
+            held_.clear(); // every file goes, and its lock with it
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProjectBatchFiles::hold_the_rest(bool make) {
+    // The files that stand first, then (with `make`) those that are made:
+    // a file this run makes is never left behind by a wait that a stop ends
+    // for one that it did not make.
+    for (const bool making : {false, make}) {
+        for (std::size_t row = 0; row < open_files().size(); ++row) {
+            const OpenBatchFile& open = open_files()[row];
+            if (!has_lines(open) || (held_[row] != nullptr && !held_[row]->found_nothing())) {
+                continue;
+            }
+            held_[row] = std::make_unique<SharedAppend>(open.path);
+            if (!held_[row]->try_hold(making)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ProjectBatchFiles::hold_all(bool make) {
+    // Runs wait for a batch file only while they hold the files before it
+    // in the order of the table, never one after it: two runs never wait
+    // for each other. A file that came into being since the files were
+    // held (another run made it) is taken out of that order, so only when
+    // no one holds it; otherwise every lock goes and all are taken again in
+    // the order, the new file among them.
+    bool in_order = held_.empty();
+    for (;;) {
+        if (in_order && !hold_in_order()) {
+            return false;
+        }
+        if (hold_the_rest(make)) {
+            return true;
+        }
+        in_order = true;
+    }
+}
+
+bool ProjectBatchFiles::add() {
+    if (stopped_) {
+        return false;
+    }
+    if (!hold_all(true)) {
+        note_pending(kAddPlace,
+                     "the run was stopped while it waited for a batch summary file that another "
+                     "process holds: the project's result document stands, but none of its "
+                     "lines were added to the batch summary files");
+        report_pending(kAddPlace);
+        return false;
+    }
     for (std::size_t row = 0; row < open_files().size(); ++row) {
         OpenBatchFile& open = open_files()[row];
         if (open.stream == nullptr) {
             continue;
         }
         const std::string lines = open.header + open.stream->take();
-        if (lines.empty()) {
+        if (lines.empty() || held_[row] == nullptr) {
             continue;
         }
-        if (held_[row] == nullptr) {
-            held_[row] = std::make_unique<SharedAppend>(open.path);
-        }
-        // A file made since the others were held waits only for the run
-        // that made it to add its lines.
-        const WholeAppend added = held_[row]->add(lines, batch_lock_wait(open.path, {}));
+        const WholeAppend added = held_[row]->add(lines);
         held_[row].reset();
         if (added.unlocked != 0 && !unlocked_said()) {
             unlocked_said() = true;
@@ -794,11 +887,12 @@ void ProjectBatchFiles::add() {
         report_pending(kAddPlace);
     }
     held_.clear();
+    return true;
 }
 
 void add_project_batch_lines() {
     ProjectBatchFiles held({});
-    held.add();
+    (void)held.add();
 }
 
 void report_unopened_batch_files() {

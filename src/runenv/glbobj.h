@@ -132,16 +132,23 @@ class SharedAppend;
 // header block) to take and locks it exclusively (SharedAppend::hold), in
 // the order of the table of batch files, waiting while another process (a
 // run that adds its lines) holds one; standard error names the file once
-// the wait has lasted a moment. `stop`, looked at while it waits, ends the
-// wait: nothing is then held, stopped() says so, and add() adds nothing to
-// any file, so a stop leaves every batch file as it was. Held before the
-// project's result document takes its name, so that a stop during the wait
-// is the stop of a project that is not complete. add() then adds the lines
-// that the project run wrote to each batch stream to its file: each file
-// gets them in one piece, after the file's header block when they are the
-// first lines that this process adds to it, under the file's lock, so that
-// runs that add to one batch file at once, from any working folder, never
-// cut, interleave or lose each other's lines. Where the file system takes no
+// the wait has lasted a moment. A file that nothing stands under yet is
+// left for add(). A run waits for a file only while it holds the files
+// before it in that order: a file that comes into being since (another run
+// made it) is tried once, and when another process holds it, every lock
+// goes and all are taken again in the order, the new file among them, so
+// that runs that share a batch folder never wait for each other. `stop`,
+// looked at while it waits, ends every wait: nothing is then held,
+// stopped() says so, and add() adds nothing to any file, so a stop leaves
+// every batch file as it was and makes none. Held before the project's
+// result document takes its name, so that a stop during the wait is the
+// stop of a project that is not complete. add() then holds the files that
+// came into being since, makes the missing ones, and adds the lines that
+// the project run wrote to each batch stream to its file: each file gets
+// them in one piece, after the file's header block when they are the first
+// lines that this process adds to it, under the file's lock, so that runs
+// that add to one batch file at once, from any working folder, never cut,
+// interleave or lose each other's lines. Where the file system takes no
 // lock (file_system_takes_no_lock), the lines go in one write without it,
 // and standard error and the log say so once for the run, with the reason.
 // A file that cannot take them is said on standard error and in the log
@@ -157,9 +164,24 @@ class ProjectBatchFiles {
 
     // True when a stop ended the wait for a file: no line is added.
     bool stopped() const { return stopped_; }
-    void add();
+    // False when no line was added because a stop ended a wait (in the
+    // constructor, or here for a file made since by another run, which the
+    // log and standard error then say).
+    [[nodiscard]] bool add();
 
   private:
+    // Holds every file with lines to take, waiting in the order of the
+    // table, from none held; false when a stop ended a wait.
+    [[nodiscard]] bool hold_in_order();
+    // Tries once each file with lines that is not held yet because nothing
+    // stood under its name (made here with `make`); false when another
+    // process holds one.
+    [[nodiscard]] bool hold_the_rest(bool make);
+    // Holds every file with lines (those that nothing stands under yet are
+    // made with `make`, else left): false when a stop ended a wait.
+    [[nodiscard]] bool hold_all(bool make);
+
+    std::function<bool()> stop_;
     // One for each row of the table of batch files: the file held, or null.
     std::vector<std::unique_ptr<SharedAppend>> held_; // owned
     bool stopped_ = false;

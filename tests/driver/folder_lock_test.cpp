@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,17 @@ void make_two_projects(const TempDir& dir) {
     write_file(dir.file("s2.vxs"),
                settings_with(read_file((example / "mismatch_fits.vxs").string()),
                              {{"NumBootExpDem", "10"}}));
+}
+
+// The files of a folder and its subfolders, by path, with their bytes.
+std::map<std::string, std::string> folder_files(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir.path())) {
+        if (e.is_regular_file()) {
+            files[e.path().string()] = read_file(e.path().string());
+        }
+    }
+    return files;
 }
 
 // Every work file of a run that stands in the folder is the one the
@@ -112,9 +124,12 @@ TEST(FolderLock, TwoRunsAtOnceInOneFolderKeepTheRegisterInStep) {
 TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
     struct Case {
         const char* what;
-        int signal; // that reaches the run while it waits; 0: the first run ends
+        int signal;  // that reaches the run while it waits; 0: the first run ends
+        bool ending; // the first run ends right after the signal, with its marker written
     };
-    const Case cases[] = {{"the first run ends", 0}, {"a stop while it waits", SIGINT}};
+    const Case cases[] = {{"the first run ends", 0, true},
+                          {"a stop while it waits", SIGINT, false},
+                          {"a stop as the first run ends", SIGINT, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -144,7 +159,17 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
         EXPECT_FALSE(fs::exists(dir.file("p1.res")));
         if (c.signal != 0) {
             ASSERT_EQ(::kill(pid, c.signal), 0);
-        } else {
+        }
+        if (c.ending) {
+            // The first run writes its marker, as a run writes it, and lets
+            // the folder go; a signal sent just before reaches the waiting
+            // run while it sleeps between two tries of the lock, which is
+            // free at its next try.
+            ASSERT_EQ(replace_work_file(dir.file("compfinished_final"), "true\n"), 1);
+        }
+        // The folder as the first run leaves it.
+        const std::map<std::string, std::string> left = folder_files(dir);
+        if (c.ending) {
             first.reset();
         }
         while (std::fgets(line, sizeof line, second) != nullptr) {
@@ -157,11 +182,11 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
                                        "for the working folder, which another run held: it ran "
                                        "no project and changed no file there\n"))
                 << said;
-            for (const char* name : kCommandLineRunFiles) {
-                EXPECT_FALSE(fs::exists(dir.file(name))) << name;
-            }
+            // Every file stands as the first run left it, its completion
+            // marker among them when it wrote one.
+            EXPECT_TRUE(folder_files(dir) == left);
+            EXPECT_EQ(fs::exists(dir.file("compfinished_final")), c.ending);
             EXPECT_FALSE(fs::exists(dir.file("p1.res")));
-            EXPECT_FALSE(fs::exists(dir.file(WORK_FILE_REGISTER)));
             continue;
         }
         EXPECT_EQ(exit_status(raw), 0) << said;
@@ -178,8 +203,11 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
     struct Case {
         const char* what;
         bool stopped; // SIGTERM reaches the run while it waits
+        bool ending;  // the first run ends (right after the signal, when there is one)
     };
-    const Case cases[] = {{"the first run ends", false}, {"a stop while it waits", true}};
+    const Case cases[] = {{"the first run ends", false, true},
+                          {"a stop while it waits", true, false},
+                          {"a stop as the first run ends", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -213,7 +241,8 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
         EXPECT_FALSE(fs::exists(dir.file("p1.res/p1.htm")));
         if (c.stopped) {
             ASSERT_EQ(::kill(pid, SIGTERM), 0);
-        } else {
+        }
+        if (c.ending) {
             first.reset();
         }
         while (std::fgets(line, sizeof line, second) != nullptr) {

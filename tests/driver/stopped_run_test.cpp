@@ -30,11 +30,13 @@
 // share one batch folder neither lose lines to the stop of another nor
 // interleave their lines when they add them at once, and a run waits for a
 // batch file that another process holds, names it, and adds no line when a
-// stop ends that wait.
+// stop ends that wait; a batch file made by another run while a run waits
+// for one of its others never holds two runs for good.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1221,3 +1223,134 @@ TEST(SharedBatchFolder, ARunWaitsForABatchFileThatAnotherProcessHoldsUntilLetGoO
 }
 
 } // namespace
+
+namespace {
+
+// Tries the lock of the file at `path` from a descriptor of its own, as
+// another run does, until it is held or a minute has passed: the
+// descriptor, or -1.
+int take_when_let_go(const std::string& path) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    while (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd;
+}
+
+} // namespace
+
+// A batch file that another run makes while a run waits for one of its
+// other batch files: the run ("A", gene and molecular diversity) waits for
+// "mold_div.sum", which a stand-in holds, while "gen_div.sum", before it in
+// the table, does not exist yet; a second run (gene diversity alone) makes
+// it; the stand-in, as a third run would, holds "gen_div.sum" and lets
+// "mold_div.sum" go, then waits for it. Run A takes "mold_div.sum", finds
+// "gen_div.sum" held and lets "mold_div.sum" go again, so the stand-in goes
+// on; A then adds its lines once the stand-in lets both go, or, stopped
+// while it waits for "gen_div.sum", ends by the signal without a line.
+TEST(SharedBatchFolder, ABatchFileMadeWhileARunWaitsHoldsNoTwoRunsForGood) {
+    struct Case {
+        const char* what;
+        int signal; // that stops run A while it waits for "gen_div.sum"; 0: let go
+    };
+    const Case cases[] = {{"let go", 0}, {"sigterm", SIGTERM}};
+    const StopCase c = {"batch_file_made_meanwhile", SIGTERM, 0, 0};
+    const std::string both = "\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n";
+    const std::string gene = "\n_GENE_DIVERSITY_\n";
+    // What each run adds alone, in a batch folder of its own.
+    const auto run_alone = [&](const std::string& switches) {
+        const TempDir dir;
+        const TempDir batch;
+        prepare(dir, c);
+        write_file(dir.file("glbstreams.txt"), batch.path().string() + "/" + switches);
+        run_short(dir, c);
+        return batch_folder(batch);
+    };
+    const std::map<std::string, std::string> alone_a = run_alone(both);
+    const std::map<std::string, std::string> alone_maker = run_alone(gene);
+    ASSERT_EQ(alone_a.size(), 2u);
+    ASSERT_EQ(alone_maker.size(), 1u);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const TempDir batch;
+        const TempDir run_a;
+        const TempDir maker;
+        prepare(run_a, c);
+        prepare(maker, c);
+        write_file(run_a.file("glbstreams.txt"), batch.path().string() + "/" + both);
+        write_file(maker.file("glbstreams.txt"), batch.path().string() + "/" + gene);
+        write_file(run_a.file("vxl_run.vxs"), settings_for(c, false));
+        const std::string gen_div = batch.file("gen_div.sum");
+        const std::string mold_div = batch.file("mold_div.sum");
+        write_file(mold_div, "earlier\n");
+        const int first_mold = hold_file_lock(mold_div);
+        ASSERT_GE(first_mold, 0);
+        const TempDir streams;
+        const pid_t child = start_engine(run_a, streams);
+        ASSERT_GE(child, 0);
+        int raw = 0;
+        const auto waits_for = [&](const std::string& path) {
+            return "The batch summary file '" + path +
+                   "' is locked by another process (another run adding its lines, say): this "
+                   "run waits until it is let go to add the lines of its project\n";
+        };
+        const bool waiting = wait_until(child, raw, [&] {
+            return contains(read_file(streams.file("err")), waits_for(mold_div));
+        });
+        if (!waiting) {
+            ::close(first_mold);
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, &raw, 0);
+            FAIL() << "run A said no wait: " << read_file(streams.file("err"));
+        }
+        run_short(maker, c);
+        ASSERT_TRUE(fs::exists(gen_div));
+        const int other_gen = hold_file_lock(gen_div);
+        ASSERT_GE(other_gen, 0);
+        ASSERT_EQ(::close(first_mold), 0);
+        // Run A, which tries every 100 ms, takes "mold_div.sum" first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int other_mold = take_when_let_go(mold_div);
+        if (other_mold < 0) {
+            ::close(other_gen);
+            (void)::waitpid(child, &raw, 0);
+            FAIL() << "run A kept \"mold_div.sum\" while it waited for \"gen_div.sum\"";
+        }
+        if (row.signal != 0) {
+            const bool waits_again = wait_until(child, raw, [&] {
+                return contains(read_file(streams.file("err")), waits_for(gen_div));
+            });
+            EXPECT_TRUE(waits_again) << read_file(streams.file("err"));
+            ASSERT_EQ(::kill(child, row.signal), 0);
+            ASSERT_EQ(::waitpid(child, &raw, 0), child);
+            ::close(other_gen);
+            ::close(other_mold);
+            const std::string err = read_file(streams.file("err"));
+            ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw << ": " << err;
+            EXPECT_EQ(WTERMSIG(raw), row.signal);
+            EXPECT_TRUE(contains(err, "it added no line to the batch summary files")) << err;
+            const std::map<std::string, std::string> got = batch_folder(batch);
+            EXPECT_EQ(got.size(), 2u);
+            EXPECT_TRUE(got.at("gen_div.sum") == alone_maker.at("gen_div.sum"));
+            EXPECT_EQ(got.at("mold_div.sum"), "earlier\n");
+            EXPECT_FALSE(fs::exists(run_a.file("compfinished_final")));
+            continue;
+        }
+        ::close(other_gen);
+        ::close(other_mold);
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        EXPECT_EQ(exit_status(raw), 0) << read_file(streams.file("err"));
+        const std::map<std::string, std::string> got = batch_folder(batch);
+        EXPECT_EQ(got.size(), 2u);
+        EXPECT_TRUE(got.at("gen_div.sum") ==
+                    alone_maker.at("gen_div.sum") + alone_a.at("gen_div.sum"))
+            << got.at("gen_div.sum");
+        EXPECT_TRUE(got.at("mold_div.sum") == "earlier\n" + alone_a.at("mold_div.sum"))
+            << got.at("mold_div.sum");
+    }
+}

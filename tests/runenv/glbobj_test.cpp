@@ -1,8 +1,12 @@
 #include "runenv/glbobj.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "foundation/work_files.h"
 #include "support/captured_log.h"
 #include "support/lock_calls.h"
+#include "support/text_order.h"
 
 namespace fs = std::filesystem;
 
@@ -258,29 +264,69 @@ TEST(DistanceNameRows, EveryMethodNumberNamesTheDistanceItComputes) {
     EXPECT_EQ(distance_name_row(static_cast<TDataType>(5), 0), -1);
 }
 
-TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnce) {
-    write_flags(dir_ + "no-such-folder/\n_THETA_\n");
-    read_global_flags(dir_.c_str());
-    ::testing::internal::CaptureStderr();
-    initialize_varnex_global_objects();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(dir_ + "no-such-folder/theta.sum"), std::string::npos) << err;
+// A batch file that cannot be opened is said on standard error and, once,
+// in the log, with the system's reason; a batch folder that does not exist
+// is said once for all its files, with what to do.
+TEST_F(GlobalStreams, UnopenedBatchFileIsReportedOnceWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string folder; // the first line of glbstreams.txt
+        std::string said;   // the report's detail line
+    };
+    write_file(dir_ + "plain-file", "");
+    const Case cases[] = {
+        {"no such folder", dir_ + "no-such-folder/",
+         "cannot open the batch summary files in \"" + dir_ +
+             "no-such-folder\" (No such file or directory): make that folder, or correct the "
+             "first line of glbstreams.txt (\"" +
+             dir_ + "no-such-folder/\"), which names the batch folder"},
+        {"a file where the folder should be", dir_ + "plain-file/",
+         "cannot open the batch summary files in \"" + dir_ +
+             "plain-file\" (Not a directory): make that folder, or correct the first line of "
+             "glbstreams.txt (\"" +
+             dir_ + "plain-file/\"), which names the batch folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two switches, three files in the folder: said once all the same.
+        write_flags(c.folder + "\n_THETA_\n_MISMATCH_\n");
+        read_global_flags(dir_.c_str());
+        ::testing::internal::CaptureStderr();
+        initialize_varnex_global_objects();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.said + "\n");
+        EXPECT_EQ(ofs_theta, nullptr);
 
-    const std::string log = dir_ + "log.txt";
-    E.init_log_file(log.c_str(), false);
-    report_unopened_batch_files();
-    report_unopened_batch_files();
-    E.CloseLog_file();
-    const std::string text = read(log);
-    // The place names the function; the file is the report's detail line.
-    const std::string report =
-        "] from function \"initialize_varnex_global_objects()\" : invalid data or "
-        "output\n\tcannot open batch summary file " +
-        dir_ + "no-such-folder/theta.sum\n";
-    const size_t first = text.find(report);
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_NE(text.find("#[WARNING # "), std::string::npos);
-    EXPECT_EQ(text.find(report, first + 1), std::string::npos) << "reported once";
+        const std::string log = dir_ + "log.txt";
+        E.init_log_file(log.c_str(), false);
+        report_unopened_batch_files();
+        report_unopened_batch_files();
+        E.CloseLog_file();
+        const std::string text = read(log);
+        // The place names the function; the file is the report's detail line.
+        const std::string report =
+            "] from function \"initialize_varnex_global_objects()\" : invalid data or "
+            "output\n\t" +
+            c.said + "\n";
+        const size_t first = text.find(report);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_NE(text.find("#[WARNING # "), std::string::npos);
+        EXPECT_EQ(text.find(report, first + 1), std::string::npos) << "reported once";
+        close_all_global_streams();
+    }
+    // A file the run may not write to: its name and the reason.
+    if (::geteuid() != 0) {
+        write_file(batch("theta.sum"), "earlier\n");
+        fs::permissions(batch("theta.sum"), fs::perms::owner_read);
+        write_flags(dir_ + "batch/\n_THETA_\n");
+        read_global_flags(dir_.c_str());
+        ::testing::internal::CaptureStderr();
+        initialize_varnex_global_objects();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "cannot open batch summary file " + batch("theta.sum") + " (" +
+                           std::strerror(EACCES) + ")\n");
+        EXPECT_EQ(ofs_theta, nullptr);
+    }
 }
 
 // A batch summary file is added to only when a regular file (or nothing)
@@ -572,7 +618,7 @@ TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere)
     {
         ProjectBatchFiles held(stop);
         EXPECT_TRUE(held.stopped());
-        held.add();
+        EXPECT_FALSE(held.add());
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "The batch summary file '" + batch("theta.sum") +
@@ -588,4 +634,145 @@ TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere)
     close_all_global_streams();
     EXPECT_EQ(read(batch("theta.sum")),
               "earlier\n" + kHeader + "file_name\tpop_name\ttheta\testimator\nnext\t\"A\"\n");
+}
+
+namespace {
+
+// Tries the lock of the file at `path` from a descriptor of its own, as
+// another run does, until it is held or `within` has passed: the
+// descriptor, or -1.
+int take_when_let_go(const std::string& path, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fd;
+}
+
+} // namespace
+
+// A batch file that another run makes while this run holds the others (or
+// waits for one of them) is taken out of the order of the table only when
+// no one holds it: when the other run holds it, and waits for a file that
+// this run holds, this run lets every file go and takes them again in the
+// order, so the other run goes on. Here "mold_div.sum" stands, "gen_div.sum",
+// before it in the table, is made by the other run and held by it, which
+// then takes "mold_div.sum" as soon as this run lets it go, adds its line to
+// both and lets them go; this run then adds its lines after it. A stop that
+// comes while this run waits for "gen_div.sum" ends the wait: no file gets a
+// line of the project, and "theta.sum", which nothing stood under, is not
+// made.
+TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable) {
+    struct Case {
+        const char* what;
+        bool made_during_the_wait; // else once the files are held, before the lines go
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"made while the run waits for another file", true, false},
+        {"made once the files are held", false, false},
+        {"made while the run waits for another file, then a stop", true, true},
+        {"made once the files are held, then a stop", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"gen_div.sum", "mold_div.sum", "theta.sum"}) {
+            fs::remove(batch(name));
+        }
+        write_file(batch("mold_div.sum"), "earlier\n");
+        write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_THETA_\n");
+        read_global_flags(dir_.c_str());
+        initialize_varnex_global_objects();
+        for (std::ofstream* s : {ofs_gen_div, ofs_mol_div, ofs_theta}) {
+            ASSERT_NE(s, nullptr);
+            *s << "this\t\"A\"\n";
+        }
+        std::atomic<bool> stop = false;
+        const auto stop_when_asked = [&] { return stop.load(); };
+        int holder = -1; // the first holder of "mold_div.sum"
+        if (c.made_during_the_wait) {
+            holder = hold_file_lock(batch("mold_div.sum"));
+            ASSERT_GE(holder, 0);
+        }
+        std::unique_ptr<ProjectBatchFiles> held;
+        bool added = true;
+        const auto hold_and_add = [&] {
+            if (held == nullptr) {
+                held = std::make_unique<ProjectBatchFiles>(stop_when_asked);
+            }
+            added = held->add();
+        };
+        if (!c.made_during_the_wait) {
+            held = std::make_unique<ProjectBatchFiles>(stop_when_asked);
+        }
+        const CapturedLog log;
+        ::testing::internal::CaptureStderr();
+        std::thread run(hold_and_add);
+        if (c.made_during_the_wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the run waits
+        }
+        // The other run makes "gen_div.sum" and holds it, then waits for
+        // "mold_div.sum", which this run holds or is about to hold.
+        write_file(batch("gen_div.sum"), "");
+        const int other_gen = hold_file_lock(batch("gen_div.sum"));
+        ASSERT_GE(other_gen, 0);
+        if (holder >= 0) {
+            ASSERT_EQ(::close(holder), 0);
+            // The run, which tries every 100 ms, takes "mold_div.sum" first.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        const int other_mold = take_when_let_go(batch("mold_div.sum"), std::chrono::seconds(20));
+        const bool went_on = other_mold >= 0;
+        if (went_on) {
+            EXPECT_EQ(::write(other_gen, "other\n", 6), 6);
+            EXPECT_EQ(::write(other_mold, "other\n", 6), 6);
+        }
+        if (c.stopped && went_on) {
+            stop = true;
+            run.join(); // the stop ends the wait while the other run still holds its files
+        }
+        ::close(other_gen);
+        if (went_on) {
+            ::close(other_mold);
+        }
+        if (run.joinable()) {
+            run.join();
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(went_on) << "the run kept \"mold_div.sum\" while it waited for the other "
+                                "run's \"gen_div.sum\"";
+        close_all_global_streams();
+        if (c.stopped) {
+            EXPECT_FALSE(added);
+            EXPECT_EQ(read(batch("gen_div.sum")), "other\n");
+            EXPECT_EQ(read(batch("mold_div.sum")), "earlier\nother\n");
+            EXPECT_FALSE(fs::exists(batch("theta.sum")));
+            // Once the document has taken its name, the stop is said.
+            const std::string said =
+                "the run was stopped while it waited for a batch summary file that another "
+                "process holds: the project's result document stands, but none of its lines "
+                "were added to the batch summary files";
+            EXPECT_EQ(contains(err, said), !c.made_during_the_wait) << err;
+            EXPECT_EQ(log.count(said), c.made_during_the_wait ? 0 : 1) << log.text();
+            continue;
+        }
+        EXPECT_TRUE(added);
+        const std::string gen_div = read(batch("gen_div.sum"));
+        const std::string mold_div = read(batch("mold_div.sum"));
+        EXPECT_EQ(gen_div.rfind("other\n" + kHeader, 0), 0u) << gen_div;
+        EXPECT_EQ(mold_div.rfind("earlier\nother\n" + kHeader, 0), 0u) << mold_div;
+        for (const std::string& text : {gen_div, mold_div, read(batch("theta.sum"))}) {
+            EXPECT_TRUE(text.ends_with("\nthis\t\"A\"\n")) << text;
+        }
+        EXPECT_EQ(read(batch("theta.sum")),
+                  kHeader + "file_name\tpop_name\ttheta\testimator\n" + "this\t\"A\"\n");
+    }
 }
