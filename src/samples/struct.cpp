@@ -113,9 +113,9 @@ std::string names_with_blanks(const std::string& line) {
 }
 
 // True when `after`, the text after the closing brace of group g on line
-// `line_no`, is blank; else false after the refusal that names it.
+// `line_no`, is white space; else false after the refusal that names it.
 bool nothing_after_group(const std::string& after, int g, int line_no) {
-    const std::string text = trimmed(after);
+    const std::string text = trimmed_white_space(after);
     if (text.empty()) {
         return true;
     }
@@ -285,9 +285,10 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
         const GroupLine head = group_line(first);
         bool opened = head.opens;
         // Names before the opening brace would be no group's: only the brace
-        // may follow the '=', on the Group line or on a later line.
+        // may follow the '=', on the Group line or on a later line, after
+        // white space alone.
         const std::string given =
-            trimmed(my_string(head.before.c_str()).extract_after('=').c_str());
+            trimmed_white_space(my_string(head.before.c_str()).extract_after('=').c_str());
         if (!given.empty()) {
             refuse_project_line(
                 kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
@@ -315,8 +316,9 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
             const GroupLine line = group_line(text);
             const my_string& names = line.names;
             // The lines between a bare "Group=" line and the opening brace
-            // hold nothing but blanks: a name there would be no group's.
-            if (const std::string stray = trimmed(line.before); !opened && !stray.empty()) {
+            // hold nothing but white space: a name there would be no group's.
+            if (const std::string stray = trimmed_white_space(line.before);
+                !opened && !stray.empty()) {
                 refuse_project_line(
                     kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
                     stray + " stands before the opening brace of " + group_number(g) +

@@ -385,6 +385,95 @@ TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
     }
 }
 
+// Group lines as users write them, copied from other programs among them.
+// White space that shows as a blank (a no-break space, a vertical tab, a form
+// feed, the byte A0 of a file in Latin-1, the other spaces of Unicode) is a
+// blank before a group's opening brace, on its Group line or on a line of its
+// own, and after its closing brace. A refusal names its line and, where it
+// says what to write, gives the whole line, which reads as the group meant
+// when it is written in place of the refused one.
+TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
+    const std::string nbsp = "\xC2\xA0";
+    const std::string south = "Group={ \"South\" }\n";
+    struct Row {
+        const char* name;
+        std::string text;         // the lines after "NbGroups=2" (line 1)
+        std::string groups;       // the groups read, or those that the advised line reads
+        int code = 0;             // of the refusal (0: the layout reads)
+        std::string refusal = {}; // its detail after "Project file, Line #<line> : "
+        int line = 0;
+        bool advised = false; // the detail ends with ": write " and the line
+    };
+    const Row rows[] = {
+        {"plain", "Group={ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"tab and CR LF", "Group=\t{\t\"North\"\t\"Bay\"\t}\r\n" + south, "North Bay|South"},
+        {"no-break space before the brace", "Group=" + nbsp + "{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"vertical tab before the brace", "Group=\v{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"form feed before the brace", "Group=\f{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"Latin-1 no-break space before the brace", "Group=\xA0{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"narrow no-break space before the brace",
+         "Group=\xE2\x80\xAF{ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"white space of every kind before the brace",
+         "Group= " + nbsp + "\t\v\f\xA0 { \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"no-break space before the brace of the second group",
+         "Group={ \"North\" \"Bay\" }\nGroup=" + nbsp + "{ \"South\" }\n", "North Bay|South"},
+        {"no-break space after a bare Group=",
+         "Group=" + nbsp + "\n{ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"lines of white space between a bare Group= and the brace",
+         "Group=\n" + nbsp + "\n\v\n\f\n\xA0\n" + nbsp + "{\n\"North\"\n\"Bay\"\n}\n" + south,
+         "North Bay|South"},
+        {"no-break space after the closing brace",
+         "Group={ \"North\" \"Bay\" }" + nbsp + "\n" + south, "North Bay|South"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Samples samples;
+        fill(samples, {"North", "Bay", "South"});
+        const std::string text = "NbGroups=2\n" + row.text;
+        std::string advice;
+        {
+            CapturedLog log;
+            Structure s;
+            const Reading r = read_section(s, samples, text);
+            if (row.code == 0) {
+                EXPECT_EQ(r.result, 1);
+                EXPECT_EQ(groups_of(s), row.groups);
+                EXPECT_EQ(compare_reports(log, {}), "");
+                continue;
+            }
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(compare_reports(log, {{"ERROR", kReader, row.code,
+                                             "Project file, Line #" + std::to_string(row.line) +
+                                                 " : " + row.refusal}}),
+                      "");
+            const size_t write = row.refusal.rfind(": write ");
+            ASSERT_EQ(write != std::string::npos &&
+                          row.refusal.find(" (Group={)") == std::string::npos,
+                      row.advised);
+            if (!row.advised) {
+                continue;
+            }
+            advice = row.refusal.substr(write + 8);
+        }
+        // The advised line in place of the refused one.
+        std::istringstream lines(text);
+        std::string written;
+        int n = 0;
+        for (std::string line; std::getline(lines, line);) {
+            written += (++n == row.line ? advice : line) + "\n";
+        }
+        CapturedLog log;
+        Structure s;
+        EXPECT_EQ(read_section(s, samples, written).result, 1) << written;
+        EXPECT_EQ(groups_of(s), row.groups);
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+}
+
 TEST(StructureSection, TextOfTheSection) {
     CapturedLog log;
     Samples samples;
