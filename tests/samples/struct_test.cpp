@@ -122,14 +122,14 @@ TEST(StructureSection, ReadingCases) {
          "a",
          {{"ERROR", kReader, 55,
            "Project file, Line #2 : the name b in Group #1 stands without double quotes: write "
-           "\"b\""}}},
+           "Group={ \"a\" \"b\" }"}}},
         {"name in single quotes",
          "NbGroups=1\nGroup={ 'a' }\n",
          0,
          "",
          {{"ERROR", kReader, 55,
            "Project file, Line #2 : the name 'a' in Group #1 stands without double quotes: write "
-           "\"a\""}}},
+           "Group={ \"a\" }"}}},
         {"name without its closing quote",
          "NbGroups=1\nGroup={\n\"a\n}\n",
          0,
@@ -391,7 +391,9 @@ TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
 // blank before a group's opening brace, on its Group line or on a line of its
 // own, and after its closing brace. A refusal names its line and, where it
 // says what to write, gives the whole line, which reads as the group meant
-// when it is written in place of the refused one.
+// when it is written in place of the refused one; a line whose name misses
+// its closing quote, or whose text before the brace names no sample, gets
+// no line to write.
 TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
     const std::string nbsp = "\xC2\xA0";
     const std::string south = "Group={ \"South\" }\n";
@@ -428,6 +430,72 @@ TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
          "North Bay|South"},
         {"no-break space after the closing brace",
          "Group={ \"North\" \"Bay\" }" + nbsp + "\n" + south, "North Bay|South"},
+        // A letter beyond ASCII whose last byte is A0 is no space.
+        {"a letter before the brace", "Group=\xC3\xA0{ \"North\" \"Bay\" }\n" + south, "", 50,
+         "\xC3\xA0 stands before the opening brace of Group #1, where no name is read: write the "
+         "opening brace right after the equal sign (Group={), then the names of the group",
+         2},
+        {"a word that names no sample before the brace",
+         "Group= coast" + nbsp + "{ \"North\" \"Bay\" }\n" + south, "", 50,
+         "coast stands before the opening brace of Group #1, where no name is read: write the "
+         "opening brace right after the equal sign (Group={), then the names of the group",
+         2},
+        {"names before the brace, among no-break spaces",
+         "Group=" + nbsp + "\"North\"" + nbsp + "{ \"Bay\" }\n" + south, "North Bay|South", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write "
+         "Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a name before the brace of a group that goes on",
+         "Group= \"North\" {\n\"Bay\"\n}\n" + south, "North Bay|South", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write "
+         "Group={ \"North\"",
+         2, true},
+        {"names with a comma and no brace", "Group= North, \"Bay\"\n" + south, "North Bay|South",
+         50,
+         "North, \"Bay\" stands before the opening brace of Group #1: write Group={ \"North\" "
+         "\"Bay\" }",
+         2, true},
+        {"a name without its closing quote and no brace", "Group= \"North\n" + south, "", 50,
+         "the name \"North in Group #1 has no closing double quote: end the name with a double "
+         "quote on its line",
+         2},
+        {"a comma", "Group={ \"North\", \"Bay\" }\n" + south, "North Bay|South", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a comma and a name without its closing quote", "Group={ \"North\", \"Bay }\n" + south, "",
+         55,
+         "the name \"Bay } in Group #1 has no closing double quote: end the name with a double "
+         "quote on its line",
+         2},
+        {"a word and a stray quote before the brace", "Group={ \"North\" Bay\"}\n" + south, "", 55,
+         "the name \"} in Group #1 has no closing double quote: end the name with a double quote "
+         "on its line",
+         2},
+        {"names in single quotes", "Group={ 'North' 'Bay' }\n" + south, "North Bay|South", 55,
+         "the name 'North' in Group #1 stands without double quotes: write Group={ \"North\" "
+         "\"Bay\" }",
+         2, true},
+        {"a no-break space between the names", "Group={ \"North\"" + nbsp + "\"Bay\" }\n" + south,
+         "North Bay|South", 55,
+         "a no-break space (U+00A0) stands between the braces of Group #1, where blanks and tabs "
+         "alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a comma and a no-break space on a line inside the group",
+         "Group={\n\"North\"," + nbsp + "\"Bay\"\n}\n" + south, "North Bay|South", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas: write \"North\" \"Bay\"",
+         3, true},
+        {"a vertical tab between names inside the group", "Group={\n\"North\"\v\"Bay\" }\n" + south,
+         "North Bay|South", 55,
+         "a vertical tab (U+000B) stands between the braces of Group #1, where blanks and tabs "
+         "alone separate the names: write \"North\" \"Bay\" }",
+         3, true},
+        {"a name without quotes and text after the brace", "Group={ \"North\" Bay } x\n" + south,
+         "North Bay|South", 55,
+         "the name Bay in Group #1 stands without double quotes: write Group={ \"North\" \"Bay\" "
+         "}",
+         2, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
