@@ -1,11 +1,14 @@
 #include "foundation/keyvalue.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/markup_text.h"
 
 namespace {
 
@@ -195,6 +198,46 @@ std::string trimmed(const std::string& text) {
         return "";
     }
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::size_t character_length(const std::string& text, std::size_t at) {
+    unsigned code = 0;
+    const int length =
+        utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code);
+    return length > 0 ? static_cast<std::size_t>(length) : 1;
+}
+
+std::size_t white_space_length(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return char_is_space(lead) ? 1 : 0;
+    }
+    unsigned code = 0;
+    const int length =
+        utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code);
+    if (length == 0) {
+        return lead == 0xA0 ? 1 : 0;
+    }
+    const bool space = code == 0x85 || code == 0xA0 || code == 0x1680 ||
+                       (code >= 0x2000 && code <= 0x200A) || code == 0x2028 || code == 0x2029 ||
+                       code == 0x202F || code == 0x205F || code == 0x3000;
+    return space ? static_cast<std::size_t>(length) : 0;
+}
+
+std::string trimmed_white_space(const std::string& text) {
+    size_t first = text.size();
+    size_t end = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t space = white_space_length(text, at);
+        if (space > 0) {
+            at += space;
+            continue;
+        }
+        first = std::min(first, at);
+        at += character_length(text, at);
+        end = at;
+    }
+    return first < end ? text.substr(first, end - first) : "";
 }
 
 std::string quoted_value_fix(const my_string& line, const char* keyword) {

@@ -67,6 +67,20 @@ int getUnQuotedString(const my_string& line, my_string& result, const char* keyw
 inline constexpr const char* kBlanks = " \t\r";
 // The text without the blanks, tabs and carriage returns around it.
 std::string trimmed(const std::string& text);
+// The length in bytes of the character that begins at `at` of `text`: that of
+// its well-formed UTF-8 sequence, else 1 (an ASCII character, or a byte of a
+// file written in Latin-1).
+std::size_t character_length(const std::string& text, std::size_t at);
+// The length in bytes of the character that begins at `at` of `text` when it
+// is white space, which shows as a blank and can be no name: a blank, tab,
+// carriage return, line feed, vertical tab or form feed; a character that
+// Unicode counts as white space, written in UTF-8 (the no-break space U+00A0
+// that a copy from a web page or a word processor gives, the thin, narrow and
+// wide spaces); or the byte A0 that begins no UTF-8 character, the no-break
+// space of Latin-1. 0 for any other character.
+std::size_t white_space_length(const std::string& text, std::size_t at);
+// The text without the white space around it.
+std::string trimmed_white_space(const std::string& text);
 
 // What to write in place of a keyword line whose value is no text in quotes
 // (quoted_value does not give QUOTED): the line as given and the same value

@@ -6,11 +6,9 @@ namespace {
 
 constexpr unsigned kReplacementCharacter = 0xFFFD;
 
-// The code point of the well-formed UTF-8 sequence that begins at text[i]
-// and its length in bytes; a length of 0 when the bytes there form none
-// (a stray byte, a cut or overlong sequence, a surrogate, beyond U+10FFFF).
-int utf8_sequence(const my_string& text, int i, unsigned& code) {
-    const int n = text.length();
+} // namespace
+
+int utf8_sequence(const char* text, int n, int i, unsigned& code) {
     const auto byte = [&](int k) { return static_cast<unsigned char>(text[k]); };
     const unsigned lead = byte(i);
     int length = 0;
@@ -45,6 +43,8 @@ int utf8_sequence(const my_string& text, int i, unsigned& code) {
     return length;
 }
 
+namespace {
+
 void append_reference(my_string& out, unsigned code) {
     char reference[16];
     std::snprintf(reference, sizeof reference, "&#%u;", code);
@@ -60,7 +60,7 @@ my_string escape_markup(const my_string& text, bool attribute, int* shown = null
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             unsigned code = 0;
-            const int length = utf8_sequence(text, i, code);
+            const int length = utf8_sequence(text.c_str(), text.length(), i, code);
             if (length == 0) {
                 code = c; // not UTF-8: the byte as an ISO-8859-1 character
             } else {

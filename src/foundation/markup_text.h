@@ -23,6 +23,12 @@
 my_string markup_escape(const my_string& text);
 my_string markup_attribute_escape(const my_string& text);
 
+// The code point of the well-formed UTF-8 sequence that begins at text[i] of
+// the n bytes of `text`, and its length in bytes; a length of 0 when the
+// bytes there form none (a stray byte, a cut or overlong sequence, a
+// surrogate, beyond U+10FFFF), as a byte of ISO-8859-1 is.
+int utf8_sequence(const char* text, int n, int i, unsigned& code);
+
 // A stream that holds markup is marked as such: the result document's stream
 // is marked when it becomes the result stream of the run settings, so that
 // the writers, which also write the same text to plain files, can tell.

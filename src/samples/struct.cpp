@@ -1,9 +1,11 @@
 #include "samples/struct.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
@@ -78,32 +80,80 @@ std::string group_number(int g) {
     return "Group #" + std::to_string(g + 1);
 }
 
-// A line of a group as it is to be written: the text up to its opening brace,
-// then its names, each in double quotes and separated from the next by one
-// blank (commas between them dropped), then its closing brace.
+// The length of the separator at `at` of the names of a group line as a
+// refusal's advice reads them: white space or a comma (0 for none).
+size_t separator_length(const std::string& names, size_t at) {
+    return names[at] == ',' ? 1 : white_space_length(names, at);
+}
+
+// True when a word of a group line holds a separator (separator_length).
+bool holds_separator(const std::string& word) {
+    for (size_t at = 0; at < word.size(); at += character_length(word, at)) {
+        if (separator_length(word, at) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text with each run of white space written as one blank, and none
+// around it.
+std::string with_plain_blanks(const std::string& text) {
+    std::string written;
+    for (size_t at = 0; at < text.size();) {
+        if (const size_t space = white_space_length(text, at); space > 0) {
+            written += written.empty() || written.back() == ' ' ? "" : " ";
+            at += space;
+        } else {
+            const size_t length = character_length(text, at);
+            written += text.substr(at, length);
+            at += length;
+        }
+    }
+    return trimmed(written);
+}
+
+// The names of the text of a group line as a refusal's advice writes them:
+// each name in double quotes as it stands, and each other word, up to a
+// separator or a double quote, put between double quotes (in_double_quotes);
+// the separators between them are dropped. Every name of `names` is closed
+// on its line (unclosed_name is empty).
+std::vector<std::string> quoted_names(const std::string& names) {
+    std::vector<std::string> quoted;
+    for (size_t at = 0; at < names.size();) {
+        if (const size_t separator = separator_length(names, at); separator > 0) {
+            at += separator;
+            continue;
+        }
+        size_t end = at;
+        if (names[at] == '"') {
+            end = std::min(names.find('"', at + 1), names.size() - 1) + 1;
+        } else {
+            while (end < names.size() && names[end] != '"' && separator_length(names, end) == 0) {
+                end += character_length(names, end);
+            }
+        }
+        const std::string name = names.substr(at, end - at);
+        quoted.push_back(names[at] == '"' ? name : in_double_quotes(name));
+        at = end;
+    }
+    return quoted;
+}
+
+// A line of a group as it is to be written: the text up to its opening brace
+// (with blanks for its white space), then its names (quoted_names), separated
+// by one blank, then its closing brace; what follows the closing brace is
+// left out. Every name of `line` is closed on it, so that the line written
+// reads.
 std::string names_with_blanks(const std::string& line) {
     const my_string text(line.c_str());
     const int open = brace_outside_names(text, '{');
     const size_t from = open >= 0 ? static_cast<size_t>(open) + 1 : 0;
     const int close = brace_outside_names(text, '}', static_cast<int>(from));
-    std::string written = trimmed(line.substr(0, from));
+    std::string written = with_plain_blanks(line.substr(0, from));
     const std::string names =
         line.substr(from, close >= 0 ? static_cast<size_t>(close) - from : std::string::npos);
-    const std::string separators = std::string(kBlanks) + ",";
-    for (size_t at = names.find_first_not_of(separators); at != std::string::npos;
-         at = names.find_first_not_of(separators, at)) {
-        std::string name;
-        if (names[at] == '"') {
-            const size_t end = names.find('"', at + 1);
-            // A name without its closing quote is shown with it.
-            name = end != std::string::npos ? names.substr(at, end + 1 - at)
-                                            : in_double_quotes(trimmed(names.substr(at)));
-            at = end != std::string::npos ? end + 1 : names.size();
-        } else {
-            const size_t end = std::min(names.find_first_of(separators + "\"", at), names.size());
-            name = in_double_quotes(names.substr(at, end - at));
-            at = end;
-        }
+    for (const std::string& name : quoted_names(names)) {
         written += (written.empty() ? "" : " ") + name;
     }
     if (close >= 0) {
@@ -112,10 +162,57 @@ std::string names_with_blanks(const std::string& line) {
     return written;
 }
 
+// True when each name of `text` (quoted_names), cut at the byte that ends a
+// word as the group reader cuts it, is the name of a sample.
+bool names_samples(const std::string& text, const Samples& samples) {
+    for (const std::string& quoted : quoted_names(text)) {
+        my_string name(quoted.substr(1, quoted.size() - 2).c_str());
+        (void)cut_at_first(name, static_cast<char>(kWordEndByte));
+        if (samples.find_by_name(name) == NOT_FOUND_INDEX) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The name of a group line whose closing double quote is missing, from its
+// opening quote on; empty when every name of `text` is closed.
+std::string unclosed_name(const std::string& text) {
+    size_t open = std::string::npos;
+    for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) {
+        open = open == std::string::npos ? at : std::string::npos;
+    }
+    return open == std::string::npos ? "" : trimmed(text.substr(open));
+}
+
+// The refusal's words for a name of group g whose closing quote is missing.
+std::string no_closing_quote(const std::string& name, int g) {
+    return "the name " + name + " in " + group_number(g) +
+           " has no closing double quote: end the name with a double quote on its line";
+}
+
+// How a refusal names the white space that begins at `at` of `text`: a
+// character that shows as a blank where blanks and tabs alone separate the
+// names of a group, such as "a no-break space (U+00A0)".
+std::string white_space_name(const std::string& text, size_t at) {
+    unsigned code = 0;
+    if (utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code) ==
+        0) {
+        code = static_cast<unsigned char>(text[at]);
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", code);
+    const char* what = code == 0x0B   ? "a vertical tab"
+                       : code == 0x0C ? "a form feed"
+                       : code == 0xA0 ? "a no-break space"
+                                      : "a space";
+    return std::string(what) + " (" + number + ")";
+}
+
 // True when `after`, the text after the closing brace of group g on line
-// `line_no`, is blank; else false after the refusal that names it.
+// `line_no`, is white space; else false after the refusal that names it.
 bool nothing_after_group(const std::string& after, int g, int line_no) {
-    const std::string text = trimmed(after);
+    const std::string text = trimmed_white_space(after);
     if (text.empty()) {
         return true;
     }
@@ -285,18 +382,27 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
         const GroupLine head = group_line(first);
         bool opened = head.opens;
         // Names before the opening brace would be no group's: only the brace
-        // may follow the '=', on the Group line or on a later line.
+        // may follow the '=', on the Group line or on a later line, after
+        // white space alone. The group to write is advised when each of its
+        // names is closed by its quote, else the missing quote is named.
         const std::string given =
-            trimmed(my_string(head.before.c_str()).extract_after('=').c_str());
+            trimmed_white_space(my_string(head.before.c_str()).extract_after('=').c_str());
         if (!given.empty()) {
+            const std::string unclosed = unclosed_name(opened ? head.names.c_str() : given);
+            const std::string stands = given + " stands before the opening brace of " +
+                                       group_number(g) + (opened ? ", where no name is read" : "");
             refuse_project_line(
                 kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
-                !opened ? given + " stands before the opening brace of " + group_number(g) +
-                              ": write Group={ " + given + " }"
-                        : given + " stands before the opening brace of " + group_number(g) +
-                              ", where no name is read: write " +
-                              names_with_blanks("Group={ " + given + " " + head.names.c_str() +
-                                                (head.closes ? " }" : "")));
+                !unclosed.empty() ? no_closing_quote(unclosed, g)
+                // Text that names no sample is no group's name: its line is
+                // not advised.
+                : !names_samples(given, samples)
+                    ? stands + ": write the opening brace right after the equal sign (Group={), "
+                               "then the names of the group"
+                    : stands + ": write " +
+                          names_with_blanks("Group={ " + given + " " +
+                                            (opened ? head.names.c_str() : "") +
+                                            (!opened || head.closes ? " }" : "")));
             return GroupRead::FAILED;
         }
         if (opened && !take_names(head.names, first, samples, g, line_no)) {
@@ -315,8 +421,9 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
             const GroupLine line = group_line(text);
             const my_string& names = line.names;
             // The lines between a bare "Group=" line and the opening brace
-            // hold nothing but blanks: a name there would be no group's.
-            if (const std::string stray = trimmed(line.before); !opened && !stray.empty()) {
+            // hold nothing but white space: a name there would be no group's.
+            if (const std::string stray = trimmed_white_space(line.before);
+                !opened && !stray.empty()) {
                 refuse_project_line(
                     kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
                     stray + " stands before the opening brace of " + group_number(g) +
@@ -362,32 +469,37 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
          at = items.find_first_not_of(kBlanks, at)) {
         // Every item between a group's braces is a sample name in double
         // quotes: a word without them is refused, never passed over. Blanks
-        // alone separate the names: a comma is no separator, and the advice
-        // is the whole line written without commas.
+        // and tabs alone separate the names: a comma or other white space is
+        // no separator, and the advice is the whole line written with blanks,
+        // unless a name of the line misses its closing quote, which is named.
         if (items[at] != '"') {
             const std::string word = items.substr(at, items.find_first_of(kBlanks, at) - at);
-            const std::string without_commas = names_with_blanks(line.c_str());
+            const std::string unclosed = unclosed_name(items.substr(at));
+            const std::string with_blanks = names_with_blanks(line.c_str());
             refuse_project_line(
                 kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                word.front() == ','
+                !unclosed.empty() ? no_closing_quote(unclosed, g)
+                : word.front() == ','
                     ? "a comma stands between the names of " + group_number(g) +
                           ": separate the names of a group with blanks, without commas: write " +
-                          without_commas
-                : word.find(',') != std::string::npos
+                          with_blanks
+                : white_space_length(items, at) > 0
+                    ? white_space_name(items, at) + " stands between the braces of " +
+                          group_number(g) +
+                          ", where blanks and tabs alone separate the names: write " + with_blanks
+                : holds_separator(word)
                     ? "the name " + word + " in " + group_number(g) +
                           " stands without double quotes: write each name between double "
                           "quotes, and separate the names with blanks, without commas: write " +
-                          without_commas
+                          with_blanks
                     : "the name " + word + " in " + group_number(g) +
-                          " stands without double quotes: write " + in_double_quotes(word));
+                          " stands without double quotes: write " + with_blanks);
             return false;
         }
         const size_t close = items.find('"', at + 1);
         if (close == std::string::npos) {
             refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                                "the name " + trimmed(items.substr(at)) + " in " + group_number(g) +
-                                    " has no closing double quote: end the name with a double "
-                                    "quote on its line");
+                                no_closing_quote(trimmed(items.substr(at)), g));
             return false;
         }
         // A name is cut at the byte that ends a word, as every reader of

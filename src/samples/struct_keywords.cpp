@@ -59,13 +59,13 @@ bool is_group_count(int n) {
 
 // The text between a group's '=' and its opening brace on the Group line
 // (the keyword form reads the brace there alone), without a comment and
-// blanks: empty, or names that would be no group's.
+// white space: empty, or names that would be no group's.
 std::string text_before_brace(const my_string& skipped) {
     const std::string text(skipped.c_str());
-    return trimmed(text.substr(0, text.find('#')));
+    return trimmed_white_space(text.substr(0, text.find('#')));
 }
 
-// True when only blanks and comments stood between group g's '=' and its
+// True when only white space and comments stood between group g's '=' and its
 // opening brace (`skipped`, read up to it); else false after the report from
 // `place`.
 bool nothing_before_brace(const my_string& skipped, int g, const char* place) {

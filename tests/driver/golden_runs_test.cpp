@@ -383,6 +383,45 @@ void separate_names_by_a_comma(const TempDir& dir) {
                            "Group={ \"North\", \"Bay\" }"}}));
 }
 
+// The example project with white space that shows as a blank before the
+// opening braces of its groups: a no-break space between the first Group's
+// '=' and its brace, and after its closing brace; a vertical tab after the
+// second's bare Group line, then lines holding a form feed and a no-break
+// space before its brace.
+void put_white_space_around_the_braces(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project,
+               text_with(read_file(project),
+                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                           "Group=\xC2\xA0{ \"North\" \"Bay\" }\xC2\xA0"},
+                          {"Group={\n            \"South\"\n        }",
+                           "Group=\v\n\f\n\xC2\xA0{\n            \"South\"\n        }"}}));
+}
+
+// The lines of a result document from its group structure to the tests of
+// the AMOVA, whose P-values are drawn.
+std::vector<std::string> structure_and_amova(const std::vector<std::string>& document) {
+    const auto first = std::find(document.begin(), document.end(), "Genetic structure to test :");
+    const auto last = std::find_if(first, document.end(), [](const std::string& line) {
+        return line.rfind("Significance tests", 0) == 0;
+    });
+    return {first, last};
+}
+
+// The unchanged example, run with the same settings in the same folder,
+// prints the same group structure and the same AMOVA.
+void check_same_amova_as_with_blanks(const TempDir& dir, const GoldenResult& result) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(VARNEX_SOURCE_DIR) / "examples/dna_groups/demo.vxp",
+                  dir.path() / "blanks.vxp", fs::copy_options::overwrite_existing);
+    const RunResult again = run_in(dir, "varncore35_final", "blanks.vxp demo.vxs run_silent");
+    ASSERT_EQ(again.status, 0) << again.err;
+    const std::vector<std::string> with_blanks =
+        structure_and_amova(split_lines(strip_times(read_file(dir.file("blanks.res/blanks.htm")))));
+    EXPECT_GT(with_blanks.size(), 30u);
+    EXPECT_EQ(structure_and_amova(result.document), with_blanks);
+}
+
 // The frequency project whose sample C holds a haplotype h5 that the
 // distance matrix has no label for.
 void give_c_a_haplotype_without_label(const TempDir& dir) {
@@ -927,6 +966,18 @@ const GoldenRun kGoldenRuns[] = {
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = separate_names_by_a_comma,
      .check = check_refusal_on_standard_error},
+    // White space that shows as a blank (pasted from a web page or a word
+    // processor) before a group's opening brace, on its line or on lines of
+    // its own, and after its closing brace reads as blanks do.
+    {.name = "group_braces_after_white_space_read",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .log = {"\tReading genetic structure ...", "Successful run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_lines = {"No. of Groups = 2", "\t\t\"North\"", "\t\t\"Bay\"", "\t\t\"South\"",
+                        "AMOVA design and results :"},
+     .prepare = put_white_space_around_the_braces,
+     .check = check_same_amova_as_with_blanks},
     {.name = "text_after_group_brace_refused",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "examples/dna_groups/demo.vxs",

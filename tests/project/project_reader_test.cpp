@@ -480,7 +480,7 @@ TEST(ProjectReader, BrokenProjectsAreRefusedWithTheirLogLineAndReport) {
          kFourSamples + "[[Structure]]\nNbGroups=2\nGroup={ \"p1\" p2 }\nGroup={ \"p3\" }\n",
          {{"ERROR", kStructureReader, 55,
            "Project file, Line #32 : the name p2 in Group #1 stands without double quotes: write "
-           "\"p2\""}},
+           "Group={ \"p1\" \"p2\" }"}},
          "\tReading genetic structure ..."},
         {"text after the closing brace of a group",
          kFourSamples + "[[Structure]]\nNbGroups=2\nGroup={ \"p1\" } { \"p2\" }\n"

@@ -139,6 +139,45 @@ TEST(KeywordStructure, SectionsRefused) {
     }
 }
 
+// White space that shows as a blank (a no-break space in UTF-8 or in
+// Latin-1, a vertical tab, a form feed, the other spaces of Unicode) between a
+// group's '=' and its opening brace is a blank, for the reader of a
+// translation and for the exploration alike; a letter there is refused, also
+// one whose last byte is that of the no-break space.
+TEST(KeywordStructure, WhiteSpaceBeforeTheBraceIsABlank) {
+    const char* const before[] = {"\xC2\xA0", "\v",           "\f",
+                                  "\xA0",     "\xE2\x80\xAF", " \xC2\xA0\t\v\f\xA0 "};
+    for (const char* space : before) {
+        SCOPED_TRACE(testing::PrintToString(std::string(space)));
+        const std::string text = std::string("NbGroups=2 Group=") + space +
+                                 "{ \"a\" \"b\" }\nGroup=" + space + "{ \"c\" }\n";
+        CapturedLog log;
+        Samples samples;
+        fill(samples, {"a", "b", "c"});
+        Structure s;
+        EXPECT_EQ(open_section(s, samples, text), 1);
+        EXPECT_EQ(groups_of(s), "a b|c");
+        TempDir dir;
+        const std::string file = dir.file("groups.txt");
+        Structure explored;
+        std::istringstream in(text);
+        EXPECT_EQ(explored.explore(in, file.c_str()), 1);
+        EXPECT_EQ(read_file(file), "2\n{\na\nb\n}\n{\nc\n}\n");
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a"});
+    Structure s;
+    EXPECT_EQ(open_section(s, samples, "NbGroups=1 Group=\xC3\xA0{ \"a\" }\n"), 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 50,
+                                     "(group#1) \xC3\xA0 stands before the opening brace, where "
+                                     "no name is read: write the names of the group after its "
+                                     "opening brace"},
+                                    {"ERROR", kOpen, 55, "(\"group\")"}}),
+              "");
+}
+
 TEST(KeywordStructure, ProfileKeywordsChangeTheSectionsOwnProfile) {
     CapturedLog log;
     Samples samples;

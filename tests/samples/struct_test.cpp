@@ -122,14 +122,14 @@ TEST(StructureSection, ReadingCases) {
          "a",
          {{"ERROR", kReader, 55,
            "Project file, Line #2 : the name b in Group #1 stands without double quotes: write "
-           "\"b\""}}},
+           "Group={ \"a\" \"b\" }"}}},
         {"name in single quotes",
          "NbGroups=1\nGroup={ 'a' }\n",
          0,
          "",
          {{"ERROR", kReader, 55,
            "Project file, Line #2 : the name 'a' in Group #1 stands without double quotes: write "
-           "\"a\""}}},
+           "Group={ \"a\" }"}}},
         {"name without its closing quote",
          "NbGroups=1\nGroup={\n\"a\n}\n",
          0,
@@ -381,6 +381,163 @@ TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
         Structure s;
         EXPECT_EQ(read_section(s, samples, "NbGroups=1\n" + advice + "\n").result, 1);
         EXPECT_EQ(groups_of(s), "a b");
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+}
+
+// Group lines as users write them, copied from other programs among them.
+// White space that shows as a blank (a no-break space, a vertical tab, a form
+// feed, the byte A0 of a file in Latin-1, the other spaces of Unicode) is a
+// blank before a group's opening brace, on its Group line or on a line of its
+// own, and after its closing brace. A refusal names its line and, where it
+// says what to write, gives the whole line, which reads as the group meant
+// when it is written in place of the refused one; a line whose name misses
+// its closing quote, or whose text before the brace names no sample, gets
+// no line to write.
+TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
+    const std::string nbsp = "\xC2\xA0";
+    const std::string south = "Group={ \"South\" }\n";
+    struct Row {
+        const char* name;
+        std::string text;         // the lines after "NbGroups=2" (line 1)
+        std::string groups;       // the groups read, or those that the advised line reads
+        int code = 0;             // of the refusal (0: the layout reads)
+        std::string refusal = {}; // its detail after "Project file, Line #<line> : "
+        int line = 0;
+        bool advised = false; // the detail ends with ": write " and the line
+    };
+    const Row rows[] = {
+        {"plain", "Group={ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"tab and CR LF", "Group=\t{\t\"North\"\t\"Bay\"\t}\r\n" + south, "North Bay|South"},
+        {"no-break space before the brace", "Group=" + nbsp + "{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"vertical tab before the brace", "Group=\v{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"form feed before the brace", "Group=\f{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"Latin-1 no-break space before the brace", "Group=\xA0{ \"North\" \"Bay\" }\n" + south,
+         "North Bay|South"},
+        {"narrow no-break space before the brace",
+         "Group=\xE2\x80\xAF{ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"white space of every kind before the brace",
+         "Group= " + nbsp + "\t\v\f\xA0 { \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"no-break space before the brace of the second group",
+         "Group={ \"North\" \"Bay\" }\nGroup=" + nbsp + "{ \"South\" }\n", "North Bay|South"},
+        {"no-break space after a bare Group=",
+         "Group=" + nbsp + "\n{ \"North\" \"Bay\" }\n" + south, "North Bay|South"},
+        {"lines of white space between a bare Group= and the brace",
+         "Group=\n" + nbsp + "\n\v\n\f\n\xA0\n" + nbsp + "{\n\"North\"\n\"Bay\"\n}\n" + south,
+         "North Bay|South"},
+        {"no-break space after the closing brace",
+         "Group={ \"North\" \"Bay\" }" + nbsp + "\n" + south, "North Bay|South"},
+        // A letter beyond ASCII whose last byte is A0 is no space.
+        {"a letter before the brace", "Group=\xC3\xA0{ \"North\" \"Bay\" }\n" + south, "", 50,
+         "\xC3\xA0 stands before the opening brace of Group #1, where no name is read: write the "
+         "opening brace right after the equal sign (Group={), then the names of the group",
+         2},
+        {"a word that names no sample before the brace",
+         "Group= coast" + nbsp + "{ \"North\" \"Bay\" }\n" + south, "", 50,
+         "coast stands before the opening brace of Group #1, where no name is read: write the "
+         "opening brace right after the equal sign (Group={), then the names of the group",
+         2},
+        {"names before the brace, among no-break spaces",
+         "Group=" + nbsp + "\"North\"" + nbsp + "{ \"Bay\" }\n" + south, "North Bay|South", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write "
+         "Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a name before the brace of a group that goes on",
+         "Group= \"North\" {\n\"Bay\"\n}\n" + south, "North Bay|South", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write "
+         "Group={ \"North\"",
+         2, true},
+        {"names with a comma and no brace", "Group= North, \"Bay\"\n" + south, "North Bay|South",
+         50,
+         "North, \"Bay\" stands before the opening brace of Group #1: write Group={ \"North\" "
+         "\"Bay\" }",
+         2, true},
+        {"a name without its closing quote and no brace", "Group= \"North\n" + south, "", 50,
+         "the name \"North in Group #1 has no closing double quote: end the name with a double "
+         "quote on its line",
+         2},
+        {"a comma", "Group={ \"North\", \"Bay\" }\n" + south, "North Bay|South", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a comma and a name without its closing quote", "Group={ \"North\", \"Bay }\n" + south, "",
+         55,
+         "the name \"Bay } in Group #1 has no closing double quote: end the name with a double "
+         "quote on its line",
+         2},
+        {"a word and a stray quote before the brace", "Group={ \"North\" Bay\"}\n" + south, "", 55,
+         "the name \"} in Group #1 has no closing double quote: end the name with a double quote "
+         "on its line",
+         2},
+        {"names in single quotes", "Group={ 'North' 'Bay' }\n" + south, "North Bay|South", 55,
+         "the name 'North' in Group #1 stands without double quotes: write Group={ \"North\" "
+         "\"Bay\" }",
+         2, true},
+        {"a no-break space between the names", "Group={ \"North\"" + nbsp + "\"Bay\" }\n" + south,
+         "North Bay|South", 55,
+         "a no-break space (U+00A0) stands between the braces of Group #1, where blanks and tabs "
+         "alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a comma and a no-break space on a line inside the group",
+         "Group={\n\"North\"," + nbsp + "\"Bay\"\n}\n" + south, "North Bay|South", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas: write \"North\" \"Bay\"",
+         3, true},
+        {"a vertical tab between names inside the group", "Group={\n\"North\"\v\"Bay\" }\n" + south,
+         "North Bay|South", 55,
+         "a vertical tab (U+000B) stands between the braces of Group #1, where blanks and tabs "
+         "alone separate the names: write \"North\" \"Bay\" }",
+         3, true},
+        {"a name without quotes and text after the brace", "Group={ \"North\" Bay } x\n" + south,
+         "North Bay|South", 55,
+         "the name Bay in Group #1 stands without double quotes: write Group={ \"North\" \"Bay\" "
+         "}",
+         2, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Samples samples;
+        fill(samples, {"North", "Bay", "South"});
+        const std::string text = "NbGroups=2\n" + row.text;
+        std::string advice;
+        {
+            CapturedLog log;
+            Structure s;
+            const Reading r = read_section(s, samples, text);
+            if (row.code == 0) {
+                EXPECT_EQ(r.result, 1);
+                EXPECT_EQ(groups_of(s), row.groups);
+                EXPECT_EQ(compare_reports(log, {}), "");
+                continue;
+            }
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(compare_reports(log, {{"ERROR", kReader, row.code,
+                                             "Project file, Line #" + std::to_string(row.line) +
+                                                 " : " + row.refusal}}),
+                      "");
+            const size_t write = row.refusal.rfind(": write ");
+            ASSERT_EQ(write != std::string::npos &&
+                          row.refusal.find(" (Group={)") == std::string::npos,
+                      row.advised);
+            if (!row.advised) {
+                continue;
+            }
+            advice = row.refusal.substr(write + 8);
+        }
+        // The advised line in place of the refused one.
+        std::istringstream lines(text);
+        std::string written;
+        int n = 0;
+        for (std::string line; std::getline(lines, line);) {
+            written += (++n == row.line ? advice : line) + "\n";
+        }
+        CapturedLog log;
+        Structure s;
+        EXPECT_EQ(read_section(s, samples, written).result, 1) << written;
+        EXPECT_EQ(groups_of(s), row.groups);
         EXPECT_EQ(compare_reports(log, {}), "");
     }
 }
