@@ -1224,26 +1224,6 @@ TEST(SharedBatchFolder, ARunWaitsForABatchFileThatAnotherProcessHoldsUntilLetGoO
 
 } // namespace
 
-namespace {
-
-// Tries the lock of the file at `path` from a descriptor of its own, as
-// another run does, until it is held or a minute has passed: the
-// descriptor, or -1.
-int take_when_let_go(const std::string& path) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    while (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::close(fd);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fd;
-}
-
-} // namespace
-
 // A batch file that another run makes while a run waits for one of its
 // other batch files: the run ("A", gene and molecular diversity) waits for
 // "mold_div.sum", which a stand-in holds, while "gen_div.sum", before it in
@@ -1315,7 +1295,7 @@ TEST(SharedBatchFolder, ABatchFileMadeWhileARunWaitsHoldsNoTwoRunsForGood) {
         ASSERT_EQ(::close(first_mold), 0);
         // Run A, which tries every 100 ms, takes "mold_div.sum" first.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const int other_mold = take_when_let_go(mold_div);
+        const int other_mold = take_file_lock_when_let_go(mold_div, std::chrono::minutes(1));
         if (other_mold < 0) {
             ::close(other_gen);
             (void)::waitpid(child, &raw, 0);

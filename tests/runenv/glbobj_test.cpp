@@ -636,29 +636,6 @@ TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere)
               "earlier\n" + kHeader + "file_name\tpop_name\ttheta\testimator\nnext\t\"A\"\n");
 }
 
-namespace {
-
-// Tries the lock of the file at `path` from a descriptor of its own, as
-// another run does, until it is held or `within` has passed: the
-// descriptor, or -1.
-int take_when_let_go(const std::string& path, std::chrono::seconds within) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::close(fd);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fd;
-}
-
-} // namespace
-
 // A batch file that another run makes while this run holds the others (or
 // waits for one of them) is taken out of the order of the table only when
 // no one holds it: when the other run holds it, and waits for a file that
@@ -729,7 +706,8 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
             // The run, which tries every 100 ms, takes "mold_div.sum" first.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
-        const int other_mold = take_when_let_go(batch("mold_div.sum"), std::chrono::seconds(20));
+        const int other_mold =
+            take_file_lock_when_let_go(batch("mold_div.sum"), std::chrono::seconds(20));
         const bool went_on = other_mold >= 0;
         if (went_on) {
             EXPECT_EQ(::write(other_gen, "other\n", 6), 6);

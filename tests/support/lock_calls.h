@@ -1,7 +1,7 @@
 // Stand-ins for the calls through which the engine takes its locks and lets
 // a batch file's lock go (LockCallForTests of foundation/work_files.h), as
 // systems that refuse locks or fail to close behave; and the lock of a file
-// held as another process holds it.
+// held, or taken once let go, as another process holds or takes it.
 #pragma once
 
 #include <fcntl.h>
@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 // A file system without a lock service: every lock refused.
 inline int no_locks(int /*fd*/, int /*operation*/) {
@@ -53,6 +55,22 @@ inline int hold_file_lock(const std::string& path) {
     if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
         ::close(fd);
         return -1;
+    }
+    return fd;
+}
+
+// Tries the lock of the file at `path` from a descriptor of its own, as
+// another run takes it, until it is held or `within` has passed: the
+// descriptor, whose closing lets the lock go, or -1.
+inline int take_file_lock_when_let_go(const std::string& path, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    while (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return fd;
 }
