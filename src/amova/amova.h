@@ -353,7 +353,8 @@ class Amova : public AmovaData {
     int groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
                               void (Amova::*within_groups)(), bool fst_first);
     // The table of population-specific indices ("FST" or "FIS") without
-    // P-values, one row per population in the structure's order.
+    // P-values, one row per population in the structure's order; "N.A."
+    // for kNoPopulationFst.
     void print_population_indices(std::ostream& out, const char* index,
                                   const std::vector<double>& values) const;
     // The population-specific FIS table with the permutation P-values.

@@ -279,6 +279,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         PairwiseSectionInput in;
         for (const Population* p : table) {
             in.names.emplace_back(p->pop_name().c_str());
+            in.with_pairs.push_back(!p->one_gene_copy());
         }
         in.num_permutations = num_permutations;
         in.project_name = s.get_project_file().c_str();

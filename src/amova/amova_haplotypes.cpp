@@ -86,6 +86,15 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
             }
         }
     }
+    if (s.PopSpecificFST != 0) {
+        // A population of one gene copy has no mean within it, and so no
+        // index of its own.
+        for (int i = 0; i < nb_pops; ++i) {
+            if (pops[static_cast<std::size_t>(i)]->one_gene_copy()) {
+                pop_FST[static_cast<std::size_t>(i)] = kNoPopulationFst;
+            }
+        }
+    }
 
     if (print_output != 0) {
         std::fstream& out = *s.ofs();
@@ -155,7 +164,12 @@ void Amova::print_population_indices(std::ostream& out, const char* index,
     out << rule << "\n";
     for (std::size_t i = 0; i < pops.size(); ++i) {
         out << numbers << column(i + 1, 6) << std::setw(w) << as_text(pops[i]->sample_name)
-            << std::setprecision(5) << column(values[i], 10) << "\n";
+            << std::setprecision(5);
+        if (values[i] == kNoPopulationFst) {
+            out << std::setw(10) << NOT_AVAILABLE << "\n";
+        } else {
+            out << column(values[i], 10) << "\n";
+        }
     }
     out << rule << "\n\n";
 }

@@ -201,6 +201,12 @@ struct PairwiseSectionInput {
     std::vector<std::string> names; // by AMOVA number
     int num_permutations = 0;       // the rounded count
     std::string project_name;       // the project file, named in the batch lines
+    // By AMOVA number: whether the sample holds a pair of gene copies
+    // (Population::one_gene_copy). One that does not has no mean number of
+    // pairwise differences within it: its PiX, the corrected PiXY of its
+    // pairs, their divergence estimates and the P-values of these show
+    // "N.A."; its FST and PiXY stand.
+    std::vector<bool> with_pairs;
     // Whether the pair loop computed the FST of the pairs (and with them the
     // pairwise differences and divergence times), and delta mu squared.
     bool fst_computed = false;
@@ -212,6 +218,8 @@ struct PairwiseSectionInput {
 // test switch as the pair routine left it), then its closing log line. A
 // block that the settings ask for but whose values were not computed is one
 // line saying so, with a WARNING in the log, and adds no values to the batch
-// files or the summary collector.
+// files or the summary collector. A value that a sample of one gene copy
+// does not give is "N.A." in the section and -1 in the batch files, as in
+// the batch lines of the sample's own sections.
 void print_pairwise_section(std::fstream& out, settings& run, const PairwiseMatrices& m,
                             const PairwiseSectionInput& in);

@@ -4,7 +4,10 @@
 // tests, delta mu squared, the divergence times, the coancestry
 // coefficients, the linearised FST and the M values), and the lines of the
 // eight pairwise batch summary files. A block asked for whose values were
-// not computed is one line saying so and naming what computes them. Numbers
+// not computed is one line saying so and naming what computes them. A sample
+// of one gene copy has no mean number of pairwise differences within it:
+// its PiX and every value derived from it (the corrected PiXY of its pairs,
+// their divergence estimates, and the P-values of both) show "N.A.". Numbers
 // are right-aligned in columns of width w, which grows with the blocks of
 // pairwise differences.
 #include <algorithm>
@@ -63,6 +66,9 @@ const char* const kNotConverged =
     "or gave a divergence time below 0 or a k outside 0-1: their values are no estimates\n";
 // What a batch line holds in place of each value of a pair without estimate.
 constexpr double kNoEstimate = -1.0;
+// What a batch line holds in place of a value that a sample of one gene copy
+// does not give, as the batch lines of its own sections do (NOT_COMPUTED).
+constexpr double kNotAvailable = -1.0;
 
 // The lines that stand in place of blocks whose values were not computed,
 // and the details of their warnings.
@@ -97,6 +103,18 @@ class Section {
     void number(double v, int w) {
         out_ << std::setprecision(5) << std::fixed << std::right << column(v, w);
     }
+    // In place of a number cell that has no value: "N.A." in w characters,
+    // the stream left in the format of a number cell.
+    void not_available(int w) {
+        out_ << std::setprecision(5) << std::fixed << std::right << std::setw(w) << NOT_AVAILABLE;
+    }
+    // Whether samples r and c each hold a pair of gene copies, and so a mean
+    // number of pairwise differences within them: the values of their pair
+    // (of sample r when r = c) that are derived from those means exist.
+    bool with_means(int r, int c) const {
+        return in_.with_pairs[static_cast<std::size_t>(r)] &&
+               in_.with_pairs[static_cast<std::size_t>(c)];
+    }
     void label(int r, int w) { out_ << column(r, w + 2); }
     // In place of a block asked for whose values were not computed: its
     // line, and the WARNING whose detail says why.
@@ -127,14 +145,20 @@ class Section {
     }
     // A triangle of P-values without its diagonal, with an empty first row;
     // the values and a line end per row (the empty one included) also go to
-    // `batch`.
-    void p_triangle(const TriMat& p, int w, Batch batch) {
+    // `batch`. With `from_means` the tested values are derived from the
+    // means within the samples: a pair without them has no P-value.
+    void p_triangle(const TriMat& p, int w, Batch batch, bool from_means) {
         header(n_ - 1, w);
         out_ << "\n";
         batch << "\n";
         for (int r = 1; r < n_; ++r) {
             label(r + 1, w);
             for (int c = 0; c < r; ++c) {
+                if (from_means && !with_means(r, c)) {
+                    not_available(w);
+                    batch.value(kNotAvailable);
+                    continue;
+                }
                 number(p(r, c), w);
                 batch.value(p(r, c));
             }
@@ -150,10 +174,18 @@ class Section {
     }
     // A divergence-time triangle: "*" behind the pairs without estimate; each
     // value also to "tau_uneq.sum", kNoEstimate for the pairs without one.
+    // A pair with a sample of one gene copy has no estimate to make: "N.A."
+    // without a mark, kNotAvailable in the file.
     void divergence_triangle(const TriMat& values, bool row_to_batch) {
         triangle(
             w_,
             [&](int r, int c) {
+                if (c < r && !with_means(r, c)) {
+                    not_available(w_);
+                    tau_uneq_.value(kNotAvailable);
+                    out_ << blank_;
+                    return;
+                }
                 const bool estimate = estimated(r, c);
                 number(values(r, c), w_);
                 tau_uneq_.value(estimate ? values(r, c) : kNoEstimate);
@@ -309,11 +341,18 @@ void Section::differences_block(bool tests) {
             label(r + 1, w_);
             for (int c = 0; c < n_; ++c) {
                 const double v = m_.differences(r, c);
-                number(v, w_);
+                // PiXY above the diagonal stands; PiX on it and the
+                // corrected PiXY below it take the means within.
+                if (c > r || with_means(r, c)) {
+                    number(v, w_);
+                    pairw_diffs_.value(v);
+                } else {
+                    not_available(w_);
+                    pairw_diffs_.value(kNotAvailable);
+                }
                 if (c < r && SumStat.PAIRWISE_PI) {
                     (void)SumStat.PI_.Add(m_.differences(c, r));
                 }
-                pairw_diffs_.value(v);
             }
             pairw_diffs_ << "\n";
             out_ << "\n";
@@ -322,10 +361,10 @@ void Section::differences_block(bool tests) {
     if (tests) {
         heading(out_, 11, "PXY P value");
         w_ = std::max(w_ + 1, 10);
-        p_triangle(m_.pxy_p, w_, pairw_diffs_);
+        p_triangle(m_.pxy_p, w_, pairw_diffs_, false);
         heading(out_, 21, "Corrected PXY P value");
         w_ = std::max(w_ + 1, 10);
-        p_triangle(m_.corrected_p, w_, pairw_diffs_);
+        p_triangle(m_.corrected_p, w_, pairw_diffs_, true);
     }
 }
 
@@ -356,14 +395,14 @@ void Section::divergence_block(bool tests) {
     }
     if (tests) {
         heading(out_, 12, "tau P values");
-        p_triangle(m_.tau_p, w_, tau_uneq_);
+        p_triangle(m_.tau_p, w_, tau_uneq_, true);
     }
     heading(out_, 60, "Unequal population sizes (k)");
     divergence_triangle(m_.size_ratio, true);
     out_ << kNotConverged;
     if (tests) {
         heading(out_, 12, "k P values");
-        p_triangle(m_.size_ratio_p, w_, tau_uneq_);
+        p_triangle(m_.size_ratio_p, w_, tau_uneq_, true);
     }
     heading(out_, 60, "Ancestral population sizes (theta0)");
     {
@@ -373,7 +412,7 @@ void Section::divergence_block(bool tests) {
     out_ << kNotConverged;
     if (tests) {
         heading(out_, 15, "theta0 P values");
-        p_triangle(m_.theta0_p, w_, tau_uneq_);
+        p_triangle(m_.theta0_p, w_, tau_uneq_, true);
     }
 }
 

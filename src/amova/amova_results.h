@@ -28,6 +28,13 @@ struct PermutedSums {
     [[nodiscard]] bool add(int which, int r, double v);
 };
 
+// What a record holds, and the tables print as "N.A.", in place of the
+// population-specific FST of a population of one gene copy
+// (Population::one_gene_copy): it has no mean within it to compare. Not the
+// -9.99999 of a population without an FIS, which the table of the whole
+// data prints as a number.
+inline constexpr double kNoPopulationFst = -99.99999;
+
 class amova_results {
   public:
     // Every count, sum, component, index and P-value 0, result code 0 and
@@ -86,7 +93,7 @@ class amova_results {
     // Not owned: where the permuted values are summed with those of other
     // records, or null (they are then counted only).
     PermutedSums* permuted_sums = nullptr;
-    MY_TArrayAsVector<double> pop_fst_vals{0, 10}; // one per population
+    MY_TArrayAsVector<double> pop_fst_vals{0, 10}; // one per population, or kNoPopulationFst
     MY_TArrayAsVector<double> pop_fis_vals;        // one per population
     MY_TArrayAsVector<double> pop_vals3;           // no design fills it
 };

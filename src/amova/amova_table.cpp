@@ -498,16 +498,17 @@ void print_population_rows(const MY_TIArrayAsVector<amova_results>& records, std
         const int held = std::min(nb_pops, values.GetItemsInContainer());
         for (int j = 0; j < held; ++j) {
             const double value = values[j];
-            // A population without an FIS has none to show.
-            const bool defined = !fis || value > kNoPopulationFis;
+            // A population without an FIS, or of one gene copy at the locus
+            // (no FST of its own), has none to show.
+            const bool defined = fis ? value > kNoPopulationFis : value != kNoPopulationFst;
             if (!relative && defined) {
                 out.precision(5);
                 out << column(value, width);
             } else if (relative && defined && index != 0.0) {
                 out.precision(3);
                 out << column((value - index) * 100.0 / index, width);
-            } else if (fis) {
-                out << std::setw(width) << "N.A.";
+            } else if (fis || !relative || index != 0.0) {
+                out << std::setw(width) << NOT_AVAILABLE;
             }
             // A locus FST of 0 has no relative values: nothing is shown.
         }

@@ -18,7 +18,11 @@ std::ostream& operator<<(std::ostream& os, const FixedOrNotAvailable& f) {
     if (f.computed) {
         return os << Fixed{f.value, f.width, f.precision};
     }
-    os.setf(std::ios::right, std::ios::adjustfield);
+    // The text leaves the stream as the number would have (fixed notation,
+    // decimal point, its precision, right-aligned), so that what follows
+    // without a format of its own, such as the next sample's sample size,
+    // prints as it does after a value that was computed.
+    set_fixed(os, f.precision);
     return os << std::setw(f.width) << NOT_AVAILABLE;
 }
 

@@ -23,7 +23,8 @@ std::ostream& operator<<(std::ostream& os, const FixedColumn& f);
 // The same without a width (the width of the next value stays 0).
 void set_fixed(std::ostream& os, int precision);
 // A value that may not have been computed: as Fixed when it was, else
-// NOT_AVAILABLE ("N.A.") right-aligned at the width.
+// NOT_AVAILABLE ("N.A.") right-aligned at the width, leaving the stream's
+// format as Fixed leaves it.
 struct FixedOrNotAvailable {
     double value;
     int width;

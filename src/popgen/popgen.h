@@ -309,14 +309,6 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The number of loci: the cached value, else that of the first haplotype
     // entry's definition (0 without entries, taken again on the next call).
     int& num_loci();
-    // A sample of fewer than two gene copies holds no pair of copies: every
-    // index that divides by n - 1 (the gene diversity and the expected
-    // heterozygosity of its loci with their s.d., the mean number of
-    // pairwise differences, the nucleotide diversity, theta(S), theta(pi),
-    // Tajima's D, Fu's Fs, the mismatch mean and variance, the s.d. of its
-    // frequencies) is not computed for it: its sections and the summary
-    // tables show "N.A." and the means over samples leave it out.
-    bool one_gene_copy() const { return sample_size < 2.0; }
     // The sample size in gene copies.
     double& nb_genes() { return sample_size; }
     const double& nb_genes() const { return sample_size; }

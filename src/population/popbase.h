@@ -127,6 +127,16 @@ class Population {
     const my_string& pop_name() const { return sample_name; }
     int& pop_index() { return sample_index; }
     int pop_index() const { return sample_index; }
+    // A sample of fewer than two gene copies holds no pair of copies: every
+    // index that divides by n - 1 (the gene diversity and the expected
+    // heterozygosity of its loci with their s.d., the mean number of
+    // pairwise differences, the nucleotide diversity, theta(S), theta(pi),
+    // Tajima's D, Fu's Fs, the mismatch mean and variance, the s.d. of its
+    // frequencies) is not computed for it: its sections and the summary
+    // tables show "N.A." and the means over samples leave it out. Between
+    // samples, neither is its mean number of pairwise differences within it,
+    // nor what the comparisons derive from that mean.
+    bool one_gene_copy() const { return sample_size < 2.0; }
     my_string& ethnie() { return description_label; }
     int& numpop() { return location_number; }
     int& app_ling() { return description_code; }

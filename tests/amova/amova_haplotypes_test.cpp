@@ -161,6 +161,39 @@ TEST(AmovaHaplotypes, OneGroupMatchesTheHandCase) {
     EXPECT_EQ(doc.find("Significance tests"), std::string::npos);
 }
 
+// pop1 of four gene copies (haplotypes 0 0 1 2), pop2 of three (0 3 3) and
+// pop3 of one (1), at the distances 1 between haplotype 0 and the others
+// and 2 between any two of 1, 2 and 3. By hand: the sums of the pairs within
+// 6, 2 and 0 (per gene copy 3/2, 2/3, 0), between 14, 4 and 5, so the
+// squares among populations 31/8 - 13/6 = 41/24 on 2 d.f., within 13/6 on 5;
+// n = (8 - 26/8) / 2 = 19/8, Va = (41/48 - 13/30) / (19/8) = 101/570 and
+// the total 348/570: FST = 101/348. pop1's own index ((41/48 - (3/2 x 8 / 5)
+// / 4) / (19/8)) / (348/570) = 61/348, pop2's ((41/48 - (2/3 x 8 / 5) / 3) /
+// (19/8)) / (348/570) = 359/1044; pop3 holds no pair of gene copies and has
+// no mean within it to compare: no index of its own.
+TEST(AmovaHaplotypes, APopulationOfOneGeneCopyHasNoFstOfItsOwn) {
+    const auto distance = [](int i, int j) { return i == j ? 0.0 : i == 0 || j == 0 ? 1.0 : 2.0; };
+    AmovaProject f({{{0, 0, 1, 2}, {0, 3, 3}, {1}}}, distance, 4);
+    f.run.PopSpecificFST = 1;
+    {
+        const Amova a = f.amova();
+        EXPECT_NEAR(a.fst, 101.0 / 348.0, 1e-12);
+    }
+    const amova_results& r = f.record;
+    ASSERT_EQ(r.pop_fst_vals.GetItemsInContainer(), 3);
+    EXPECT_NEAR(r.pop_fst_vals[0], 61.0 / 348.0, 1e-12);
+    EXPECT_NEAR(r.pop_fst_vals[1], 359.0 / 1044.0, 1e-12);
+    EXPECT_EQ(r.pop_fst_vals[2], kNoPopulationFst);
+    const std::string doc = f.document();
+    EXPECT_NE(doc.find("  Pop#      Name      FST\n"
+                       "--------------------------\n"
+                       "     1      pop1   0.17529\n"
+                       "     2      pop2   0.34387\n"
+                       "     3      pop3      N.A.\n"),
+              std::string::npos)
+        << doc;
+}
+
 TEST(AmovaHaplotypes, GroupsMatchTheHandCase) {
     const OracleGroups g = {{{0, 0, 1}, {0, 1, 1}}, {{1, 1, 1}, {1, 1, 2}}};
     AmovaProject f(g, steps, 3);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -591,6 +592,146 @@ TEST(PairwiseDistances, ADivergenceTimeBelowZeroIsMarkedAsNoEstimate) {
     // The tau triangle on one line, then k and theta0 one row a line.
     EXPECT_EQ(batch.text("tau_uneq.sum"),
               "\"proj.vxp\"\t0\t-1\t0\t\n0\t\n-1\t0\t\n0\t\n-1\t0\t\n\n");
+}
+
+// ---- A sample of one gene copy ----
+
+// Three samples of the sequences h1 ACGTAC, h2 ACGTAG, h3 ACCTAC and h4
+// TCGTAC: pop1 (A) h1 h1 h2 h3, pop2 (B) h1 h4 h4 and pop3 (Solo) h2 alone.
+const char* const kSequences[] = {"ACGTAC", "ACGTAG", "ACCTAC", "TCGTAC"};
+
+// The number of sites at which two of the sequences differ.
+double sites_differing(int i, int j) {
+    const std::string a = kSequences[i];
+    const std::string b = kSequences[j];
+    double n = 0.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        n += a[k] != b[k] ? 1.0 : 0.0;
+    }
+    return n;
+}
+
+// The whitespace-separated cells of the row labelled `row` of the first
+// matrix after the line `title` (after its header of column labels).
+std::vector<std::string> matrix_row(const std::string& doc, const std::string& title, int row) {
+    const std::size_t at = doc.find("\n" + title + "\n");
+    EXPECT_NE(at, std::string::npos) << title;
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto words = [](const std::string& line) {
+        std::istringstream in(line);
+        std::vector<std::string> out;
+        for (std::string w; in >> w;) {
+            out.push_back(w);
+        }
+        return out;
+    };
+    bool header = false;
+    for (const std::string& line : split_lines(doc.substr(at + title.size() + 2))) {
+        std::vector<std::string> cells = words(line);
+        if (cells.empty()) {
+            continue;
+        }
+        const bool labels = std::all_of(cells.begin(), cells.end(), [](const std::string& w) {
+            return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+        });
+        if (!header) {
+            header = labels;
+        } else if (cells[0] == std::to_string(row)) {
+            cells.erase(cells.begin());
+            return cells;
+        }
+    }
+    ADD_FAILURE() << "no row " << row << " under " << title;
+    return {};
+}
+
+// A cell whose value is drawn (a P-value of the permutations): any number
+// from 0 to 1.
+const char* const kDrawn = "drawn";
+
+// The cells of the pairwise section that a sample of one gene copy makes
+// "N.A.", beside those it leaves. By hand, from the differences between the
+// sequences (h1-h2, h1-h3, h1-h4 1, the others 2): PiX of A 6 / 6 pairs = 1,
+// of B 2 / 3 = 0.66667, none for Solo (no pair); PiXY A-B 14 / 12 =
+// 1.16667, A-Solo 4 / 4 = 1, B-Solo 5 / 3 = 1.66667; corrected A-B 7/6 -
+// (1 + 2/3) / 2 = 0.33333. FST from the two-sample AMOVA: A-B Va = (41/42 -
+// 13/30) / (24/7) = 19/120 and Vb = 13/30, FST = 19/71 = 0.26761; A-Solo
+// Va = (1/2 - 1/2) / (8/5) = 0; B-Solo Va = (13/12 - 1/3) / (3/2) = 1/2,
+// Vb = 1/3, FST = 3/5. The diagonal of the divergence matrices is no pair's
+// and stays 0.
+TEST(PairwiseSection, ASampleOfOneGeneCopyHasNoMeanWithinItNorWhatComesFromIt) {
+    struct Row {
+        const char* title;
+        int row;
+        std::vector<std::string> cells;
+    };
+    const std::string na = "N.A.";
+    const Row rows[] = {
+        {"Population pairwise FSTs", 2, {"0.26761", "0.00000"}},
+        {"Population pairwise FSTs", 3, {"0.00000", "0.60000", "0.00000"}},
+        {"Population average pairwise differences", 1, {"1.00000", "1.16667", "1.00000"}},
+        {"Population average pairwise differences", 2, {"0.33333", "0.66667", "1.66667"}},
+        {"Population average pairwise differences", 3, {na, na, na}},
+        {"PXY P value", 3, {kDrawn, kDrawn}},
+        {"Corrected PXY P value", 2, {kDrawn}},
+        {"Corrected PXY P value", 3, {na, na}},
+        {"tau values", 3, {na, na, "0.00000"}},
+        {"tau P values", 3, {na, na}},
+        {"Unequal population sizes (k)", 3, {na, na, "0.00000"}},
+        {"k P values", 3, {na, na}},
+        {"Ancestral population sizes (theta0)", 3, {na, na, "0.00000"}},
+        {"theta0 P values", 3, {na, na}},
+    };
+    for (const bool xml : {false, true}) {
+        SCOPED_TRACE(xml ? "XML" : "HTML");
+        PairBatch batch;
+        Pairs p({{0, 0, 1, 2}, {0, 3, 3}, {1}}, sites_differing, 4);
+        const OutputMode mode(xml);
+        p.run.PrintMissIntermatchs = 1;
+        p.run.UnequalPopSizeDiv = 1;
+        p.run.NumPermutationsFST = 100;
+        seed_stream(-5);
+        PairwiseMatrices m(3);
+        ASSERT_EQ(p.compare(m), 1);
+        const std::string doc = p.document();
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.title) + ", row " + std::to_string(r.row));
+            const std::vector<std::string> cells = matrix_row(doc, r.title, r.row);
+            ASSERT_EQ(cells.size(), r.cells.size()) << doc;
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (r.cells[c] == kDrawn) {
+                    const double v = std::stod(cells[c]);
+                    EXPECT_TRUE(v >= 0.0 && v <= 1.0) << cells[c];
+                } else {
+                    EXPECT_EQ(cells[c], r.cells[c]) << "cell " << c + 1;
+                }
+            }
+        }
+        // The files hold -1 in place of each value not available, as the
+        // batch lines of the sample's own sections do: the matrix, then the
+        // P-values of PiXY (kept) and of the corrected PiXY; the triangles
+        // of tau (on the first line), then of its P-values, k, its P-values,
+        // theta0 and its P-values, one row a line.
+        const std::vector<std::string> diffs = split_lines(batch.text("pairdiff.sum"));
+        ASSERT_EQ(diffs.size(), 10U);
+        EXPECT_EQ(diffs[0], "\"proj.vxp\"\t1\t1.16667\t1\t");
+        EXPECT_EQ(diffs[1], "0.333333\t0.666667\t1.66667\t");
+        EXPECT_EQ(diffs[2], "-1\t-1\t-1\t");
+        EXPECT_EQ(split_fields(diffs[5]).size(), 2U);
+        EXPECT_EQ(std::count(diffs[5].begin(), diffs[5].end(), '-'), 0) << diffs[5];
+        EXPECT_EQ(diffs[8], "-1\t-1\t");
+        const std::vector<std::string> tau = split_lines(batch.text("tau_uneq.sum"));
+        ASSERT_EQ(tau.size(), 17U);
+        const std::vector<std::string> first = split_fields(tau[0]);
+        ASSERT_EQ(first.size(), 7U);
+        EXPECT_EQ(first[4], "-1");
+        EXPECT_EQ(first[5], "-1");
+        for (const std::size_t line : {3U, 6U, 9U, 12U, 15U}) {
+            EXPECT_EQ(tau[line].rfind("-1\t-1\t", 0), 0U) << line << ": " << tau[line];
+        }
+    }
 }
 
 TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {

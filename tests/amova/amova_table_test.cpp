@@ -299,6 +299,29 @@ TEST(AmovaTable, PopulationFstRowsAbsoluteAndRelative) {
                              fixed(50.0, 12, 3) + "\n" + pad("2", 7) + fixed(0.0, 14, 5) + "\n");
 }
 
+TEST(AmovaTable, PopulationFstOfOneGeneCopyIsNotAvailable) {
+    // The second of three populations holds one gene copy: "N.A." in both
+    // tables, but for the relative row of a locus FST of 0, which shows no
+    // population at all.
+    AMOVA_table t;
+    RecordValues a;
+    a.df[0] = 2;
+    a.fix[0] = 0.2;
+    a.pop_fst = {0.1, kNoPopulationFst, 0.3};
+    RecordValues zero = a;
+    zero.locus = 1;
+    zero.fix[0] = 0.0;
+    (void)t.locus_results.Add(make_record(a));
+    (void)t.locus_results.Add(make_record(zero));
+    const std::string values = fixed(0.1, 10, 5) + pad("N.A.", 10) + fixed(0.3, 10, 5) + "\n";
+    EXPECT_EQ(fst_rows(t, 10, false),
+              pad("1", 7) + fixed(0.2, 14, 5) + values + pad("2", 7) + fixed(0.0, 14, 5) + values);
+    // (x - 0.2) x 100 / 0.2 = -50 and 50.
+    EXPECT_EQ(fst_rows(t, 10, true), pad("1", 7) + fixed(0.2, 14, 5) + fixed(-50.0, 10, 3) +
+                                         pad("N.A.", 10) + fixed(50.0, 10, 3) + "\n" + pad("2", 7) +
+                                         fixed(0.0, 14, 5) + "\n");
+}
+
 TEST(AmovaTable, PopulationRowsHoldOnlyTheirOwnRecordsValues) {
     // The first locus has three populations, the second only two values.
     AMOVA_table t;

@@ -238,6 +238,48 @@ TEST(DnaDriver, TwoSamplesWriteTheirSectionsAndBatchLines) {
     EXPECT_NE(menu.find("\"pop2\", \"result.htm#RUN_samp1\""), std::string::npos) << menu;
 }
 
+// The sections of a sample of one gene copy show "N.A." for its mean number
+// of pairwise differences, nucleotide diversity, theta(S) and theta(pi), and
+// leave the document in the format that the values would have left: the
+// sample after it prints its molecular diversity section as it does without
+// it. There the sample size, the weights and the level of missing data take
+// the fixed notation with 6 decimals of the theta lines before them.
+TEST(DnaDriver, TheSampleAfterASampleOfOneGeneCopyPrintsAsItWouldWithoutIt) {
+    const auto section_of_pop2 = [](bool after_one_copy) {
+        DriverRun r;
+        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
+        r.run.ComputeTheta = 15;
+        DnaFixture one(DNA, LOCUS_SEPARATOR_NONE);
+        fill_pop1(one);
+        DnaFixture single(DNA, LOCUS_SEPARATOR_NONE);
+        single.sample.pop_name() = my_string("single");
+        single.sample.pop_index() = 2;
+        single.add("h1", "ACGTAC", 1);
+        DnaFixture two(DNA, LOCUS_SEPARATOR_NONE);
+        fill_pop2(two);
+        one.sample.test_methods(r.run);
+        if (after_one_copy) {
+            single.sample.test_methods(r.run);
+        }
+        two.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        if (after_one_copy) {
+            EXPECT_NE(doc.find("Mean number of pairwise differences          :         N.A."),
+                      std::string::npos)
+                << doc;
+        }
+        const std::size_t at = doc.find(sample_heading("pop2", 1));
+        EXPECT_NE(at, std::string::npos) << doc;
+        return at == std::string::npos ? std::string() : doc.substr(at);
+    };
+    const std::string without = section_of_pop2(false);
+    EXPECT_EQ(section_of_pop2(true), without);
+    EXPECT_TRUE(in_order(without, {"Sample size                                  : 5.000000\n",
+                                   "\nDeletion weight                              : 1.000000",
+                                   "\nAllowed level of missing data                : 5.000000 %"}))
+        << without;
+}
+
 // ---- The distance-matrix task and the allele vectors ----
 
 struct MatrixCase {

@@ -1388,6 +1388,56 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Gene diversity           :  0.6667 +/-  0.3143",
           "  Mean     0.83333        N.A.     0.66667     0.75000     0.11785     0.75000"}},
+    // The analyses between samples with a sample of one gene copy
+    // (tests/data/golden/one_copy_pairs.vxp: "A" of 4 copies and "B" of 3 in
+    // one group, "Solo" of 1 alone in the other), over the groups pooled and
+    // over the samples: the PiX of Solo and of the group that holds it alone,
+    // the corrected PiXY of their pairs, the divergence estimates and the
+    // P-values of these are "N.A." (-1 in the batch files); their FST and
+    // PiXY stand, and so does the population-specific FST of the other
+    // group. By hand, from the differences between the sequences (h1-h2,
+    // h1-h3, h1-h4 1, the others 2): PiX of A 6 / 6 pairs = 1, of B 2 / 3, of
+    // the group of A and B 22 / 21 = 1.04762; PiXY A-B 14 / 12 = 1.16667,
+    // A-Solo 4 / 4 = 1, B-Solo 5 / 3 = 1.66667, groups 9 / 7 = 1.28571;
+    // corrected A-B 7/6 - 5/6 = 0.33333; FST A-Solo 0 and B-Solo Va 1/2 over
+    // Va + Vb 5/6 = 0.6. The group of A and B pooled: its own FST ((41/56 -
+    // (22/7 x 8 / 6) / 7) / (7/4)) / (27/42) = 157/1323 = 0.11867 over the
+    // sites, and at site 6 (G in Solo and one copy of A) ((9/14 - (6/7 x 8 /
+    // 6) / 7) / (7/4)) / (3/7) = 0.63946, -4.082 % from the site's 2/3.
+    {.name = "one_copy_between_samples",
+     .project = "tests/data/golden/one_copy_pairs.vxp",
+     .settings = "tests/data/golden/one_copy_pairs.vxs",
+     .document = "one_copy_pairs.res/one_copy_pairs.htm",
+     .document_lines = {"     1    Group1   0.11867",
+                        "     2    Group2      N.A.",
+                        "            1    1.04762    1.28571",
+                        "            2       N.A.       N.A.",
+                        "Corrected PXY P value",
+                        "              2         N.A.",
+                        "tau values",
+                        "              2         N.A.               0.00000",
+                        "theta0 P values",
+                        "              2         N.A.",
+                        "      6       0.66667   0.63946      N.A.",
+                        "      6       0.66667    -4.082      N.A.",
+                        "           3   0.00000   0.60000   0.00000",
+                        "            1    1.00000    1.16667    1.00000",
+                        "            2    0.33333    0.66667    1.66667",
+                        "            3       N.A.       N.A.       N.A.",
+                        "Corrected PXY P value",
+                        "              3         N.A.         N.A.",
+                        "tau values",
+                        "              3         N.A.                  N.A.               0.00000",
+                        "theta0 P values",
+                        "              3         N.A.         N.A."},
+     .files = {{"pairdiff.sum",
+                {"\"one_copy_pairs.vxp\"\t1.04762\t1.28571\t", "-1\t-1\t",
+                 "\"one_copy_pairs.vxp\"\t1\t1.16667\t1\t", "0.333333\t0.666667\t1.66667\t",
+                 "-1\t-1\t-1\t"}},
+               {"tau_uneq.sum",
+                {"\"one_copy_pairs.vxp\"\t0\t-1\t0\t", "\t-1\t-1\t0\t", "-1\t-1\t0\t",
+                 "-1\t-1\t0\t"}}},
+     .prepare = switch_on_every_batch_file},
     // The microsatellite example's genotypes of known phase with the
     // allele-frequency batch file switched on: each sample's line holds its
     // loci with the frequencies of their alleles, in the order they first
