@@ -201,6 +201,12 @@ bool HaplotypicDriver::tajima() {
         out << "\nTajima's D not computed: a sample of one gene copy holds no pair of gene "
                "copies; no simulation run, P-value not computed\n"
             << std::endl;
+        // What follows without a format of its own (the next sample's sample
+        // size) prints as it does after the simulation lines of a sample of
+        // pairs, which leave the document at their precision.
+        if (run_.NumSimulFuTest > 0) {
+            set_fixed(out, TEST_PRECISION);
+        }
         engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
         return true;
     }

@@ -9,6 +9,7 @@
 #include "support/driver_run.h"
 #include "support/popgen_samples.h"
 #include "support/reports.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -202,6 +203,51 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
     const std::string head = "\"proj.vxp\"\t\"r2\"\t3\t3\t2.000000\t2.000000\t0.000000\t";
     EXPECT_EQ(line.substr(0, head.size()), head);
     EXPECT_EQ(line.substr(line.size() - 3), "\t5\n");
+}
+
+// A sample of one gene copy runs no simulation of Tajima's test, and leaves
+// the document as the simulation lines of a sample of pairs leave it: the
+// sample after it prints its molecular diversity section as it does after
+// such a sample, its sample size and level of missing data with the 5
+// decimals of those lines.
+TEST(RflpDriver, TheSampleAfterASampleOfOneGeneCopyPrintsAsItWouldWithoutIt) {
+    const auto sections_of_r2 = [](bool after_one_copy) {
+        DriverRun r(RFLP);
+        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY | TASK_TAJIMA;
+        r.run.NumSimulFuTest = 5;
+        r.run.AllowedLevelOfMissingData = 0.25;
+        RflpFixture one(RFLP, LOCUS_SEPARATOR_NONE);
+        fill_r1(one);
+        RflpFixture single(RFLP, LOCUS_SEPARATOR_NONE);
+        single.sample.pop_name() = my_string("single");
+        single.sample.pop_index() = 2;
+        single.add("h1", "01101", 1);
+        RflpFixture two(RFLP, LOCUS_SEPARATOR_NONE);
+        fill_r2(two);
+        CapturedLog log;
+        one.sample.test_methods(r.run);
+        if (after_one_copy) {
+            single.sample.test_methods(r.run);
+        }
+        two.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        if (after_one_copy) {
+            EXPECT_NE(doc.find("Tajima's D not computed: a sample of one gene copy"),
+                      std::string::npos)
+                << doc;
+        }
+        // Its molecular diversity section, up to its Tajima's test, whose
+        // simulations draw after those of the samples before it.
+        const std::size_t at = doc.find(sample_heading("r2", 1));
+        const std::size_t tajima = doc.find("== Tajima's test", at);
+        EXPECT_TRUE(at != std::string::npos && tajima != std::string::npos) << doc;
+        return at == std::string::npos ? std::string() : doc.substr(at, tajima - at);
+    };
+    const std::string without = sections_of_r2(false);
+    EXPECT_EQ(sections_of_r2(true), without);
+    EXPECT_TRUE(in_order(without, {"Sample size                                  : 3.00000\n",
+                                   "\nAllowed level of missing data                : 25.00000 %"}))
+        << without;
 }
 
 // r2's three pairs differ at 1, 2 and 3 sites. The RFLP member prints its
