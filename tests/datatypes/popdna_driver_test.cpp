@@ -268,9 +268,7 @@ TEST(DnaDriver, TheSampleAfterASampleOfOneGeneCopyPrintsAsItWouldWithoutIt) {
                       std::string::npos)
                 << doc;
         }
-        const std::size_t at = doc.find(sample_heading("pop2", 1));
-        EXPECT_NE(at, std::string::npos) << doc;
-        return at == std::string::npos ? std::string() : doc.substr(at);
+        return sample_part(doc, "pop2", 1);
     };
     const std::string without = section_of_pop2(false);
     EXPECT_EQ(section_of_pop2(true), without);

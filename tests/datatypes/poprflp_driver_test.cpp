@@ -238,10 +238,7 @@ TEST(RflpDriver, TheSampleAfterASampleOfOneGeneCopyPrintsAsItWouldWithoutIt) {
         }
         // Its molecular diversity section, up to its Tajima's test, whose
         // simulations draw after those of the samples before it.
-        const std::size_t at = doc.find(sample_heading("r2", 1));
-        const std::size_t tajima = doc.find("== Tajima's test", at);
-        EXPECT_TRUE(at != std::string::npos && tajima != std::string::npos) << doc;
-        return at == std::string::npos ? std::string() : doc.substr(at, tajima - at);
+        return sample_part(doc, "r2", 1, "== Tajima's test");
     };
     const std::string without = sections_of_r2(false);
     EXPECT_EQ(sections_of_r2(true), without);

@@ -7,6 +7,8 @@
 // streams, project name and output mode come back when the run goes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <fstream>
 #include <initializer_list>
@@ -121,6 +123,18 @@ inline std::string section_heading(const char* title, int rule, const std::strin
 inline std::string sample_heading(const std::string& sample, int index) {
     return "<A NAME=\"RUN_samp" + std::to_string(index) + "\"></A>\n\n" + rule_of(79) +
            "\n== Sample : \t" + sample + "\n" + rule_of(79) + "\n\n";
+}
+
+// The part of a result document from the heading of sample `sample`
+// (`index`) up to the first `until` after it (to its end when `until` is
+// empty); empty, with a failure of the test, where either is missing.
+inline std::string sample_part(const std::string& doc, const std::string& sample, int index,
+                               const std::string& until = "") {
+    const std::size_t at = doc.find(sample_heading(sample, index));
+    const std::size_t end =
+        at == std::string::npos || until.empty() ? std::string::npos : doc.find(until, at);
+    EXPECT_TRUE(at != std::string::npos && (until.empty() || end != std::string::npos)) << doc;
+    return at == std::string::npos ? std::string() : doc.substr(at, end - at);
 }
 
 // One citation alone, and a list of them, as the HTML result document shows them.
