@@ -608,8 +608,7 @@ void run_projects(const RunMode& mode, std::istream& run_list, Project& project,
         settings::set_input_file(proj_file);
         project.build_res_bac_names();
         project.document_placed = false; // this project's, once it runs
-        project.batch_lines_added = true;
-        RunLock result_lock; // holds the result folder while the project runs
+        RunLock result_lock;             // holds the result folder while the project runs
         if (!set_up_project(mode, S, result, last_log, result_lock)) {
             return;
         }

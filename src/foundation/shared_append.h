@@ -47,11 +47,10 @@ struct WholeAppend {
 // locks) until every byte is written, so that writers that take the same
 // lock never interleave their bytes nor write among them. The lock is taken
 // by hold() or try_hold(), so that a caller can hold several files before it
-// adds to any, or by add(). Where the file system takes no lock (file_system_takes_no_lock),
-// the bytes go without it, in one write. A write that fails part-way (a full
-// disk) takes its part back while no other bytes follow it: the file then
-// holds none of the bytes. The file and its lock go with add() or the end of
-// the object.
+// adds to any, or by add(). Where the file system takes no lock
+// (file_system_takes_no_lock), the bytes go without it, in one write. A write that fails part-way
+// (a full disk) takes its part back while no other bytes follow it: the file then holds none of the
+// bytes. The file and its lock go with add() or the end of the object.
 class SharedAppend {
   public:
     explicit SharedAppend(std::string path);

@@ -764,10 +764,6 @@ std::string unadded_lines_text(const std::string& path, const WholeAppend& added
     return "";
 }
 
-} // namespace
-
-namespace {
-
 // Whether a batch file has something of the project to take: its lines, or
 // the header block that goes before the first lines this process adds.
 bool has_lines(const OpenBatchFile& open) {
@@ -781,7 +777,9 @@ ProjectBatchFiles::ProjectBatchFiles(const std::function<bool()>& stop) : stop_(
         stopped_ = true;
         return;
     }
-    (void)hold_all(false);
+    if (hold_in_order()) {
+        (void)hold_all(false);
+    }
 }
 
 ProjectBatchFiles::~ProjectBatchFiles() = default;
@@ -830,16 +828,12 @@ bool ProjectBatchFiles::hold_all(bool make) {
     // held (another run made it) is taken out of that order, so only when
     // no one holds it; otherwise every lock goes and all are taken again in
     // the order, the new file among them.
-    bool in_order = held_.empty();
-    for (;;) {
-        if (in_order && !hold_in_order()) {
+    while (!hold_the_rest(make)) {
+        if (!hold_in_order()) {
             return false;
         }
-        if (hold_the_rest(make)) {
-            return true;
-        }
-        in_order = true;
     }
+    return true;
 }
 
 bool ProjectBatchFiles::add() {

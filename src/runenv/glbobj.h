@@ -177,8 +177,9 @@ class ProjectBatchFiles {
     // stood under its name (made here with `make`); false when another
     // process holds one.
     [[nodiscard]] bool hold_the_rest(bool make);
-    // Holds every file with lines (those that nothing stands under yet are
-    // made with `make`, else left): false when a stop ended a wait.
+    // Holds, besides those held by hold_in_order, every file with lines
+    // (those that nothing stands under yet are made with `make`, else left):
+    // false when a stop ended a wait.
     [[nodiscard]] bool hold_all(bool make);
 
     std::function<bool()> stop_;
