@@ -29,6 +29,11 @@
 
 namespace {
 
+// What a line of "pairdiff.sum" or "tau_uneq.sum" holds in place of a value
+// that a sample of one gene copy does not give. Those files hold values that
+// can be negative (a corrected PiXY of -1 is one), so the mark is no number.
+constexpr const char* kNotAvailable = "NA";
+
 // One of the batch files; writes nothing while the pairwise batch files are
 // off or the file is not open.
 struct Batch {
@@ -41,6 +46,9 @@ struct Batch {
     }
     // A value followed by a tab.
     void value(double v) { *this << v << '\t'; }
+    // In place of a value that a sample of one gene copy does not give: a
+    // text that no number can be, followed by a tab.
+    void not_available() { *this << kNotAvailable << '\t'; }
     void flush() {
         if (file != nullptr) {
             file->flush();
@@ -66,9 +74,6 @@ const char* const kNotConverged =
     "or gave a divergence time below 0 or a k outside 0-1: their values are no estimates\n";
 // What a batch line holds in place of each value of a pair without estimate.
 constexpr double kNoEstimate = -1.0;
-// What a batch line holds in place of a value that a sample of one gene copy
-// does not give, as the batch lines of its own sections do (NOT_COMPUTED).
-constexpr double kNotAvailable = -1.0;
 
 // The lines that stand in place of blocks whose values were not computed,
 // and the details of their warnings.
@@ -156,7 +161,7 @@ class Section {
             for (int c = 0; c < r; ++c) {
                 if (from_means && !with_means(r, c)) {
                     not_available(w);
-                    batch.value(kNotAvailable);
+                    batch.not_available();
                     continue;
                 }
                 number(p(r, c), w);
@@ -182,7 +187,7 @@ class Section {
             [&](int r, int c) {
                 if (c < r && !with_means(r, c)) {
                     not_available(w_);
-                    tau_uneq_.value(kNotAvailable);
+                    tau_uneq_.not_available();
                     out_ << blank_;
                     return;
                 }
@@ -348,7 +353,7 @@ void Section::differences_block(bool tests) {
                     pairw_diffs_.value(v);
                 } else {
                     not_available(w_);
-                    pairw_diffs_.value(kNotAvailable);
+                    pairw_diffs_.not_available();
                 }
                 if (c < r && SumStat.PAIRWISE_PI) {
                     (void)SumStat.PI_.Add(m_.differences(c, r));

@@ -709,29 +709,47 @@ TEST(PairwiseSection, ASampleOfOneGeneCopyHasNoMeanWithinItNorWhatComesFromIt) {
                 }
             }
         }
-        // The files hold -1 in place of each value not available, as the
-        // batch lines of the sample's own sections do: the matrix, then the
-        // P-values of PiXY (kept) and of the corrected PiXY; the triangles
-        // of tau (on the first line), then of its P-values, k, its P-values,
-        // theta0 and its P-values, one row a line.
+        // The files hold "NA" in place of each value not available: the
+        // matrix, then the P-values of PiXY (kept) and of the corrected
+        // PiXY; the triangles of tau (on the first line), then of its
+        // P-values, k, its P-values, theta0 and its P-values, one row a line.
         const std::vector<std::string> diffs = split_lines(batch.text("pairdiff.sum"));
         ASSERT_EQ(diffs.size(), 10U);
         EXPECT_EQ(diffs[0], "\"proj.vxp\"\t1\t1.16667\t1\t");
         EXPECT_EQ(diffs[1], "0.333333\t0.666667\t1.66667\t");
-        EXPECT_EQ(diffs[2], "-1\t-1\t-1\t");
+        EXPECT_EQ(diffs[2], "NA\tNA\tNA\t");
         EXPECT_EQ(split_fields(diffs[5]).size(), 2U);
-        EXPECT_EQ(std::count(diffs[5].begin(), diffs[5].end(), '-'), 0) << diffs[5];
-        EXPECT_EQ(diffs[8], "-1\t-1\t");
+        EXPECT_EQ(std::count(diffs[5].begin(), diffs[5].end(), 'N'), 0) << diffs[5];
+        EXPECT_EQ(diffs[8], "NA\tNA\t");
         const std::vector<std::string> tau = split_lines(batch.text("tau_uneq.sum"));
         ASSERT_EQ(tau.size(), 17U);
         const std::vector<std::string> first = split_fields(tau[0]);
         ASSERT_EQ(first.size(), 7U);
-        EXPECT_EQ(first[4], "-1");
-        EXPECT_EQ(first[5], "-1");
+        EXPECT_EQ(first[4], "NA");
+        EXPECT_EQ(first[5], "NA");
         for (const std::size_t line : {3U, 6U, 9U, 12U, 15U}) {
-            EXPECT_EQ(tau[line].rfind("-1\t-1\t", 0), 0U) << line << ": " << tau[line];
+            EXPECT_EQ(tau[line].rfind("NA\tNA\t", 0), 0U) << line << ": " << tau[line];
         }
     }
+}
+
+// A corrected PiXY can be -1, which "pairdiff.sum" writes as it is: X and Y
+// both hold AAAA and AATT (h1, h2), Solo AAAA alone. By hand: PiX = PiY = 2
+// (one pair, 2 differences), PiXY = (0 + 2 + 2 + 0) / 4 = 1, corrected 1 -
+// (2 + 2) / 2 = -1; PiXY of X or Y with Solo (0 + 2) / 2 = 1. Solo's row of
+// the matrix holds no value, and its marks differ from that -1.
+TEST(PairwiseSection, ACorrectedPiXYOfMinusOneIsToldFromAValueNotAvailable) {
+    const auto two_sites = [](int i, int j) { return i == j ? 0.0 : 2.0; };
+    PairBatch batch;
+    Pairs p({{0, 1}, {0, 1}, {0}}, two_sites, 2);
+    p.run.PrintMissIntermatchs = 1;
+    PairwiseMatrices m(3);
+    ASSERT_EQ(p.compare(m), 1);
+    const std::vector<std::string> diffs = split_lines(batch.text("pairdiff.sum"));
+    ASSERT_GE(diffs.size(), 3U);
+    EXPECT_EQ(diffs[0], "\"proj.vxp\"\t2\t1\t1\t");
+    EXPECT_EQ(diffs[1], "-1\t2\t1\t");
+    EXPECT_EQ(diffs[2], "NA\tNA\tNA\t");
 }
 
 TEST(PairwiseDistances, AStopRequestedBeforehandWritesNothing) {

@@ -1393,7 +1393,7 @@ const GoldenRun kGoldenRuns[] = {
     // one group, "Solo" of 1 alone in the other), over the groups pooled and
     // over the samples: the PiX of Solo and of the group that holds it alone,
     // the corrected PiXY of their pairs, the divergence estimates and the
-    // P-values of these are "N.A." (-1 in the batch files); their FST and
+    // P-values of these are "N.A." ("NA" in the batch files); their FST and
     // PiXY stand, and so does the population-specific FST of the other
     // group. By hand, from the differences between the sequences (h1-h2,
     // h1-h3, h1-h4 1, the others 2): PiX of A 6 / 6 pairs = 1, of B 2 / 3, of
@@ -1431,12 +1431,12 @@ const GoldenRun kGoldenRuns[] = {
                         "theta0 P values",
                         "              3         N.A.         N.A."},
      .files = {{"pairdiff.sum",
-                {"\"one_copy_pairs.vxp\"\t1.04762\t1.28571\t", "-1\t-1\t",
+                {"\"one_copy_pairs.vxp\"\t1.04762\t1.28571\t", "NA\tNA\t",
                  "\"one_copy_pairs.vxp\"\t1\t1.16667\t1\t", "0.333333\t0.666667\t1.66667\t",
-                 "-1\t-1\t-1\t"}},
+                 "NA\tNA\tNA\t"}},
                {"tau_uneq.sum",
-                {"\"one_copy_pairs.vxp\"\t0\t-1\t0\t", "\t-1\t-1\t0\t", "-1\t-1\t0\t",
-                 "-1\t-1\t0\t"}}},
+                {"\"one_copy_pairs.vxp\"\t0\tNA\t0\t", "\tNA\tNA\t0\t", "NA\tNA\t0\t",
+                 "NA\tNA\t0\t"}}},
      .prepare = switch_on_every_batch_file},
     // The microsatellite example's genotypes of known phase with the
     // allele-frequency batch file switched on: each sample's line holds its
