@@ -177,8 +177,10 @@ bool HaplotypicDriver::tajima() {
         return FixedOrNotAvailable{v, TEST_WIDTH, precision, pairs};
     };
     if (traits.binary_layout) {
-        out << "Sample size                           : " << std::setw(TEST_WIDTH)
-            << sample_.sample_size << "\n"
+        // The sample size, a real of the RFLP sample, has the decimals of
+        // the block's simulation lines, whatever the sections before left.
+        out << "Sample size                           : "
+            << Fixed{sample_.sample_size, TEST_WIDTH, TEST_PRECISION} << "\n"
             << "No. of segregating sites (S)          : " << std::setw(TEST_WIDTH) << S << "\n"
             << "Mean No. of pairwise differences (Pi) : " << observed(sample_._pi)
             << "\nDistance method                       : "
@@ -255,14 +257,17 @@ bool HaplotypicDriver::tajima() {
             tally.write_columns(*line);
         }
         const auto value = [](double v) { return Fixed{v, TEST_WIDTH, TEST_PRECISION}; };
+        // The s.d. are worked out before the lines are written: a warning
+        // about them stands on lines of its own, above the block, never in
+        // a value's place.
+        const double sd_theta = simulated_sd(thetas, done, traits.tajima_variance_place);
+        const double sd_d = simulated_sd(ds, done, traits.tajima_variance_place);
         out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
             << "\nObs. Theta(S)                         : " << value(theta_s)
             << "\nMean Theta(S)                         : " << value(thetas.mean(done))
-            << "\nS.D. Theta(S)                         : "
-            << value(simulated_sd(thetas, done, traits.tajima_variance_place))
+            << "\nS.D. Theta(S)                         : " << value(sd_theta)
             << "\nMean D                                : " << value(ds.mean(done))
-            << "\nS.D. D                                : "
-            << value(simulated_sd(ds, done, traits.tajima_variance_place))
+            << "\nS.D. D                                : " << value(sd_d)
             << "\n\nP(D simul &lt; D obs)                    : " << value(sample_._pTajimaD)
             << "\n\n";
     }
@@ -428,11 +433,14 @@ bool HaplotypicDriver::fu() {
     if (done > 0) {
         sample_._pFusFS = tally.p_value();
         const char* place = neutrality_.fu_variance_place;
+        // As in Tajima's test: any warning about the s.d. comes before the block.
+        const double sd_theta = simulated_sd(thetas, done, place);
+        const double sd_k = simulated_sd(alleles, done, place);
         out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
             << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
-            << "\nS.D. Theta(Pi)               :" << value(simulated_sd(thetas, done, place))
+            << "\nS.D. Theta(Pi)               :" << value(sd_theta)
             << "\nMean k                       :" << value(alleles.mean(done))
-            << "\nS.D. k                       :" << value(simulated_sd(alleles, done, place))
+            << "\nS.D. k                       :" << value(sd_k)
             << "\n\nProb(sim_Fs &lt;=obs_Fs)        :" << value(sample_._pFusFS) << "\n\n";
         if (line != nullptr) {
             tally.write_columns(*line);

@@ -13,6 +13,28 @@
 // and in the summary tables alike.
 inline constexpr const char* NOT_AVAILABLE = "N.A.";
 
+// Keeps a stream's notation flags and precision from its making to its end,
+// then puts them back: a value written in a format of its own leaves the
+// stream as it found it, so the lines after it print as they would without
+// it.
+//     { const KeptNumberFormat kept(doc); doc << std::fixed << std::setprecision(8) << p; }
+class KeptNumberFormat {
+  public:
+    explicit KeptNumberFormat(std::ios_base& stream)
+        : stream_(stream), flags_(stream.flags()), precision_(stream.precision()) {}
+    ~KeptNumberFormat() {
+        stream_.flags(flags_);
+        stream_.precision(precision_);
+    }
+    KeptNumberFormat(const KeptNumberFormat&) = delete;
+    KeptNumberFormat& operator=(const KeptNumberFormat&) = delete;
+
+  private:
+    std::ios_base& stream_; // not owned
+    std::ios_base::fmtflags flags_;
+    std::streamsize precision_;
+};
+
 // Installs the formatting in the global locale (for every stream made later)
 // and on the standard streams. Called once at program start; repeatable.
 void install_engine_number_format();

@@ -7,11 +7,13 @@
 #include <cassert>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <new>
 #include <ostream>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/random.h"
 #include "foundation/trimat.h"
 #include "popgen/popgen.h"
@@ -34,6 +36,9 @@ constexpr int TWO_LOCUS_TABLE = 2;
 // its own display.
 constexpr int DISEQ_TABLE_SIGNS = 2;
 constexpr int DISEQ_TABLE_KEPT = 3;
+// The decimals of a pair's exact P-value and its s.d., in fixed notation,
+// whatever the sections before it left on the document.
+constexpr int kPairPValueDecimals = 8;
 
 // Position of an allele in a list, or the list's size when absent.
 std::size_t index_of(const std::vector<const TAllele*>& list, const TAllele* allele) {
@@ -367,8 +372,12 @@ void PopGenetics::calc_all_gam_des(std::fstream& out, long chainLength, settings
                     (void)calc_gam_des_prob2(pair, length, s, steps);
                 }
                 pvalues(i, j) = s.ld_pvalue_slot;
-                out << "Pair (" << a << ", " << b << ") Exact P=" << s.ld_pvalue_slot << "  +-  "
-                    << s.PrecisionOnPValueLD << " (" << steps << " Steps done)";
+                {
+                    const KeptNumberFormat kept(out);
+                    out << std::fixed << std::setprecision(kPairPValueDecimals) << "Pair (" << a
+                        << ", " << b << ") Exact P=" << s.ld_pvalue_slot << "  +-  "
+                        << s.PrecisionOnPValueLD << " (" << steps << " Steps done)";
+                }
                 if (s.ld_steps_needed_slot != 0) {
                     out << " " << chain_too_short_note(s.ld_steps_needed_slot);
                 }

@@ -51,17 +51,24 @@ template <class Item> struct CountedItems {
     }
 };
 
+// The decimals of a frequency and its s.d. in the tables of haplotypes and
+// alleles, whatever section wrote to the document before.
+constexpr int kFrequencyDecimals = 6;
+
 // One row of a frequency table: number, frequency and s.d., sqrt(f (1 -
 // f)) / d with d the square root of n - 1 (at least 1); "N.A." for the s.d.
-// of a sample of one gene copy, where it is 0/0.
+// of a sample of one gene copy, where it is 0/0. The row leaves the
+// document's precision as it found it.
 void write_frequency_row(std::ostream& os, int number, double f, double d, bool one_copy) {
     set_fixed_point(os);
+    const std::streamsize kept = os.precision(kFrequencyDecimals);
     os << column(number, 5) << column(f, 10);
     if (one_copy) {
         os << std::setw(10) << NOT_AVAILABLE;
     } else {
         os << column(std::sqrt(f * (1.0 - f)) / d, 10);
     }
+    os.precision(kept);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "foundation/errors.h"
+#include "foundation/numfmt.h"
 #include "foundation/public.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
@@ -20,6 +21,9 @@ constexpr const char* kPlace = "Project::calc_dist_matrix()";
 // Loci per line of the usable-loci lists, and the width of a locus number.
 constexpr int kLociPerLine = 15;
 constexpr int kLocusWidth = 4;
+// The significant digits of the allowed level of missing data in the
+// section's heading (general notation: 0.05 reads as 0.05).
+constexpr int kSettingDigits = 6;
 
 // The settings that the computation narrows, back to their values when it
 // ends, whichever way it ends.
@@ -109,8 +113,14 @@ void report_usable_loci(settings& run, const PopGenetics& pooled) {
     const int flagged = std::min(nb_loci, static_cast<int>(pooled._useSite.size()));
     if (std::fstream* out = run.ofs(); out != nullptr) {
         *out << "\nNumber of usable loci for distance computation : " << pooled.nb_usable_loci()
-             << "\nAllowed level of missing data                  : "
-             << run.AllowedLevelOfMissingData;
+             << "\nAllowed level of missing data                  : ";
+        {
+            // The setting as it reads, to six significant digits, whatever
+            // the sections before left on the document.
+            const KeptNumberFormat kept(*out);
+            out->unsetf(std::ios::floatfield | std::ios::showpoint);
+            *out << std::setprecision(kSettingDigits) << run.AllowedLevelOfMissingData;
+        }
         *out << "\n\nList of usable loci :\n"
              << "---------------------\n";
         out->setf(std::ios::right, std::ios::adjustfield);

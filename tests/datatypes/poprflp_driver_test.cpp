@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datatypes/poprflp.h"
+#include "foundation/errors.h"
 #include "support/captured_log.h"
 #include "support/driver_run.h"
 #include "support/popgen_samples.h"
@@ -177,7 +178,10 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
     RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
     fill_r2(f);
     CapturedLog log;
+    // The warnings go to the document too, as in a run.
+    E.set_result_file(r.run.ofs());
     f.sample.test_methods(r.run);
+    E.set_result_file(nullptr);
     const std::string doc = r.document();
     for (const char* part :
          {"No. of segregating sites (S)          :        3\n",
@@ -197,7 +201,18 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
               std::string::npos)
         << log.text();
     EXPECT_EQ(log.count("#[ERROR"), 0) << log.text();
-    EXPECT_NE(doc.find("\nS.D. D                                :  0.00000"), std::string::npos);
+    // The s.d. lines show their values; the warning stands on a line of its
+    // own, above the simulation lines.
+    EXPECT_NE(doc.find("\nS.D. D                                :  0.00000\n"), std::string::npos)
+        << doc;
+    EXPECT_TRUE(in_order(doc, {"Tajima's D                            :   0.0000\n",
+                               " #[WARNING # ", "] : attempt to compute negative sqrt",
+                               "\nNo. of simulations                    :        5"}))
+        << doc;
+    for (const std::string& text : split_lines(doc)) {
+        const std::size_t mark = text.find("#[");
+        EXPECT_TRUE(mark == std::string::npos || mark == 1) << text;
+    }
     EXPECT_TRUE(has_line(log, "\tComputing Tajima's D ..."));
     const std::string line = r.batch("tajima.sum");
     const std::string head = "\"proj.vxp\"\t\"r2\"\t3\t3\t2.000000\t2.000000\t0.000000\t";
