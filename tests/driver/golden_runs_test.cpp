@@ -1295,6 +1295,12 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences          :         N.A. +/-         N.A.",
           "Nucleotide diversity (average over loci)     :         N.A. +/-         N.A.",
+          // No pair of gene copies, not all copies different, is why theta(Hom)
+          // and theta(k) are not computed.
+          "Unable to compute Theta(Hom) for a sample of one gene copy, which holds no pair of "
+          "gene copies",
+          "Unable to compute Theta(k) for a sample of one gene copy, which holds no pair of gene "
+          "copies",
           "         Theta(S) :         N.A.", "    S.D. Theta(S) :         N.A.",
           "        Theta(Pi) :         N.A.", "   S.D. Theta(Pi) :         N.A.",
           "Mismatch observed mean              :         N.A.",
@@ -1324,6 +1330,7 @@ const GoldenRun kGoldenRuns[] = {
           // ln(S' / (1 - S')) with S' = P(K >= k): A 7/24 at theta 1, B 0.55
           // at theta 2/3.
           "                       FS    -0.88730        N.A.     0.20067    -0.34332     0.76931"},
+     .document_absent = {"when all gene copies are different"},
      .files = {{"gen_div.sum", {"\"one_copy_dna.vxp\"\t\"One\"\t1\t1\t6\t6\t0\t-1.000000"}},
                {"mold_div.sum",
                 {"\"One\"\t1.000\t1.000\t1.000\t0.050\t0\t0\t0\t0\t0\t6\t6\t"
@@ -1339,12 +1346,15 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences           :         N.A. +/-         N.A.",
           "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) and theta(k) for a sample of one gene copy, which holds "
+          "no pair of gene copies",
           "         Theta(S) :         N.A.", "        Theta(Pi) :         N.A.",
           "Mismatch observed mean              :         N.A.",
           "Tajima's D                            :     N.A.",
           "  Mean     0.16667        N.A.     0.11111     0.13889     0.03928     0.15476",
           "                  Theta_S     1.09091        N.A.     0.66667     0.87879     0.29998",
-          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197"}},
+          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197"},
+     .document_absent = {"when all gene copies are different"}},
     // Microsatellites: the expected heterozygosity of locus 1 is A 4/3 (1 -
     // 10/16) and B 3/2 (1 - 5/9); theta(H) under the stepwise mutation
     // model (1 / (1 - H)^2 - 1) / 2: 1.5 and 4 at locus 1, and from the mean
@@ -1357,11 +1367,14 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences :         N.A. +/-         N.A.",
           "Average gene diversity over loci    :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) for a sample of one gene copy, which holds no pair of "
+          "gene copies",
           "Mismatch observed mean              :         N.A.",
           "     1     0.50000        N.A.     0.66667     0.58333     0.11785     0.60714",
           "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
           "     1     1.50000        N.A.     4.00000     2.75000     1.76777",
-          "Mean H     1.50000        N.A.     0.62500     1.06250     0.61872"}},
+          "Mean H     1.50000        N.A.     0.62500     1.06250     0.61872"},
+     .document_absent = {"when all gene copies are different"}},
     // Standard data: theta(H) under the infinite-allele model H / (1 - H):
     // 1 and 2 at locus 1, and 1 and 0.5 from the means.
     {.name = "one_copy_standard",
@@ -1372,10 +1385,13 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences           :         N.A. +/-         N.A.",
           "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) and theta(k) for a sample of one gene copy, which holds "
+          "no pair of gene copies",
           "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
           "     1     1.00000        N.A.     2.00000     1.50000     0.70711",
           "Mean H     1.00000        N.A.     0.50000     0.75000     0.35355",
-          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767"}},
+          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767"},
+     .document_absent = {"when all gene copies are different"}},
     // Frequency data, which have no loci: the "Mean" of the expected
     // heterozygosity is each sample's gene diversity, and the total that of
     // the eight copies pooled, 8/7 (1 - 22/64) = 0.75.
