@@ -398,6 +398,14 @@ void put_white_space_around_the_braces(const TempDir& dir) {
                            "Group=\v\n\f\n\xC2\xA0{\n            \"South\"\n        }"}}));
 }
 
+// The example project with the new sequence of Bay (line 25) one site short,
+// after Bay's first line (line 23), which names h1 of North without its data.
+void shorten_the_sequence_of_h4(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project,
+               text_with(read_file(project), {{"h4   1   ACGTTCGTAG", "h4   1   ACGTTCGTA"}}));
+}
+
 // The lines of a result document from its group structure to the tests of
 // the AMOVA, whose P-values are drawn.
 std::vector<std::string> structure_and_amova(const std::vector<std::string>& document) {
@@ -932,6 +940,26 @@ const GoldenRun kGoldenRuns[] = {
      .document = "demo.res/demo.htm",
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = unquote_bay,
+     .check = check_refusal_on_standard_error},
+    // A sample whose first line names a haplotype given before, without its
+    // data, holds that haplotype's sites: a new sequence one site short is
+    // refused with both haplotypes, the sample, the line and both lengths.
+    {.name = "haplotype_given_before_of_other_length_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading Bay ... ",
+             "#[ERROR # 1] from function \"Population::New_read_gametic_data()\" : haplotypes "
+             "have different number of loci",
+             "\tProject file, Line #25 : haplotype \"h4\" holds 9 sites where sample \"Bay\" began "
+             "with haplotype \"h1\" (line 23, given before) of 10, and every haplotype of a "
+             "sample holds as many sites as its first: write the data of \"h4\" with 10 sites",
+             "#[ERROR # 2] from function \"Samples::NewRead()\" : unable to read sample data",
+             "\tproject file, line 25", "Error opening project... demo.vxp",
+             "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = shorten_the_sequence_of_h4,
      .check = check_refusal_on_standard_error},
     // A name between the bare Group line and the opening brace would be no
     // group's (the AMOVA would run without it): the project is refused.
