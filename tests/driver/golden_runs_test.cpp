@@ -387,15 +387,27 @@ void separate_names_by_a_comma(const TempDir& dir) {
 // opening braces of its groups: a no-break space between the first Group's
 // '=' and its brace, and after its closing brace; a vertical tab after the
 // second's bare Group line, then lines holding a form feed and a no-break
-// space before its brace.
+// space before its brace; between the second's braces, a line of a no-break
+// space alone and one of a zero-width space alone.
 void put_white_space_around_the_braces(const TempDir& dir) {
     const std::string project = dir.file("demo.vxp");
-    write_file(project,
-               text_with(read_file(project),
-                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
-                           "Group=\xC2\xA0{ \"North\" \"Bay\" }\xC2\xA0"},
-                          {"Group={\n            \"South\"\n        }",
-                           "Group=\v\n\f\n\xC2\xA0{\n            \"South\"\n        }"}}));
+    write_file(
+        project,
+        text_with(read_file(project),
+                  {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                    "Group=\xC2\xA0{ \"North\" \"Bay\" }\xC2\xA0"},
+                   {"Group={\n            \"South\"\n        }",
+                    "Group=\v\n\f\n\xC2\xA0{\n\xC2\xA0\n            \"South\"\n\xE2\x80\x8B\n"
+                    "        }"}}));
+}
+
+// The example project with the first group's second name, on its line of its
+// own (line 39), pasted with a zero-width space before it.
+void put_a_zero_width_space_in_bay(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project, text_with(read_file(project),
+                                  {{"            \"Bay\"\n        }", "            \"\xE2\x80\x8B"
+                                                                      "Bay\"\n        }"}}));
 }
 
 // The example project with the new sequence of Bay (line 25) one site short,
@@ -1006,6 +1018,22 @@ const GoldenRun kGoldenRuns[] = {
                         "AMOVA design and results :"},
      .prepare = put_white_space_around_the_braces,
      .check = check_same_amova_as_with_blanks},
+    // A name pasted with a character of no width names no sample: the
+    // refusal names the character and its line, and the line to write.
+    {.name = "group_name_with_a_zero_width_space_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading genetic structure ...",
+             "#[ERROR # 1] from function \"Structure::NewReadStructure\" : unknown sample name",
+             "\tProject file, Line #39 : the name \"\xE2\x80\x8B"
+             "Bay\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"Bay\": write \"Bay\"",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = put_a_zero_width_space_in_bay,
+     .check = check_refusal_on_standard_error},
     {.name = "text_after_group_brace_refused",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "examples/dna_groups/demo.vxs",
