@@ -268,7 +268,7 @@ void AllelicDriver::microsat_theta() {
             theta_line(out, "S.D. Theta(Hom) : ", sample_._sdThetaH);
             out << "\n";
         } else {
-            out << "\nUnable to compute theta(Hom) when all gene copies are different\n";
+            out << "\nUnable to compute theta(Hom) " << no_homozygosity_theta_reason() << "\n";
         }
     }
     if (std::ofstream* line = batch(_THETA_, ofs_theta)) {

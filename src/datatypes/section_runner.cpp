@@ -430,6 +430,15 @@ void SectionRunner::theta_line(std::ostream& os, const char* label, double value
        << FixedOrNotAvailable{value, VALUE_WIDTH, VALUE_PRECISION, value != NOT_COMPUTED};
 }
 
+const char* SectionRunner::no_homozygosity_theta_reason() const {
+    // A sample of one gene copy is never one whose copies all differ: it
+    // holds no pair of copies, whose homozygosity theta(Hom) and whose count
+    // of alleles theta(k) would tell.
+    return sample_.one_gene_copy() ? "for a sample of one gene copy, which holds no pair of gene "
+                                     "copies"
+                                   : "when all gene copies are different";
+}
+
 void SectionRunner::theta_estimators(const ThetaLayout& layout) {
     std::fstream& out = doc();
     std::ofstream* line = layout.batch;
@@ -474,17 +483,20 @@ void SectionRunner::theta_estimators(const ThetaLayout& layout) {
                     << "\t\t\tToo many aleles or gene copies in sample to compute Theta(k)\n";
             }
         }
-    } else if (layout.joint_unable_line) {
-        out << "\nUnable to compute theta(Hom) and theta(k) when all gene copies are different";
-        end_line(out);
     } else {
-        if ((bits & THETA_HOM) != 0) {
-            out << "\nUnable to compute Theta(Hom) when all gene copies are different";
+        const char* const why = no_homozygosity_theta_reason();
+        if (layout.joint_unable_line) {
+            out << "\nUnable to compute theta(Hom) and theta(k) " << why;
             end_line(out);
-        }
-        if ((bits & THETA_K) != 0) {
-            out << "\nUnable to compute Theta(k) when all gene copies are different";
-            end_line(out);
+        } else {
+            if ((bits & THETA_HOM) != 0) {
+                out << "\nUnable to compute Theta(Hom) " << why;
+                end_line(out);
+            }
+            if ((bits & THETA_K) != 0) {
+                out << "\nUnable to compute Theta(k) " << why;
+                end_line(out);
+            }
         }
     }
     if ((bits & THETA_S) != 0) {

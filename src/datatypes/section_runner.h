@@ -178,6 +178,11 @@ class SectionRunner {
     void theta_estimators(const ThetaLayout& layout);
     // A theta line: the label right-aligned in 20 columns, then the value.
     static void theta_line(std::ostream& os, const char* label, double value);
+    // Why theta(Hom) and theta(k), which need fewer haplotypes than gene
+    // copies, are not computed, after "Unable to compute theta(Hom) ": for a
+    // sample of one gene copy, which holds no pair of gene copies, or when
+    // all gene copies are different.
+    const char* no_homozygosity_theta_reason() const;
     // The batch stream of a switch, or null while the switch is off or its
     // file could not be opened (the log says why): nothing is written then.
     static std::ofstream* batch(int on, std::ofstream* stream) {

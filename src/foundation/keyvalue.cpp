@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -224,11 +225,28 @@ std::size_t white_space_length(const std::string& text, std::size_t at) {
     return space ? static_cast<std::size_t>(length) : 0;
 }
 
+std::size_t zero_width_length(const std::string& text, std::size_t at) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+        return 0;
+    }
+    unsigned code = 0;
+    const int length =
+        utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code);
+    const bool zero_width =
+        length > 0 && ((code >= 0x200B && code <= 0x200F) || code == 0x2060 || code == 0xFEFF);
+    return zero_width ? static_cast<std::size_t>(length) : 0;
+}
+
+std::size_t unseen_length(const std::string& text, std::size_t at) {
+    const size_t space = white_space_length(text, at);
+    return space > 0 ? space : zero_width_length(text, at);
+}
+
 std::string trimmed_white_space(const std::string& text) {
     size_t first = text.size();
     size_t end = 0;
     for (size_t at = 0; at < text.size();) {
-        const size_t space = white_space_length(text, at);
+        const size_t space = unseen_length(text, at);
         if (space > 0) {
             at += space;
             continue;
@@ -238,6 +256,49 @@ std::string trimmed_white_space(const std::string& text) {
         end = at;
     }
     return first < end ? text.substr(first, end - first) : "";
+}
+
+std::string without_zero_width(const std::string& text) {
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = character_length(text, at);
+        if (zero_width_length(text, at) == 0) {
+            kept += text.substr(at, length);
+        }
+        at += length;
+    }
+    return kept;
+}
+
+std::string unseen_character_name(const std::string& text, std::size_t at) {
+    unsigned code = 0;
+    if (utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code) ==
+        0) {
+        code = static_cast<unsigned char>(text[at]);
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", code);
+    const char* what = code == 0x0B     ? "a vertical tab"
+                       : code == 0x0C   ? "a form feed"
+                       : code == 0xA0   ? "a no-break space"
+                       : code == 0x200B ? "a zero-width space"
+                       : code == 0x200C ? "a zero-width non-joiner"
+                       : code == 0x200D ? "a zero-width joiner"
+                       : code == 0x200E ? "a left-to-right mark"
+                       : code == 0x200F ? "a right-to-left mark"
+                       : code == 0x2060 ? "a word joiner"
+                       : code == 0xFEFF ? "a zero-width no-break space"
+                                        : "a space";
+    return std::string(what) + " (" + number + ")";
+}
+
+std::string first_zero_width_name(const std::string& text) {
+    for (size_t at = 0; at < text.size(); at += character_length(text, at)) {
+        if (zero_width_length(text, at) > 0) {
+            return unseen_character_name(text, at);
+        }
+    }
+    return "";
 }
 
 std::string quoted_value_fix(const my_string& line, const char* keyword) {

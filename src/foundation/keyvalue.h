@@ -79,8 +79,30 @@ std::size_t character_length(const std::string& text, std::size_t at);
 // wide spaces); or the byte A0 that begins no UTF-8 character, the no-break
 // space of Latin-1. 0 for any other character.
 std::size_t white_space_length(const std::string& text, std::size_t at);
-// The text without the white space around it.
+// The length in bytes of the character that begins at `at` of `text` when it
+// takes no room at all, written in UTF-8: the zero-width space U+200B, the
+// zero-width non-joiner and joiner, the left-to-right and right-to-left marks
+// (U+200C to U+200F), the word joiner U+2060 and the zero-width no-break space
+// U+FEFF (a byte order mark that an editor left inside the file). A copy from
+// a web page or a word processor brings them in unseen. 0 for any other
+// character.
+std::size_t zero_width_length(const std::string& text, std::size_t at);
+// The length in bytes of the character that begins at `at` of `text` when it
+// is unseen: white space (white_space_length) or a character of no width
+// (zero_width_length); 0 for any other character.
+std::size_t unseen_length(const std::string& text, std::size_t at);
+// The text without the unseen characters around it (unseen_length).
 std::string trimmed_white_space(const std::string& text);
+// The text without its characters of no width (zero_width_length).
+std::string without_zero_width(const std::string& text);
+// How a refusal names the first character of no width of `text`
+// (unseen_character_name); empty when it holds none.
+std::string first_zero_width_name(const std::string& text);
+// How a refusal names the unseen character that begins at `at` of `text`, by
+// what it is and its code point: "a no-break space (U+00A0)", "a zero-width
+// space (U+200B)", "a vertical tab (U+000B)"; the byte A0 that begins no UTF-8
+// character is named as the no-break space of Latin-1 is.
+std::string unseen_character_name(const std::string& text, std::size_t at);
 
 // What to write in place of a keyword line whose value is no text in quotes
 // (quoted_value does not give QUOTED): the line as given and the same value

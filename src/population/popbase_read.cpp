@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "foundation/tokenizer.h"
 #include "population/popbase.h"
 #include "population/sample_counts.h"
@@ -170,12 +171,20 @@ class SampleBlock {
 
     // Checks a data text's locus count against the one the sample's first
     // data text fixed (fixing it when this is the first); reports a mismatch.
-    bool loci_match(int found, const my_string& id) {
+    // `given_before`: the line names a haplotype given before (in an earlier
+    // line, sample or the haplotype list) without its data, and `found` is
+    // the count of the data given then.
+    bool loci_match(int found, const my_string& id, bool given_before = false) {
         if (expected_loci_ < 0) {
             expected_loci_ = found;
+            first_ = {id, line_no_, given_before};
         }
         if (found == expected_loci_) {
             return true;
+        }
+        if (given_before || first_.given_before) {
+            refuse_loci_of_haplotype_given_before(found, id, given_before);
+            return false;
         }
         engine_log() << "\tNumber of loci for " << kind_.entry << " \"" << id << "\" is different ("
                      << found << ") from that previously defined (" << expected_loci_
@@ -195,6 +204,51 @@ class SampleBlock {
     }
 
   private:
+    // The haplotype of the line that fixed the sample's locus count.
+    struct FirstEntry {
+        my_string id;
+        int line_no = 0;
+        bool given_before = false;
+    };
+
+    // What a sample's locus count counts: loci with a locus separator, sites
+    // of DNA and RFLP sequences without one, characters of other data.
+    const char* unit() const {
+        const ProfileSettings& profile = sample_.sample_profile;
+        if (profile.LocusSeparator != LOCUS_SEPARATOR_NONE) {
+            return "loci";
+        }
+        return profile.DataType == DNA || profile.DataType == RFLP ? "sites" : "characters";
+    }
+
+    // The refusal of haplotype `id` of `found` loci on this line, where one
+    // of it and the sample's first haplotype is a haplotype given before,
+    // named without data in this sample: the two haplotypes, the sample, the
+    // lines and both counts, and what to write. The data of the haplotype
+    // written in this sample are the ones to change; a haplotype given
+    // before has its data where it was defined.
+    void refuse_loci_of_haplotype_given_before(int found, const my_string& id, bool given_before) {
+        const std::string u = unit();
+        const std::string x = std::string("\"") + id.c_str() + "\"";
+        const std::string y = std::string("\"") + first_.id.c_str() + "\"";
+        const std::string y_line = std::string("line ") + std::to_string(first_.line_no);
+        const std::string expected = std::to_string(expected_loci_);
+        const std::string advice =
+            !given_before ? "write the data of " + x + " with " + expected + " " + u
+            : !first_.given_before
+                ? "write the data of " + y + " on " + y_line + " with " + std::to_string(found) +
+                      " " + u + ", or name here a haplotype of " + expected + " " + u
+                : "give " + y + " and " + x + " as many " + u + " where they are defined";
+        refuse_file_line(kind_.place, MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI,
+                         external_ ? "External sample file" : "Project file", line_no_,
+                         "haplotype " + x + (given_before ? " (given before)" : "") + " holds " +
+                             std::to_string(found) + " " + u + " where sample \"" +
+                             sample_.sample_name.c_str() + "\" began with haplotype " + y + " (" +
+                             y_line + (first_.given_before ? ", given before" : "") + ") of " +
+                             expected + ", and every haplotype of a sample holds as many " + u +
+                             " as its first: " + advice);
+    }
+
     Population& sample_;
     const BlockKind& kind_;
     std::istream& is_;
@@ -207,7 +261,16 @@ class SampleBlock {
     double sum_ = 0.0;
     double sum_relative_ = 0.0;
     int expected_loci_ = -1; // not fixed yet
+    FirstEntry first_;
 };
+
+// The loci of a haplotype's data as a line of a sample block counts them
+// (allele_text_of_words): words with a locus separator, characters without.
+int loci_of(const my_string& data, char separator) {
+    std::istringstream words(data.c_str());
+    my_string joined;
+    return allele_text_of_words(words, separator, joined);
+}
 
 // The data of a haplotype line for its definition `def` (`known`: in the
 // list before this line): a new definition takes them, a defined one must
@@ -219,7 +282,13 @@ int take_haplotype_data(Population& sample, SampleBlock& block, HaploDef& def, b
     const int nb_loci = allele_text_of_words(words, sample.sample_profile.LocusSeparator, data);
     if (nb_loci == 0) {
         if (known) {
-            return 1; // the definition's own data serve
+            // The definition's own data serve, and hold the sample's loci.
+            return def.allele_text().is_null() ||
+                           block.loci_match(
+                               loci_of(def.allele_text(), sample.sample_profile.LocusSeparator), id,
+                               true)
+                       ? 1
+                       : 0;
         }
         log << "\tHaplotype \"" << id << "\" listed on line " << line_no
             << " is undefined. Aborting reading project." << std::endl;

@@ -96,12 +96,12 @@ bool holds_separator(const std::string& word) {
     return false;
 }
 
-// The text with each run of white space written as one blank, and none
-// around it.
+// The text with each run of unseen characters (white space and characters of
+// no width) written as one blank, and none around it.
 std::string with_plain_blanks(const std::string& text) {
     std::string written;
     for (size_t at = 0; at < text.size();) {
-        if (const size_t space = white_space_length(text, at); space > 0) {
+        if (const size_t space = unseen_length(text, at); space > 0) {
             written += written.empty() || written.back() == ' ' ? "" : " ";
             at += space;
         } else {
@@ -113,12 +113,38 @@ std::string with_plain_blanks(const std::string& text) {
     return trimmed(written);
 }
 
+// The text without the characters of no width that stand outside the double
+// quotes of its names.
+std::string without_zero_width_between_names(const std::string& text) {
+    std::string kept;
+    bool quoted = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = character_length(text, at);
+        quoted = text[at] == '"' ? !quoted : quoted;
+        if (quoted || zero_width_length(text, at) == 0) {
+            kept += text.substr(at, length);
+        }
+        at += length;
+    }
+    return kept;
+}
+
+// The sample that a name of a group line in double quotes names, cut at the
+// byte that ends a word as the group reader cuts it; NOT_FOUND_INDEX for none.
+int sample_named(const std::string& quoted, const Samples& samples) {
+    my_string name(quoted.substr(1, quoted.size() - 2).c_str());
+    (void)cut_at_first(name, static_cast<char>(kWordEndByte));
+    return samples.find_by_name(name);
+}
+
 // The names of the text of a group line as a refusal's advice writes them:
 // each name in double quotes as it stands, and each other word, up to a
 // separator or a double quote, put between double quotes (in_double_quotes);
-// the separators between them are dropped. Every name of `names` is closed
-// on its line (unclosed_name is empty).
-std::vector<std::string> quoted_names(const std::string& names) {
+// the separators and the characters of no width between them are dropped,
+// and so are those inside a name that names a sample only without them.
+// Every name of `text` is closed on its line (unclosed_name is empty).
+std::vector<std::string> quoted_names(const std::string& text, const Samples& samples) {
+    const std::string names = without_zero_width_between_names(text);
     std::vector<std::string> quoted;
     for (size_t at = 0; at < names.size();) {
         if (const size_t separator = separator_length(names, at); separator > 0) {
@@ -133,8 +159,13 @@ std::vector<std::string> quoted_names(const std::string& names) {
                 end += character_length(names, end);
             }
         }
-        const std::string name = names.substr(at, end - at);
-        quoted.push_back(names[at] == '"' ? name : in_double_quotes(name));
+        std::string name = names[at] == '"' ? names.substr(at, end - at)
+                                            : in_double_quotes(names.substr(at, end - at));
+        if (sample_named(name, samples) == NOT_FOUND_INDEX &&
+            sample_named(without_zero_width(name), samples) != NOT_FOUND_INDEX) {
+            name = without_zero_width(name);
+        }
+        quoted.push_back(name);
         at = end;
     }
     return quoted;
@@ -145,7 +176,7 @@ std::vector<std::string> quoted_names(const std::string& names) {
 // by one blank, then its closing brace; what follows the closing brace is
 // left out. Every name of `line` is closed on it, so that the line written
 // reads.
-std::string names_with_blanks(const std::string& line) {
+std::string names_with_blanks(const std::string& line, const Samples& samples) {
     const my_string text(line.c_str());
     const int open = brace_outside_names(text, '{');
     const size_t from = open >= 0 ? static_cast<size_t>(open) + 1 : 0;
@@ -153,7 +184,7 @@ std::string names_with_blanks(const std::string& line) {
     std::string written = with_plain_blanks(line.substr(0, from));
     const std::string names =
         line.substr(from, close >= 0 ? static_cast<size_t>(close) - from : std::string::npos);
-    for (const std::string& name : quoted_names(names)) {
+    for (const std::string& name : quoted_names(names, samples)) {
         written += (written.empty() ? "" : " ") + name;
     }
     if (close >= 0) {
@@ -162,13 +193,11 @@ std::string names_with_blanks(const std::string& line) {
     return written;
 }
 
-// True when each name of `text` (quoted_names), cut at the byte that ends a
-// word as the group reader cuts it, is the name of a sample.
+// True when each name of `text` as a refusal's advice writes it
+// (quoted_names) is the name of a sample.
 bool names_samples(const std::string& text, const Samples& samples) {
-    for (const std::string& quoted : quoted_names(text)) {
-        my_string name(quoted.substr(1, quoted.size() - 2).c_str());
-        (void)cut_at_first(name, static_cast<char>(kWordEndByte));
-        if (samples.find_by_name(name) == NOT_FOUND_INDEX) {
+    for (const std::string& quoted : quoted_names(text, samples)) {
+        if (sample_named(quoted, samples) == NOT_FOUND_INDEX) {
             return false;
         }
     }
@@ -191,26 +220,9 @@ std::string no_closing_quote(const std::string& name, int g) {
            " has no closing double quote: end the name with a double quote on its line";
 }
 
-// How a refusal names the white space that begins at `at` of `text`: a
-// character that shows as a blank where blanks and tabs alone separate the
-// names of a group, such as "a no-break space (U+00A0)".
-std::string white_space_name(const std::string& text, size_t at) {
-    unsigned code = 0;
-    if (utf8_sequence(text.c_str(), static_cast<int>(text.size()), static_cast<int>(at), code) ==
-        0) {
-        code = static_cast<unsigned char>(text[at]);
-    }
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", code);
-    const char* what = code == 0x0B   ? "a vertical tab"
-                       : code == 0x0C ? "a form feed"
-                       : code == 0xA0 ? "a no-break space"
-                                      : "a space";
-    return std::string(what) + " (" + number + ")";
-}
-
 // True when `after`, the text after the closing brace of group g on line
-// `line_no`, is white space; else false after the refusal that names it.
+// `line_no`, is unseen (trimmed_white_space); else false after the refusal
+// that names it.
 bool nothing_after_group(const std::string& after, int g, int line_no) {
     const std::string text = trimmed_white_space(after);
     if (text.empty()) {
@@ -401,8 +413,9 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                                "then the names of the group"
                     : stands + ": write " +
                           names_with_blanks("Group={ " + given + " " +
-                                            (opened ? head.names.c_str() : "") +
-                                            (!opened || head.closes ? " }" : "")));
+                                                (opened ? head.names.c_str() : "") +
+                                                (!opened || head.closes ? " }" : ""),
+                                            samples));
             return GroupRead::FAILED;
         }
         if (opened && !take_names(head.names, first, samples, g, line_no)) {
@@ -465,17 +478,23 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
                            int line_no) {
     std::ostream& log = engine_log();
     const std::string items(text.c_str());
+    // A line of unseen characters alone holds no name: it reads as a blank
+    // line, as it does before the opening brace and after the closing one.
+    if (trimmed_white_space(items).empty()) {
+        return true;
+    }
     for (size_t at = items.find_first_not_of(kBlanks); at != std::string::npos;
          at = items.find_first_not_of(kBlanks, at)) {
         // Every item between a group's braces is a sample name in double
         // quotes: a word without them is refused, never passed over. Blanks
-        // and tabs alone separate the names: a comma or other white space is
-        // no separator, and the advice is the whole line written with blanks,
+        // and tabs alone separate the names: a comma, other white space or a
+        // character of no width is no separator, and the advice is the whole
+        // line written with blanks (without the characters of no width),
         // unless a name of the line misses its closing quote, which is named.
         if (items[at] != '"') {
             const std::string word = items.substr(at, items.find_first_of(kBlanks, at) - at);
             const std::string unclosed = unclosed_name(items.substr(at));
-            const std::string with_blanks = names_with_blanks(line.c_str());
+            const std::string with_blanks = names_with_blanks(line.c_str(), samples);
             refuse_project_line(
                 kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
                 !unclosed.empty() ? no_closing_quote(unclosed, g)
@@ -483,8 +502,8 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
                     ? "a comma stands between the names of " + group_number(g) +
                           ": separate the names of a group with blanks, without commas: write " +
                           with_blanks
-                : white_space_length(items, at) > 0
-                    ? white_space_name(items, at) + " stands between the braces of " +
+                : unseen_length(items, at) > 0
+                    ? unseen_character_name(items, at) + " stands between the braces of " +
                           group_number(g) +
                           ", where blanks and tabs alone separate the names: write " + with_blanks
                 : holds_separator(word)
@@ -508,6 +527,22 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
         (void)cut_at_first(name, static_cast<char>(kWordEndByte));
         at = close + 1;
         const int k = samples.find_by_name(name);
+        // A name that names a sample once its characters of no width are
+        // left out was pasted with them: the refusal names the character
+        // and the line to write, when each of its names is a sample's.
+        if (const std::string seen = without_zero_width(name.c_str());
+            k == NOT_FOUND_INDEX && seen != name.c_str() &&
+            samples.find_by_name(my_string(seen.c_str())) != NOT_FOUND_INDEX) {
+            refuse_project_line(kPlace, MessageCode::UNKNOWN_SAMPLE_NAME, line_no,
+                                std::string("the name \"") + name.c_str() + "\" in " +
+                                    group_number(g) + " names no sample: it holds " +
+                                    first_zero_width_name(name.c_str()) +
+                                    ", without which it is the name of sample \"" + seen + "\": " +
+                                    (names_samples(items, samples)
+                                         ? "write " + names_with_blanks(line.c_str(), samples)
+                                         : "leave it out of the name"));
+            return false;
+        }
         if (k == NOT_FOUND_INDEX) {
             log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1 << " on line "
                 << line_no << " has not been defined in the [Samples] section.\n"

@@ -94,6 +94,99 @@ bool no_comma_after_names(int next, int g, const char* place) {
     return false;
 }
 
+// The character at the stream's position, read whole (a UTF-8 sequence, or
+// one byte), when it is unseen (unseen_length) or a blank or a tab; else
+// nothing is read and the text is empty. Where the stream cannot go back to
+// a position, nothing beyond ASCII is read.
+std::string unseen_character(std::istream& in) {
+    const int lead = in.peek();
+    if (lead == ' ' || lead == '\t') {
+        return std::string(1, static_cast<char>(in.get()));
+    }
+    if (lead == kEof || static_cast<unsigned char>(lead) < 0x80) {
+        return "";
+    }
+    const std::streampos start = in.tellg();
+    if (start == std::streampos(-1)) {
+        return "";
+    }
+    std::string text(1, static_cast<char>(in.get()));
+    while (text.size() < 4 && (static_cast<unsigned char>(in.peek()) & 0xC0) == 0x80) {
+        text += static_cast<char>(in.get());
+    }
+    if (unseen_length(text, 0) > 0) {
+        // A character of two bytes or more is read whole, and no further.
+        const std::size_t length = character_length(text, 0);
+        in.clear();
+        (void)in.seekg(start + static_cast<std::streamoff>(length));
+        return text.substr(0, length);
+    }
+    in.clear();
+    (void)in.seekg(start);
+    return "";
+}
+
+// Passes over what stands before the next name of group g: blanks, tabs,
+// line ends, comments and, on a line that holds no name, any other unseen
+// character (a no-break space, a zero-width space), as the reader of a run
+// passes over such a line. `line_clear` says that no name stood before on
+// the line (the opening brace counts as a line's start); it becomes true at
+// each line end. True when a name, the closing brace or something else that
+// the group's reading then takes follows; false after the report from
+// `place` when an unseen character other than a blank or a tab stands
+// beside a name, where blanks and tabs alone separate the names.
+bool pass_to_next_name(std::istream& in, bool& line_clear, int g, const char* place) {
+    for (;;) {
+        const int c = in.peek();
+        if (c == '#') {
+            my_string rest;
+            (void)in.get();
+            rest.read_to_delim(in, '\n');
+            line_clear = true;
+            continue;
+        }
+        if (char_is_space(c)) {
+            (void)in.get();
+            line_clear = line_clear || c == '\n';
+            continue;
+        }
+        std::string unseen;
+        std::string named; // the first unseen character that is not a blank or a tab
+        for (std::string next = unseen_character(in); !next.empty(); next = unseen_character(in)) {
+            if (named.empty() && next != " " && next != "\t") {
+                named = next;
+            }
+            unseen += next;
+        }
+        if (named.empty()) {
+            return true; // no unseen character beyond ASCII
+        }
+        const int after = in.peek();
+        const bool line_ends =
+            after == '\n' || after == '\r' || after == '#' || after == '}' || after == kEof;
+        if (line_clear && line_ends) {
+            continue;
+        }
+        E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                 group_detail(g) + " " + unseen_character_name(named, 0).c_str() +
+                     " stands between the names of the group: separate the names of a group "
+                     "with blanks and tabs alone");
+        return false;
+    }
+}
+
+// What the refusal of a name that names no sample adds when the name
+// without its characters of no width is a sample's: the character, and the
+// name to write.
+std::string zero_width_in_name(const my_string& name, const Samples& samples) {
+    const std::string seen = without_zero_width(name.c_str());
+    if (seen == name.c_str() || samples.find_by_name(my_string(seen.c_str())) == NOT_FOUND_INDEX) {
+        return "";
+    }
+    return ": it holds " + first_zero_width_name(name.c_str()) +
+           ", without which it is the name of sample \"" + seen + "\"";
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ reading
@@ -204,19 +297,24 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
     const auto slot = static_cast<std::size_t>(g);
     group_sizes[slot] = 0;
     my_string name;
-    while (get_qstring(in, name)) {
+    bool line_clear = true;
+    bool passed = true;
+    while ((passed = pass_to_next_name(in, line_clear, g, kReadIdPlace)) && get_qstring(in, name)) {
+        line_clear = false;
         const int k = samples.find_by_name(name);
         if (k == NOT_FOUND_INDEX) {
+            const std::string zero_width = zero_width_in_name(name, samples);
             reset();
             NbGroupsRead = 0;
-            E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME, quoted_detail(name));
+            E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
+                     quoted_detail(name) + zero_width.c_str());
             return 0;
         }
         (void)groups[slot].Add(samples[k]);
         ++group_sizes[slot];
         ++nb_grouped_samples;
     }
-    if (!no_comma_after_names(in.peek(), g, kReadIdPlace)) {
+    if (!passed || !no_comma_after_names(in.peek(), g, kReadIdPlace)) {
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
@@ -325,10 +423,14 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
         return 0;
     }
     my_string name;
-    while (get_qstring(in, name)) {
+    bool line_clear = true;
+    bool passed = true;
+    while ((passed = pass_to_next_name(in, line_clear, g, kExploreContentPlace)) &&
+           get_qstring(in, name)) {
+        line_clear = false;
         out << name << std::endl;
     }
-    if (!no_comma_after_names(in.peek(), g, kExploreContentPlace)) {
+    if (!passed || !no_comma_after_names(in.peek(), g, kExploreContentPlace)) {
         return 0;
     }
     if (skip_to_group_end(in) != '}') {

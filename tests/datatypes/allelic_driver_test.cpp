@@ -139,30 +139,38 @@ TEST(MicrosatDriver, DiversitySectionsAndTheirBatchLines) {
 }
 
 TEST(MicrosatDriver, ThetaBatchLineHoldsOnlyWhatThisCallComputed) {
+    enum class Copies { POP_A, ALL_DIFFERENT, ONE };
     struct Case {
         const char* name;
         int compute_theta;
-        bool all_different;
+        Copies copies;
         const char* line_value;
         const char* document_part;
     };
     const std::vector<Case> cases = {
-        {"theta(Hom) asked", 1, false, "4.04203", "Theta(Hom) : "},
-        {"no theta asked: a value left from before is not written", 0, false, "-1", ""},
-        {"all copies different", 1, true, "-1",
+        {"theta(Hom) asked", 1, Copies::POP_A, "4.04203", "Theta(Hom) : "},
+        {"no theta asked: a value left from before is not written", 0, Copies::POP_A, "-1", ""},
+        {"all copies different", 1, Copies::ALL_DIFFERENT, "-1",
          "\nUnable to compute some theta values for microsatellite data type\n"
          "\nUnable to compute theta(Hom) when all gene copies are different\n"},
+        // One gene copy is no pair of copies, which is its own reason.
+        {"one gene copy", 1, Copies::ONE, "-1",
+         "\nUnable to compute some theta values for microsatellite data type\n"
+         "\nUnable to compute theta(Hom) for a sample of one gene copy, which holds no pair of "
+         "gene copies\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DriverCall<PopulMicrosat> call(MICROSAT);
         auto& [log, r, f] = call;
-        if (c.all_different) {
+        if (c.copies == Copies::POP_A) {
+            fill_pop_a(f, true);
+        } else {
             f.sample.pop_name() = my_string("popA");
             f.add("h1", "10;12", 1);
-            f.add("h2", "11;12", 1);
-        } else {
-            fill_pop_a(f, true);
+            if (c.copies == Copies::ALL_DIFFERENT) {
+                f.add("h2", "11;12", 1);
+            }
         }
         f.sample._thetaH = 2.5; // from an earlier call on the sample
         r.run.ComputeTheta = c.compute_theta;

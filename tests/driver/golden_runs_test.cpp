@@ -387,15 +387,35 @@ void separate_names_by_a_comma(const TempDir& dir) {
 // opening braces of its groups: a no-break space between the first Group's
 // '=' and its brace, and after its closing brace; a vertical tab after the
 // second's bare Group line, then lines holding a form feed and a no-break
-// space before its brace.
+// space before its brace; between the second's braces, a line of a no-break
+// space alone and one of a zero-width space alone.
 void put_white_space_around_the_braces(const TempDir& dir) {
     const std::string project = dir.file("demo.vxp");
+    write_file(
+        project,
+        text_with(read_file(project),
+                  {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
+                    "Group=\xC2\xA0{ \"North\" \"Bay\" }\xC2\xA0"},
+                   {"Group={\n            \"South\"\n        }",
+                    "Group=\v\n\f\n\xC2\xA0{\n\xC2\xA0\n            \"South\"\n\xE2\x80\x8B\n"
+                    "        }"}}));
+}
+
+// The example project with the first group's second name, on its line of its
+// own (line 39), pasted with a zero-width space before it.
+void put_a_zero_width_space_in_bay(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project, text_with(read_file(project),
+                                  {{"            \"Bay\"\n        }", "            \"\xE2\x80\x8B"
+                                                                      "Bay\"\n        }"}}));
+}
+
+// The example project with the new sequence of Bay (line 25) one site short,
+// after Bay's first line (line 23), which names h1 of North without its data.
+void shorten_the_sequence_of_h4(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
     write_file(project,
-               text_with(read_file(project),
-                         {{"Group={\n            \"North\"\n            \"Bay\"\n        }",
-                           "Group=\xC2\xA0{ \"North\" \"Bay\" }\xC2\xA0"},
-                          {"Group={\n            \"South\"\n        }",
-                           "Group=\v\n\f\n\xC2\xA0{\n            \"South\"\n        }"}}));
+               text_with(read_file(project), {{"h4   1   ACGTTCGTAG", "h4   1   ACGTTCGTA"}}));
 }
 
 // The lines of a result document from its group structure to the tests of
@@ -933,6 +953,26 @@ const GoldenRun kGoldenRuns[] = {
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = unquote_bay,
      .check = check_refusal_on_standard_error},
+    // A sample whose first line names a haplotype given before, without its
+    // data, holds that haplotype's sites: a new sequence one site short is
+    // refused with both haplotypes, the sample, the line and both lengths.
+    {.name = "haplotype_given_before_of_other_length_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading Bay ... ",
+             "#[ERROR # 1] from function \"Population::New_read_gametic_data()\" : haplotypes "
+             "have different number of loci",
+             "\tProject file, Line #25 : haplotype \"h4\" holds 9 sites where sample \"Bay\" began "
+             "with haplotype \"h1\" (line 23, given before) of 10, and every haplotype of a "
+             "sample holds as many sites as its first: write the data of \"h4\" with 10 sites",
+             "#[ERROR # 2] from function \"Samples::NewRead()\" : unable to read sample data",
+             "\tproject file, line 25", "Error opening project... demo.vxp",
+             "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = shorten_the_sequence_of_h4,
+     .check = check_refusal_on_standard_error},
     // A name between the bare Group line and the opening brace would be no
     // group's (the AMOVA would run without it): the project is refused.
     {.name = "group_name_before_brace_refused",
@@ -978,6 +1018,22 @@ const GoldenRun kGoldenRuns[] = {
                         "AMOVA design and results :"},
      .prepare = put_white_space_around_the_braces,
      .check = check_same_amova_as_with_blanks},
+    // A name pasted with a character of no width names no sample: the
+    // refusal names the character and its line, and the line to write.
+    {.name = "group_name_with_a_zero_width_space_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"\tReading genetic structure ...",
+             "#[ERROR # 1] from function \"Structure::NewReadStructure\" : unknown sample name",
+             "\tProject file, Line #39 : the name \"\xE2\x80\x8B"
+             "Bay\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"Bay\": write \"Bay\"",
+             "Error opening project... demo.vxp", "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
+     .prepare = put_a_zero_width_space_in_bay,
+     .check = check_refusal_on_standard_error},
     {.name = "text_after_group_brace_refused",
      .project = "examples/dna_groups/demo.vxp",
      .settings = "examples/dna_groups/demo.vxs",
@@ -1295,6 +1351,12 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences          :         N.A. +/-         N.A.",
           "Nucleotide diversity (average over loci)     :         N.A. +/-         N.A.",
+          // No pair of gene copies, not all copies different, is why theta(Hom)
+          // and theta(k) are not computed.
+          "Unable to compute Theta(Hom) for a sample of one gene copy, which holds no pair of "
+          "gene copies",
+          "Unable to compute Theta(k) for a sample of one gene copy, which holds no pair of gene "
+          "copies",
           "         Theta(S) :         N.A.", "    S.D. Theta(S) :         N.A.",
           "        Theta(Pi) :         N.A.", "   S.D. Theta(Pi) :         N.A.",
           "Mismatch observed mean              :         N.A.",
@@ -1324,6 +1386,7 @@ const GoldenRun kGoldenRuns[] = {
           // ln(S' / (1 - S')) with S' = P(K >= k): A 7/24 at theta 1, B 0.55
           // at theta 2/3.
           "                       FS    -0.88730        N.A.     0.20067    -0.34332     0.76931"},
+     .document_absent = {"when all gene copies are different"},
      .files = {{"gen_div.sum", {"\"one_copy_dna.vxp\"\t\"One\"\t1\t1\t6\t6\t0\t-1.000000"}},
                {"mold_div.sum",
                 {"\"One\"\t1.000\t1.000\t1.000\t0.050\t0\t0\t0\t0\t0\t6\t6\t"
@@ -1339,12 +1402,15 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences           :         N.A. +/-         N.A.",
           "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) and theta(k) for a sample of one gene copy, which holds "
+          "no pair of gene copies",
           "         Theta(S) :         N.A.", "        Theta(Pi) :         N.A.",
           "Mismatch observed mean              :         N.A.",
           "Tajima's D                            :     N.A.",
           "  Mean     0.16667        N.A.     0.11111     0.13889     0.03928     0.15476",
           "                  Theta_S     1.09091        N.A.     0.66667     0.87879     0.29998",
-          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197"}},
+          "               Tajima's D    -0.70990        N.A.     0.00000    -0.35495     0.50197"},
+     .document_absent = {"when all gene copies are different"}},
     // Microsatellites: the expected heterozygosity of locus 1 is A 4/3 (1 -
     // 10/16) and B 3/2 (1 - 5/9); theta(H) under the stepwise mutation
     // model (1 / (1 - H)^2 - 1) / 2: 1.5 and 4 at locus 1, and from the mean
@@ -1357,11 +1423,14 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences :         N.A. +/-         N.A.",
           "Average gene diversity over loci    :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) for a sample of one gene copy, which holds no pair of "
+          "gene copies",
           "Mismatch observed mean              :         N.A.",
           "     1     0.50000        N.A.     0.66667     0.58333     0.11785     0.60714",
           "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
           "     1     1.50000        N.A.     4.00000     2.75000     1.76777",
-          "Mean H     1.50000        N.A.     0.62500     1.06250     0.61872"}},
+          "Mean H     1.50000        N.A.     0.62500     1.06250     0.61872"},
+     .document_absent = {"when all gene copies are different"}},
     // Standard data: theta(H) under the infinite-allele model H / (1 - H):
     // 1 and 2 at locus 1, and 1 and 0.5 from the means.
     {.name = "one_copy_standard",
@@ -1372,10 +1441,13 @@ const GoldenRun kGoldenRuns[] = {
          {"Gene diversity           :    N.A. +/-    N.A.",
           "Mean number of pairwise differences           :         N.A. +/-         N.A.",
           "Average gene diversity over loci              :         N.A. +/-         N.A.",
+          "Unable to compute theta(Hom) and theta(k) for a sample of one gene copy, which holds "
+          "no pair of gene copies",
           "  Mean     0.50000        N.A.     0.33333     0.41667     0.11785     0.42857",
           "     1     1.00000        N.A.     2.00000     1.50000     0.70711",
           "Mean H     1.00000        N.A.     0.50000     0.75000     0.35355",
-          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767"}},
+          "         Observed F value     0.37500        N.A.     0.55556     0.46528     0.12767"},
+     .document_absent = {"when all gene copies are different"}},
     // Frequency data, which have no loci: the "Mean" of the expected
     // heterozygosity is each sample's gene diversity, and the total that of
     // the eight copies pooled, 8/7 (1 - 22/64) = 0.75.

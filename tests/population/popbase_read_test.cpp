@@ -251,6 +251,114 @@ TEST(SampleBlockReader, SeparatorsFrequencyDataAndStandardData) {
     EXPECT_EQ(compare_reports(log, {{"ERROR", kGametic, 69}}), "");
 }
 
+// A line that names a haplotype given before (in an earlier sample or the
+// haplotype list) without its data holds the loci of that haplotype's data,
+// which are held to the sample's first line as written data are: the
+// refusal names the two haplotypes, the sample, the line and both counts,
+// and says what to write, in every data type with loci.
+TEST(SampleBlockReader, AHaplotypeGivenBeforeHoldsTheLociOfTheSample) {
+    struct Row {
+        const char* name;
+        TDataType type;
+        char separator;
+        std::vector<std::string> earlier; // blocks of earlier samples, read without fault
+        std::string block;                // the block of sample "Bay", from line 19 on
+        std::string detail;               // of the refusal ("": the block reads)
+        int external = 0;
+    };
+    const Row rows[] = {
+        {"a new sequence one site short after a haplotype given before",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {"h1 2 ACGTACGTAA\nh2 1 ACGTTCGTAA\n}\n"},
+         "h1 2\nh3 1 ACCTACGTA\n}\n",
+         "Project file, Line #20 : haplotype \"h3\" holds 9 sites where sample \"Bay\" began "
+         "with haplotype \"h1\" (line 19, given before) of 10, and every haplotype of a sample "
+         "holds as many sites as its first: write the data of \"h3\" with 10 sites"},
+        {"a haplotype given before after a new sequence one site short",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {"h1 2 ACGTACGTAA\n}\n"},
+         "h3 1 ACCTACGTA\nh1 2\n}\n",
+         "Project file, Line #20 : haplotype \"h1\" (given before) holds 10 sites where sample "
+         "\"Bay\" began with haplotype \"h3\" (line 19) of 9, and every haplotype of a sample "
+         "holds as many sites as its first: write the data of \"h3\" on line 19 with 10 sites, "
+         "or name here a haplotype of 9 sites"},
+        {"two haplotypes given before, of different lengths",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {"h1 1 ACGTACGTAA\n}\n", "h9 1 ACGTACGTA\n}\n"},
+         "\n# the pooled copies\nh1 1\nh9 1\n}\n",
+         "Project file, Line #22 : haplotype \"h9\" (given before) holds 9 sites where sample "
+         "\"Bay\" began with haplotype \"h1\" (line 21, given before) of 10, and every haplotype "
+         "of a sample holds as many sites as its first: give \"h1\" and \"h9\" as many sites "
+         "where they are defined"},
+        {"RFLP sites",
+         RFLP,
+         LOCUS_SEPARATOR_NONE,
+         {"r1 1 0110100110\n}\n"},
+         "r1 1\nr2 1 011010011\n}\n",
+         "Project file, Line #20 : haplotype \"r2\" holds 9 sites where sample \"Bay\" began "
+         "with haplotype \"r1\" (line 19, given before) of 10, and every haplotype of a sample "
+         "holds as many sites as its first: write the data of \"r2\" with 10 sites"},
+        {"microsatellite loci",
+         MICROSAT,
+         LOCUS_SEPARATOR_WHITESPACE,
+         {"m1 1 102 98 151\n}\n"},
+         "m1 1\nm2 1 102\t98\n}\n",
+         "Project file, Line #20 : haplotype \"m2\" holds 2 loci where sample \"Bay\" began "
+         "with haplotype \"m1\" (line 19, given before) of 3, and every haplotype of a sample "
+         "holds as many loci as its first: write the data of \"m2\" with 3 loci"},
+        {"standard loci",
+         STANDARD,
+         LOCUS_SEPARATOR_WHITESPACE,
+         {"s1 1 A B C\n}\n"},
+         "s2 1 A B C D\ns1 1\n}\n",
+         "Project file, Line #20 : haplotype \"s1\" (given before) holds 3 loci where sample "
+         "\"Bay\" began with haplotype \"s2\" (line 19) of 4, and every haplotype of a sample "
+         "holds as many loci as its first: write the data of \"s2\" on line 19 with 3 loci, or "
+         "name here a haplotype of 4 loci"},
+        {"external data count their own lines",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {"h1 2 ACGTACGTAA\n}\n"},
+         "h1 2\nh3 1 ACCTACGTA\n",
+         "External sample file, Line #2 : haplotype \"h3\" holds 9 sites where sample \"Bay\" "
+         "began with haplotype \"h1\" (line 1, given before) of 10, and every haplotype of a "
+         "sample holds as many sites as its first: write the data of \"h3\" with 10 sites",
+         1},
+        {"haplotypes given before of the sample's length read",
+         DNA,
+         LOCUS_SEPARATOR_NONE,
+         {"h1 2 ACGTACGTAA\nh2 0 ACGTTCGTAA\n}\n"},
+         "h1 2\nh3 1 ACCTACGTAA\nh2 1\n}\n",
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Haplo_DB list;
+        {
+            CapturedLog earlier_log;
+            for (const std::string& block : row.earlier) {
+                Population earlier = sample_of(row.type, row.separator, 0, kAbs, 0.0);
+                ASSERT_EQ(read_block(earlier, list, block).result, 1);
+            }
+        }
+        CapturedLog log;
+        // The size of the block that reads whole (a refused block is never
+        // held to its size).
+        Population bay = sample_of(row.type, row.separator, 0, kAbs, 4.0);
+        bay.sample_name = "Bay";
+        const Outcome o = read_block(bay, list, row.block, row.external, row.external ? 0 : 18);
+        EXPECT_EQ(o.result, row.detail.empty() ? 1 : 0);
+        EXPECT_EQ(compare_reports(
+                      log, row.detail.empty()
+                               ? std::vector<ExpectedReport>{}
+                               : std::vector<ExpectedReport>{{"ERROR", kGametic, 70, row.detail}}),
+                  "");
+    }
+}
+
 TEST(SampleBlockReader, AnOverlongLineFailsTheBlock) {
     CapturedLog log;
     Haplo_DB list;

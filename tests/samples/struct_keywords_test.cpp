@@ -178,6 +178,100 @@ TEST(KeywordStructure, WhiteSpaceBeforeTheBraceIsABlank) {
               "");
 }
 
+// Unseen characters between a group's braces, as the reader of a run takes
+// them: on a line of their own (between a line's start or the opening brace
+// and the line's end, a comment or the closing brace) they are blanks, for
+// the reader of a translation and for the exploration alike; beside a name
+// they are refused by their code point; a name that holds a character of no
+// width is refused, when it names a sample without it, with the character
+// and that sample.
+TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
+    const std::string nbsp = "\xC2\xA0";
+    const std::string zwsp = "\xE2\x80\x8B";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string south = "Group={ \"South\" }\n";
+    const char* const content = "Structure::explore_content()";
+    const char* const explore = "Structure::explore(ifstream& ifs)";
+    const auto between = [explore](const char* place, const std::string& character) {
+        return std::vector<ExpectedReport>{
+            {"ERROR", place, 55,
+             "(group#1) " + character +
+                 " stands between the names of the group: separate the names of a group with "
+                 "blanks and tabs alone"},
+            {"ERROR", place == std::string(kReadId) ? kOpen : explore, 55, "(\"group\")"}};
+    };
+    struct Row {
+        const char* name;
+        std::string text;                    // after "NbGroups=2\n"
+        std::vector<ExpectedReport> read;    // the reports of the reading ({}: it reads)
+        std::vector<ExpectedReport> explore; // those of the exploration ({}: it lists)
+        std::string listed = "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n";
+    };
+    const Row rows[] = {
+        {"a line of a no-break space alone",
+         "Group={\n\"North\"\n" + nbsp + "\n\"Bay\"\n}\n" + south,
+         {},
+         {}},
+        {"unseen characters alone after the opening brace and before the closing one",
+         "Group={" + nbsp + "\n\"North\" \"Bay\"\n" + zwsp + " }\n" + south,
+         {},
+         {}},
+        {"lines of unseen characters of every kind, a comment after one",
+         "Group={\n\"North\"\n \v\f\xA0" + nbsp + "\n" + zwsp + "\n" + bom +
+             " # pasted\n\"Bay\"\n}\n" + south,
+         {},
+         {}},
+        {"a zero-width space against a name", "Group={ \"North\" " + zwsp + "\"Bay\" }\n" + south,
+         between(kReadId, "a zero-width space (U+200B)"),
+         between(content, "a zero-width space (U+200B)")},
+        {"a no-break space between two names", "Group={ \"North\"" + nbsp + "\"Bay\" }\n" + south,
+         between(kReadId, "a no-break space (U+00A0)"),
+         between(content, "a no-break space (U+00A0)")},
+        {"a zero-width no-break space after the last name of a line",
+         "Group={\n\"North\" " + bom + "\n\"Bay\"\n}\n" + south,
+         between(kReadId, "a zero-width no-break space (U+FEFF)"),
+         between(content, "a zero-width no-break space (U+FEFF)")},
+        {"a zero-width space before the first name of the group",
+         "Group={" + zwsp + "\"North\" \"Bay\" }\n" + south,
+         between(kReadId, "a zero-width space (U+200B)"),
+         between(content, "a zero-width space (U+200B)")},
+        {"a zero-width space inside a name",
+         "Group={ \"" + zwsp + "North\" \"Bay\" }\n" + south,
+         {{"ERROR", kReadId, 51,
+           "(\"" + zwsp +
+               "North\"): it holds a zero-width space (U+200B), without which it is the name of "
+               "sample \"North\""},
+          {"ERROR", kOpen, 55, "(\"group\")"}},
+         {},
+         "2\n{\n" + zwsp + "North\nBay\n}\n{\nSouth\n}\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = "NbGroups=2\n" + row.text;
+        {
+            CapturedLog log;
+            Samples samples;
+            fill(samples, {"North", "Bay", "South"});
+            Structure s;
+            EXPECT_EQ(open_section(s, samples, text), row.read.empty() ? 1 : 0);
+            EXPECT_EQ(compare_reports(log, row.read), "");
+            if (row.read.empty()) {
+                EXPECT_EQ(groups_of(s), "North Bay|South");
+            }
+        }
+        CapturedLog log;
+        TempDir dir;
+        const std::string file = dir.file("groups.txt");
+        Structure explored;
+        std::istringstream in(text);
+        EXPECT_EQ(explored.explore(in, file.c_str()), row.explore.empty() ? 1 : 0);
+        EXPECT_EQ(compare_reports(log, row.explore), "");
+        if (row.explore.empty()) {
+            EXPECT_EQ(read_file(file), row.listed);
+        }
+    }
+}
+
 TEST(KeywordStructure, ProfileKeywordsChangeTheSectionsOwnProfile) {
     CapturedLog log;
     Samples samples;

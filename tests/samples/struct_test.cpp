@@ -229,6 +229,17 @@ TEST(StructureSection, ReadingCases) {
            "Project file, Line #2 : the name a,b, in Group #1 stands without double quotes: "
            "write each name between double quotes, and separate the names with blanks, without "
            "commas: write Group={ \"a\" \"b\" \"c\" }"}}},
+        // A character of no width in a name that names no sample without it
+        // either is no cause of the refusal: the name is said unknown.
+        {"a name of no sample with a zero-width space",
+         "NbGroups=1\nGroup={ \"\xE2\x80\x8B"
+         "d\" }\n",
+         0,
+         "",
+         {{"ERROR", kReader, 51}},
+         "\tError: Sample \"\xE2\x80\x8B"
+         "d\" defined in Group #1 on line 2 has not been defined in "
+         "the [Samples] section."},
         {"a sample twice in one group",
          "NbGroups=1\nGroup={\"a\" \"a\"}\n",
          0,
@@ -386,16 +397,21 @@ TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
 }
 
 // Group lines as users write them, copied from other programs among them.
-// White space that shows as a blank (a no-break space, a vertical tab, a form
-// feed, the byte A0 of a file in Latin-1, the other spaces of Unicode) is a
-// blank before a group's opening brace, on its Group line or on a line of its
-// own, and after its closing brace. A refusal names its line and, where it
-// says what to write, gives the whole line, which reads as the group meant
-// when it is written in place of the refused one; a line whose name misses
-// its closing quote, or whose text before the brace names no sample, gets
-// no line to write.
+// Unseen characters, white space that shows as a blank (a no-break space, a
+// vertical tab, a form feed, the byte A0 of a file in Latin-1, the other
+// spaces of Unicode) and characters of no width (a zero-width space, a
+// zero-width no-break space), are blanks before a group's opening brace, on
+// its Group line or on a line of its own, after its closing brace and on a
+// line of their own between the braces. Beside a name they are refused by
+// their code point. A refusal names its line and, where it says what to
+// write, gives the whole line, which reads as the group meant when it is
+// written in place of the refused one; a line whose name misses its closing
+// quote, or whose text before the brace names no sample, gets no line to
+// write.
 TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
     const std::string nbsp = "\xC2\xA0";
+    const std::string zwsp = "\xE2\x80\x8B";
+    const std::string bom = "\xEF\xBB\xBF";
     const std::string south = "Group={ \"South\" }\n";
     struct Row {
         const char* name;
@@ -430,6 +446,18 @@ TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
          "North Bay|South"},
         {"no-break space after the closing brace",
          "Group={ \"North\" \"Bay\" }" + nbsp + "\n" + south, "North Bay|South"},
+        {"a line of a no-break space alone between the braces",
+         "Group={\n\"North\"\n" + nbsp + "\n\"Bay\"\n}\n" + south, "North Bay|South"},
+        {"a no-break space alone after the opening brace",
+         "Group={" + nbsp + "\n\"North\" \"Bay\"\n" + nbsp + "}\n" + south, "North Bay|South"},
+        {"lines of unseen characters alone between the braces",
+         "Group={\n\"North\"\n \v\f\xA0" + nbsp + "\n" + zwsp + "\n" + bom +
+             " # pasted\n\"Bay\"\n}\n" + south,
+         "North Bay|South"},
+        {"characters of no width around the braces",
+         "Group=" + zwsp + "{ \"North\" \"Bay\" }" + bom + "\nGroup=\n" + zwsp +
+             "\n{ \"South\" }\n",
+         "North Bay|South"},
         // A letter beyond ASCII whose last byte is A0 is no space.
         {"a letter before the brace", "Group=\xC3\xA0{ \"North\" \"Bay\" }\n" + south, "", 50,
          "\xC3\xA0 stands before the opening brace of Group #1, where no name is read: write the "
@@ -491,6 +519,66 @@ TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
          "a vertical tab (U+000B) stands between the braces of Group #1, where blanks and tabs "
          "alone separate the names: write \"North\" \"Bay\" }",
          3, true},
+        {"a zero-width space against a name", "Group={ \"North\" " + zwsp + "\"Bay\" }\n" + south,
+         "North Bay|South", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width space alone between the names",
+         "Group={ \"North\" " + zwsp + " \"Bay\" }\n" + south, "North Bay|South", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width space before the first name",
+         "Group={ " + zwsp + "\"North\" \"Bay\" }\n" + south, "North Bay|South", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width no-break space between names inside the group",
+         "Group={\n\"North\"" + bom + "\"Bay\"\n}\n" + south, "North Bay|South", 55,
+         "a zero-width no-break space (U+FEFF) stands between the braces of Group #1, where "
+         "blanks and tabs alone separate the names: write \"North\" \"Bay\"",
+         3, true},
+        {"a zero-width space inside a name", "Group={ \"" + zwsp + "North\" \"Bay\" }\n" + south,
+         "North Bay|South", 51,
+         "the name \"" + zwsp +
+             "North\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"North\": write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width no-break space inside a name on a line of its own",
+         "Group={\n\"North\"\n\"Bay" + bom + "\"\n}\n" + south, "North Bay|South", 51,
+         "the name \"Bay" + bom +
+             "\" in Group #1 names no sample: it holds a zero-width no-break space (U+FEFF), "
+             "without which it is the name of sample \"Bay\": write \"Bay\"",
+         4, true},
+        {"a zero-width space inside a name, then a comma",
+         "Group={ \"" + zwsp + "North\", \"Bay\" }\n" + south, "North Bay|South", 51,
+         "the name \"" + zwsp +
+             "North\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"North\": write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width space inside a name, beside a name of no sample",
+         "Group={ \"" + zwsp + "North\" \"Bya\" }\n" + south, "", 51,
+         "the name \"" + zwsp +
+             "North\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"North\": leave it out of the name",
+         2},
+        {"a name without quotes after a name with a zero-width space",
+         "Group={ \"" + zwsp + "North\" Bay }\n" + south, "North Bay|South", 51,
+         "the name \"" + zwsp +
+             "North\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"North\": write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a name without quotes that ends in a zero-width space",
+         "Group={ \"North\" Bay" + zwsp + " }\n" + south, "North Bay|South", 55,
+         "the name Bay" + zwsp +
+             " in Group #1 stands without double quotes: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a name before the brace after a zero-width space",
+         "Group= " + zwsp + "\"North\" { \"Bay\" }\n" + south, "North Bay|South", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write "
+         "Group={ \"North\" \"Bay\" }",
+         2, true},
         {"a name without quotes and text after the brace", "Group={ \"North\" Bay } x\n" + south,
          "North Bay|South", 55,
          "the name Bay in Group #1 stands without double quotes: write Group={ \"North\" \"Bay\" "
