@@ -22,6 +22,8 @@ class FrequencyRun {
   public:
     explicit FrequencyRun(int all_alleles, bool batch = true) {
         result_.open(dir_.file("result.htm"), std::ios::out | std::ios::trunc);
+        // A section before left 3 decimals on the document, which the
+        // frequency tables do not take.
         result_.precision(3);
         run_.set_ofs(&result_);
         run_.set_project_file(my_string("proj.vxp"));
@@ -48,6 +50,8 @@ class FrequencyRun {
         run_.allele_db_ptr = &f.db;
         f.sample.calc_hapl_dat_hapl_freq(run_);
     }
+    // The precision that the operation left on the document.
+    std::streamsize precision_left() const { return result_.precision(); }
     std::string result() {
         result_.flush();
         return read_file(dir_.file("result.htm"));
@@ -68,8 +72,8 @@ class FrequencyRun {
 
 const char* const kHaplotypeTable = "\nHaplotype database content:\n\n"
                                     "  No.     Freq.      s.d.    Haplotype:\n"
-                                    "    1     0.750     0.250    ACGT\n"
-                                    "    2     0.250     0.250    ACTT\n";
+                                    "    1  0.750000  0.250000    ACGT\n"
+                                    "    2  0.250000  0.250000    ACTT\n";
 
 // Two names with the same alleles are one haplotype; the row shows the
 // allele text of the first.
@@ -91,9 +95,11 @@ TEST(HaplotypeFrequencies, DnaSampleWithoutAlleles) {
     dna_sample(f);
     run(f);
     // The section shows the haplotypes alone; the batch line holds the
-    // allele frequencies all the same, which its switch asks for.
+    // allele frequencies all the same, which its switch asks for. The table
+    // leaves the document's precision as it found it.
     EXPECT_EQ(run.result(), kHaplotypeTable);
     EXPECT_EQ(run.batch(), kDnaLine);
+    EXPECT_EQ(run.precision_left(), 3);
 }
 
 TEST(HaplotypeFrequencies, DnaSampleWithItsSites) {
@@ -121,16 +127,16 @@ TEST(HaplotypeFrequencies, StandardSampleWithOneTablePerLocus) {
     run(f);
     EXPECT_EQ(run.result(), "\nHaplotype database content:\n\n"
                             "  No.     Freq.      s.d.    Haplotype:\n"
-                            "    1     0.250     0.250    x;1\n"
-                            "    2     0.750     0.250    y;1\n"
+                            "    1  0.250000  0.250000    x;1\n"
+                            "    2  0.750000  0.250000    y;1\n"
                             "\nAllele Data base content:\n\n"
                             "\nAlleles for the locus 1:\n\n"
                             "  No.     Freq.      s.d.  Allele:\n"
-                            "    1     0.250     0.250   x\n"
-                            "    2     0.750     0.250   y\n"
+                            "    1  0.250000  0.250000   x\n"
+                            "    2  0.750000  0.250000   y\n"
                             "\nAlleles for the locus 2:\n\n"
                             "  No.     Freq.      s.d.  Allele:\n"
-                            "    1     1.000     0.000   1\n");
+                            "    1  1.000000  0.000000   1\n");
     EXPECT_EQ(run.batch(), "\"proj.vxp\"\t\tSample \"S\"\tLocus_1\t0.25\t0.75\tLocus_2\t1\n");
 }
 
@@ -144,8 +150,8 @@ void frequency_sample(PopGeneticsFixture& f) {
 
 const char* const kFrequencyTable = "\nHaplotype database content:\n\n"
                                     "  No.     Freq.      s.d.    Ext ID:\n"
-                                    "    1     0.750     0.250    A\n"
-                                    "    2     0.250     0.250    B\n";
+                                    "    1  0.750000  0.250000    A\n"
+                                    "    2  0.250000  0.250000    B\n";
 
 TEST(HaplotypeFrequencies, FrequencySample) {
     for (const int all_alleles : {0, 1}) {
@@ -171,7 +177,7 @@ TEST(HaplotypeFrequencies, SameAllelesUnderTwoNamesAreTwoFrequencyHaplotypes) {
     f.add("A", "1;2", 1);
     f.add("B", "1;2", 1);
     run(f);
-    EXPECT_NE(run.result().find("    2     0.500"), std::string::npos) << run.result();
+    EXPECT_NE(run.result().find("    2  0.500000"), std::string::npos) << run.result();
 }
 
 // The (frequency, s.d.) pairs of the haplotype table.
@@ -240,14 +246,14 @@ TEST(HaplotypeFrequencies, OneGeneCopyHasNoStandardDeviation) {
     run(f);
     EXPECT_EQ(run.result(), "\nHaplotype database content:\n\n"
                             "  No.     Freq.      s.d.    Haplotype:\n"
-                            "    1     1.000      N.A.    x;1\n"
+                            "    1  1.000000      N.A.    x;1\n"
                             "\nAllele Data base content:\n\n"
                             "\nAlleles for the locus 1:\n\n"
                             "  No.     Freq.      s.d.  Allele:\n"
-                            "    1     1.000      N.A.   x\n"
+                            "    1  1.000000      N.A.   x\n"
                             "\nAlleles for the locus 2:\n\n"
                             "  No.     Freq.      s.d.  Allele:\n"
-                            "    1     1.000      N.A.   1\n");
+                            "    1  1.000000      N.A.   1\n");
 }
 
 TEST(HaplotypeFrequencies, AZeroTotalIsReportedAndWritesNoBatchLine) {
