@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -467,9 +466,11 @@ TEST(Public, WholeAppendWaitsForTheLockOfTheFileUntilLetGoOrStopped) {
     EXPECT_FALSE(none.whole);
 
     WholeAppend added;
+    const LockWatch watch;
+    const WatchedLock& file = watch.watch(0, name);
     std::thread writer([&] { added = SharedAppend(name).add("second\n"); });
     // However long the holder keeps the lock, the bytes do not come.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(comes_to_hold([&] { return file.found_held > 0; }));
     EXPECT_EQ(read_file(name), "earlier\n");
     ASSERT_EQ(::write(holder, "first\n", 6), 6);
     ASSERT_EQ(::close(holder), 0); // the lock goes with the descriptor

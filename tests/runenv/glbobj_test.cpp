@@ -607,13 +607,13 @@ TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere)
     ASSERT_GE(holder, 0);
     *ofs_gen_div << "stopped\t\"A\"\n";
     *ofs_theta << "stopped\t\"A\"\n";
-    // The stop comes once the wait has lasted longer than the moment after
-    // which it is said.
-    const auto began = std::chrono::steady_clock::now();
-    const auto stop = [&] {
-        return std::chrono::steady_clock::now() - began >
-               std::chrono::milliseconds(kSayLockWaitMs + 200);
-    };
+    // The stop comes once the wait has lasted the moment after which it is
+    // said: the tries of the lock, one every RunLock::kStopLookMs from the
+    // first, have found it held that long, and the one that finds it so at
+    // that moment says the wait before it looks at the stop.
+    const LockWatch watch;
+    const WatchedLock& theta = watch.watch(0, batch("theta.sum"));
+    const auto stop = [&] { return theta.found_held > kSayLockWaitMs / RunLock::kStopLookMs; };
     ::testing::internal::CaptureStderr();
     {
         ProjectBatchFiles held(stop);
@@ -674,6 +674,8 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
         }
         std::atomic<bool> stop = false;
         const auto stop_when_asked = [&] { return stop.load(); };
+        const LockWatch watch;
+        const WatchedLock& mold = watch.watch(0, batch("mold_div.sum"));
         int holder = -1; // the first holder of "mold_div.sum"
         if (c.made_during_the_wait) {
             holder = hold_file_lock(batch("mold_div.sum"));
@@ -692,19 +694,24 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
         }
         const CapturedLog log;
         ::testing::internal::CaptureStderr();
-        std::thread run(hold_and_add);
+        std::thread run;
         if (c.made_during_the_wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the run waits
+            run = std::thread(hold_and_add);
+            EXPECT_TRUE(comes_to_hold([&] { return mold.found_held > 0; })); // the run waits
         }
         // The other run makes "gen_div.sum" and holds it, then waits for
-        // "mold_div.sum", which this run holds or is about to hold.
+        // "mold_div.sum", which this run holds or waits for; add() starts
+        // once "gen_div.sum" is held.
         write_file(batch("gen_div.sum"), "");
         const int other_gen = hold_file_lock(batch("gen_div.sum"));
         ASSERT_GE(other_gen, 0);
+        if (!c.made_during_the_wait) {
+            run = std::thread(hold_and_add);
+        }
         if (holder >= 0) {
             ASSERT_EQ(::close(holder), 0);
-            // The run, which tries every 100 ms, takes "mold_div.sum" first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The run takes "mold_div.sum" first.
+            EXPECT_TRUE(comes_to_hold([&] { return mold.taken > 0; }));
         }
         const int other_mold =
             take_file_lock_when_let_go(batch("mold_div.sum"), std::chrono::seconds(20));
