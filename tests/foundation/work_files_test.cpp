@@ -428,11 +428,17 @@ TEST(WorkFiles, AWaitForTheLockOfARegisterIsSaidAndAStopEndsItChangingNothing) {
         EXPECT_EQ(err, waits);
         if (stopped) {
             ASSERT_EQ(::kill(child, SIGTERM), 0);
-        } else {
-            ASSERT_EQ(::close(holder), 0);
+        }
+        // Let go, unless a stop is to end the wait that the run said.
+        const bool held_on = stopped && err == waits;
+        if (!held_on) {
+            ::close(holder);
         }
         int raw = 0;
         ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        if (held_on) {
+            ::close(holder);
+        }
         err += read_until(said[0], "\n\n"); // to the end: nothing more is said
         ::close(said[0]);
         EXPECT_EQ(err, waits);
@@ -442,7 +448,6 @@ TEST(WorkFiles, AWaitForTheLockOfARegisterIsSaidAndAStopEndsItChangingNothing) {
             EXPECT_EQ(read_file(dir.file("varnex.ini")), "the earlier run's\n");
             EXPECT_EQ(read_file(dir.file("vxl_run.txt")), "the earlier list\n");
             EXPECT_EQ(read_file(dir.file(WORK_FILE_REGISTER)), register_before);
-            ::close(holder);
             continue;
         }
         EXPECT_EQ(WEXITSTATUS(raw), 4 + 2 + 1);
