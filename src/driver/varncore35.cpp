@@ -127,30 +127,53 @@ void say_stopped_early(const char* how) {
 }
 
 // Says on standard error that a stop signal ended the run while it waited
-// for the working folder, which it left as the other run left it.
-void say_stopped_while_waiting() {
-    say_stopped_early(" while it waited for the working folder, which another run held: it ran "
-                      "no project and changed no file there");
+// for the working folder, which it left as the other run or process (`held`
+// names it) left it.
+void say_stopped_while_waiting(const char* held = "another run") {
+    say_stopped_early((std::string(" while it waited for the working folder, which ") + held +
+                       " held: it ran no project and changed no file there")
+                          .c_str());
+}
+
+// Removes the completion marker of an earlier run, as a stopped run does,
+// unless another process holds the lock of the working folder itself, which
+// a stop does not wait for: standard error then says that the marker stays.
+void remove_marker(const EngineBuild& build) {
+    if (!remove_work_file(build.marker_file) && RegisterLock(".").stopped()) {
+        std::cerr << "The completion marker '" << build.marker_file
+                  << "' of an earlier run stays: another process held the working folder "
+                     "when this run was stopped"
+                  << std::endl;
+    }
 }
 
 // What prepare_working_folder gives back when the run may go on to its
 // projects, or when it found a stop signal caught (the caller says so):
-// before it changed anything in the folder, or later.
+// before it changed anything in the folder, or later, or while it waited for
+// the lock of the working folder itself (the register's), which another
+// process held, having changed nothing there.
 constexpr int kPrepared = -1;
 constexpr int kStopped = -2;
 constexpr int kStoppedUntouched = -3;
+constexpr int kStoppedWaitingForRegister = -4;
 
 // Prepares the working folder, which the run holds, for the run list: the
 // register must be one of ours and the work names of the run free; writes
 // the run list of a `project` named on the command line, the copy of the
 // settings file `settings_name` and the ini file, each only while no stop
 // signal has been caught. kPrepared, kStoppedUntouched (nothing in the folder
-// was changed yet), kStopped, or the exit status of a run that cannot go on,
-// once standard output has said why.
+// was changed yet), kStoppedWaitingForRegister, kStopped, or the exit status
+// of a run that cannot go on, once standard output has said why. The lock of
+// the folder's register is held throughout, so that the run waits for it
+// only before it changes anything there.
 int prepare_working_folder(const char* argv0, const my_string& project,
                            const my_string& settings_name, const EngineBuild& build) {
     if (caught_stop_signal() != 0) {
         return kStoppedUntouched;
+    }
+    const RegisterLock folder_register(".");
+    if (folder_register.stopped()) {
+        return kStoppedWaitingForRegister;
     }
     // A register that is not one of ours would take no entry: every file
     // this run wrote would block the next run.
@@ -363,9 +386,17 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
         stop_said = true;
         return EXIT_BATCH_FAILED;
     }
+    if (prepared == kStoppedWaitingForRegister) {
+        // Another process held the folder's own lock: the run wrote, removed
+        // and entered nothing there, the completion marker of an earlier run
+        // stands as it stood.
+        say_stopped_while_waiting("another process");
+        stop_said = true;
+        return EXIT_BATCH_FAILED;
+    }
     if (caught_stop_signal() != 0) {
         // A stopped run is no complete run: no completion marker stands.
-        (void)remove_work_file(build.marker_file);
+        remove_marker(build);
         say_stopped_early(" before it ran a project: no project was run, and no completion "
                           "marker was written");
         stop_said = true;
@@ -382,7 +413,7 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
 
     if (const int signal = caught_stop_signal(); signal != 0) {
         // A stopped run is no complete run: no completion marker stands.
-        (void)remove_work_file(build.marker_file);
+        remove_marker(build);
         delete PPP;
         PPP = nullptr;
         // A stopped translation has said what became of its files (above).
@@ -411,6 +442,15 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     const int marked = replace_work_file(build.marker_file, "true\n");
     delete PPP;
     PPP = nullptr;
+    if (marked == 0 && caught_stop_signal() != 0) {
+        // A stop ended the wait for the lock of the working folder itself,
+        // which another process held: the marker was not written.
+        say_stopped_early(" as it ended, while it waited for the working folder, which another "
+                          "process held: its run list was done, and no completion marker was "
+                          "written");
+        stop_said = true;
+        return EXIT_BATCH_FAILED;
+    }
     if (marked == 0) {
         say_not_written("the completion marker", build.marker_file);
         return EXIT_MARKER_NOT_WRITTEN;

@@ -148,9 +148,13 @@ bool translate_files(imp_exp& translator, int from, int to, const my_string& inp
     const int errors_before = E.errors_reported();
     const HeldWorkFile held_project(VarnexExeDirectory.c_str(), kTranslationProjectSeries);
     if (!held_project.made()) {
-        engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
-                     << kTranslationProjectSeries.stem << kTranslationProjectSeries.extension
-                     << "\" (nor one of its numbered variants)" << std::endl;
+        // A stop that ended the wait for the lock of the engine directory's
+        // register made none: the translation is stopped, and says so.
+        if (!translator.stopped()) {
+            engine_log() << "Unable to create the temporary project \"" << VarnexExeDirectory
+                         << kTranslationProjectSeries.stem << kTranslationProjectSeries.extension
+                         << "\" (nor one of its numbered variants)" << std::endl;
+        }
         return false;
     }
     const my_string temporary(held_project.path().c_str());

@@ -430,11 +430,35 @@ template <class Stream> bool open_new(Stream& out, const char* path, std::ios::o
     return open_on_descriptor(out, fd, mode | reads | std::ios::out | std::ios::trunc);
 }
 
+// Opens `path` with `flags`, making the file (exclusively) when nothing
+// stands under the name: `made` says whether it was made here. A file that
+// goes between the two tries is made again, a few times at most.
+int open_or_make(const char* path, int flags, bool& made) {
+    constexpr int kTries = 100;
+    made = false;
+    int fd = -1;
+    for (int n = 0; n < kTries && fd < 0; ++n) {
+        fd = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            made = true;
+        } else if (errno == EEXIST) {
+            fd = ::open(path, flags, 0666);
+            if (fd < 0 && errno != ENOENT) {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    return fd;
+}
+
 // The descriptor of `path` opened to add to (see open_append_file), or -1
 // with why in `opened`; with `keep`, the file must stand there already and
 // is first cut to its first *keep bytes, and so it must without `create`.
+// `made`, when given, says whether the file was made here.
 int append_descriptor(const char* path, int access, const std::uintmax_t* keep, AppendOpen& opened,
-                      bool create = true) {
+                      bool create = true, bool* made = nullptr) {
     opened = AppendOpen::FAILED;
     if (path == nullptr || path[0] == '\0') {
         return -1;
@@ -446,9 +470,13 @@ int append_descriptor(const char* path, int access, const std::uintmax_t* keep, 
         opened = AppendOpen::NOT_A_FILE;
         return -1;
     }
-    const int flags = access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                      (keep == nullptr && create ? O_CREAT : 0);
-    const int fd = ::open(path, flags, 0666);
+    const int flags = access | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool made_here = false;
+    const int fd = keep == nullptr && create ? open_or_make(path, flags, made_here)
+                                             : ::open(path, flags, 0666);
+    if (made != nullptr) {
+        *made = made_here;
+    }
     if (fd < 0) {
         // ELOOP: a link put under the name since it was looked at.
         opened = errno == ELOOP || errno == EISDIR || errno == ENXIO ? AppendOpen::NOT_A_FILE
@@ -591,36 +619,54 @@ bool SharedAppend::try_hold(bool make) {
 }
 
 void SharedAppend::open_and_lock(const LockWait* wait, bool create) {
-    fd_ = append_descriptor(path_.c_str(), O_WRONLY, nullptr, done_.opened, create);
-    if (fd_ < 0) {
-        done_.error = errno;
-        // Nothing stands under the name yet: add() makes the file.
-        tried_ = create || done_.opened != AppendOpen::FAILED || done_.error != ENOENT;
-        done_.failed = tried_ ? AppendStep::open : AppendStep::none;
-        return;
-    }
-    tried_ = true;
-    // Held until the descriptor closes: every writer that takes this lock
-    // adds its bytes after the last ones added, never among them.
-    int error = 0;
-    const LockTried tried =
-        wait != nullptr ? hold_lock_unless(fd_, *wait, error) : try_lock(fd_, error);
-    switch (tried) {
-    case LockTried::held:
-        return;
-    case LockTried::busy:
-        (wait != nullptr ? done_.stopped : busy_) = true;
-        break;
-    case LockTried::failed:
-        if (file_system_takes_no_lock(error)) {
-            done_.unlocked = error;
+    for (;;) {
+        bool made = false;
+        fd_ = append_descriptor(path_.c_str(), O_WRONLY, nullptr, done_.opened, create, &made);
+        if (fd_ < 0) {
+            done_.error = errno;
+            // Nothing stands under the name yet: add() makes the file.
+            tried_ = create || done_.opened != AppendOpen::FAILED || done_.error != ENOENT;
+            done_.failed = tried_ ? AppendStep::open : AppendStep::none;
             return;
         }
-        done_.failed = AppendStep::lock;
-        done_.error = error;
-        break;
+        tried_ = true;
+        // Held until the descriptor closes: every writer that takes this lock
+        // adds its bytes after the last ones added, never among them.
+        int error = 0;
+        const LockTried tried =
+            wait != nullptr ? hold_lock_unless(fd_, *wait, error) : try_lock(fd_, error);
+        switch (tried) {
+        case LockTried::held: {
+            // The file may have gone while this object waited for its lock
+            // (a stopped run removes an empty file that it made): the name
+            // is opened again, and the bytes go to the file under it.
+            struct stat held {};
+            struct stat there {};
+            if (::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &there) != 0 ||
+                held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
+                let_go();
+                continue;
+            }
+            made_ = made;
+            device_ = static_cast<unsigned long long>(held.st_dev);
+            inode_ = static_cast<unsigned long long>(held.st_ino);
+            return;
+        }
+        case LockTried::busy:
+            (wait != nullptr ? done_.stopped : busy_) = true;
+            break;
+        case LockTried::failed:
+            if (file_system_takes_no_lock(error)) {
+                done_.unlocked = error;
+                return;
+            }
+            done_.failed = AppendStep::lock;
+            done_.error = error;
+            break;
+        }
+        let_go();
+        return;
     }
-    let_go();
 }
 
 void SharedAppend::let_go() {
@@ -668,6 +714,28 @@ WholeAppend SharedAppend::add(const std::string& bytes, const LockWait& wait) {
     }
     done_.whole = done == bytes.size();
     return done_;
+}
+
+bool remove_made_file_left_empty(const std::string& path, unsigned long long device,
+                                 unsigned long long inode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Removed while this process holds its lock, once it is seen to be the
+    // file made, empty, and still under the name: a writer that waits for
+    // the lock meanwhile then finds the name gone from its file.
+    int error = 0;
+    struct stat held {};
+    struct stat there {};
+    const bool removed = try_lock(fd, error) == LockTried::held && ::fstat(fd, &held) == 0 &&
+                         S_ISREG(held.st_mode) && held.st_size == 0 &&
+                         static_cast<unsigned long long>(held.st_dev) == device &&
+                         static_cast<unsigned long long>(held.st_ino) == inode &&
+                         ::lstat(path.c_str(), &there) == 0 && there.st_dev == held.st_dev &&
+                         there.st_ino == held.st_ino && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 int create_own_folder(const char* path) {

@@ -50,7 +50,10 @@ struct WholeAppend {
 // adds to any, or by add(). Where the file system takes no lock
 // (file_system_takes_no_lock), the bytes go without it, in one write. A write that fails part-way
 // (a full disk) takes its part back while no other bytes follow it: the file then holds none of the
-// bytes. The file and its lock go with add() or the end of the object.
+// bytes. The file and its lock go with add() or the end of the object. A lock taken is that of the
+// file under the name: where the name no longer leads to the file opened (a run removed the empty
+// file that it had made, remove_made_file_left_empty), the name is opened again, so that no byte
+// goes to a file that no name leads to.
 class SharedAppend {
   public:
     explicit SharedAppend(std::string path);
@@ -72,6 +75,11 @@ class SharedAppend {
     // True while no file has been opened because nothing stood under the
     // name: hold() and try_hold() without `make` leave it so, add() makes it.
     bool found_nothing() const { return !tried_; }
+    // True once this object has made the file (nothing stood under the name)
+    // and holds it: its device and inode number then name it.
+    bool made() const { return made_; }
+    unsigned long long device() const { return device_; }
+    unsigned long long inode() const { return inode_; }
     // Adds `bytes` to the end of the file in one piece: opens the file
     // (made when nothing stands under the name) and takes its lock first,
     // waiting as `wait` says, when hold() did not; then lets the file and its
@@ -91,7 +99,21 @@ class SharedAppend {
     bool tried_ = false; // the file was opened (or its opening failed, or the wait stopped)
     WholeAppend done_;
     bool busy_ = false; // a try found the lock held by another process
+    bool made_ = false; // this object made the file it holds
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
 };
+
+// Removes the file at `path` that a SharedAppend made (`device` and `inode`
+// name it, as made() found them) when the name still leads to that very
+// file, it is still empty and no other process holds its lock: a batch file
+// that a stopped run made and added nothing to. A file that another process
+// holds or has added to, another file put under the name, and every file
+// whose lock cannot be taken stay as they are. A writer that opened the file
+// before it went and then takes its lock opens the name again (SharedAppend).
+// True when the file was removed.
+bool remove_made_file_left_empty(const std::string& path, unsigned long long device,
+                                 unsigned long long inode);
 
 // Whether a SharedAppend could add to `path`, found without creating or
 // changing anything: OPENED for a regular file that opens to be added to, or

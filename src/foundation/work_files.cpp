@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/public.h"
+#include "foundation/stop_signals.h"
 
 namespace {
 
@@ -89,17 +90,6 @@ std::string identity_of(int fd) {
 LockCall lock_call = ::flock;
 CloseCall close_call = ::close;
 
-// Waits for an exclusive lock on the descriptor; false, with errno saying
-// why, when the system refuses it.
-bool lock_exclusively(int fd) {
-    while (lock_call(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Says on standard output, once for each folder, that its register is
 // rewritten without the folder's lock and why.
 void say_register_unlocked(const fs::path& folder, int error) {
@@ -117,30 +107,32 @@ void say_register_unlocked(const fs::path& folder, int error) {
               << std::endl;
 }
 
-// The lock of a folder's register while one read-edit-rewrite of it runs:
-// an exclusive flock on the folder itself, released when the object goes.
-// The grouping driver takes the same lock on the same folder. A folder that
-// cannot be opened (no read right) or locked is not locked: its register is
-// then rewritten without the lock, and standard output says so.
-class RegisterLock {
-  public:
-    explicit RegisterLock(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0 || !lock_exclusively(fd_)) {
-            say_register_unlocked(folder, errno);
-        }
-    }
-    RegisterLock(const RegisterLock&) = delete;
-    RegisterLock& operator=(const RegisterLock&) = delete;
-    ~RegisterLock() {
-        if (fd_ >= 0) {
-            ::close(fd_); // the lock goes with the descriptor
-        }
-    }
+// How a wait for the lock of a folder's register goes: said on standard
+// error after a moment, with the folder and who may hold it, and ended by a
+// stop signal caught.
+LockWait register_wait(const fs::path& folder) {
+    // A run holds the lock for one rewrite: the first tries come soon.
+    constexpr int kFirstLookMs = 1;
+    return {[] { return caught_stop_signal() != 0; },
+            [folder] {
+                std::cerr << (folder == fs::path(".") ? std::string("The working folder")
+                                                      : "The folder '" + folder.string() + "'")
+                          << " is locked by another process (a run of this program or of the "
+                             "grouping driver rewriting its register of work files, say): this "
+                             "run waits until it is let go to rewrite the register"
+                          << std::endl;
+            },
+            kFirstLookMs};
+}
 
-  private:
-    int fd_; // owned: the open folder, or -1
+// A folder whose register's lock this thread holds (RegisterLock), and how
+// many objects hold it.
+struct HeldFolder {
+    unsigned long long device;
+    unsigned long long inode;
+    int holders;
 };
+thread_local std::vector<HeldFolder> held_folders;
 
 // The size and the 64-bit FNV-1a checksum of a regular file (a link is none);
 // false for anything else.
@@ -279,16 +271,20 @@ bool work_register_is_ours(const std::string& folder) {
     return read_register(folder.empty() ? fs::path(".") : fs::path(folder), entries);
 }
 
-void note_work_file(const std::string& path) {
+bool note_work_file(const std::string& path) {
     const RegisterLock lock(folder_of(path));
+    if (lock.stopped()) {
+        return false;
+    }
     note(path);
+    return true;
 }
 
 int replace_work_file(const std::string& path, const std::string& bytes) {
     // The check, the write and the entry as one step: no other process
     // enters or removes the name in between.
     const RegisterLock lock(folder_of(path));
-    if (!work_file_is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
+    if (lock.stopped() || !work_file_is_free(path) || MY_ReplaceFile(path.c_str(), bytes) == 0) {
         return 0;
     }
     note(path);
@@ -299,6 +295,9 @@ bool remove_work_file(const std::string& path) {
     const fs::path folder = folder_of(path);
     const RegisterLock lock(folder);
     std::error_code ec;
+    if (lock.stopped()) {
+        return !fs::exists(fs::symlink_status(path, ec));
+    }
     if (fs::exists(fs::symlink_status(path, ec))) {
         if (!work_file_is_free(path) || !fs::remove(path, ec) || ec) {
             return false;
@@ -319,7 +318,8 @@ void forget_run_work_file(const std::string& path) {
     const fs::path folder = folder_of(path);
     const RegisterLock lock(folder);
     std::vector<Entry> entries;
-    if (!read_register(folder, entries) || !forget(entries, folder, name_of(path))) {
+    if (lock.stopped() || !read_register(folder, entries) ||
+        !forget(entries, folder, name_of(path))) {
         return;
     }
     if (entries.empty()) {
@@ -440,7 +440,7 @@ void remove_left_run_work_files(const std::string& path) {
         return;
     }
     const RegisterLock lock(folder);
-    if (!read_register(folder, entries)) {
+    if (lock.stopped() || !read_register(folder, entries)) {
         return;
     }
     std::vector<Entry> kept;
@@ -463,7 +463,14 @@ void remove_left_run_work_files(const std::string& path) {
 }
 
 HeldWorkFile::HeldWorkFile(const Names& names) {
-    remove_left_run_work_files(folder_of(names(0)).string());
+    // Made, locked and entered under the register's lock: a stop that ends
+    // the wait for it leaves the folder as it is.
+    const fs::path folder = folder_of(names(0));
+    const RegisterLock lock(folder);
+    if (lock.stopped()) {
+        return;
+    }
+    remove_left_run_work_files(folder.string());
     std::string created;
     const int fd = create_first_free_file(names, created);
     if (fd < 0) {
@@ -482,7 +489,6 @@ HeldWorkFile::HeldWorkFile(const Names& names) {
     // Locked before it is entered: no later run finds it entered and free of
     // its lock while this run lives.
     const std::string identity = identity_of(fd_);
-    const RegisterLock lock(folder_of(path_));
     if (!identity.empty() && lock_at_once(fd_, LOCK_EX)) {
         enter(folder_of(path_), {kHeldEntry, identity, name_of(path_)});
     } else {
@@ -602,6 +608,59 @@ bool kept_by_the_programs(const std::string& path, const std::vector<std::string
     return false;
 }
 
+RegisterLock::RegisterLock(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        say_register_unlocked(folder, errno);
+        return;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    device_ = static_cast<unsigned long long>(st.st_dev);
+    inode_ = static_cast<unsigned long long>(st.st_ino);
+    for (HeldFolder& held : held_folders) {
+        if (known && held.device == device_ && held.inode == inode_) {
+            ++held.holders;
+            again_ = true;
+            ::close(fd);
+            return;
+        }
+    }
+    int error = 0;
+    switch (hold_lock_unless(fd, register_wait(folder), error)) {
+    case LockTried::held:
+        fd_ = fd;
+        if (known) {
+            held_folders.push_back({device_, inode_, 1});
+        }
+        return;
+    case LockTried::busy:
+        stopped_ = true;
+        break;
+    case LockTried::failed:
+        say_register_unlocked(folder, error);
+        break;
+    }
+    ::close(fd);
+}
+
+RegisterLock::~RegisterLock() {
+    if (!again_ && fd_ < 0) {
+        return;
+    }
+    for (auto held = held_folders.begin(); held != held_folders.end(); ++held) {
+        if (held->device == device_ && held->inode == inode_) {
+            if (--held->holders == 0) {
+                held_folders.erase(held);
+            }
+            break;
+        }
+    }
+    if (fd_ >= 0) {
+        ::close(fd_); // the lock goes with the descriptor
+    }
+}
+
 RunLock::~RunLock() {
     if (fd_ >= 0) {
         ::close(fd_); // the lock goes with the descriptor
@@ -667,6 +726,7 @@ LockTried try_lock(int fd, int& error) {
 LockTried hold_lock_unless(int fd, const LockWait& wait, int& error) {
     const auto began = std::chrono::steady_clock::now();
     bool said = false;
+    int pause_ms = wait.first_look_ms > 0 ? wait.first_look_ms : RunLock::kStopLookMs;
     for (;;) {
         const LockTried tried = try_lock(fd, error);
         if (tried != LockTried::busy) {
@@ -682,7 +742,8 @@ LockTried hold_lock_unless(int fd, const LockWait& wait, int& error) {
         if (wait.stop && wait.stop()) {
             return LockTried::busy;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(RunLock::kStopLookMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+        pause_ms = std::min(2 * pause_ms, RunLock::kStopLookMs);
         // A stop that came while the run slept ends the wait before the next
         // try, even when the lock has just been let go: a run stopped while
         // it waits never takes what it waited for.

@@ -8,13 +8,16 @@
 // to bear a work name is never replaced, truncated or removed. The grouping
 // driver keeps the same register, in the same form, with code of its own.
 // Every read-edit-rewrite of a register happens while the process holds an
-// exclusive lock (flock) on the register's folder, released right after the
-// rewrite: the engine and the driver take the same lock, so two processes
-// that note files in one folder at once lose no entry. Where the system
-// refuses that lock, the register is rewritten without it, and standard
-// output says so once for the folder. Nothing else here owns state between
-// calls: the register is the file. RunLock, below, holds a working folder
-// for one run of the engine.
+// exclusive lock (flock) on the register's folder (RegisterLock), released
+// right after the rewrite: the engine and the driver take the same lock, so
+// two processes that note files in one folder at once lose no entry. While
+// another process holds it, the run waits, says so after a moment, and a
+// stop signal ends the wait: the step that waited then changes nothing in
+// the folder. Where the system refuses that lock, the register is rewritten
+// without it, and standard output says so once for the folder. Nothing else
+// here owns state between calls (but the folders whose lock a thread holds,
+// so that it may take it again at once): the register is the file. RunLock,
+// below, holds a working folder for one run of the engine.
 //
 // The register is input as much as output: it comes with a folder that a
 // colleague hands over. Only an entry whose name is a plain file name (no
@@ -126,16 +129,19 @@ inline constexpr const char* kWorkFileNames[] = {
 
 // Enters the file now at `path` in the register of its folder, once a run
 // has written it. Nothing is entered when the register cannot be written
-// (a later run then finds the file not free, and says so).
-void note_work_file(const std::string& path);
+// (a later run then finds the file not free, and says so), nor when a stop
+// ends the wait for the register's lock (RegisterLock): false then.
+bool note_work_file(const std::string& path);
 
 // Writes `bytes` as the whole work file at `path` (through a temporary file
 // that replaces it once complete) and enters it in the register: 1. 0, with
-// nothing written, when the name is not free or the file cannot be written.
+// nothing written, when the name is not free, the file cannot be written or
+// a stop ends the wait for the register's lock.
 [[nodiscard]] int replace_work_file(const std::string& path, const std::string& bytes);
 
 // Removes the work file at `path` when a run wrote it, and forgets it. A
-// file that no run wrote stays as it is. True when no file of a run stands
+// file that no run wrote stays as it is, and so does every file when a stop
+// ends the wait for the register's lock. True when no file of a run stands
 // there any more.
 bool remove_work_file(const std::string& path);
 
@@ -149,7 +155,8 @@ bool remove_work_file(const std::string& path);
 // under any other name, whatever its entry says, a file whose lock a run
 // holds, from whatever pid namespace, a file that is not the one entered (an
 // entry with an empty or malformed identity names none), and a file whose
-// lock the system refuses stay as they are.
+// lock the system refuses stay as they are; so does every file when a stop
+// ends the wait for the register's lock.
 void remove_left_run_work_files(const std::string& folder);
 
 // A work file that a run holds for as long as it stands: made new and empty
@@ -169,6 +176,8 @@ void remove_left_run_work_files(const std::string& folder);
 // processes under the same numbers, and numbers are used again). A file
 // whose lock the system refuses is entered by its size and checksum instead,
 // as other work files are, and so is never taken for one that a run left.
+// The file is made under the register's lock: a stop that ends the wait for
+// it makes none.
 class HeldWorkFile {
   public:
     // The path to try at attempt n (0, 1, ...): a file that an ended run
@@ -256,12 +265,50 @@ enum class LockTried {
 // to stop (a run that has caught a stop signal, whose system calls go on
 // after it, so that a wait in flock would outlast the stop); `waiting`, when
 // given, is called once, when the wait has lasted kSayLockWaitMs, to say
-// what the run waits for.
+// what the run waits for. With `first_look_ms` above 0 the tries come that
+// many milliseconds apart at first, twice as far apart after each, up to
+// RunLock::kStopLookMs: for a lock that its holders keep for a moment only.
 struct LockWait {
     std::function<bool()> stop;
     std::function<void()> waiting;
+    int first_look_ms = 0;
 };
 inline constexpr int kSayLockWaitMs = 1000;
+
+// The lock of a folder's register, held until the object goes: an exclusive
+// lock (flock) on the folder itself, which the grouping driver takes too,
+// under which every read-edit-rewrite of the register happens. A thread that
+// holds it already (through an outer RegisterLock of the same folder, under
+// whatever name) holds it again at once, so that a run may keep it over a
+// series of steps that each take it. While another process holds it (a run
+// of this program or of the driver rewriting the register, for a moment; a
+// command such as `flock . sleep 20`, for longer) the run waits as its other
+// waits go (hold_lock_unless): standard error names the folder once the wait
+// has lasted kSayLockWaitMs, and a stop signal caught (caught_stop_signal of
+// stop_signals.h) ends the wait, also one that begins after the stop. Then
+// stopped() says so, nothing is held, and the caller changes nothing in the
+// folder: no file is written, removed or entered. A folder that cannot be
+// opened (no read right), or whose lock the system refuses, is not locked:
+// its register is rewritten without the lock, and standard output says so
+// once for the folder.
+class RegisterLock {
+  public:
+    explicit RegisterLock(const std::filesystem::path& folder);
+    RegisterLock(const RegisterLock&) = delete;
+    RegisterLock& operator=(const RegisterLock&) = delete;
+    ~RegisterLock();
+
+    // True when a stop ended the wait: nothing is held, and the folder's
+    // files and register are to be left as they are.
+    bool stopped() const { return stopped_; }
+
+  private:
+    int fd_ = -1;        // owned: the open folder whose lock this object took, or -1
+    bool again_ = false; // held again, through an outer lock of this thread
+    bool stopped_ = false;
+    unsigned long long device_ = 0; // the folder's identity, while held
+    unsigned long long inode_ = 0;
+};
 
 // Tries an exclusive lock on the open file `fd` without waiting; `error`
 // gets the system's error number of a refusal, else 0.

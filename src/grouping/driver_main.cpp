@@ -33,7 +33,8 @@ enum class RunOutcome {
     EngineRunFailed,
     OutOfMemory,
     FileNotWritten,
-    Stopped
+    Stopped,
+    StoppedWorkFilesLeft
 };
 
 struct RunEnd {
@@ -73,6 +74,11 @@ constexpr RunEnd RUN_ENDS[] = {
     {RunOutcome::Stopped,
      EXIT_STOPPED,
      {"TARSEL2 was stopped by a signal", "The work files of the run were removed"}},
+    {RunOutcome::StoppedWorkFilesLeft,
+     EXIT_STOPPED,
+     {"TARSEL2 was stopped by a signal",
+      "Work files of the run stay in the folder, which another process held: the next run "
+      "takes them over"}},
 };
 
 const RunEnd& endOf(RunOutcome outcome) {
@@ -167,6 +173,8 @@ RunOutcome runSteps(int argc, const char* const* argv, RunParameters& params, Dr
         return RunOutcome::FileNotWritten;
     case SearchOutcome::Stopped:
         return RunOutcome::Stopped;
+    case SearchOutcome::StoppedWorkFilesLeft:
+        return RunOutcome::StoppedWorkFilesLeft;
     case SearchOutcome::Failed:
         break;
     }
@@ -184,7 +192,8 @@ int endRun(RunOutcome outcome, const RunParameters& params, std::istream& consol
             endLine(console, line);
         }
     }
-    if (params.SIMULATIONS == 0 && outcome != RunOutcome::Stopped) {
+    if (params.SIMULATIONS == 0 && outcome != RunOutcome::Stopped &&
+        outcome != RunOutcome::StoppedWorkFilesLeft) {
         endLine(console, "Enter any character to end");
         char any = 0;
         console_in >> any;

@@ -103,8 +103,10 @@ struct StartedEngine {
 void adoptFilesOfStoppedEngine(const StartedEngine& started) {
     const ProcessId process = started.process;
     for (const char* name : started.free_names) {
-        if (!workFileIsFree(name) && changedSince(name, started.second)) {
-            noteWorkFile(name);
+        // A file that a stop keeps from being entered goes now: no register
+        // would name it as a run's.
+        if (!workFileIsFree(name) && changedSince(name, started.second) && !noteWorkFile(name)) {
+            removeFile(name);
         }
     }
     namespace fs = std::filesystem;
@@ -247,8 +249,12 @@ bool appendGroupStructure(TFrontier& frontier) {
         out << "}\n";
     }
     if (!read || !writeWorkFile(WORK_PROJECT_NAME, bytes + out.str())) {
-        toLogAndConsole(frontier.streams(),
-                        my_string("Unable to write the work project ") + WORK_PROJECT_NAME + " !");
+        // A stop request that ended the wait for the register's lock is no
+        // failure to write: the search is stopped, and says so.
+        if (!stopRequested()) {
+            toLogAndConsole(frontier.streams(), my_string("Unable to write the work project ") +
+                                                    WORK_PROJECT_NAME + " !");
+        }
         return false;
     }
     return true;
@@ -298,8 +304,10 @@ ProjectCopy copyInputProject(TFrontier& frontier) {
     }
     if (!writeWorkFile(WORK_PROJECT_NAME, bytes)) {
         (void)removeWorkFile(WORK_PROJECT_NAME);
-        toLogAndConsole(io,
-                        my_string("Unable to write the work project ") + WORK_PROJECT_NAME + " !");
+        if (!stopRequested()) {
+            toLogAndConsole(io, my_string("Unable to write the work project ") + WORK_PROJECT_NAME +
+                                    " !");
+        }
         return ProjectCopy::NotWritten;
     }
     return ProjectCopy::Copied;
@@ -316,6 +324,9 @@ ExchangeResult runFirstEngineBuild(TFrontier& frontier) {
     // engine then writes into, and removes it after the search: its entry
     // holds the identity of the folder made, which no folder of a user's has.
     if (!makeWorkFolder(ENGINE_RESULT_FOLDER)) {
+        if (stopRequested()) {
+            return ExchangeResult::Stopped;
+        }
         toLogAndConsole(frontier.streams(),
                         my_string("Unable to make the work folder ") + ENGINE_RESULT_FOLDER + " !");
         return ExchangeResult::FileNotWritten;
@@ -359,6 +370,15 @@ void removeWorkFiles(TFrontier& frontier) {
         removeEngineResultFolder();
         forgetWorkFolder(ENGINE_RESULT_FOLDER);
     }
+}
+
+bool workFilesStand() {
+    for (const char* name : WORK_FILES) {
+        if (nameIsTaken(name) && workFileIsFree(name)) {
+            return true;
+        }
+    }
+    return nameIsTaken(ENGINE_RESULT_FOLDER) && workFolderIsFree(ENGINE_RESULT_FOLDER);
 }
 
 bool fileExists(const char* name) {

@@ -81,6 +81,10 @@ enum class ProjectCopy {
 // name meanwhile is otherwise left as it is. The stopped engine's temporary
 // files are removed.
 void removeWorkFiles(TFrontier& frontier);
+// True when a work file or the work folder of a run stands in the working
+// directory: what removeWorkFiles left, where a stop request ended its wait
+// for the lock of the register, which another process held.
+[[nodiscard]] bool workFilesStand();
 
 // Whether a status query of the name succeeds.
 bool fileExists(const char* name);

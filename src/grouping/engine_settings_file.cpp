@@ -4,6 +4,7 @@
 #include <string>
 
 #include "grouping/driver_files.h"
+#include "grouping/platform.h"
 
 namespace grouping {
 
@@ -784,8 +785,13 @@ bool writeEngineSettingsFile(TFrontier& frontier, int final_flag) {
     }
     // Written whole or not at all: a cut settings file never stays behind.
     if (!writeWorkFile(ENGINE_SETTINGS_NAME, out.str())) {
-        toLogAndConsole(frontier.streams(), my_string("Unable to write the engine settings file ") +
-                                                ENGINE_SETTINGS_NAME + " !");
+        // A stop request that ended the wait for the register's lock is no
+        // failure to write: the search is stopped, and says so.
+        if (!stopRequested()) {
+            toLogAndConsole(frontier.streams(),
+                            my_string("Unable to write the engine settings file ") +
+                                ENGINE_SETTINGS_NAME + " !");
+        }
         return false;
     }
     return true;

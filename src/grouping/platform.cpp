@@ -648,15 +648,42 @@ std::string ownExecutableFolder() {
     return exe.parent_path().string();
 }
 
-int lockFolder(const char* folder) {
+int lockFolder(const char* folder, const std::function<void()>& waiting) {
     const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    bool said = false;
+    // A run holds the lock for one rewrite: the first tries come soon, then
+    // farther apart.
+    int pause_ms = 1;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
             ::close(fd);
             return -1;
+        }
+        // Said before the stop is looked at: a wait that a stop ends after a
+        // moment has said what it waited for.
+        if (!said && waiting &&
+            Clock::now() - began >= std::chrono::milliseconds(kFolderLockSayMs)) {
+            said = true;
+            waiting();
+        }
+        if (stopRequested()) {
+            ::close(fd);
+            return kFolderLockStopped;
+        }
+        // A stop request cuts the pause short.
+        waitForEvent(-1, true, pause_ms, pause_ms);
+        pause_ms = std::min(2 * pause_ms, kFolderLockLookMs);
+        if (stopRequested()) {
+            ::close(fd);
+            return kFolderLockStopped;
         }
     }
     return fd;

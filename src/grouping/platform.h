@@ -11,6 +11,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,19 @@ inline constexpr const char* ENGINE_RESULT_FOLDER = "proj_AMO.res";
 // system does not tell it.
 std::string ownExecutableFolder();
 
-// Opens the folder and takes an exclusive lock (flock) on it, waiting while
-// another process holds it: the lock under which the engine and the driver
-// rewrite a folder's register of work files. The handle to give
-// unlockFolder, or -1 when the folder cannot be opened or locked.
-[[nodiscard]] int lockFolder(const char* folder);
+// Opens the folder and takes an exclusive lock (flock) on it: the lock
+// under which the engine and the driver rewrite a folder's register of work
+// files. While another process holds it, the driver waits, trying it soon
+// at first and then every kFolderLockLookMs: `waiting`, when given, is
+// called once the wait has lasted kFolderLockSayMs, and a stop request
+// (catchStopSignals) ends the wait, also one that begins after the request.
+// The handle to give unlockFolder; -1 when the folder cannot be opened or
+// locked; kFolderLockStopped when a stop request ended the wait, with
+// nothing held.
+[[nodiscard]] int lockFolder(const char* folder, const std::function<void()>& waiting = {});
+inline constexpr int kFolderLockStopped = -2;
+inline constexpr int kFolderLockLookMs = 100;
+inline constexpr int kFolderLockSayMs = 1000;
 // Releases the lock and closes the folder; -1 is no lock.
 void unlockFolder(int handle);
 

@@ -13,6 +13,7 @@
 #include "grouping/input_check.h"
 #include "grouping/platform.h"
 #include "grouping/result_map.h"
+#include "grouping/work_files.h"
 
 namespace grouping {
 
@@ -209,6 +210,7 @@ SearchOutcome seedAndRunSearch(TFrontier& frontier) {
     endLine(io.long_log, SECTION_RULE);
     io.long_log << "\nRandom generator initialized with : " << seed << std::endl;
     catchStopSignals();
+    sayRegisterWaitsOn(&io);
     SearchOutcome outcome = runGroupSearch(frontier);
     if (stopRequested()) {
         // Whatever the search reached, the driver was asked to end: it does
@@ -216,12 +218,20 @@ SearchOutcome seedAndRunSearch(TFrontier& frontier) {
         if (outcome == SearchOutcome::EngineRunFailed) {
             removeWorkFiles(frontier);
         }
-        outcome = SearchOutcome::Stopped;
+        // Another process that held the working directory's lock kept the
+        // removal from rewriting the register: what stands stays entered.
+        const bool left = workFilesStand();
+        outcome = left ? SearchOutcome::StoppedWorkFilesLeft : SearchOutcome::Stopped;
         toLogAndConsole(io, SECTION_RULE);
         toLogAndConsole(io, my_string("TARSEL2 was asked to stop by signal ") +
                                 std::to_string(stopSignal()).c_str() +
-                                ": the search is stopped and its work files are removed");
+                                (left ? ": the search is stopped; another process held the "
+                                        "working directory, so work files of the search stay "
+                                        "there, entered in its register, for the next run to "
+                                        "take over"
+                                      : ": the search is stopped and its work files are removed"));
     }
+    sayRegisterWaitsOn(nullptr);
     releaseStopSignals();
     return outcome;
 }

@@ -15,12 +15,13 @@ namespace grouping {
 // How the search ended; the messages of a failure are on the long log and
 // the console.
 enum class SearchOutcome {
-    Ran,             // the search ran to its end
-    Failed,          // the adjacency, the input files or the distance sums were refused
-    EngineRunFailed, // an engine run failed; the work files are still to be removed
-    Incomplete,      // a search found no best grouping, or the input could not be read again
-    FileNotWritten,  // a work file or a final file could not be written
-    Stopped,         // a signal asked the driver to stop; its engine run was stopped
+    Ran,                  // the search ran to its end
+    Failed,               // the adjacency, the input files or the distance sums were refused
+    EngineRunFailed,      // an engine run failed; the work files are still to be removed
+    Incomplete,           // a search found no best grouping, or the input could not be read again
+    FileNotWritten,       // a work file or a final file could not be written
+    Stopped,              // a signal asked the driver to stop; its engine run was stopped
+    StoppedWorkFilesLeft, // stopped, with work files that another process's lock kept
 };
 
 // Seeds the random generator with the time of day in seconds modulo 1000,

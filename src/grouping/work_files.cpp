@@ -31,18 +31,34 @@ struct Entry {
     std::string name;
 };
 
+// Where a wait for the register's lock is said (sayRegisterWaitsOn), or null.
+DriverStreams* wait_said_on = nullptr;
+
 // The lock of the register while one read-edit-rewrite of it runs, held on
-// the working directory; released when the object goes. A directory that
-// cannot be locked leaves the register handled as before there was a lock.
+// the working directory; released when the object goes. A wait for it is
+// said after a moment, and a stop request ends it: stopped() then says so,
+// and the caller changes nothing. A directory that cannot be locked leaves
+// the register handled as before there was a lock.
 class RegisterLock {
   public:
-    RegisterLock() : handle_(lockFolder(".")) {}
+    RegisterLock()
+        : handle_(lockFolder(".", [] {
+              if (wait_said_on != nullptr) {
+                  toLogAndConsole(*wait_said_on,
+                                  "The working directory is locked by another process (a run of "
+                                  "TARSEL2 or of the engine rewriting its register of work "
+                                  "files, say): this run waits until it is let go to rewrite the "
+                                  "register");
+              }
+          })) {}
     RegisterLock(const RegisterLock&) = delete;
     RegisterLock& operator=(const RegisterLock&) = delete;
     ~RegisterLock() { unlockFolder(handle_); }
 
+    bool stopped() const { return handle_ == kFolderLockStopped; }
+
   private:
-    int handle_; // owned: the locked folder, or -1
+    int handle_; // owned: the locked folder, -1, or kFolderLockStopped
 };
 
 bool exists(const std::string& name) {
@@ -195,16 +211,24 @@ void note(const std::string& name) {
 
 } // namespace
 
-void noteWorkFile(const std::string& name) {
+void sayRegisterWaitsOn(DriverStreams* io) {
+    wait_said_on = io;
+}
+
+bool noteWorkFile(const std::string& name) {
     const RegisterLock lock;
+    if (lock.stopped()) {
+        return false;
+    }
     note(name);
+    return true;
 }
 
 bool replaceWorkFile(const std::string& name, const std::function<bool()>& write) {
     // The check, the write and the entry as one step, as the engine takes
     // them: no other process enters, writes or removes the name in between.
     const RegisterLock lock;
-    if (!workFileIsFree(name) || !write()) {
+    if (lock.stopped() || !workFileIsFree(name) || !write()) {
         return false;
     }
     note(name);
@@ -219,6 +243,9 @@ bool replaceWorkFile(const std::string& name, const std::function<bool()>& write
 bool removeWorkFile(const std::string& name) {
     // The check, the removal and the entry as one step.
     const RegisterLock lock;
+    if (lock.stopped()) {
+        return !exists(name);
+    }
     if (exists(name)) {
         std::error_code ec;
         if (!workFileIsFree(name) || !fs::remove(name, ec) || ec) {
@@ -241,6 +268,9 @@ bool workFolderIsFree(const std::string& name) {
 
 bool makeWorkFolder(const std::string& name) {
     const RegisterLock lock;
+    if (lock.stopped()) {
+        return false;
+    }
     if (exists(name)) {
         return workFolderIsFree(name);
     }
@@ -261,7 +291,9 @@ bool makeWorkFolder(const std::string& name) {
 
 void forgetWorkFolder(const std::string& name) {
     const RegisterLock lock;
-    forgetEntry(name);
+    if (!lock.stopped()) {
+        forgetEntry(name);
+    }
 }
 
 } // namespace grouping

@@ -2,6 +2,7 @@
 // (Project::open), the exploration of the explore mode (Project::explore),
 // the back-up writer and the small helpers of the same unit.
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -262,7 +263,13 @@ int Project::explore(const char* directory) {
         const std::string (&names)[3];
         ~NoteOnExit() {
             for (const std::string& name : names) {
-                note_work_file(name);
+                // A file that a stop keeps from being entered goes: under a
+                // work name, a file that no register enters would stop every
+                // later exploration there.
+                if (!note_work_file(name) && !work_file_is_free(name)) {
+                    std::error_code ec;
+                    std::filesystem::remove(name, ec);
+                }
             }
         }
     } note{written};

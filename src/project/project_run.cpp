@@ -431,6 +431,22 @@ class ResultDocument {
     std::unique_ptr<std::fstream> stream_; // owned: the document's stream
 };
 
+namespace {
+
+// Says in the log that the run was stopped before its result document
+// `result_file` took its name, which `existed` or not before the run.
+void say_run_stopped(std::ostream& log, const my_string& result_file, bool existed) {
+    log << "The run was stopped";
+    if (const int signal = caught_stop_signal(); signal != 0) {
+        log << " by signal " << signal << " (" << stop_signal_name(signal) << ")";
+    }
+    log << ": its result document was not put in place, and " << result_file
+        << (existed ? " was left as it was, with its tree menu" : " was not written")
+        << "; every other file of the result folder but this log was left as it was" << std::endl;
+}
+
+} // namespace
+
 char declared_locus_separator(const my_string& path) {
     return declared_profile(path).separator;
 }
@@ -486,15 +502,25 @@ int Project::run() {
     const bool continued = run_settings.append_results != 0 && existed;
     if (const std::string why = continued ? document.open_continued(result_file, xmlOutput) : "";
         !why.empty()) {
-        E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string("the result document ") + result_file + why.c_str() +
-                     ", so this run cannot be added to it; it was left as it was");
+        if (run_settings.is_stop() != 0) {
+            say_run_stopped(log, result_file, existed);
+        } else {
+            E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("the result document ") + result_file + why.c_str() +
+                         ", so this run cannot be added to it; it was left as it was");
+        }
         copies.rm_clean_files();
         return 0;
     }
     if (!continued && !document.open_new(result_file)) {
-        E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
-                 my_string("cannot write the result document ") + result_file);
+        // A stop that ended the wait for the lock of the result folder's
+        // register made no work page: the run is stopped, not failed.
+        if (run_settings.is_stop() != 0) {
+            say_run_stopped(log, result_file, existed);
+        } else {
+            E.report(ERROR, kRunPlace, MessageCode::INVALID_DATA_OR_OUTPUT,
+                     my_string("cannot write the result document ") + result_file);
+        }
         copies.rm_clean_files();
         return 0;
     }
@@ -529,14 +555,7 @@ int Project::run() {
         return result;
     }
     if (stopped) {
-        log << "The run was stopped";
-        if (const int signal = caught_stop_signal(); signal != 0) {
-            log << " by signal " << signal << " (" << stop_signal_name(signal) << ")";
-        }
-        log << ": its result document was not put in place, and " << result_file
-            << (existed ? " was left as it was, with its tree menu" : " was not written")
-            << "; every other file of the result folder but this log was left as it was"
-            << std::endl;
+        say_run_stopped(log, result_file, existed);
     }
     return 0;
 }

@@ -816,6 +816,9 @@ bool ProjectBatchFiles::hold_the_rest(bool make) {
             if (!held_[row]->try_hold(making)) {
                 return false;
             }
+            if (held_[row]->made()) {
+                made_.push_back({open.path, held_[row]->device(), held_[row]->inode()});
+            }
         }
     }
     return true;
@@ -841,6 +844,7 @@ bool ProjectBatchFiles::add() {
         return false;
     }
     if (!hold_all(true)) {
+        remove_made_files();
         note_pending(kAddPlace,
                      "the run was stopped while it waited for a batch summary file that another "
                      "process holds: the project's result document stands, but none of its "
@@ -882,6 +886,14 @@ bool ProjectBatchFiles::add() {
     }
     held_.clear();
     return true;
+}
+
+void ProjectBatchFiles::remove_made_files() {
+    held_.clear(); // every lock goes first
+    for (const MadeFile& f : made_) {
+        (void)remove_made_file_left_empty(f.path, f.device, f.inode);
+    }
+    made_.clear();
 }
 
 void add_project_batch_lines() {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -140,7 +141,9 @@ class SharedAppend;
 // that runs that share a batch folder never wait for each other. `stop`,
 // looked at while it waits, ends every wait: nothing is then held,
 // stopped() says so, and add() adds nothing to any file, so a stop leaves
-// every batch file as it was and makes none. Held before the project's
+// every batch file as it was and makes none (a file that add() made before
+// a wait that a stop ended is removed again while it is still empty and no
+// other process holds it, remove_made_file_left_empty). Held before the project's
 // result document takes its name, so that a stop during the wait is the
 // stop of a project that is not complete. add() then holds the files that
 // came into being since, makes the missing ones, and adds the lines that
@@ -182,9 +185,21 @@ class ProjectBatchFiles {
     // false when a stop ended a wait.
     [[nodiscard]] bool hold_all(bool make);
 
+    // Removes the files that add() made, once a stop has ended its wait,
+    // each while it is still empty and no other process holds it.
+    void remove_made_files();
+
+    // A batch file that add() made: its path, device and inode number.
+    struct MadeFile {
+        std::string path;
+        unsigned long long device;
+        unsigned long long inode;
+    };
+
     std::function<bool()> stop_;
     // One for each row of the table of batch files: the file held, or null.
     std::vector<std::unique_ptr<SharedAppend>> held_; // owned
+    std::vector<MadeFile> made_;
     bool stopped_ = false;
 };
 // Adds the lines of the complete project to the batch files, as

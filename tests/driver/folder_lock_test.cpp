@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/varncore35.h"
@@ -265,6 +267,84 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
         }
         // The lock file stands, empty, in the result folder.
         EXPECT_EQ(read_file(dir.file("p1.res/") + kResultLockFile), "");
+    }
+}
+
+// Another process holds the lock of the working folder itself, under which
+// runs of the engine and of the grouping driver rewrite its register of work
+// files (the test takes it through an open folder of its own, as `flock .
+// sleep 20` takes it), when a run starts there after a complete one: the run
+// says on standard error that it waits, and until it is let go writes
+// nothing. A stop while it waits ends it there, by the signal, with every
+// file of the folder as the earlier run left it, its completion marker
+// among them; let go, it runs.
+TEST(FolderLock, ARunWaitsForTheLockOfTheWorkingFolderItselfUntilLetGoOrStopped) {
+    const std::string waits =
+        "The working folder is locked by another process (a run of this program or of the "
+        "grouping driver rewriting its register of work files, say): this run waits until it is "
+        "let go to rewrite the register\n";
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop while it waits" : "let go");
+        TempDir dir;
+        make_two_projects(dir);
+        const RunResult earlier = run_in(dir, "varncore35_final", "p1.vxp s1.vxs run_silent");
+        ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+        ASSERT_TRUE(fs::exists(dir.file("compfinished_final")));
+        const std::map<std::string, std::string> before = folder_files(dir);
+        const int holder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        const TempDir streams;
+        // Made before the child starts: it only calls the system between
+        // fork and exec.
+        const std::string command = "cd '" + dir.path().string() + "' && exec '" +
+                                    program("varncore35_final") + "' p1.vxp s1.vxs run_silent > '" +
+                                    streams.file("out") + "' 2> '" + streams.file("err") + "'";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(125);
+        }
+        // Bounded only so that a run that never says it fails the test
+        // instead of hanging it.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!contains(read_file(streams.file("err")), waits) &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string said = read_file(streams.file("err"));
+        EXPECT_EQ(said, waits);
+        // Meanwhile it has written nothing.
+        EXPECT_TRUE(folder_files(dir) == before);
+        if (stopped) {
+            ASSERT_EQ(::kill(child, SIGTERM), 0);
+        }
+        // Let go, unless a stop is to end the wait that the run said.
+        const bool held_on = stopped && contains(said, waits);
+        if (!held_on) {
+            ::close(holder);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        if (held_on) {
+            ::close(holder);
+        }
+        const std::string err = read_file(streams.file("err"));
+        if (stopped) {
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw << "\n" << err;
+            EXPECT_EQ(err, waits + "Varncore was stopped by signal 15 (SIGTERM) while it waited "
+                                   "for the working folder, which another process held: it ran "
+                                   "no project and changed no file there\n");
+            EXPECT_TRUE(folder_files(dir) == before);
+            EXPECT_TRUE(fs::exists(dir.file("compfinished_final")));
+            continue;
+        }
+        EXPECT_EQ(exit_status(raw), 0) << err;
+        EXPECT_EQ(err, waits);
+        EXPECT_TRUE(
+            contains(read_file(dir.file("p1.res/Varnex_log.txt")), "Successful run of p1.vxp"));
+        expect_register_in_step(dir);
     }
 }
 

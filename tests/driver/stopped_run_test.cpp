@@ -1293,8 +1293,12 @@ TEST(SharedBatchFolder, ABatchFileMadeWhileARunWaitsHoldsNoTwoRunsForGood) {
         const int other_gen = hold_file_lock(gen_div);
         ASSERT_GE(other_gen, 0);
         ASSERT_EQ(::close(first_mold), 0);
-        // Run A, which tries every 100 ms, takes "mold_div.sum" first.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Run A takes "mold_div.sum" first: it waits for "gen_div.sum" only
+        // once it has taken "mold_div.sum" and found "gen_div.sum" held.
+        const bool waits_again = wait_until(child, raw, [&] {
+            return contains(read_file(streams.file("err")), waits_for(gen_div));
+        });
+        EXPECT_TRUE(waits_again) << read_file(streams.file("err"));
         const int other_mold = take_file_lock_when_let_go(mold_div, std::chrono::minutes(1));
         if (other_mold < 0) {
             ::close(other_gen);
@@ -1302,10 +1306,6 @@ TEST(SharedBatchFolder, ABatchFileMadeWhileARunWaitsHoldsNoTwoRunsForGood) {
             FAIL() << "run A kept \"mold_div.sum\" while it waited for \"gen_div.sum\"";
         }
         if (row.signal != 0) {
-            const bool waits_again = wait_until(child, raw, [&] {
-                return contains(read_file(streams.file("err")), waits_for(gen_div));
-            });
-            EXPECT_TRUE(waits_again) << read_file(streams.file("err"));
             ASSERT_EQ(::kill(child, row.signal), 0);
             ASSERT_EQ(::waitpid(child, &raw, 0), child);
             ::close(other_gen);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -467,9 +466,11 @@ TEST(Public, WholeAppendWaitsForTheLockOfTheFileUntilLetGoOrStopped) {
     EXPECT_FALSE(none.whole);
 
     WholeAppend added;
+    const LockWatch watch;
+    const WatchedLock& file = watch.watch(0, name);
     std::thread writer([&] { added = SharedAppend(name).add("second\n"); });
     // However long the holder keeps the lock, the bytes do not come.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(comes_to_hold([&] { return file.found_held > 0; }));
     EXPECT_EQ(read_file(name), "earlier\n");
     ASSERT_EQ(::write(holder, "first\n", 6), 6);
     ASSERT_EQ(::close(holder), 0); // the lock goes with the descriptor
@@ -483,6 +484,39 @@ TEST(Public, WholeAppendWaitsForTheLockOfTheFileUntilLetGoOrStopped) {
     EXPECT_TRUE(free_file.add("third\n").whole);
     EXPECT_EQ(said, 1);
     EXPECT_EQ(read_file(name), "earlier\nfirst\nsecond\nthird\n");
+}
+
+// A writer waits for the lock of the file that it opened; when the file
+// goes meanwhile (a stopped run removes the empty file that it made, under
+// its lock) and another takes its name, the writer, once it holds the lock,
+// adds its bytes to the file under the name, never to the one that went.
+TEST(Public, WholeAppendAddsToTheFileUnderTheNameWhenTheOneItWaitedForWent) {
+    struct Case {
+        const char* what;
+        bool replaced; // another file stands under the name, else none
+    };
+    for (const Case c : {Case{"none under the name", false}, Case{"another file", true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const std::string name = tmp.file("gen_div.sum");
+        write_file(name, "");
+        const int holder = hold_file_lock(name);
+        ASSERT_GE(holder, 0);
+        const LockWatch watch;
+        const WatchedLock& file = watch.watch(0, name);
+        WholeAppend added;
+        std::thread writer([&] { added = SharedAppend(name).add("lines\n"); });
+        EXPECT_TRUE(comes_to_hold([&] { return file.found_held > 0; }));
+        // Removed under its lock, as a stopped run removes it.
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        if (c.replaced) {
+            write_file(name, "another run's\n");
+        }
+        ASSERT_EQ(::close(holder), 0);
+        writer.join();
+        EXPECT_TRUE(added.whole);
+        EXPECT_EQ(read_file(name), c.replaced ? "another run's\nlines\n" : "lines\n");
+    }
 }
 
 // A write that fails part-way (here the file-size limit, as a full disk

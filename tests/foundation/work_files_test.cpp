@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/stop_signals.h"
 #include "support/lock_calls.h"
 #include "support/tempdir.h"
 
@@ -356,6 +360,101 @@ TEST(WorkFiles, ARegisterIsRewrittenWhereItsFolderCannotBeLocked) {
                              "): the register is rewritten without the lock";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
+}
+
+namespace {
+
+// Reads what the descriptor gives until the text holds `wanted`, for a
+// minute at most (so that a program that never says it fails the test
+// instead of hanging it); what was read.
+std::string read_until(int fd, const std::string& wanted) {
+    std::string read;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (read.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < limit) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char buffer[512];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            read.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+// While another process holds the lock of a folder's register (here the
+// test, through an open folder of its own, as `flock <folder> sleep 20`
+// holds it), a run that is to write, remove or enter a work file there
+// waits, and says so on standard error once the wait has lasted a moment; a
+// stop signal then ends the wait and every later one while the lock is
+// held: nothing in the folder is written, removed or entered. Let go, the
+// run goes on. (The run is a child process, which catches the stop signals.)
+TEST(WorkFiles, AWaitForTheLockOfARegisterIsSaidAndAStopEndsItChangingNothing) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop while it waits" : "let go");
+        TempDir dir;
+        ASSERT_EQ(replace_work_file(dir.file("varnex.ini"), "the earlier run's\n"), 1);
+        ASSERT_EQ(replace_work_file(dir.file("vxl_run.txt"), "the earlier list\n"), 1);
+        const std::string register_before = read_file(dir.file(WORK_FILE_REGISTER));
+        const int holder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Another open folder than the holder's: its copy goes.
+            ::close(holder);
+            ::close(said[0]);
+            ::dup2(said[1], STDERR_FILENO);
+            catch_stop_signals();
+            const int written = replace_work_file(dir.file("varnex.ini"), "this run's\n");
+            const bool removed = remove_work_file(dir.file("vxl_run.txt"));
+            const bool entered = note_work_file(dir.file("varnex.ini"));
+            ::_exit(written * 4 + (removed ? 2 : 0) + (entered ? 1 : 0));
+        }
+        ::close(said[1]);
+        const std::string waits = "The folder '" + dir.path().string() +
+                                  "' is locked by another process (a run of this program or of "
+                                  "the grouping driver rewriting its register of work files, "
+                                  "say): this run waits until it is let go to rewrite the "
+                                  "register\n";
+        std::string err = read_until(said[0], waits);
+        EXPECT_EQ(err, waits);
+        if (stopped) {
+            ASSERT_EQ(::kill(child, SIGTERM), 0);
+        }
+        // Let go, unless a stop is to end the wait that the run said.
+        const bool held_on = stopped && err == waits;
+        if (!held_on) {
+            ::close(holder);
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        if (held_on) {
+            ::close(holder);
+        }
+        err += read_until(said[0], "\n\n"); // to the end: nothing more is said
+        ::close(said[0]);
+        EXPECT_EQ(err, waits);
+        ASSERT_TRUE(WIFEXITED(raw)) << raw;
+        if (stopped) {
+            EXPECT_EQ(WEXITSTATUS(raw), 0); // nothing written, removed or entered
+            EXPECT_EQ(read_file(dir.file("varnex.ini")), "the earlier run's\n");
+            EXPECT_EQ(read_file(dir.file("vxl_run.txt")), "the earlier list\n");
+            EXPECT_EQ(read_file(dir.file(WORK_FILE_REGISTER)), register_before);
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(raw), 4 + 2 + 1);
+        EXPECT_EQ(read_file(dir.file("varnex.ini")), "this run's\n");
+        EXPECT_FALSE(fs::exists(dir.file("vxl_run.txt")));
+        EXPECT_TRUE(work_file_is_free(dir.file("varnex.ini")));
+    }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // one can be mounted), pipes and devices as inputs, and a structured project.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -674,6 +675,58 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
         folder.write("batch.txt", batchOf(20));
         StartedProgram rerun(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
         EXPECT_EQ(rerun.wait(), EXIT_SEARCH_RAN) << rerun.output();
+        EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+    }
+}
+
+// Another process holds the lock of the working directory itself, under
+// which the driver and the engine rewrite its register of work files (the
+// test takes it through an open folder of its own, as `flock . sleep 20`
+// takes it): the driver, about to write its work project, waits and says so
+// on the console and in its log. A stop while it waits ends the run at
+// once, having written no work file; let go, the search runs.
+TEST(DriverProgram, AWaitForTheLockOfTheWorkingDirectoryIsSaidAndEndsOnAStop) {
+    const std::string waits =
+        "The working directory is locked by another process (a run of TARSEL2 or of the engine "
+        "rewriting its register of work files, say): this run waits until it is let go to "
+        "rewrite the register\n";
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop while it waits" : "let go");
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        writeDemoInputs(folder);
+        folder.write("batch.txt", batchOf(20));
+        const int holder = ::open(folder.dir().path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n");
+        const bool said = eventually([&] { return contains(run.output(), waits); });
+        EXPECT_TRUE(said) << run.output();
+        EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+        if (stopped && said) {
+            run.signal(SIGTERM);
+            EXPECT_EQ(run.wait(), EXIT_STOPPED) << run.output();
+        }
+        ::close(holder);
+        const std::string out = run.output();
+        EXPECT_TRUE(contains(folder.read("TARSEL2.log"), waits));
+        if (stopped) {
+            EXPECT_TRUE(in_order(out, {waits,
+                                       "TARSEL2 was asked to stop by signal 15: the search "
+                                       "is stopped and its work files are removed",
+                                       RULE + "TARSEL2 was stopped by a signal\n"
+                                              "The work files of the run were removed\n"}))
+                << out;
+            EXPECT_FALSE(contains(out, "Unable")) << out;
+            for (const char* name : WORK_NAMES) {
+                EXPECT_FALSE(folder.has(name)) << name;
+            }
+            EXPECT_FALSE(folder.has(WORK_FILE_REGISTER));
+            EXPECT_EQ(temporaryFilesOf(folder), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(run.wait(), EXIT_SEARCH_RAN) << out;
         EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
         EXPECT_FALSE(folder.has("proj_AMO.vxp"));
     }

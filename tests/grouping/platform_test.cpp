@@ -8,11 +8,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "grouping/platform.h"
@@ -139,6 +142,50 @@ TEST(Platform, AStopRequestEndsTheWaitAndTheEngineIsStopped) {
         releaseStopSignals();
     }
     // Released, a signal has its earlier action again.
+    EXPECT_EQ(::signal(SIGTERM, term_before), SIG_DFL);
+}
+
+// The lock under which a folder's register is rewritten, while another
+// process holds it (here the test, through an open folder of its own): the
+// driver waits, says so once the wait has lasted kFolderLockSayMs, and
+// takes the lock once it is let go; a stop request ends the wait, also one
+// that begins after the request, and nothing is held.
+TEST(Platform, AWaitForAFoldersLockIsSaidAndEndsOnAStopRequest) {
+    void (*const term_before)(int) = ::signal(SIGTERM, SIG_DFL);
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "a stop request" : "let go");
+        const ScratchFolder folder;
+        const std::string path = folder.dir().path().string();
+        int holder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        catchStopSignals();
+        std::atomic<int> said = 0;
+        // Once the wait is said: the stop request, or the holder lets go.
+        std::thread other([&] {
+            EXPECT_TRUE(eventually([&] { return said > 0; }));
+            if (stopped) {
+                ::kill(::getpid(), SIGTERM); // caught: only noted
+            } else {
+                ::close(holder);
+                holder = -1;
+            }
+        });
+        const int handle = lockFolder(path.c_str(), [&] { ++said; });
+        other.join();
+        EXPECT_EQ(said, 1);
+        if (stopped) {
+            EXPECT_EQ(handle, kFolderLockStopped);
+            // Asked to stop, a wait that begins ends at once, without a word.
+            EXPECT_EQ(lockFolder(path.c_str(), [&] { ++said; }), kFolderLockStopped);
+            EXPECT_EQ(said, 1);
+            ::close(holder);
+        } else {
+            EXPECT_GE(handle, 0);
+            unlockFolder(handle);
+        }
+        releaseStopSignals();
+    }
     EXPECT_EQ(::signal(SIGTERM, term_before), SIG_DFL);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/shared_append.h"
 #include "foundation/work_files.h"
 #include "support/captured_log.h"
 #include "support/lock_calls.h"
@@ -607,13 +609,13 @@ TEST_F(GlobalStreams, AStopWhileAnotherProcessHoldsABatchFileAddsNoLineAnywhere)
     ASSERT_GE(holder, 0);
     *ofs_gen_div << "stopped\t\"A\"\n";
     *ofs_theta << "stopped\t\"A\"\n";
-    // The stop comes once the wait has lasted longer than the moment after
-    // which it is said.
-    const auto began = std::chrono::steady_clock::now();
-    const auto stop = [&] {
-        return std::chrono::steady_clock::now() - began >
-               std::chrono::milliseconds(kSayLockWaitMs + 200);
-    };
+    // The stop comes once the wait has lasted the moment after which it is
+    // said: the tries of the lock, one every RunLock::kStopLookMs from the
+    // first, have found it held that long, and the one that finds it so at
+    // that moment says the wait before it looks at the stop.
+    const LockWatch watch;
+    const WatchedLock& theta = watch.watch(0, batch("theta.sum"));
+    const auto stop = [&] { return theta.found_held > kSayLockWaitMs / RunLock::kStopLookMs; };
     ::testing::internal::CaptureStderr();
     {
         ProjectBatchFiles held(stop);
@@ -674,6 +676,8 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
         }
         std::atomic<bool> stop = false;
         const auto stop_when_asked = [&] { return stop.load(); };
+        const LockWatch watch;
+        const WatchedLock& mold = watch.watch(0, batch("mold_div.sum"));
         int holder = -1; // the first holder of "mold_div.sum"
         if (c.made_during_the_wait) {
             holder = hold_file_lock(batch("mold_div.sum"));
@@ -692,19 +696,24 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
         }
         const CapturedLog log;
         ::testing::internal::CaptureStderr();
-        std::thread run(hold_and_add);
+        std::thread run;
         if (c.made_during_the_wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the run waits
+            run = std::thread(hold_and_add);
+            EXPECT_TRUE(comes_to_hold([&] { return mold.found_held > 0; })); // the run waits
         }
         // The other run makes "gen_div.sum" and holds it, then waits for
-        // "mold_div.sum", which this run holds or is about to hold.
+        // "mold_div.sum", which this run holds or waits for; add() starts
+        // once "gen_div.sum" is held.
         write_file(batch("gen_div.sum"), "");
         const int other_gen = hold_file_lock(batch("gen_div.sum"));
         ASSERT_GE(other_gen, 0);
+        if (!c.made_during_the_wait) {
+            run = std::thread(hold_and_add);
+        }
         if (holder >= 0) {
             ASSERT_EQ(::close(holder), 0);
-            // The run, which tries every 100 ms, takes "mold_div.sum" first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The run takes "mold_div.sum" first.
+            EXPECT_TRUE(comes_to_hold([&] { return mold.taken > 0; }));
         }
         const int other_mold =
             take_file_lock_when_let_go(batch("mold_div.sum"), std::chrono::seconds(20));
@@ -752,5 +761,103 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
         }
         EXPECT_EQ(read(batch("theta.sum")),
                   kHeader + "file_name\tpop_name\ttheta\testimator\n" + "this\t\"A\"\n");
+    }
+}
+
+// A file that add() makes, before it finds a file that another run made
+// meanwhile held by that run and waits for it again, is removed when a stop
+// ends that wait, while it is still empty and no other process holds it:
+// the stopped project leaves no batch file behind. Here "mold_div.sum"
+// stands; add() makes "gen_div.sum", and as it takes its lock the other run
+// makes "theta.sum" and holds it. A run that waits for the made file
+// meanwhile adds its lines to a file under its name, whichever takes the
+// file first: never to a file that the removal took away from under it. Let
+// go, the other run's file takes this run's lines, as the made file does.
+TEST_F(GlobalStreams, AFileMadeByARunThatAStopEndsIsRemovedWhileEmpty) {
+    struct Case {
+        const char* what;
+        bool stopped;
+        bool another_waits; // another run waits for the made file when the stop comes
+    };
+    const Case cases[] = {
+        {"a stop", true, false},
+        {"a stop while another run waits for the made file", true, true},
+        {"let go", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"gen_div.sum", "mold_div.sum", "theta.sum"}) {
+            fs::remove(batch(name));
+        }
+        write_file(batch("mold_div.sum"), "earlier\n");
+        write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_THETA_\n");
+        read_global_flags(dir_.c_str());
+        initialize_varnex_global_objects();
+        for (std::ofstream* s : {ofs_gen_div, ofs_mol_div, ofs_theta}) {
+            ASSERT_NE(s, nullptr);
+            *s << "this\t\"A\"\n";
+        }
+        std::atomic<bool> stop = false;
+        LockWatch watch;
+        const WatchedLock& theta = watch.watch(0, batch("theta.sum"));
+        const WatchedLock& gen_div = watch.watch(1, batch("gen_div.sum"));
+        int other_theta = -1;
+        on_lock_taken = [&](int fd) {
+            struct stat locked {};
+            struct stat named {};
+            if (other_theta < 0 && ::fstat(fd, &locked) == 0 &&
+                ::stat(batch("gen_div.sum").c_str(), &named) == 0 &&
+                locked.st_ino == named.st_ino) {
+                write_file(batch("theta.sum"), "");
+                other_theta = hold_file_lock(batch("theta.sum"));
+                watch.watch(0, batch("theta.sum"));
+                watch.watch(1, batch("gen_div.sum"));
+            }
+        };
+        ProjectBatchFiles held([&] { return stop.load(); });
+        bool added = true;
+        const CapturedLog log;
+        ::testing::internal::CaptureStderr();
+        std::thread run([&] { added = held.add(); });
+        EXPECT_TRUE(comes_to_hold([&] { return theta.found_held > 0; })); // waits again
+        WholeAppend other;
+        std::thread waiting;
+        if (c.another_waits) {
+            waiting =
+                std::thread([&] { other = SharedAppend(batch("gen_div.sum")).add("other\n"); });
+            EXPECT_TRUE(comes_to_hold([&] { return gen_div.found_held > 0; }));
+        }
+        if (c.stopped) {
+            stop = true;
+            run.join();
+        }
+        ::close(other_theta);
+        if (run.joinable()) {
+            run.join();
+        }
+        if (waiting.joinable()) {
+            waiting.join();
+        }
+        (void)::testing::internal::GetCapturedStderr();
+        close_all_global_streams();
+        EXPECT_EQ(read(batch("mold_div.sum")).rfind("earlier\n", 0), 0u);
+        if (c.stopped) {
+            EXPECT_FALSE(added);
+            EXPECT_EQ(read(batch("mold_div.sum")), "earlier\n");
+            EXPECT_EQ(read(batch("theta.sum")), ""); // the other run's, which it holds
+            if (c.another_waits) {
+                EXPECT_TRUE(other.whole);
+                EXPECT_EQ(read(batch("gen_div.sum")), "other\n");
+            } else {
+                EXPECT_FALSE(fs::exists(batch("gen_div.sum")));
+            }
+            continue;
+        }
+        EXPECT_TRUE(added);
+        for (const char* name : {"gen_div.sum", "theta.sum"}) {
+            const std::string text = read(batch(name));
+            EXPECT_EQ(text.rfind(kHeader, 0), 0u) << name << ":\n" << text;
+            EXPECT_TRUE(text.ends_with("\nthis\t\"A\"\n")) << name << ":\n" << text;
+        }
     }
 }

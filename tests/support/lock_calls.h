@@ -1,17 +1,24 @@
 // Stand-ins for the calls through which the engine takes its locks and lets
 // a batch file's lock go (LockCallForTests of foundation/work_files.h), as
-// systems that refuse locks or fail to close behave; and the lock of a file
-// held, or taken once let go, as another process holds or takes it.
+// systems that refuse locks or fail to close behave; the lock of a file
+// held, or taken once let go, as another process holds or takes it; and a
+// watch on the engine's tries of the locks of chosen files (LockWatch), on
+// which a test waits to know where a run stands, never on a sleep.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+
+#include "foundation/work_files.h"
 
 // A file system without a lock service: every lock refused.
 inline int no_locks(int /*fd*/, int /*operation*/) {
@@ -73,4 +80,93 @@ inline int take_file_lock_when_let_go(const std::string& path, std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return fd;
+}
+
+// The engine's tries of the lock of one watched file: how many found it held
+// by another open file, and how many took it.
+struct WatchedLock {
+    std::atomic<unsigned long long> device{0};
+    std::atomic<unsigned long long> inode{0};
+    std::atomic<int> found_held{0};
+    std::atomic<int> taken{0};
+};
+inline WatchedLock watched_locks[4];
+// Called, when set, each time the engine takes an exclusive lock, with the
+// descriptor locked, before the engine goes on: another run's move at that
+// very point.
+inline std::function<void(int)> on_lock_taken;
+
+// flock(2), counting the exclusive tries of the watched files.
+inline int watch_flock(int fd, int operation) {
+    const int locked = ::flock(fd, operation);
+    const int error = errno;
+    struct stat st {};
+    if ((operation & LOCK_EX) != 0 && ::fstat(fd, &st) == 0) {
+        for (WatchedLock& w : watched_locks) {
+            if (w.inode != 0 && w.inode == st.st_ino && w.device == st.st_dev) {
+                if (locked == 0) {
+                    ++w.taken;
+                } else if (error == EWOULDBLOCK) {
+                    ++w.found_held;
+                }
+            }
+        }
+        if (locked == 0 && on_lock_taken) {
+            on_lock_taken(fd);
+        }
+    }
+    errno = error;
+    return locked;
+}
+
+// While it lives, the engine's locks are taken through watch_flock; the
+// files to watch are named by watch(). The test's own locks (hold_file_lock,
+// take_file_lock_when_let_go) go to flock directly and are not counted.
+class LockWatch {
+  public:
+    LockWatch() : stand_in_(watch_flock) { forget(); }
+    LockWatch(const LockWatch&) = delete;
+    LockWatch& operator=(const LockWatch&) = delete;
+    ~LockWatch() { forget(); }
+
+    // Watches the file that stands at `path` in `slot` (0 to 3), its counts
+    // from 0.
+    const WatchedLock& watch(int slot, const std::string& path) const {
+        struct stat st {};
+        WatchedLock& w = watched_locks[slot];
+        w.found_held = 0;
+        w.taken = 0;
+        if (::stat(path.c_str(), &st) == 0) {
+            w.device = st.st_dev;
+            w.inode = st.st_ino;
+        }
+        return w;
+    }
+
+  private:
+    static void forget() {
+        on_lock_taken = nullptr;
+        for (WatchedLock& w : watched_locks) {
+            w.device = 0;
+            w.inode = 0;
+            w.found_held = 0;
+            w.taken = 0;
+        }
+    }
+
+    LockCallForTests stand_in_;
+};
+
+// Waits until `ready()` holds, looking every 10 ms, for a minute at most
+// (only so that a run that never gets there fails the test instead of
+// hanging it): whether it came to hold.
+inline bool comes_to_hold(const std::function<bool()>& ready) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
