@@ -321,15 +321,8 @@ TEST(FolderLock, ARunWaitsForTheLockOfTheWorkingFolderItselfUntilLetGoOrStopped)
             ASSERT_EQ(::kill(child, SIGTERM), 0);
         }
         // Let go, unless a stop is to end the wait that the run said.
-        const bool held_on = stopped && contains(said, waits);
-        if (!held_on) {
-            ::close(holder);
-        }
-        int raw = 0;
-        ASSERT_EQ(::waitpid(child, &raw, 0), child);
-        if (held_on) {
-            ::close(holder);
-        }
+        const int raw = end_of_child_waiting_for(child, holder, stopped && contains(said, waits));
+        ASSERT_NE(raw, -1);
         const std::string err = read_file(streams.file("err"));
         if (stopped) {
             EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw << "\n" << err;

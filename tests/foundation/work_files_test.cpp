@@ -430,15 +430,8 @@ TEST(WorkFiles, AWaitForTheLockOfARegisterIsSaidAndAStopEndsItChangingNothing) {
             ASSERT_EQ(::kill(child, SIGTERM), 0);
         }
         // Let go, unless a stop is to end the wait that the run said.
-        const bool held_on = stopped && err == waits;
-        if (!held_on) {
-            ::close(holder);
-        }
-        int raw = 0;
-        ASSERT_EQ(::waitpid(child, &raw, 0), child);
-        if (held_on) {
-            ::close(holder);
-        }
+        const int raw = end_of_child_waiting_for(child, holder, stopped && err == waits);
+        ASSERT_NE(raw, -1);
         err += read_until(said[0], "\n\n"); // to the end: nothing more is said
         ::close(said[0]);
         EXPECT_EQ(err, waits);

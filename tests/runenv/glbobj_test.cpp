@@ -86,6 +86,22 @@ class GlobalStreams : public ::testing::Test {
         return names;
     }
 
+    // A project's line in gen_div.sum, mold_div.sum and theta.sum, of which
+    // only mold_div.sum stands, with an earlier line.
+    void project_lines_in_three_files() {
+        for (const char* name : {"gen_div.sum", "mold_div.sum", "theta.sum"}) {
+            fs::remove(batch(name));
+        }
+        write_file(batch("mold_div.sum"), "earlier\n");
+        write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_THETA_\n");
+        read_global_flags(dir_.c_str());
+        initialize_varnex_global_objects();
+        for (std::ofstream* s : {ofs_gen_div, ofs_mol_div, ofs_theta}) {
+            ASSERT_NE(s, nullptr);
+            *s << "this\t\"A\"\n";
+        }
+    }
+
     std::string dir_;
 };
 
@@ -663,17 +679,7 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"gen_div.sum", "mold_div.sum", "theta.sum"}) {
-            fs::remove(batch(name));
-        }
-        write_file(batch("mold_div.sum"), "earlier\n");
-        write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_THETA_\n");
-        read_global_flags(dir_.c_str());
-        initialize_varnex_global_objects();
-        for (std::ofstream* s : {ofs_gen_div, ofs_mol_div, ofs_theta}) {
-            ASSERT_NE(s, nullptr);
-            *s << "this\t\"A\"\n";
-        }
+        ASSERT_NO_FATAL_FAILURE(project_lines_in_three_files());
         std::atomic<bool> stop = false;
         const auto stop_when_asked = [&] { return stop.load(); };
         const LockWatch watch;
@@ -786,17 +792,7 @@ TEST_F(GlobalStreams, AFileMadeByARunThatAStopEndsIsRemovedWhileEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"gen_div.sum", "mold_div.sum", "theta.sum"}) {
-            fs::remove(batch(name));
-        }
-        write_file(batch("mold_div.sum"), "earlier\n");
-        write_flags(dir_ + "batch/\n_GENE_DIVERSITY_\n_MOLECULAR_DIVERSITY_\n_THETA_\n");
-        read_global_flags(dir_.c_str());
-        initialize_varnex_global_objects();
-        for (std::ofstream* s : {ofs_gen_div, ofs_mol_div, ofs_theta}) {
-            ASSERT_NE(s, nullptr);
-            *s << "this\t\"A\"\n";
-        }
+        ASSERT_NO_FATAL_FAILURE(project_lines_in_three_files());
         std::atomic<bool> stop = false;
         LockWatch watch;
         const WatchedLock& theta = watch.watch(0, batch("theta.sum"));

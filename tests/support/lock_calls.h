@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -169,4 +171,20 @@ inline bool comes_to_hold(const std::function<bool()>& ready) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// Waits for the child process that waits for the lock that `holder` (an open
+// descriptor of this process) holds, and closes `holder`: before the child
+// ends when it is to be let go, after it ends when `held_on` (a stop is to
+// end its wait). The child's raw status, or -1 when it cannot be waited for.
+inline int end_of_child_waiting_for(pid_t child, int holder, bool held_on) {
+    if (!held_on) {
+        ::close(holder);
+    }
+    int raw = 0;
+    const bool waited = ::waitpid(child, &raw, 0) == child;
+    if (held_on) {
+        ::close(holder);
+    }
+    return waited ? raw : -1;
 }
