@@ -139,7 +139,8 @@ void say_stopped_while_waiting(const char* held = "another run") {
 // unless another process holds the lock of the working folder itself, which
 // a stop does not wait for: standard error then says that the marker stays.
 void remove_marker(const EngineBuild& build) {
-    if (!remove_work_file(build.marker_file) && RegisterLock(".").stopped()) {
+    bool stopped = false;
+    if (!remove_work_file(build.marker_file, &stopped) && stopped) {
         std::cerr << "The completion marker '" << build.marker_file
                   << "' of an earlier run stays: another process held the working folder "
                      "when this run was stopped"

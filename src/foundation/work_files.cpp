@@ -291,10 +291,13 @@ int replace_work_file(const std::string& path, const std::string& bytes) {
     return 1;
 }
 
-bool remove_work_file(const std::string& path) {
+bool remove_work_file(const std::string& path, bool* stopped) {
     const fs::path folder = folder_of(path);
     const RegisterLock lock(folder);
     std::error_code ec;
+    if (stopped != nullptr) {
+        *stopped = lock.stopped();
+    }
     if (lock.stopped()) {
         return !fs::exists(fs::symlink_status(path, ec));
     }

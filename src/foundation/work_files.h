@@ -141,9 +141,9 @@ bool note_work_file(const std::string& path);
 
 // Removes the work file at `path` when a run wrote it, and forgets it. A
 // file that no run wrote stays as it is, and so does every file when a stop
-// ends the wait for the register's lock. True when no file of a run stands
-// there any more.
-bool remove_work_file(const std::string& path);
+// ends the wait for the register's lock (`stopped`, when given, then says
+// so). True when no file of a run stands there any more.
+bool remove_work_file(const std::string& path, bool* stopped = nullptr);
 
 // Removes the work files that runs which have ended left in the folder
 // (SIGKILL, or a second, deliberate stop, ended them before they could):

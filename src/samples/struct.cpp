@@ -373,6 +373,15 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
     return check_group_count(groups_read);
 }
 
+std::string zero_width_in_name(const my_string& name, const Samples& samples) {
+    const std::string seen = without_zero_width(name.c_str());
+    if (seen == name.c_str() || samples.find_by_name(my_string(seen.c_str())) == NOT_FOUND_INDEX) {
+        return "";
+    }
+    return ": it holds " + first_zero_width_name(name.c_str()) +
+           ", without which it is the name of sample \"" + seen + "\"";
+}
+
 Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, int& line_no,
                                            my_string& current, const my_string& first, int g) {
     std::ostream& log = engine_log();
@@ -530,14 +539,12 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
         // A name that names a sample once its characters of no width are
         // left out was pasted with them: the refusal names the character
         // and the line to write, when each of its names is a sample's.
-        if (const std::string seen = without_zero_width(name.c_str());
-            k == NOT_FOUND_INDEX && seen != name.c_str() &&
-            samples.find_by_name(my_string(seen.c_str())) != NOT_FOUND_INDEX) {
+        if (const std::string zero_width =
+                k == NOT_FOUND_INDEX ? zero_width_in_name(name, samples) : "";
+            !zero_width.empty()) {
             refuse_project_line(kPlace, MessageCode::UNKNOWN_SAMPLE_NAME, line_no,
                                 std::string("the name \"") + name.c_str() + "\" in " +
-                                    group_number(g) + " names no sample: it holds " +
-                                    first_zero_width_name(name.c_str()) +
-                                    ", without which it is the name of sample \"" + seen + "\": " +
+                                    group_number(g) + " names no sample" + zero_width + ": " +
                                     (names_samples(items, samples)
                                          ? "write " + names_with_blanks(line.c_str(), samples)
                                          : "leave it out of the name"));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "datamodel/profile.h"
@@ -25,6 +26,13 @@ class Samples;
 // so far by Structure::explore_content: one count for the whole program, set
 // to 0 when Structure::open, Structure::explore or NewReadStructure starts.
 extern int NbGroupsRead;
+
+// What the refusal of a group's name that names no sample adds when the name
+// without its characters of no width (pasted with it unseen) is a sample's:
+// ": it holds <the character>, without which it is the name of sample
+// "<name>""; empty otherwise. The reader of a run, of a translation and of an
+// exploration say it alike.
+std::string zero_width_in_name(const my_string& name, const Samples& samples);
 
 // One group: the samples it lists, in file order. Never owns them.
 class TGroup : public MY_TIArrayAsVector<Population> {

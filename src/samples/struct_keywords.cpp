@@ -175,18 +175,6 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, int g, const char* pl
     }
 }
 
-// What the refusal of a name that names no sample adds when the name
-// without its characters of no width is a sample's: the character, and the
-// name to write.
-std::string zero_width_in_name(const my_string& name, const Samples& samples) {
-    const std::string seen = without_zero_width(name.c_str());
-    if (seen == name.c_str() || samples.find_by_name(my_string(seen.c_str())) == NOT_FOUND_INDEX) {
-        return "";
-    }
-    return ": it holds " + first_zero_width_name(name.c_str()) +
-           ", without which it is the name of sample \"" + seen + "\"";
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ reading
