@@ -20,9 +20,9 @@ namespace summary {
 
 namespace {
 
-// Theta that cannot be computed at a locus (printed "N.A." and left out of
-// the row's mean), and theta from a mean heterozygosity whose denominator
-// is 0 (printed as a number).
+// Theta that cannot be computed at a locus, and theta from a mean
+// heterozygosity of 1, whose denominator is 0 and which no finite theta
+// gives: both are printed "N.A." and left out of the row's mean and s.d.
 constexpr double THETA_NOT_COMPUTABLE = -9999.0;
 constexpr double THETA_UNBOUNDED = 9999.0;
 // Starts of the searches for the smallest and largest allele size.
@@ -296,7 +296,7 @@ void heterozygosity_table(SummaryCall& c, int L, const Totals& pooled) {
 // 1 / (1 - H) - 1, under the stepwise mutation model (1 / (1 - H)^2 - 1) / 2.
 // In a locus row, H = 1 (and, stepwise, any H not strictly between 0 and 1)
 // cannot give a theta; in the row of mean heterozygosities a zero
-// denominator gives THETA_UNBOUNDED.
+// denominator gives THETA_UNBOUNDED, which that row shows as "N.A.".
 double theta_of(double H, bool stepwise, bool locus_row) {
     if (stepwise) {
         if (locus_row && !(H > 0.0 && H < 1.0)) {
@@ -339,7 +339,14 @@ void theta_h_table(SummaryCall& c, int L) {
     t.rule();
     const std::vector<double> theta = per_sample(
         c, [&](int k) { return theta_of(stats_of(c.samples, k)._meanExpHet, stepwise, false); });
-    (void)t.shown_row("Theta from\nMean H", theta, and_with_pairs(c, with_means(c, L)));
+    // A mean heterozygosity of 1 (one diploid individual heterozygous at
+    // every locus it uses, say) bounds no theta: "N.A.", as at its loci,
+    // and the mean and s.d. are over the samples that show a value.
+    std::vector<bool> shown = and_with_pairs(c, with_means(c, L));
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        shown[k] = shown[k] && theta[k] != THETA_UNBOUNDED;
+    }
+    (void)t.shown_row("Theta from\nMean H", theta, shown);
     t.rule();
     t.close_element();
 }

@@ -82,7 +82,9 @@ TEST(SummaryMicrosat, TablesInXml) {
 
     // Stepwise model: theta = (1 / (1 - H)^2 - 1) / 2; H = 0.5 gives 1.5,
     // 0.75 gives 7.5, H = 0 or 1 gives N.A. (left out of the mean). Mean H
-    // 0.25 gives 7/18, 0.375 gives 0.78, 1 gives 9999.
+    // 0.25 gives 7/18, 0.375 gives 0.78, 1 no finite theta: N.A., left out
+    // of the mean (7/18 + 0.78) / 2 = 0.584444 and the s.d.
+    // (0.78 - 7/18) / sqrt(2) = 0.276556.
     EXPECT_EQ(
         summary_section(doc, "thetaH", true),
         summary_anchor("thetaH", true) +
@@ -93,7 +95,7 @@ TEST(SummaryMicrosat, TablesInXml) {
             "     1     1.50000     7.50000        N.A.     4.50000     4.24264\n"
             "     2        N.A.        N.A.        N.A.        N.A.        N.A.\n" +
             dashes(66) +
-            "Theta from\nMean H     0.38889     0.78000  9999.00000  3333.38963  5772.58792\n" +
+            "Theta from\nMean H     0.38889     0.78000        N.A.     0.58444     0.27656\n" +
             dashes(66) + "</sumThetaH> <data>\n\n");
 
     // Totals: 30 - 10 = 20 and 104 - 98 = 6 (their mean 13, s.d. 7 sqrt 2).
@@ -219,7 +221,7 @@ TEST(SummaryMicrosat, NoLocus) {
 }
 
 // Infinite-allele model: H = 1 at a locus gives N.A. there, left out of
-// the mean; a mean H of 1 gives 9999; H = 0 gives 0.
+// the mean; so does a mean H of 1, which bounds no theta; H = 0 gives 0.
 TEST(SummaryMicrosat, InfiniteAlleleThetaOfHeterozygosityOne) {
     SummaryRun r(STANDARD, false);
     r.run.TaskNumber = 1;
@@ -234,8 +236,8 @@ TEST(SummaryMicrosat, InfiniteAlleleThetaOfHeterozygosityOne) {
                          "     2     0.00000     0.00000     0.00000     0.00000\n"),
               std::string::npos)
         << theta;
-    // 9999 and 1: mean 5000, s.d. sqrt(2) x 4999
-    EXPECT_NE(theta.find("Mean H  9999.00000     1.00000  5000.00000  7069.65360\n"),
+    // Only B's 1 counts: mean 1, s.d. 0.
+    EXPECT_NE(theta.find("Mean H        N.A.     1.00000     1.00000     0.00000\n"),
               std::string::npos)
         << theta;
 }
