@@ -5,6 +5,7 @@
 // sample's entry: a count and a pointer to a definition (not owned).
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -67,13 +68,17 @@ class HaploDef : public MY_TIArrayAsVector<TAllele> {
     void set_allele_text(const my_string& text) { allele_text_ = text; }
     int matrix_index() const { return matrix_index_; }
     void set_matrix_index(int index) { matrix_index_ = index; }
-    int total_count() const { return total_count_; }
-    void set_total_count(int count) { total_count_ = count; }
-    // The readers keep every total within the range of an int (as they keep
-    // a project's gene copies): past reading, a sum of counts never leaves it.
-    void add_to_total_count(int count) { total_count_ += count; }
-    // Adds the count of a data entry as it is read; false, leaving the total
-    // as it was, when the total would pass the largest int.
+    // The gene copies of the haplotype over the project's samples. A sample
+    // holds at most the largest int of gene copies, but the copies of one
+    // haplotype over many samples of genotypes (and again over the pooled
+    // groups of the pass over groups) can pass it: the total is counted in
+    // 64 bits, which hold every sum of the counts the readers accept.
+    std::int64_t total_count() const { return total_count_; }
+    void set_total_count(std::int64_t count) { total_count_ = count; }
+    void add_to_total_count(std::int64_t count) { total_count_ += count; }
+    // Adds the count of a data entry of haplotypes as it is read; false,
+    // leaving the total as it was, when the total would pass the largest
+    // int (the readers hold a haplotype's copies over the samples to it).
     [[nodiscard]] bool add_read_count(int count) {
         if (count > std::numeric_limits<int>::max() - total_count_) {
             return false;
@@ -96,7 +101,7 @@ class HaploDef : public MY_TIArrayAsVector<TAllele> {
     int matrix_index_ = NO_MATRIX_INDEX;
     my_string name_;
     my_string allele_text_;
-    int total_count_ = 0;
+    std::int64_t total_count_ = 0;
 };
 
 // The allele text of the words that remain in a line stream (words end at

@@ -185,6 +185,8 @@ class Population {
     void h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target);
     // One haplotype entry per definition of `list`, in list order, with the
     // definition's total count (entries held before are dropped: WARNING 156).
+    // A total beyond the count of one entry (the largest int) leaves no entry
+    // (ERROR 179, naming the haplotype).
     void haplotype_transf(Haplo_DB& list);
     // The allele frequencies of every locus of sample_alleles recomputed from
     // the sample's own data (popbase_allele_freq.cpp).

@@ -5,6 +5,7 @@
 // cleaning of a keyword-form data line.
 #include <cassert>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -237,8 +238,23 @@ void Population::haplotype_transf(Haplo_DB& list) {
         haplo_entries.Flush();
         E.report(WARNING, kTransferPlace, MessageCode::HAPLOTYPE_DB_IS_NOT_EMPTY_FLUSHING_DB);
     }
+    // A sample holds at most the largest int of copies of a haplotype; the
+    // copies of one over many samples of genotypes can pass it, and then no
+    // sample pools them.
     for (int i = 0; i < list.size(); ++i) {
-        (void)haplo_entries.Add(new PHaploDef(list[i]->total_count(), list[i]));
+        if (list[i]->total_count() > std::numeric_limits<int>::max()) {
+            engine_log() << "\tHaplotype \"" << list[i]->name() << "\" is counted "
+                         << list[i]->total_count()
+                         << " times over the samples, more than one sample holds: the "
+                            "haplotypes of the samples are not pooled"
+                         << std::endl;
+            E.report(ERROR, kTransferPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE,
+                     list[i]->name());
+            return;
+        }
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        (void)haplo_entries.Add(new PHaploDef(static_cast<int>(list[i]->total_count()), list[i]));
     }
     if (haplo_entries.GetItemsInContainer() != list.size()) {
         E.report(WARNING, kTransferPlace, MessageCode::SUSPICIOUS_HAPLOTYPE_DB_TRANSFER);

@@ -125,6 +125,37 @@ TEST(GametesFromIndividuals, HomozygoteGivesOneEntryAndItsGeneCopies) {
     }
 }
 
+// Each of two samples holds a homozygote counted 10^9 times, 2 x 10^9 gene
+// copies of one text (each within a sample's range), and the conversions of
+// both add 4 x 10^9 to its definition's total, past the largest int. A
+// sample that pools the list then cannot hold that count: it takes no entry,
+// and says so (ERROR 179).
+TEST(GametesFromIndividuals, TotalsOverSamplesPassTheLargestInt) {
+    CapturedLog log;
+    Individuals first;
+    first.add("AAAA", "AAAA", 1e9);
+    first.add("AAAA", "CCCC", 3.0);
+    settings run;
+    first.sample.phen_to_gam(&first.list, nullptr, &run_with_tasks(run, 0));
+    Population second;
+    second.sample_profile = first.sample.sample_profile;
+    second.sample_alleles = &first.alleles;
+    TPhenotype individual(my_string("ind"), 1e9);
+    individual.allele_text(0) = "AAAA";
+    individual.allele_text(1) = "AAAA";
+    second.sample_genotypes.Add(new TPhenotype(individual));
+    second.phen_to_gam(&first.list, nullptr, &run);
+    ASSERT_EQ(first.list.size(), 2);
+    EXPECT_EQ(first.list[0]->total_count(), 4000000003LL);
+    EXPECT_EQ(first.list[1]->total_count(), 3);
+    EXPECT_EQ(first.entries(), (std::vector<std::string>{"AAAA:2000000003", "CCCC:3"}));
+
+    Population pooled;
+    pooled.haplotype_transf(first.list);
+    EXPECT_TRUE(pooled.haplo_entries.IsEmpty());
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::haplotype_transf()", 179}}), "");
+}
+
 TEST(GametesFromIndividuals, GeneCopiesComePairAfterPair) {
     Individuals s;
     s.add("AA", "CC", 2.0);
