@@ -1780,7 +1780,10 @@ const GoldenRun kGoldenRuns[] = {
     // shows "N.A." for its tau, theta and M and their quantiles, and in their
     // mean and s.d., as for the sudden fit; the SSD and the raggedness index
     // (0.239686, as above) stand. Its batch line in "mismatch_sp3.sum" holds
-    // -1 for theta0, tau, theta and M, then the counts.
+    // -1 for theta0, tau, theta and M, then the counts. The search starts
+    // from random values, and from a few starts in a hundred it converges
+    // (to tau 0.43, theta0 0.004, theta1 6.5): the run draws from a fixed
+    // clock, whose seed is one of those from which it does not.
     {.name = "summary_spatial_fit_not_converged",
      .project = "tests/data/golden/variance_below_mean.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
@@ -1793,7 +1796,20 @@ const GoldenRun kGoldenRuns[] = {
                 {"\"variance_below_mean.vxp\"\t\"Mixed\"\t#Diff\t inf\t0.310909\t0.214288\t-1\t-1\t"
                  "-1\t-1\t3411\t1539\t"}}},
      .inputs = {"examples/dna_groups/glbstreams.txt"},
-     .settings_keys = {{"MismatchDemogExp", "0"}, {"MismatchSpatialExpNumParams", "4"}}},
+     .settings_keys = {{"MismatchDemogExp", "0"}, {"MismatchSpatialExpNumParams", "4"}},
+     .fixed_clock = "1000 1000 1000"},
+    // A genotype counted 10^9 times in a project with groups: the copies of
+    // allele A over the samples (2,000,000,004) and again over the pooled
+    // groups pass the largest int, and are counted all the same; each pass
+    // shows the 2 x (10^9 + 1) gene copies of "Big".
+    {.name = "genotype_counted_past_the_largest_int_over_groups",
+     .project = "tests/data/golden/large_count_groups.vxp",
+     .settings = "examples/microsat_groups/summary.vxs",
+     .document = "large_count_groups.res/large_count_groups.htm",
+     .document_lines = {"ANALYSES AT THE INTRA-GROUP LEVEL",
+                        "  No. of gene copies  2000000002           4 1000000003.000",
+                        "  No. of gene copies  2000000002           4 1000000003.000"},
+     .settings_keys = {{"TaskNumber", "1"}, {"ComputeSumStatsWithinGroups", "1"}}},
 
     // ---- Gametic phase and assignment of unphased genotypes ----
     // The Gibbs phase sampler on the unphased example, with its
@@ -2684,6 +2700,28 @@ TEST(GoldenRunHarness, TimesAndDatesAreStripped) {
     EXPECT_EQ(missing_excerpt({"a", "b c", "d"}, {"c", "a"}), "a");
     EXPECT_EQ(present_text({"a", "b c"}, {"d", "c"}), "c");
     EXPECT_EQ(present_text({"a", "b c"}, {"d"}), "");
+}
+
+// A row with a fixed clock draws the same seed at every run, and another
+// clock draws another: its outcome rests on the clock it names alone.
+TEST(GoldenRunHarness, AFixedClockFixesTheSeed) {
+    const auto seed_of = [](const char* clock) {
+        GoldenRun row{.name = "seed",
+                      .project = "tests/data/golden/variance_below_mean.vxp",
+                      .settings = "examples/dna_groups/demo.vxs",
+                      .fixed_clock = clock};
+        TempDir dir;
+        (void)run_golden(dir, row);
+        const std::string text = read_file(dir.file("variance_below_mean.res/Varnex_log.txt"));
+        const std::string label = "initialized with lidum=";
+        const size_t at = text.find(label);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string first = seed_of("1000 1000 1000");
+    EXPECT_NE(first, "");
+    EXPECT_EQ(seed_of("1000 1000 1000"), first);
+    EXPECT_NE(seed_of("2000 2000 2000"), first);
 }
 
 } // namespace

@@ -309,6 +309,10 @@ struct GoldenRun {
     // Settings keys given other values in the run's copy of the settings
     // ("key=value" lines; each key must stand in the file).
     std::vector<std::pair<std::string, std::string>> settings_keys = {};
+    // The clock readings ("<seconds> <microseconds> <ticks>") from which the
+    // run draws its random seed, for a row whose outcome rests on the draws
+    // (tests/support/fixed_clock.cpp); empty: the clock's own.
+    const char* fixed_clock = "";
     // Writes further files into the run's folder before the run.
     void (*prepare)(const TempDir& dir) = nullptr;
     // A bespoke check of what the run wrote, after the excerpts, when the run
@@ -374,6 +378,17 @@ inline std::string run_list_of(const TempDir& dir, const std::string& project,
            (keep_null_distributions ? "1" : "0") + "\nend\n";
 }
 
+// The settings of the environment under which an engine program runs with
+// the clock readings `clock` (tests/support/fixed_clock.cpp), for run_at's
+// prefix. The library comes before the sanitizer's, which therefore may not
+// ask to come first.
+inline std::string with_fixed_clock(const std::string& clock) {
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + VARNEX_FIXED_CLOCK_LIBRARY + "' ASAN_OPTIONS='" +
+           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+           "verify_asan_link_order=0' VARNEX_FIXED_CLOCK='" + clock + "' ";
+}
+
 // Runs one row in `dir`: the project, the settings and the further inputs
 // are copied there and the program runs in that folder.
 inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
@@ -398,14 +413,16 @@ inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
         row.prepare(dir);
     }
     GoldenResult r;
+    const std::string clock =
+        row.fixed_clock[0] != '\0' ? with_fixed_clock(row.fixed_clock) : std::string();
     if (row.start == Start::command_line) {
-        r.run =
-            run_in(dir, row.program, "'" + project_name + "' '" + settings_name + "' run_silent");
+        r.run = run_at(dir.path(), program(row.program),
+                       "'" + project_name + "' '" + settings_name + "' run_silent", clock);
     } else {
         write_file(dir.file("vxl_run.txt"),
                    run_list_of(dir, project_name,
                                row.start == Start::run_list_keeping_null_distributions));
-        r.run = run_in(dir, row.program, "");
+        r.run = run_at(dir.path(), program(row.program), "", clock);
     }
     const std::string stem = fs::path(project_name).stem().string();
     r.log = split_lines(strip_times(read_file(dir.file(stem + ".res/Varnex_log.txt"))));

@@ -1,0 +1,57 @@
+// A library that a test preloads (LD_PRELOAD) into an engine program to fix
+// the clock readings from which the program draws its random seed: the time
+// of day (gettimeofday) and the processor time (clock) read as the
+// environment's VARNEX_FIXED_CLOCK says, "<seconds> <microseconds> <ticks>".
+// The run then draws the same numbers at every start, so that a test whose
+// outcome rests on the draws (a fit that converges for a few seeds in a
+// hundred, say) has one outcome. Without the variable both calls pass
+// through.
+#include <dlfcn.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using TimeOfDayCall = int (*)(struct timeval*, void*);
+using ClockCall = std::clock_t (*)();
+
+struct FixedClock {
+    bool set = false;
+    long seconds = 0;
+    long microseconds = 0;
+    long ticks = 0;
+};
+
+FixedClock fixed_clock() {
+    FixedClock c;
+    const char* text = std::getenv("VARNEX_FIXED_CLOCK");
+    c.set = text != nullptr &&
+            std::sscanf(text, "%ld %ld %ld", &c.seconds, &c.microseconds, &c.ticks) == 3;
+    return c;
+}
+
+} // namespace
+
+extern "C" int gettimeofday(struct timeval* tv, void* tz) noexcept {
+    static const FixedClock c = fixed_clock();
+    if (!c.set) {
+        static const auto real =
+            reinterpret_cast<TimeOfDayCall>(::dlsym(RTLD_NEXT, "gettimeofday"));
+        return real(tv, tz);
+    }
+    tv->tv_sec = c.seconds;
+    tv->tv_usec = c.microseconds;
+    return 0;
+}
+
+extern "C" std::clock_t clock() noexcept {
+    static const FixedClock c = fixed_clock();
+    if (!c.set) {
+        static const auto real = reinterpret_cast<ClockCall>(::dlsym(RTLD_NEXT, "clock"));
+        return real();
+    }
+    return static_cast<std::clock_t>(c.ticks);
+}
