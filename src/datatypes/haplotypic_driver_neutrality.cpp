@@ -44,6 +44,20 @@ constexpr int BATCH_PRECISION = 6;
 
 // ---- Simulated samples of the neutrality tests ----
 
+double SimulatedMoments::standard_deviation(int n, const char* place) const {
+    if (n < 2) {
+        return 0.0;
+    }
+    const double v = variance(n);
+    if (v > 0.0) {
+        return std::sqrt(v);
+    }
+    if (place != nullptr) {
+        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
+    }
+    return 0.0;
+}
+
 std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(Haplo_DB& definitions) {
     std::unique_ptr<PopGenetics> x = new_sample();
     if (x->read_simulated_sample(sample_.getGeneTree(), definitions, neutrality_.model) == 0) {
@@ -67,22 +81,6 @@ void HaplotypicDriver::simulation_progress(int i) {
 }
 
 namespace {
-
-// The standard deviation of simulated values: 0 below two values, and 0 for
-// a variance that is not positive (reported at `place` when one is given).
-double simulated_sd(const SimulatedMoments& m, int n, const char* place) {
-    if (n < 2) {
-        return 0.0;
-    }
-    const double v = m.variance(n);
-    if (v > 0.0) {
-        return std::sqrt(v);
-    }
-    if (place != nullptr) {
-        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
-    }
-    return 0.0;
-}
 
 // Releases the shared hit counters of the genealogy once a loop is over, so
 // that the next simulations (perhaps on another number of sites) create
@@ -260,8 +258,8 @@ bool HaplotypicDriver::tajima() {
         // The s.d. are worked out before the lines are written: a warning
         // about them stands on lines of its own, above the block, never in
         // a value's place.
-        const double sd_theta = simulated_sd(thetas, done, traits.tajima_variance_place);
-        const double sd_d = simulated_sd(ds, done, traits.tajima_variance_place);
+        const double sd_theta = thetas.standard_deviation(done, traits.tajima_variance_place);
+        const double sd_d = ds.standard_deviation(done, traits.tajima_variance_place);
         out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
             << "\nObs. Theta(S)                         : " << value(theta_s)
             << "\nMean Theta(S)                         : " << value(thetas.mean(done))
@@ -434,8 +432,8 @@ bool HaplotypicDriver::fu() {
         sample_._pFusFS = tally.p_value();
         const char* place = neutrality_.fu_variance_place;
         // As in Tajima's test: any warning about the s.d. comes before the block.
-        const double sd_theta = simulated_sd(thetas, done, place);
-        const double sd_k = simulated_sd(alleles, done, place);
+        const double sd_theta = thetas.standard_deviation(done, place);
+        const double sd_k = alleles.standard_deviation(done, place);
         out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
             << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
             << "\nS.D. Theta(Pi)               :" << value(sd_theta)
