@@ -1,6 +1,7 @@
 // The neutrality tests of the DNA and RFLP driver whose P-values come from
 // coalescent simulations of samples of the same size: Tajima's D and Fu's
 // Fs, with their batch lines "tajima.sum" and "fu_fs.sum".
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -39,6 +40,10 @@ constexpr int TEST_WIDTH = 8;
 constexpr int FU_WIDTH = 12;
 // The batch lines of both tests.
 constexpr int BATCH_PRECISION = 6;
+// The rounding of a sum of n values and of their squares, in units of the
+// last place of the sum of squares per value (see
+// SimulatedMoments::standard_deviation).
+constexpr double kRoundingUnitsPerValue = 2.0;
 
 } // namespace
 
@@ -51,6 +56,14 @@ double SimulatedMoments::standard_deviation(int n, const char* place) const {
     const double v = variance(n);
     if (v > 0.0) {
         return std::sqrt(v);
+    }
+    // The sum of squares less the square of the sum over n is exact but for
+    // the rounding of the n additions and squares behind each: it errs by no
+    // more than this many units of the last place of the sum of squares
+    // (which is at least the square of the sum over n).
+    const double rounding = kRoundingUnitsPerValue * (n + 1) * DBL_EPSILON * squares;
+    if (squares - sum * sum / n >= -rounding) {
+        return 0.0;
     }
     if (place != nullptr) {
         E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
