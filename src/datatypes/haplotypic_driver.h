@@ -54,6 +54,12 @@ struct SimulatedMoments {
     double mean(int n) const { return sum / n; }
     // The variance of n values (n of at least 2).
     double variance(int n) const { return (squares - sum * sum / n) / (n - 1); }
+    // The standard deviation of n values: 0 below two values, and 0 for a
+    // variance of 0, which n equal values give, within the rounding of the
+    // two sums (a little below 0, say). A variance below 0 beyond that
+    // rounding, or none at all (a value not finite), gives 0 too, reported at
+    // `place` when one is given (WARNING 180).
+    double standard_deviation(int n, const char* place) const;
 };
 // What the simulations of a neutrality test gave: the replicates done,
 // those whose statistic lies at or below the observed one and at or

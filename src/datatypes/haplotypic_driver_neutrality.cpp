@@ -1,6 +1,7 @@
 // The neutrality tests of the DNA and RFLP driver whose P-values come from
 // coalescent simulations of samples of the same size: Tajima's D and Fu's
 // Fs, with their batch lines "tajima.sum" and "fu_fs.sum".
+#include <cfloat>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -39,10 +40,36 @@ constexpr int TEST_WIDTH = 8;
 constexpr int FU_WIDTH = 12;
 // The batch lines of both tests.
 constexpr int BATCH_PRECISION = 6;
+// The rounding of a sum of n values and of their squares, in units of the
+// last place of the sum of squares per value (see
+// SimulatedMoments::standard_deviation).
+constexpr double kRoundingUnitsPerValue = 2.0;
 
 } // namespace
 
 // ---- Simulated samples of the neutrality tests ----
+
+double SimulatedMoments::standard_deviation(int n, const char* place) const {
+    if (n < 2) {
+        return 0.0;
+    }
+    const double v = variance(n);
+    if (v > 0.0) {
+        return std::sqrt(v);
+    }
+    // The sum of squares less the square of the sum over n is exact but for
+    // the rounding of the n additions and squares behind each: it errs by no
+    // more than this many units of the last place of the sum of squares
+    // (which is at least the square of the sum over n).
+    const double rounding = kRoundingUnitsPerValue * (n + 1) * DBL_EPSILON * squares;
+    if (squares - sum * sum / n >= -rounding) {
+        return 0.0;
+    }
+    if (place != nullptr) {
+        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
+    }
+    return 0.0;
+}
 
 std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(Haplo_DB& definitions) {
     std::unique_ptr<PopGenetics> x = new_sample();
@@ -67,22 +94,6 @@ void HaplotypicDriver::simulation_progress(int i) {
 }
 
 namespace {
-
-// The standard deviation of simulated values: 0 below two values, and 0 for
-// a variance that is not positive (reported at `place` when one is given).
-double simulated_sd(const SimulatedMoments& m, int n, const char* place) {
-    if (n < 2) {
-        return 0.0;
-    }
-    const double v = m.variance(n);
-    if (v > 0.0) {
-        return std::sqrt(v);
-    }
-    if (place != nullptr) {
-        E.report(WARNING, place, MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT);
-    }
-    return 0.0;
-}
 
 // Releases the shared hit counters of the genealogy once a loop is over, so
 // that the next simulations (perhaps on another number of sites) create
@@ -260,8 +271,8 @@ bool HaplotypicDriver::tajima() {
         // The s.d. are worked out before the lines are written: a warning
         // about them stands on lines of its own, above the block, never in
         // a value's place.
-        const double sd_theta = simulated_sd(thetas, done, traits.tajima_variance_place);
-        const double sd_d = simulated_sd(ds, done, traits.tajima_variance_place);
+        const double sd_theta = thetas.standard_deviation(done, traits.tajima_variance_place);
+        const double sd_d = ds.standard_deviation(done, traits.tajima_variance_place);
         out << "\nNo. of simulations                    : " << std::setw(TEST_WIDTH) << done
             << "\nObs. Theta(S)                         : " << value(theta_s)
             << "\nMean Theta(S)                         : " << value(thetas.mean(done))
@@ -434,8 +445,8 @@ bool HaplotypicDriver::fu() {
         sample_._pFusFS = tally.p_value();
         const char* place = neutrality_.fu_variance_place;
         // As in Tajima's test: any warning about the s.d. comes before the block.
-        const double sd_theta = simulated_sd(thetas, done, place);
-        const double sd_k = simulated_sd(alleles, done, place);
+        const double sd_theta = thetas.standard_deviation(done, place);
+        const double sd_k = alleles.standard_deviation(done, place);
         out << "\nNo. of simulations           :" << std::setw(FU_WIDTH) << done
             << "\nMean Theta(Pi)               :" << value(thetas.mean(done))
             << "\nS.D. Theta(Pi)               :" << value(sd_theta)

@@ -445,10 +445,19 @@ int run(int argc, char** argv, const EngineBuild& build, bool& stop_said) {
     PPP = nullptr;
     if (marked == 0 && caught_stop_signal() != 0) {
         // A stop ended the wait for the lock of the working folder itself,
-        // which another process held: the marker was not written.
-        say_stopped_early(" as it ended, while it waited for the working folder, which another "
-                          "process held: its run list was done, and no completion marker was "
-                          "written");
+        // which another process held: the marker was not written, and the
+        // marker of an earlier run, which nothing removed, stands.
+        std::error_code ec;
+        const bool earlier_marker =
+            std::filesystem::exists(std::filesystem::symlink_status(build.marker_file, ec));
+        const std::string how =
+            std::string(" as it ended, while it waited for the working folder, which another "
+                        "process held: its run list was done, ") +
+            (earlier_marker ? std::string("it wrote no completion marker, and the completion "
+                                          "marker '") +
+                                  build.marker_file + "' of an earlier run stands"
+                            : std::string("and no completion marker was written"));
+        say_stopped_early(how.c_str());
         stop_said = true;
         return EXIT_BATCH_FAILED;
     }

@@ -119,6 +119,18 @@ bool typed_at(const TPhenotype& p, int locus, const my_string& missing) {
            !(p.pseudo_hapl1(locus)->name() == missing);
 }
 
+// Whether any individual carries an allele other than the missing-data
+// allele at the locus, typed at both gene copies or not.
+bool holds_allele_at(const TPhenDB& phenotypes, int locus, const my_string& missing) {
+    for (const TPhenotype* p : phenotypes) {
+        if (p->pheno_length() > locus && (!(p->pseudo_hapl0(locus)->name() == missing) ||
+                                          !(p->pseudo_hapl1(locus)->name() == missing))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int Population::make_hw_table(int* selector) {
@@ -492,9 +504,13 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
             double expected = 0.0;
             int individuals = 0;
             compute_locus_heterozygosity(i, observed, expected, individuals);
-            if (monomorphic != 0 && individuals == 0) {
-                // No individual is typed at both gene copies there.
+            if (monomorphic != 0 && individuals == 0 &&
+                !holds_allele_at(sample_genotypes, i, my_string(sample_profile.MissingData))) {
                 os << "   This locus holds no data: no test done.";
+            } else if (monomorphic != 0 && individuals == 0) {
+                // Alleles stand there, but every individual misses one of its
+                // two gene copies: none is left to test.
+                os << "   No individual without missing data is left at this locus: no test done.";
             } else if (monomorphic != 0) {
                 os << "   This locus is monomorphic: no test done.";
             } else if (result == CANNOT_BE_COMPUTED) {

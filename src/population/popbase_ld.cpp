@@ -71,15 +71,65 @@ bool pair_untested(const Population& sample, const int* pair, bool resampling) {
     return resampling ? first && second : first || second;
 }
 
-// Why a pair is not tested: "locus 2 is" or "loci 0 and 2 are" monomorphic.
-std::string untested_reason(const Population& sample, const int* pair) {
+// What a locus without two different alleles (the missing-data allele left
+// aside) holds: no allele but the missing-data one, one allele beside gene
+// copies of missing data (which the likelihoods count as an allele of its
+// own, yet the test leaves the locus out), or one allele alone.
+enum class Unvaried { no_data, beside_missing_data, monomorphic };
+
+Unvaried unvaried_locus(const TPhenDB& phenotypes, int locus, const my_string& missing) {
+    bool typed = false;
+    bool missed = false;
+    for (const TPhenotype* p : phenotypes) {
+        for (const TPopHaplotype* copy : {p->ps_hapl0(), p->ps_hapl1()}) {
+            const TAllele* allele =
+                copy != nullptr && locus < copy->nb_loci() ? (*copy)[locus] : nullptr;
+            if (allele == nullptr || allele->name() == missing) {
+                missed = true;
+            } else {
+                typed = true;
+            }
+        }
+    }
+    return !typed   ? Unvaried::no_data
+           : missed ? Unvaried::beside_missing_data
+                    : Unvaried::monomorphic;
+}
+
+// What the locus or loci (`plural`) of that kind hold or are.
+std::string unvaried_text(Unvaried kind, bool plural) {
+    switch (kind) {
+    case Unvaried::no_data:
+        return plural ? "hold no data" : "holds no data";
+    case Unvaried::beside_missing_data:
+        return plural ? "hold only one allele besides missing data"
+                      : "holds only one allele besides missing data";
+    case Unvaried::monomorphic:
+        break;
+    }
+    return plural ? "are monomorphic" : "is monomorphic";
+}
+
+// Why a pair is not tested: "locus 2 is monomorphic", "loci 0 and 2 are
+// monomorphic", "locus 2 holds only one allele besides missing data", "locus
+// 0 is monomorphic and locus 2 holds no data" and the like.
+std::string untested_reason(const Population& sample, const TPhenDB& phenotypes, const int* pair) {
     const bool first = sample.polymSite(pair[1]) == 0;
     const bool second = sample.polymSite(pair[2]) == 0;
+    const my_string missing(sample.sample_profile.MissingData);
+    const auto kind = [&](int locus) { return unvaried_locus(phenotypes, locus, missing); };
     if (first && second) {
-        return "loci " + std::to_string(pair[1]) + " and " + std::to_string(pair[2]) +
-               " are monomorphic";
+        const Unvaried a = kind(pair[1]);
+        const Unvaried b = kind(pair[2]);
+        if (a == b) {
+            return "loci " + std::to_string(pair[1]) + " and " + std::to_string(pair[2]) + " " +
+                   unvaried_text(a, true);
+        }
+        return "locus " + std::to_string(pair[1]) + " " + unvaried_text(a, false) + " and locus " +
+               std::to_string(pair[2]) + " " + unvaried_text(b, false);
     }
-    return "locus " + std::to_string(first ? pair[1] : pair[2]) + " is monomorphic";
+    const int locus = first ? pair[1] : pair[2];
+    return "locus " + std::to_string(locus) + " " + unvaried_text(kind(locus), false);
 }
 
 bool both_found(double ln_l_ld, double ln_l_le) {
@@ -341,7 +391,7 @@ void Population::calc_all_link_dis(std::ostream& os, TPhenDB const& phenotypes, 
             }
             os << "  Chi-square test value=";
             if (untested) {
-                os << " not computed: " << untested_reason(*this, pair)
+                os << " not computed: " << untested_reason(*this, phenotypes, pair)
                    << " in this sample, the pair is not tested\n";
             } else if (not_done) {
                 os << " not computed\n";

@@ -2,8 +2,11 @@
 // formulas, worked out as for the DNA driver (see popdna_driver_test.cpp).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "datatypes/haplotypic_driver.h"
 #include "datatypes/poprflp.h"
 #include "foundation/errors.h"
 #include "support/captured_log.h"
@@ -194,20 +197,17 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
           "\nNo. of simulations           :           5"}) {
         EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
     }
-    // With n = 3 every simulated D is 0: its variance is not positive, which
-    // the RFLP member reports (and prints an s.d. of 0).
-    EXPECT_NE(log.text().find("from function \"PopulRFLP::test_methods#Tajima's test()\" : "
-                              "attempt to compute negative sqrt"),
-              std::string::npos)
-        << log.text();
+    // With n = 3 every simulated D is 0 (each segregating site a singleton:
+    // pi = theta(S)), so their variance is 0 and their s.d. 0, with no
+    // warning.
+    EXPECT_EQ(log.text().find("negative sqrt"), std::string::npos) << log.text();
+    EXPECT_EQ(doc.find("negative sqrt"), std::string::npos) << doc;
     EXPECT_EQ(log.count("#[ERROR"), 0) << log.text();
-    // The s.d. lines show their values; the warning stands on a line of its
-    // own, above the simulation lines.
     EXPECT_NE(doc.find("\nS.D. D                                :  0.00000\n"), std::string::npos)
         << doc;
     EXPECT_TRUE(in_order(doc, {"Tajima's D                            :   0.0000\n",
-                               " #[WARNING # ", "] : attempt to compute negative sqrt",
-                               "\nNo. of simulations                    :        5"}))
+                               "\nNo. of simulations                    :        5",
+                               "\nMean D                                :  0.00000\n"}))
         << doc;
     for (const std::string& text : split_lines(doc)) {
         const std::size_t mark = text.find("#[");
@@ -218,6 +218,59 @@ TEST(RflpDriver, TajimaAndFuRunTheirSimulationsOnBinarySites) {
     const std::string head = "\"proj.vxp\"\t\"r2\"\t3\t3\t2.000000\t2.000000\t0.000000\t";
     EXPECT_EQ(line.substr(0, head.size()), head);
     EXPECT_EQ(line.substr(line.size() - 3), "\t5\n");
+}
+
+// The s.d. of simulated values, which Tajima's and Fu's tests of DNA and
+// RFLP samples share: equal values give 0 without a warning, also where the
+// two sums leave a variance a little below 0 by their rounding; a variance
+// below 0 beyond that rounding (sums that no values give) or not a number
+// gives 0 with WARNING 180 at the place given, and none without one.
+TEST(SimulatedMoments, StandardDeviationOfSimulatedValues) {
+    struct Case {
+        const char* what;
+        std::vector<double> values; // added one by one
+        double sum;                 // else, the sums themselves, over `n` values
+        double squares;
+        int n;
+        double sd;
+        bool warned;
+    };
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"three D of 0", {0.0, 0.0, 0.0}, 0, 0, 3, 0.0, false},
+        // 0.03 - 0.09 / 3 comes out at -3.5e-18.
+        {"three equal values whose sums round below 0", {0.1, 0.1, 0.1}, 0, 0, 3, 0.0, false},
+        {"a hundred equal values", std::vector<double>(100, 0.7), 0, 0, 100, 0.0, false},
+        // Mean 2, squared deviations 1 + 0 + 1 over 2.
+        {"1, 2 and 3", {1.0, 2.0, 3.0}, 0, 0, 3, 1.0, false},
+        {"one value", {5.0}, 0, 0, 1, 0.0, false},
+        // 1 - 9 / 3 = -2: no values have these sums.
+        {"sums of no values", {}, 3.0, 1.0, 3, 0.0, true},
+        {"a value not a number", {1.0, kNaN, 2.0}, 0, 0, 3, 0.0, true},
+    };
+    const char* const place = "PopulRFLP::test_methods#Tajima's test()";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedMoments m;
+        for (double v : c.values) {
+            m.add(v);
+        }
+        if (c.values.empty()) {
+            m.sum = c.sum;
+            m.squares = c.squares;
+        }
+        for (const char* at : {place, static_cast<const char*>(nullptr)}) {
+            CapturedLog log;
+            EXPECT_NEAR(m.standard_deviation(c.n, at), c.sd, 1e-12);
+            std::vector<ExpectedReport> expected;
+            if (c.warned && at != nullptr) {
+                expected.push_back(
+                    {"WARNING", place,
+                     static_cast<int>(MessageCode::ATTEMPT_TO_COMPUTE_NEGATIVE_SQRT)});
+            }
+            EXPECT_EQ(compare_reports(log, expected), "") << (at != nullptr ? at : "no place");
+        }
+    }
 }
 
 // A sample of one gene copy runs no simulation of Tajima's test, and leaves

@@ -1914,8 +1914,10 @@ const GoldenRun kGoldenRuns[] = {
     // 1/4, L = (3/4)^2 2 (3/4)(1/4) = 27/128; at equilibrium (A 3/4, C 3/4)
     // L = (9/16)^2 (2 (9/16)(1/16) + 2 (3/16)(3/16)) = 729/16384; -2 ln of
     // their ratio 3.11239, P 0.07770 at 1 d.f. Site 3 (G in u2, G and
-    // missing in u1) is monomorphic: its pairs are not tested and say so, with
-    // no P and no degrees of freedom of another pair. Sites 1 and 4
+    // missing in u1) holds no allele but G besides missing data: its pairs
+    // are not tested and say so (not that it is monomorphic, which the
+    // missing allele counted as an allele of its own would deny), with no P
+    // and no degrees of freedom of another pair. Sites 1 and 4
     // (T and the missing allele in u1, A in u2; the missing allele counts
     // among the three alleles of the likelihood-ratio test): at best AA 1/2,
     // AT 1/4 and G? 1/4, L = (1/2)^2 2 (1/4)(1/4) = 1/32; at equilibrium (A
@@ -1938,12 +1940,12 @@ const GoldenRun kGoldenRuns[] = {
                         "Chi-square test value= 3.11239 (P =  0.07770,  1 d.f.)",
                         "Pair(0, 2)",
                         "Exact P= not tested (0 permutations done)     Chi-square test value= "
-                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
-                        "tested",
+                        "not computed: locus 2 holds only one allele besides missing data in this "
+                        "sample, the pair is not tested",
                         "Pair(1, 2)",
                         "Exact P= not tested (0 permutations done)     Chi-square test value= "
-                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
-                        "tested",
+                        "not computed: locus 2 holds only one allele besides missing data in this "
+                        "sample, the pair is not tested",
                         "Pair(0, 3)",
                         "LnLHood LD :   -3.46574          LnLHood LE :   -5.02193",
                         "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
@@ -1952,8 +1954,8 @@ const GoldenRun kGoldenRuns[] = {
                         "Chi-square test value= 3.11239 (P =  0.21094,  2 d.f.)",
                         "Pair(2, 3)",
                         "Exact P= not tested (0 permutations done)     Chi-square test value= "
-                        "not computed: locus 2 is monomorphic in this sample, the pair is not "
-                        "tested",
+                        "not computed: locus 2 holds only one allele besides missing data in this "
+                        "sample, the pair is not tested",
                         "== Hardy-Weinberg equilibrium : (U)",
                         "    1       2       0.50000      0.50000    1.00000  0.00000",
                         "    2       2       0.50000      0.50000    1.00000  0.00000",
@@ -1967,6 +1969,41 @@ const GoldenRun kGoldenRuns[] = {
                        {"MakeExactTestLD", "1"},
                        {"MarkovChainStepsLD", "1000"}},
      .check = check_missing_locus_as_missing_sites},
+    // One individual, a heterozygote at loci 1 and 2 with 104 and a missing
+    // allele at locus 3 (locus 2 of the pairs): the Hardy-Weinberg table
+    // leaves the individual out at locus 3, where no individual is then left,
+    // though the locus holds 104; the pairs with that locus are not tested,
+    // for it holds no allele but 104 besides missing data, which the note
+    // above them counts as an allele of its own. At loci 1 and 2 the one
+    // heterozygote is tested: observed heterozygosity 1, expected
+    // 2 (1 - 2/4) / 1 = 1, and its table is the only one of its allele
+    // counts, P 1.
+    {.name = "lone_individual_missing_an_allele",
+     .project = "tests/data/golden/lone_individual.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .document = "lone_individual.res/lone_individual.htm",
+     .document_lines = {"== Pairwise linkage disequilibrium : (Alone)",
+                        "Note: 1 individual of this sample has missing data",
+                        "takes the missing-data character as an allele of its own", "Pair(0, 2)",
+                        "Exact P= not tested (0 permutations done)     Chi-square test value= "
+                        "not computed: locus 2 holds only one allele besides missing data in this "
+                        "sample, the pair is not tested",
+                        "Pair(1, 2)",
+                        "Exact P= not tested (0 permutations done)     Chi-square test value= "
+                        "not computed: locus 2 holds only one allele besides missing data in this "
+                        "sample, the pair is not tested",
+                        "== Hardy-Weinberg equilibrium : (Alone)",
+                        "    1       1       1.00000      1.00000    1.00000  0.00000",
+                        "    2       1       1.00000      1.00000    1.00000  0.00000",
+                        "    3   No individual without missing data is left at this locus: no "
+                        "test done."},
+     .document_absent = {"monomorphic", "holds no data"},
+     .settings_keys = {{"TaskNumber", "48"},
+                       {"MakeHWExactTest", "1"},
+                       {"MarkovChainStepsHW", "1000"},
+                       {"MarkovChainDememorisationStepsHW", "100"},
+                       {"MakeExactTestLD", "1"},
+                       {"MarkovChainStepsLD", "100"}}},
     // A locus of two sites in one gene copy of u2 and of one in the other:
     // once the separators are removed its copies hold 4 and 3 sites, and the
     // run fails before any analysis reads a site that one copy lacks.

@@ -24,7 +24,9 @@
 // namespace, holds its result folder: the next run waits, and its files
 // stay; a run started with SIGINT ignored runs to its end
 // whatever SIGINT it gets; a run whose result document (or completion
-// marker) has taken its name when the stop comes is complete; a stop while
+// marker) has taken its name when the stop comes is complete; a stop that
+// ends the wait for the working folder's own lock before the marker is
+// written says whether the marker of an earlier run stands; a stop while
 // the run writes the files of its working folder, before its first project,
 // leaves no work name there; and runs from several working folders that
 // share one batch folder neither lose lines to the stop of another nor
@@ -946,6 +948,67 @@ TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
     prepare(undisturbed, c);
     run_short(undisturbed, c);
     expect_alike(dir, undisturbed);
+}
+
+// A stop that ends the run's wait for the lock of the working folder itself,
+// which another process holds (the test takes it through an open folder of
+// its own, as `flock . sleep 20` takes it) as the run is about to write its
+// completion marker: the run list was done, the run writes no marker, and
+// standard error says that the marker of an earlier run stands where one
+// does. The run stops itself (SIGSTOP) right after its result document has
+// taken its name, so that the test takes the lock after the run has
+// prepared the folder and before it writes its marker.
+TEST(StopAsTheRunWaitsToWriteItsMarker, StandardErrorSaysWhetherAnEarlierMarkerStands) {
+    const std::string waits =
+        "The working folder is locked by another process (a run of this program or of the "
+        "grouping driver rewriting its register of work files, say): this run waits until it is "
+        "let go to rewrite the register\n";
+    const std::string stopped = "Varncore was stopped by signal 15 (SIGTERM) as it ended, while "
+                                "it waited for the working folder, which another process held: "
+                                "its run list was done, ";
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "after a complete run" : "in a new folder");
+        const StopCase c = {"marker_wait", SIGTERM, 0, 0};
+        const TempDir dir;
+        prepare(dir, c);
+        if (earlier) {
+            run_short(dir, c);
+            ASSERT_EQ(read_file(dir.file("compfinished_final")), "true\n");
+        } else {
+            write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+        }
+        const TempDir streams;
+        const pid_t child = start_engine(dir, streams, signal_after_rename("/demo.htm", SIGSTOP));
+        ASSERT_GE(child, 0);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(raw)) << "status " << raw << ": " << read_file(streams.file("err"));
+        const int holder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        ASSERT_EQ(::kill(child, SIGCONT), 0);
+        const bool said =
+            comes_to_hold([&] { return contains(read_file(streams.file("err")), waits); });
+        if (said) {
+            ASSERT_EQ(::kill(child, SIGTERM), 0);
+        }
+        // Let go at once when the run never said that it waits.
+        raw = end_of_child_waiting_for(child, holder, said);
+        ASSERT_NE(raw, -1);
+        const std::string err = read_file(streams.file("err"));
+        ASSERT_TRUE(said) << err;
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw << "\n" << err;
+        EXPECT_EQ(err, waits + stopped +
+                           (earlier ? "it wrote no completion marker, and the completion marker "
+                                      "'compfinished_final' of an earlier run stands\n"
+                                    : "and no completion marker was written\n"));
+        EXPECT_EQ(fs::exists(dir.file("compfinished_final")), earlier);
+        if (earlier) {
+            EXPECT_EQ(read_file(dir.file("compfinished_final")), "true\n");
+        }
+        EXPECT_TRUE(
+            contains(read_file(dir.file("demo.res/Varnex_log.txt")), "Successful run of demo.vxp"));
+    }
 }
 
 // A stop that reaches the run while it writes the files of its working

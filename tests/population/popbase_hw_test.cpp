@@ -669,6 +669,45 @@ TEST(HardyWeinbergReport, TableOfLociWithMonomorphicAndUntypedLoci) {
     EXPECT_EQ(run.PrecisionOnPValueHW, 0.125) << "the user's precision is put back";
 }
 
+// A locus that holds alleles where every individual misses one of its two
+// gene copies leaves no individual to test once those with missing data are
+// left out: the table says so, not that the locus holds no data, whether
+// one individual or several carry the alleles there, of either phase.
+TEST(HardyWeinbergReport, ALocusWhoseIndividualsAllMissDataLeavesNoneToTest) {
+    struct Case {
+        const char* what;
+        std::vector<GenotypeRow> rows;
+        bool phase_known;
+    };
+    const Case cases[] = {
+        // One individual, heterozygous at loci 1 and 2, with 104 and a
+        // missing allele at locus 3.
+        {"one individual, unknown phase", {{1, "102/104 98/96 104/?"}}, false},
+        {"one individual, known phase", {{1, "102/104 98/96 104/?"}}, true},
+        {"two alleles, each beside missing data", {{2, "A/B X/Y C/?"}, {1, "A/A X/X ?/D"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenotypeSample s(c.rows, c.phase_known);
+        settings run;
+        prepare(run);
+        run.MarkovChainStepsHW = 100;
+        seed_stream(-6);
+        const HwReport r = hw_report(s, run, 100);
+        ASSERT_GE(r.lines.size(), 11u) << r.text;
+        // The head of the table, then the tested loci 1 and 2.
+        EXPECT_EQ(r.lines[5], kDashes) << r.text;
+        EXPECT_EQ(r.lines[6], kColumns) << r.text;
+        EXPECT_EQ(r.lines[8].substr(0, 5), "    1") << r.text;
+        EXPECT_EQ(r.lines[9].substr(0, 5), "    2") << r.text;
+        EXPECT_EQ(r.lines[10],
+                  "    3   No individual without missing data is left at this locus: no test done.")
+            << r.text;
+        EXPECT_EQ(r.text.find("holds no data"), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find("monomorphic"), std::string::npos) << r.text;
+    }
+}
+
 TEST(HardyWeinbergReport, WithoutTheExactTestOnlyTheFrameIsWritten) {
     GenotypeSample s({{2, "A/B C/D"}, {1, "A/A C/C"}});
     settings run;

@@ -448,6 +448,73 @@ TEST(LinkageReport, ResampledPairsOfMonomorphicLociWithoutAChiSquareP) {
     EXPECT_EQ(r.text.find("-1.0"), std::string::npos) << r.text;
 }
 
+// A pair left untested for a locus without two different alleles, the
+// missing-data allele left aside, gives what the locus holds as the reason:
+// no data, or one allele besides missing data (which the likelihoods count
+// as an allele of its own, yet the test leaves the locus out), and only a
+// locus of one allele alone is called monomorphic. The polymorphism flags
+// are the run's, which leave missing data aside.
+TEST(LinkageReport, AnUntestedPairSaysWhatItsLocusHolds) {
+    struct Case {
+        const char* what;
+        std::vector<GenotypeRow> rows;
+        bool resampling;
+        std::vector<int> polymorphic;
+        std::vector<std::string> reasons; // of the untested pairs, in order
+    };
+    const Case cases[] = {
+        {"one individual, 104 and missing data at locus 2",
+         {{1, "102/104 98/96 104/?"}},
+         false,
+         {1, 1, 0},
+         {"locus 2 holds only one allele besides missing data",
+          "locus 2 holds only one allele besides missing data"}},
+        {"a locus of missing data alone",
+         {{2, "A/a B/b ?/?"}, {1, "A/A B/B ?/?"}},
+         false,
+         {1, 1, 0},
+         {"locus 2 holds no data", "locus 2 holds no data"}},
+        {"a resampled pair of a monomorphic locus and one beside missing data",
+         {{3, "X/X B/? A/a"}, {2, "X/X B/B A/A"}},
+         true,
+         {0, 0, 1},
+         {"locus 0 is monomorphic and locus 1 holds only one allele besides missing data"}},
+        {"a resampled pair of two loci beside missing data",
+         {{3, "X/? Y/? A/a"}, {2, "X/X Y/Y A/A"}},
+         true,
+         {0, 0, 1},
+         {"loci 0 and 1 hold only one allele besides missing data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenotypeSample s(c.rows, false, c.resampling);
+        settings run;
+        if (c.resampling) {
+            s.sample.set_recessive_loci(1);
+            run.RecessiveAllelesEM = 1;
+        }
+        s.sample.polym_flags = c.polymorphic;
+        seed_stream(-82);
+        const DriverRun r = run_driver(s, run, 16);
+        std::vector<std::string> lines;
+        for (const std::string& reason : c.reasons) {
+            lines.push_back("  Chi-square test value= not computed: " + reason +
+                            " in this sample, the pair is not tested\n");
+        }
+        EXPECT_TRUE(in_order(r.text, lines)) << r.text;
+        std::size_t untested = 0;
+        for (std::size_t at = r.text.find("the pair is not tested"); at != std::string::npos;
+             at = r.text.find("the pair is not tested", at + 1)) {
+            ++untested;
+        }
+        EXPECT_EQ(untested, c.reasons.size()) << r.text;
+        const bool monomorphic = std::any_of(c.reasons.begin(), c.reasons.end(), [](auto& why) {
+            return why.find("monomorphic") != std::string::npos;
+        });
+        EXPECT_EQ(r.text.find("monomorphic") != std::string::npos, monomorphic) << r.text;
+    }
+}
+
 TEST(LinkageReport, OneLocusSample) {
     GenotypeSample s({{2, "A/a"}, {1, "A/A"}});
     settings run;
