@@ -154,10 +154,16 @@ class Structure : public ProfileSettings {
     // Lists the groups of a keyword-form section into the file named
     // `file_name` (emptied first): the number of groups on one line, then
     // for each group a line "{", one line per sample name and a line "}".
-    // The samples are not consulted and the groups are not kept.
-    // explore_content handles one identifier. 1, or 0 after a report.
-    [[nodiscard]] int explore(std::istream& in, const char* file_name);
-    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out);
+    // The groups are not kept. A name is looked up in `sample_names` (the
+    // names that the samples section gives) only to refuse, as a run does, a
+    // name pasted with a character of no width without which it is a
+    // sample's, and to check the line that a refusal tells to write; a name
+    // of no sample is listed. explore_content handles one identifier. 1, or
+    // 0 after a report.
+    [[nodiscard]] int explore(std::istream& in, const char* file_name,
+                              const std::vector<std::string>& sample_names = {});
+    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out,
+                                      const SampleNames& samples);
 
     // Writes the section text; nothing for a structure of 0 groups.
     friend std::ostream& operator<<(std::ostream& os, Structure& structure);
@@ -196,7 +202,30 @@ class Structure : public ProfileSettings {
     bool take_names(const my_string& line, Samples& samples, int g, int line_no);
     // The keyword form's "Group" entry: read into the next group, or listed.
     [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
-    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out);
+    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out,
+                                          const SampleNames& samples);
+    // The keyword form's refusal from `place` of group g, whose '=' the
+    // input's position `entry` follows, for a fault that stands at position
+    // `at`: the refusal that the reader of a run gives the line of the
+    // project that holds it (read_group_line_names: the line's number, what
+    // stands there and what to write), when the group's line begins with
+    // "Group=", which the reader of a run reads so, and that reader refuses
+    // the line so; else `code` with `detail`.
+    void refuse_keyword_group(std::istream& in, std::streampos entry, std::streampos at, int g,
+                              const char* place, const SampleNames& samples, MessageCode code,
+                              const my_string& detail) const;
+
+    // A name that the keyword form read into a group, or listed: its
+    // sample's position in the samples' names (NOT_FOUND_INDEX for none),
+    // its group and the position of the input after it.
+    struct KeywordName {
+        int sample = NOT_FOUND_INDEX;
+        int group = 0;
+        std::streampos end = -1;
+    };
+    // The names read or listed since open or explore began, in their order:
+    // a refused line's advice is checked against those before the line.
+    std::vector<KeywordName> keyword_names_;
 
     // The number of groups an exploration announced, as given (it may lie
     // outside 0 to 1000, which the end check then refuses).
