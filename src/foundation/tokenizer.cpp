@@ -607,6 +607,40 @@ int line_number_at(std::istream& is, std::streampos position) {
     return line;
 }
 
+StreamLine line_at(std::istream& is, std::streampos position) {
+    StreamLine line;
+    const std::ios::iostate state = is.rdstate();
+    is.clear();
+    const std::streampos here = is.tellg();
+    if (here < 0 || position < 0) {
+        is.setstate(state);
+        return line;
+    }
+    is.seekg(0);
+    line.number = 1;
+    line.start = 0;
+    const int eof = std::char_traits<char>::eof();
+    for (std::streamoff at = 0; at < static_cast<std::streamoff>(position); ++at) {
+        const int c = is.get();
+        if (c == eof) {
+            break;
+        }
+        if (c == '\n') {
+            ++line.number;
+            line.start = at + 1;
+        }
+    }
+    is.clear();
+    is.seekg(line.start);
+    for (int c = is.get(); c != eof && c != '\n'; c = is.get()) {
+        line.text += static_cast<char>(c);
+    }
+    is.clear();
+    is.seekg(here);
+    is.setstate(state);
+    return line;
+}
+
 LineRead read_counted_line(std::istream& is, my_string& line, int& line_no) {
     if (is.fail()) {
         line = "";

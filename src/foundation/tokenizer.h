@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include "foundation/cstring.h"
 #include "foundation/errors.h"
@@ -86,6 +87,17 @@ int get_vxl_profile_char(char& result, my_string file, my_string section, my_str
 int line_number_at(std::istream& is);
 // The same for an earlier position of the stream (from tellg); 0 for none.
 int line_number_at(std::istream& is, std::streampos position);
+// The line of a seekable stream that holds an earlier position of it (from
+// tellg): its number as line_number_at counts it, the position where it
+// begins and its text without its line end. Number 0 when the stream cannot
+// tell its position or the position is none. The stream is left where it
+// stood, in the state it was in.
+struct StreamLine {
+    int number = 0;
+    std::streampos start = -1;
+    std::string text;
+};
+StreamLine line_at(std::istream& is, std::streampos position);
 
 // How read_counted_line ended.
 enum class LineRead {

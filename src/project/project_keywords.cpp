@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/public.h"
@@ -315,6 +316,8 @@ int Project::explore(const char* directory) {
 
 int Project::explore_subsections(std::istream& in) {
     std::ostream& log = engine_log();
+    // The sample names, which the structure's advice checks its names against.
+    std::vector<std::string> sample_names;
     return for_each_subsection(in, kExplorePlace, [&](int number) {
         switch (number) {
         case DISTANCE_MATRIX:
@@ -323,13 +326,13 @@ int Project::explore_subsections(std::istream& in) {
             break;
         case SAMPLES:
             log << "\tExploring Samples...\n";
-            if (!samples->explore(in, *this)) {
+            if (!samples->explore(in, *this, &sample_names)) {
                 return 0;
             }
             break;
         case STRUCTURE:
             log << "\tExploring genetic structure...\n";
-            if (!structure->explore(in, kGroupsFile)) {
+            if (!structure->explore(in, kGroupsFile, sample_names)) {
                 return 0;
             }
             break;

@@ -15,6 +15,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "coalescent/genealgy.h"
@@ -109,9 +110,11 @@ class Samples : public ProfileSettings {
     [[nodiscard]] int Read(std::istream& in, ProfileSettings& profile, Haplo_DB& haplotypes);
     // Writes "samples.txt" in the working directory: the profile's NbSamples,
     // then the names of that many samples as the section spells them (read
-    // from the lines of `in` that hold "SampleName"). 1, or 0 after a warning
-    // when the input ends before all names were found.
-    [[nodiscard]] int explore(std::istream& in, ProfileSettings& profile);
+    // from the lines of `in` that hold "SampleName"), each also added to
+    // `names` when it is given. 1, or 0 after a warning when the input ends
+    // before all names were found.
+    [[nodiscard]] int explore(std::istream& in, ProfileSettings& profile,
+                              std::vector<std::string>* names = nullptr);
     // The path from which an external sample file named `name` is read.
     my_string build_ext_name(const my_string& name) const;
 

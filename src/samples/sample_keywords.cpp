@@ -235,7 +235,7 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
     return add_typed_sample(sample, kPlace) ? 1 : 0;
 }
 
-int Samples::explore(std::istream& in, ProfileSettings& profile) {
+int Samples::explore(std::istream& in, ProfileSettings& profile, std::vector<std::string>* names) {
     std::ofstream out;
     if (!open_new_file(out, kSamplesFile)) {
         engine_log() << "\tUnable to write \"" << kSamplesFile << "\"" << std::endl;
@@ -269,6 +269,9 @@ int Samples::explore(std::istream& in, ProfileSettings& profile) {
             sample_name = sample_name.substr(0, sample_name.find(static_cast<char>(kWordEndByte)));
         }
         out << sample_name << std::endl;
+        if (names != nullptr) {
+            names->push_back(sample_name);
+        }
         ++found;
     }
     return 1;

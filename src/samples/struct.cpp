@@ -5,6 +5,7 @@
 #include <new>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -131,10 +132,10 @@ std::string without_zero_width_between_names(const std::string& text) {
 
 // The sample that a name of a group line in double quotes names, cut at the
 // byte that ends a word as the group reader cuts it; NOT_FOUND_INDEX for none.
-int sample_named(const std::string& quoted, const Samples& samples) {
+int sample_named(const std::string& quoted, const SampleNames& samples) {
     my_string name(quoted.substr(1, quoted.size() - 2).c_str());
     (void)cut_at_first(name, static_cast<char>(kWordEndByte));
-    return samples.find_by_name(name);
+    return samples.find(name);
 }
 
 // The names of the text of a group line as a refusal's advice writes them:
@@ -143,7 +144,7 @@ int sample_named(const std::string& quoted, const Samples& samples) {
 // the separators and the characters of no width between them are dropped,
 // and so are those inside a name that names a sample only without them.
 // Every name of `text` is closed on its line (unclosed_name is empty).
-std::vector<std::string> quoted_names(const std::string& text, const Samples& samples) {
+std::vector<std::string> quoted_names(const std::string& text, const SampleNames& samples) {
     const std::string names = without_zero_width_between_names(text);
     std::vector<std::string> quoted;
     for (size_t at = 0; at < names.size();) {
@@ -176,7 +177,7 @@ std::vector<std::string> quoted_names(const std::string& text, const Samples& sa
 // by one blank, then its closing brace; what follows the closing brace is
 // left out. Every name of `line` is closed on it, so that the line written
 // reads.
-std::string names_with_blanks(const std::string& line, const Samples& samples) {
+std::string names_with_blanks(const std::string& line, const SampleNames& samples) {
     const my_string text(line.c_str());
     const int open = brace_outside_names(text, '{');
     const size_t from = open >= 0 ? static_cast<size_t>(open) + 1 : 0;
@@ -193,15 +194,34 @@ std::string names_with_blanks(const std::string& line, const Samples& samples) {
     return written;
 }
 
-// True when each name of `text` as a refusal's advice writes it
-// (quoted_names) is the name of a sample.
-bool names_samples(const std::string& text, const Samples& samples) {
-    for (const std::string& quoted : quoted_names(text, samples)) {
-        if (sample_named(quoted, samples) == NOT_FOUND_INDEX) {
-            return false;
-        }
+// The line `line` of group g as a refusal's advice writes it
+// (names_with_blanks), when the reader takes it in place of the refused one:
+// each of its names is a sample's that no group lists before the line
+// (`context`) and no name before it on the line, and the line holds a name
+// unless it leaves the group open or the group holds one already. Empty when
+// the line so written would be refused too: the refusal then says what to
+// write in words.
+std::string line_to_write(const std::string& line, const GroupLineContext& context) {
+    const my_string text(line.c_str());
+    const int open = brace_outside_names(text, '{');
+    const size_t from = open >= 0 ? static_cast<size_t>(open) + 1 : 0;
+    const int close = brace_outside_names(text, '}', static_cast<int>(from));
+    const std::vector<std::string> names = quoted_names(
+        line.substr(from, close >= 0 ? static_cast<size_t>(close) - from : std::string::npos),
+        context.samples);
+    if (names.empty() && close >= 0 && !context.group_begun) {
+        return ""; // a group of no sample
     }
-    return true;
+    std::vector<int> named;
+    for (const std::string& name : names) {
+        const int k = sample_named(name, context.samples);
+        if (k == NOT_FOUND_INDEX || context.listed(k) >= 0 ||
+            std::find(named.begin(), named.end(), k) != named.end()) {
+            return "";
+        }
+        named.push_back(k);
+    }
+    return names_with_blanks(line, context.samples);
 }
 
 // The name of a group line whose closing double quote is missing, from its
@@ -373,9 +393,21 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
     return check_group_count(groups_read);
 }
 
-std::string zero_width_in_name(const my_string& name, const Samples& samples) {
+int SampleNames::find(const my_string& name) const {
+    if (samples_ != nullptr) {
+        return samples_->find_by_name(name);
+    }
+    for (size_t k = 0; k < names_->size(); ++k) {
+        if ((*names_)[k] == name.c_str()) {
+            return static_cast<int>(k);
+        }
+    }
+    return NOT_FOUND_INDEX;
+}
+
+std::string zero_width_in_name(const my_string& name, const SampleNames& samples) {
     const std::string seen = without_zero_width(name.c_str());
-    if (seen == name.c_str() || samples.find_by_name(my_string(seen.c_str())) == NOT_FOUND_INDEX) {
+    if (seen == name.c_str() || samples.find(my_string(seen.c_str())) == NOT_FOUND_INDEX) {
         return "";
     }
     return ": it holds " + first_zero_width_name(name.c_str()) +
@@ -412,22 +444,22 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
             const std::string unclosed = unclosed_name(opened ? head.names.c_str() : given);
             const std::string stands = given + " stands before the opening brace of " +
                                        group_number(g) + (opened ? ", where no name is read" : "");
+            // Text that names no sample is no group's name, and a line that
+            // would be refused too is not advised (line_to_write).
+            const std::string advised =
+                line_to_write("Group={ " + given + " " + (opened ? head.names.c_str() : "") +
+                                  (!opened || head.closes ? " }" : ""),
+                              line_context(samples, g));
             refuse_project_line(
                 kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
                 !unclosed.empty() ? no_closing_quote(unclosed, g)
-                // Text that names no sample is no group's name: its line is
-                // not advised.
-                : !names_samples(given, samples)
+                : advised.empty()
                     ? stands + ": write the opening brace right after the equal sign (Group={), "
                                "then the names of the group"
-                    : stands + ": write " +
-                          names_with_blanks("Group={ " + given + " " +
-                                                (opened ? head.names.c_str() : "") +
-                                                (!opened || head.closes ? " }" : ""),
-                                            samples));
+                    : stands + ": write " + advised);
             return GroupRead::FAILED;
         }
-        if (opened && !take_names(head.names, first, samples, g, line_no)) {
+        if (opened && !take_names(first, samples, g, line_no)) {
             return GroupRead::FAILED;
         }
         if (head.closes && !nothing_after_group(head.after, g, line_no)) {
@@ -441,7 +473,6 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                 return GroupRead::MANTEL_HEADER;
             }
             const GroupLine line = group_line(text);
-            const my_string& names = line.names;
             // The lines between a bare "Group=" line and the opening brace
             // hold nothing but white space: a name there would be no group's.
             if (const std::string stray = trimmed_white_space(line.before);
@@ -464,7 +495,7 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                     return GroupRead::FAILED;
                 }
             }
-            if (opened && !take_names(names, text, samples, g, line_no)) {
+            if (opened && !take_names(text, samples, g, line_no)) {
                 return GroupRead::FAILED;
             }
             if (line.closes && !nothing_after_group(line.after, g, line_no)) {
@@ -483,14 +514,20 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
     return GroupRead::READ;
 }
 
-bool Structure::take_names(const my_string& text, const my_string& line, Samples& samples, int g,
-                           int line_no) {
-    std::ostream& log = engine_log();
-    const std::string items(text.c_str());
+GroupLineNames read_group_line_names(const std::string& line, int g,
+                                     const GroupLineContext& context) {
+    GroupLineNames read;
+    const auto refused = [&read](MessageCode code, std::string why) {
+        read.fault = GroupLineNames::Fault::REFUSED;
+        read.code = code;
+        read.why = std::move(why);
+        return read;
+    };
+    const std::string items(group_line(my_string(line.c_str())).names.c_str());
     // A line of unseen characters alone holds no name: it reads as a blank
     // line, as it does before the opening brace and after the closing one.
     if (trimmed_white_space(items).empty()) {
-        return true;
+        return read;
     }
     for (size_t at = items.find_first_not_of(kBlanks); at != std::string::npos;
          at = items.find_first_not_of(kBlanks, at)) {
@@ -499,84 +536,125 @@ bool Structure::take_names(const my_string& text, const my_string& line, Samples
         // and tabs alone separate the names: a comma, other white space or a
         // character of no width is no separator, and the advice is the whole
         // line written with blanks (without the characters of no width),
-        // unless a name of the line misses its closing quote, which is named.
+        // unless a name of the line misses its closing quote, which is named,
+        // or the line so written would be refused too (line_to_write).
         if (items[at] != '"') {
             const std::string word = items.substr(at, items.find_first_of(kBlanks, at) - at);
-            const std::string unclosed = unclosed_name(items.substr(at));
-            const std::string with_blanks = names_with_blanks(line.c_str(), samples);
-            refuse_project_line(
-                kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                !unclosed.empty() ? no_closing_quote(unclosed, g)
-                : word.front() == ','
+            if (const std::string unclosed = unclosed_name(items.substr(at)); !unclosed.empty()) {
+                return refused(MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                               no_closing_quote(unclosed, g));
+            }
+            const std::string with_blanks = line_to_write(line, context);
+            const std::string write = with_blanks.empty() ? "" : ": write " + with_blanks;
+            return refused(
+                MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                word.front() == ','
                     ? "a comma stands between the names of " + group_number(g) +
-                          ": separate the names of a group with blanks, without commas: write " +
-                          with_blanks
+                          ": separate the names of a group with blanks, without commas" + write
                 : unseen_length(items, at) > 0
                     ? unseen_character_name(items, at) + " stands between the braces of " +
-                          group_number(g) +
-                          ", where blanks and tabs alone separate the names: write " + with_blanks
+                          group_number(g) + ", where blanks and tabs alone separate the names" +
+                          (write.empty() ? ": put a blank in its place" : write)
                 : holds_separator(word)
                     ? "the name " + word + " in " + group_number(g) +
                           " stands without double quotes: write each name between double "
-                          "quotes, and separate the names with blanks, without commas: write " +
-                          with_blanks
+                          "quotes, and separate the names with blanks, without commas" +
+                          write
                     : "the name " + word + " in " + group_number(g) +
-                          " stands without double quotes: write " + with_blanks);
-            return false;
+                          " stands without double quotes" +
+                          (write.empty() ? ": put it between double quotes" : write));
         }
         const size_t close = items.find('"', at + 1);
         if (close == std::string::npos) {
-            refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                                no_closing_quote(trimmed(items.substr(at)), g));
-            return false;
+            return refused(MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                           no_closing_quote(trimmed(items.substr(at)), g));
         }
         // A name is cut at the byte that ends a word, as every reader of
         // sample names cuts it.
         my_string name(items.substr(at + 1, close - at - 1).c_str());
         (void)cut_at_first(name, static_cast<char>(kWordEndByte));
         at = close + 1;
-        const int k = samples.find_by_name(name);
-        // A name that names a sample once its characters of no width are
-        // left out was pasted with them: the refusal names the character
-        // and the line to write, when each of its names is a sample's.
-        if (const std::string zero_width =
-                k == NOT_FOUND_INDEX ? zero_width_in_name(name, samples) : "";
-            !zero_width.empty()) {
-            refuse_project_line(kPlace, MessageCode::UNKNOWN_SAMPLE_NAME, line_no,
-                                std::string("the name \"") + name.c_str() + "\" in " +
-                                    group_number(g) + " names no sample" + zero_width + ": " +
-                                    (names_samples(items, samples)
-                                         ? "write " + names_with_blanks(line.c_str(), samples)
-                                         : "leave it out of the name"));
-            return false;
-        }
+        const int k = context.samples.find(name);
         if (k == NOT_FOUND_INDEX) {
-            log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1 << " on line "
-                << line_no << " has not been defined in the [Samples] section.\n"
-                << "\tAborting reading project." << std::endl;
-            E.report(ERROR, kPlace, MessageCode::UNKNOWN_SAMPLE_NAME);
-            return false;
-        }
-        Population* sample = samples[k];
-        for (int h = 0; h <= g; ++h) {
-            for (const Population* listed : groups[static_cast<size_t>(h)]) {
-                if (listed == sample) {
-                    log << "\tError: Sample \"" << name << "\" defined in Group #" << g + 1
-                        << " on line " << line_no << " has been alredy included in group #" << h + 1
-                        << ".\n"
-                        << "\tAborting reading project." << std::endl;
-                    E.report(ERROR, kPlace, MessageCode::SAMPLE_INCLUDED_TWICE_IN_A_GROUP);
-                    return false;
-                }
+            // A name that names a sample once its characters of no width are
+            // left out was pasted with them: the refusal names the character
+            // and the line to write, when that line reads.
+            if (const std::string zero_width = zero_width_in_name(name, context.samples);
+                !zero_width.empty()) {
+                const std::string advised = line_to_write(line, context);
+                return refused(
+                    MessageCode::UNKNOWN_SAMPLE_NAME,
+                    std::string("the name \"") + name.c_str() + "\" in " + group_number(g) +
+                        " names no sample" + zero_width + ": " +
+                        (advised.empty() ? "leave it out of the name" : "write " + advised));
             }
+            read.fault = GroupLineNames::Fault::UNKNOWN;
+            read.name = name;
+            return read;
         }
-        // A group that cannot grow ends the run with a MEMORY report (the
-        // container's), never with the words of an unknown name.
-        (void)groups[static_cast<size_t>(g)].Add(sample);
-        ++group_sizes[static_cast<size_t>(g)];
+        read.listed_in = context.listed(k);
+        if (read.listed_in < 0 &&
+            std::find(read.samples.begin(), read.samples.end(), k) != read.samples.end()) {
+            read.listed_in = g;
+        }
+        if (read.listed_in >= 0) {
+            read.fault = GroupLineNames::Fault::TWICE;
+            read.name = name;
+            return read;
+        }
+        read.samples.push_back(k);
+    }
+    return read;
+}
+
+GroupLineContext Structure::line_context(Samples& samples, int g) const {
+    return {samples,
+            [this, &samples, g](int k) {
+                const Population* sample = samples[k];
+                for (int h = 0; h <= g; ++h) {
+                    for (const Population* listed : groups[static_cast<size_t>(h)]) {
+                        if (listed == sample) {
+                            return h;
+                        }
+                    }
+                }
+                return -1;
+            },
+            group_sizes[static_cast<size_t>(g)] > 0};
+}
+
+bool Structure::take_names(const my_string& line, Samples& samples, int g, int line_no) {
+    std::ostream& log = engine_log();
+    const auto slot = static_cast<size_t>(g);
+    const GroupLineNames read = read_group_line_names(line.c_str(), g, line_context(samples, g));
+    // The names before a fault are taken. A group that cannot grow ends the
+    // run with a MEMORY report (the container's), never with the words of an
+    // unknown name.
+    for (const int k : read.samples) {
+        (void)groups[slot].Add(samples[k]);
+        ++group_sizes[slot];
         ++nb_grouped_samples;
     }
-    return true;
+    switch (read.fault) {
+    case GroupLineNames::Fault::NONE:
+        return true;
+    case GroupLineNames::Fault::REFUSED:
+        refuse_project_line(kPlace, read.code, line_no, read.why);
+        return false;
+    case GroupLineNames::Fault::UNKNOWN:
+        log << "\tError: Sample \"" << read.name << "\" defined in Group #" << g + 1 << " on line "
+            << line_no << " has not been defined in the [Samples] section.\n"
+            << "\tAborting reading project." << std::endl;
+        E.report(ERROR, kPlace, MessageCode::UNKNOWN_SAMPLE_NAME);
+        return false;
+    case GroupLineNames::Fault::TWICE:
+        log << "\tError: Sample \"" << read.name << "\" defined in Group #" << g + 1 << " on line "
+            << line_no << " has been alredy included in group #" << read.listed_in + 1 << ".\n"
+            << "\tAborting reading project." << std::endl;
+        E.report(ERROR, kPlace, MessageCode::SAMPLE_INCLUDED_TWICE_IN_A_GROUP);
+        return false;
+    }
+    return false;
 }
 
 std::ostream& operator<<(std::ostream& os, Structure& structure) {

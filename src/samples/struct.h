@@ -10,6 +10,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "datamodel/profile.h"
 #include "foundation/containers.h"
 #include "foundation/cstring.h"
+#include "foundation/errors.h"
 #include "population/popbase.h"
 
 class Samples;
@@ -27,12 +29,63 @@ class Samples;
 // to 0 when Structure::open, Structure::explore or NewReadStructure starts.
 extern int NbGroupsRead;
 
+// The names of a project's samples as the readers of its groups look a name
+// up: those of the samples read (a run, a translation), or the names that an
+// exploration, which reads no sample's data, lists. It points at them and
+// must not outlive them.
+class SampleNames {
+  public:
+    // Implicit: every reader that holds the samples looks names up in them.
+    SampleNames(const Samples& samples) : samples_(&samples) {}
+    explicit SampleNames(const std::vector<std::string>& names) : names_(&names) {}
+    // The position of the first sample named `name` (exact comparison), or
+    // NOT_FOUND_INDEX.
+    [[nodiscard]] int find(const my_string& name) const;
+
+  private:
+    const Samples* samples_ = nullptr;                // not owned
+    const std::vector<std::string>* names_ = nullptr; // not owned
+};
+
+// What the reader of a run checks the names of one line of group g against:
+// the samples' names, the group that lists a sample (by its position in
+// `samples`) before that line, -1 for none, and whether group g lists a
+// sample before that line.
+struct GroupLineContext {
+    SampleNames samples;
+    std::function<int(int)> listed;
+    bool group_begun = false;
+};
+
+// What the reader of a run finds in the names of `line`, a line of group g
+// inside its braces (its comment removed; on the line of the opening brace,
+// the names after it), read up to the first fault: the samples named before
+// it (every name's, when there is none), and the fault. REFUSED is the
+// refusal of the line, its code and its detail after the line's number
+// (what stands where, and what to write: the whole line, when every name of
+// the line so written is a sample's that the group does not list yet and the
+// group does not stay empty; else words alone); UNKNOWN a name of no sample,
+// TWICE a sample that a group lists already (`listed_in`), both said by the
+// reader itself. The reader of a run, of a translation and of an exploration
+// refuse a line alike through it.
+struct GroupLineNames {
+    enum class Fault { NONE, REFUSED, UNKNOWN, TWICE };
+    Fault fault = Fault::NONE;
+    std::vector<int> samples;
+    MessageCode code = MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD;
+    std::string why;
+    my_string name;
+    int listed_in = -1;
+};
+GroupLineNames read_group_line_names(const std::string& line, int g,
+                                     const GroupLineContext& context);
+
 // What the refusal of a group's name that names no sample adds when the name
 // without its characters of no width (pasted with it unseen) is a sample's:
 // ": it holds <the character>, without which it is the name of sample
 // "<name>""; empty otherwise. The reader of a run, of a translation and of an
 // exploration say it alike.
-std::string zero_width_in_name(const my_string& name, const Samples& samples);
+std::string zero_width_in_name(const my_string& name, const SampleNames& samples);
 
 // One group: the samples it lists, in file order. Never owns them.
 class TGroup : public MY_TIArrayAsVector<Population> {
@@ -101,10 +154,16 @@ class Structure : public ProfileSettings {
     // Lists the groups of a keyword-form section into the file named
     // `file_name` (emptied first): the number of groups on one line, then
     // for each group a line "{", one line per sample name and a line "}".
-    // The samples are not consulted and the groups are not kept.
-    // explore_content handles one identifier. 1, or 0 after a report.
-    [[nodiscard]] int explore(std::istream& in, const char* file_name);
-    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out);
+    // The groups are not kept. A name is looked up in `sample_names` (the
+    // names that the samples section gives) only to refuse, as a run does, a
+    // name pasted with a character of no width without which it is a
+    // sample's, and to check the line that a refusal tells to write; a name
+    // of no sample is listed. explore_content handles one identifier. 1, or
+    // 0 after a report.
+    [[nodiscard]] int explore(std::istream& in, const char* file_name,
+                              const std::vector<std::string>& sample_names = {});
+    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out,
+                                      const SampleNames& samples);
 
     // Writes the section text; nothing for a structure of 0 groups.
     friend std::ostream& operator<<(std::ostream& os, Structure& structure);
@@ -134,13 +193,39 @@ class Structure : public ProfileSettings {
     // Reads group `g` from its "Group" line `first` (without its comment).
     GroupRead read_group(std::istream& in, Samples& samples, int& line_no, my_string& current,
                          const my_string& first, int g);
-    // Takes the names of a text, the part of `line` inside the group's
-    // braces, into group g; false after a report.
-    bool take_names(const my_string& text, const my_string& line, Samples& samples, int g,
-                    int line_no);
+    // What the names of a line of group g are checked against while the
+    // groups are read: the samples, and the groups read so far with the
+    // names that group g took from the lines before.
+    GroupLineContext line_context(Samples& samples, int g) const;
+    // Takes the names of `line` inside the group's braces into group g
+    // (read_group_line_names); false after a report.
+    bool take_names(const my_string& line, Samples& samples, int g, int line_no);
     // The keyword form's "Group" entry: read into the next group, or listed.
     [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
-    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out);
+    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out,
+                                          const SampleNames& samples);
+    // The keyword form's refusal from `place` of group g, whose '=' the
+    // input's position `entry` follows, for a fault that stands at position
+    // `at`: the refusal that the reader of a run gives the line of the
+    // project that holds it (read_group_line_names: the line's number, what
+    // stands there and what to write), when the group's line begins with
+    // "Group=", which the reader of a run reads so, and that reader refuses
+    // the line so; else `code` with `detail`.
+    void refuse_keyword_group(std::istream& in, std::streampos entry, std::streampos at, int g,
+                              const char* place, const SampleNames& samples, MessageCode code,
+                              const my_string& detail) const;
+
+    // A name that the keyword form read into a group, or listed: its
+    // sample's position in the samples' names (NOT_FOUND_INDEX for none),
+    // its group and the position of the input after it.
+    struct KeywordName {
+        int sample = NOT_FOUND_INDEX;
+        int group = 0;
+        std::streampos end = -1;
+    };
+    // The names read or listed since open or explore began, in their order:
+    // a refused line's advice is checked against those before the line.
+    std::vector<KeywordName> keyword_names_;
 
     // The number of groups an exploration announced, as given (it may lie
     // outside 0 to 1000, which the end check then refuses).

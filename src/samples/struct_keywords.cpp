@@ -2,9 +2,11 @@
 // (StructureName, NbGroups, DistMatLabel, Group and the profile keywords)
 // read into the structure by the keyword-form project reader, or listed into
 // the groups file of an exploration.
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
@@ -80,18 +82,20 @@ bool nothing_before_brace(const my_string& skipped, int g, const char* place) {
     return false;
 }
 
-// True unless `next`, the character after the last name read of group g, is
-// a comma; else false after the report from `place`: blanks alone separate
-// the names.
-bool no_comma_after_names(int next, int g, const char* place) {
-    if (next != ',') {
-        return true;
-    }
-    E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-             group_detail(g) +
-                 " a comma stands between the names of the group: separate the names of a group "
-                 "with blanks, without commas");
-    return false;
+// The keyword form's words for a comma between the names of group g, which
+// blanks alone separate.
+my_string comma_detail(int g) {
+    return group_detail(g) +
+           " a comma stands between the names of the group: separate the names of a group with "
+           "blanks, without commas";
+}
+
+// The keyword form's words for an unseen character `named` beside a name of
+// group g.
+my_string unseen_detail(const std::string& named, int g) {
+    return group_detail(g) + " " + unseen_character_name(named, 0).c_str() +
+           " stands between the names of the group: separate the names of a group with blanks "
+           "and tabs alone";
 }
 
 // The character at the stream's position, read whole (a UTF-8 sequence, or
@@ -100,7 +104,7 @@ bool no_comma_after_names(int next, int g, const char* place) {
 // a position, nothing beyond ASCII is read.
 std::string unseen_character(std::istream& in) {
     const int lead = in.peek();
-    if (lead == ' ' || lead == '\t') {
+    if (lead == ' ' || lead == '\t' || lead == '\v' || lead == '\f') {
         return std::string(1, static_cast<char>(in.get()));
     }
     if (lead == kEof || static_cast<unsigned char>(lead) < 0x80) {
@@ -126,16 +130,24 @@ std::string unseen_character(std::istream& in) {
     return "";
 }
 
-// Passes over what stands before the next name of group g: blanks, tabs,
+// What pass_to_next_name met beside a name: the first unseen character
+// other than a blank or a tab, and the position of the unseen characters
+// that hold it, all on one line.
+struct UnseenBesideName {
+    std::string named;
+    std::streampos at = -1;
+};
+
+// Passes over what stands before the next name of a group: blanks, tabs,
 // line ends, comments and, on a line that holds no name, any other unseen
-// character (a no-break space, a zero-width space), as the reader of a run
-// passes over such a line. `line_clear` says that no name stood before on
-// the line (the opening brace counts as a line's start); it becomes true at
-// each line end. True when a name, the closing brace or something else that
-// the group's reading then takes follows; false after the report from
-// `place` when an unseen character other than a blank or a tab stands
+// character (a no-break space, a vertical tab, a zero-width space), as the
+// reader of a run passes over such a line. `line_clear` says that no name
+// stood before on the line (the opening brace counts as a line's start); it
+// becomes true at each line end. True when a name, the closing brace or
+// something else that the group's reading then takes follows; false, with
+// `met` filled, when an unseen character other than a blank or a tab stands
 // beside a name, where blanks and tabs alone separate the names.
-bool pass_to_next_name(std::istream& in, bool& line_clear, int g, const char* place) {
+bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met) {
     for (;;) {
         const int c = in.peek();
         if (c == '#') {
@@ -145,11 +157,15 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, int g, const char* pl
             line_clear = true;
             continue;
         }
-        if (char_is_space(c)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             (void)in.get();
             line_clear = line_clear || c == '\n';
             continue;
         }
+        if (c == kEof) {
+            return true;
+        }
+        const std::streampos at = in.tellg();
         std::string unseen;
         std::string named; // the first unseen character that is not a blank or a tab
         for (std::string next = unseen_character(in); !next.empty(); next = unseen_character(in)) {
@@ -167,15 +183,59 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, int g, const char* pl
         if (line_clear && line_ends) {
             continue;
         }
-        E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-                 group_detail(g) + " " + unseen_character_name(named, 0).c_str() +
-                     " stands between the names of the group: separate the names of a group "
-                     "with blanks and tabs alone");
+        met = {named, at};
         return false;
     }
 }
 
+// True when the text of `line` before the position `after_equal`, which
+// follows an equal sign of it, is "Group=" with unseen characters around the
+// keyword alone, in any case: a line that the reader of a run reads as the
+// first line of a group.
+bool begins_with_group(const StreamLine& line, std::streampos after_equal) {
+    const std::streamoff length = after_equal - line.start;
+    if (line.number == 0 || length < 1 || static_cast<size_t>(length) > line.text.size()) {
+        return false;
+    }
+    my_string keyword(
+        trimmed_white_space(line.text.substr(0, static_cast<size_t>(length) - 1)).c_str());
+    keyword.to_upper();
+    return keyword == "GROUP";
+}
+
 } // namespace
+
+void Structure::refuse_keyword_group(std::istream& in, std::streampos entry, std::streampos at,
+                                     int g, const char* place, const SampleNames& samples,
+                                     MessageCode code, const my_string& detail) const {
+    // The reader of a run reads the group from its Group line when "Group="
+    // begins it, and the line that holds the fault as a line of that group.
+    const StreamLine line = line_at(in, at);
+    if (line.number > 0 && begins_with_group(line_at(in, entry), entry)) {
+        my_string text(line.text.c_str());
+        clearLineAfterPoundSign(text);
+        const auto before_line = [&line](const KeywordName& read) { return read.end < line.start; };
+        const GroupLineContext context{samples,
+                                       [this, &before_line](int k) {
+                                           for (const KeywordName& read : keyword_names_) {
+                                               if (read.sample == k && before_line(read)) {
+                                                   return read.group;
+                                               }
+                                           }
+                                           return -1;
+                                       },
+                                       std::any_of(keyword_names_.begin(), keyword_names_.end(),
+                                                   [g, &before_line](const KeywordName& read) {
+                                                       return read.group == g && before_line(read);
+                                                   })};
+        const GroupLineNames read = read_group_line_names(text.c_str(), g, context);
+        if (read.fault == GroupLineNames::Fault::REFUSED) {
+            refuse_project_line(place, read.code, line.number, read.why);
+            return;
+        }
+    }
+    E.report(ERROR, place, code, detail);
+}
 
 // ------------------------------------------------------------------ reading
 
@@ -183,6 +243,7 @@ int Structure::open(std::istream& in, ProfileSettings& profile, Samples& samples
     reset();
     ProfileSettings::operator=(profile);
     NbGroupsRead = 0;
+    keyword_names_.clear();
     for (;;) {
         my_string id;
         if (!get_next_ident(in, id)) {
@@ -272,6 +333,7 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
         return 0;
     }
     const int g = NbGroupsRead;
+    const std::streampos entry = in.tellg(); // after the group's '='
     my_string skipped;
     skipped.read_to_delim(in, '{');
     if (in.fail()) {
@@ -286,23 +348,42 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
     group_sizes[slot] = 0;
     my_string name;
     bool line_clear = true;
+    UnseenBesideName unseen;
     bool passed = true;
-    while ((passed = pass_to_next_name(in, line_clear, g, kReadIdPlace)) && get_qstring(in, name)) {
+    while ((passed = pass_to_next_name(in, line_clear, unseen)) && get_qstring(in, name)) {
         line_clear = false;
         const int k = samples.find_by_name(name);
         if (k == NOT_FOUND_INDEX) {
+            // A name pasted with a character of no width is refused as a run
+            // refuses its line.
             const std::string zero_width = zero_width_in_name(name, samples);
+            const std::streampos end = in.tellg();
             reset();
             NbGroupsRead = 0;
-            E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
-                     quoted_detail(name) + zero_width.c_str());
+            if (zero_width.empty()) {
+                E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
+                         quoted_detail(name));
+            } else {
+                refuse_keyword_group(in, entry, end, g, kReadIdPlace, samples,
+                                     MessageCode::UNKNOWN_SAMPLE_NAME,
+                                     quoted_detail(name) + zero_width.c_str());
+            }
             return 0;
         }
         (void)groups[slot].Add(samples[k]);
         ++group_sizes[slot];
         ++nb_grouped_samples;
+        keyword_names_.push_back({k, g, in.tellg()});
     }
-    if (!passed || !no_comma_after_names(in.peek(), g, kReadIdPlace)) {
+    if (!passed) {
+        refuse_keyword_group(in, entry, unseen.at, g, kReadIdPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                             unseen_detail(unseen.named, g));
+        return 0;
+    }
+    if (in.peek() == ',') {
+        refuse_keyword_group(in, entry, in.tellg(), g, kReadIdPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, comma_detail(g));
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
@@ -316,11 +397,14 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
 
 // ---------------------------------------------------------------- exploring
 
-int Structure::explore(std::istream& in, const char* file_name) {
+int Structure::explore(std::istream& in, const char* file_name,
+                       const std::vector<std::string>& sample_names) {
     std::ofstream out;
     (void)open_new_file(out, file_name); // the summary of the groups is lost when it fails
     NbGroupsRead = 0;
     explored_nb_groups_ = 0;
+    keyword_names_.clear();
+    const SampleNames samples(sample_names);
     for (;;) {
         my_string id;
         if (!get_next_ident(in, id)) {
@@ -330,7 +414,7 @@ int Structure::explore(std::istream& in, const char* file_name) {
             E.report(ERROR, kExplorePlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
             return 0;
         }
-        if (!explore_content(in, id, out)) {
+        if (!explore_content(in, id, out, samples)) {
             E.report(ERROR, kExplorePlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
                      quoted_detail(id));
             return 0;
@@ -343,7 +427,8 @@ int Structure::explore(std::istream& in, const char* file_name) {
     return 0;
 }
 
-int Structure::explore_content(std::istream& in, my_string id, std::ofstream& out) {
+int Structure::explore_content(std::istream& in, my_string id, std::ofstream& out,
+                               const SampleNames& samples) {
     if (id == "structurename") {
         my_string dropped;
         if (!get_qstring(in, dropped)) {
@@ -378,7 +463,7 @@ int Structure::explore_content(std::istream& in, my_string id, std::ofstream& ou
         return 1;
     }
     if (id == "group") {
-        return explore_group_entry(in, out);
+        return explore_group_entry(in, out, samples);
     }
     if (!read_profile_id_content(in, id)) {
         E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE,
@@ -388,7 +473,8 @@ int Structure::explore_content(std::istream& in, my_string id, std::ofstream& ou
     return 1;
 }
 
-int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
+int Structure::explore_group_entry(std::istream& in, std::ofstream& out,
+                                   const SampleNames& samples) {
     if (explored_nb_groups_ == 0) {
         E.report(ERROR, kExploreContentPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
         return 0;
@@ -400,6 +486,7 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
         return 1;
     }
     const int g = NbGroupsRead;
+    const std::streampos entry = in.tellg(); // after the group's '='
     out << "{" << std::endl;
     skipped.read_to_delim(in, '{');
     if (in.fail()) {
@@ -412,13 +499,34 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out) {
     }
     my_string name;
     bool line_clear = true;
+    UnseenBesideName unseen;
     bool passed = true;
-    while ((passed = pass_to_next_name(in, line_clear, g, kExploreContentPlace)) &&
-           get_qstring(in, name)) {
+    while ((passed = pass_to_next_name(in, line_clear, unseen)) && get_qstring(in, name)) {
         line_clear = false;
+        // A name of no sample is listed; one pasted with a character of no
+        // width, without which it is a sample's, is refused as a run refuses
+        // its line.
+        const int k = samples.find(name);
+        if (const std::string zero_width =
+                k == NOT_FOUND_INDEX ? zero_width_in_name(name, samples) : "";
+            !zero_width.empty()) {
+            refuse_keyword_group(in, entry, in.tellg(), g, kExploreContentPlace, samples,
+                                 MessageCode::UNKNOWN_SAMPLE_NAME,
+                                 quoted_detail(name) + zero_width.c_str());
+            return 0;
+        }
+        keyword_names_.push_back({k, g, in.tellg()});
         out << name << std::endl;
     }
-    if (!passed || !no_comma_after_names(in.peek(), g, kExploreContentPlace)) {
+    if (!passed) {
+        refuse_keyword_group(in, entry, unseen.at, g, kExploreContentPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                             unseen_detail(unseen.named, g));
+        return 0;
+    }
+    if (in.peek() == ',') {
+        refuse_keyword_group(in, entry, in.tellg(), g, kExploreContentPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, comma_detail(g));
         return 0;
     }
     if (skip_to_group_end(in) != '}') {

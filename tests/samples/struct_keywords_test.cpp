@@ -184,78 +184,95 @@ TEST(KeywordStructure, WhiteSpaceBeforeTheBraceIsABlank) {
 // the reader of a translation and for the exploration alike; beside a name
 // they are refused by their code point; a name that holds a character of no
 // width is refused, when it names a sample without it, with the character
-// and that sample.
+// and that sample. Both refuse a line of a group that begins with "Group="
+// as the reader of a run refuses it, with the line's number, what stands
+// there and the line to write when that line reads; a group that shares its
+// line with another keyword is refused in the keyword form's words.
 TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
     const std::string nbsp = "\xC2\xA0";
     const std::string zwsp = "\xE2\x80\x8B";
     const std::string bom = "\xEF\xBB\xBF";
     const std::string south = "Group={ \"South\" }\n";
+    const std::string between = " stands between the braces of Group #1, where blanks and tabs "
+                                "alone separate the names: ";
     const char* const content = "Structure::explore_content()";
     const char* const explore = "Structure::explore(ifstream& ifs)";
-    const auto between = [explore](const char* place, const std::string& character) {
-        return std::vector<ExpectedReport>{
-            {"ERROR", place, 55,
-             "(group#1) " + character +
-                 " stands between the names of the group: separate the names of a group with "
-                 "blanks and tabs alone"},
-            {"ERROR", place == std::string(kReadId) ? kOpen : explore, 55, "(\"group\")"}};
-    };
     struct Row {
         const char* name;
-        std::string text;                    // after "NbGroups=2\n"
-        std::vector<ExpectedReport> read;    // the reports of the reading ({}: it reads)
-        std::vector<ExpectedReport> explore; // those of the exploration ({}: it lists)
-        std::string listed = "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n";
+        std::string text;        // after "NbGroups=2\n"
+        int code = 0;            // of the refusal (0: the group reads, and is listed)
+        std::string detail = {}; // of the refusal, by the reading and the exploration alike
     };
     const Row rows[] = {
         {"a line of a no-break space alone",
-         "Group={\n\"North\"\n" + nbsp + "\n\"Bay\"\n}\n" + south,
-         {},
-         {}},
+         "Group={\n\"North\"\n" + nbsp + "\n\"Bay\"\n}\n" + south},
         {"unseen characters alone after the opening brace and before the closing one",
-         "Group={" + nbsp + "\n\"North\" \"Bay\"\n" + zwsp + " }\n" + south,
-         {},
-         {}},
+         "Group={" + nbsp + "\n\"North\" \"Bay\"\n" + zwsp + " }\n" + south},
         {"lines of unseen characters of every kind, a comment after one",
          "Group={\n\"North\"\n \v\f\xA0" + nbsp + "\n" + zwsp + "\n" + bom +
-             " # pasted\n\"Bay\"\n}\n" + south,
-         {},
-         {}},
+             " # pasted\n\"Bay\"\n}\n" + south},
         {"a zero-width space against a name", "Group={ \"North\" " + zwsp + "\"Bay\" }\n" + south,
-         between(kReadId, "a zero-width space (U+200B)"),
-         between(content, "a zero-width space (U+200B)")},
+         55,
+         "Project file, Line #2 : a zero-width space (U+200B)" + between +
+             "write Group={ \"North\" \"Bay\" }"},
         {"a no-break space between two names", "Group={ \"North\"" + nbsp + "\"Bay\" }\n" + south,
-         between(kReadId, "a no-break space (U+00A0)"),
-         between(content, "a no-break space (U+00A0)")},
+         55,
+         "Project file, Line #2 : a no-break space (U+00A0)" + between +
+             "write Group={ \"North\" \"Bay\" }"},
+        {"a no-break space before the closing brace",
+         "Group={ \"North\" \"Bay\" " + nbsp + "}\n" + south, 55,
+         "Project file, Line #2 : a no-break space (U+00A0)" + between +
+             "write Group={ \"North\" \"Bay\" }"},
+        {"a vertical tab between two names", "Group={ \"North\"\v\"Bay\" }\n" + south, 55,
+         "Project file, Line #2 : a vertical tab (U+000B)" + between +
+             "write Group={ \"North\" \"Bay\" }"},
         {"a zero-width no-break space after the last name of a line",
-         "Group={\n\"North\" " + bom + "\n\"Bay\"\n}\n" + south,
-         between(kReadId, "a zero-width no-break space (U+FEFF)"),
-         between(content, "a zero-width no-break space (U+FEFF)")},
+         "Group={\n\"North\" " + bom + "\n\"Bay\"\n}\n" + south, 55,
+         "Project file, Line #3 : a zero-width no-break space (U+FEFF)" + between +
+             "write \"North\""},
         {"a zero-width space before the first name of the group",
-         "Group={" + zwsp + "\"North\" \"Bay\" }\n" + south,
-         between(kReadId, "a zero-width space (U+200B)"),
-         between(content, "a zero-width space (U+200B)")},
-        {"a zero-width space inside a name",
-         "Group={ \"" + zwsp + "North\" \"Bay\" }\n" + south,
-         {{"ERROR", kReadId, 51,
-           "(\"" + zwsp +
-               "North\"): it holds a zero-width space (U+200B), without which it is the name of "
-               "sample \"North\""},
-          {"ERROR", kOpen, 55, "(\"group\")"}},
-         {},
-         "2\n{\n" + zwsp + "North\nBay\n}\n{\nSouth\n}\n"},
+         "Group={" + zwsp + "\"North\" \"Bay\" }\n" + south, 55,
+         "Project file, Line #2 : a zero-width space (U+200B)" + between +
+             "write Group={ \"North\" \"Bay\" }"},
+        {"a zero-width space inside a name", "Group={ \"" + zwsp + "North\" \"Bay\" }\n" + south,
+         51,
+         "Project file, Line #2 : the name \"" + zwsp +
+             "North\" in Group #1 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"North\": write Group={ \"North\" \"Bay\" }"},
+        {"a zero-width space between the names and a no-break space inside a name",
+         "Group={ \"North\"" + zwsp + "\"Bay" + nbsp + "\" }\n" + south, 55,
+         "Project file, Line #2 : a zero-width space (U+200B)" + between +
+             "put a blank in its place"},
+        {"a zero-width space before a name of the group before",
+         "Group={ \"North\" \"Bay\" }\nGroup={ \"South\"" + zwsp + "\"Bay\" }\n", 55,
+         "Project file, Line #3 : a zero-width space (U+200B) stands between the braces of Group "
+         "#2, where blanks and tabs alone separate the names: put a blank in its place"},
+        {"a comma between two names", "Group={ \"North\", \"Bay\" }\n" + south, 55,
+         "Project file, Line #2 : a comma stands between the names of Group #1: separate the "
+         "names of a group with blanks, without commas: write Group={ \"North\" \"Bay\" }"},
+        {"a group on a line after another keyword",
+         "DistMatLabel=\"m\" Group={ \"North\" " + zwsp + "\"Bay\" }\n" + south, 55,
+         "(group#1) a zero-width space (U+200B) stands between the names of the group: separate "
+         "the names of a group with blanks and tabs alone"},
     };
+    const std::vector<std::string> names = {"North", "Bay", "South"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string text = "NbGroups=2\n" + row.text;
+        const auto refused = [&row](const char* place, const char* group_place) {
+            return row.code == 0
+                       ? std::vector<ExpectedReport>{}
+                       : std::vector<ExpectedReport>{{"ERROR", place, row.code, row.detail},
+                                                     {"ERROR", group_place, 55, "(\"group\")"}};
+        };
         {
             CapturedLog log;
             Samples samples;
             fill(samples, {"North", "Bay", "South"});
             Structure s;
-            EXPECT_EQ(open_section(s, samples, text), row.read.empty() ? 1 : 0);
-            EXPECT_EQ(compare_reports(log, row.read), "");
-            if (row.read.empty()) {
+            EXPECT_EQ(open_section(s, samples, text), row.code == 0 ? 1 : 0);
+            EXPECT_EQ(compare_reports(log, refused(kReadId, kOpen)), "");
+            if (row.code == 0) {
                 EXPECT_EQ(groups_of(s), "North Bay|South");
             }
         }
@@ -264,10 +281,10 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
         const std::string file = dir.file("groups.txt");
         Structure explored;
         std::istringstream in(text);
-        EXPECT_EQ(explored.explore(in, file.c_str()), row.explore.empty() ? 1 : 0);
-        EXPECT_EQ(compare_reports(log, row.explore), "");
-        if (row.explore.empty()) {
-            EXPECT_EQ(read_file(file), row.listed);
+        EXPECT_EQ(explored.explore(in, file.c_str(), names), row.code == 0 ? 1 : 0);
+        EXPECT_EQ(compare_reports(log, refused(content, explore)), "");
+        if (row.code == 0) {
+            EXPECT_EQ(read_file(file), "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
         }
     }
 }

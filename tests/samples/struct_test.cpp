@@ -406,8 +406,9 @@ TEST(StructureSection, TheAdviceOfARefusedGroupReads) {
 // their code point. A refusal names its line and, where it says what to
 // write, gives the whole line, which reads as the group meant when it is
 // written in place of the refused one; a line whose name misses its closing
-// quote, or whose text before the brace names no sample, gets no line to
-// write.
+// quote, or that so written would be refused too (for a name of no sample, a
+// sample that the groups list already, a group left without a name), gets no
+// line to write, but words.
 TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
     const std::string nbsp = "\xC2\xA0";
     const std::string zwsp = "\xE2\x80\x8B";
@@ -584,6 +585,53 @@ TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
          "the name Bay in Group #1 stands without double quotes: write Group={ \"North\" \"Bay\" "
          "}",
          2, true},
+        // The line to write mends every fault of the line, or none is given.
+        {"a zero-width space between the names and one inside a name",
+         "Group={ \"North\"" + zwsp + "\"Bay" + zwsp + "\" }\n" + south, "North Bay|South", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: write Group={ \"North\" \"Bay\" }",
+         2, true},
+        {"a zero-width space between the names and a no-break space inside a name",
+         "Group={ \"North\"" + zwsp + "\"Bay" + nbsp + "\" }\n" + south, "", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: put a blank in its place",
+         2},
+        {"a zero-width space between a name and the same name",
+         "Group={ \"North\"" + zwsp + "\"North\" }\n" + south, "", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: put a blank in its place",
+         2},
+        {"a zero-width space before a name that a line before gives",
+         "Group={\n\"North\"\n\"Bay\"" + zwsp + "\"North\"\n}\n" + south, "", 55,
+         "a zero-width space (U+200B) stands between the braces of Group #1, where blanks and "
+         "tabs alone separate the names: put a blank in its place",
+         4},
+        {"a zero-width space inside a name that the group before lists",
+         "Group={ \"North\" \"Bay\" }\nGroup={ \"South\" \"" + zwsp + "Bay\" }\n", "", 51,
+         "the name \"" + zwsp +
+             "Bay\" in Group #2 names no sample: it holds a zero-width space (U+200B), without "
+             "which it is the name of sample \"Bay\": leave it out of the name",
+         3},
+        {"a name of no sample without quotes", "Group={ \"North\" Bya }\n" + south, "", 55,
+         "the name Bya in Group #1 stands without double quotes: put it between double quotes", 2},
+        {"a comma beside a name of no sample", "Group={ \"North\", \"Bya\" }\n" + south, "", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas",
+         2},
+        {"a comma alone between the braces", "Group={ , }\n" + south, "", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas",
+         2},
+        {"a comma alone after names on lines before", "Group={\n\"North\"\n\"Bay\"\n, }\n" + south,
+         "North Bay|South", 55,
+         "a comma stands between the names of Group #1: separate the names of a group with "
+         "blanks, without commas: write }",
+         5, true},
+        {"a name before the brace and a name of no sample after it",
+         "Group= \"North\" { \"Bya\" }\n" + south, "", 50,
+         "\"North\" stands before the opening brace of Group #1, where no name is read: write the "
+         "opening brace right after the equal sign (Group={), then the names of the group",
+         2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -606,13 +654,11 @@ TEST(StructureSection, GroupLayoutsReadOrAdviseALineThatReads) {
                                              "Project file, Line #" + std::to_string(row.line) +
                                                  " : " + row.refusal}}),
                       "");
-            const size_t write = row.refusal.rfind(": write ");
-            ASSERT_EQ(write != std::string::npos &&
-                          row.refusal.find(" (Group={)") == std::string::npos,
-                      row.advised);
             if (!row.advised) {
                 continue;
             }
+            const size_t write = row.refusal.rfind(": write ");
+            ASSERT_NE(write, std::string::npos);
             advice = row.refusal.substr(write + 8);
         }
         // The advised line in place of the refused one.
