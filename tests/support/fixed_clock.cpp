@@ -1,11 +1,13 @@
 // A library that a test preloads (LD_PRELOAD) into an engine program to fix
 // the clock readings from which the program draws its random seed: the time
-// of day (gettimeofday) and the processor time (clock) read as the
-// environment's VARNEX_FIXED_CLOCK says, "<seconds> <microseconds> <ticks>".
-// The run then draws the same numbers at every start, so that a test whose
-// outcome rests on the draws (a fit that converges for a few seeds in a
-// hundred, say) has one outcome. Without the variable both calls pass
-// through.
+// of day (gettimeofday) and the processor time (clock) start where the
+// environment's VARNEX_FIXED_CLOCK says, "<seconds> <microseconds> <ticks>",
+// and each reading moves on by one microsecond or one tick, so that the
+// program, which reads the clock again until it gives a seed in range, goes
+// on as under a clock that runs. The run then draws the same numbers at every
+// start, so that a test whose outcome rests on the draws (a fit that
+// converges from a few seeds in a hundred, say) has one outcome. Without the
+// variable both calls pass through.
 #include <dlfcn.h>
 #include <sys/time.h>
 
@@ -42,8 +44,10 @@ extern "C" int gettimeofday(struct timeval* tv, void* tz) noexcept {
             reinterpret_cast<TimeOfDayCall>(::dlsym(RTLD_NEXT, "gettimeofday"));
         return real(tv, tz);
     }
-    tv->tv_sec = c.seconds;
-    tv->tv_usec = c.microseconds;
+    static long readings = 0;
+    const long microseconds = c.microseconds + readings++;
+    tv->tv_sec = c.seconds + microseconds / 1000000;
+    tv->tv_usec = microseconds % 1000000;
     return 0;
 }
 
@@ -53,5 +57,6 @@ extern "C" std::clock_t clock() noexcept {
         static const auto real = reinterpret_cast<ClockCall>(::dlsym(RTLD_NEXT, "clock"));
         return real();
     }
-    return static_cast<std::clock_t>(c.ticks);
+    static long readings = 0;
+    return static_cast<std::clock_t>(c.ticks + readings++);
 }
