@@ -230,6 +230,7 @@ int prepare_working_folder(const char* argv0, const my_string& project,
         const bool translating = read_run_list_line(run_list) == "translate";
         run_list.clear();
         run_list.seekg(0);
+        skip_byte_order_mark(run_list);
         while (!translating && !run_list.fail()) {
             const my_string line = read_run_list_line(run_list);
             if (run_list.fail() && line.length() == 0) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iomanip>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -211,7 +212,8 @@ int MY_CopyFile(const char* source, const char* destination) {
     if (source == nullptr || std::filesystem::is_directory(source, ec)) {
         return 0; // a folder opens like a file but holds no lines
     }
-    std::ifstream in = input_stream(source);
+    // A copy keeps every byte of its source's lines, a byte order mark too.
+    std::ifstream in = input_stream(source, std::ios::binary);
     if (!in) {
         return 0;
     }
@@ -345,6 +347,7 @@ WholeFile read_whole_file(const my_string& path, std::string& bytes, const char*
     if (read == WholeFile::READ_ERROR) {
         report_unreadable(place, path);
     }
+    drop_byte_order_mark(bytes);
     return read;
 }
 
@@ -517,13 +520,56 @@ AppendOpen open_append(Stream& out, const char* path, std::ios::openmode mode,
 
 } // namespace
 
+void skip_byte_order_mark(std::istream& in) {
+    std::streambuf* source = in.rdbuf();
+    if (source == nullptr) {
+        return;
+    }
+    const int eof = std::char_traits<char>::eof();
+    std::size_t taken = 0;
+    // A read error here is left to the reader, whose own read meets it
+    // again and reports it; the stream's state is not touched.
+    try {
+        while (taken < kByteOrderMark.size()) {
+            const int c = source->sgetc();
+            if (c == eof || std::char_traits<char>::to_char_type(c) != kByteOrderMark[taken]) {
+                break;
+            }
+            (void)source->sbumpc();
+            ++taken;
+        }
+        // Only a part of the mark: those bytes are the text's own.
+        while (taken > 0 && taken < kByteOrderMark.size() && source->sungetc() != eof) {
+            --taken;
+        }
+    } catch (...) {
+    }
+}
+
+void drop_byte_order_mark(std::string& text) {
+    if (std::string_view(text).starts_with(kByteOrderMark)) {
+        text.erase(0, kByteOrderMark.size());
+    }
+}
+
 bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mode) {
     const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
         in.setstate(std::ios::failbit);
         return false;
     }
-    return open_on_descriptor(in, fd, mode | std::ios::in);
+    // Only a regular file is looked into here: a device may make its reader
+    // wait, and is refused by the readers anyway.
+    struct stat st {};
+    const bool text =
+        (mode & std::ios::binary) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!open_on_descriptor(in, fd, mode | std::ios::in)) {
+        return false;
+    }
+    if (text) {
+        skip_byte_order_mark(in);
+    }
+    return true;
 }
 
 std::ifstream input_stream(const char* path, std::ios::openmode mode) {

@@ -12,6 +12,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "foundation/cstring.h"
 
@@ -103,15 +104,17 @@ enum class WholeFile {
     UNOPENED,   // the file cannot be opened (nothing is reported)
     READ_ERROR, // its reading failed (reported, naming the file); `bytes` is empty
 };
-// Reads the whole file at `path` into `bytes`, for a reader that parses it
-// from memory: a read error then cannot cut the text short unseen (a reader
-// that rewinds its stream clears the stream's record of such an error).
+// Reads the whole text file at `path` into `bytes`, for a reader that parses
+// it from memory, without a byte order mark at its start (kByteOrderMark): a
+// read error then cannot cut the text short unseen (a reader that rewinds
+// its stream clears the stream's record of such an error).
 // A read error is reported as report_read_error does, from `place`.
 [[nodiscard]] WholeFile read_whole_file(const my_string& path, std::string& bytes,
                                         const char* place);
 
-// Reads the whole file byte for byte into `bytes`: 1, or 0 when it cannot be
-// opened or read (a folder is never read as an empty file).
+// Reads the whole file byte for byte into `bytes`, a byte order mark
+// included, for a copy: 1, or 0 when it cannot be opened or read (a folder
+// is never read as an empty file).
 [[nodiscard]] int MY_ReadFile(const char* path, std::string& bytes);
 // Writes `bytes` as the whole content of `path` through a temporary file
 // beside it, which replaces the old file only once it is complete (a link
@@ -119,11 +122,24 @@ enum class WholeFile {
 // be written, in which case an old file is left as it was and no temporary
 // file remains.
 [[nodiscard]] int MY_ReplaceFile(const char* path, const std::string& bytes);
+// A UTF-8 byte order mark, the three bytes that several text editors write
+// at the start of a text file. The readers take it there as nothing: a text
+// file reads as the same file without it, with the same lines and line
+// numbers. The same bytes further on are left to the readers.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Passes over a byte order mark at the read position of `in`, where a text
+// file starts (a reader that rewinds its stream calls it again); anything
+// else is left unread, and the stream's state is never changed.
+void skip_byte_order_mark(std::istream& in);
+// The same for a text read whole into memory: removes the mark from its start.
+void drop_byte_order_mark(std::string& text);
 // Opens `path` for reading, as std::ifstream::open does (`mode` gains
 // std::ios::in), through a descriptor that is closed on exec: the one way
-// the engine opens a file it reads through a stream. False, with the
-// stream's failbit set, when the file cannot be opened (or the stream is
-// open already).
+// the engine opens a file it reads through a stream. A regular file opened
+// without std::ios::binary is a text file, read from after its byte order
+// mark (skip_byte_order_mark); std::ios::binary reads every byte, for a
+// binary file or a copy byte for byte. False, with the stream's failbit set,
+// when the file cannot be opened (or the stream is open already).
 bool open_input_file(std::ifstream& in, const char* path, std::ios::openmode mode = std::ios::in);
 // The same, as a stream of its own: `std::ifstream in = input_stream(path);`.
 std::ifstream input_stream(const char* path, std::ios::openmode mode = std::ios::in);

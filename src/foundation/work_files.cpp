@@ -178,7 +178,9 @@ bool read_register(const fs::path& folder, std::vector<Entry>& entries) {
     if (!fs::is_regular_file(st)) {
         return false;
     }
-    std::ifstream in = input_stream(path.c_str());
+    // Byte for byte, as the grouping driver reads it: a register is ours
+    // only when its very first bytes are the header.
+    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
     std::string line;
     if (!std::getline(in, line) || line != kHeader) {
         return false;

@@ -1,6 +1,10 @@
 #include "grouping/driver_files.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <streambuf>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "grouping/platform.h"
@@ -14,6 +18,9 @@ namespace fs = std::filesystem;
 
 // The most temporary names tried beside a file.
 constexpr int kMostTemporaryNames = 1000;
+
+// A UTF-8 byte order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Creates, empty, a temporary file beside the name under a name that
 // nothing stands under; its open descriptor with its name in `made`, or -1
@@ -66,7 +73,37 @@ bool readWholeFile(const char* name, std::string& bytes) {
 }
 
 bool openInputFile(std::ifstream& in, const char* name) {
-    return isRegularFile(name) && attachStream(in, openForReading(name));
+    if (!isRegularFile(name) || !attachStream(in, openForReading(name))) {
+        return false;
+    }
+    skipByteOrderMark(in);
+    return true;
+}
+
+void skipByteOrderMark(std::istream& in) {
+    std::streambuf* source = in.rdbuf();
+    if (source == nullptr) {
+        return;
+    }
+    const int eof = std::char_traits<char>::eof();
+    std::size_t taken = 0;
+    // A read error here is left to the reader, whose own read meets it
+    // again; the stream's state is not touched.
+    try {
+        while (taken < kByteOrderMark.size()) {
+            const int c = source->sgetc();
+            if (c == eof || std::char_traits<char>::to_char_type(c) != kByteOrderMark[taken]) {
+                break;
+            }
+            (void)source->sbumpc();
+            ++taken;
+        }
+        // Only a part of the mark: those bytes are the text's own.
+        while (taken > 0 && taken < kByteOrderMark.size() && source->sungetc() != eof) {
+            --taken;
+        }
+    } catch (...) {
+    }
 }
 
 bool writeWholeFile(const char* name, const std::string& bytes) {

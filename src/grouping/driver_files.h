@@ -15,6 +15,7 @@
 #pragma once
 
 #include <fstream>
+#include <istream>
 #include <string>
 
 namespace grouping {
@@ -27,12 +28,20 @@ enum class InputKind {
 };
 InputKind inputKind(const char* name);
 
-// Reads the whole regular file into `bytes`; false (bytes empty) when the
-// name is no regular file or it cannot be read.
+// Reads the whole regular file byte for byte into `bytes`, for a copy or a
+// checksum; false (bytes empty) when the name is no regular file or it
+// cannot be read.
 [[nodiscard]] bool readWholeFile(const char* name, std::string& bytes);
-// Opens the regular file of the name for reading as the stream goes; false
+// Opens the regular text file of the name for reading as the stream goes,
+// from after a UTF-8 byte order mark at its start (skipByteOrderMark); false
 // (the stream closed) when the name is no regular file or cannot be opened.
 [[nodiscard]] bool openInputFile(std::ifstream& in, const char* name);
+// Passes over a UTF-8 byte order mark (the bytes EF BB BF, which several
+// text editors write at the start of a text file) at the read position of
+// `in`, where a text file starts (a reader that rewinds its stream calls it
+// again): the file then reads as the same file without it. Anything else is
+// left unread, and the stream's state is never changed.
+void skipByteOrderMark(std::istream& in);
 
 // Writes `bytes` as the whole file of the name, put in place once complete;
 // false when it could not be written, the name then left as it was.

@@ -96,6 +96,7 @@ InputCheck checkWorkProject(TFrontier& frontier) {
     }
     project.clear();
     project.seekg(0);
+    skipByteOrderMark(project);
     frontier.set_individual_level(0);
     bool structure = false;
     forEachLine(project, [&](const my_string& line) {

@@ -90,7 +90,7 @@ struct DeclaredProfile {
 
 DeclaredProfile declared_profile(const my_string& path) {
     DeclaredProfile declared;
-    std::ifstream in = input_stream(path.c_str(), std::ios::binary);
+    std::ifstream in = input_stream(path.c_str()); // a text file: no byte order mark
     std::string raw;
     // A line longer than the cleaner reads ends the look (the cleaner
     // refuses the file there).

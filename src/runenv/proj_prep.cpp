@@ -172,7 +172,7 @@ int cleaner::clean_proj_file(const int& index) {
     if (report_if_not_regular(kPlace, source)) {
         return 0;
     }
-    std::ifstream in = input_stream(source.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream in = input_stream(source.c_str()); // a text file: no byte order mark
     if (!in.is_open()) {
         return 0;
     }
@@ -212,7 +212,7 @@ int cleaner::clean_haplo_file(const int& index) {
     if (report_if_not_regular(kPlace, source)) {
         return 0; // without a copy, the reader of the section cannot read it
     }
-    std::ifstream in = input_stream(source.c_str(), std::ios::in | std::ios::binary);
+    std::ifstream in = input_stream(source.c_str()); // a text file: no byte order mark
     if (!in.is_open()) {
         return 0; // the reader of the section reports the missing file
     }

@@ -58,6 +58,7 @@ std::vector<std::string> quiet_lines(const char* path) {
     if (!is_regular_file_path(path) || MY_ReadFile(path, bytes) == 0) {
         return lines;
     }
+    drop_byte_order_mark(bytes);
     std::istringstream in(bytes);
     for (std::string line; std::getline(in, line);) {
         imp_text::strip_line_end(line);

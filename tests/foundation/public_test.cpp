@@ -257,6 +257,77 @@ TEST(Public, CopyFileFailures) {
     EXPECT_FALSE(fs::exists(copy));
 }
 
+// A byte order mark at the start of a text file is read as nothing, and
+// only there; a binary read, a read for a copy and a copy keep every byte.
+TEST(Public, AByteOrderMarkAtTheStartOfATextFileIsReadAsNothing) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text; // what a reader of the text file reads
+    } cases[] = {
+        {"the mark, then the text", mark + "Title=\"t\"\n", "Title=\"t\"\n"},
+        {"the mark alone", mark, ""},
+        {"the mark twice: the second is the text's", mark + mark + "a\n", mark + "a\n"},
+        {"the mark's first two bytes",
+         "\xEF\xBB"
+         "a\n",
+         "\xEF\xBB"
+         "a\n"},
+        {"the mark's first two bytes alone", "\xEF\xBB", "\xEF\xBB"},
+        {"another third byte",
+         "\xEF\xBB\xBE"
+         "a\n",
+         "\xEF\xBB\xBE"
+         "a\n"},
+        {"the mark after the start", "a" + mark + "\n", "a" + mark + "\n"},
+        {"no mark", "a\n", "a\n"},
+        {"an empty file", "", ""},
+    };
+    TempDir tmp;
+    const std::string path = tmp.file("f.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.bytes);
+        std::ifstream text = input_stream(path);
+        std::ostringstream read;
+        if (text.peek() != EOF) {
+            read << text.rdbuf();
+        }
+        EXPECT_EQ(read.str(), c.text);
+        std::string whole;
+        ASSERT_EQ(read_whole_file(my_string(path.c_str()), whole, "reader()"), WholeFile::READ);
+        EXPECT_EQ(whole, c.text);
+
+        std::ifstream binary = input_stream(path, std::ios::binary);
+        std::ostringstream bytes;
+        if (binary.peek() != EOF) {
+            bytes << binary.rdbuf();
+        }
+        EXPECT_EQ(bytes.str(), c.bytes);
+        std::string copied;
+        ASSERT_EQ(MY_ReadFile(path.c_str(), copied), 1);
+        EXPECT_EQ(copied, c.bytes);
+    }
+    // A copy line by line keeps the mark.
+    write_file(path, mark + "a\n");
+    ASSERT_EQ(MY_CopyFile(path.c_str(), tmp.file("copy.txt").c_str()), 1);
+    EXPECT_EQ(read_file(tmp.file("copy.txt")), mark + "a\n\n");
+
+    // A stream rewound to its start passes over the mark again; the state of
+    // a stream with nothing to read is left as it was.
+    std::istringstream rewound(mark + "x");
+    skip_byte_order_mark(rewound);
+    EXPECT_EQ(rewound.get(), 'x');
+    rewound.clear();
+    rewound.seekg(0);
+    skip_byte_order_mark(rewound);
+    EXPECT_EQ(rewound.get(), 'x');
+    std::istringstream empty;
+    skip_byte_order_mark(empty);
+    EXPECT_TRUE(empty.good());
+}
+
 TEST(Public, ReadFileTellsAFolderFromAnEmptyFile) {
     TempDir tmp;
     std::string bytes = "old";
