@@ -676,6 +676,14 @@ void SharedAppend::open_and_lock(const LockWait* wait, bool create) {
             return;
         }
         tried_ = true;
+        // Noted before the lock is tried: a try that finds the lock held by
+        // another process still leaves the file that this object made.
+        struct stat opened {};
+        if (made && ::fstat(fd_, &opened) == 0) {
+            made_ = true;
+            device_ = static_cast<unsigned long long>(opened.st_dev);
+            inode_ = static_cast<unsigned long long>(opened.st_ino);
+        }
         // Held until the descriptor closes: every writer that takes this lock
         // adds its bytes after the last ones added, never among them.
         int error = 0;
@@ -691,11 +699,9 @@ void SharedAppend::open_and_lock(const LockWait* wait, bool create) {
             if (::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &there) != 0 ||
                 held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
                 let_go();
+                made_ = false; // what it made stands no longer under the name
                 continue;
             }
-            made_ = made;
-            device_ = static_cast<unsigned long long>(held.st_dev);
-            inode_ = static_cast<unsigned long long>(held.st_ino);
             return;
         }
         case LockTried::busy:

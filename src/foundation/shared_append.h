@@ -75,8 +75,9 @@ class SharedAppend {
     // True while no file has been opened because nothing stood under the
     // name: hold() and try_hold() without `make` leave it so, add() makes it.
     bool found_nothing() const { return !tried_; }
-    // True once this object has made the file (nothing stood under the name)
-    // and holds it: its device and inode number then name it.
+    // True once this object has made the file (nothing stood under the name),
+    // whether or not it took its lock then: its device and inode number then
+    // name it.
     bool made() const { return made_; }
     unsigned long long device() const { return device_; }
     unsigned long long inode() const { return inode_; }

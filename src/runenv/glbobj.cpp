@@ -813,11 +813,15 @@ bool ProjectBatchFiles::hold_the_rest(bool make) {
                 continue;
             }
             held_[row] = std::make_unique<SharedAppend>(open.path);
-            if (!held_[row]->try_hold(making)) {
-                return false;
-            }
+            const bool taken = held_[row]->try_hold(making);
+            // Kept when another process holds the new file: the run lets it
+            // go and waits for it again in the order, and a stop of a later
+            // wait still finds it made here.
             if (held_[row]->made()) {
                 made_.push_back({open.path, held_[row]->device(), held_[row]->inode()});
+            }
+            if (!taken) {
+                return false;
             }
         }
     }

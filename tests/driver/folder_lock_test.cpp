@@ -143,7 +143,8 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
         // The shell gives its number, which the program takes on.
         const std::string command = "cd '" + dir.path().string() + "' && echo $$ && exec '" +
                                     program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
-        FILE* second = ::popen(command.c_str(), "r");
+        ShellOutput run(command);
+        FILE* second = run.stream();
         ASSERT_NE(second, nullptr);
         char line[512];
         ASSERT_NE(std::fgets(line, sizeof line, second), nullptr);
@@ -177,7 +178,7 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
         while (std::fgets(line, sizeof line, second) != nullptr) {
             said += line;
         }
-        const int raw = ::pclose(second);
+        const int raw = run.close();
         if (c.signal != 0) {
             EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << said;
             EXPECT_TRUE(contains(said, "Varncore was stopped by signal 2 (SIGINT) while it waited "
@@ -225,7 +226,8 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
         const std::string command = "cd '" + other.path().string() + "' && echo $$ && exec '" +
                                     program("varncore35_final") + "' '" + dir.file("p1.vxp") +
                                     "' '" + dir.file("s1.vxs") + "' 2>&1";
-        FILE* second = ::popen(command.c_str(), "r");
+        ShellOutput run(command);
+        FILE* second = run.stream();
         ASSERT_NE(second, nullptr);
         char line[512];
         ASSERT_NE(std::fgets(line, sizeof line, second), nullptr);
@@ -250,7 +252,7 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
         while (std::fgets(line, sizeof line, second) != nullptr) {
             said += line;
         }
-        const int raw = ::pclose(second);
+        const int raw = run.close();
         if (c.stopped) {
             EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << said;
             EXPECT_TRUE(contains(said, "Project '" + dir.file("p1.vxp") +
@@ -300,12 +302,8 @@ TEST(FolderLock, ARunWaitsForTheLockOfTheWorkingFolderItselfUntilLetGoOrStopped)
         const std::string command = "cd '" + dir.path().string() + "' && exec '" +
                                     program("varncore35_final") + "' p1.vxp s1.vxs run_silent > '" +
                                     streams.file("out") + "' 2> '" + streams.file("err") + "'";
-        const pid_t child = ::fork();
+        const pid_t child = start_shell(command);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            ::_exit(125);
-        }
         // Bounded only so that a run that never says it fails the test
         // instead of hanging it.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);

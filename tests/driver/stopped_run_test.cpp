@@ -58,6 +58,7 @@
 
 #include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
+#include "support/child_signals.h"
 #include "support/engine_run.h"
 #include "support/lock_calls.h"
 #include "support/tempdir.h"
@@ -285,9 +286,9 @@ pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string
                                                    : run);
     const pid_t child = ::fork();
     if (child == 0) {
-        // As a shell starts it, whatever this process ignores (an engine
-        // run in this process ignores SIGPIPE from then on).
-        (void)::signal(SIGPIPE, SIG_DFL);
+        // As a shell starts it, whatever this process ignores or blocks (an
+        // engine run in this process ignores SIGPIPE from then on).
+        start_with_default_signals();
         if (sigint_ignored) {
             (void)::signal(SIGINT, SIG_IGN);
         }

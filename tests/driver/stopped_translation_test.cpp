@@ -134,12 +134,8 @@ TEST_P(StoppedTranslation, LeavesTheOutputFileAsItWasAndRemovesItsWorkFiles) {
     const std::string command = "cd '" + dir.path().string() + "' && exec '" +
                                 program("varncore35_first") + "' > '" + streams.file("out") +
                                 "' 2> '" + streams.file("err") + "'";
-    const pid_t child = ::fork();
+    const pid_t child = start_shell(command);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(125);
-    }
     // The import is under way once the temporary project stands, the export
     // once the work file of the output stands beside it. Bounded only so that
     // a run that never gets there fails the test instead of hanging it.

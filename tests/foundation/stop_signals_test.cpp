@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_signals.h"
+
 namespace {
 
 struct Delivery {
@@ -62,6 +64,8 @@ TEST_P(StopSignalHandler, RepeatsWithinTheIntervalAreTheSameRequest) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Ignored or not as the case says, whatever the test program ignores.
+        start_with_default_signals();
         if (c.ignored != 0) {
             (void)::signal(c.ignored, SIG_IGN);
         }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "foundation/stop_signals.h"
+#include "support/child_signals.h"
 #include "support/lock_calls.h"
 #include "support/tempdir.h"
 
@@ -412,6 +413,7 @@ TEST(WorkFiles, AWaitForTheLockOfARegisterIsSaidAndAStopEndsItChangingNothing) {
             ::close(holder);
             ::close(said[0]);
             ::dup2(said[1], STDERR_FILENO);
+            start_with_default_signals();
             catch_stop_signals();
             const int written = replace_work_file(dir.file("varnex.ini"), "this run's\n");
             const bool removed = remove_work_file(dir.file("vxl_run.txt"));

@@ -26,6 +26,7 @@
 #include "grouping/driver_logs.h"
 #include "grouping/frontier.h"
 #include "grouping/work_files.h"
+#include "support/child_signals.h"
 #include "support/tempdir.h"
 
 // A folder holding the stand-in engine under the three engine program names
@@ -264,10 +265,8 @@ class StartedProgram {
                 ::umask(static_cast<mode_t>(options.umask));
             }
             // Started as from a shell at a terminal, whatever the test
-            // process ignores.
-            for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-                ::signal(number, SIG_DFL);
-            }
+            // process ignores or blocks.
+            start_with_default_signals();
             if (options.file_size_limit != RLIM_INFINITY) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{options.file_size_limit, options.file_size_limit};

@@ -775,20 +775,27 @@ TEST_F(GlobalStreams, AFileMadeWhileTheOthersAreHeldIsTakenInTheOrderOfTheTable)
 // ends that wait, while it is still empty and no other process holds it:
 // the stopped project leaves no batch file behind. Here "mold_div.sum"
 // stands; add() makes "gen_div.sum", and as it takes its lock the other run
-// makes "theta.sum" and holds it. A run that waits for the made file
-// meanwhile adds its lines to a file under its name, whichever takes the
-// file first: never to a file that the removal took away from under it. Let
-// go, the other run's file takes this run's lines, as the made file does.
+// makes "theta.sum" and holds it. Or the other run takes the lock of the
+// made file first, just before add() tries it, and makes and holds
+// "theta.sum" then: add() lets "mold_div.sum" go and waits for the made file
+// in the order, takes it once the other run lets it go, and waits for
+// "theta.sum"; the file stays the one add() made. A run that waits for the
+// made file meanwhile adds its lines to a file under its name, whichever
+// takes the file first: never to a file that the removal took away from
+// under it. Let go, the other run's file takes this run's lines, as the made
+// file does.
 TEST_F(GlobalStreams, AFileMadeByARunThatAStopEndsIsRemovedWhileEmpty) {
     struct Case {
         const char* what;
         bool stopped;
-        bool another_waits; // another run waits for the made file when the stop comes
+        bool another_waits;     // another run waits for the made file when the stop comes
+        bool held_at_first_try; // the other run holds the made file at add()'s first try
     };
     const Case cases[] = {
-        {"a stop", true, false},
-        {"a stop while another run waits for the made file", true, true},
-        {"let go", false, false},
+        {"a stop", true, false, false},
+        {"a stop while another run waits for the made file", true, true, false},
+        {"let go", false, false, false},
+        {"a stop after the other run held the made file at the first try", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -798,23 +805,37 @@ TEST_F(GlobalStreams, AFileMadeByARunThatAStopEndsIsRemovedWhileEmpty) {
         const WatchedLock& theta = watch.watch(0, batch("theta.sum"));
         const WatchedLock& gen_div = watch.watch(1, batch("gen_div.sum"));
         int other_theta = -1;
-        on_lock_taken = [&](int fd) {
+        int other_gen_div = -1;
+        // The other run's move, once, when add() takes the lock of the file
+        // it made or is about to try it.
+        const auto other_run_moves = [&](int fd) {
             struct stat locked {};
             struct stat named {};
             if (other_theta < 0 && ::fstat(fd, &locked) == 0 &&
                 ::stat(batch("gen_div.sum").c_str(), &named) == 0 &&
                 locked.st_ino == named.st_ino) {
+                if (c.held_at_first_try) {
+                    other_gen_div = hold_file_lock(batch("gen_div.sum"));
+                }
                 write_file(batch("theta.sum"), "");
                 other_theta = hold_file_lock(batch("theta.sum"));
                 watch.watch(0, batch("theta.sum"));
                 watch.watch(1, batch("gen_div.sum"));
             }
         };
+        (c.held_at_first_try ? on_lock_try : on_lock_taken) = other_run_moves;
         ProjectBatchFiles held([&] { return stop.load(); });
         bool added = true;
         const CapturedLog log;
         ::testing::internal::CaptureStderr();
         std::thread run([&] { added = held.add(); });
+        if (c.held_at_first_try) {
+            // The first try found the made file held; the run waits for it
+            // in the order, and the other run lets it go, unwritten.
+            EXPECT_TRUE(comes_to_hold([&] { return gen_div.found_held > 1; }));
+            ::close(other_gen_div);
+            EXPECT_TRUE(comes_to_hold([&] { return gen_div.taken > 0; }));
+        }
         EXPECT_TRUE(comes_to_hold([&] { return theta.found_held > 0; })); // waits again
         WholeAppend other;
         std::thread waiting;

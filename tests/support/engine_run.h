@@ -9,7 +9,9 @@
 // further files into a fresh folder, starts the engine there from its command
 // line or from a run list, and reads back the log and the result document
 // with times, dates and timings replaced by fixed words, for the row's
-// excerpts and bespoke check.
+// excerpts and bespoke check. A program that the test signals starts through
+// start_shell or ShellOutput, with the stop signals at their default actions
+// whatever the test program ignores.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_signals.h"
 #include "support/tempdir.h"
 
 struct RunResult {
@@ -71,6 +74,70 @@ inline RunResult run_at(const std::filesystem::path& folder, const std::string& 
 inline RunResult run_in(const TempDir& dir, const std::string& prog, const std::string& args) {
     return run_at(dir.path(), program(prog), args);
 }
+
+// ---- Runs that a test signals ----
+
+// Starts "/bin/sh -c command" as a child of the test, with the stop signals
+// at their default actions and none blocked (start_with_default_signals),
+// whatever the test program ignores: a test that signals the program sees
+// it stop. With `output` (a descriptor), the shell's standard output goes
+// there. Everything the command needs is made before the call: the child
+// only calls the system between fork and exec. The child's number, or -1.
+inline pid_t start_shell(const std::string& command, int output = -1) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        start_with_default_signals();
+        if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) {
+            ::_exit(125);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(125);
+    }
+    return child;
+}
+
+// A shell command started by start_shell whose standard output the test
+// reads, as popen(command, "r") gives it (popen would pass on the signals
+// that the test program ignores).
+class ShellOutput {
+  public:
+    explicit ShellOutput(const std::string& command) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = start_shell(command, ends[1]);
+        ::close(ends[1]);
+        if (pid_ < 0 || (stream_ = ::fdopen(ends[0], "r")) == nullptr) {
+            ::close(ends[0]);
+        }
+    }
+    ShellOutput(const ShellOutput&) = delete;
+    ShellOutput& operator=(const ShellOutput&) = delete;
+    ~ShellOutput() { (void)close(); }
+
+    // What the command writes, or null when it could not start.
+    FILE* stream() const { return stream_; }
+    pid_t pid() const { return pid_; }
+    // Closes the stream and waits for the command's end, as pclose does:
+    // its raw status, or -1.
+    int close() {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+            stream_ = nullptr;
+        }
+        int raw = -1;
+        if (pid_ > 0 && ::waitpid(pid_, &raw, 0) != pid_) {
+            raw = -1;
+        }
+        pid_ = -1;
+        return raw;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* stream_ = nullptr; // owned
+};
 
 // ---- Runs as a user who is not the superuser ----
 

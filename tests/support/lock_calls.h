@@ -97,9 +97,15 @@ inline WatchedLock watched_locks[4];
 // descriptor locked, before the engine goes on: another run's move at that
 // very point.
 inline std::function<void(int)> on_lock_taken;
+// Called, when set, each time the engine is about to try an exclusive lock,
+// with the descriptor to lock: another run's move just before the try.
+inline std::function<void(int)> on_lock_try;
 
 // flock(2), counting the exclusive tries of the watched files.
 inline int watch_flock(int fd, int operation) {
+    if ((operation & LOCK_EX) != 0 && on_lock_try) {
+        on_lock_try(fd);
+    }
     const int locked = ::flock(fd, operation);
     const int error = errno;
     struct stat st {};
@@ -148,6 +154,7 @@ class LockWatch {
   private:
     static void forget() {
         on_lock_taken = nullptr;
+        on_lock_try = nullptr;
         for (WatchedLock& w : watched_locks) {
             w.device = 0;
             w.inode = 0;
