@@ -170,7 +170,8 @@ struct MarkRow {
 
 // What the row's reader takes from its files written into a fresh folder,
 // which is the working folder, the row's file with or without the mark: the
-// reading, then the reports it made, the folder's name replaced by "{dir}".
+// reading, then the reports it made, the folder's name replaced by "{dir}"
+// and the times a reader takes by "(N ms)".
 std::string read_row(const MarkRow& row, bool with_mark) {
     TempDir dir;
     InFolder here(dir);
@@ -186,7 +187,7 @@ std::string read_row(const MarkRow& row, bool with_mark) {
         got += reports[i] + "\n" + details[i] + "\n";
     }
     replace_all(got, dir.path().string(), "{dir}");
-    return got;
+    return strip_times(got);
 }
 
 } // namespace
