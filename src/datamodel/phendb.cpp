@@ -550,3 +550,19 @@ std::ostream& operator<<(std::ostream& os, const TPhenDB& db) {
     }
     return os;
 }
+
+TPhenDB::LocusCopies TPhenDB::copies_at(int locus, const my_string& missing) const {
+    LocusCopies copies;
+    for (const TPhenotype* p : *this) {
+        for (const TPopHaplotype* copy : {p->ps_hapl0(), p->ps_hapl1()}) {
+            const TAllele* allele =
+                copy != nullptr && locus < copy->nb_loci() ? (*copy)[locus] : nullptr;
+            if (allele == nullptr || allele->name() == missing) {
+                copies.missed = true;
+            } else {
+                copies.typed = true;
+            }
+        }
+    }
+    return copies;
+}

@@ -38,6 +38,14 @@ class TPhenDB : public MY_TIArrayAsVector<TPhenotype> {
     void explode_base();
     void permute_alleles(const int* loci, long& seed);
     double hw_chi_stat(TAlleleDB* alleles, int locus, char missing, int& df);
+    // What the gene copies of the individuals hold at `locus`: an allele
+    // other than the missing-data allele `missing` (`typed`), and a copy of
+    // `missing` or without an allele there (`missed`).
+    struct LocusCopies {
+        bool typed = false;
+        bool missed = false;
+    };
+    LocusCopies copies_at(int locus, const my_string& missing) const;
     int get_num_of_deg_freed() const;
     void resample(const int& n, TPopHaploDB& db1, TPopHaploDB& db2, long& seed, TAlleleDB* alleles);
     void resample(const int& n, TPopHaploDB& db, long& seed, TAlleleDB* alleles);

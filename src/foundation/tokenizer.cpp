@@ -586,22 +586,37 @@ int line_number_at(std::istream& is) {
     return line_number_at(is, is.tellg());
 }
 
-int line_number_at(std::istream& is, std::streampos position) {
-    const std::streampos here = is.tellg();
-    if (here < 0 || position < 0) {
-        return 0;
-    }
+namespace {
+
+// Reads `is` from its start up to `position` (or its end): the number of
+// the line that holds the position and where that line begins. The stream
+// is then at the position reached, perhaps in a failed state.
+void walk_to(std::istream& is, std::streampos position, int& number, std::streamoff& start) {
     is.seekg(0);
-    int line = 1;
+    number = 1;
+    start = 0;
     for (std::streamoff at = 0; at < static_cast<std::streamoff>(position); ++at) {
         const int c = is.get();
         if (c == std::char_traits<char>::eof()) {
             break;
         }
         if (c == '\n') {
-            ++line;
+            ++number;
+            start = at + 1;
         }
     }
+}
+
+} // namespace
+
+int line_number_at(std::istream& is, std::streampos position) {
+    const std::streampos here = is.tellg();
+    if (here < 0 || position < 0) {
+        return 0;
+    }
+    int line = 0;
+    std::streamoff start = 0;
+    walk_to(is, position, line, start);
     is.clear();
     is.seekg(here);
     return line;
@@ -616,22 +631,12 @@ StreamLine line_at(std::istream& is, std::streampos position) {
         is.setstate(state);
         return line;
     }
-    is.seekg(0);
-    line.number = 1;
-    line.start = 0;
-    const int eof = std::char_traits<char>::eof();
-    for (std::streamoff at = 0; at < static_cast<std::streamoff>(position); ++at) {
-        const int c = is.get();
-        if (c == eof) {
-            break;
-        }
-        if (c == '\n') {
-            ++line.number;
-            line.start = at + 1;
-        }
-    }
+    std::streamoff start = 0;
+    walk_to(is, position, line.number, start);
+    line.start = start;
     is.clear();
     is.seekg(line.start);
+    const int eof = std::char_traits<char>::eof();
     for (int c = is.get(); c != eof && c != '\n'; c = is.get()) {
         line.text += static_cast<char>(c);
     }

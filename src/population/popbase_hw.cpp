@@ -119,18 +119,6 @@ bool typed_at(const TPhenotype& p, int locus, const my_string& missing) {
            !(p.pseudo_hapl1(locus)->name() == missing);
 }
 
-// Whether any individual carries an allele other than the missing-data
-// allele at the locus, typed at both gene copies or not.
-bool holds_allele_at(const TPhenDB& phenotypes, int locus, const my_string& missing) {
-    for (const TPhenotype* p : phenotypes) {
-        if (p->pheno_length() > locus && (!(p->pseudo_hapl0(locus)->name() == missing) ||
-                                          !(p->pseudo_hapl1(locus)->name() == missing))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int Population::make_hw_table(int* selector) {
@@ -505,7 +493,7 @@ void Population::make_all_hw(std::ostream& os, TPhenDB const& phenotypes, long c
             int individuals = 0;
             compute_locus_heterozygosity(i, observed, expected, individuals);
             if (monomorphic != 0 && individuals == 0 &&
-                !holds_allele_at(sample_genotypes, i, my_string(sample_profile.MissingData))) {
+                !sample_genotypes.copies_at(i, my_string(sample_profile.MissingData)).typed) {
                 os << "   This locus holds no data: no test done.";
             } else if (monomorphic != 0 && individuals == 0) {
                 // Alleles stand there, but every individual misses one of its

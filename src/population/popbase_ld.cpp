@@ -78,22 +78,10 @@ bool pair_untested(const Population& sample, const int* pair, bool resampling) {
 enum class Unvaried { no_data, beside_missing_data, monomorphic };
 
 Unvaried unvaried_locus(const TPhenDB& phenotypes, int locus, const my_string& missing) {
-    bool typed = false;
-    bool missed = false;
-    for (const TPhenotype* p : phenotypes) {
-        for (const TPopHaplotype* copy : {p->ps_hapl0(), p->ps_hapl1()}) {
-            const TAllele* allele =
-                copy != nullptr && locus < copy->nb_loci() ? (*copy)[locus] : nullptr;
-            if (allele == nullptr || allele->name() == missing) {
-                missed = true;
-            } else {
-                typed = true;
-            }
-        }
-    }
-    return !typed   ? Unvaried::no_data
-           : missed ? Unvaried::beside_missing_data
-                    : Unvaried::monomorphic;
+    const TPhenDB::LocusCopies copies = phenotypes.copies_at(locus, missing);
+    return !copies.typed   ? Unvaried::no_data
+           : copies.missed ? Unvaried::beside_missing_data
+                           : Unvaried::monomorphic;
 }
 
 // What the locus or loci (`plural`) of that kind hold or are.

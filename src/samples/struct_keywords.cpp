@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,25 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met
         met = {named, at};
         return false;
     }
+}
+
+// What ended the names of group g other than its closing brace, after
+// pass_to_next_name gave `passed`: an unseen character beside a name
+// (`unseen`), or a comma after the last name; its position and the keyword
+// form's words for it. None when nothing did.
+struct NamesFault {
+    std::streampos at;
+    my_string detail;
+};
+std::optional<NamesFault> names_fault(std::istream& in, bool passed, const UnseenBesideName& unseen,
+                                      int g) {
+    if (!passed) {
+        return NamesFault{unseen.at, unseen_detail(unseen.named, g)};
+    }
+    if (in.peek() == ',') {
+        return NamesFault{in.tellg(), comma_detail(g)};
+    }
+    return std::nullopt;
 }
 
 // True when the text of `line` before the position `after_equal`, which
@@ -375,15 +395,9 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
         ++nb_grouped_samples;
         keyword_names_.push_back({k, g, in.tellg()});
     }
-    if (!passed) {
-        refuse_keyword_group(in, entry, unseen.at, g, kReadIdPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-                             unseen_detail(unseen.named, g));
-        return 0;
-    }
-    if (in.peek() == ',') {
-        refuse_keyword_group(in, entry, in.tellg(), g, kReadIdPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, comma_detail(g));
+    if (const auto fault = names_fault(in, passed, unseen, g)) {
+        refuse_keyword_group(in, entry, fault->at, g, kReadIdPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, fault->detail);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
@@ -518,15 +532,9 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out,
         keyword_names_.push_back({k, g, in.tellg()});
         out << name << std::endl;
     }
-    if (!passed) {
-        refuse_keyword_group(in, entry, unseen.at, g, kExploreContentPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-                             unseen_detail(unseen.named, g));
-        return 0;
-    }
-    if (in.peek() == ',') {
-        refuse_keyword_group(in, entry, in.tellg(), g, kExploreContentPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, comma_detail(g));
+    if (const auto fault = names_fault(in, passed, unseen, g)) {
+        refuse_keyword_group(in, entry, fault->at, g, kExploreContentPlace, samples,
+                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, fault->detail);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {

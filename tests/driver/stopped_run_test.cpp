@@ -434,13 +434,9 @@ void expect_alike(const TempDir& dir, const TempDir& undisturbed, const std::str
 // The environment in which the engine program sends itself `signal` at a
 // known point (tests/support/signal_after_rename.cpp): right after the call
 // that the library's variable `when` names has succeeded on a name that ends
-// with `name`. The library comes before the sanitizer's, which therefore may
-// not ask to come first.
+// with `name`.
 std::string signal_at(const char* when, const std::string& name, int signal) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return std::string("LD_PRELOAD='") + VARNEX_SIGNAL_AFTER_RENAME + "' ASAN_OPTIONS='" +
-           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-           "verify_asan_link_order=0' " + when + "='" + name +
+    return preloading(VARNEX_SIGNAL_AFTER_RENAME) + when + "='" + name +
            "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
 }
 

@@ -445,15 +445,19 @@ inline std::string run_list_of(const TempDir& dir, const std::string& project,
            (keep_null_distributions ? "1" : "0") + "\nend\n";
 }
 
-// The settings of the environment under which an engine program runs with
-// the clock readings `clock` (tests/support/fixed_clock.cpp), for run_at's
-// prefix. The library comes before the sanitizer's, which therefore may not
-// ask to come first.
-inline std::string with_fixed_clock(const std::string& clock) {
+// The settings of the environment, for run_at's prefix, under which an
+// engine program runs with the test library `library` preloaded. The library
+// comes before the sanitizer's, which therefore may not ask to come first.
+inline std::string preloading(const char* library) {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return std::string("LD_PRELOAD='") + VARNEX_FIXED_CLOCK_LIBRARY + "' ASAN_OPTIONS='" +
+    return std::string("LD_PRELOAD='") + library + "' ASAN_OPTIONS='" +
            (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-           "verify_asan_link_order=0' VARNEX_FIXED_CLOCK='" + clock + "' ";
+           "verify_asan_link_order=0' ";
+}
+
+// The same with the clock readings `clock` (tests/support/fixed_clock.cpp).
+inline std::string with_fixed_clock(const std::string& clock) {
+    return preloading(VARNEX_FIXED_CLOCK_LIBRARY) + "VARNEX_FIXED_CLOCK='" + clock + "' ";
 }
 
 // Runs one row in `dir`: the project, the settings and the further inputs
