@@ -2,12 +2,15 @@
 
 #include <sys/time.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
 #include "foundation/errors.h"
+#include "foundation/stop_signals.h"
 #include "foundation/work_files.h"
 
 namespace {
@@ -19,6 +22,9 @@ constexpr double FAC = 1.0e-9;
 constexpr long kLowestSeed = -161803398;
 // The record of a seed drawn from the clock, in the working folder.
 constexpr const char* kSeedRecord = "randseed.txt";
+// The clock readings a seed is drawn from at most: a running clock gives one
+// in range at the first or second reading.
+constexpr int kSeedReadings = 1000;
 
 // Stream state: one instance per process.
 long ma[56];
@@ -56,11 +62,7 @@ void seed_table(long* idum) {
 }
 
 long clock_seed() {
-    long seed;
-    do {
-        seed = -static_cast<long>(my_rand());
-    } while (seed < kLowestSeed || seed > -1);
-    return seed;
+    return seed_from_readings(my_rand, [] { return caught_stop_signal() != 0; });
 }
 
 void seed_with(long seed) {
@@ -125,17 +127,39 @@ void ran3_draws(double* out, int n) {
     }
 }
 
+long seed_from_readings(const std::function<int()>& read, const std::function<bool()>& stopped) {
+    int value = 0;
+    for (int reading = 0; reading < kSeedReadings; ++reading) {
+        value = read();
+        const long seed = -static_cast<long>(value);
+        if (seed >= kLowestSeed && seed <= -1) {
+            return seed;
+        }
+        if (stopped()) {
+            break;
+        }
+    }
+    // A clock that stands still or fails gives the same value at every
+    // reading: the last one, 0 or above, is moved into the range.
+    const long magnitude = value < 0 ? -static_cast<long>(value) : static_cast<long>(value);
+    return -(1 + magnitude % -kLowestSeed);
+}
+
 int my_rand() {
-    const double t = static_cast<double>(static_cast<unsigned long>(std::clock()));
+    // A processor clock that cannot be read (clock() gives (clock_t)-1)
+    // counts as no processor time used.
+    const std::clock_t ticks = std::clock();
+    const double t = ticks == static_cast<std::clock_t>(-1) ? 0.0 : static_cast<double>(ticks);
     std::srand(1);
     const int m = std::rand() % 1000;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     const int a = static_cast<int>(static_cast<unsigned int>(tv.tv_sec % 1000) *
                                    static_cast<unsigned int>(tv.tv_usec));
-    const double v = static_cast<double>(static_cast<long long>(a + (t - m) * m));
-    const long long iv = static_cast<long long>(v);
-    return static_cast<int>(iv % (2000000 - m));
+    // The truncated value and its truncating remainder, taken in floating
+    // point: exact for every value below 2^53, and defined for any clock.
+    const double v = std::trunc(a + (t - m) * m);
+    return static_cast<int>(std::fmod(v, static_cast<double>(2000000 - m)));
 }
 
 void initialize_ran3(const long& seed) {

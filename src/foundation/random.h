@@ -3,6 +3,8 @@
 // draw of the engine comes from it; it is seeded once per project run.
 #pragma once
 
+#include <functional>
+
 // The next number of the stream, in [0, 1). A negative value in *idum asks
 // for seeding from that value first (and *idum becomes 1); a value of 0 or
 // more draws the next number and leaves *idum unchanged.
@@ -20,6 +22,12 @@ void initialize_ran3(const long& seed);
 
 // An integer made from the processor clock and the time of day.
 int my_rand();
+
+// A seed in [-161803398, -1] from the values of `read` (my_rand for the
+// clock): the first value whose negation lies in the range. After 1000
+// readings, or once `stopped` says so, the last value, moved into the range,
+// gives the seed, so that a clock that stands still or fails ends the draw.
+long seed_from_readings(const std::function<int()>& read, const std::function<bool()>& stopped);
 
 // A uniform integer from 0 to *n - 1 (*n at least 1).
 long rand_long(long* n);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -159,4 +161,38 @@ TEST(RandomStream, ClockSeedIsLoggedAndWrittenToRandseed) {
     const std::string head = "Random number generator initialized with lidum=-";
     EXPECT_EQ(text.rfind(head, 0), 0u) << text;
     EXPECT_EQ(read_file(dir.file("randseed.txt")), text);
+}
+
+// The seed is the negation of the first clock value in 1..161803398; a clock
+// that never gives one (it stands still at 0, fails the same way at every
+// reading, or the run is stopped) still ends the draw with a seed in range.
+TEST(RandomStream, ClockSeedFromReadings) {
+    struct Case {
+        const char* what;
+        std::vector<int> values; // the readings, the last one repeated
+        bool stop;
+        long seed;
+        int readings; // the readings taken
+    };
+    const std::vector<Case> cases = {
+        {"first reading in range", {42}, false, -42, 1},
+        {"zero, then in range", {0, 0, 7}, false, -7, 3},
+        {"negative, then in range", {-138387, 5}, false, -5, 2},
+        {"largest value in range", {1999999}, false, -1999999, 1},
+        {"a clock that stands still at 0", {0}, false, -1, 1000},
+        {"a clock that stands still below 0", {-138387}, false, -138388, 1000},
+        {"a stop ends the readings", {-12}, true, -13, 1},
+    };
+    for (const Case& c : cases) {
+        int taken = 0;
+        const long seed = seed_from_readings(
+            [&] {
+                const auto at = static_cast<std::size_t>(taken++);
+                return c.values[std::min(at, c.values.size() - 1)];
+            },
+            [&] { return c.stop; });
+        EXPECT_EQ(seed, c.seed) << c.what;
+        EXPECT_EQ(taken, c.readings) << c.what;
+        EXPECT_TRUE(seed >= -161803398 && seed <= -1) << c.what;
+    }
 }
