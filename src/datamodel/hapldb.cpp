@@ -80,6 +80,20 @@ std::vector<HaploDef*> Haplo_DB::release() {
     return definitions.Release();
 }
 
+void Haplo_DB::keep_first(int n) {
+    if (n >= size()) {
+        return;
+    }
+    std::vector<HaploDef*> all = release();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (static_cast<int>(i) < n) {
+            add(all[i]);
+        } else {
+            delete all[i];
+        }
+    }
+}
+
 void Haplo_DB::flush() {
     first_of_name.clear();
     definitions.Flush();

@@ -62,6 +62,9 @@ class Haplo_DB : public ProfileSettings {
     // Empties the list without deleting its definitions and returns them in
     // order; the caller takes them over.
     std::vector<HaploDef*> release();
+    // Deletes every definition after the first n (all kept when the list
+    // holds n or fewer); the list name stays.
+    void keep_first(int n);
     // Deletes every definition; the list name stays.
     void flush();
     // The list name back to "no_name"; every definition deleted.

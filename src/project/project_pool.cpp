@@ -1,8 +1,10 @@
 // The samples of the pass over groups: one sample per group of the group
 // structure, pooling the data of the group's samples, in a flat structure of
 // one group.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "project/project.h"
 #include "samples/sample.h"
@@ -29,7 +31,19 @@ void Project::poolSamplesInGroups(Samples const& input, Structure const& groupin
         }
     }
     if (GenotypicData != 0) {
+        // Once the samples' own genotypes are converted, the list counts
+        // each of their gene copies: the pooled groups hold the same copies
+        // again, and their conversion adds no count to the list.
+        std::vector<std::int64_t> counted;
+        if (phenotypes_converted != 0) {
+            for (int i = 0; i < haplo_list.size(); ++i) {
+                counted.push_back(haplo_list[i]->total_count());
+            }
+        }
         (void)pooled.phen_to_gam(&haplo_list, this, &run_settings);
+        for (std::size_t i = 0; i < counted.size(); ++i) {
+            haplo_list[static_cast<int>(i)]->set_total_count(counted[i]);
+        }
         phenotypes_converted = 1;
     }
     for (int g = 0; g < nb_groups; ++g) {

@@ -245,6 +245,38 @@ class PooledGroups {
     std::unique_ptr<Structure> flat_;
 };
 
+// The project's haplotype list and distance matrix as the pass over groups
+// finds them, put back when the pass ends, however it ends: the definitions
+// that the conversion of the pooled groups made are deleted and every count
+// is put back, and the matrix computed and labelled for the groups gives way
+// to the one before, so that the pass over the samples finds the list and
+// the matrix as it does without a pass over groups.
+class KeptHaplotypeList {
+  public:
+    explicit KeptHaplotypeList(Project& project)
+        : list_(project.haplo_list), matrix_(project.dist_mat) {
+        for (int i = 0; i < list_.size(); ++i) {
+            counts_.push_back(list_[i]->total_count());
+        }
+        kept_matrix_ = matrix_;
+    }
+    KeptHaplotypeList(const KeptHaplotypeList&) = delete;
+    KeptHaplotypeList& operator=(const KeptHaplotypeList&) = delete;
+    ~KeptHaplotypeList() {
+        list_.keep_first(static_cast<int>(counts_.size()));
+        for (std::size_t i = 0; i < counts_.size(); ++i) {
+            list_[static_cast<int>(i)]->set_total_count(counts_[i]);
+        }
+        matrix_ = kept_matrix_;
+    }
+
+  private:
+    Haplo_DB& list_;                   // not owned: the project's
+    DistMat& matrix_;                  // not owned: the project's
+    std::vector<std::int64_t> counts_; // the total count of each definition
+    DistMat kept_matrix_;
+};
+
 // Adds a folder without a link of its own to the tree menu.
 void add_menu_folder(const settings& run, int level, const char* name) {
     std::ofstream js;
@@ -818,6 +850,9 @@ void Project::run_group_pass() {
     const ProfileSettings kept_profile = *this;
     const int kept_converted = phenotypes_converted;
     {
+        // Declared first, so that it is put back after the pooled samples,
+        // which point into the list, are gone.
+        const KeptHaplotypeList kept_list(*this);
         PooledGroups groups(*this);
         groups.pooled().nb_hapl_classes = groups.kept_samples().nb_hapl_classes;
         static_cast<ProfileSettings&>(groups.pooled()) = groups.kept_samples();
