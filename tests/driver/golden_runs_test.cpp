@@ -2739,6 +2739,69 @@ TEST(GoldenRunHarness, TimesAndDatesAreStripped) {
     EXPECT_EQ(present_text({"a", "b c"}, {"d"}), "");
 }
 
+// The pass over the groups leaves the analyses of the samples as they are
+// without it. Of the 20 gene copies of tests/data/golden/ungrouped_sample.vxp,
+// one lacks its allele at locus 2: 1/20 = 0.05, the allowed level, so all 3
+// loci are usable; the list of haplotypes counts each copy once (counted by
+// hand below). Counting the
+// copies of the pooled groups again made it 2 of 36 (0.0556, 2 usable loci)
+// and doubled the counts of the grouped samples' haplotypes; the matrix of
+// the samples also took the labels that the groups' AMOVA gave it. No
+// permutation draws a number, so that both runs see one stream.
+TEST(GroupPass, LeavesTheAnalysesOfTheSamplesAsTheyAre) {
+    const auto sample_pass = [](const char* switch_value) {
+        GoldenRun row{.name = "ungrouped_sample",
+                      .project = "tests/data/golden/ungrouped_sample.vxp",
+                      .settings = "tests/data/golden/group_pass_amova.vxs",
+                      .document = "ungrouped_sample.res/ungrouped_sample.htm",
+                      .settings_keys = {{"ComputeSumStatsWithinGroups", switch_value}},
+                      .fixed_clock = "1000 1000 1000"};
+        TempDir dir;
+        const GoldenResult r = run_golden(dir, row);
+        EXPECT_EQ(r.run.status, 0) << r.run.err;
+        // From the samples' genetic structure to the end of the run; the
+        // numbers of the INFO messages count those of the whole document.
+        static const std::regex info_number(R"(#\[INFO # \d+\])");
+        std::vector<std::string> lines;
+        bool in = false;
+        for (const std::string& line : r.document) {
+            in = in || line.find("_pop_gen_struct") != std::string::npos;
+            if (in && line.rfind("Total computing time", 0) != 0) {
+                lines.push_back(std::regex_replace(line, info_number, "#[INFO # n]"));
+            }
+        }
+        return lines;
+    };
+    const std::vector<std::string> alone = sample_pass("0");
+    const std::vector<std::string> after_groups = sample_pass("1");
+    EXPECT_EQ(after_groups, alone);
+    // Hand counts: the haplotypes as the samples hold them, each copy once.
+    // Lake: 102 98 151 (L1), 104 98 153 (L1), 102 ? 151, 102 100 151,
+    // 100 98 153, 104 98 151 (L3); River adds 104 96 149, 102 98 151 (2 in
+    // all), 102 96 151, 106 96 149, 104 100 151, 104 98 151 (2 in all);
+    // Delta 108 94 155 (3 with Creek's C1), 106 96 155, 106 94 151 (2 with
+    // C2); Creek 104 96 155, 102 94 153.
+    const std::vector<std::string> expected = {"Number of usable loci for distance computation : 3",
+                                               "   1     2     3  ",
+                                               "h1\t2\t 102 98 151",
+                                               "h2\t1\t 104 98 153",
+                                               "h3\t1\t 102 ? 151",
+                                               "h4\t1\t 102 100 151",
+                                               "h5\t1\t 100 98 153",
+                                               "h6\t2\t 104 98 151",
+                                               "h7\t1\t 104 96 149",
+                                               "h8\t1\t 102 96 151",
+                                               "h9\t1\t 106 96 149",
+                                               "h10\t1\t 104 100 151",
+                                               "h11\t3\t 108 94 155",
+                                               "h12\t1\t 106 96 155",
+                                               "h13\t2\t 106 94 151",
+                                               "h14\t1\t 104 96 155",
+                                               "h15\t1\t 102 94 153",
+                                               " Total           15"};
+    EXPECT_EQ(missing_excerpt(after_groups, expected), "");
+}
+
 // A row with a fixed clock draws the same seed at every run, and another
 // clock draws another: its outcome rests on the clock it names alone.
 TEST(GoldenRunHarness, AFixedClockFixesTheSeed) {
@@ -2759,6 +2822,31 @@ TEST(GoldenRunHarness, AFixedClockFixesTheSeed) {
     EXPECT_NE(first, "");
     EXPECT_EQ(seed_of("1000 1000 1000"), first);
     EXPECT_NE(seed_of("2000 2000 2000"), first);
+}
+
+// A clock that stands still at readings that give no seed in range, or a
+// processor clock that always fails, still gives the run a seed: it ends as
+// any run does, with the seed in its log. (The limit of the command only
+// keeps a fault from holding the tests up.)
+TEST(GoldenRunHarness, AClockThatStandsStillStillGivesASeed) {
+    namespace fs = std::filesystem;
+    for (const char* clock : {"1 7919 1 0", "1 7919 -1 0", "0 0 -1 0"}) {
+        TempDir dir;
+        fs::copy_file(fs::path(VARNEX_SOURCE_DIR) / "tests/data/golden/variance_below_mean.vxp",
+                      dir.path() / "variance_below_mean.vxp");
+        fs::copy_file(fs::path(VARNEX_SOURCE_DIR) / "examples/dna_groups/demo.vxs",
+                      dir.path() / "demo.vxs");
+        const RunResult r = run_at(dir.path(), program("varncore35_final"),
+                                   "variance_below_mean.vxp demo.vxs run_silent",
+                                   with_fixed_clock(clock) + "timeout 300 ");
+        EXPECT_EQ(r.status, 0) << clock << "\n" << r.err;
+        const std::string text = read_file(dir.file("variance_below_mean.res/Varnex_log.txt"));
+        const std::string label = "Random number generator initialized with lidum=-";
+        const size_t at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << clock << "\n" << text;
+        const long seed = std::stol(text.substr(at + label.size() - 1));
+        EXPECT_TRUE(seed >= -161803398 && seed <= -1) << clock << ": " << seed;
+    }
 }
 
 } // namespace
