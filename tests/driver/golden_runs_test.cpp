@@ -2838,7 +2838,7 @@ TEST(GoldenRunHarness, AClockThatStandsStillStillGivesASeed) {
                       dir.path() / "demo.vxs");
         const RunResult r = run_at(dir.path(), program("varncore35_final"),
                                    "variance_below_mean.vxp demo.vxs run_silent",
-                                   with_fixed_clock(clock) + "timeout 300 ");
+                                   with_fixed_clock(clock) + "timeout -s KILL 300 ");
         EXPECT_EQ(r.status, 0) << clock << "\n" << r.err;
         const std::string text = read_file(dir.file("variance_below_mean.res/Varnex_log.txt"));
         const std::string label = "Random number generator initialized with lidum=-";
