@@ -187,7 +187,7 @@ struct PopGeneticsFields {
     MY_TArrayAsVector<int> _locusUsed{0, 10};
     // Means and s.d. over loci: heterozygosity, alleles and gene copies over
     // the loci the sample uses; range and Garza-Williamson statistic over the
-    // polymorphic ones among them.
+    // polymorphic ones among them, NOT_COMPUTED where it has none.
     double _meanExpHet = 0.0;
     double _sdExpHet = 0.0;
     double _meanAllelicRange = 0.0;

@@ -338,40 +338,28 @@ void LocusTables::summarise(std::ostream* os) {
     pop_._meanGeneCopies = copies.mean;
     pop_._sdGeneCopies = copies.sd;
 
-    const std::size_t polymorphic = poly[COPIES].size();
-    if (polymorphic < 2 || nb_loci_ < 2) {
-        if (microsat_) {
-            double range_sum = 0.0;
-            double gw_sum = 0.0;
-            for (std::size_t k = 0; k < polymorphic; ++k) {
-                range_sum += poly[RANGE][k];
-                gw_sum += poly[GW][k];
-            }
-            pop_._meanAllelicRange = range_sum;
-            pop_._sdAllelicRange = 0.0;
-            pop_._meanGarzaWilliamson = gw_sum;
-            pop_._sdGarzaWilliamson = 0.0;
-        }
-    } else {
-        MeanSd v[NB_COLUMNS];
-        for (int c = 0; c < NB_COLUMNS; ++c) {
-            v[c] = mean_sd(poly[c]);
-        }
-        if (os != nullptr) {
-            write_mean_row(*os, "Mean", v, &MeanSd::mean);
-            *os << "\n";
-            write_mean_row(*os, "s.d.", v, &MeanSd::sd);
-            *os << "\n";
-        }
-        if (range_columns()) {
-            pop_._meanAllelicRange = v[RANGE].mean;
-            pop_._sdAllelicRange = v[RANGE].sd;
-            pop_._meanGarzaWilliamson = v[GW].mean;
-            pop_._sdGarzaWilliamson = v[GW].sd;
-        }
-        if (os != nullptr) {
-            write_rule(*os);
-        }
+    MeanSd v[NB_COLUMNS];
+    for (int c = 0; c < NB_COLUMNS; ++c) {
+        v[c] = mean_sd(poly[c]);
+    }
+    if (range_columns()) {
+        // The range and the Garza-Williamson statistic are over the
+        // polymorphic loci: one gives its own value and an s.d. of 0; a
+        // sample monomorphic at every locus it uses has no mean of them,
+        // not a mean of 0.
+        const bool none = poly[RANGE].empty();
+        pop_._meanAllelicRange = none ? NOT_COMPUTED : v[RANGE].mean;
+        pop_._sdAllelicRange = none ? NOT_COMPUTED : v[RANGE].sd;
+        pop_._meanGarzaWilliamson = none ? NOT_COMPUTED : v[GW].mean;
+        pop_._sdGarzaWilliamson = none ? NOT_COMPUTED : v[GW].sd;
+    }
+    // The table's Mean and s.d. rows stand under two polymorphic loci or more.
+    if (os != nullptr && poly[COPIES].size() >= 2) {
+        write_mean_row(*os, "Mean", v, &MeanSd::mean);
+        *os << "\n";
+        write_mean_row(*os, "s.d.", v, &MeanSd::sd);
+        *os << "\n";
+        write_rule(*os);
     }
     if (os != nullptr) {
         *os << "\n";

@@ -60,6 +60,33 @@ std::vector<bool> with_means(SummaryCall& c, int L) {
     return with;
 }
 
+// The allelic size range and the Garza-Williamson index of a sample are
+// averaged over its polymorphic loci, as the line under their tables says.
+constexpr const char* POLYMORPHIC_MEANS_NOTE =
+    "A sample's Mean and s.d. are over its polymorphic loci (N.A. where it has none)";
+
+// Whether each sample shows its mean over its polymorphic loci: one
+// monomorphic at every locus it uses has none (NOT_COMPUTED), which shows
+// "N.A." in its Mean and s.d. rows and stays out of the row's mean and s.d.
+std::vector<bool> with_polymorphic_means(SummaryCall& c, int L, const std::vector<double>& means) {
+    std::vector<bool> shown = with_means(c, L);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        shown[k] = shown[k] && means[k] != NOT_COMPUTED;
+    }
+    return shown;
+}
+
+// The row's mean and s.d. for the collector, which hands NOT_COMPUTED, as
+// for each sample, where no sample shows a value.
+MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown) {
+    for (const bool s : shown) {
+        if (s) {
+            return row;
+        }
+    }
+    return {NOT_COMPUTED, NOT_COMPUTED};
+}
+
 // The totals over all samples, from their gene copies pooled.
 struct Totals {
     // Per locus: whether the pooled copies leave it usable (its total is
@@ -487,9 +514,10 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     const std::vector<double> mean =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanAllelicRange; });
     sum.Rsd_.Flush();
+    // A sample without a mean hands NOT_COMPUTED to the collector.
     refill(sum.R_, mean);
-    const std::vector<bool> with = with_means(c, L);
-    const MeanSd row = t.shown_row("Mean", mean, with, total.mean());
+    const std::vector<bool> with = with_polymorphic_means(c, L, mean);
+    const MeanSd row = or_not_computed(t.shown_row("Mean", mean, with, total.mean()), with);
     // Stored whatever the switches.
     sum.mean_R = row.mean;
     sum.sd_R = row.sd;
@@ -499,6 +527,7 @@ std::vector<int> allelic_range_table(SummaryCall& c, int L, const std::vector<in
     append(sum.Rsd_, sd);
     (void)t.shown_row("s.d.", sd, with, total.sd());
     t.rule();
+    c.os << POLYMORPHIC_MEANS_NOTE << "\n";
     t.close_element();
     return ranges;
 }
@@ -523,13 +552,15 @@ void garza_williamson_table(SummaryCall& c, int L) {
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._meanGarzaWilliamson; });
     sum.GWsd_.Flush();
     refill(sum.GW_, mean);
-    const std::vector<bool> with = with_means(c, L);
-    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW, t.shown_row("Mean", mean, with));
+    const std::vector<bool> with = with_polymorphic_means(c, L, mean);
+    store(sum.MEAN_GW, sum.mean_GW, sum.SD_GW, sum.sd_GW,
+          or_not_computed(t.shown_row("Mean", mean, with), with));
     const std::vector<double> sd =
         per_sample(c, [&](int k) { return stats_of(c.samples, k)._sdGarzaWilliamson; });
     append(sum.GWsd_, sd);
     (void)t.shown_row("s.d.", sd, with);
     t.rule();
+    c.os << POLYMORPHIC_MEANS_NOTE << "\n";
     t.close_element();
 }
 

@@ -37,6 +37,7 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& result);
 void check_dna_diversity_summary(const TempDir& dir, const GoldenResult& result);
 void check_microsat_summary(const TempDir& dir, const GoldenResult& result);
 void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& result);
+void check_monomorphic_microsat_summary(const TempDir& dir, const GoldenResult& result);
 void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& result);
 void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& result);
 void check_one_copy_batch_lines(const TempDir& dir, const GoldenResult& result);

@@ -1556,6 +1556,15 @@ const GoldenRun kGoldenRuns[] = {
                        {"MarkovChainStepsHW", "1000"},
                        {"MarkovChainDememorisationStepsHW", "100"}},
      .check = check_lacking_locus_summary},
+    // A microsatellite sample monomorphic at every locus beside the
+    // example's three: "N.A." for its mean and s.d. of the allelic size
+    // range and of the Garza-Williamson index, left out of the rows' mean
+    // and s.d., with the line under those tables that says which loci the
+    // means are over.
+    {.name = "summary_monomorphic_microsat",
+     .project = "tests/data/golden/monomorphic_microsat.vxp",
+     .settings = "examples/microsat_groups/summary.vxs",
+     .check = check_monomorphic_microsat_summary},
     // A sample of one haplotype beside the diversity example's three: its
     // Fu's Fs of 0 in the neutrality table, and its expansion fits that do not
     // run in the mismatch table.

@@ -508,11 +508,14 @@ void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& /*resul
         row_without("2", 6, {4, na}, 0, 3) + label("N.A.", kColumn),
         row_without("3", 6, {2, na}, 0, 3) + label("N.A.", kColumn),
         // Over the polymorphic loci each sample uses: 4, 4, 2 and 4; the
-        // total range of locus 1, 104 - 100.
+        // total range of locus 1, 104 - 100. South's one polymorphic locus
+        // gives its Mean and an s.d. of 0, as one locus does in every table.
         row("Mean", 6, {10.0 / 3, 4}, 3, 3) + cell(4, 3),
+        row("s.d.", 6, {stats_of({4, 4, 2}).sd, 0.0}, 3, 3) + cell(0, 3),
         "\nGarza-Williamson index",
         row_without("2", 6, {gw1, na}, 5, 5),
         row("Mean", 6, {stats_of({gw1, gw1, gw3}).mean, gw1}, 5, 5),
+        row("s.d.", 6, {stats_of({gw1, gw1, gw3}).sd, 0.0}, 5, 5),
         // The sample's own range equals the total range at every locus it
         // uses: the modified index is the index.
         "\nGarza-Williamson modified index",
@@ -521,6 +524,69 @@ void check_lacking_locus_summary(const TempDir& dir, const GoldenResult& /*resul
         row("Mean", 6, {stats_of({gw1, gw1, gw3}).mean, gw1}, 5, 5),
     };
     EXPECT_TRUE(in_order(tables, rows)) << tables;
+}
+
+// The microsatellite example with a fourth sample, "Pond", monomorphic at
+// every locus (tests/data/golden/monomorphic_microsat.vxp), tasks 1 + 2.
+// Alleles and size range at loci 1, 2 and 3: Lake 100-104 (3 alleles),
+// 96-100 (3), 151-153 (2); River 100-106 (4), 96-100 (3), 149-153 (3);
+// Delta 104-108 (3), 94-96 (2), 151-155 (3); all samples together 100-108,
+// 94-100 and 149-155. Pond holds one allele at each locus: range 0 and
+// index 1 in its cells, but no polymorphic locus to average them over, so
+// its Mean and s.d. show "N.A." and the rows' mean and s.d. are those of
+// the three others. Its modified index runs over the loci it uses.
+void check_monomorphic_microsat_summary(const TempDir& dir, const GoldenResult& /*result*/) {
+    const std::string doc =
+        read_file(dir.file("monomorphic_microsat.res/monomorphic_microsat.htm"));
+    // Pond's own section has no polymorphic locus in its table, and so no
+    // Mean or s.d. row under it.
+    const size_t pond = doc.find("== Standard diversity indices : (Pond)");
+    ASSERT_NE(pond, std::string::npos) << doc;
+    const std::string section =
+        doc.substr(pond, doc.find("Haplotype-level computations", pond) - pond);
+    EXPECT_TRUE(contains(section, "No. of polymorphic loci  : 0")) << section;
+    EXPECT_FALSE(contains(section, "Mean")) << section;
+    EXPECT_FALSE(contains(section, "s.d.")) << section;
+
+    const size_t summary = doc.find("== Summary of computations done within populations");
+    ASSERT_NE(summary, std::string::npos) << doc;
+    const std::string tables = doc.substr(summary);
+    const double na = kNotAvailable;
+    // Size ranges, largest less smallest size.
+    const Stats lake_range = stats_of({4, 4, 2});
+    const Stats river_range = stats_of({6, 4, 4});
+    const Stats delta_range = stats_of({4, 2, 4});
+    // Garza-Williamson index: alleles / (range + 1).
+    const Stats lake_gw = stats_of({3.0 / 5, 3.0 / 5, 2.0 / 3});
+    const Stats river_gw = stats_of({4.0 / 7, 3.0 / 5, 3.0 / 5});
+    const Stats delta_gw = stats_of({3.0 / 5, 2.0 / 3, 3.0 / 5});
+    // Modified index: alleles / (range of all samples + 1), 9, 7 and 7.
+    const double lake_mod = stats_of({3.0 / 9, 3.0 / 7, 2.0 / 7}).mean;
+    const double river_mod = stats_of({4.0 / 9, 3.0 / 7, 3.0 / 7}).mean;
+    const double delta_mod = stats_of({3.0 / 9, 2.0 / 7, 3.0 / 7}).mean;
+    const double pond_mod = stats_of({1.0 / 9, 1.0 / 7, 1.0 / 7}).mean;
+    const std::string note =
+        "A sample's Mean and s.d. are over its polymorphic loci (N.A. where it has none)\n";
+    const std::vector<std::string> rows = {
+        "Locus#        Lake       River       Delta        Pond        Mean        s.d.  Tot. "
+        "range",
+        row("1", 6, {4, 6, 4, 0}, 0, 3) + cell(8, 0),
+        row_without("Mean", 6, {lake_range.mean, river_range.mean, delta_range.mean, na}, 3, 3) +
+            cell(20.0 / 3, 3),
+        row_without("s.d.", 6, {lake_range.sd, river_range.sd, delta_range.sd, na}, 3, 3) +
+            cell(stats_of({8, 6, 6}).sd, 3),
+        "\n" + dashes(90) + note,
+        "\nGarza-Williamson index",
+        row("1", 6, {3.0 / 5, 4.0 / 7, 3.0 / 5, 1}, 5, 5),
+        row_without("Mean", 6, {lake_gw.mean, river_gw.mean, delta_gw.mean, na}, 5, 5),
+        row_without("s.d.", 6, {lake_gw.sd, river_gw.sd, delta_gw.sd, na}, 5, 5),
+        "\n" + dashes(78) + note,
+        "\nGarza-Williamson modified index",
+        row("Mean", 6, {lake_mod, river_mod, delta_mod, pond_mod}, 5, 5),
+    };
+    EXPECT_TRUE(in_order(tables, rows)) << tables;
+    // The note stands under those two tables alone.
+    EXPECT_EQ(occurrences(tables, note), 2) << tables;
 }
 
 // The batch lines of a sample of one gene copy: "theta.sum" names the

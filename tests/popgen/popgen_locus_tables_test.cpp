@@ -336,10 +336,12 @@ TEST_F(LocusTables, MeansOverTheUsedLociWithOnePolymorphicLocus) {
     EXPECT_NEAR(f.sample._sdNumAlleles, half, 1e-12);
     EXPECT_NEAR(f.sample._meanGeneCopies, 2.0, 1e-12);
     EXPECT_NEAR(f.sample._sdGeneCopies, 0.0, 1e-12);
-    // The range summaries stay the sums over the polymorphic loci.
+    // The range summaries are over the one polymorphic locus: its values,
+    // with an s.d. of 0 as for every mean over one locus.
     EXPECT_EQ(f.sample._meanAllelicRange, 2.0);
     EXPECT_NEAR(f.sample._meanGarzaWilliamson, 2.0 / 3.0, 1e-12);
     EXPECT_EQ(f.sample._sdAllelicRange, 0.0);
+    EXPECT_EQ(f.sample._sdGarzaWilliamson, 0.0);
 
     // One locus: the s.d. are 0.
     PopGeneticsFixture one(STANDARD, ';');
@@ -349,6 +351,30 @@ TEST_F(LocusTables, MeansOverTheUsedLociWithOnePolymorphicLocus) {
     EXPECT_EQ(one.sample._meanExpHet, 1.0);
     EXPECT_EQ(one.sample._sdExpHet, 0.0);
     EXPECT_EQ(one.sample._meanGeneCopies, 2.0);
+}
+
+// A sample monomorphic at every locus it uses has no polymorphic locus to
+// average the range and the Garza-Williamson statistic over: no mean and no
+// s.d. (NOT_COMPUTED), where they were formerly 0 (a sum of nothing). Locus
+// 3 (20 x2, 21, one copy missing) is polymorphic but beyond the allowed
+// level of missing data, so it does not count. The means over the used loci
+// stand: He 0 and 1 allele at loci 1 and 2.
+TEST_F(LocusTables, NoRangeMeansWithoutAPolymorphicLocus) {
+    PopGeneticsFixture f(MICROSAT, ';');
+    f.add("a", "98;10;20", 2);
+    f.add("b", "98;10;21", 1);
+    f.add("c", "98;10;?", 1);
+    const std::string table = haploid_table(f);
+    EXPECT_EQ(table.find("Mean"), std::string::npos) << table;
+    expect_near(values(f.sample._locusUsed), {1, 1, 0}, "used");
+    expect_near(values(f.sample._locusAllelicRange), {0, 0, 1}, "range");
+    expect_near(values(f.sample._locusGarzaWilliamson), {1, 1, 1}, "G-W");
+    EXPECT_EQ(f.sample._meanAllelicRange, NOT_COMPUTED);
+    EXPECT_EQ(f.sample._sdAllelicRange, NOT_COMPUTED);
+    EXPECT_EQ(f.sample._meanGarzaWilliamson, NOT_COMPUTED);
+    EXPECT_EQ(f.sample._sdGarzaWilliamson, NOT_COMPUTED);
+    EXPECT_EQ(f.sample._meanExpHet, 0.0);
+    EXPECT_EQ(f.sample._meanNumAlleles, 1.0);
 }
 
 // A polymorphic locus beyond the allowed level of missing data (locus 3:

@@ -5,6 +5,7 @@
 // from the values set below.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,35 @@ void three_microsat_samples(SummaryRun& r) {
 }
 
 const std::string kHeads = column_heads({"M1", "M2", "M3"});
+// The line under the tables of the allelic size range and of the
+// Garza-Williamson index.
+const std::string kPolymorphicMeansNote =
+    "A sample's Mean and s.d. are over its polymorphic loci (N.A. where it has none)\n";
+
+// A sample monomorphic at both loci (size 12 at locus 1, 100 at locus 2,
+// within the sizes of the three samples above): range 0 and index 1 at
+// each, and no mean of them over polymorphic loci (NOT_COMPUTED).
+void add_monomorphic_sample(SummaryRun& r, const char* name) {
+    auto& p = r.add<PopulMicrosat>(name);
+    p.nb_genes() = 20;
+    p._numLoci = 2;
+    p._nbUsableLoci = 2;
+    fill(p._locusUsed, {1, 1});
+    fill(p._locusGeneCopies, {20, 20});
+    fill(p._locusExpHet, {0.0, 0.0});
+    fill(p._locusNumAlleles, {1, 1});
+    p._meanNumAlleles = 1.0;
+    fill(p._locusAllelicRange, {0, 0});
+    fill(p._locusMinAlleleSize, {12, 100});
+    fill(p._locusMaxAlleleSize, {12, 100});
+    fill(p._locusGarzaWilliamson, {1.0, 1.0});
+    p._meanAllelicRange = NOT_COMPUTED;
+    p._sdAllelicRange = NOT_COMPUTED;
+    p._meanGarzaWilliamson = NOT_COMPUTED;
+    p._sdGarzaWilliamson = NOT_COMPUTED;
+    p.nb_haplo_entries = 1;
+    p.sample_heterozygosity() = 0.0;
+}
 
 TEST(SummaryMicrosat, TablesInXml) {
     SummaryRun r(MICROSAT, true);
@@ -110,7 +140,7 @@ TEST(SummaryMicrosat, TablesInXml) {
             dashes(78) +
             "  Mean       7.000       8.000       4.000       6.333       2.082      13.000\n"
             "  s.d.       3.000       8.000       0.500       3.833       3.819       9.899\n" +
-            dashes(78) + "</sumAllelicSizeRange> <data>\n\n");
+            dashes(78) + kPolymorphicMeansNote + "</sumAllelicSizeRange> <data>\n\n");
 
     EXPECT_EQ(summary_section(doc, "GW", true),
               summary_anchor("GW", true) +
@@ -122,7 +152,7 @@ TEST(SummaryMicrosat, TablesInXml) {
                   dashes(66) +
                   "  Mean     0.57500     0.62500     0.60000     0.60000     0.02500\n"
                   "  s.d.     0.10000     0.20000     0.30000     0.20000     0.10000\n" +
-                  dashes(66) + "</sumGWIndex> <data>\n\n");
+                  dashes(66) + kPolymorphicMeansNote + "</sumGWIndex> <data>\n\n");
 
     // g = GW (range + 1) / (total range + 1): at locus 1 M1 has 0.55 x 11/21,
     // M2 0.25 x 17/21, M3 0.4 x 5/21; at locus 2 0.6 x 5/7, 1 x 1/7, 0.8 x
@@ -198,6 +228,93 @@ TEST(SummaryMicrosat, Collector) {
             EXPECT_EQ(values(SumStat.H_), (std::vector<double>{0.25, 0.375, 1.0}));
         }
     }
+}
+
+// M4, monomorphic at both loci, beside the three samples: its cells show
+// range 0 and index 1 and count in the locus rows, while its Mean and s.d.
+// show "N.A." and stay out of the row's mean and s.d., which are those of
+// M1-M3 as in TablesInXml. Locus rows, range: 10, 16, 4, 0 (mean 7.5,
+// squared deviations 147 / 3 = 49, s.d. 7) and 4, 0, 4, 0 (mean 2, s.d.
+// sqrt(16/3) = 2.309); index: 0.55, 0.25, 0.4, 1 (mean 0.55, s.d.
+// sqrt(0.315 / 3) = 0.32404) and 0.6, 1, 0.8, 1 (mean 0.85, s.d.
+// sqrt(0.11 / 3) = 0.19149). Range means 7, 8, 4: 19/3 and s.d. sqrt(13/3);
+// their s.d. 3, 8, 0.5: 23/6 and sqrt(14.58333) = 3.819.
+TEST(SummaryMicrosat, SampleWithoutPolymorphicLocus) {
+    SummaryRun r(MICROSAT, false);
+    r.run.TaskNumber = 1;
+    r.set_form(1);
+    three_microsat_samples(r);
+    add_monomorphic_sample(r, "M4");
+    SumStat.MEAN_GW = true;
+    SumStat.SD_GW = true;
+    const std::string doc = r.write();
+    const std::string heads = column_heads({"M1", "M2", "M3", "M4"});
+
+    EXPECT_EQ(summary_section(doc, "allRange", false),
+              summary_anchor("allRange", false) + "\n------------------\nAllelic size range\n" +
+                  dashes(90) + "Locus#" + heads + "  Tot. range\n" + dashes(90) +
+                  "     1          10          16           4           0       7.500       7.000"
+                  "          20\n"
+                  "     2           4           0           4           0       2.000       2.309"
+                  "           6\n" +
+                  dashes(90) +
+                  "  Mean       7.000       8.000       4.000        N.A.       6.333       2.082"
+                  "      13.000\n"
+                  "  s.d.       3.000       8.000       0.500        N.A.       3.833       3.819"
+                  "       9.899\n" +
+                  dashes(90) + kPolymorphicMeansNote);
+    EXPECT_EQ(
+        summary_section(doc, "GW", false),
+        summary_anchor("GW", false) + "\n----------------------\nGarza-Williamson index\n" +
+            dashes(78) + "Locus#" + heads + "\n" + dashes(78) +
+            "     1     0.55000     0.25000     0.40000     1.00000     0.55000     0.32404\n"
+            "     2     0.60000     1.00000     0.80000     1.00000     0.85000     0.19149\n" +
+            dashes(78) +
+            "  Mean     0.57500     0.62500     0.60000        N.A.     0.60000     0.02500\n"
+            "  s.d.     0.10000     0.20000     0.30000        N.A.     0.20000     0.10000\n" +
+            dashes(78) + kPolymorphicMeansNote);
+    // The modified index runs over the loci a sample uses, monomorphic ones
+    // too: M4's is (1/21 + 1/7) / 2 = 2/21.
+    EXPECT_NE(summary_section(doc, "GWN", false)
+                  .find("  Mean     0.35833     0.17262     0.33333     0.09524 "),
+              std::string::npos)
+        << summary_section(doc, "GWN", false);
+
+    // The collector gets NOT_COMPUTED (-1) as M4's mean and s.d., as it
+    // gets it for a value a sample does not have elsewhere (the gene
+    // diversity of one gene copy); the rows' means are those of M1-M3.
+    EXPECT_EQ(values(SumStat.R_), (std::vector<double>{7.0, 8.0, 4.0, NOT_COMPUTED}));
+    EXPECT_EQ(values(SumStat.Rsd_), (std::vector<double>{3.0, 8.0, 0.5, NOT_COMPUTED}));
+    EXPECT_EQ(values(SumStat.GW_), (std::vector<double>{0.575, 0.625, 0.6, NOT_COMPUTED}));
+    EXPECT_EQ(values(SumStat.GWsd_), (std::vector<double>{0.1, 0.2, 0.3, NOT_COMPUTED}));
+    EXPECT_NEAR(SumStat.mean_R, 19.0 / 3, 1e-12);
+    EXPECT_NEAR(SumStat.sd_R, std::sqrt(13.0 / 3), 1e-12);
+    EXPECT_NEAR(SumStat.mean_GW, 0.6, 1e-12);
+    EXPECT_NEAR(SumStat.sd_GW, 0.025, 1e-12);
+}
+
+// Where no sample has a polymorphic locus, the Mean and s.d. rows are
+// "N.A." throughout, and the collector's row means and s.d. are
+// NOT_COMPUTED, not 0.
+TEST(SummaryMicrosat, NoSampleWithAPolymorphicLocus) {
+    SummaryRun r(MICROSAT, false);
+    r.run.TaskNumber = 1;
+    r.set_form(1);
+    add_monomorphic_sample(r, "A");
+    add_monomorphic_sample(r, "B");
+    SumStat.MEAN_GW = true;
+    SumStat.SD_GW = true;
+    const std::string doc = r.write();
+    const std::string none = "        N.A.        N.A.        N.A.        N.A.";
+    for (const char* tag : {"allRange", "GW"}) {
+        const std::string table = summary_section(doc, tag, false);
+        EXPECT_NE(table.find("  Mean" + none), std::string::npos) << table;
+        EXPECT_NE(table.find("  s.d." + none), std::string::npos) << table;
+    }
+    EXPECT_EQ(SumStat.mean_R, NOT_COMPUTED);
+    EXPECT_EQ(SumStat.sd_R, NOT_COMPUTED);
+    EXPECT_EQ(SumStat.mean_GW, NOT_COMPUTED);
+    EXPECT_EQ(SumStat.sd_GW, NOT_COMPUTED);
 }
 
 // Without loci the modified index of every sample is 0 (no division by 0)
