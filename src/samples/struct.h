@@ -276,17 +276,22 @@ class Structure : public ProfileSettings {
     bool nothing_outside_groups(std::istream& in, const GroupNames& names);
     // The names that an exploration listed since explore began: a name's
     // sample by its position in the samples' names (NOT_FOUND_INDEX for
-    // none) and its group; and the names read so by an exploration.
+    // none) and its group.
     struct ListedName {
         int sample = NOT_FOUND_INDEX;
         int group = 0;
     };
     std::vector<ListedName> listed_names_;
+    // The reader of an exploration's names: each listed into `out` (and
+    // listed_names_) without being looked up in `samples`, which the
+    // refusals, a run's, check their lines to write against.
     GroupNames listed_group_names(const SampleNames& samples, std::ofstream& out);
 
     // The keyword form's count of lines: the line `number` that begins at
     // the input's position `start`, at or before every entry that the
-    // reader reads from then on; set when open or explore begins.
+    // reader reads from then on; none (number 0) when open or explore
+    // begins, counted from the input's start at the first "Group" entry and
+    // onwards from there.
     struct KeywordLines {
         std::streampos start = 0;
         int number = 0;

@@ -132,11 +132,9 @@ std::string unseen_character(std::istream& in) {
 }
 
 // What pass_to_next_name met beside a name: the first unseen character
-// other than a blank or a tab, and the position of the unseen characters
-// that hold it, all on one line.
+// other than a blank or a tab.
 struct UnseenBesideName {
     std::string named;
-    std::streampos at = -1;
 };
 
 // Passes over what stands before the next name of a group: blanks, tabs,
@@ -166,7 +164,6 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met
         if (c == kEof) {
             return true;
         }
-        const std::streampos at = in.tellg();
         std::string unseen;
         std::string named; // the first unseen character that is not a blank or a tab
         for (std::string next = unseen_character(in); !next.empty(); next = unseen_character(in)) {
@@ -184,26 +181,22 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met
         if (line_clear && line_ends) {
             continue;
         }
-        met = {named, at};
+        met = {named};
         return false;
     }
 }
 
 // What ended the names of group g other than its closing brace, after
 // pass_to_next_name gave `passed`: an unseen character beside a name
-// (`unseen`), or a comma after the last name; its position and the keyword
-// form's words for it. None when nothing did.
-struct NamesFault {
-    std::streampos at;
-    my_string detail;
-};
-std::optional<NamesFault> names_fault(std::istream& in, bool passed, const UnseenBesideName& unseen,
-                                      int g) {
+// (`unseen`), or a comma after the last name; the keyword form's words for
+// it. None when nothing did.
+std::optional<my_string> names_fault(std::istream& in, bool passed, const UnseenBesideName& unseen,
+                                     int g) {
     if (!passed) {
-        return NamesFault{unseen.at, unseen_detail(unseen.named, g)};
+        return unseen_detail(unseen.named, g);
     }
     if (in.peek() == ',') {
-        return NamesFault{in.tellg(), comma_detail(g)};
+        return comma_detail(g);
     }
     return std::nullopt;
 }
@@ -475,8 +468,7 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
         ++nb_grouped_samples;
     }
     if (const auto fault = names_fault(in, passed, unseen, g)) {
-        E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-                 fault->detail);
+        E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, *fault);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
@@ -647,7 +639,7 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out,
     }
     if (const auto fault = names_fault(in, passed, unseen, g)) {
         E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
-                 fault->detail);
+                 *fault);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
