@@ -176,7 +176,7 @@ int DistMat::read_matrix_data_entry(std::istream& is) {
         const my_string path = build_ext_name(name);
         // The text of the whole file: a read error never cuts it short unseen.
         std::string text;
-        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        const WholeFile whole = read_whole_file(external_text_path(name, path), text, kReadIdPlace);
         if (whole == WholeFile::READ_ERROR) {
             return 0;
         }

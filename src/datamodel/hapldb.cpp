@@ -429,7 +429,7 @@ int Haplo_DB::read_id_content(std::istream& is, my_string id) {
         const my_string path = build_ext_name(name);
         // The text of the whole file: a read error never cuts it short unseen.
         std::string text;
-        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        const WholeFile whole = read_whole_file(external_text_path(name, path), text, kReadIdPlace);
         if (whole == WholeFile::UNOPENED) {
             E.report(ERROR, kReadIdPlace, MessageCode::UNABLE_TO_OPEN_EXTERNAL_HAPLOTYPE_FILE);
             return 0;

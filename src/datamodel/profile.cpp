@@ -65,6 +65,7 @@ ProfileSettings* ProfileSettings::initialize() {
     FrequencyThreshold = _FrequencyThresholdDefault;
     run_settings_ptr = nullptr;
     resolve_path = nullptr;
+    resolve_copy = nullptr;
     return this;
 }
 

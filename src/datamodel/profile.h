@@ -107,6 +107,17 @@ class ProfileSettings {
     // relative name with folders in it included. A profile without a link to
     // the run's settings says so in the log and gives the name as given.
     my_string keyword_form_file_path(const my_string& name) const;
+    // The file whose text a reader of the keyword form reads for the
+    // external file named `name`, found at `path` (keyword_form_file_path,
+    // by which the reader names it): the copy that the copy resolver gives
+    // for the name, where it gives one, else `path`. A translation reads so
+    // the cleaned copies that a run reads (set_copy_resolver); copied with
+    // the profile, as the path resolver is.
+    my_string external_text_path(const my_string& name, const my_string& path) const {
+        const my_string copy = resolve_copy ? resolve_copy(name) : my_string();
+        return copy.is_null() ? path : copy;
+    }
+    void set_copy_resolver(PathResolver r) { resolve_copy = std::move(r); }
 
     // The fields, named after the keywords of the section that set them.
     my_string Title;
@@ -133,6 +144,7 @@ class ProfileSettings {
     double FrequencyThreshold = _FrequencyThresholdDefault;
     settings* run_settings_ptr = nullptr; // not owned: the settings of the current run
     PathResolver resolve_path;            // see set_path_resolver
+    PathResolver resolve_copy;            // see external_text_path
 
   private:
     // The title and the announced counts of samples and groups (reported

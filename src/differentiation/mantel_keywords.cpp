@@ -229,7 +229,8 @@ int Mantel::read_dist_mat_keyword(std::istream& in) {
         const my_string path = build_ext_name(name);
         // The text of the whole file: a read error never cuts it short unseen.
         std::string text;
-        const WholeFile whole = read_whole_file(path, text, kReadIdPlace);
+        const WholeFile whole =
+            read_whole_file(profile.external_text_path(name, path), text, kReadIdPlace);
         if (whole == WholeFile::READ_ERROR) {
             return 0;
         }

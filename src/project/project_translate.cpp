@@ -6,6 +6,7 @@
 // what the writers read to the writer of the target format.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -153,24 +154,26 @@ int imp_exp::read_varnex() {
     if (out == nullptr) {
         return 0;
     }
+    release_copies();
     // The cleaner writes its copies into the input project's result folder;
     // a folder made here for them goes again with them.
     my_string stem = input_file_name;
     stem.remove_extension();
     const std::filesystem::path result_dir((stem + ".res").c_str());
-    std::error_code ec;
-    const bool made_result_dir = create_new_folder(result_dir.c_str());
+    if (create_new_folder(result_dir.c_str())) {
+        copies_result_dir_ = result_dir.string();
+    }
 
     // The input's own locus separator is the one turned into blanks.
-    cleaner copies;
+    copies_ = std::make_unique<cleaner>();
     int copied = 0;
-    if (copies.execute(declared_locus_separator(input_file_name), input_file_name.c_str()) == 0) {
+    if (copies_->execute(declared_locus_separator(input_file_name), input_file_name.c_str()) == 0) {
         engine_log() << "\nAn error has occurred while cleaning-up the project...\n"
                      << input_file_name << "\n"
                      << std::endl;
     } else {
         MantelLines mantel;
-        copied = copy_without_mantel(copies.get_clean_proj(), *out, mantel) ? 1 : 0;
+        copied = copy_without_mantel(copies_->get_clean_proj(), *out, mantel) ? 1 : 0;
         if (copied != 0 && mantel.first != 0) {
             engine_log() << "\t\tThe Mantel section of \"" << input_file_name << "\" (lines "
                          << mantel.first << " to " << mantel.last
@@ -179,11 +182,29 @@ int imp_exp::read_varnex() {
                          << std::endl;
         }
     }
-    copies.rm_clean_files();
-    if (made_result_dir) {
-        std::filesystem::remove(result_dir, ec); // only when empty
+    // The copies of the external files stay for the export half.
+    if (copied == 0) {
+        release_copies();
     }
     return copied;
+}
+
+void imp_exp::release_copies() {
+    if (copies_ != nullptr) {
+        copies_->rm_clean_files();
+        copies_.reset();
+    }
+    if (!copies_result_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(copies_result_dir_, ec); // only when empty
+        copies_result_dir_.clear();
+    }
+}
+
+imp_exp::imp_exp() = default;
+
+imp_exp::~imp_exp() {
+    release_copies();
 }
 
 int imp_exp::export_data(int code, const char* temporary, const char* output,
@@ -213,6 +234,17 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     run.set_ofs(&results);
 
     int written = 0;
+    // The text of a file that a project of the engine's own format names
+    // after EXTERN is read from its cleaned copy, as a run reads it; the
+    // messages name the file itself. A file that has no copy (it is not
+    // there) is looked for under its own name.
+    if (copies_ != nullptr) {
+        const my_string copies_dir(copies_->get_copies_dir());
+        p.set_copy_resolver([copies_dir](const my_string& name) {
+            const my_string copy = clean_copy_path(copies_dir, name);
+            return is_regular_file_path(copy.c_str()) ? copy : my_string();
+        });
+    }
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
     if (opened != 0 && !stopped()) {
         // DNA as a run reads it, in capitals: every writer then gives 'a' and
@@ -282,6 +314,8 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     run.set_ofs(nullptr);
     results.close();
     p.clean();
+    p.set_copy_resolver(nullptr);
     held_results.remove();
+    release_copies();
     return written;
 }

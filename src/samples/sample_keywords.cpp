@@ -185,7 +185,7 @@ int Samples::read_sample_data(std::istream& in, Population& sample, Haplo_DB& ha
             const my_string path = build_ext_name(file);
             // The text of the whole file: a read error never cuts it short unseen.
             std::string text;
-            const WholeFile whole = read_whole_file(path, text, kPlace);
+            const WholeFile whole = read_whole_file(external_text_path(file, path), text, kPlace);
             if (whole == WholeFile::READ_ERROR) {
                 return 0;
             }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
@@ -47,15 +48,19 @@ struct GroupLine {
     bool closes = false;
     std::string before;
     std::string after;
+    int open_at = -1;  // the position of the opening brace, -1 for none
+    int close_at = -1; // the position of the closing brace, -1 for none
 };
 
 GroupLine group_line(const my_string& text) {
     GroupLine line;
     const int open = brace_outside_names(text, '{');
     line.opens = open >= 0;
+    line.open_at = open;
     const int from = line.opens ? open + 1 : 0;
     const int close = brace_outside_names(text, '}', from);
     line.closes = close >= 0;
+    line.close_at = close;
     line.names = text;
     if (line.closes) {
         line.after = std::string(text.c_str() + close + 1);
@@ -240,18 +245,100 @@ std::string no_closing_quote(const std::string& name, int g) {
            " has no closing double quote: end the name with a double quote on its line";
 }
 
-// True when `after`, the text after the closing brace of group g on line
-// `line_no`, is unseen (trimmed_white_space); else false after the refusal
-// that names it.
-bool nothing_after_group(const std::string& after, int g, int line_no) {
-    const std::string text = trimmed_white_space(after);
-    if (text.empty()) {
+// True when `text` is a keyword line: the text before its first '=' is a
+// word of letters and digits alone, with white space around it ("Group=",
+// "NbGroups = 2"). A name is never one: its double quote stands before.
+bool is_keyword_line(const std::string& text) {
+    const size_t equal = text.find('=');
+    if (equal == std::string::npos) {
+        return false;
+    }
+    const std::string keyword = trimmed_white_space(text.substr(0, equal));
+    return !keyword.empty() && std::all_of(keyword.begin(), keyword.end(), [](char c) {
+        return char_is_alnum(static_cast<unsigned char>(c));
+    });
+}
+
+// True when `text` is a header line: '[' is its first character that is not
+// white space.
+bool is_header_text(const my_string& text) {
+    const std::string seen = trimmed_white_space(text.c_str());
+    return !seen.empty() && seen.front() == '[';
+}
+
+// True when `text`, a line below the first line of a group, is read as a
+// line of the group's names while its braces are open: no header, no
+// keyword line and no opening brace.
+bool reads_as_names(const my_string& text) {
+    return !is_header_text(text) && !is_keyword_line(text.c_str()) &&
+           brace_outside_names(text, '{') < 0;
+}
+
+// The next line of `in` that holds text once its comment is removed, in
+// `text`; `line_no` counts every line read. False at the end of the input.
+bool next_text_line(std::istream& in, my_string& text, int& line_no) {
+    my_string line;
+    while (in.good() && read_project_line(in, line, line_no)) {
+        text = line;
+        clearLineAfterPoundSign(text);
+        if (!trimmed_white_space(text.c_str()).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the first line below a group's line that holds text reads as
+// names of the group (reads_as_names): the names of the group go on below
+// its line. Reads the lines of `in` up to it.
+bool names_go_on_below(std::istream& in, int line_no) {
+    my_string text;
+    return next_text_line(in, text, line_no) && reads_as_names(text);
+}
+
+// True when the names of `names`, a line's text without braces, are read
+// into group g, in the words of a run (the names looked up in the samples,
+// also where an exploration lists them), and there is one at least.
+bool names_read(const std::string& names, int g, GroupLineContext context) {
+    context.lists_names = false;
+    if (!unclosed_name(names).empty()) {
+        return false;
+    }
+    const GroupLineNames read = read_group_line_names(names + " }", g, context);
+    return read.fault == GroupLineNames::Fault::NONE && !read.samples.empty();
+}
+
+// True when nothing but unseen characters (trimmed_white_space) follows the
+// closing brace of group g on `line` (the line `text`, numbered `line_no`,
+// whose names the group took); else false after the refusal from `place`
+// that names it. Names alone after the brace, up to a closing brace of
+// their own, were meant for the group: the line to write holds them inside
+// its braces, when it reads (`context`); other text is told in words.
+bool nothing_after_group(const GroupLine& line, const my_string& text, int g, int line_no,
+                         const GroupLineContext& context, const char* place) {
+    const std::string after = trimmed_white_space(line.after);
+    if (after.empty()) {
         return true;
     }
-    refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
-                        text + " stands after the closing brace of " + group_number(g) +
-                            ", where nothing is read: write the names of the group inside its "
-                            "braces, and each further group on a Group={ ... } line of its own");
+    const my_string rest(after.c_str());
+    const int close = brace_outside_names(rest, '}');
+    std::string advised;
+    if (reads_as_names(rest) &&
+        (close < 0 || trimmed_white_space(after.substr(static_cast<size_t>(close) + 1)).empty())) {
+        const std::string names = close < 0 ? after : after.substr(0, static_cast<size_t>(close));
+        if (names_read(names, g, context)) {
+            advised = names_with_blanks(
+                std::string(text.c_str(), static_cast<size_t>(line.close_at)) + " " + names + " }",
+                context.samples);
+        }
+    }
+    refuse_project_line(place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                        after + " stands after the closing brace of " + group_number(g) +
+                            ", where nothing is read: " +
+                            (advised.empty() ? "write the names of the group inside its braces, "
+                                               "and each further group on a Group={ ... } line "
+                                               "of its own"
+                                             : "write " + advised));
     return false;
 }
 
@@ -302,12 +389,23 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
     reset();
     ProfileSettings::operator=(profile);
     NbGroupsRead = 0;
+    last_closed_ = {};
     int groups_read = 0;
     while (in.good() && read_project_line(in, current, line_no)) {
         my_string text(current);
         clearLineAfterPoundSign(text);
         if (is_header_line(text, "[MANTEL]")) {
             return check_group_count(groups_read);
+        }
+        // Names on a line outside every group's braces would be no group's.
+        if (holds_text_outside_groups(text)) {
+            refuse_text_outside_groups(in, text, line_no, sample_group_names(samples, kPlace));
+            return 0;
+        }
+        // A line of names after a closing brace is advised against the
+        // group closed on the line before it, blank lines and comments aside.
+        if (!trimmed_white_space(text.c_str()).empty()) {
+            last_closed_ = {};
         }
         const my_string keyword = keyword_name(text);
         if (keyword.contains("STRUCTURENAME")) {
@@ -382,6 +480,9 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
             case GroupRead::FAILED:
                 return 0;
             case GroupRead::MANTEL_HEADER:
+                // A group left open reads up to the header, as up to the end
+                // of the file.
+                groups_read += group_sizes[static_cast<size_t>(groups_read)] > 0 ? 1 : 0;
                 return check_group_count(groups_read);
             case GroupRead::SURPLUS:
                 return 1;
@@ -416,19 +517,26 @@ std::string zero_width_in_name(const my_string& name, const SampleNames& samples
 
 Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, int& line_no,
                                            my_string& current, const my_string& first, int g) {
-    std::ostream& log = engine_log();
     if (nb_groups == 0) {
-        log << "\tError: Unexpected \"Group\" section found on line " << line_no
-            << ". Expected number of group is zero. Check that \"NbGroups\" has "
-            << "been previously defined. Aborting reading project." << std::endl;
+        engine_log() << "\tError: Unexpected \"Group\" section found on line " << line_no
+                     << ". Expected number of group is zero. Check that \"NbGroups\" has "
+                     << "been previously defined. Aborting reading project." << std::endl;
         E.report(ERROR, kPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
         return GroupRead::FAILED;
     }
     if (g >= nb_groups) {
         return GroupRead::SURPLUS; // the line is left to the project reader
     }
-    const auto slot = static_cast<size_t>(g);
-    group_sizes[slot] = 0;
+    group_sizes[static_cast<size_t>(g)] = 0;
+    return read_group_lines(in, line_no, current, first, g, sample_group_names(samples, kPlace));
+}
+
+Structure::GroupRead Structure::read_group_lines(std::istream& in, int& line_no, my_string& current,
+                                                 const my_string& first, int g,
+                                                 const GroupNames& names) {
+    std::ostream& log = engine_log();
+    const char* const place = names.place;
+    last_closed_ = {};
     // Without its '=' the group takes no name, and is refused as empty below.
     // Braces count only outside the quoted sample names.
     if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
@@ -437,21 +545,24 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
         // Names before the opening brace would be no group's: only the brace
         // may follow the '=', on the Group line or on a later line, after
         // white space alone. The group to write is advised when each of its
-        // names is closed by its quote, else the missing quote is named.
+        // names is closed by its quote, else the missing quote is named; it
+        // is left open when the names of the group go on below its line, so
+        // that it holds them all.
         const std::string given =
             trimmed_white_space(my_string(head.before.c_str()).extract_after('=').c_str());
         if (!given.empty()) {
             const std::string unclosed = unclosed_name(opened ? head.names.c_str() : given);
             const std::string stands = given + " stands before the opening brace of " +
                                        group_number(g) + (opened ? ", where no name is read" : "");
+            const bool closed = head.closes || (!opened && !names_go_on_below(in, line_no));
             // Text that names no sample is no group's name, and a line that
             // would be refused too is not advised (line_to_write).
             const std::string advised =
                 line_to_write("Group={ " + given + " " + (opened ? head.names.c_str() : "") +
-                                  (!opened || head.closes ? " }" : ""),
-                              line_context(samples, g));
+                                  (closed ? " }" : ""),
+                              names.context(g));
             refuse_project_line(
-                kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
+                place, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
                 !unclosed.empty() ? no_closing_quote(unclosed, g)
                 : advised.empty()
                     ? stands + ": write the opening brace right after the equal sign (Group={), "
@@ -459,17 +570,26 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
                     : stands + ": write " + advised);
             return GroupRead::FAILED;
         }
-        if (opened && !take_names(first, samples, g, line_no)) {
+        if (opened && !names.take(first, g, line_no)) {
             return GroupRead::FAILED;
         }
-        if (head.closes && !nothing_after_group(head.after, g, line_no)) {
+        if (head.closes && !nothing_after_group(head, first, g, line_no, names.context(g), place)) {
             return GroupRead::FAILED;
         }
         bool complete = head.closes;
-        while (!complete && in.good() && read_project_line(in, current, line_no)) {
+        // The last line of the group that holds text: a missing closing
+        // brace is advised at its end.
+        int last_line_no = line_no;
+        std::string last_line(first.c_str());
+        int closing_line_no = line_no;
+        std::string closing_line(first.c_str());
+        for (std::streampos start = in.tellg();
+             !complete && in.good() && read_project_line(in, current, line_no);
+             start = in.tellg()) {
             my_string text(current);
             clearLineAfterPoundSign(text);
             if (is_header_line(text, "[MANTEL]")) {
+                header_start_ = start;
                 return GroupRead::MANTEL_HEADER;
             }
             const GroupLine line = group_line(text);
@@ -478,40 +598,151 @@ Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, i
             if (const std::string stray = trimmed_white_space(line.before);
                 !opened && !stray.empty()) {
                 refuse_project_line(
-                    kPlace, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
+                    place, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,
                     stray + " stands before the opening brace of " + group_number(g) +
                         ", where no name is read: write the opening brace on "
                         "the Group line (Group={), then the names of the group");
                 return GroupRead::FAILED;
             }
+            const std::string seen = trimmed_white_space(text.c_str());
+            // A keyword inside the braces (the next Group line, say) follows
+            // a group whose closing brace is missing: its names would run on
+            // into the next group.
+            if (opened && is_keyword_line(text.c_str())) {
+                refuse_project_line(
+                    place, MessageCode::MISSING_CLOSING_BRACE_FOR_GROUP_DEFINITION, line_no,
+                    seen + " stands inside the braces of " + group_number(g) +
+                        ", whose closing brace is missing: " +
+                        (names.context(g).group_begun
+                             ? "write line " + std::to_string(last_line_no) + " as " +
+                                   trimmed_white_space(last_line) + " }"
+                             : "write the names of the group and its closing brace before "
+                               "this line"));
+                return GroupRead::FAILED;
+            }
+            // An opening brace inside the braces after text would leave that
+            // text unread.
+            if (opened && line.opens && !trimmed_white_space(line.before).empty()) {
+                std::string without(text.c_str());
+                without.erase(static_cast<size_t>(line.open_at), 1);
+                const std::string advised = line_to_write(without, names.context(g));
+                refuse_project_line(
+                    place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                    seen + " opens a brace inside the braces of " + group_number(g) +
+                        ", where no brace opens: " +
+                        (advised.empty() ? "leave out the opening brace" : "write " + advised));
+                return GroupRead::FAILED;
+            }
             opened = opened || line.opens;
             if (line.closes) {
                 complete = true;
+                closing_line_no = line_no;
+                closing_line = text.c_str();
                 if (!opened) {
                     log << "\tError: Missing opening brace in Group #" << g + 1
                         << ". Aborting reading project" << std::endl;
-                    E.report(ERROR, kPlace,
-                             MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION);
+                    E.report(ERROR, place, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION);
                     return GroupRead::FAILED;
                 }
             }
-            if (opened && !take_names(text, samples, g, line_no)) {
+            if (opened && !names.take(text, g, line_no)) {
                 return GroupRead::FAILED;
             }
-            if (line.closes && !nothing_after_group(line.after, g, line_no)) {
+            if (line.closes &&
+                !nothing_after_group(line, text, g, line_no, names.context(g), place)) {
                 return GroupRead::FAILED;
+            }
+            if (!seen.empty()) {
+                last_line_no = line_no;
+                last_line = text.c_str();
             }
         }
+        if (complete) {
+            last_closed_ = {g, closing_line_no, closing_line};
+        }
     }
-    if (groups[slot].IsEmpty()) {
+    if (!names.context(g).group_begun) {
         log << "\t\tError while exploring structure of Group # " << g + 1
             << ". It does not contain any population sample\n"
             << "\t\t\tCheck your [[Structure]] section, for unquoted sample names\n"
             << "\t\tAborting reading project." << std::endl;
-        E.report(ERROR, kPlace, MessageCode::GROUP_DOES_NOT_CONTAIN_ANY_POPULATION_SAMPLE);
+        E.report(ERROR, place, MessageCode::GROUP_DOES_NOT_CONTAIN_ANY_POPULATION_SAMPLE);
         return GroupRead::FAILED;
     }
     return GroupRead::READ;
+}
+
+void Structure::refuse_text_outside_groups(std::istream& in, const my_string& text, int line_no,
+                                           const GroupNames& names) const {
+    const std::string given = trimmed_white_space(text.c_str());
+    const int g = last_closed_.g;
+    if (g < 0) {
+        refuse_project_line(names.place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                            given + " stands outside the braces of a group, where no name is "
+                                    "read: write the names of a group between its braces");
+        return;
+    }
+    // The names of this line and of the lines below it up to a closing
+    // brace, when they hold names alone and nothing follows the brace: the
+    // group closed just before was meant to hold them.
+    std::string block;
+    bool ended = false;
+    my_string line(text);
+    for (int number = line_no; reads_as_names(line);) {
+        const int close = brace_outside_names(line, '}');
+        if (close >= 0) {
+            ended = trimmed_white_space(line.c_str() + close + 1).empty();
+            block += std::string(line.c_str(), static_cast<size_t>(close));
+            break;
+        }
+        block += std::string(line.c_str()) + " ";
+        if (!next_text_line(in, line, number)) {
+            break;
+        }
+    }
+    const GroupLine closing = group_line(my_string(last_closed_.text.c_str()));
+    const std::string kept = trimmed_white_space(
+        last_closed_.text.substr(0, static_cast<size_t>(std::max(closing.close_at, 0))));
+    const std::string closing_line = std::to_string(last_closed_.line_no);
+    const std::string what = !ended || !names_read(block, g, names.context(g))
+                                 ? "write the names of a group between its braces"
+                             : kept.empty() ? "leave out the closing brace of line " + closing_line
+                                            : "write line " + closing_line + " as " + kept;
+    refuse_project_line(names.place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, line_no,
+                        given + " stands after the closing brace of " + group_number(g) +
+                            ", where no name is read: " + what);
+}
+
+Structure::GroupNames Structure::sample_group_names(Samples& samples, const char* place) {
+    return {[this, &samples](int g) { return line_context(samples, g); },
+            [this, &samples, place](const my_string& line, int g, int line_no) {
+                return take_names(line, samples, g, line_no, place);
+            },
+            place};
+}
+
+bool holds_text_outside_groups(const my_string& text) {
+    if (is_header_text(text) || is_keyword_line(text.c_str())) {
+        return false;
+    }
+    // A line that names a keyword of the section is read as its keyword's,
+    // its equal sign missing.
+    const my_string keyword = keyword_name(text);
+    for (const char* known :
+         {"STRUCTURENAME", "NBGROUPS", "DISTMATLABEL", "INDIVIDUALLEVEL", "GROUP"}) {
+        if (keyword.contains(known) != 0) {
+            return false;
+        }
+    }
+    const std::string line(text.c_str());
+    for (size_t at = 0; at < line.size(); at += character_length(line, at)) {
+        const auto c = static_cast<unsigned char>(line[at]);
+        if (c == '"' || c == '\'' || char_is_alnum(c) ||
+            (c >= 0x80 && unseen_length(line, at) == 0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 GroupLineNames read_group_line_names(const std::string& line, int g,
@@ -588,21 +819,26 @@ GroupLineNames read_group_line_names(const std::string& line, int g,
                         " names no sample" + zero_width + ": " +
                         (advised.empty() ? "leave it out of the name" : "write " + advised));
             }
-            read.fault = GroupLineNames::Fault::UNKNOWN;
-            read.name = name;
-            return read;
-        }
-        read.listed_in = context.listed(k);
-        if (read.listed_in < 0 &&
-            std::find(read.samples.begin(), read.samples.end(), k) != read.samples.end()) {
-            read.listed_in = g;
-        }
-        if (read.listed_in >= 0) {
-            read.fault = GroupLineNames::Fault::TWICE;
-            read.name = name;
-            return read;
+            if (!context.lists_names) {
+                read.fault = GroupLineNames::Fault::UNKNOWN;
+                read.name = name;
+                return read;
+            }
+        } else {
+            read.listed_in = context.listed(k);
+            if (read.listed_in < 0 &&
+                std::find(read.samples.begin(), read.samples.end(), k) != read.samples.end()) {
+                read.listed_in = g;
+            }
+            if (read.listed_in >= 0 && !context.lists_names) {
+                read.fault = GroupLineNames::Fault::TWICE;
+                read.name = name;
+                return read;
+            }
+            read.listed_in = -1;
         }
         read.samples.push_back(k);
+        read.names.push_back(name);
     }
     return read;
 }
@@ -623,7 +859,8 @@ GroupLineContext Structure::line_context(Samples& samples, int g) const {
             group_sizes[static_cast<size_t>(g)] > 0};
 }
 
-bool Structure::take_names(const my_string& line, Samples& samples, int g, int line_no) {
+bool Structure::take_names(const my_string& line, Samples& samples, int g, int line_no,
+                           const char* place) {
     std::ostream& log = engine_log();
     const auto slot = static_cast<size_t>(g);
     const GroupLineNames read = read_group_line_names(line.c_str(), g, line_context(samples, g));
@@ -639,19 +876,19 @@ bool Structure::take_names(const my_string& line, Samples& samples, int g, int l
     case GroupLineNames::Fault::NONE:
         return true;
     case GroupLineNames::Fault::REFUSED:
-        refuse_project_line(kPlace, read.code, line_no, read.why);
+        refuse_project_line(place, read.code, line_no, read.why);
         return false;
     case GroupLineNames::Fault::UNKNOWN:
         log << "\tError: Sample \"" << read.name << "\" defined in Group #" << g + 1 << " on line "
             << line_no << " has not been defined in the [Samples] section.\n"
             << "\tAborting reading project." << std::endl;
-        E.report(ERROR, kPlace, MessageCode::UNKNOWN_SAMPLE_NAME);
+        E.report(ERROR, place, MessageCode::UNKNOWN_SAMPLE_NAME);
         return false;
     case GroupLineNames::Fault::TWICE:
         log << "\tError: Sample \"" << read.name << "\" defined in Group #" << g + 1 << " on line "
             << line_no << " has been alredy included in group #" << read.listed_in + 1 << ".\n"
             << "\tAborting reading project." << std::endl;
-        E.report(ERROR, kPlace, MessageCode::SAMPLE_INCLUDED_TWICE_IN_A_GROUP);
+        E.report(ERROR, place, MessageCode::SAMPLE_INCLUDED_TWICE_IN_A_GROUP);
         return false;
     }
     return false;

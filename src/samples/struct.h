@@ -51,10 +51,14 @@ class SampleNames {
 // the samples' names, the group that lists a sample (by its position in
 // `samples`) before that line, -1 for none, and whether group g lists a
 // sample before that line.
+// An exploration lists the names of a group without looking them up
+// (`lists_names`): a name of no sample, or of a sample that a group lists
+// already, is listed, not refused.
 struct GroupLineContext {
     SampleNames samples;
     std::function<int(int)> listed;
     bool group_begun = false;
+    bool lists_names = false;
 };
 
 // What the reader of a run finds in the names of `line`, a line of group g
@@ -66,12 +70,15 @@ struct GroupLineContext {
 // the line so written is a sample's that the group does not list yet and the
 // group does not stay empty; else words alone); UNKNOWN a name of no sample,
 // TWICE a sample that a group lists already (`listed_in`), both said by the
-// reader itself. The reader of a run, of a translation and of an exploration
-// refuse a line alike through it.
+// reader itself. `names` holds the text of each name taken, beside its
+// sample in `samples` (NOT_FOUND_INDEX for a name that an exploration lists
+// without a sample). The reader of a run, of a translation and of an
+// exploration refuse a line alike through it.
 struct GroupLineNames {
     enum class Fault { NONE, REFUSED, UNKNOWN, TWICE };
     Fault fault = Fault::NONE;
     std::vector<int> samples;
+    std::vector<my_string> names;
     MessageCode code = MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD;
     std::string why;
     my_string name;
@@ -86,6 +93,16 @@ GroupLineNames read_group_line_names(const std::string& line, int g,
 // "<name>""; empty otherwise. The reader of a run, of a translation and of an
 // exploration say it alike.
 std::string zero_width_in_name(const my_string& name, const SampleNames& samples);
+
+// True when `text`, a line of the structure section without its comment that
+// stands outside the braces of every group, holds text that the readers take
+// for names outside a group (a double quote or an apostrophe, a letter or a
+// digit, or a visible character beyond ASCII): it is no header, no keyword
+// line ("Keyword=...") and names no keyword of the section (a line
+// "Group {...}" is read as a group's line without its equal sign). Blank
+// lines, comments and lines of braces alone hold none. Every reader refuses
+// such a line, where no name is read.
+bool holds_text_outside_groups(const my_string& text);
 
 // One group: the samples it lists, in file order. Never owns them.
 class TGroup : public MY_TIArrayAsVector<Population> {
@@ -190,42 +207,100 @@ class Structure : public ProfileSettings {
     [[nodiscard]] int check_group_count(int groups_read) const;
     // What the reading of one group definition gave.
     enum class GroupRead { READ, FAILED, MANTEL_HEADER, SURPLUS };
+    // What a reader of a group's lines does with the names of each line
+    // inside its braces: `take` takes the names of a line of group g (its
+    // comment removed) and gives false after the report from `place`;
+    // `context` is what the names of a line of group g are checked against
+    // (read_group_line_names). A run and a translation take them into the
+    // groups, an exploration lists them.
+    struct GroupNames {
+        std::function<GroupLineContext(int)> context;
+        std::function<bool(const my_string&, int, int)> take;
+        const char* place = "";
+    };
+    // The line of the closing brace of the group read last, when only blank
+    // lines and comments have followed it: its group (-1: none), its number
+    // and its text. A line of names after it is refused with the line that
+    // makes the group end at their brace instead.
+    struct ClosedGroup {
+        int g = -1;
+        int line_no = 0;
+        std::string text;
+    };
     // Reads group `g` from its "Group" line `first` (without its comment).
     GroupRead read_group(std::istream& in, Samples& samples, int& line_no, my_string& current,
                          const my_string& first, int g);
+    // The lines of group g from its "Group" line `first` (without its
+    // comment, numbered `line_no`) up to the closing brace, the end of the
+    // input or a Mantel header, the names handed to `names`: the one reading
+    // of a group's lines of the run, the translation and the exploration.
+    // FAILED after a report from `names.place`, also for a group that lists
+    // no name; MANTEL_HEADER when a Mantel header ends the group (`current`
+    // holds it). `line_no` counts every line read.
+    GroupRead read_group_lines(std::istream& in, int& line_no, my_string& current,
+                               const my_string& first, int g, const GroupNames& names);
+    // Refuses `text`, line `line_no` of the structure section outside the
+    // braces of every group, which holds text (holds_text_outside_groups):
+    // the line, what stands there and, when the names of the lines from it
+    // up to a closing brace (read from `in`) belong to the group closed just
+    // before (last_closed_), the line that makes that group end at their
+    // brace; else what to write in words.
+    void refuse_text_outside_groups(std::istream& in, const my_string& text, int line_no,
+                                    const GroupNames& names) const;
+    // The reader of a run's and of a translation's names: into the groups,
+    // looked up in `samples`; refusals from `place`.
+    GroupNames sample_group_names(Samples& samples, const char* place);
     // What the names of a line of group g are checked against while the
     // groups are read: the samples, and the groups read so far with the
     // names that group g took from the lines before.
     GroupLineContext line_context(Samples& samples, int g) const;
     // Takes the names of `line` inside the group's braces into group g
-    // (read_group_line_names); false after a report.
-    bool take_names(const my_string& line, Samples& samples, int g, int line_no);
+    // (read_group_line_names); false after a report from `place`.
+    bool take_names(const my_string& line, Samples& samples, int g, int line_no, const char* place);
     // The keyword form's "Group" entry: read into the next group, or listed.
+    // An entry that begins its line with "Group=" is read as a run reads its
+    // lines (read_group_lines), the line numbers counted by keyword_lines_.
     [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
     [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out,
                                           const SampleNames& samples);
-    // The keyword form's refusal from `place` of group g, whose '=' the
-    // input's position `entry` follows, for a fault that stands at position
-    // `at`: the refusal that the reader of a run gives the line of the
-    // project that holds it (read_group_line_names: the line's number, what
-    // stands there and what to write), when the group's line begins with
-    // "Group=", which the reader of a run reads so, and that reader refuses
-    // the line so; else `code` with `detail`.
-    void refuse_keyword_group(std::istream& in, std::streampos entry, std::streampos at, int g,
-                              const char* place, const SampleNames& samples, MessageCode code,
-                              const my_string& detail) const;
-
-    // A name that the keyword form read into a group, or listed: its
-    // sample's position in the samples' names (NOT_FOUND_INDEX for none),
-    // its group and the position of the input after it.
-    struct KeywordName {
+    // The text of the line of the keyword form's entry whose '=' the input's
+    // position `entry` follows, when that line begins with "Group=" (which
+    // the reader of a run reads as the first line of a group), with its
+    // number; the input is then at the start of the next line. Else false,
+    // the input left where it stood.
+    bool group_line_at(std::istream& in, std::streampos entry, my_string& text, int& line_no);
+    // False after refusing, as a run does (refuse_text_outside_groups), the
+    // next line of the keyword form's input that holds text, from the
+    // input's position, when it holds text outside the braces of every
+    // group; the input is otherwise left where it stood.
+    bool nothing_outside_groups(std::istream& in, const GroupNames& names);
+    // The names that an exploration listed since explore began: a name's
+    // sample by its position in the samples' names (NOT_FOUND_INDEX for
+    // none) and its group.
+    struct ListedName {
         int sample = NOT_FOUND_INDEX;
         int group = 0;
-        std::streampos end = -1;
     };
-    // The names read or listed since open or explore began, in their order:
-    // a refused line's advice is checked against those before the line.
-    std::vector<KeywordName> keyword_names_;
+    std::vector<ListedName> listed_names_;
+    // The reader of an exploration's names: each listed into `out` (and
+    // listed_names_) without being looked up in `samples`, which the
+    // refusals, a run's, check their lines to write against.
+    GroupNames listed_group_names(const SampleNames& samples, std::ofstream& out);
+
+    // The keyword form's count of lines: the line `number` that begins at
+    // the input's position `start`, at or before every entry that the
+    // reader reads from then on; none (number 0) when open or explore
+    // begins, counted from the input's start at the first "Group" entry and
+    // onwards from there.
+    struct KeywordLines {
+        std::streampos start = 0;
+        int number = 0;
+    };
+    KeywordLines keyword_lines_;
+
+    ClosedGroup last_closed_;
+    // Where the Mantel header that ended the group read last begins.
+    std::streampos header_start_ = 0;
 
     // The number of groups an exploration announced, as given (it may lie
     // outside 0 to 1000, which the end check then refuses).

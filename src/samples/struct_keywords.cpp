@@ -132,11 +132,9 @@ std::string unseen_character(std::istream& in) {
 }
 
 // What pass_to_next_name met beside a name: the first unseen character
-// other than a blank or a tab, and the position of the unseen characters
-// that hold it, all on one line.
+// other than a blank or a tab.
 struct UnseenBesideName {
     std::string named;
-    std::streampos at = -1;
 };
 
 // Passes over what stands before the next name of a group: blanks, tabs,
@@ -166,7 +164,6 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met
         if (c == kEof) {
             return true;
         }
-        const std::streampos at = in.tellg();
         std::string unseen;
         std::string named; // the first unseen character that is not a blank or a tab
         for (std::string next = unseen_character(in); !next.empty(); next = unseen_character(in)) {
@@ -184,77 +181,123 @@ bool pass_to_next_name(std::istream& in, bool& line_clear, UnseenBesideName& met
         if (line_clear && line_ends) {
             continue;
         }
-        met = {named, at};
+        met = {named};
         return false;
     }
 }
 
 // What ended the names of group g other than its closing brace, after
 // pass_to_next_name gave `passed`: an unseen character beside a name
-// (`unseen`), or a comma after the last name; its position and the keyword
-// form's words for it. None when nothing did.
-struct NamesFault {
-    std::streampos at;
-    my_string detail;
-};
-std::optional<NamesFault> names_fault(std::istream& in, bool passed, const UnseenBesideName& unseen,
-                                      int g) {
+// (`unseen`), or a comma after the last name; the keyword form's words for
+// it. None when nothing did.
+std::optional<my_string> names_fault(std::istream& in, bool passed, const UnseenBesideName& unseen,
+                                     int g) {
     if (!passed) {
-        return NamesFault{unseen.at, unseen_detail(unseen.named, g)};
+        return unseen_detail(unseen.named, g);
     }
     if (in.peek() == ',') {
-        return NamesFault{in.tellg(), comma_detail(g)};
+        return comma_detail(g);
     }
     return std::nullopt;
 }
 
-// True when the text of `line` before the position `after_equal`, which
-// follows an equal sign of it, is "Group=" with unseen characters around the
-// keyword alone, in any case: a line that the reader of a run reads as the
-// first line of a group.
-bool begins_with_group(const StreamLine& line, std::streampos after_equal) {
-    const std::streamoff length = after_equal - line.start;
-    if (line.number == 0 || length < 1 || static_cast<size_t>(length) > line.text.size()) {
-        return false;
-    }
-    my_string keyword(
-        trimmed_white_space(line.text.substr(0, static_cast<size_t>(length) - 1)).c_str());
-    keyword.to_upper();
-    return keyword == "GROUP";
-}
-
 } // namespace
 
-void Structure::refuse_keyword_group(std::istream& in, std::streampos entry, std::streampos at,
-                                     int g, const char* place, const SampleNames& samples,
-                                     MessageCode code, const my_string& detail) const {
-    // The reader of a run reads the group from its Group line when "Group="
-    // begins it, and the line that holds the fault as a line of that group.
-    const StreamLine line = line_at(in, at);
-    if (line.number > 0 && begins_with_group(line_at(in, entry), entry)) {
-        my_string text(line.text.c_str());
-        clearLineAfterPoundSign(text);
-        const auto before_line = [&line](const KeywordName& read) { return read.end < line.start; };
-        const GroupLineContext context{samples,
-                                       [this, &before_line](int k) {
-                                           for (const KeywordName& read : keyword_names_) {
-                                               if (read.sample == k && before_line(read)) {
-                                                   return read.group;
-                                               }
-                                           }
-                                           return -1;
-                                       },
-                                       std::any_of(keyword_names_.begin(), keyword_names_.end(),
-                                                   [g, &before_line](const KeywordName& read) {
-                                                       return read.group == g && before_line(read);
-                                                   })};
-        const GroupLineNames read = read_group_line_names(text.c_str(), g, context);
-        if (read.fault == GroupLineNames::Fault::REFUSED) {
-            refuse_project_line(place, read.code, line.number, read.why);
-            return;
+bool Structure::group_line_at(std::istream& in, std::streampos entry, my_string& text,
+                              int& line_no) {
+    if (keyword_lines_.number == 0) {
+        const StreamLine line = line_at(in, entry);
+        keyword_lines_ = {line.start, line.number};
+    }
+    if (keyword_lines_.number == 0 || entry < keyword_lines_.start) {
+        return false; // the input cannot tell its lines
+    }
+    // The lines from the last one counted up to the entry.
+    in.seekg(keyword_lines_.start);
+    for (std::streamoff at = keyword_lines_.start; at < static_cast<std::streamoff>(entry); ++at) {
+        if (const int c = in.get(); c == '\n') {
+            keyword_lines_ = {at + 1, keyword_lines_.number + 1};
+        } else if (c == kEof) {
+            break;
         }
     }
-    E.report(ERROR, place, code, detail);
+    in.clear();
+    in.seekg(keyword_lines_.start);
+    std::string line;
+    std::getline(in, line);
+    // The entry's '=' ends the keyword.
+    const std::streamoff length = entry - keyword_lines_.start;
+    my_string keyword;
+    if (length >= 1 && static_cast<size_t>(length) <= line.size()) {
+        keyword = trimmed_white_space(line.substr(0, static_cast<size_t>(length) - 1)).c_str();
+        keyword.to_upper();
+    }
+    if (!(keyword == "GROUP")) {
+        in.clear();
+        in.seekg(entry);
+        return false;
+    }
+    text = line.c_str();
+    clearLineAfterPoundSign(text);
+    line_no = keyword_lines_.number;
+    return true;
+}
+
+bool Structure::nothing_outside_groups(std::istream& in, const GroupNames& names) {
+    const std::streampos here = in.tellg();
+    if (here < 0) {
+        return true;
+    }
+    my_string line;
+    int counted = 0;
+    for (std::streampos start = here; in.good() && read_project_line(in, line, counted);
+         start = in.tellg()) {
+        my_string text(line);
+        clearLineAfterPoundSign(text);
+        if (holds_text_outside_groups(text)) {
+            refuse_text_outside_groups(in, text, line_at(in, start).number, names);
+            return false;
+        }
+        if (!trimmed_white_space(text.c_str()).empty()) {
+            break;
+        }
+    }
+    in.clear();
+    in.seekg(here);
+    return true;
+}
+
+Structure::GroupNames Structure::listed_group_names(const SampleNames& samples,
+                                                    std::ofstream& out) {
+    const auto context = [this, samples](int g) {
+        return GroupLineContext{
+            samples,
+            [this](int k) {
+                for (const ListedName& listed : listed_names_) {
+                    if (listed.sample == k && k != NOT_FOUND_INDEX) {
+                        return listed.group;
+                    }
+                }
+                return -1;
+            },
+            std::any_of(listed_names_.begin(), listed_names_.end(),
+                        [g](const ListedName& listed) { return listed.group == g; }),
+            true};
+    };
+    return {context,
+            [this, context, &out](const my_string& line, int g, int line_no) {
+                const GroupLineNames read = read_group_line_names(line.c_str(), g, context(g));
+                for (size_t i = 0; i < read.names.size(); ++i) {
+                    out << read.names[i] << std::endl;
+                    listed_names_.push_back({read.samples[i], g});
+                }
+                if (read.fault == GroupLineNames::Fault::REFUSED) {
+                    refuse_project_line(kExploreContentPlace, read.code, line_no, read.why);
+                    return false;
+                }
+                return true;
+            },
+            kExploreContentPlace};
 }
 
 // ------------------------------------------------------------------ reading
@@ -263,8 +306,15 @@ int Structure::open(std::istream& in, ProfileSettings& profile, Samples& samples
     reset();
     ProfileSettings::operator=(profile);
     NbGroupsRead = 0;
-    keyword_names_.clear();
+    keyword_lines_ = {};
+    last_closed_ = {};
     for (;;) {
+        // A line of names outside every group's braces is refused as a run
+        // refuses it.
+        if (!nothing_outside_groups(in, sample_group_names(samples, kReadIdPlace))) {
+            reset();
+            return 0;
+        }
         my_string id;
         if (!get_next_ident(in, id)) {
             break;
@@ -272,6 +322,9 @@ int Structure::open(std::istream& in, ProfileSettings& profile, Samples& samples
         if (!is_identifier(id)) {
             E.report(ERROR, kOpenPlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
             return 0;
+        }
+        if (!(id == "group")) {
+            last_closed_ = {};
         }
         if (!read_id_content(in, samples, id)) {
             reset();
@@ -353,7 +406,36 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
         return 0;
     }
     const int g = NbGroupsRead;
-    const std::streampos entry = in.tellg(); // after the group's '='
+    const auto slot = static_cast<std::size_t>(g);
+    group_sizes[slot] = 0;
+    // A group whose line begins with "Group=" is read as a run reads it.
+    my_string first;
+    int line_no = 0;
+    if (group_line_at(in, in.tellg(), first, line_no)) {
+        my_string current;
+        switch (read_group_lines(in, line_no, current, first, g,
+                                 sample_group_names(samples, kReadIdPlace))) {
+        case GroupRead::READ:
+            break;
+        case GroupRead::MANTEL_HEADER:
+            // The header is left to the reader of the subsections; a group
+            // left open reads up to it, as up to the end of the input.
+            in.clear();
+            in.seekg(header_start_);
+            if (group_sizes[slot] == 0) {
+                return 1;
+            }
+            break;
+        case GroupRead::FAILED:
+        case GroupRead::SURPLUS:
+            reset();
+            NbGroupsRead = 0;
+            return 0;
+        }
+        ++NbGroupsRead;
+        return 1;
+    }
+    last_closed_ = {};
     my_string skipped;
     skipped.read_to_delim(in, '{');
     if (in.fail()) {
@@ -364,8 +446,6 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
     if (!nothing_before_brace(skipped, g, kReadIdPlace)) {
         return 0;
     }
-    const auto slot = static_cast<std::size_t>(g);
-    group_sizes[slot] = 0;
     my_string name;
     bool line_clear = true;
     UnseenBesideName unseen;
@@ -377,27 +457,18 @@ int Structure::read_group_entry(std::istream& in, Samples& samples) {
             // A name pasted with a character of no width is refused as a run
             // refuses its line.
             const std::string zero_width = zero_width_in_name(name, samples);
-            const std::streampos end = in.tellg();
             reset();
             NbGroupsRead = 0;
-            if (zero_width.empty()) {
-                E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
-                         quoted_detail(name));
-            } else {
-                refuse_keyword_group(in, entry, end, g, kReadIdPlace, samples,
-                                     MessageCode::UNKNOWN_SAMPLE_NAME,
-                                     quoted_detail(name) + zero_width.c_str());
-            }
+            E.report(ERROR, kReadIdPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
+                     quoted_detail(name) + zero_width.c_str());
             return 0;
         }
         (void)groups[slot].Add(samples[k]);
         ++group_sizes[slot];
         ++nb_grouped_samples;
-        keyword_names_.push_back({k, g, in.tellg()});
     }
     if (const auto fault = names_fault(in, passed, unseen, g)) {
-        refuse_keyword_group(in, entry, fault->at, g, kReadIdPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, fault->detail);
+        E.report(ERROR, kReadIdPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, *fault);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {
@@ -417,9 +488,16 @@ int Structure::explore(std::istream& in, const char* file_name,
     (void)open_new_file(out, file_name); // the summary of the groups is lost when it fails
     NbGroupsRead = 0;
     explored_nb_groups_ = 0;
-    keyword_names_.clear();
+    listed_names_.clear();
+    keyword_lines_ = {};
+    last_closed_ = {};
     const SampleNames samples(sample_names);
     for (;;) {
+        // A line of names outside every group's braces is refused as a run
+        // refuses it.
+        if (!nothing_outside_groups(in, listed_group_names(samples, out))) {
+            return 0;
+        }
         my_string id;
         if (!get_next_ident(in, id)) {
             break;
@@ -427,6 +505,9 @@ int Structure::explore(std::istream& in, const char* file_name,
         if (!is_identifier(id)) {
             E.report(ERROR, kExplorePlace, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, id);
             return 0;
+        }
+        if (!(id == "group")) {
+            last_closed_ = {};
         }
         if (!explore_content(in, id, out, samples)) {
             E.report(ERROR, kExplorePlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
@@ -500,8 +581,34 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out,
         return 1;
     }
     const int g = NbGroupsRead;
-    const std::streampos entry = in.tellg(); // after the group's '='
     out << "{" << std::endl;
+    // A group whose line begins with "Group=" is read as a run reads it.
+    my_string first;
+    int line_no = 0;
+    if (group_line_at(in, in.tellg(), first, line_no)) {
+        my_string current;
+        const GroupNames names = listed_group_names(samples, out);
+        switch (read_group_lines(in, line_no, current, first, g, names)) {
+        case GroupRead::READ:
+            break;
+        case GroupRead::MANTEL_HEADER:
+            // The header is left to the reader of the subsections; a group
+            // left open reads up to it, as up to the end of the input.
+            in.clear();
+            in.seekg(header_start_);
+            if (!names.context(g).group_begun) {
+                return 1;
+            }
+            break;
+        case GroupRead::FAILED:
+        case GroupRead::SURPLUS:
+            return 0;
+        }
+        out << "}" << std::endl;
+        ++NbGroupsRead;
+        return 1;
+    }
+    last_closed_ = {};
     skipped.read_to_delim(in, '{');
     if (in.fail()) {
         E.report(ERROR, kExploreContentPlace,
@@ -518,23 +625,21 @@ int Structure::explore_group_entry(std::istream& in, std::ofstream& out,
     while ((passed = pass_to_next_name(in, line_clear, unseen)) && get_qstring(in, name)) {
         line_clear = false;
         // A name of no sample is listed; one pasted with a character of no
-        // width, without which it is a sample's, is refused as a run refuses
-        // its line.
+        // width, without which it is a sample's, is refused.
         const int k = samples.find(name);
         if (const std::string zero_width =
                 k == NOT_FOUND_INDEX ? zero_width_in_name(name, samples) : "";
             !zero_width.empty()) {
-            refuse_keyword_group(in, entry, in.tellg(), g, kExploreContentPlace, samples,
-                                 MessageCode::UNKNOWN_SAMPLE_NAME,
-                                 quoted_detail(name) + zero_width.c_str());
+            E.report(ERROR, kExploreContentPlace, MessageCode::UNKNOWN_SAMPLE_NAME,
+                     quoted_detail(name) + zero_width.c_str());
             return 0;
         }
-        keyword_names_.push_back({k, g, in.tellg()});
+        listed_names_.push_back({k, g});
         out << name << std::endl;
     }
     if (const auto fault = names_fault(in, passed, unseen, g)) {
-        refuse_keyword_group(in, entry, fault->at, g, kExploreContentPlace, samples,
-                             MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD, fault->detail);
+        E.report(ERROR, kExploreContentPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
+                 *fault);
         return 0;
     }
     if (skip_to_group_end(in) != '}') {

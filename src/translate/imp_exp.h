@@ -8,6 +8,7 @@
 #pragma once
 
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/datatype.h"
 
 class Project;
+class cleaner;
 class Samples;
 class settings;
 class TAlleleDB;
@@ -60,10 +62,11 @@ class imp_exp {
     static int format_code(const char* name);
     static const char* format_name(int code);
 
-    imp_exp() = default;
+    imp_exp();
     imp_exp(const imp_exp&) = delete;
     imp_exp& operator=(const imp_exp&) = delete;
-    ~imp_exp() = default;
+    // Removes the cleaned copies that are still there (release_copies).
+    ~imp_exp();
 
     void set_project(Project* p) { project = p; }
     // The settings of the run (not owned; null: never stopped). Once the run
@@ -134,9 +137,18 @@ class imp_exp {
     [[nodiscard]] int read_dravik();
 
     // The engine's own format: read_varnex copies the cleaned input project
-    // onto `out`, write_varnex copies the temporary project onto `out`.
+    // onto `out`, write_varnex copies the temporary project onto `out`. The
+    // cleaned copies of the files that the input project names after EXTERN,
+    // which read_varnex makes as a run makes them (carriage returns, tabs and
+    // the locus separator as blanks, comments left out), stay for the export
+    // half, which reads those files from them as a run does, until
+    // release_copies: export_data releases them when it ends.
     [[nodiscard]] int read_varnex();
     [[nodiscard]] int write_varnex();
+    // Removes the cleaned copies that read_varnex made, their folder, and the
+    // input project's result folder when read_varnex made it and it is left
+    // empty.
+    void release_copies();
 
     // Writers: each writes the prepared project to `out`. 1 when written,
     // 0 when the target format cannot hold the data (the log says why; the
@@ -231,5 +243,9 @@ class imp_exp {
     my_string external_folder;
     bool has_external_folder = false;
     std::vector<std::string> refusals_; // of the running reader
-    const settings* run_ = nullptr;     // not owned: whose stop ends the translation
+    // The cleaned copies of a project of the engine's own format (owned),
+    // while they stand; and the result folder made for them (empty: none).
+    std::unique_ptr<cleaner> copies_;
+    std::string copies_result_dir_;
+    const settings* run_ = nullptr; // not owned: whose stop ends the translation
 };

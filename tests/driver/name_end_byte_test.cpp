@@ -1,7 +1,8 @@
 // Names that hold the byte 0xFF, at which the readers end a word: every
 // reader of sample names (the samples, the groups of the structure, the
-// exploration's lists) cuts such a name there, quoted or not, so a project
-// whose names hold it runs as the same project with its names cut.
+// exploration's lists) cuts such a name there, so a project whose names hold
+// it runs as the same project with its names cut. A group's name without its
+// double quotes is refused by an exploration as by a run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,11 +106,10 @@ TEST(NameEndByte, AnExplorationListsTheGroupsAsWithTheNamesCut) {
     };
     const Case cases[] = {
         {"Group={\n \"North\"\n \"Bay\xFFSouth\"\n }", "Group={\n \"North\"\n \"Bay\"\n }"},
-        {"Group={\n North\n Bay\xFFSouth\n }", "Group={\n North\n Bay\n }"},
-        {"Group={\n North Bay\xFFSouth\n }", "Group={\n North Bay\n }"},
-        {"Group={\n North Bay\xFFSo\xFFuth\n }", "Group={\n North Bay\n }"},
-        {"Group={ North\xFF Bay }", "Group={ North Bay }"},
-        {"Group={ North Bay\xFFSouth}", "Group={ North Bay}"},
+        {"Group={\n \"North\" \"Bay\xFFSouth\"\n }", "Group={\n \"North\" \"Bay\"\n }"},
+        {"Group={\n \"North\" \"Bay\xFFSo\xFFuth\"\n }", "Group={\n \"North\" \"Bay\"\n }"},
+        {"Group={ \"North\xFF\" \"Bay\" }", "Group={ \"North\" \"Bay\" }"},
+        {"Group={ \"North\" \"Bay\xFFSouth\"}", "Group={ \"North\" \"Bay\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
@@ -125,5 +125,24 @@ TEST(NameEndByte, AnExplorationListsTheGroupsAsWithTheNamesCut) {
         }
         EXPECT_EQ(groups[0], "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
         EXPECT_EQ(groups[0], groups[1]);
+    }
+    // Without their double quotes the names are refused, at their line, by
+    // a run and by an exploration.
+    for (const bool explore : {false, true}) {
+        SCOPED_TRACE(explore ? "explore" : "run");
+        TempDir dir;
+        write_file(dir.file("demo.vxp"),
+                   example_with_first_group("Group={\n North\n Bay\xFFSouth\n }"));
+        write_file(dir.file("demo.vxs"), settings_without_permutations());
+        if (explore) {
+            write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\ndemo.vxp\n0\n0\nEND\n");
+        }
+        const RunResult r =
+            run_in(dir, "varncore35_final", explore ? "" : "demo.vxp demo.vxs run_silent");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("\tProject file, Line #38 : the name North in Group #1 stands without "
+                             "double quotes: write \"North\"\n"),
+                  std::string::npos)
+            << r.err;
     }
 }

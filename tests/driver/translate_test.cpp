@@ -659,6 +659,121 @@ TEST(Translate, GenepopAndBiosysWriteLowerCaseMissingDataOfSequencesAsMissing) {
     EXPECT_EQ(individuals, 2) << biosys;
 }
 
+// The files that a project names after EXTERN, saved with line feeds, with
+// carriage returns and line feeds, or with those after a UTF-8 byte order
+// mark, are read by a translation as a run reads them: each translation
+// writes what it writes from the same project with the data of those files
+// written inline (DNA haplotypes of a haplotype list into GENEPOP, MEGA and
+// PHYLIP; haplotype counts with their distance matrix into Dravik, with its
+// population and matrix files), and leaves no copy of them behind.
+TEST(Translate, ExternalFilesWithCarriageReturnsOrAByteOrderMarkTranslateAsWithLineFeeds) {
+    struct Project {
+        const char* what;
+        std::string inline_text;                                // the data inline
+        std::string extern_text;                                // the same after EXTERN
+        std::vector<std::pair<std::string, std::string>> files; // named after EXTERN
+        std::vector<std::string> targets;
+    };
+    const std::string dna_profile = "[Profile]\n    Title=\"External DNA\"\n    NbSamples=2\n"
+                                    "    DataType=DNA\n    GenotypicData=0\n"
+                                    "    LocusSeparator=NONE\n    MissingData='?'\n[Data]\n"
+                                    "    [[HaplotypeDefinition]]\n        HaplListName=\"list\"\n";
+    const auto dna_samples = [](const std::string& north) {
+        return "    [[Samples]]\n        SampleName=\"North\"\n        SampleSize=3\n"
+               "        SampleData= " +
+               north +
+               "        SampleName=\"South\"\n        SampleSize=2\n"
+               "        SampleData= {\n            h1 1\n            h3 1\n        }\n";
+    };
+    const std::string list = "h1 ACGTACGTAA\nh2 ACGTACGTAG\nh3 ACGTTCGTAG\n";
+    const std::string north = "h1 2\nh2 1\n";
+    // The haplotype counts of the translation tests, their matrix named as
+    // the Dravik export names the matrix file that it writes for the file
+    // data/dist.
+    std::string counts = frequency_project("North", "data/dist");
+    std::string counts_extern = counts;
+    const std::size_t matrix = counts_extern.find("        MatrixData={");
+    counts_extern.replace(matrix, counts_extern.find("    [[Samples]]") - matrix,
+                          "        MatrixData= EXTERN \"dist\"\n");
+    const std::string north_counts = "        SampleData={\n            h1 3\n            h2 2\n"
+                                     "        }\n";
+    counts_extern.replace(counts_extern.find(north_counts), north_counts.size(),
+                          "        SampleData= EXTERN \"north.dat\"\n");
+    const Project projects[] = {
+        {"DNA haplotypes",
+         dna_profile + "        HaplList= {\n" + list + "        }\n" +
+             dna_samples("{\n" + north + "        }\n"),
+         dna_profile + "        HaplList= EXTERN \"list.hap\"\n" +
+             dna_samples("EXTERN \"north.dat\"\n"),
+         {{"list.hap", list}, {"north.dat", north}},
+         {"Genepop", "Mega", "Phylip"}},
+        {"haplotype counts",
+         counts,
+         counts_extern,
+         {{"dist", "h1 h2 h3\n0\n1 0\n2 3 0\n"}, {"north.dat", "h1 3\nh2 2\n"}},
+         {"Dravik"}},
+    };
+    // The files that a translation writes: its output and, into Dravik, the
+    // population files and the matrix file.
+    const auto written = [](const TempDir& dir) {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : file_names_in(dir)) {
+            if (name == "out.txt" || name.ends_with(".pop") || name == "data_dist") {
+                files[name] = read_file(dir.file(name));
+            }
+        }
+        return files;
+    };
+    // The files named from the working directory, as a user names them
+    // there: the Dravik export names the matrix file data_dist.
+    const auto translate_data = [](const TempDir& dir, const std::string& target) {
+        const RunResult r = run_list_in(dir, dir.prefix() + "\ntranslate\nVarnex\n" + target +
+                                                 "\ndata/p.vxp\nout.txt\n");
+        return r.status == 0 ? ::testing::AssertionSuccess()
+                             : ::testing::AssertionFailure()
+                                   << "status " << r.status << "\n"
+                                   << r.err << read_file(dir.file("Varnex_log.txt"));
+    };
+    const auto with_ends = [](const std::string& text, const std::string& mark) {
+        std::string saved = mark;
+        for (const std::string& line : split_lines(text)) {
+            saved += line + "\r\n";
+        }
+        return saved;
+    };
+    for (const Project& project : projects) {
+        for (const std::string& target : project.targets) {
+            SCOPED_TRACE(std::string(project.what) + " into " + target);
+            // The project stands in a folder of its own below the working
+            // directory, where the Dravik export writes its files.
+            TempDir inline_dir;
+            fs::create_directory(inline_dir.file("data"));
+            write_file(inline_dir.file("data/p.vxp"), project.inline_text);
+            ASSERT_TRUE(translate_data(inline_dir, target));
+            const std::map<std::string, std::string> expected = written(inline_dir);
+            // Dravik: the project, three population files and the matrix.
+            ASSERT_EQ(expected.size(), target == "Dravik" ? 5U : 1U);
+            for (const char* const saved : {"LF", "CRLF", "CRLF after a byte order mark"}) {
+                SCOPED_TRACE(saved);
+                TempDir dir;
+                fs::create_directory(dir.file("data"));
+                write_file(dir.file("data/p.vxp"), project.extern_text);
+                for (const auto& [name, text] : project.files) {
+                    write_file(dir.file("data/" + name), saved == std::string("LF") ? text
+                                                         : saved == std::string("CRLF")
+                                                             ? with_ends(text, "")
+                                                             : with_ends(text, "\xEF\xBB\xBF"));
+                }
+                ASSERT_TRUE(translate_data(dir, target));
+                EXPECT_EQ(written(dir), expected);
+                // The cleaned copies went with the result folder made for
+                // them.
+                EXPECT_FALSE(fs::exists(dir.file("data/p.res")));
+            }
+        }
+    }
+}
+
 TEST(Translate, DravikRoundTripKeepsSamplesCountsGroupsAndMatrix) {
     TempDir dir;
     write_file(dir.file("freq.vxp"), frequency_project("North", "dist"));

@@ -27,7 +27,7 @@ int open_section(Structure& s, Samples& samples, const std::string& text) {
 const std::string kTwoGroups = "StructureName=\"two\" NbGroups = 2\n"
                                "Group={ \"a\" \"b\" }\n"
                                "# the second group over several lines\n"
-                               "Group= {\n  \"c\"\n  d\n}\n";
+                               "Group= {\n  \"c\"\n  \"d\"\n}\n";
 
 } // namespace
 
@@ -90,7 +90,14 @@ TEST(KeywordStructure, SectionsRefused) {
          ""},
         {"names followed by another character",
          "NbGroups=2 Group={\"a\"}\nGroup={\"b\" ;\n",
-         {{"ERROR", kReadId, 52, "(group#2)"}, {"ERROR", kOpen, 55, "(\"group\")"}},
+         {{"ERROR", kReadId, 55,
+           "Project file, Line #2 : the name ; in Group #2 stands without double quotes: put it "
+           "between double quotes"},
+          {"ERROR", kOpen, 55, "(\"group\")"}},
+         ""},
+        {"names followed by another character, the group sharing its line",
+         "NbGroups=1 Group={\"b\" ;\n",
+         {{"ERROR", kReadId, 52, "(group#1)"}, {"ERROR", kOpen, 55, "(\"group\")"}},
          ""},
         // Names before the opening brace would be no group's, and blanks
         // alone separate the names.
@@ -287,6 +294,45 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
             EXPECT_EQ(read_file(file), "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
         }
     }
+}
+
+// A group whose line begins with "Group=" is read as a run reads it: left
+// open, it holds its names up to a Mantel header (left to the reader of the
+// subsections), for the reading and the exploration alike; a word without
+// quotes between its braces is refused with the run's words.
+TEST(KeywordStructure, AGroupLineIsReadAsARunReadsIt) {
+    const std::string open_group = "NbGroups=2\nGroup={ \"a\" \"b\" }\nGroup={\n\"c\"\n";
+    for (const std::string& after : {std::string("[[Mantel]]\nMatrixSize=2\n"), std::string()}) {
+        SCOPED_TRACE(after);
+        CapturedLog log;
+        Samples samples;
+        fill(samples, {"a", "b", "c"});
+        Structure s;
+        std::istringstream in(open_group + after);
+        ProfileSettings profile;
+        EXPECT_EQ(s.open(in, profile, samples), 1);
+        EXPECT_EQ(groups_of(s), "a b|c");
+        my_string rest;
+        rest.read_line(in);
+        EXPECT_EQ(rest, after.empty() ? "" : "[[Mantel]]");
+        TempDir dir;
+        const std::string file = dir.file("groups.txt");
+        Structure explored;
+        std::istringstream again(open_group + after);
+        EXPECT_EQ(explored.explore(again, file.c_str()), 1);
+        EXPECT_EQ(read_file(file), "2\n{\na\nb\n}\n{\nc\n}\n");
+        EXPECT_EQ(compare_reports(log, {}), "");
+    }
+    CapturedLog log;
+    Samples samples;
+    fill(samples, {"a", "b"});
+    Structure s;
+    EXPECT_EQ(open_section(s, samples, "NbGroups=1\nGroup={ \"a\"\n  b }\n"), 0);
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 55,
+                                     "Project file, Line #3 : the name b in Group #1 stands "
+                                     "without double quotes: write \"b\" }"},
+                                    {"ERROR", kOpen, 55, "(\"group\")"}}),
+              "");
 }
 
 TEST(KeywordStructure, ProfileKeywordsChangeTheSectionsOwnProfile) {

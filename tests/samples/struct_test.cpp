@@ -146,12 +146,20 @@ TEST(StructureSection, ReadingCases) {
            "Project file, Line #2 : { \"b\" } stands after the closing brace of Group #1, where "
            "nothing is read: write the names of the group inside its braces, and each further "
            "group on a Group={ ... } line of its own"}}},
+        // Names alone after the brace were meant for the group.
         {"text after a closing brace on a line of its own",
          "NbGroups=1\nGroup={\n\"a\"\n} \"b\"\n",
          0,
          "a",
          {{"ERROR", kReader, 55,
            "Project file, Line #4 : \"b\" stands after the closing brace of Group #1, where "
+           "nothing is read: write \"b\" }"}}},
+        {"a name of the group before after the closing brace",
+         "NbGroups=1\nGroup={ \"a\" } \"a\"\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #2 : \"a\" stands after the closing brace of Group #1, where "
            "nothing is read: write the names of the group inside its braces, and each further "
            "group on a Group={ ... } line of its own"}}},
         {"closing brace before the opening one",
@@ -274,11 +282,20 @@ TEST(StructureSection, ReadingCases) {
          {},
          {},
          "[[Mantel]]"},
-        // The group count is checked on every way out of the section.
+        // A group left open reads up to the Mantel header, as up to the end
+        // of the file.
         {"Mantel header inside an unfinished group",
          "NbGroups=2\nGroup={\"a\"}\nGroup={\n\"b\"\n[[Mantel]]\n",
-         0,
+         1,
          "a|b",
+         {},
+         {},
+         "[[Mantel]]"},
+        // The group count is checked on every way out of the section.
+        {"Mantel header inside an unfinished group of no name",
+         "NbGroups=2\nGroup={\"a\"}\nGroup={\n[[Mantel]]\n",
+         0,
+         "a|",
          {{"ERROR", kReader, 47}},
          "\tInvalid number of groups defined. 2were expected, while 1 have been found!",
          "[[Mantel]]"},
