@@ -11,8 +11,10 @@
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "population/popbase.h"
+#include "population/popbase_convert.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
 #include "runenv/settings.h"
@@ -40,6 +42,14 @@ void take_allocation_step() {
 template <class T> void allocate(std::vector<T>& v, std::size_t n) {
     take_allocation_step();
     v.assign(n, T{});
+}
+
+// The same for a vector of one element per gene copy, filled in parts
+// between which the stop of `run` is read: false once the run is to stop.
+template <class T>
+[[nodiscard]] bool allocate_per_copy(std::vector<T>& v, std::size_t n, const settings* run) {
+    take_allocation_step();
+    return assign_in_parts(v, n, run);
 }
 
 // AMOVA counts as scheduled with task bit 512 and HaplAMOVA or LocByLocAMOVA.
@@ -152,6 +162,16 @@ my_string amova_date_text(const std::tm& when) {
     return my_string(buffer);
 }
 
+double amova_gene_copy_bytes(double copies, int nb_samples, bool individual_level) {
+    const double index_vector = (copies + nb_samples + 1.0) * sizeof(int);
+    const double per_individual = individual_level ? copies * 0.5 * 2.0 * sizeof(double) : 0.0;
+    return index_vector + per_individual;
+}
+
+double pair_gene_copy_bytes(double largest) {
+    return 2.0 * largest * (sizeof(int) + sizeof(int) + sizeof(double));
+}
+
 void limit_amova_allocations(int remaining) {
     allocations_left = remaining;
 }
@@ -214,14 +234,21 @@ void Amova::initialize() {
     try {
         allocate_work_data(nb_pops, nb_groups);
         place_populations(nb_pops, nb_haplotypes());
-        allocate(HaplotypeIndexVector,
-                 static_cast<std::size_t>(std::trunc(nb_pops + num_gene_copies + 1.0)));
+        refuse_what_cannot_fit(memory_the_process_may_take());
+        bool allocated = allocate_per_copy(
+            HaplotypeIndexVector,
+            static_cast<std::size_t>(std::trunc(nb_pops + num_gene_copies + 1.0)), run_settings);
         if (individual_level != 0) {
             num_units = num_gene_copies * 0.5;
-            allocate(indiv_FIS, static_cast<std::size_t>(num_units));
-            allocate(indiv_SSDWI, static_cast<std::size_t>(num_units));
+            allocated =
+                allocated &&
+                allocate_per_copy(indiv_FIS, static_cast<std::size_t>(num_units), run_settings) &&
+                allocate_per_copy(indiv_SSDWI, static_cast<std::size_t>(num_units), run_settings);
         } else {
             num_units = num_gene_copies;
+        }
+        if (!allocated) {
+            abandon_setup(); // stopped before the vectors were whole: the run ends
         }
     } catch (const std::bad_alloc&) {
         try {
@@ -237,6 +264,32 @@ void Amova::initialize() {
     if (check_gene_lists() == 0 || load_HaplotypeIndexVector() != 0) {
         abandon_setup();
     }
+}
+
+void Amova::refuse_what_cannot_fit(const MemoryBound& bound) {
+    const double needed = amova_gene_copy_bytes(num_gene_copies, static_cast<int>(pops.size()),
+                                                individual_level != 0);
+    if (fits_in_memory(needed, bound)) {
+        return;
+    }
+    const Population* largest = nullptr;
+    for (const Population* p : pops) {
+        if (p != nullptr && (largest == nullptr || p->sample_size > largest->sample_size)) {
+            largest = p;
+        }
+    }
+    assert(largest != nullptr && "entries that do not fit are entries of some sample");
+    const std::string detail = gene_copy_refusal(
+        largest->sample_name.c_str(), largest->sample_size,
+        "the AMOVA's entry per gene copy of its samples (" +
+            std::to_string(static_cast<long long>(num_gene_copies)) + " gene copies together)",
+        needed, bound,
+        std::string("lower the counts of its haplotypes or individuals, or ") +
+            kLeaveOutTheAnalysesOfGeneCopies);
+    E.report(ERROR, kInitializePlace, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    abandon_setup();
 }
 
 void Amova::allocate_work_data(int nb_pops, int nb_groups) {
@@ -333,6 +386,11 @@ int Amova::load_HaplotypeIndexVector() {
             const HaploDef* def = entry->definition();
             const int h = def != nullptr ? def->matrix_index() : NO_MATRIX_INDEX;
             for (int c = 0; c < entry->count(); ++c) {
+                if (run_is_stopped_at(run_settings, static_cast<long>(i) + 1)) {
+                    // Unfinished, the populations not recounted: a stopped
+                    // run's values are never shown.
+                    return 0;
+                }
                 assert(i < HaplotypeIndexVector.size() && "the gene lists hold N gene copies");
                 HaplotypeIndexVector[i++] = h;
             }

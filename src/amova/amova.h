@@ -36,6 +36,7 @@ class DistMat;
 class FloatsAndPops;
 class Haplo_DB;
 class Mantel;
+struct MemoryBound;
 struct PairFrame;
 struct PairSums;
 struct PairVectors;
@@ -93,6 +94,17 @@ int amova_result_code(int amova_case);
 // The date of the null-distribution file headers: "%d/%m/%y at %H:%M:%S)".
 my_string amova_date_text(const std::tm& when);
 
+// The bytes of the AMOVA's entries of one gene copy each, for `copies` gene
+// copies of `nb_samples` samples: the haplotype index vector (one int per
+// gene copy and per sample, and one more) and, at the individual level, two
+// doubles per individual.
+double amova_gene_copy_bytes(double copies, int nb_samples, bool individual_level);
+// The bytes of the pairwise distances' entries of one gene copy each, whose
+// pair vector has room for twice the gene copies of the `largest` sample: per
+// place, its haplotype number (an int), the pair's own number of it (an int)
+// and the random number of one permutation (a double).
+double pair_gene_copy_bytes(double largest);
+
 // Test hook for the set-up: after `remaining` further allocation steps of
 // Amova::initialize succeed, the next one fails as if memory were exhausted;
 // a negative value (the default) lets every step through.
@@ -118,17 +130,21 @@ class Amova : public AmovaData {
     // ---- Set-up (amova.cpp) ----
     // Sizes and fills the work data from the structure, the populations'
     // gene lists and the distance matrix, then loads the observed haplotype
-    // index vector. Reports and throws AmovaFatalError on a failed
-    // allocation, on populations whose AMOVA numbers are not 0 .. P - 1 each
-    // once, on a gene list that does not give a population its gene copies,
-    // and on a haplotype without a row of the distance matrix; the work data
-    // and the populations' permutation vectors are freed first.
+    // index vector. Reports and throws AmovaFatalError on entries of one gene
+    // copy each that would take more memory than the process may take
+    // (refuse_what_cannot_fit), on a failed allocation, on populations whose
+    // AMOVA numbers are not 0 .. P - 1 each once, on a gene list that does
+    // not give a population its gene copies, and on a haplotype without a row
+    // of the distance matrix; the work data and the populations' permutation
+    // vectors are freed first. A stop met while the vectors of one element
+    // per gene copy are filled throws AmovaFatalError too, without a report.
     void initialize();
     // Frees every work array and empties SSDP; safe to call twice.
     void clean();
     // Writes the observed haplotype index vector (each population's gene
     // list in the order of `pops`) and recounts every population. Returns
-    // the number of gene copies whose haplotype has no row of the matrix.
+    // the number of gene copies whose haplotype has no row of the matrix. A
+    // stop read among the gene copies ends it there, without the recount: 0.
     int load_HaplotypeIndexVector();
     // Recounts every population from its slice of the vector; returns the
     // number of entries outside the matrix (0 after any permutation of a
@@ -225,9 +241,16 @@ class Amova : public AmovaData {
             if (r % 100 == 0 && !permutation_checkpoint(units)) {
                 return false;
             }
+            // A permutation of many gene copies takes seconds: its shuffle
+            // ends at a stop, and the next permutation is not begun.
+            if (stopped()) {
+                return false;
+            }
         }
         return true;
     }
+    // Whether the run is to stop.
+    [[nodiscard]] bool stopped() const;
     // Whether the settings ask for the null distributions (KeepNullDistrib).
     [[nodiscard]] bool keeps_null_distribution() const;
     // Appends v to the test's list; false when the list cannot grow.
@@ -406,6 +429,10 @@ class Amova : public AmovaData {
     // their permutation vectors; throws AmovaFatalError after a report for
     // AMOVA numbers that are not 0 .. P - 1 each once.
     void place_populations(int nb_pops, int h);
+    // Refuses the work data when their entries of one gene copy each would
+    // take more than `bound` (ERROR 209, naming the largest sample, kept as an
+    // analysis left undone): frees them and throws AmovaFatalError.
+    void refuse_what_cannot_fit(const MemoryBound& bound);
     // Reports a population whose gene list does not hold its gene copies;
     // 0 then, else 1.
     [[nodiscard]] int check_gene_lists() const;

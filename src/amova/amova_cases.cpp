@@ -23,6 +23,7 @@
 #include "foundation/broyden.h"
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
@@ -68,6 +69,39 @@ void mantel_test_or_why_not(Mantel* mantel, settings& s, TriMat& fst,
     } else {
         mantel_not_run(*s.ofs(), "its Y matrix (" + std::string(mantel->y_matrix_type.c_str()) +
                                      ") comes from the pairwise FSTs, " + no_fst);
+    }
+}
+
+// Whether the pair vectors, with room for twice the gene copies of the
+// `largest` sample, fit in what `bound` lets the process take; else the
+// ERROR that names the sample, kept as an analysis left undone.
+bool pair_vectors_fit(const Population& largest, const MemoryBound& bound) {
+    const double needed = pair_gene_copy_bytes(largest.sample_size);
+    if (fits_in_memory(needed, bound)) {
+        return true;
+    }
+    const std::string detail = gene_copy_refusal(
+        largest.sample_name.c_str(), largest.sample_size,
+        "one entry per gene copy of a pair of samples with it, for the pairwise FST,", needed,
+        bound,
+        "lower the counts of its haplotypes or individuals, or leave the pairwise FST out "
+        "(TaskNumber without 1024, and without 65536 for a Mantel test of the pairwise FSTs, or "
+        "ComputePairwiseFST=0 and PrintMissIntermatchs=0)");
+    E.report(ERROR, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    return false;
+}
+
+// The `n` random numbers of one permutation, drawn in parts between which
+// the stop of `run` is read: the numbers of one draw of n, unless a stop
+// ends the draws early.
+void draw_in_parts(double* out, int n, const settings* run) {
+    for (int first = 0; first < n; first += static_cast<int>(kCopiesBetweenStopReads)) {
+        if (first > 0 && run_is_stopped(run)) {
+            return;
+        }
+        ran3_draws(out + first, std::min(n - first, static_cast<int>(kCopiesBetweenStopReads)));
     }
 }
 
@@ -168,7 +202,8 @@ PairwiseMatrices::PairwiseMatrices(int nb_samples)
       not_converged(nb_samples), tau_p(nb_samples), size_ratio_p(nb_samples), theta0_p(nb_samples) {
 }
 
-int fill_bipop_vector(const Population* a, const Population* b, int* v, int room) {
+int fill_bipop_vector(const Population* a, const Population* b, int* v, int room,
+                      const settings* run) {
     int written = 0;
     for (const Population* p : {a, b}) {
         const MY_TIArrayAsVector<PHaploDef>& list =
@@ -177,6 +212,9 @@ int fill_bipop_vector(const Population* a, const Population* b, int* v, int room
             const HaploDef* def = entry->definition();
             const int h = def != nullptr ? def->matrix_index() : -1;
             for (int c = 0; c < entry->count(); ++c) {
+                if (run_is_stopped_at(run, written + 1L)) {
+                    return written;
+                }
                 if (written < room) {
                     v[written] = h;
                 }
@@ -248,16 +286,29 @@ int Amova::pair_distances(PairwiseMatrices& m) {
     bool fst_computed = false;
     if (pair_task) {
         const int h = nb_haplotypes();
-        double largest = 0.0;
+        const Population* largest = nullptr;
         for (Population* p : table) {
             p->CreatePermutationVectors(h);
-            largest = p->sample_size > largest ? p->sample_size : largest;
+            largest = largest == nullptr || p->sample_size > largest->sample_size ? p : largest;
+        }
+        // Only the statistics take the gene copies of the pairs, one entry
+        // each: the vectors hold room for twice the largest sample.
+        const bool statistics = statistics_wanted(s);
+        const double copies = statistics && largest != nullptr ? largest->sample_size : 0.0;
+        if (statistics && !pair_vectors_fit(*largest, memory_the_process_may_take())) {
+            for (Population* p : table) {
+                p->DeletePermutationVectors();
+            }
+            return 0;
         }
         PairVectors vectors;
         std::vector<PairWithinSums> within;
         try {
-            vectors.copies.assign(static_cast<std::size_t>(2.0 * largest), 0);
-            vectors.draws.assign(vectors.copies.size(), 0.0);
+            const auto room = static_cast<std::size_t>(2.0 * copies);
+            if (!assign_in_parts(vectors.copies, room, run_settings) ||
+                !assign_in_parts(vectors.draws, room, run_settings)) {
+                return 0; // stopped: the run ends
+            }
             within.assign(static_cast<std::size_t>(n), PairWithinSums{});
         } catch (const std::bad_alloc&) {
             E.report(MEMORY, kPairPlace, MessageCode::NOT_ENOUGH_MEMORY);
@@ -355,7 +406,10 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
     pair.whole_a = static_cast<int>(pair.n_a);
     pair.whole_n = static_cast<int>(pair.total);
     const int room = static_cast<int>(v.copies.size());
-    const int listed = fill_bipop_vector(pa, pb, v.copies.data(), room);
+    const int listed = fill_bipop_vector(pa, pb, v.copies.data(), room, run_settings);
+    if (run_is_stopped(run_settings)) {
+        return false;
+    }
     if (listed != pair.whole_n || pair.whole_n > room) {
         E.report(ERROR, kPairPlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
                  my_string("the samples \"") + pa->pop_name() + "\" and \"" + pb->pop_name() +
@@ -440,14 +494,20 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
     // the haplotype numbers of the pair vector. A permutation's draws are the
     // first numbers of the stream it takes: they are drawn at once.
     const bool own_numbering = v.arrangement.take(
-        v.copies, pair.whole_a, static_cast<int>(pair.n_b), pair.whole_n, *dist_mat);
+        v.copies, pair.whole_a, static_cast<int>(pair.n_b), pair.whole_n, *dist_mat, run_settings);
     int* copies = own_numbering ? v.arrangement.copies() : v.copies.data();
     const int draws = shuffle_draws(pair.whole_a, pair.whole_n, individuals);
     for (int r = 0; r < plan.count; ++r) {
-        ran3_draws(v.draws.data(), draws);
+        // A permutation of a large pair takes seconds: the stop is read
+        // within it, and before each one.
+        if (run_is_stopped(run_settings)) {
+            return false;
+        }
+        draw_in_parts(v.draws.data(), draws, run_settings);
         const double* next = v.draws.data();
-        shuffle_pair_vector(copies, pair.whole_a, pair.whole_n, individuals,
-                            [&next] { return *next++; });
+        shuffle_pair_vector(
+            copies, pair.whole_a, pair.whole_n, individuals, [&next] { return *next++; },
+            run_settings);
         const PairSums sums = permuted_sums(pair, v, own_numbering);
         const double sa = sums.within_a / pa->sample_size;
         const double sb = sums.within_b / pb->sample_size;

@@ -254,6 +254,10 @@ bool Amova::permutation_checkpoint(float units) const {
     return s.is_stop() == 0;
 }
 
+bool Amova::stopped() const {
+    return run_is_stopped(run_settings);
+}
+
 bool Amova::keeps_null_distribution() const {
     return run_settings->KeepNullDistrib != 0;
 }

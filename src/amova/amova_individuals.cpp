@@ -90,6 +90,9 @@ double Amova::within_individual_pairs() const {
     const auto copies = static_cast<std::size_t>(whole(num_gene_copies));
     double w = 0.0;
     for (std::size_t i = 0; i + 1 < copies; i += 2) {
+        if (run_is_stopped_at(run_settings, static_cast<long>(i / 2) + 1)) {
+            break; // the run ends: nothing reads the sum
+        }
         w += (*dist_mat)(HaplotypeIndexVector[i], HaplotypeIndexVector[i + 1]);
     }
     return 0.5 * w;

@@ -23,6 +23,7 @@
 #include "amova/amova_pairwise.h"
 #include "datamodel/dmat.h"
 #include "population/haplotype_sums.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -36,12 +37,31 @@ constexpr double kExactBound = 1125899906842624.0;
 } // namespace
 
 bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whole_b, int whole_n,
-                           const DistMat& dm) {
+                           const DistMat& dm, const settings* run) {
+    run_ = run;
     const auto n = static_cast<std::size_t>(whole_n);
     assert(n <= copies.size() && whole_a + whole_b <= whole_n && "the pair vector holds the pair");
-    haplotypes_.assign(copies.begin(), copies.begin() + static_cast<long>(n));
-    std::sort(haplotypes_.begin(), haplotypes_.end());
-    haplotypes_.erase(std::unique(haplotypes_.begin(), haplotypes_.end()), haplotypes_.end());
+    // The pair's haplotype numbers in increasing order, each once: marked
+    // between the lowest and the highest, in time in proportion to the gene
+    // copies and with the stop read among them.
+    haplotypes_.clear();
+    if (n > 0) {
+        const auto [lowest, highest] =
+            std::minmax_element(copies.begin(), copies.begin() + static_cast<long>(n));
+        std::vector<char> met(static_cast<std::size_t>(static_cast<long>(*highest) - *lowest) + 1,
+                              0);
+        for (std::size_t c = 0; c < n; ++c) {
+            if (run_is_stopped_at(run_, static_cast<long>(c) + 1)) {
+                return false;
+            }
+            met[static_cast<std::size_t>(static_cast<long>(copies[c]) - *lowest)] = 1;
+        }
+        for (std::size_t h = 0; h < met.size(); ++h) {
+            if (met[h] != 0) {
+                haplotypes_.push_back(static_cast<int>(*lowest + static_cast<long>(h)));
+            }
+        }
+    }
     k_ = static_cast<int>(haplotypes_.size());
     if (k_ > kLargestOwnMatrix) {
         return false;
@@ -52,6 +72,9 @@ bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whol
     local_.resize(n);
     pair_count_.assign(k, 0.0);
     for (std::size_t c = 0; c < n; ++c) {
+        if (run_is_stopped_at(run_, static_cast<long>(c) + 1)) {
+            return false;
+        }
         const auto at = std::lower_bound(haplotypes_.begin(), haplotypes_.end(), copies[c]);
         local_[c] = static_cast<int>(at - haplotypes_.begin());
         pair_count_[static_cast<std::size_t>(local_[c])] += 1.0;
@@ -106,10 +129,12 @@ PairSums PairArrangement::ordered_sums() {
     std::fill(count_a_.begin(), count_a_.end(), 0.0);
     std::fill(count_b_.begin(), count_b_.end(), 0.0);
     const int* c = local_.data();
-    for (int x = 0; x < whole_a_; ++x) {
+    // A stop read among the copies leaves the sums of what is counted: the
+    // run ends.
+    for (int x = 0; x < whole_a_ && !run_is_stopped_at(run_, x + 1L); ++x) {
         count_a_[static_cast<std::size_t>(c[x])] += 1.0;
     }
-    for (int x = whole_a_; x < whole_a_ + whole_b_; ++x) {
+    for (int x = whole_a_; x < whole_a_ + whole_b_ && !run_is_stopped_at(run_, x + 1L); ++x) {
         count_b_[static_cast<std::size_t>(c[x])] += 1.0;
     }
     const HaplotypeCounts a{present_a_.data(), list_present(count_a_.data(), k_, present_a_.data()),
@@ -149,6 +174,9 @@ PairSums PairArrangement::exact_sums() {
     }
     int m = 0;
     for (int x = 0; x < whole_a_; ++x) {
+        if (run_is_stopped_at(run_, x + 1L)) {
+            break; // the sums of what is counted: the run ends
+        }
         // Without a branch: the number is written at the next free place,
         // which moves on only for a haplotype not met before.
         double& f = count_a_[static_cast<std::size_t>(c[x])];

@@ -14,6 +14,7 @@
 
 #include "foundation/recmat.h"
 #include "foundation/trimat.h"
+#include "runenv/settings.h"
 
 class DistMat;
 struct SquareDistances;
@@ -90,9 +91,11 @@ class PairArrangement {
     // there on, every haplotype number a row of `dm` (the populations
     // recounted them without a report). The pair's haplotypes are listed in
     // any case; false, and no numbering, when they are more than
-    // kLargestOwnMatrix.
+    // kLargestOwnMatrix. The loops over the gene copies, here and in
+    // recount, read the stop of `run` (when given) within the copies: once
+    // it is to stop, take gives false and recount sums what it has counted.
     bool take(const std::vector<int>& copies, int whole_a, int whole_b, int whole_n,
-              const DistMat& dm);
+              const DistMat& dm, const settings* run = nullptr);
     // The pair's haplotype numbers, in increasing order, each once.
     const std::vector<int>& haplotypes() const { return haplotypes_; }
     // The copy of the pair vector in the pair's numbering, permuted in place.
@@ -123,6 +126,7 @@ class PairArrangement {
     std::vector<int> present_a_;        // the numbers present in sample a
     std::vector<int> present_b_;
     int nb_present_a_ = 0;
+    const settings* run_ = nullptr; // not owned: whose stop the loops read
 };
 
 // The work vectors of the pair loop: the pair vector, with room for the
@@ -162,8 +166,10 @@ struct PairFrame {
 // haplotype entries. Writes at most `room` numbers; returns how many the two
 // lists hold, so a result other than n_a + n_b tells that the lists do not
 // give the samples their gene copies. A haplotype without a definition is
-// written as -1.
-int fill_bipop_vector(const Population* a, const Population* b, int* v, int room);
+// written as -1. Once `run` (when given) is to stop, read within the copies,
+// it ends there and returns how many it wrote.
+int fill_bipop_vector(const Population* a, const Population* b, int* v, int room,
+                      const settings* run = nullptr);
 
 // The number of draws one permutation of shuffle_pair_vector takes.
 inline int shuffle_draws(int n_a, int n_total, bool individuals) {
@@ -178,12 +184,17 @@ inline int shuffle_draws(int n_a, int n_total, bool individuals) {
 // place with a partner drawn uniformly among the units up to itself, itself
 // included (one pass of a uniform shuffle over that part). With
 // `individuals` the units are individuals, consecutive pairs of entries that
-// move together. `uniform` gives numbers in [0, 1).
+// move together. `uniform` gives numbers in [0, 1). Once `run` (when given)
+// is to stop, read within the units, the pass ends there.
 template <class Uniform>
-void shuffle_pair_vector(int* v, int n_a, int n_total, bool individuals, Uniform uniform) {
+void shuffle_pair_vector(int* v, int n_a, int n_total, bool individuals, Uniform uniform,
+                         const settings* run = nullptr) {
     const int unit = individuals ? 2 : 1;
     const int units = n_total / unit;
     for (int last = units - 1; last >= n_a / unit; --last) {
+        if (run_is_stopped_at(run, units - last)) {
+            return;
+        }
         int r = static_cast<int>(uniform() * (last + 1));
         r = r > last ? last : r;
         for (int k = 0; k < unit; ++k) {

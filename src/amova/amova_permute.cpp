@@ -3,13 +3,15 @@
 // pops; the design then recounts (distribute_HaplotypeIndexVector) or
 // regroups (distribute_populations). Every draw continues the engine's one
 // random stream, so a seed reproduces the arrangements of a run. Nothing is
-// allocated here.
+// allocated here. A shuffle reads the stop among its gene copies and ends
+// there once the run is to stop.
 #include <cmath>
 #include <utility>
 
 #include "amova/amova.h"
 #include "foundation/random.h"
 #include "population/popbase.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ int truncated(double x) {
 void Amova::permute_genes(int a, int b, int c) {
     int* v = HaplotypeIndexVector.data();
     for (int i = a; i >= c; --i) {
+        if (run_is_stopped_at(run_settings, a - i + 1L)) {
+            return; // the run ends: run_permutations reads the stop next
+        }
         // The draw is rounded to single precision; only a draw that rounds
         // to 1.0 lets a position swap with itself.
         const auto x = static_cast<float>(next_uniform());
@@ -44,6 +49,9 @@ void Amova::permute_genes(int a, int b, int c) {
 void Amova::permute_indiv(int a, int b, int c) {
     int* v = HaplotypeIndexVector.data();
     for (int i = a; i >= c; --i) {
+        if (run_is_stopped_at(run_settings, a - i + 1L)) {
+            return; // as above
+        }
         const double x = next_uniform();
         const int j = b + truncated(static_cast<double>(i - b) * x);
         std::swap(v[2 * i], v[2 * j]);

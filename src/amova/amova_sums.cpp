@@ -10,6 +10,7 @@
 #include "foundation/work_files.h"
 #include "population/popbase.h"
 #include "runenv/engine_build.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ double& Amova::compute_SSDWI(bool observed) {
     for (Population* p : pops) {
         double within = 0.0;
         for (int t = 0; t < p->sample_size; t += 2) {
+            if (run_is_stopped_at(run_settings, static_cast<long>(k) + 1)) {
+                return ssd_within_indiv; // the run ends: nothing reads the sums
+            }
             const double x = (*dist_mat)(HaplotypeIndexVector[c], HaplotypeIndexVector[c + 1]);
             within += x;
             // Populations of an odd number of gene copies count one more

@@ -224,6 +224,16 @@ template <class T> class MY_PointerVectorBase {
     int GetItemsInContainer() const { return count_; }
     int IsEmpty() const { return count_ == 0 ? 1 : 0; }
     int capacity() const { return static_cast<int>(slots_.size()); }
+    // Sets memory aside for n slots in all, without touching it: appending up
+    // to n elements then takes no more memory for the slots and moves none.
+    // The elements and the capacity stay as they are.
+    void Reserve(std::size_t n) {
+        try {
+            slots_.reserve(n);
+        } catch (const std::bad_alloc&) {
+            report_container_allocation_failure("MY_TIArrayAsVector: slot array");
+        }
+    }
 
     // The elements, for range loops: `for (T* p : v)`.
     T** begin() { return slots_.data(); }

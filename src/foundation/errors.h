@@ -41,11 +41,10 @@ enum class MessageCode : int {
 #undef MESSAGE
 };
 
-inline constexpr int NUMBER_OF_MESSAGES = 209;
-static_assert(
-    static_cast<int>(MessageCode::A_POPULATION_DOES_NOT_CONTAIN_ANY_DATA_FOR_A_GIVEN_LOCUS) ==
-        NUMBER_OF_MESSAGES - 1,
-    "the message table has one row per code 0 to 208");
+inline constexpr int NUMBER_OF_MESSAGES = 210;
+static_assert(static_cast<int>(MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY) ==
+                  NUMBER_OF_MESSAGES - 1,
+              "the message table has one row per code 0 to 209");
 // The message code that resets every counter instead of reporting.
 inline constexpr int RESET_COUNTERS = -1;
 

@@ -8,6 +8,7 @@
 
 #include "popgen/popgen.h"
 #include "popgen/popgen_support.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -30,9 +31,14 @@ struct HarmonicSums {
     double a2 = 0.0;
 };
 
-HarmonicSums harmonic_sums(int n) {
+// A stop of `run` read among the terms ends the sums there: the run ends and
+// nothing reads them.
+HarmonicSums harmonic_sums(int n, const settings* run) {
     HarmonicSums h;
     for (int i = 1; i < n; ++i) {
+        if (run_is_stopped_at(run, i)) {
+            break;
+        }
         const double x = i;
         h.a1 += 1.0 / x;
         h.a2 += 1.0 / (x * x);
@@ -47,8 +53,8 @@ struct TajimaConstants {
     double e2 = 0.0;
 };
 
-TajimaConstants tajima_constants(int n) {
-    const HarmonicSums h = harmonic_sums(n);
+TajimaConstants tajima_constants(int n, const settings* run) {
+    const HarmonicSums h = harmonic_sums(n, run);
     const double nn = n;
     const double b1 = (nn + 1.0) / (3.0 * (nn - 1.0));
     const double b2 = 2.0 * (nn * nn + nn + 3.0) / (9.0 * nn * (nn - 1.0));
@@ -95,7 +101,7 @@ double& PopGenetics::tajimaD(int const& n, double const& pi, double const& S) {
         _pTajimaD = NOT_COMPUTED;
         return _tajimaD;
     }
-    const TajimaConstants t = tajima_constants(n);
+    const TajimaConstants t = tajima_constants(n, sample_profile.run_settings());
     const double d = pi - S / t.a1;
     const double v = t.e1 * S + t.e2 * S * (S - 1.0);
     if (std::fabs(d) < 1e-15) {
@@ -115,7 +121,8 @@ double& PopGenetics::tajimaD(int const& n, double const& pi, double const& S) {
 }
 
 double& PopGenetics::fast_tajimaD(int const& n, double const& pi, double const& S) {
-    const TajimaConstants t = n >= 2 ? tajima_constants(n) : TajimaConstants{};
+    const TajimaConstants t =
+        n >= 2 ? tajima_constants(n, sample_profile.run_settings()) : TajimaConstants{};
     const double v = t.e1 * S + t.e2 * S * (S - 1.0);
     if (S <= 0.0 || n < 2 || v <= 0.0) {
         _tajimaD = 0.0;
@@ -130,7 +137,10 @@ double PopGenetics::k_est(double const& theta, int const& n) {
     double e = 1.0;
     if (theta > 0.0) {
         e = 0.0;
-        for (int i = 0; i < n; ++i) {
+        // One term per gene copy, for every step of the search of theta(k):
+        // a stop read among them ends the sum, and the run ends.
+        const settings* run = sample_profile.run_settings();
+        for (int i = 0; i < n && !run_is_stopped_at(run, i); ++i) {
             e += theta / (i + theta);
         }
     }
@@ -184,7 +194,7 @@ double& PopGenetics::theta_k(int const& n, int const& k, double const& alpha) {
 }
 
 double& PopGenetics::theta_S(int const& n, int const& S) {
-    const HarmonicSums h = harmonic_sums(n);
+    const HarmonicSums h = harmonic_sums(n, sample_profile.run_settings());
     if (h.a1 > 0.0) {
         const double s = S;
         const double a1sq = h.a1 * h.a1;

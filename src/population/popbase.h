@@ -29,6 +29,7 @@
 class DefinitionsByText;
 class DistMat;
 class settings;
+struct MemoryBound;
 
 class Population {
   public:
@@ -171,12 +172,21 @@ class Population {
     // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
     // one gene-copy entry of count 1 per gene copy is appended. Sets
     // gametes_built; a sample whose gametes are built is left as it is. Once
-    // `run` is to stop (read before each individual) it ends unfinished,
-    // without gametes_built. `profile` is not used.
+    // `run` is to stop (read before each individual, and within the gene
+    // copies of one) it ends unfinished, without gametes_built. `profile` is
+    // not used. Gene-copy entries that would take more memory than the
+    // process may take are refused at once (ERROR 209, naming the sample, its
+    // gene copies and the memory; the detail is kept as an analysis left
+    // undone): the sample gets none, and the AMOVA and the pairwise FST,
+    // which read them, are dropped from `run` with the statistics that the
+    // pairwise distances would compute from them (ComputePairwiseFST and
+    // PrintMissIntermatchs set to 0).
     void phen_to_gam(Haplo_DB* list, ProfileSettings* profile, settings* run);
     // The same, with the definitions of the list found and appended through
     // `definitions` (popbase_convert.h), which the samples of a project share.
     void phen_to_gam(DefinitionsByText& definitions, settings* run);
+    // The same, with the memory that the process may take given.
+    void phen_to_gam(DefinitionsByText& definitions, settings* run, const MemoryBound& bound);
     // Turns the EM haplotypes into definitions of `list` and entries of
     // `target` (null: the haplotype entries) with counts rounded from their
     // frequencies times the sample size; the sample size becomes the sum of
@@ -186,7 +196,8 @@ class Population {
     // One haplotype entry per definition of `list`, in list order, with the
     // definition's total count (entries held before are dropped: WARNING 156).
     // A total beyond the count of one entry (the largest int) leaves no entry
-    // (ERROR 179, naming the haplotype).
+    // (ERROR 179, whose detail names the haplotype, its count and what to
+    // change, kept as an analysis left undone).
     void haplotype_transf(Haplo_DB& list);
     // The allele frequencies of every locus of sample_alleles recomputed from
     // the sample's own data (popbase_allele_freq.cpp).
@@ -213,8 +224,9 @@ class Population {
     int print_out_redondant(Population* other, std::fstream* out, DistMat const& d);
     // Merges the haplotype entries that point to one definition: the first
     // one, in the order of the list, takes the counts of the later ones.
-    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report
-    // (the entries unchanged).
+    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report, or
+    // once the run is to stop (read among the entries), the entries
+    // unchanged.
     int check_phaplodef_redond();
     // Writes the named anchor of the sample's section into the result
     // stream of `run` (run identifier cleaned, "_", `name` and the sample's

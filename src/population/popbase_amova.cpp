@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "population/haplotype_sums.h"
 #include "population/popbase.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ int Population::recount_slice(const int* slice, int nb_definitions) {
     int outside = 0;
     int present = 0;
     const int n = static_cast<int>(sample_size);
+    const settings* run = sample_profile.run_settings();
     for (int idx = 0; idx < n; ++idx) {
+        if (run_is_stopped_at(run, idx + 1L)) {
+            break; // the counts of what is counted: the run ends
+        }
         const int h = slice[idx];
         if (h >= 0 && h < perm_size) {
             double& count = perm_freqs[static_cast<std::size_t>(h)];

@@ -12,12 +12,14 @@
 #include <unordered_map>
 
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "population/popbase.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
 
 namespace {
 
+constexpr const char* kGametesPlace = "Population::phen_to_gam()";
 constexpr const char* kHaplotypesToGametesPlace = "Population::h_pop_db_to_gam()";
 constexpr const char* kTransferPlace = "Population::haplotype_transf()";
 constexpr const char* kBlanksPlace = "Population::make_all_blanks()";
@@ -78,6 +80,26 @@ class EntriesByDefinition {
     MY_TIArrayAsVector<PHaploDef>& entries_;
     std::unordered_map<const HaploDef*, PHaploDef*> first_of_;
 };
+
+// Refuses the gene-copy entries of a sample that would take `needed` bytes,
+// more than `bound`: the ERROR with its detail, kept as an analysis left
+// undone, and the analyses that read the entries dropped from the run.
+void refuse_gene_copy_entries(const my_string& sample, double copies, double needed,
+                              const MemoryBound& bound, settings& run) {
+    const std::string detail = gene_copy_refusal(
+        sample.c_str(), copies, "one entry per gene copy for the AMOVA and the pairwise FST",
+        needed, bound,
+        std::string("lower the counts of its individuals, or ") + kLeaveOutTheAnalysesOfGeneCopies);
+    E.report(ERROR, kGametesPlace, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    run.drop_task(TASK_AMOVA);
+    run.drop_task(TASK_PAIRWISE_FST);
+    // The pairwise distances asked for otherwise (the delta mu squared) run
+    // without the statistics that they would compute from the gene copies.
+    run.ComputePairwiseFST = 0;
+    run.PrintMissIntermatchs = 0;
+}
 
 // Enters the allele `name` at `locus` of the database with `weight` added to
 // its frequency, and appends it to the pseudo-haplotype.
@@ -158,17 +180,47 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, setti
     phen_to_gam(definitions, run);
 }
 
+double gene_copies_of(const TPhenDB& individuals) {
+    double copies = 0.0;
+    for (const TPhenotype* individual : individuals) {
+        copies += 2.0 * static_cast<int>(individual->obs_count());
+    }
+    return copies;
+}
+
+double gene_copy_entries_bytes(double copies) {
+    constexpr double kEntryBytes = sizeof(PHaploDef*) + heap_bytes_of(sizeof(PHaploDef));
+    return copies * kEntryBytes;
+}
+
 void Population::phen_to_gam(DefinitionsByText& definitions, settings* run) {
+    phen_to_gam(definitions, run, memory_the_process_may_take());
+}
+
+void Population::phen_to_gam(DefinitionsByText& definitions, settings* run,
+                             const MemoryBound& bound) {
     // Converting twice would count every gene copy twice in the definitions'
     // totals and append a second set of gene-copy entries.
     if (gametes_built != 0) {
         return;
     }
+    const int tasks = run != nullptr ? run->TaskNumber : 0;
+    bool gene_copies = (tasks & (TASK_AMOVA | TASK_PAIRWISE_FST)) != 0;
+    if (gene_copies) {
+        const double copies = gene_copies_of(sample_genotypes);
+        const double needed = gene_copy_entries_bytes(copies);
+        if (!fits_in_memory(needed, bound)) {
+            refuse_gene_copy_entries(sample_name, copies, needed, bound, *run);
+            gene_copies = false;
+        } else {
+            // Slots for every copy at once: none is moved as they come.
+            gene_copy_entries.Reserve(static_cast<std::size_t>(
+                gene_copy_entries.GetItemsInContainer() + static_cast<long>(copies)));
+        }
+    }
     int counter = definitions.list().size();
     haplo_entries.Flush();
     haplo_entries.Reallocate(2 * sample_genotypes.GetItemsInContainer());
-    const int tasks = run != nullptr ? run->TaskNumber : 0;
-    const bool gene_copies = (tasks & (TASK_AMOVA | TASK_PAIRWISE_FST)) != 0;
     const char separator = sample_profile.LocusSeparator;
     EntriesByDefinition entries(haplo_entries);
     for (TPhenotype* individual : sample_genotypes) {
@@ -188,6 +240,9 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run) {
         }
         if (gene_copies) {
             for (int k = 0; k < count; ++k) {
+                if (run_is_stopped_at(run, k + 1)) {
+                    return; // unfinished, as above
+                }
                 (void)gene_copy_entries.Add(new PHaploDef(1, copies[0]));
                 (void)gene_copy_entries.Add(new PHaploDef(1, copies[1]));
             }
@@ -239,17 +294,25 @@ void Population::haplotype_transf(Haplo_DB& list) {
         E.report(WARNING, kTransferPlace, MessageCode::HAPLOTYPE_DB_IS_NOT_EMPTY_FLUSHING_DB);
     }
     // A sample holds at most the largest int of copies of a haplotype; the
-    // copies of one over many samples of genotypes can pass it, and then no
-    // sample pools them.
+    // copies of one over the samples and again over the pooled groups of the
+    // pass over groups can pass it, and then no sample pools them, nor are
+    // the distances between the haplotypes computed, which the pooled sample
+    // serves.
     for (int i = 0; i < list.size(); ++i) {
         if (list[i]->total_count() > std::numeric_limits<int>::max()) {
-            engine_log() << "\tHaplotype \"" << list[i]->name() << "\" is counted "
-                         << list[i]->total_count()
-                         << " times over the samples, more than one sample holds: the "
-                            "haplotypes of the samples are not pooled"
-                         << std::endl;
+            const std::string detail =
+                std::string("haplotype \"") + list[i]->name().c_str() + "\" is counted " +
+                std::to_string(list[i]->total_count()) +
+                " times over the samples, more than one sample holds (" +
+                std::to_string(std::numeric_limits<int>::max()) +
+                " gene copies): the haplotypes of the samples are not pooled, and the distances "
+                "between them are not computed from the data; lower the counts of the "
+                "individuals or haplotypes that carry it, or leave out the pass over the "
+                "groups, whose pooled samples count the same gene copies again "
+                "(ComputeSumStatsWithinGroups=0 in the settings file)";
             E.report(ERROR, kTransferPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE,
-                     list[i]->name());
+                     my_string(detail.c_str()));
+            keep_analysis_left_undone(detail);
             return;
         }
     }

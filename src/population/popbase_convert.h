@@ -11,6 +11,7 @@
 
 #include "datamodel/alldb.h"
 #include "datamodel/hapldb.h"
+#include "datamodel/phendb.h"
 #include "datamodel/pheno.h"
 #include "foundation/cstring.h"
 
@@ -32,6 +33,21 @@ class DefinitionsByText {
     Haplo_DB& list_;
     std::unordered_map<std::string, HaploDef*> first_of_text_;
 };
+
+// What a refusal of entries of one gene copy each for the analyses between
+// samples advises to leave out, with the settings that do so.
+inline constexpr const char* kLeaveOutTheAnalysesOfGeneCopies =
+    "leave the AMOVA and the pairwise FST out (TaskNumber without 512 and 1024, and without "
+    "65536 for a Mantel test of the pairwise FSTs)";
+
+// The gene copies of the individuals: two for each whole count, as the
+// conversion into gametes makes them.
+double gene_copies_of(const TPhenDB& individuals);
+
+// The bytes that the gene-copy entries of `copies` gene copies take: each
+// its slot in the sample's list (a pointer) and the entry itself, which is an
+// allocation of its own.
+double gene_copy_entries_bytes(double copies);
 
 // `out` receives `in` with every run of consecutive `delim` characters
 // reduced to one `delim` (a run at either end included).

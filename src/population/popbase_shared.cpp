@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
 #include "population/popbase.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -56,7 +57,14 @@ int Population::check_phaplodef_redond() {
     std::vector<std::unique_ptr<PHaploDef>> merged;
     try {
         merged.reserve(static_cast<std::size_t>(haplo_entries.GetItemsInContainer()));
+        // One entry per gene copy in a one-locus sample of individuals: a stop
+        // read among them leaves the entries as they are, and the run ends.
+        const settings* run = sample_profile.run_settings();
+        long k = 0;
         for (const PHaploDef* entry : haplo_entries) {
+            if (run_is_stopped_at(run, ++k)) {
+                return 0;
+            }
             PHaploDef* same = nullptr;
             for (const std::unique_ptr<PHaploDef>& m : merged) {
                 if (m->definition() == entry->definition()) {

@@ -12,6 +12,7 @@
 #include "amova/amova_table.h"
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
@@ -142,6 +143,12 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
     }
     print_distance_method(out, run);
 
+    // One-locus samples of individuals too large for the memory are refused
+    // before the first locus: each locus would take the same.
+    if (!samples->one_locus_samples_fit(*structure, memory_the_process_may_take())) {
+        run.DistanceMethodAMOVA = saved_method;
+        return;
+    }
     const int nb_loci = haplo_list.size() > 0 ? haplo_list[0]->nb_loci() : 0;
     const char missing = missing_data();
     // A stopped run ends the loci here.

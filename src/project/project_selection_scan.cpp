@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "popgen/popgen.h"
@@ -250,6 +251,13 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     Samples* const observed = samples;
     Structure* const grouping = structure;
     auto simulated = std::make_unique<Samples>();
+
+    // The observed statistics come from a locus-by-locus AMOVA, whose
+    // one-locus samples take entries of one gene copy each: samples that
+    // cannot fit are refused at once, in the run's own log and document.
+    if (!observed->one_locus_samples_fit(*grouping, memory_the_process_may_take())) {
+        return;
+    }
 
     // Everything the AMOVA runs write goes to a stream opened on no file.
     std::fstream discard(std::string(), std::ios::in | std::ios::out);

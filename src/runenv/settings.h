@@ -6,6 +6,8 @@
 // own the result stream nor the project parts it links to.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -488,6 +490,37 @@ class settings {
 // data carry a pointer to the run's settings that may be null.
 inline bool run_is_stopped(const settings* run) {
     return run != nullptr && run->is_stop() != 0;
+}
+
+// A loop over the gene copies of a sample reads the stop once every this many
+// copies: a read per fraction of a millisecond of the slowest such loop, so
+// that a stop ends it within a second whatever the counts, at no cost worth
+// counting.
+inline constexpr long kCopiesBetweenStopReads = 1L << 16;
+
+// True when `copy` (counted from 0) is one at which a loop over gene copies
+// reads the stop, and `run`'s run is to stop.
+inline bool run_is_stopped_at(const settings* run, long copy) {
+    return copy % kCopiesBetweenStopReads == 0 && run_is_stopped(run);
+}
+
+// Gives `v` n elements of value T{}, one per gene copy: the memory is taken
+// at once (a failure throws std::bad_alloc), then filled in parts between
+// which the stop of `run` is read, since filling gigabytes takes seconds.
+// False, `v` then shorter, once the run is to stop; the first part is
+// always filled, so that a vector of one part is filled as by assign.
+template <class T>
+[[nodiscard]] bool assign_in_parts(std::vector<T>& v, std::size_t n, const settings* run) {
+    v.clear();
+    v.reserve(n);
+    while (v.size() < n) {
+        if (!v.empty() && run_is_stopped(run)) {
+            return false;
+        }
+        const std::size_t part = static_cast<std::size_t>(kCopiesBetweenStopReads) * 16;
+        v.resize(v.size() + std::min(part, n - v.size()));
+    }
+    return true;
 }
 
 // The line rule of the settings reader: the value of the first line whose text

@@ -29,6 +29,12 @@
 class PopGenetics;
 class Project;
 class Structure;
+struct MemoryBound;
+
+// The bytes of the entries of a one-locus sample of individuals with
+// `copies` gene copies: a haplotype entry and a gene-copy entry for each, and
+// the slot of each haplotype entry in their merge.
+double one_locus_entries_bytes(double copies);
 
 // The sample of the data type's class, as a copy of a generic sample: DNA,
 // RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
@@ -197,6 +203,7 @@ class Samples : public ProfileSettings {
     // the run is to stop (read before each gene copy is measured).
     [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
+    // Once a sample's gene-copy entries are refused, no sample keeps any.
     int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
     // Population::h_pop_db_to_gam on every sample, into its own entries;
     // returns the number of samples. Nothing in a run calls it.
@@ -218,9 +225,17 @@ class Samples : public ProfileSettings {
     // the entries are then merged by definition. The collection's profile
     // becomes a copy of `source`'s. 1 when every sample has data at the
     // locus; 0 when a sample has none (warning 208, that sample added) or
-    // fewer loci (log line only); the caller discards what was made.
+    // fewer loci (log line only), or once the run is to stop (read within
+    // the gene copies of an individual); the caller discards what was made.
     [[nodiscard]] int build_one_loci_sample(int locus, Samples* source, Structure* structure,
                                             Haplo_DB* list);
+    // Whether the one-locus copies of this collection's samples that belong
+    // to `structure` fit, each, in what `bound` lets the process take: those
+    // of individuals take two entries per gene copy and their merge
+    // (one_locus_entries_bytes), those of haplotypes one per source entry,
+    // which always fit. Else ERROR 209 for the first that does not, naming it,
+    // with the detail kept as an analysis left undone.
+    [[nodiscard]] bool one_locus_samples_fit(Structure& structure, const MemoryBound& bound);
 
     // ---- Classes of identical haplotypes (sample_haplo_classes.cpp) ----
     // Puts every definition of `haplotypes` into a class with the later

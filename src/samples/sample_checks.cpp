@@ -589,8 +589,17 @@ int Samples::verify_gene_copies() {
 int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* /*profile*/, settings* run) {
     // One index of the list's texts serves every sample.
     DefinitionsByText definitions(*haplotypes);
+    constexpr int kGeneCopyTasks = TASK_AMOVA | TASK_PAIRWISE_FST;
+    const bool gene_copies = run != nullptr && (run->TaskNumber & kGeneCopyTasks) != 0;
     for (Population* sample : sample_list) {
         sample->phen_to_gam(definitions, run);
+    }
+    // A sample whose gene-copy entries were refused dropped the analyses that
+    // read them: the entries that the samples before it made go too.
+    if (gene_copies && (run->TaskNumber & kGeneCopyTasks) == 0) {
+        for (Population* sample : sample_list) {
+            sample->gene_copy_entries.Flush();
+        }
     }
     return NbPopulations();
 }

@@ -9,8 +9,10 @@
 #include "datamodel/hapldb.h"
 #include "datamodel/pheno.h"
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "population/popbase.h"
+#include "population/popbase_convert.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr const char* kOneLocusPlace = "Samples::build_one_loci_sample(..)";
+constexpr const char* kOneLocusRoomPlace = "Samples::one_locus_samples_fit()";
 
 // The one-locus definition of `list` for the allele named `allele`: the
 // first one holding an allele of that name, else a new one appended, named
@@ -47,11 +50,21 @@ void log_locus_too_large() {
 }
 
 // Fills `sample` from the individuals of `source` at `locus`. false when an
-// individual has fewer loci.
+// individual has fewer loci, or once `run` is to stop.
 bool fill_from_genotypes(Population& sample, const Population& source, int locus, Haplo_DB& list,
-                         const my_string& missing, bool individual_level) {
+                         const my_string& missing, bool individual_level, const settings* run) {
+    // Slots for every copy at once: none is moved as they come.
+    const auto room = static_cast<std::size_t>(gene_copies_of(source.sample_genotypes));
+    sample.haplo_entries.Reserve(room);
+    sample.gene_copy_entries.Reserve(room);
     for (const TPhenotype* individual : source.sample_genotypes) {
+        if (run_is_stopped(run)) {
+            return false;
+        }
         for (int c = 0; c < individual->obs_count(); ++c) {
+            if (run_is_stopped_at(run, c + 1L)) {
+                return false;
+            }
             if (locus >= individual->pheno_length()) {
                 log_locus_too_large();
                 return false;
@@ -112,6 +125,39 @@ bool fill_from_haplotypes(Population& sample, const Population& source, int locu
 
 } // namespace
 
+double one_locus_entries_bytes(double copies) {
+    // The merge of the haplotype entries (check_phaplodef_redond) sets a slot
+    // aside for each before it frees them.
+    return 2.0 * gene_copy_entries_bytes(copies) + copies * sizeof(PHaploDef*);
+}
+
+bool Samples::one_locus_samples_fit(Structure& structure, const MemoryBound& bound) {
+    for (Population* sample : sample_list) {
+        if (structure.has_population(sample) == 0 || sample->sample_profile.genotypic_data() == 0) {
+            continue;
+        }
+        const double copies = gene_copies_of(sample->sample_genotypes);
+        const double needed = one_locus_entries_bytes(copies);
+        if (fits_in_memory(needed, bound)) {
+            continue;
+        }
+        const std::string detail = gene_copy_refusal(
+            sample->sample_name.c_str(), copies,
+            "its one-locus entries for the locus-by-locus AMOVA, two per gene copy and their "
+            "merge,",
+            needed, bound,
+            "lower the counts of its individuals, or leave out the locus-by-locus AMOVA "
+            "(LocByLocAMOVA=0) and the scan for loci under selection (DetectSelectedLoci=0), "
+            "which runs it");
+        E.report(ERROR, kOneLocusRoomPlace,
+                 MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+                 my_string(detail.c_str()));
+        keep_analysis_left_undone(detail);
+        return false;
+    }
+    return true;
+}
+
 int Samples::build_one_loci_sample(int locus, Samples* source, Structure* structure,
                                    Haplo_DB* list) {
     ProfileSettings::operator=(*source);
@@ -126,7 +172,7 @@ int Samples::build_one_loci_sample(int locus, Samples* source, Structure* struct
         const bool individual_level = run != nullptr && run->IncludeIndividualLevel != 0;
         const bool filled =
             from->sample_profile.genotypic_data() != 0
-                ? fill_from_genotypes(*sample, *from, locus, *list, missing, individual_level)
+                ? fill_from_genotypes(*sample, *from, locus, *list, missing, individual_level, run)
                 : fill_from_haplotypes(*sample, *from, locus, *list, missing);
         if (!filled) {
             return 0;

@@ -4,6 +4,7 @@
 
 #include "datamodel/alldb.h"
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "translate/imp_text.h"
@@ -138,6 +139,66 @@ std::string data_line_refusal(const ExportParts& parts, const char* format) {
     return std::string();
 }
 
+namespace {
+
+// The bytes that a text of `length` characters takes besides its string:
+// none where it stands within the string's own room, else a heap chunk.
+double text_bytes(std::size_t length) {
+    return length > std::string().capacity() ? heap_bytes_of(length + 1) : 0.0;
+}
+
+// The bytes of one Sequence whose texts are of these lengths.
+double sequence_bytes(std::size_t name, std::size_t tag, std::size_t text) {
+    return static_cast<double>(sizeof(Sequence)) + text_bytes(name) + text_bytes(tag) +
+           text_bytes(text);
+}
+
+// The number of characters of the copy number `n` in decimal.
+std::size_t digits(int n) {
+    return std::to_string(n > 0 ? n - 1 : 0).size();
+}
+
+// The gene copies of a sample as pooled_sequences counts them.
+double pooled_copies(const Population& sample, bool genotypic) {
+    double copies = 0.0;
+    if (!genotypic) {
+        for (const PHaploDef* entry : sample.haplo_entries) {
+            copies += entry->count();
+        }
+        return copies;
+    }
+    for (const TPhenotype* individual : sample.sample_genotypes) {
+        copies += 2.0 * whole_count(individual->obs_count());
+    }
+    return copies;
+}
+
+} // namespace
+
+double pooled_sequence_bytes(const ExportParts& parts) {
+    double bytes = 0.0;
+    const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    for (int s = 0; s < nb_samples; ++s) {
+        Population& sample = *(*parts.samples)[s];
+        if (parts.genotypic == 0) {
+            for (const PHaploDef* entry : sample.haplo_entries) {
+                bytes +=
+                    entry->count() * sequence_bytes(entry->name().length(), digits(entry->count()),
+                                                    entry->definition()->allele_text().length());
+            }
+            continue;
+        }
+        for (TPhenotype* individual : sample.sample_genotypes) {
+            const int count = whole_count(individual->obs_count());
+            for (int gene = 0; gene < 2; ++gene) {
+                bytes += count * sequence_bytes(individual->name().length(), digits(count) + 1,
+                                                individual->allele_text(gene).length());
+            }
+        }
+    }
+    return bytes;
+}
+
 std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
     std::vector<Sequence> sequences;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
@@ -217,6 +278,25 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
         return false;
     }
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    // One sequence per gene copy: refused at once when they cannot fit.
+    const double needed = pooled_sequence_bytes(parts);
+    const MemoryBound bound = memory_the_process_may_take();
+    if (!fits_in_memory(needed, bound)) {
+        const Population* largest = nullptr;
+        for (int s = 0; s < nb_samples; ++s) {
+            const Population* sample = (*parts.samples)[s];
+            if (largest == nullptr || pooled_copies(*sample, parts.genotypic != 0) >
+                                          pooled_copies(*largest, parts.genotypic != 0)) {
+                largest = sample;
+            }
+        }
+        const std::string why = gene_copy_refusal(
+            largest->sample_name.c_str(), pooled_copies(*largest, parts.genotypic != 0),
+            std::string("the ") + format + " file's sequences, one per gene copy of the samples,",
+            needed, bound, "lower the counts of its haplotypes or individuals");
+        log_refusal(output, why.c_str());
+        return false;
+    }
     log_pooling_notices(format, nb_samples, parts.genotypic != 0);
     sequences = pooled_sequences(parts);
     if (stopped(parts)) {

@@ -69,6 +69,9 @@ struct Sequence {
 // Every sequence of every sample, in sample order; fewer once the run is
 // to stop (stopped).
 std::vector<Sequence> pooled_sequences(const ExportParts& parts);
+// The bytes that pooled_sequences takes: a Sequence per gene copy, and a
+// heap chunk for each of its texts too long to stand within its string.
+double pooled_sequence_bytes(const ExportParts& parts);
 
 // Says in the log that the output file was not written and why.
 void log_refusal(const my_string& output, const char* reason);
@@ -77,8 +80,10 @@ void log_refusal(const my_string& output, const char* reason);
 // sequences, with the pooling notices in the log, and the project's missing
 // data as "?", which the readers of both formats read as missing data; false,
 // with the refusal in the log, when the format cannot hold the project's data
-// (an allele "?" that is no missing data among it), and false once the run
-// is to stop.
+// (an allele "?" that is no missing data among it) or when the sequences
+// would take more memory than the process may take (pooled_sequence_bytes,
+// refused before the first, naming the largest sample), and false once the
+// run is to stop.
 bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
                         std::vector<Sequence>& sequences);
 

@@ -45,7 +45,8 @@ TEST(MessageTable, HoldsTheFixedTexts) {
     for (const auto& p : same) {
         EXPECT_EQ(E.message(p.first) == E.message(p.second), 1) << p.first;
     }
-    EXPECT_EQ(E.message(209) == "unknown message code 209", 1);
+    EXPECT_EQ(E.message(209) == "not enough memory for one entry per gene copy", 1);
+    EXPECT_EQ(E.message(210) == "unknown message code 210", 1);
     EXPECT_EQ(E.message(-7) == "unknown message code -7", 1);
 }
 

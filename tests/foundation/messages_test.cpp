@@ -81,6 +81,8 @@ TEST(MessageCodes, TextsAsDocumented) {
         {MessageCode::SAMPLENAME_KEYWORD_NOT_FOUND, 207, "\"SampleName\" keyword not found"},
         {MessageCode::A_POPULATION_DOES_NOT_CONTAIN_ANY_DATA_FOR_A_GIVEN_LOCUS, 208,
          "A population does not contain any data for a given locus"},
+        {MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY, 209,
+         "not enough memory for one entry per gene copy"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(static_cast<int>(r.code), r.number);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory_limit.h"
 #include "population/popbase.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
@@ -151,9 +152,82 @@ TEST(GametesFromIndividuals, TotalsOverSamplesPassTheLargestInt) {
     EXPECT_EQ(first.entries(), (std::vector<std::string>{"AAAA:2000000003", "CCCC:3"}));
 
     Population pooled;
+    forget_analysis_left_undone();
     pooled.haplotype_transf(first.list);
     EXPECT_TRUE(pooled.haplo_entries.IsEmpty());
-    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::haplotype_transf()", 179}}), "");
+    // The refusal names the haplotype and its count, and says what to change.
+    const std::string detail =
+        "haplotype \"h1\" is counted 4000000003 times over the samples, more than one sample "
+        "holds (2147483647 gene copies): the haplotypes of the samples are not pooled, and the "
+        "distances between them are not computed from the data; lower the counts of the "
+        "individuals or haplotypes that carry it, or leave out the pass over the groups, whose "
+        "pooled samples count the same gene copies again (ComputeSumStatsWithinGroups=0 in the "
+        "settings file)";
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::haplotype_transf()", 179, detail}}), "");
+    EXPECT_EQ(analysis_left_undone(), detail);
+    forget_analysis_left_undone();
+}
+
+// Gene-copy entries are made only where they fit in the memory that the run
+// may take. A homozygote counted 1000 times gives 2000 of them, of 40 bytes
+// each (a slot of 8 bytes, an entry of 16 in a heap chunk of 32): 80,000
+// bytes. Within a bound of as much they are made; beyond it they are refused
+// before the first: the haplotype entries are made as ever, the AMOVA and the
+// pairwise FST, which read the gene copies, are dropped from the run with the
+// pairwise statistics, and one ERROR names the sample, its copies, both
+// amounts and what to change, kept for standard error.
+TEST(GametesFromIndividuals, GeneCopyEntriesBeyondTheMemoryAreRefused) {
+    struct Row {
+        double bound;
+        bool made;
+        const char* detail; // of the refusal; null: not compared
+    };
+    const Row rows[] = {
+        {80000.0, true, nullptr},
+        {79999.0, false, nullptr},
+        {50000.0, false,
+         "sample \"Big\" holds 2000 gene copies: one entry per gene copy for the AMOVA and the "
+         "pairwise FST would take 80.0 kB, more than the 50.0 kB that the run may take (its "
+         "memory limit); lower the counts of its individuals, or leave the AMOVA and the pairwise "
+         "FST out (TaskNumber without 512 and 1024, and without 65536 for a Mantel test of the "
+         "pairwise FSTs)"},
+    };
+    constexpr int kTasks = TASK_STANDARD_INDICES | TASK_AMOVA | TASK_PAIRWISE_FST;
+    for (const Row& row : rows) {
+        CapturedLog log;
+        forget_analysis_left_undone();
+        Individuals s;
+        s.sample.sample_name = "Big";
+        s.add("AAAA", "AAAA", 1000.0);
+        settings run;
+        run.ComputePairwiseFST = 1;
+        run.PrintMissIntermatchs = 1;
+        DefinitionsByText definitions(s.list);
+        s.sample.phen_to_gam(definitions, &run_with_tasks(run, kTasks),
+                             MemoryBound{row.bound, true});
+
+        EXPECT_EQ(s.entries(), std::vector<std::string>{"AAAA:2000"}) << row.bound;
+        EXPECT_EQ(s.sample.gametes_built, 1) << row.bound;
+        EXPECT_EQ(s.sample.gene_copy_entries.GetItemsInContainer(), row.made ? 2000 : 0)
+            << row.bound;
+        EXPECT_EQ(run.TaskNumber, row.made ? kTasks : TASK_STANDARD_INDICES) << row.bound;
+        EXPECT_EQ(run.ComputePairwiseFST, row.made ? 1 : 0) << row.bound;
+        EXPECT_EQ(run.PrintMissIntermatchs, row.made ? 1 : 0) << row.bound;
+        if (row.made) {
+            EXPECT_EQ(compare_reports(log, {}), "") << row.bound;
+            EXPECT_EQ(analysis_left_undone(), "") << row.bound;
+            continue;
+        }
+        const std::string detail = row.detail != nullptr ? row.detail : "";
+        EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::phen_to_gam()", 209, detail}}), "")
+            << row.bound;
+        EXPECT_EQ(analysis_left_undone().rfind("sample \"Big\" holds 2000 gene copies: ", 0), 0u)
+            << analysis_left_undone();
+        if (row.detail != nullptr) {
+            EXPECT_EQ(analysis_left_undone(), detail);
+        }
+    }
+    forget_analysis_left_undone();
 }
 
 TEST(GametesFromIndividuals, GeneCopiesComePairAfterPair) {

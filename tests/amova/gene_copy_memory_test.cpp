@@ -1,0 +1,57 @@
+// The steps that keep one entry per gene copy, held to the memory that the
+// run may take: at a bound of 10^9 bytes, the counts that fit and the first
+// that does not, for each step. The bytes per gene copy are worked out from
+// the containers on a 64-bit system:
+//  - the gene-copy entries of the conversion into gametes: a slot of 8 bytes
+//    and an entry of 16 (a pointer and an int, padded) in a heap chunk of 32,
+//    40 bytes a copy, so 25,000,000 copies take exactly 10^9 bytes;
+//  - the one-locus samples of individuals: a haplotype entry and a gene-copy
+//    entry per copy, and a slot of 8 bytes for each haplotype entry in their
+//    merge, 88 bytes: 11,363,636 copies take 999,999,968 bytes, 11,363,637
+//    take 1,000,000,056;
+//  - the AMOVA's haplotype index vector: an int per copy and per sample and
+//    one more, (249,999,997 + 2 + 1) x 4 for two samples; at the individual
+//    level two doubles per individual besides, 12 bytes a copy, and
+//    83,333,332 copies take 999,999,996 bytes, 83,333,334 take 1,000,000,020;
+//  - the pair vectors of the pairwise FST: room for twice the largest
+//    sample, an int, an int and a double per place, 32 bytes per copy of the
+//    largest, 31,250,000 copies.
+#include <gtest/gtest.h>
+
+#include "amova/amova.h"
+#include "foundation/memory_limit.h"
+#include "population/popbase_convert.h"
+#include "samples/sample.h"
+
+TEST(GeneCopyMemory, CountsThatFitAndCountsThatDoNotAtAGivenBound) {
+    struct Row {
+        const char* step;
+        double (*bytes)(double copies);
+        double copies;
+        bool fits;
+    };
+    const auto amova = [](double copies) { return amova_gene_copy_bytes(copies, 2, false); };
+    const auto individuals = [](double copies) { return amova_gene_copy_bytes(copies, 2, true); };
+    const Row rows[] = {
+        {"gene-copy entries", gene_copy_entries_bytes, 0.0, true},
+        {"gene-copy entries", gene_copy_entries_bytes, 25000000.0, true},
+        {"gene-copy entries", gene_copy_entries_bytes, 25000002.0, false},
+        {"gene-copy entries", gene_copy_entries_bytes, 2000000002.0, false},
+        {"one-locus entries", one_locus_entries_bytes, 11363636.0, true},
+        {"one-locus entries", one_locus_entries_bytes, 11363637.0, false},
+        {"AMOVA", amova, 249999997.0, true},
+        {"AMOVA", amova, 249999998.0, false},
+        {"AMOVA, individual level", individuals, 83333332.0, true},
+        {"AMOVA, individual level", individuals, 83333334.0, false},
+        {"pairwise FST", pair_gene_copy_bytes, 31250000.0, true},
+        {"pairwise FST", pair_gene_copy_bytes, 31250001.0, false},
+    };
+    const MemoryBound bound{1e9, true};
+    for (const Row& row : rows) {
+        EXPECT_EQ(fits_in_memory(row.bytes(row.copies), bound), row.fits)
+            << row.step << ", " << row.copies << " gene copies: " << row.bytes(row.copies)
+            << " bytes";
+    }
+    // A bound that cannot be learned refuses nothing.
+    EXPECT_TRUE(fits_in_memory(gene_copy_entries_bytes(2147483647.0), MemoryBound{}));
+}
