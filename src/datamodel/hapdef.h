@@ -68,11 +68,10 @@ class HaploDef : public MY_TIArrayAsVector<TAllele> {
     void set_allele_text(const my_string& text) { allele_text_ = text; }
     int matrix_index() const { return matrix_index_; }
     void set_matrix_index(int index) { matrix_index_ = index; }
-    // The gene copies of the haplotype over the project's samples. A sample
-    // holds at most the largest int of gene copies, but the copies of one
-    // haplotype over many samples of genotypes (and again over the pooled
-    // groups of the pass over groups) can pass it: the total is counted in
-    // 64 bits, which hold every sum of the counts the readers accept.
+    // The gene copies of the haplotype over the project's samples, each
+    // counted once. A sample holds at most the largest int of gene copies;
+    // the total is counted in 64 bits, which hold every sum of counts, also
+    // of samples that no reader limits together.
     std::int64_t total_count() const { return total_count_; }
     void set_total_count(std::int64_t count) { total_count_ = count; }
     void add_to_total_count(std::int64_t count) { total_count_ += count; }

@@ -294,10 +294,9 @@ void Population::haplotype_transf(Haplo_DB& list) {
         E.report(WARNING, kTransferPlace, MessageCode::HAPLOTYPE_DB_IS_NOT_EMPTY_FLUSHING_DB);
     }
     // A sample holds at most the largest int of copies of a haplotype; the
-    // copies of one over the samples and again over the pooled groups of the
-    // pass over groups can pass it, and then no sample pools them, nor are
-    // the distances between the haplotypes computed, which the pooled sample
-    // serves.
+    // copies of one over the samples of a list that the readers did not fill
+    // can pass it, and then no sample pools them, nor are the distances
+    // between the haplotypes computed, which the pooled sample serves.
     for (int i = 0; i < list.size(); ++i) {
         if (list[i]->total_count() > std::numeric_limits<int>::max()) {
             const std::string detail =
@@ -307,9 +306,7 @@ void Population::haplotype_transf(Haplo_DB& list) {
                 std::to_string(std::numeric_limits<int>::max()) +
                 " gene copies): the haplotypes of the samples are not pooled, and the distances "
                 "between them are not computed from the data; lower the counts of the "
-                "individuals or haplotypes that carry it, or leave out the pass over the "
-                "groups, whose pooled samples count the same gene copies again "
-                "(ComputeSumStatsWithinGroups=0 in the settings file)";
+                "individuals or haplotypes that carry it";
             E.report(ERROR, kTransferPlace, MessageCode::TOO_MANY_ALLELES_OR_TOO_LARGE_SAMPLE,
                      my_string(detail.c_str()));
             keep_analysis_left_undone(detail);

@@ -1808,10 +1808,10 @@ const GoldenRun kGoldenRuns[] = {
      .settings_keys = {{"MismatchDemogExp", "0"}, {"MismatchSpatialExpNumParams", "4"}},
      .fixed_clock = "1000 1000 1000"},
     // A genotype counted 10^9 times in a project with groups: the copies of
-    // allele A over the samples (2,000,000,004) and again over the pooled
-    // groups pass the largest int, and are counted all the same; each pass
-    // shows the 2 x (10^9 + 1) gene copies of "Big".
-    {.name = "genotype_counted_past_the_largest_int_over_groups",
+    // allele A over the samples (2,000,000,004) are counted once in each
+    // pass, within the largest int; each pass shows the 2 x (10^9 + 1) gene
+    // copies of "Big".
+    {.name = "genotype_counted_a_thousand_million_times_over_groups",
      .project = "tests/data/golden/large_count_groups.vxp",
      .settings = "examples/microsat_groups/summary.vxs",
      .document = "large_count_groups.res/large_count_groups.htm",

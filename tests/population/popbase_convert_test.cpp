@@ -160,9 +160,7 @@ TEST(GametesFromIndividuals, TotalsOverSamplesPassTheLargestInt) {
         "haplotype \"h1\" is counted 4000000003 times over the samples, more than one sample "
         "holds (2147483647 gene copies): the haplotypes of the samples are not pooled, and the "
         "distances between them are not computed from the data; lower the counts of the "
-        "individuals or haplotypes that carry it, or leave out the pass over the groups, whose "
-        "pooled samples count the same gene copies again (ComputeSumStatsWithinGroups=0 in the "
-        "settings file)";
+        "individuals or haplotypes that carry it";
     EXPECT_EQ(compare_reports(log, {{"ERROR", "Population::haplotype_transf()", 179, detail}}), "");
     EXPECT_EQ(analysis_left_undone(), detail);
     forget_analysis_left_undone();
