@@ -295,7 +295,8 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         // each: the vectors hold room for twice the largest sample.
         const bool statistics = statistics_wanted(s);
         const double copies = statistics && largest != nullptr ? largest->sample_size : 0.0;
-        if (statistics && !pair_vectors_fit(*largest, memory_the_process_may_take())) {
+        if (statistics && largest != nullptr &&
+            !pair_vectors_fit(*largest, memory_the_process_may_take())) {
             for (Population* p : table) {
                 p->DeletePermutationVectors();
             }

@@ -798,6 +798,14 @@ const GoldenRun kGoldenRuns[] = {
      .document_lines = {"RUN NUMBER 1 (", "== ANALYSES AT THE INTRA-GROUP LEVEL", "[[Structure]]",
                         "StructureName = \"Two coasts\"", "\"North\"", "\"Bay\"", "\"South\"",
                         "== ANALYSES AT THE INTRA-POPULATION LEVEL", "END OF RUN NUMBER 1 ("}},
+    // The pass over the groups of a project without groups, with the AMOVA
+    // and the pairwise FST asked: that pass has no sample, and the run goes
+    // on to the samples.
+    {.name = "group_pass_without_groups",
+     .project = "examples/dna_diversity/dna_diversity.vxp",
+     .settings = "examples/dna_groups/amova.vxs",
+     .log = {"Population 'Lagoon' : ", "Successful run of dna_diversity.vxp"},
+     .settings_keys = {{"ComputeSumStatsWithinGroups", "1"}}},
     // The pass over the groups of haplotype counts: each group pools the
     // haplotypes of its samples by name. Group1 (A and B): h1 x5, h2 x2,
     // h3 x4, h4 of 12 copies, gene diversity 12/11 (1 - 46/144) = 0.74242;
