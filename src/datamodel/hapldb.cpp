@@ -94,6 +94,22 @@ void Haplo_DB::keep_first(int n) {
     }
 }
 
+std::vector<std::int64_t> Haplo_DB::total_counts() const {
+    std::vector<std::int64_t> counts;
+    counts.reserve(static_cast<std::size_t>(size()));
+    for (const HaploDef* def : definitions) {
+        counts.push_back(def->total_count());
+    }
+    return counts;
+}
+
+void Haplo_DB::set_total_counts(const std::vector<std::int64_t>& counts) {
+    assert(counts.size() <= static_cast<std::size_t>(size()) && "a count per definition kept");
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        definitions[static_cast<int>(i)]->set_total_count(counts[i]);
+    }
+}
+
 void Haplo_DB::flush() {
     first_of_name.clear();
     definitions.Flush();

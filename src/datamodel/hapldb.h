@@ -7,6 +7,7 @@
 // which keep the index in step, and a listed definition keeps its name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -65,6 +66,11 @@ class Haplo_DB : public ProfileSettings {
     // Deletes every definition after the first n (all kept when the list
     // holds n or fewer); the list name stays.
     void keep_first(int n);
+    // The total count of each definition, in list order.
+    std::vector<std::int64_t> total_counts() const;
+    // Sets the total count of the first counts.size() definitions (the list
+    // holds as many at least) to `counts`, in list order.
+    void set_total_counts(const std::vector<std::int64_t>& counts);
     // Deletes every definition; the list name stays.
     void flush();
     // The list name back to "no_name"; every definition deleted.

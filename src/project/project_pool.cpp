@@ -34,16 +34,10 @@ void Project::poolSamplesInGroups(Samples const& input, Structure const& groupin
         // Once the samples' own genotypes are converted, the list counts
         // each of their gene copies: the pooled groups hold the same copies
         // again, and their conversion adds no count to the list.
-        std::vector<std::int64_t> counted;
-        if (phenotypes_converted != 0) {
-            for (int i = 0; i < haplo_list.size(); ++i) {
-                counted.push_back(haplo_list[i]->total_count());
-            }
-        }
+        const std::vector<std::int64_t> counted =
+            phenotypes_converted != 0 ? haplo_list.total_counts() : std::vector<std::int64_t>();
         (void)pooled.phen_to_gam(&haplo_list, this, &run_settings);
-        for (std::size_t i = 0; i < counted.size(); ++i) {
-            haplo_list[static_cast<int>(i)]->set_total_count(counted[i]);
-        }
+        haplo_list.set_total_counts(counted);
         phenotypes_converted = 1;
     }
     for (int g = 0; g < nb_groups; ++g) {

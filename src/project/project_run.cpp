@@ -254,19 +254,14 @@ class PooledGroups {
 class KeptHaplotypeList {
   public:
     explicit KeptHaplotypeList(Project& project)
-        : list_(project.haplo_list), matrix_(project.dist_mat) {
-        for (int i = 0; i < list_.size(); ++i) {
-            counts_.push_back(list_[i]->total_count());
-        }
+        : list_(project.haplo_list), matrix_(project.dist_mat), counts_(list_.total_counts()) {
         kept_matrix_ = matrix_;
     }
     KeptHaplotypeList(const KeptHaplotypeList&) = delete;
     KeptHaplotypeList& operator=(const KeptHaplotypeList&) = delete;
     ~KeptHaplotypeList() {
         list_.keep_first(static_cast<int>(counts_.size()));
-        for (std::size_t i = 0; i < counts_.size(); ++i) {
-            list_[static_cast<int>(i)]->set_total_count(counts_[i]);
-        }
+        list_.set_total_counts(counts_);
         matrix_ = kept_matrix_;
     }
 
