@@ -187,6 +187,12 @@ class Population {
     void phen_to_gam(DefinitionsByText& definitions, settings* run);
     // The same, with the memory that the process may take given.
     void phen_to_gam(DefinitionsByText& definitions, settings* run, const MemoryBound& bound);
+    // Adds the sample's gene copies to the definitions' total counts as
+    // phen_to_gam counts them (a definition appended, named and indexed as
+    // it names and indexes one, for a text the list lacks), and builds
+    // nothing: neither entries nor gametes_built. Once `run` is to stop (read
+    // before each individual) it ends unfinished.
+    void count_gene_copies(DefinitionsByText& definitions, const settings* run);
     // Turns the EM haplotypes into definitions of `list` and entries of
     // `target` (null: the haplotype entries) with counts rounded from their
     // frequencies times the sample size; the sample size becomes the sum of

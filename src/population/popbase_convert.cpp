@@ -56,6 +56,18 @@ HaploDef* definition_for(DefinitionsByText& list, const my_string& text, int& co
     return def;
 }
 
+// The allele text of gene copy `c` of an individual as its definition holds
+// it: with runs of the locus separator collapsed into one.
+my_string gamete_text(TPhenotype& individual, int c, char separator) {
+    my_string text = individual.allele_text(c);
+    if (separator != LOCUS_SEPARATOR_NONE) {
+        my_string collapsed;
+        rm_mult_delim(text, collapsed, separator);
+        text = collapsed;
+    }
+    return text;
+}
+
 // The entries of a list by their definitions, for one conversion: `add`
 // adds a count to the first entry that points at a definition, or appends
 // the entry (definition, count), in constant time.
@@ -230,13 +242,8 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run,
         const int count = static_cast<int>(individual->obs_count());
         HaploDef* copies[2] = {nullptr, nullptr};
         for (int c = 0; c < 2; ++c) {
-            my_string key = individual->allele_text(c);
-            if (separator != LOCUS_SEPARATOR_NONE) {
-                my_string collapsed;
-                rm_mult_delim(key, collapsed, separator);
-                key = collapsed;
-            }
-            copies[c] = definition_for(definitions, key, counter, count, nullptr);
+            copies[c] = definition_for(definitions, gamete_text(*individual, c, separator), counter,
+                                       count, nullptr);
         }
         if (gene_copies) {
             for (int k = 0; k < count; ++k) {
@@ -252,6 +259,21 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run,
     }
     nb_haplo_entries = haplo_entries.GetItemsInContainer();
     gametes_built = 1;
+}
+
+void Population::count_gene_copies(DefinitionsByText& definitions, const settings* run) {
+    int counter = definitions.list().size();
+    const char separator = sample_profile.LocusSeparator;
+    for (TPhenotype* individual : sample_genotypes) {
+        if (run_is_stopped(run)) {
+            return; // unfinished: the run ends
+        }
+        const int count = static_cast<int>(individual->obs_count());
+        for (int c = 0; c < 2; ++c) {
+            (void)definition_for(definitions, gamete_text(*individual, c, separator), counter,
+                                 count, nullptr);
+        }
+    }
 }
 
 void Population::h_pop_db_to_gam(Haplo_DB* list, MY_TIArrayAsVector<PHaploDef>* target) {

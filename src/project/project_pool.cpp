@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "population/popbase_convert.h"
 #include "project/project.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
@@ -31,11 +32,21 @@ void Project::poolSamplesInGroups(Samples const& input, Structure const& groupin
         }
     }
     if (GenotypicData != 0) {
-        // Once the samples' own genotypes are converted, the list counts
-        // each of their gene copies: the pooled groups hold the same copies
+        // The list counts every gene copy of the project once, whatever the
+        // form of the data, as haplotypes are counted when they are read:
+        // the copies of the samples in no group among them, in the samples'
+        // order. Once the samples' own genotypes are converted, the list
+        // already counts them; else they are counted now, without being
+        // converted, so that the pass over the samples converts them as it
+        // does without this pass. The pooled groups hold the same copies
         // again, and their conversion adds no count to the list.
-        const std::vector<std::int64_t> counted =
-            phenotypes_converted != 0 ? haplo_list.total_counts() : std::vector<std::int64_t>();
+        if (phenotypes_converted == 0) {
+            DefinitionsByText definitions(haplo_list);
+            for (Population* sample : input.sample_list) {
+                sample->count_gene_copies(definitions, &run_settings);
+            }
+        }
+        const std::vector<std::int64_t> counted = haplo_list.total_counts();
         (void)pooled.phen_to_gam(&haplo_list, this, &run_settings);
         haplo_list.set_total_counts(counted);
         phenotypes_converted = 1;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <regex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "golden_checks.h"
+#include "support/amova_oracle.h"
 #include "support/engine_run.h"
 #include "support/exact_table.h"
 #include "support/tempdir.h"
@@ -2756,6 +2758,42 @@ TEST(GoldenRunHarness, TimesAndDatesAreStripped) {
     EXPECT_EQ(present_text({"a", "b c"}, {"d"}), "");
 }
 
+// The result document of a run of `project` with the AMOVA settings of the
+// pass over groups and the pass switched on or off: the pass over groups
+// (up to the samples' genetic structure) and the pass over the samples (from
+// there to the end of the run), with the numbers of the INFO messages, which
+// count those of the whole document, made alike. No permutation draws a
+// number, so that every run sees one stream.
+struct TwoPasses {
+    std::vector<std::string> groups;
+    std::vector<std::string> samples;
+};
+
+TwoPasses two_passes(const char* project, const char* switch_value) {
+    const std::string name = std::filesystem::path(project).stem().string();
+    const std::string document = name + ".res/" + name + ".htm";
+    GoldenRun row{.name = "group_pass",
+                  .project = project,
+                  .settings = "tests/data/golden/group_pass_amova.vxs",
+                  .document = document.c_str(),
+                  .settings_keys = {{"ComputeSumStatsWithinGroups", switch_value}},
+                  .fixed_clock = "1000 1000 1000"};
+    TempDir dir;
+    const GoldenResult r = run_golden(dir, row);
+    EXPECT_EQ(r.run.status, 0) << project << "\n" << r.run.err;
+    static const std::regex info_number(R"(#\[INFO # \d+\])");
+    TwoPasses passes;
+    bool in_samples = false;
+    for (const std::string& line : r.document) {
+        in_samples = in_samples || line.find("_pop_gen_struct") != std::string::npos;
+        if (line.rfind("Total computing time", 0) != 0) {
+            (in_samples ? passes.samples : passes.groups)
+                .push_back(std::regex_replace(line, info_number, "#[INFO # n]"));
+        }
+    }
+    return passes;
+}
+
 // The pass over the groups leaves the analyses of the samples as they are
 // without it. Of the 20 gene copies of tests/data/golden/ungrouped_sample.vxp,
 // one lacks its allele at locus 2: 1/20 = 0.05, the allowed level, so all 3
@@ -2763,31 +2801,10 @@ TEST(GoldenRunHarness, TimesAndDatesAreStripped) {
 // hand below). Counting the
 // copies of the pooled groups again made it 2 of 36 (0.0556, 2 usable loci)
 // and doubled the counts of the grouped samples' haplotypes; the matrix of
-// the samples also took the labels that the groups' AMOVA gave it. No
-// permutation draws a number, so that both runs see one stream.
+// the samples also took the labels that the groups' AMOVA gave it.
 TEST(GroupPass, LeavesTheAnalysesOfTheSamplesAsTheyAre) {
     const auto sample_pass = [](const char* switch_value) {
-        GoldenRun row{.name = "ungrouped_sample",
-                      .project = "tests/data/golden/ungrouped_sample.vxp",
-                      .settings = "tests/data/golden/group_pass_amova.vxs",
-                      .document = "ungrouped_sample.res/ungrouped_sample.htm",
-                      .settings_keys = {{"ComputeSumStatsWithinGroups", switch_value}},
-                      .fixed_clock = "1000 1000 1000"};
-        TempDir dir;
-        const GoldenResult r = run_golden(dir, row);
-        EXPECT_EQ(r.run.status, 0) << r.run.err;
-        // From the samples' genetic structure to the end of the run; the
-        // numbers of the INFO messages count those of the whole document.
-        static const std::regex info_number(R"(#\[INFO # \d+\])");
-        std::vector<std::string> lines;
-        bool in = false;
-        for (const std::string& line : r.document) {
-            in = in || line.find("_pop_gen_struct") != std::string::npos;
-            if (in && line.rfind("Total computing time", 0) != 0) {
-                lines.push_back(std::regex_replace(line, info_number, "#[INFO # n]"));
-            }
-        }
-        return lines;
+        return two_passes("tests/data/golden/ungrouped_sample.vxp", switch_value).samples;
     };
     const std::vector<std::string> alone = sample_pass("0");
     const std::vector<std::string> after_groups = sample_pass("1");
@@ -2817,6 +2834,53 @@ TEST(GroupPass, LeavesTheAnalysesOfTheSamplesAsTheyAre) {
                                                "h15\t1\t 102 94 153",
                                                " Total           15"};
     EXPECT_EQ(missing_excerpt(after_groups, expected), "");
+}
+
+// The pass over groups counts the same gene copies whatever the form of the
+// data: the genotypes of ungrouped_sample.vxp with their phase known or
+// unknown, and the same gene copies written as haplotypes. Each counts every
+// copy of the project once, Creek's (in no group) among them, as the pass
+// over the samples does: 1 of 20 copies lacks its allele at locus 2, the
+// allowed level, so the 3 loci are usable. Over the groups' 16 copies alone
+// locus 2 would go (1/16 > 0.05). The groups' AMOVA, worked out over every
+// pair of the groups' gene copies with the number of loci at which both
+// copies have an allele and differ: FST = 0.34002 (over loci 1 and 3 alone it
+// would be 0.32125). The pass over the samples is the run's without the pass.
+TEST(GroupPass, CountsTheGeneCopiesOfTheProjectWhateverTheFormOfTheData) {
+    // The haplotypes of the groups' gene copies, numbered as the list of the
+    // known-phase project numbers them from 0.
+    const std::vector<std::vector<std::string>> haplotypes = {
+        {"102", "98", "151"}, {"104", "98", "153"},  {"102", "?", "151"},  {"102", "100", "151"},
+        {"100", "98", "153"}, {"104", "98", "151"},  {"104", "96", "149"}, {"102", "96", "151"},
+        {"106", "96", "149"}, {"104", "100", "151"}, {"108", "94", "155"}, {"106", "96", "155"},
+        {"106", "94", "151"}};
+    const auto differ = [&](int a, int b) {
+        double d = 0.0;
+        for (std::size_t l = 0; l < 3; ++l) {
+            const std::string& x = haplotypes[static_cast<std::size_t>(a)][l];
+            const std::string& y = haplotypes[static_cast<std::size_t>(b)][l];
+            d += x != "?" && y != "?" && x != y ? 1.0 : 0.0;
+        }
+        return d;
+    };
+    // Group1 pools Lake and River, Group2 is Delta.
+    const OracleAmova amova =
+        oracle_amova({{{0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 5}, {10, 11, 12, 10}}}, differ);
+    ASSERT_NEAR(amova.fst, 0.34002, 5e-6);
+    char fst[64];
+    std::snprintf(fst, sizeof fst, " Fixation Index      FST :      %.5f", amova.fst);
+    for (const char* project : {"tests/data/golden/ungrouped_sample.vxp",
+                                "tests/data/golden/ungrouped_sample_unphased.vxp",
+                                "tests/data/golden/ungrouped_sample_haplotypes.vxp"}) {
+        SCOPED_TRACE(project);
+        const TwoPasses on = two_passes(project, "1");
+        EXPECT_EQ(
+            missing_excerpt(on.groups, {"Number of usable loci for distance computation : 3",
+                                        "   1     2     3  ",
+                                        "\t\tStructureName = \"Pooled flat structure\"", fst}),
+            "");
+        EXPECT_EQ(on.samples, two_passes(project, "0").samples);
+    }
 }
 
 // A row with a fixed clock draws the same seed at every run, and another
