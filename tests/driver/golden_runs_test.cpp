@@ -1574,12 +1574,36 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/microsat_groups/summary.vxs",
      .check = check_monomorphic_microsat_summary},
     // A sample of one haplotype beside the diversity example's three: its
-    // Fu's Fs of 0 in the neutrality table, and its expansion fits that do not
-    // run in the mismatch table.
+    // Fu's Fs, which no test gives, "N.A." in the neutrality table and left
+    // out of the row's mean and s.d., and its expansion fits that do not run
+    // in the mismatch table.
     {.name = "summary_monomorphic_sample_neutrality",
      .project = "tests/data/golden/monomorphic_sample.vxp",
      .settings = "examples/dna_diversity/summary.vxs",
      .check = check_monomorphic_sample_neutrality},
+    // Fu's Fs by hand, Fs = ln(S' / (1 - S')) with S' = P(K >= k) under
+    // Ewens' sampling formula at theta = pi, P(K = j) = |s(n, j)| theta^j /
+    // (theta (theta + 1) ... (theta + n - 1)). Creek (n 4, k 3, pi 6/6 = 1):
+    // S' = (6 + 1) / 24 = 7/24, Fs = ln(7/17) = -0.88730. Marsh (n 5, k 4,
+    // pairs 1 x 0, 6 x 1, 3 x 2: pi 12/10 = 1.2): S' = (10 x 1.2^4 + 1.2^5) /
+    // (1.2 x 2.2 x 3.2 x 4.2 x 5.2) = 18/143, Fs = ln(18/125) = -1.93794.
+    // Pool, of one haplotype, has no Fs: "N.A.", and the row's mean and s.d.
+    // are those of the other two: -1.41262 and 1.05064 / sqrt(2) = 0.74291.
+    // E(K) = sum theta / (theta + i): 25/12 = 2.08333 and 2.43694; none for
+    // Pool. No simulation: no P-value.
+    {.name = "summary_fs_of_one_allele",
+     .project = "tests/data/golden/one_allele_fs.vxp",
+     .settings = "examples/dna_diversity/summary.vxs",
+     .document = "one_allele_fs.res/one_allele_fs.htm",
+     .document_lines = {"== Fu's Fs test of selective neutrality : (Pool)",
+                        "Fu's Fs test cannot be computed if only one allele in sample",
+                        "Neutrality tests",
+                        "      Exp. no. of alleles     2.08333     2.43694        N.A.     2.26014",
+                        "                       FS    -0.88730    -1.93794        N.A.    -1.41262"
+                        "     0.74291",
+                        "               FS p-value        N.A.        N.A.        N.A.        N.A."
+                        "        N.A."},
+     .settings_keys = {{"TaskNumber", "16384"}, {"NumSimulFuTest", "0"}}},
     {.name = "summary_monomorphic_sample_mismatch",
      .project = "tests/data/golden/monomorphic_sample.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
