@@ -418,6 +418,15 @@ void shorten_the_sequence_of_h4(const TempDir& dir) {
                text_with(read_file(project), {{"h4   1   ACGTTCGTAG", "h4   1   ACGTTCGTA"}}));
 }
 
+// The example project whose sample South (SampleData on line 29) holds
+// missing data alone.
+void make_south_missing_data(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project, text_with(read_file(project),
+                                  {{"            h4   4\n            h5   2   ACGTTCGAAG\n",
+                                    "            m1   6   ??????????\n"}}));
+}
+
 // The lines of a result document from its group structure to the tests of
 // the AMOVA, whose P-values are drawn.
 std::vector<std::string> structure_and_amova(const std::vector<std::string>& document) {
@@ -980,6 +989,23 @@ const GoldenRun kGoldenRuns[] = {
      .document = "demo.res/demo.htm",
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = shorten_the_sequence_of_h4,
+     .check = check_refusal_on_standard_error},
+    // A sample whose every gene copy is missing data has none left once
+    // they are removed: the project is refused with the sample, the line of
+    // its data and what to change, which standard error repeats.
+    {.name = "sample_of_missing_data_only_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"#[ERROR # 1] from function \"Samples::verify_data()\" : a population has no "
+             "defined data",
+             "\tProject file, Line #29 : sample \"South\" holds only missing data (every gene "
+             "copy it lists is missing at every site); give it at least one gene copy with data, "
+             "or take the sample out of the project",
+             "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"INTRA-POPULATION", "AMOVA"},
+     .prepare = make_south_missing_data,
      .check = check_refusal_on_standard_error},
     // A name between the bare Group line and the opening brace would be no
     // group's (the AMOVA would run without it): the project is refused.
