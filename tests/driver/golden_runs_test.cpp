@@ -163,6 +163,15 @@ void check_one_error_per_sample_after_the_absent_keys(const TempDir& /*dir*/,
     EXPECT_EQ(counts.warnings, 1);
 }
 
+// A run with nothing to report: no ERROR, no WARNING, and nothing on
+// standard error.
+void check_no_report(const TempDir& /*dir*/, const GoldenResult& result) {
+    const ReportCounts counts = count_reports(result);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(counts.warnings, 0);
+    EXPECT_EQ(result.run.err, "");
+}
+
 // The EM section of one sample of the unphased example when the EM has no
 // start: the blocks without a value.
 std::vector<std::string> em_without_start(const std::string& sample) {
@@ -1908,6 +1917,26 @@ const GoldenRun kGoldenRuns[] = {
                         "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2",
                         "      lo01\t", "      lo25\t", "END OF RUN NUMBER 1 ("}},
 
+    // The pass that computes each sample's distance matrix between its
+    // haplotypes (bit 2048, which shows nothing of its own) has nothing to
+    // do on genotypes of unknown phase that no analysis turns into gene
+    // copies: the samples hold no haplotype list. The run reports nothing,
+    // whether the distances are those of the data or those of conventional
+    // FST (all haplotypes one step apart).
+    {.name = "distance_matrix_pass_on_unknown_phase",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
+             "Successful run of unphased.vxp"},
+     .settings_keys = {{"TaskNumber", "2048"}},
+     .check = check_no_report},
+    {.name = "conventional_fst_distance_pass_on_unknown_phase",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
+             "Successful run of unphased.vxp"},
+     .settings_keys = {{"TaskNumber", "2048"}, {"ComputeConventionalFST", "1"}},
+     .check = check_no_report},
     // The one-pass EM of the unphased example without a random start, with
     // the most bootstrap replicates the settings take asked for: nothing is
     // estimated, so nothing is resampled; one ERROR per sample, and the
