@@ -37,6 +37,7 @@ bool HaplotypicDriver::neutrality_tests(int mask) {
         sample_._fusFS = 0.0;
         sample_._pFusFS = NOT_COMPUTED;
         sample_._fusFSComputed = false;
+        sample_._fusFSNotPossible = false;
     }
     const double simulations = run_.simulated_test_work();
     if (asked(TASK_TAJIMA) && !counted(simulations, [this] {

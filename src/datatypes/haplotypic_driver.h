@@ -142,9 +142,9 @@ class HaplotypicDriver : public SectionRunner {
     // Fu_Fs reported none); Fs 0, its P-value not computed.
     void fs_not_computed(double theta_pi, int classes);
     // The values of a sample of one gene or one allele, where the test is
-    // not possible: Fs 0, shown as the sample's Fs where it holds one allele
-    // in two gene copies or more, not shown for a sample of one gene copy
-    // (no theta(pi)); its P-value not computed.
+    // not possible: Fs 0, which is no value to show (the summary shows
+    // "N.A." and leaves the sample out of the row's mean and s.d.); its
+    // P-value not computed.
     void fs_not_possible();
     // Allocates the sample's genealogy of n gene copies for the simulations
     // of `test` ("Tajima's test", "Fu's Fs test"), when simulations are asked

@@ -331,17 +331,19 @@ void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
 }
 
 void HaplotypicDriver::fs_not_possible() {
-    // Fs of a sample of one allele is 0 (no test is possible): the summary
-    // shows that value and counts it in the mean and s.d. A sample of one
-    // gene copy has no theta(pi) (no pair of copies), so no Fs: the summary
-    // shows "N.A." and leaves it out.
+    // Neither a sample of one gene copy (no pair of copies, so no theta(pi))
+    // nor one of one allele (whose section says that Fs cannot be computed)
+    // has an Fs: the summary shows "N.A." and leaves it out of the mean and
+    // s.d., where a 0 would pull them towards 0.
     sample_._fusFS = 0.0;
     sample_._pFusFS = NOT_COMPUTED;
-    sample_._fusFSComputed = !sample_.one_gene_copy();
+    sample_._fusFSComputed = false;
+    sample_._fusFSNotPossible = true;
 }
 
 bool HaplotypicDriver::fu() {
     sample_._fusFSComputed = false;
+    sample_._fusFSNotPossible = false;
     sample_._fuExpNumAlleles = NOT_COMPUTED;
     if (!begin_section(FU_TITLE, FU_RULE, FU_CITATIONS, "Testing neutrality: Fu's Fs test ...")) {
         return false;

@@ -707,6 +707,12 @@ bool SectionRunner::distance_matrix() {
         return false;
     }
     check_and_evaluate();
+    // Genotypes of unknown phase that no analysis of the run turned into
+    // gene copies leave the sample without a haplotype list: there is no
+    // distance to compute, and the pass shows nothing of its own.
+    if (!haplotype_level() && sample_.haplo_entries.IsEmpty()) {
+        return true;
+    }
     int computed = 0;
     if (run_.ComputeConventionalFST != 0) {
         std::ofstream unopened;

@@ -119,12 +119,15 @@ struct PopGeneticsFields {
     double _fusFS = 0.0;
     double _pFusFS = NOT_COMPUTED;
     // Fu's Fs of the last test is a value to show: the finite Fs of the
-    // sample, or 0 for a sample of one allele in two gene copies or more (no
-    // test is possible). False when the test did not run or Fs could not be
-    // computed (a sample of one gene copy, which has no theta(pi); theta(pi)
-    // of 0 with two alleles or more, beyond the table of Ewens numbers, or
+    // sample. False when the test did not run, when no test was possible (see
+    // _fusFSNotPossible) or when Fs could not be computed (theta(pi) of 0
+    // with two alleles or more, beyond the table of Ewens numbers, or
     // P(K >= k) of 0 or 1).
     bool _fusFSComputed = false;
+    // The last Fu's test found no test possible: a sample of one gene copy
+    // (no theta(pi)) or of one allele. Its Fs (0) is no value: the summary
+    // shows "N.A." and leaves the sample out of the row's mean and s.d.
+    bool _fusFSNotPossible = false;
     double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
     double _thetaK = NOT_COMPUTED;
     double _thetaKInf = NOT_COMPUTED;

@@ -51,6 +51,7 @@ void Population::clean_bnum() {}
 void Population::initialize() {
     sample_name = "";
     sample_index = -1;
+    data_line = 0;
     sample_size = 0.0;
     nb_haplo_entries = 0;
     nb_present_haplotypes = 0;
@@ -84,6 +85,7 @@ Population& Population::operator=(Population const& other) {
     initialize();
     sample_name = other.sample_name;
     sample_index = other.sample_index;
+    data_line = other.data_line;
     nb_haplo_entries = other.nb_haplo_entries;
     sample_size = other.sample_size;
     inv_sample_size = other.inv_sample_size;

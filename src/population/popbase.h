@@ -45,8 +45,9 @@ class Population {
     // Called once after all samples have been analysed; nothing here.
     virtual void clean_bnum();
 
-    // Name "", index -1, sample size 0, no entries, individuals, flags or
-    // permutation vectors, no allele database, not a group; then clean().
+    // Name "", index -1, no data line, sample size 0, no entries,
+    // individuals, flags or permutation vectors, no allele database, not a
+    // group; then clean().
     void initialize();
     // Frees the permutation vectors, the individuals, both entry lists, the
     // EM haplotypes and the polymorphism flags.
@@ -450,6 +451,10 @@ class Population {
     ProfileSettings sample_profile;
     my_string sample_name;
     int sample_index = -1;
+    // The project-file line of the sample's SampleData keyword, which the
+    // reader of the samples notes for the messages about its data; 0 for a
+    // sample read from no project line (a pooled group, a simulated sample).
+    int data_line = 0;
     MY_TIArrayAsVector<PHaploDef> haplo_entries{9, 100}; // owns its entries
     // Filled by the keyword-form reader only: the haplotype lines of the
     // sample's data that give data, in their order, those of count 0 (which

@@ -168,6 +168,7 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
             read.sample_index = st.names_read - 1;
             read.sample_size = st.size_given ? std::trunc(st.size) : 0.0;
             read.sample_name = st.sample_name;
+            read.data_line = line_no;
 
             std::ifstream external;
             const bool is_external = text.contains("EXTERN") != 0;

@@ -11,6 +11,7 @@
 #include "datamodel/hapdef.h"
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
+#include "foundation/keyvalue.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -67,6 +68,39 @@ int nb_loci_of(const PHaploDef& entry) {
 
 bool has_data(const Population& sample, bool genotypic) {
     return genotypic ? sample.sample_genotypes.IsEmpty() == 0 : sample.haplo_entries.IsEmpty() == 0;
+}
+
+// The refusal of a sample left without data: an ERROR from `place` whose
+// detail names the sample, says what it holds (`holds`) and what to change,
+// after the project-file line of its SampleData keyword where the reader
+// noted it (then kept for standard error, as a refused line is).
+void refuse_sample_without_data(const char* place, const Population& sample,
+                                const std::string& holds) {
+    const std::string why = "sample \"" + std::string(sample.sample_name.c_str()) + "\" " + holds +
+                            "; give it at least one gene copy with data, or take the sample out "
+                            "of the project";
+    if (sample.data_line > 0) {
+        refuse_project_line(place, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA, sample.data_line,
+                            why);
+        return;
+    }
+    E.report(ERROR, place, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA, my_string(why.c_str()));
+}
+
+// What a sample whose data list no gene copy holds.
+std::string no_gene_copy(bool genotypic) {
+    return genotypic ? "holds no gene copy (its data list no individual of count 1 or more)"
+                     : "holds no gene copy (its data list no haplotype of count 1 or more)";
+}
+
+// What a sample whose every gene copy was missing data held: missing data
+// at every locus (every site of sequences).
+std::string only_missing_data(bool genotypic, TDataType type) {
+    const std::string unit = type == DNA || type == RFLP ? "site" : "locus";
+    return genotypic ? "holds only missing data (every individual it lists is missing at every " +
+                           unit + " of both gene copies)"
+                     : "holds only missing data (every gene copy it lists is missing at every " +
+                           unit + ")";
 }
 
 // The number of loci of a sample that holds data: those of its first
@@ -294,7 +328,7 @@ void remove_gene_copies(Population& sample, double copies) {
 bool verify_individuals(Population& sample, TDataType type, char missing) {
     TPhenDB& individuals = sample.sample_genotypes;
     if (individuals.IsEmpty() != 0) {
-        E.report(ERROR, kVerifyIndividualsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        refuse_sample_without_data(kVerifyIndividualsPlace, sample, no_gene_copy(true));
         return false;
     }
     const int nb_loci = individuals[0]->pheno_length();
@@ -316,7 +350,7 @@ bool verify_individuals(Population& sample, TDataType type, char missing) {
     });
     // A sample whose individuals were all missing data has none left.
     if (individuals.IsEmpty() != 0) {
-        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(true, type));
         return false;
     }
     individuals.convert_freq_to_real();
@@ -327,7 +361,7 @@ bool verify_individuals(Population& sample, TDataType type, char missing) {
 bool verify_haplotypes(Population& sample, TDataType type, char missing) {
     MY_TIArrayAsVector<PHaploDef>& entries = sample.haplo_entries;
     if (entries.IsEmpty() != 0) {
-        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        refuse_sample_without_data(kVerifyPlace, sample, no_gene_copy(false));
         return false;
     }
     const int nb_loci = nb_loci_of(*entries[0]);
@@ -349,7 +383,7 @@ bool verify_haplotypes(Population& sample, TDataType type, char missing) {
     });
     // A sample whose haplotypes were all missing data has none left.
     if (entries.IsEmpty() != 0) {
-        E.report(ERROR, kVerifyPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+        refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(false, type));
         return false;
     }
     return true;
@@ -412,7 +446,7 @@ void Samples::convert_dna_upper() {
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {
         if (!has_data(*sample, genotypic)) {
-            E.report(ERROR, kUpperPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+            refuse_sample_without_data(kUpperPlace, *sample, no_gene_copy(genotypic));
             return;
         }
         for_each_allele_string(*sample, genotypic, [](my_string& text) { text.to_upper(); });
@@ -432,7 +466,7 @@ void Samples::rm_separators() {
         const std::vector<int> widths = locus_widths(sample_list, genotypic, missing);
         for (Population* sample : sample_list) {
             if (!has_data(*sample, genotypic)) {
-                E.report(ERROR, kSeparatorsPlace, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA);
+                refuse_sample_without_data(kSeparatorsPlace, *sample, no_gene_copy(genotypic));
                 return;
             }
             for_each_allele_string(*sample, genotypic,

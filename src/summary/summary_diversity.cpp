@@ -76,17 +76,6 @@ std::vector<bool> with_polymorphic_means(SummaryCall& c, int L, const std::vecto
     return shown;
 }
 
-// The row's mean and s.d. for the collector, which hands NOT_COMPUTED, as
-// for each sample, where no sample shows a value.
-MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown) {
-    for (const bool s : shown) {
-        if (s) {
-            return row;
-        }
-    }
-    return {NOT_COMPUTED, NOT_COMPUTED};
-}
-
 // The totals over all samples, from their gene copies pooled.
 struct Totals {
     // Per locus: whether the pooled copies leave it usable (its total is

@@ -63,6 +63,15 @@ std::vector<bool> and_with_pairs(SummaryCall& call, std::vector<bool> shown) {
     return shown;
 }
 
+MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown) {
+    for (const bool s : shown) {
+        if (s) {
+            return row;
+        }
+    }
+    return {NOT_COMPUTED, NOT_COMPUTED};
+}
+
 std::vector<double> as_reals(const std::vector<int>& values) {
     return std::vector<double>(values.begin(), values.end());
 }

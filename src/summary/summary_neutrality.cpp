@@ -88,13 +88,13 @@ class NeutralityRows {
         (void)t_.shown_row(label, values, shown);
     }
 
-    // A row of reals of which some were not computed (`computed` 0 for
-    // them): each value or "N.A.", then "N.A." for the mean and s.d.
+    // A row of reals of which some are not shown (`shown` false for them):
+    // each value or "N.A.", then "N.A." for the mean and s.d.
     void partial(const char* label, const std::vector<double>& values,
-                 const std::vector<int>& computed) {
+                 const std::vector<bool>& shown) {
         t_.label(label);
         for (std::size_t k = 0; k < values.size(); ++k) {
-            if (computed[k] != 0) {
+            if (shown[k]) {
                 c_.os.precision(REAL_DECIMALS);
                 c_.os << column(values[k], c_.w);
             } else {
@@ -201,23 +201,33 @@ void write_neutrality_table(SummaryCall& c) {
         rows.of_test("Exp. no. of alleles", [](PopGenetics& p) { return p._fuExpNumAlleles; });
         const std::vector<double> FS =
             per_sample(c, [&](int k) { return stats_of(c.samples, k).fusFS(); });
-        sum.FSsd_.Flush();
-        refill(sum.FS_, FS);
-        const std::vector<int> fs_computed =
-            per_sample_int(c, [&](int k) { return stats_of(c.samples, k)._fusFSComputed; });
         const std::vector<bool> pairs = with_pairs(c);
-        bool all_computed = true;
+        // A sample where no test was possible (one gene copy, one allele)
+        // has no Fs: it shows "N.A." and stays out of the row's mean and
+        // s.d., as a locus that a sample does not use. A sample whose Fs
+        // could not be computed (not finite, beyond the table of Ewens
+        // numbers) has one that is not known: it shows "N.A.", and so do the
+        // row's mean and s.d. The collector gets NOT_COMPUTED for each
+        // "N.A.".
+        std::vector<bool> shown;
+        std::vector<double> collected;
+        bool known = true;
         for (int k = 0; k < c.n; ++k) {
-            all_computed = all_computed && (!pairs[k] || fs_computed[k] != 0);
+            const PopGenetics& p = stats_of(c.samples, k);
+            const bool no_test = !pairs[k] || p._fusFSNotPossible;
+            shown.push_back(!no_test && p._fusFSComputed);
+            known = known && (no_test || p._fusFSComputed);
+            collected.push_back(shown.back() ? FS[k] : NOT_COMPUTED);
         }
-        if (all_computed) {
-            // A sample of one gene copy (no theta(pi), so no Fs) shows
-            // "N.A." and is left out of the mean and s.d.
-            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS, t.shown_row("FS", FS, pairs));
+        sum.FSsd_.Flush();
+        refill(sum.FS_, collected);
+        if (known) {
+            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS,
+                  or_not_computed(t.shown_row("FS", FS, shown), shown));
         } else {
-            // A sample whose Fs was not computed shows "N.A.", and so do
-            // the mean and s.d. of the row.
-            rows.partial("FS", FS, fs_computed);
+            rows.partial("FS", FS, shown);
+            store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS,
+                  MeanSd{NOT_COMPUTED, NOT_COMPUTED});
         }
         rows.guarded(
             "FS p-value", [](PopGenetics& p) { return p.pFusFS(); }, fs_p_computed);

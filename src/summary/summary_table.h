@@ -170,6 +170,9 @@ class SummaryTable {
 std::vector<bool> with_pairs(SummaryCall& call);
 // The marks with the samples of one gene copy unmarked.
 std::vector<bool> and_with_pairs(SummaryCall& call, std::vector<bool> shown);
+// The row's mean and s.d. for the collector, which hands NOT_COMPUTED, as
+// for each sample, where no sample shows a value.
+MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown);
 
 // The sections of the summary, in the order of writing.
 void write_diversity_tables(SummaryCall& call);

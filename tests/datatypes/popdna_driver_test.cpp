@@ -1062,24 +1062,23 @@ TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {
     EXPECT_EQ(f.sample._pTajimaD, 1.0);
 }
 
-TEST(DnaDriver, FuWhereNoTestIsPossibleHasFsZero) {
+TEST(DnaDriver, FuWhereNoTestIsPossibleHasNoFs) {
     // One gene, or one allele in four genes: the section says why no test
-    // is possible; Fs is 0, its P-value is not computed and no batch line
-    // is written. The summary shows the Fs of one allele in four genes; one
-    // gene has no theta(pi) (no pair of copies), so no Fs to show.
+    // is possible; its P-value is not computed and no batch line is
+    // written. Neither has an Fs to show in the summary (one gene has no
+    // theta(pi), one allele no test), whatever an earlier test of the
+    // sample left.
     struct Case {
         const char* name;
         int count;
         const char* said;
-        bool shown;
     };
     const Case cases[] = {
-        {"single", 1, "Fu's Fs test cannot be computed if only one gene in sample\n\n", false},
+        {"single", 1, "Fu's Fs test cannot be computed if only one gene in sample\n\n"},
         {"mono", 4,
          "\nSample size                  :     4.00000"
          "\nObs. k                       :           1\n"
-         "Fu's Fs test cannot be computed if only one allele in sample\n\n",
-         true},
+         "Fu's Fs test cannot be computed if only one allele in sample\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1091,10 +1090,12 @@ TEST(DnaDriver, FuWhereNoTestIsPossibleHasFsZero) {
         f.sample.pop_index() = 0;
         f.add("h1", "ACGT", c.count);
         f.sample._fusFS = 2.0;
+        f.sample._fusFSComputed = true;
         f.sample.test_methods(r.run);
         EXPECT_EQ(r.document(), sample_heading(c.name, 0) + fu_heading(c.name) + c.said);
         EXPECT_EQ(f.sample._fusFS, 0.0);
-        EXPECT_EQ(f.sample._fusFSComputed, c.shown);
+        EXPECT_FALSE(f.sample._fusFSComputed);
+        EXPECT_TRUE(f.sample._fusFSNotPossible);
         EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
         EXPECT_EQ(r.batch("fu_fs.sum"), "");
     }
@@ -1162,6 +1163,7 @@ TEST(DnaDriver, FsThatIsNotFiniteIsNotComputed) {
         c.fill(f);
         f.sample._fusFS = 2.0;
         f.sample._pFusFS = 0.5;
+        f.sample._fusFSNotPossible = true; // left by an earlier test of one allele
         CapturedLog log;
         f.sample.test_methods(r.run);
         const std::string doc = r.document();
@@ -1182,6 +1184,8 @@ TEST(DnaDriver, FsThatIsNotFiniteIsNotComputed) {
         EXPECT_EQ(compare_reports(log, c.reports), "");
         EXPECT_EQ(r.batch("fu_fs.sum"), "");
         EXPECT_FALSE(f.sample._fusFSComputed);
+        // An Fs not known, not one that no test could give.
+        EXPECT_FALSE(f.sample._fusFSNotPossible);
         EXPECT_EQ(f.sample._fusFS, 0.0);
         EXPECT_EQ(f.sample._pFusFS, NOT_COMPUTED);
     }

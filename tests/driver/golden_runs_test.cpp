@@ -165,6 +165,15 @@ void check_one_error_per_sample_after_the_absent_keys(const TempDir& /*dir*/,
     EXPECT_EQ(counts.warnings, 1);
 }
 
+// A run with nothing to report: no ERROR, no WARNING, and nothing on
+// standard error.
+void check_no_report(const TempDir& /*dir*/, const GoldenResult& result) {
+    const ReportCounts counts = count_reports(result);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(counts.warnings, 0);
+    EXPECT_EQ(result.run.err, "");
+}
+
 // The EM section of one sample of the unphased example when the EM has no
 // start: the blocks without a value.
 std::vector<std::string> em_without_start(const std::string& sample) {
@@ -418,6 +427,15 @@ void shorten_the_sequence_of_h4(const TempDir& dir) {
     const std::string project = dir.file("demo.vxp");
     write_file(project,
                text_with(read_file(project), {{"h4   1   ACGTTCGTAG", "h4   1   ACGTTCGTA"}}));
+}
+
+// The example project whose sample South (SampleData on line 29) holds
+// missing data alone.
+void make_south_missing_data(const TempDir& dir) {
+    const std::string project = dir.file("demo.vxp");
+    write_file(project, text_with(read_file(project),
+                                  {{"            h4   4\n            h5   2   ACGTTCGAAG\n",
+                                    "            m1   6   ??????????\n"}}));
 }
 
 // The lines of a result document from its group structure to the tests of
@@ -982,6 +1000,23 @@ const GoldenRun kGoldenRuns[] = {
      .document = "demo.res/demo.htm",
      .document_absent = {"Population 'North'", "INTRA-POPULATION", "AMOVA"},
      .prepare = shorten_the_sequence_of_h4,
+     .check = check_refusal_on_standard_error},
+    // A sample whose every gene copy is missing data has none left once
+    // they are removed: the project is refused with the sample, the line of
+    // its data and what to change, which standard error repeats.
+    {.name = "sample_of_missing_data_only_refused",
+     .project = "examples/dna_groups/demo.vxp",
+     .settings = "examples/dna_groups/demo.vxs",
+     .exit_status = 2,
+     .log = {"#[ERROR # 1] from function \"Samples::verify_data()\" : a population has no "
+             "defined data",
+             "\tProject file, Line #29 : sample \"South\" holds only missing data (every gene "
+             "copy it lists is missing at every site); give it at least one gene copy with data, "
+             "or take the sample out of the project",
+             "Error during run of demo.vxp"},
+     .document = "demo.res/demo.htm",
+     .document_absent = {"INTRA-POPULATION", "AMOVA"},
+     .prepare = make_south_missing_data,
      .check = check_refusal_on_standard_error},
     // A name between the bare Group line and the opening brace would be no
     // group's (the AMOVA would run without it): the project is refused.
@@ -1576,12 +1611,36 @@ const GoldenRun kGoldenRuns[] = {
      .settings = "examples/microsat_groups/summary.vxs",
      .check = check_monomorphic_microsat_summary},
     // A sample of one haplotype beside the diversity example's three: its
-    // Fu's Fs of 0 in the neutrality table, and its expansion fits that do not
-    // run in the mismatch table.
+    // Fu's Fs, which no test gives, "N.A." in the neutrality table and left
+    // out of the row's mean and s.d., and its expansion fits that do not run
+    // in the mismatch table.
     {.name = "summary_monomorphic_sample_neutrality",
      .project = "tests/data/golden/monomorphic_sample.vxp",
      .settings = "examples/dna_diversity/summary.vxs",
      .check = check_monomorphic_sample_neutrality},
+    // Fu's Fs by hand, Fs = ln(S' / (1 - S')) with S' = P(K >= k) under
+    // Ewens' sampling formula at theta = pi, P(K = j) = |s(n, j)| theta^j /
+    // (theta (theta + 1) ... (theta + n - 1)). Creek (n 4, k 3, pi 6/6 = 1):
+    // S' = (6 + 1) / 24 = 7/24, Fs = ln(7/17) = -0.88730. Marsh (n 5, k 4,
+    // pairs 1 x 0, 6 x 1, 3 x 2: pi 12/10 = 1.2): S' = (10 x 1.2^4 + 1.2^5) /
+    // (1.2 x 2.2 x 3.2 x 4.2 x 5.2) = 18/143, Fs = ln(18/125) = -1.93794.
+    // Pool, of one haplotype, has no Fs: "N.A.", and the row's mean and s.d.
+    // are those of the other two: -1.41262 and 1.05064 / sqrt(2) = 0.74291.
+    // E(K) = sum theta / (theta + i): 25/12 = 2.08333 and 2.43694; none for
+    // Pool. No simulation: no P-value.
+    {.name = "summary_fs_of_one_allele",
+     .project = "tests/data/golden/one_allele_fs.vxp",
+     .settings = "examples/dna_diversity/summary.vxs",
+     .document = "one_allele_fs.res/one_allele_fs.htm",
+     .document_lines = {"== Fu's Fs test of selective neutrality : (Pool)",
+                        "Fu's Fs test cannot be computed if only one allele in sample",
+                        "Neutrality tests",
+                        "      Exp. no. of alleles     2.08333     2.43694        N.A.     2.26014",
+                        "                       FS    -0.88730    -1.93794        N.A.    -1.41262"
+                        "     0.74291",
+                        "               FS p-value        N.A.        N.A.        N.A.        N.A."
+                        "        N.A."},
+     .settings_keys = {{"TaskNumber", "16384"}, {"NumSimulFuTest", "0"}}},
     {.name = "summary_monomorphic_sample_mismatch",
      .project = "tests/data/golden/monomorphic_sample.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
@@ -1860,6 +1919,26 @@ const GoldenRun kGoldenRuns[] = {
                         "       2:\tLowland", "Sample1", "      up01\t", "      up25\t", "Sample2",
                         "      lo01\t", "      lo25\t", "END OF RUN NUMBER 1 ("}},
 
+    // The pass that computes each sample's distance matrix between its
+    // haplotypes (bit 2048, which shows nothing of its own) has nothing to
+    // do on genotypes of unknown phase that no analysis turns into gene
+    // copies: the samples hold no haplotype list. The run reports nothing,
+    // whether the distances are those of the data or those of conventional
+    // FST (all haplotypes one step apart).
+    {.name = "distance_matrix_pass_on_unknown_phase",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
+             "Successful run of unphased.vxp"},
+     .settings_keys = {{"TaskNumber", "2048"}},
+     .check = check_no_report},
+    {.name = "conventional_fst_distance_pass_on_unknown_phase",
+     .project = "examples/unphased/unphased.vxp",
+     .settings = "examples/unphased/onepass.vxs",
+     .log = {"Population 'Upland' : ", "done in ", "Population 'Lowland' : ", "done in ",
+             "Successful run of unphased.vxp"},
+     .settings_keys = {{"TaskNumber", "2048"}, {"ComputeConventionalFST", "1"}},
+     .check = check_no_report},
     // The one-pass EM of the unphased example without a random start, with
     // the most bootstrap replicates the settings take asked for: nothing is
     // estimated, so nothing is resampled; one ERROR per sample, and the

@@ -290,7 +290,7 @@ std::string row_labelled(const std::string& table, const std::string& text) {
 
 // The DNA diversity example with a sample of one haplotype, "Cove" (5
 // copies of h1), and the neutrality tests: Fu's test is not possible on
-// Cove, whose Fs is then 0 and counts in the mean and s.d. of the row.
+// Cove, which has no Fs: "N.A.", left out of the mean and s.d. of the row.
 void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& /*result*/) {
     const std::string doc = read_file(dir.file("monomorphic_sample.res/monomorphic_sample.htm"));
     EXPECT_TRUE(in_order(doc, {"Fu's Fs test cannot be computed if only one allele in sample",
@@ -299,9 +299,9 @@ void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult&
     const std::string table = summary_section(doc, "neutests", false);
     const std::vector<std::string> fs = cells_of(row_labelled(table, "FS"));
     ASSERT_EQ(fs.size(), 6u) << table;
-    EXPECT_EQ(fs[3], "0.00000") << table;
+    EXPECT_EQ(fs[3], "N.A.") << table;
     std::vector<double> values;
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 3; ++k) {
         ASSERT_NE(fs[k], "N.A.") << table;
         values.push_back(std::stod(fs[k]));
     }

@@ -14,6 +14,10 @@
 namespace {
 
 const char* const kVerify = "Samples::verify_data()";
+// What the refusal of a sample without data says after what the sample
+// holds.
+const std::string kGiveItData =
+    "; give it at least one gene copy with data, or take the sample out of the project";
 
 // One line of a sample: "count|first|second" for an individual, or
 // "count|text" for a haplotype.
@@ -107,6 +111,7 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
         std::vector<int> data_left;     // individuals or entries of each sample
         std::vector<double> sizes_left; // sample sizes
         std::vector<int> entries_left;  // nb_haplo_entries
+        TDataType type = DNA;
     };
     const std::vector<Case> cases = {
         {"all-? individual removed, one with A kept",
@@ -159,7 +164,10 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
          LOCUS_SEPARATOR_NONE,
          {{"1|AC|AC"}, {"1|??|??", "2|??|??"}, {"1|ACG|ACG"}},
          0,
-         {{"ERROR", kVerify, 68}},
+         {{"ERROR", kVerify, 68,
+           "sample \"s1\" holds only missing data (every individual it lists is missing at every "
+           "site of both gene copies)" +
+               kGiveItData}},
          {1, 0, 1},
          {2.0, 0.0, 2.0},
          {2, -2, 2}},
@@ -168,16 +176,34 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
          LOCUS_SEPARATOR_NONE,
          {{"4|??"}, {"1|AC"}},
          0,
-         {{"ERROR", kVerify, 68}},
+         {{"ERROR", kVerify, 68,
+           "sample \"s0\" holds only missing data (every gene copy it lists is missing at every "
+           "site)" +
+               kGiveItData}},
          {0, 1},
          {0.0, 1.0},
          {0, 1}},
+        {"standard sample of missing data only, whose loci are no sites",
+         false,
+         ' ',
+         {{"1| A B"}, {"2| ? ?"}},
+         0,
+         {{"ERROR", kVerify, 68,
+           "sample \"s1\" holds only missing data (every gene copy it lists is missing at every "
+           "locus)" +
+               kGiveItData}},
+         {1, 0},
+         {1.0, 0.0},
+         {1, 0},
+         STANDARD},
         {"genotypic sample without individuals",
          true,
          LOCUS_SEPARATOR_NONE,
          {{"1|AC|AC"}, {}},
          0,
-         {{"ERROR", "Samples::verify_data() ", 68}},
+         {{"ERROR", "Samples::verify_data() ", 68,
+           "sample \"s1\" holds no gene copy (its data list no individual of count 1 or more)" +
+               kGiveItData}},
          {1, 0},
          {2.0, 0.0},
          {2, 0}},
@@ -186,7 +212,9 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
          LOCUS_SEPARATOR_NONE,
          {{}},
          0,
-         {{"ERROR", kVerify, 68}},
+         {{"ERROR", kVerify, 68,
+           "sample \"s0\" holds no gene copy (its data list no haplotype of count 1 or more)" +
+               kGiveItData}},
          {0},
          {0.0},
          {0}},
@@ -212,7 +240,7 @@ TEST(SampleChecks, MissingDataRemovedAndSizesAdjusted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedLog log;
-        Collection col(c.genotypic, c.separator);
+        Collection col(c.genotypic, c.separator, c.type);
         for (const SampleLines& lines : c.samples) {
             (void)col.add(lines);
         }
@@ -290,7 +318,11 @@ TEST(SampleChecks, DnaIsUpperCasedUntilASampleWithoutData) {
     EXPECT_EQ(col.list[0]->allele_text(), "ACGT");
     EXPECT_EQ(col.list[1]->allele_text(), "ACNN");
     EXPECT_EQ(after.haplo_entries[0]->definition()->allele_text(), "ttt");
-    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::convert_dna_upper()", 68}}), "");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::convert_dna_upper()", 68,
+                                     "sample \"s1\" holds no gene copy (its data list no "
+                                     "haplotype of count 1 or more)" +
+                                         kGiveItData}}),
+              "");
 
     Collection genotypes(true, LOCUS_SEPARATOR_NONE);
     Population& individuals = genotypes.add({"1|ac-g|a?tz"});
@@ -629,7 +661,11 @@ TEST(SampleChecks, SampleWithoutDataStopsTheRemovalOfSeparators) {
     Population& first = col.add({"1| A C"});
     (void)col.add({});
     col.samples.rm_separators();
-    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::rm_separators()", 68}}), "");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", "Samples::rm_separators()", 68,
+                                     "sample \"s1\" holds no gene copy (its data list no "
+                                     "haplotype of count 1 or more)" +
+                                         kGiveItData}}),
+              "");
     EXPECT_EQ(col.list[0]->allele_text(), "AC");
     EXPECT_EQ(first.sample_profile.LocusSeparator, ' ');
     EXPECT_EQ(col.samples.LocusSeparator, ' ');

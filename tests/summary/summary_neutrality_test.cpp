@@ -11,6 +11,7 @@
 #include "datatypes/popdna.h"
 #include "datatypes/popmic.h"
 #include "datatypes/popsta.h"
+#include "foundation/meansd.h"
 #include "support/summary_run.h"
 #include "support/summary_text.h"
 
@@ -63,6 +64,14 @@ void three_dna_samples(SummaryRun& r) {
         p._pFusFS = p_FS[k];
         p._fusFSComputed = true;
     }
+}
+
+std::vector<double> values(const MY_TArrayAsVector<double>& a) {
+    std::vector<double> out;
+    for (int i = 0; i < a.GetItemsInContainer(); ++i) {
+        out.push_back(a[i]);
+    }
+    return out;
 }
 
 const std::string kSize =
@@ -160,6 +169,65 @@ TEST(SummaryNeutrality, FsNotComputedIsNotAvailable) {
               std::string::npos)
         << table;
     EXPECT_EQ(SumStat.FS_.GetItemsInContainer(), 3);
+}
+
+// A sample where no Fu's test is possible (one allele: its Fs is left 0 and
+// not flagged as computed) has no Fs: "N.A.", left out of the row's mean and
+// s.d., which are those of the others; one whose Fs was not computed makes
+// them "N.A.". The collector gets NOT_COMPUTED (-1) for each "N.A.", and for
+// a mean and s.d. shown as "N.A.". Fs -2.5 and 1: mean -0.75, s.d.
+// sqrt(3.5^2 / 2) = 2.47487.
+TEST(SummaryNeutrality, SampleWithoutFsTestIsLeftOutOfTheMean) {
+    enum Fs { VALUE, NO_TEST, NOT_KNOWN };
+    struct Case {
+        const char* name;
+        std::vector<Fs> fs;
+        const char* row;
+        std::vector<double> collected;
+        MeanSd mean;
+    };
+    const double n = NOT_COMPUTED;
+    const Case cases[] = {
+        {"N3 of one allele",
+         {VALUE, VALUE, NO_TEST},
+         "    -2.50000     1.00000        N.A.    -0.75000     2.47487\n",
+         {-2.5, 1.0, n},
+         {-0.75, 3.5 / std::sqrt(2.0)}},
+        {"N3 of one allele, N2 not computed",
+         {VALUE, NOT_KNOWN, NO_TEST},
+         "    -2.50000        N.A.        N.A.        N.A.        N.A.\n",
+         {-2.5, n, n},
+         {n, n}},
+        {"every sample of one allele",
+         {NO_TEST, NO_TEST, NO_TEST},
+         "        N.A.        N.A.        N.A.        N.A.        N.A.\n",
+         {n, n, n},
+         {n, n}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SummaryRun r(DNA, false);
+        r.run.TaskNumber = 1 | 16384;
+        SumStat.MEAN_FUFS = true;
+        SumStat.SD_FUFS = true;
+        three_dna_samples(r);
+        for (int k = 0; k < 3; ++k) {
+            auto& p = r.at<PopulDNA>(k);
+            if (c.fs[k] != VALUE) {
+                // What Fu's test leaves: Fs 0, no P-value.
+                p._fusFS = 0.0;
+                p._pFusFS = NOT_COMPUTED;
+                p._fusFSComputed = false;
+                p._fusFSNotPossible = c.fs[k] == NO_TEST;
+            }
+        }
+        const std::string table = summary_section(r.write(), "neutests", false);
+        EXPECT_NE(table.find("\n                       FS" + std::string(c.row)), std::string::npos)
+            << table;
+        EXPECT_EQ(values(SumStat.FS_), c.collected);
+        EXPECT_NEAR(SumStat.mean_FS, c.mean.mean, 1e-12);
+        EXPECT_NEAR(SumStat.sd_FS, c.mean.sd, 1e-12);
+    }
 }
 
 // A sample of one gene copy (N3 made one here, with what its tests leave:
