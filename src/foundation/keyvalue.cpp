@@ -103,14 +103,38 @@ int checkForPresenceOfEqualSign(const my_string& line, const char* keyword, int 
     return pos;
 }
 
+namespace {
+
+// True when a quote at `i` of `text` opens a quoted text: at the start of
+// the line, after '=', an opening brace or a comma, after white space or a
+// character of no width (unseen_length), or right after a quoted text that
+// closed there (`after_text`: names pasted together). After a letter or
+// another visible character it is plain text (an apostrophe inside a word,
+// as in Bob's).
+bool quote_opens_text(const char* text, size_t i, bool after_text) {
+    if (i == 0 || after_text) {
+        return true;
+    }
+    const char before = text[i - 1];
+    if (before == '=' || before == '{' || before == ',') {
+        return true;
+    }
+    for (size_t length = 1; length <= 4 && length <= i; ++length) {
+        const std::string last(text + i - length, length);
+        if (unseen_length(last, 0) == length) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 size_t find_comment_start(const char* text, size_t n) {
+    bool after_text = false;
     for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
-        // A quote opens a quoted text at the start of the line or after '=', a
-        // blank or a tab; an apostrophe inside a word (Bob's) is plain text.
-        const bool opens_text =
-            i == 0 || text[i - 1] == '=' || text[i - 1] == ' ' || text[i - 1] == '\t';
-        if ((c == '"' || c == '\'') && opens_text) {
+        if ((c == '"' || c == '\'') && quote_opens_text(text, i, after_text)) {
             size_t close = i + 1;
             while (close < n && text[close] != c) {
                 ++close;
@@ -118,9 +142,11 @@ size_t find_comment_start(const char* text, size_t n) {
             // A quote that is not closed on the line is an ordinary character.
             if (close < n) {
                 i = close;
+                after_text = true;
+                continue;
             }
-            continue;
         }
+        after_text = false;
         if (c == '#') {
             return i;
         }

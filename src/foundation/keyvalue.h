@@ -39,7 +39,9 @@ void report_unknown_subsection_header(const char* place, const my_string& line, 
                                               int line_number);
 // Removes the first '#' that stands outside a quoted text, and everything
 // after it. A quoted text opens with a double or single quote standing at the
-// line start or after '=', a blank or a tab, and is closed on the line.
+// line start, after '=', an opening brace, a comma, white space or a
+// character of no width, or right after another quoted text (a group's names
+// written `{"De#lta"}` or pasted together), and is closed on the line.
 // The position of the '#' that starts the comment of a line of n characters
 // (n when there is none); a '#' inside a quoted value belongs to the value.
 size_t find_comment_start(const char* text, size_t n);

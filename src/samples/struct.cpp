@@ -361,16 +361,21 @@ void Structure::reset() {
     initialize(nullptr);
 }
 
-void Structure::set_group_count(int n, int& groups_read) {
-    groups.resize(static_cast<size_t>(n));
-    group_sizes.resize(static_cast<size_t>(n), 0);
+void Structure::set_group_count(int n, int groups_read) {
+    const auto kept = static_cast<size_t>(std::max(n, groups_read));
+    groups.resize(kept);
+    group_sizes.resize(kept, 0);
     nb_groups = n;
-    groups_read = std::min(groups_read, n);
-    // Groups beyond the new count are gone, and with them their samples.
     nb_grouped_samples = std::accumulate(group_sizes.begin(), group_sizes.end(), 0);
 }
 
-int Structure::check_group_count(int groups_read) const {
+void Structure::keep_announced_groups() {
+    if (groups.size() > static_cast<size_t>(nb_groups)) {
+        set_group_count(nb_groups, 0);
+    }
+}
+
+int Structure::check_group_count(int groups_read, const char* place) const {
     if (groups_read == nb_groups) {
         return 1;
     }
@@ -379,27 +384,39 @@ int Structure::check_group_count(int groups_read) const {
                  << "\tCheck your [[Structure]] section, for missing group or unquoted sample "
                     "names\n"
                  << "\tAborting reading project." << std::endl;
-    E.report(ERROR, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+    E.report(ERROR, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
     return 0;
 }
 
 int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samples& samples,
                                 int& line_no, my_string& current, StructureKeywordsSeen& seen) {
-    std::ostream& log = engine_log();
     reset();
     ProfileSettings::operator=(profile);
+    return read_section(in, {sample_group_names(samples, kPlace), false, kExternPlace, nullptr},
+                        line_no, current, seen);
+}
+
+int Structure::read_section(std::istream& in, const SectionReading& how, int& line_no,
+                            my_string& current, StructureKeywordsSeen& seen) {
     NbGroupsRead = 0;
     last_closed_ = {};
-    int groups_read = 0;
-    while (in.good() && read_project_line(in, current, line_no)) {
+    const char* const place = how.names.place;
+    GroupCount count;
+    for (std::streampos start = in.tellg(); in.good() && read_project_line(in, current, line_no);
+         start = in.tellg()) {
         my_string text(current);
         clearLineAfterPoundSign(text);
-        if (is_header_line(text, "[MANTEL]")) {
-            return check_group_count(groups_read);
+        if (is_header_line(text, "[MANTEL]") || (how.every_header_ends && is_header_text(text))) {
+            if (how.every_header_ends) {
+                in.clear();
+                in.seekg(start);
+            }
+            return end_of_section(count, place);
         }
         // Names on a line outside every group's braces would be no group's.
         if (holds_text_outside_groups(text)) {
-            refuse_text_outside_groups(in, text, line_no, sample_group_names(samples, kPlace));
+            refuse_text_outside_groups(in, text, line_no, how.names);
+            keep_announced_groups();
             return 0;
         }
         // A line of names after a closing brace is advised against the
@@ -407,45 +424,126 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
         if (!trimmed_white_space(text.c_str()).empty()) {
             last_closed_ = {};
         }
-        const my_string keyword = keyword_name(text);
+        switch (read_line_entries(in, how, line_no, current, text, count, seen)) {
+        case LineRead::READ:
+            break;
+        case LineRead::FAILED:
+            keep_announced_groups();
+            return 0;
+        case LineRead::MANTEL_HEADER:
+            if (how.every_header_ends) {
+                in.clear();
+                in.seekg(header_start_);
+            }
+            return end_of_section(count, place);
+        case LineRead::SECTION_LEFT:
+            return check_group_count(count.read, place);
+        }
+    }
+    return end_of_section(count, place);
+}
+
+namespace {
+
+// The names of the keywords that the section reads, as a refusal lists them.
+constexpr const char* kSectionKeywords = "StructureName, NbGroups and Group";
+
+// Where the value of the keyword entry that begins at `at` of `line` ends,
+// when a further keyword entry follows it on the line (the keyword form
+// writes several on one line: StructureName="Two coasts" NbGroups=2): the
+// start of that entry. Else npos: the entry runs to the end of the line, as
+// it does on a line of its own. The value is a text in quotes (`quoted`) or
+// a word.
+size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
+    const size_t equal = line.find('=', at);
+    const size_t value =
+        equal == std::string::npos ? equal : line.find_first_not_of(kBlanks, equal + 1);
+    if (value == std::string::npos) {
+        return std::string::npos;
+    }
+    size_t end = std::string::npos;
+    if (!quoted) {
+        end = line.find_first_of(kBlanks, value);
+    } else if (line[value] == '"' || line[value] == '\'') {
+        const size_t close = line.find(line[value], value + 1);
+        end = close == std::string::npos ? close : close + 1;
+    }
+    const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+    return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
+                                                                           : std::string::npos;
+}
+
+// The word of `entry` after its first '=' (blanks before it passed over):
+// its start and its length; the start is npos for none.
+std::pair<size_t, size_t> value_word(const std::string& entry) {
+    const size_t equal = entry.find('=');
+    const size_t start =
+        equal == std::string::npos ? equal : entry.find_first_not_of(kBlanks, equal + 1);
+    if (start == std::string::npos) {
+        return {start, 0};
+    }
+    const size_t end = entry.find_first_of(kBlanks, start);
+    return {start, (end == std::string::npos ? entry.size() : end) - start};
+}
+
+} // namespace
+
+Structure::LineRead Structure::read_line_entries(std::istream& in, const SectionReading& how,
+                                                 int& line_no, my_string& current,
+                                                 const my_string& text, GroupCount& count,
+                                                 StructureKeywordsSeen& seen) {
+    std::ostream& log = engine_log();
+    const char* const place = how.names.place;
+    const std::string line(text.c_str());
+    for (size_t at = 0;;) {
+        size_t next = std::string::npos;
+        const my_string whole(line.c_str() + at);
+        const my_string keyword = keyword_name(whole);
+        const auto entry = [&line, &at, &next] {
+            return my_string(
+                trimmed(line.substr(at, next == std::string::npos ? next : next - at)).c_str());
+        };
         if (keyword.contains("STRUCTURENAME")) {
             seen.name = true;
-            if (!checkForPresenceOfEqualSign(text, "StructureName", line_no)) {
-                continue;
+            next = next_entry_at(line, at, true);
+            const my_string given = entry();
+            if (!checkForPresenceOfEqualSign(given, "StructureName", line_no)) {
+                return LineRead::READ;
             }
-            if (text.contains("EXTERN")) {
-                E.report(ERROR, kExternPlace,
+            if (given.contains("EXTERN")) {
+                E.report(ERROR, how.extern_place,
                          MessageCode::EXTERNAL_GENETIC_STRUCTURE_NOT_SUPPORTED);
                 log << "\tWarning: External definition of the GENETIC STRUCTURE is not possible "
                        "anymore.\n"
                     << "\tPlease incorporate it into the project. Skipping reading of the Genetic "
                        "structure."
                     << std::endl;
-                break;
+                return LineRead::SECTION_LEFT;
             }
             my_string value;
-            if (!getQuotedString(text, value, "StructureName", line_no)) {
+            if (!getQuotedString(given, value, "StructureName", line_no)) {
                 // A structure that cannot be read is no structure to run
                 // without: the project is not read.
-                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME,
-                                    line_no, quoted_value_fix(text, "StructureName"));
-                return 0;
+                refuse_project_line(place, MessageCode::INVALID_VALUE_ASSIGNED_TO_STRUCTURENAME,
+                                    line_no, quoted_value_fix(given, "StructureName"));
+                return LineRead::FAILED;
             }
             structure_name = value;
         } else if (keyword.contains("NBGROUPS")) {
             seen.nb_groups = true;
-            if (!checkForPresenceOfEqualSign(text, "NbGroups", line_no)) {
-                continue;
+            next = next_entry_at(line, at, false);
+            const my_string given = entry();
+            if (!checkForPresenceOfEqualSign(given, "NbGroups", line_no)) {
+                return LineRead::READ;
             }
             double value = 0.0;
-            if (!getValue(text, value, "NbGroups", line_no)) {
-                refuse_project_line(kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS,
-                                    line_no,
-                                    number_value_fix(text,
+            if (!getValue(given, value, "NbGroups", line_no)) {
+                refuse_project_line(place, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS, line_no,
+                                    number_value_fix(given,
                                                      "the number of groups, a whole number from "
                                                      "0 to 1000,",
                                                      "NbGroups=2"));
-                return 0;
+                return LineRead::FAILED;
             }
             // A count no group arrays can be made for is refused before any.
             if (!(value >= 0.0 && value < MAX_GROUPS + 1.0)) {
@@ -453,45 +551,109 @@ int Structure::NewReadStructure(std::istream& in, ProfileSettings& profile, Samp
                 log << "\tProject file, Line #" << line_no << " : Invalid number of groups ("
                     << value << ") assigned to keyword \"NbGroups\": it must be from 0 to "
                     << MAX_GROUPS << ". Aborting reading project." << std::endl;
-                E.report(WARNING, kPlace, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
-                return 0;
+                E.report(WARNING, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_NBGROUPS);
+                return LineRead::FAILED;
             }
             try {
-                set_group_count(static_cast<int>(value), groups_read);
+                set_group_count(static_cast<int>(value), count.read);
             } catch (const std::bad_alloc&) {
                 reset();
-                E.report(MEMORY, kPlace, MessageCode::NOT_ENOUGH_MEMORY);
-                return 0;
+                E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);
+                return LineRead::FAILED;
             }
+            // The line as it stands around its count, for the refusal of a
+            // surplus group to write it with another.
+            const std::string written(given.c_str());
+            const auto [word, length] = value_word(written);
+            count.count_line_no = line_no;
+            count.before_count = line.substr(0, at) +
+                                 (word == std::string::npos ? written : written.substr(0, word));
+            count.after_count = (word == std::string::npos ? "" : written.substr(word + length)) +
+                                (next == std::string::npos ? "" : " " + line.substr(next));
         } else if (keyword.contains("DISTMATLABEL")) {
+            next = next_entry_at(line, at, true);
             log << "\tWarning: Keyword \"DistMatLabel\" is obsolete. Skipping keyword."
                 << std::endl;
         } else if (keyword.contains("INDIVIDUALLEVEL")) {
             seen.individual_level = true;
+            next = next_entry_at(line, at, false);
             log << "\tWarning: Keyword \"IndividualLevel\" defined on line " << line_no
                 << " is obsolete. Activation of this option is now made through the interface."
                 << std::endl;
         } else if (keyword.contains("GROUP")) {
             seen.group = true;
-            switch (read_group(in, samples, line_no, current, text, groups_read)) {
-            case GroupRead::READ:
-                ++groups_read;
-                break;
-            case GroupRead::FAILED:
-                return 0;
-            case GroupRead::MANTEL_HEADER:
-                // A group left open reads up to the header, as up to the end
-                // of the file.
-                groups_read += group_sizes[static_cast<size_t>(groups_read)] > 0 ? 1 : 0;
-                return check_group_count(groups_read);
-            case GroupRead::SURPLUS:
-                return 1;
+            const int g = count.read;
+            count.lines.push_back({line_no, trimmed(line)});
+            // No structure holds more groups than the largest count: the
+            // surplus is refused at once.
+            if (g >= MAX_GROUPS) {
+                ++count.read;
+                refuse_surplus_group(count, place);
+                return LineRead::FAILED;
             }
-        } else if (is_unknown_subsection_header(text)) {
-            report_unknown_subsection_header(kPlace, text, line_no);
+            if (how.listing != nullptr && nb_groups > 0) {
+                *how.listing << "{" << std::endl;
+            }
+            const GroupRead read = read_group(in, how.names, line_no, current, text, at, g);
+            if (read == GroupRead::FAILED) {
+                return LineRead::FAILED;
+            }
+            // A group left open reads up to a Mantel header, as up to the end
+            // of the file, when it holds a name.
+            const bool header = read == GroupRead::MANTEL_HEADER;
+            if (header && !how.names.context(g).group_begun) {
+                return LineRead::MANTEL_HEADER;
+            }
+            ++count.read;
+            if (how.listing != nullptr) {
+                *how.listing << "}" << std::endl;
+            }
+            // A Group entry is the last of its line: the text after its
+            // closing brace is refused by the reading of its lines.
+            return header ? LineRead::MANTEL_HEADER : LineRead::READ;
+        } else if (is_keyword_line(whole.c_str()) && !count.below_unknown_header) {
+            const std::string given = trimmed_white_space(line.substr(at, line.find('=', at) - at));
+            refuse_project_line(place, MessageCode::INVALID_KEYWORD_IN_SECTION_STRUCTURE, line_no,
+                                given +
+                                    " is no keyword of the [[Structure]] section, which reads " +
+                                    kSectionKeywords +
+                                    ": write one of them before the equal sign, or leave the "
+                                    "line out");
+            return LineRead::FAILED;
+        } else if (at == 0 && is_unknown_subsection_header(text)) {
+            report_unknown_subsection_header(place, text, line_no);
+            count.below_unknown_header = true;
         }
+        if (next == std::string::npos) {
+            return LineRead::READ;
+        }
+        at = next;
     }
-    return check_group_count(groups_read);
+}
+
+int Structure::end_of_section(const GroupCount& count, const char* place) {
+    if (count.read > nb_groups) {
+        refuse_surplus_group(count, place);
+        keep_announced_groups();
+        return 0;
+    }
+    NbGroupsRead = count.read;
+    return check_group_count(count.read, place);
+}
+
+void Structure::refuse_surplus_group(const GroupCount& count, const char* place) const {
+    const GroupCount::Line& first = count.lines[static_cast<size_t>(nb_groups)];
+    const std::string what =
+        count.read > MAX_GROUPS
+            ? "a structure holds at most " + std::to_string(MAX_GROUPS) +
+                  " groups: write the samples in " + std::to_string(MAX_GROUPS) + " groups or fewer"
+            : "write line " + std::to_string(count.count_line_no) + " as " +
+                  trimmed(count.before_count + std::to_string(count.read) + count.after_count) +
+                  ", the number of groups written";
+    refuse_project_line(place, MessageCode::TOO_MANY_GROUPS_DEFINED_IN_STRUCTURE, first.number,
+                        first.text + " is " + group_number(nb_groups) +
+                            ", where NbGroups announces " + std::to_string(nb_groups) +
+                            (nb_groups == 1 ? " group: " : " groups: ") + what);
 }
 
 int SampleNames::find(const my_string& name) const {
@@ -515,31 +677,39 @@ std::string zero_width_in_name(const my_string& name, const SampleNames& samples
            ", without which it is the name of sample \"" + seen + "\"";
 }
 
-Structure::GroupRead Structure::read_group(std::istream& in, Samples& samples, int& line_no,
-                                           my_string& current, const my_string& first, int g) {
+Structure::GroupRead Structure::read_group(std::istream& in, const GroupNames& names, int& line_no,
+                                           my_string& current, const my_string& first,
+                                           size_t entry_at, int g) {
     if (nb_groups == 0) {
         engine_log() << "\tError: Unexpected \"Group\" section found on line " << line_no
                      << ". Expected number of group is zero. Check that \"NbGroups\" has "
                      << "been previously defined. Aborting reading project." << std::endl;
-        E.report(ERROR, kPlace, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
+        E.report(ERROR, names.place, MessageCode::UNKNOWN_NUMBER_OF_GROUPS);
         return GroupRead::FAILED;
     }
-    if (g >= nb_groups) {
-        return GroupRead::SURPLUS; // the line is left to the project reader
+    // A group beyond the announced count is read as the others are, and
+    // refused at the end of the section with the count of groups written.
+    const auto slot = static_cast<size_t>(g);
+    if (slot >= groups.size()) {
+        groups.resize(slot + 1);
+        group_sizes.resize(slot + 1, 0);
     }
-    group_sizes[static_cast<size_t>(g)] = 0;
-    return read_group_lines(in, line_no, current, first, g, sample_group_names(samples, kPlace));
+    group_sizes[slot] = 0;
+    return read_group_lines(in, line_no, current, first, entry_at, g, names);
 }
 
 Structure::GroupRead Structure::read_group_lines(std::istream& in, int& line_no, my_string& current,
-                                                 const my_string& first, int g,
+                                                 const my_string& first, size_t entry_at, int g,
                                                  const GroupNames& names) {
     std::ostream& log = engine_log();
     const char* const place = names.place;
     last_closed_ = {};
+    // The keyword form's entries before the Group entry on its line, which
+    // a line to write keeps.
+    const std::string entries_before(first.c_str(), entry_at);
     // Without its '=' the group takes no name, and is refused as empty below.
     // Braces count only outside the quoted sample names.
-    if (checkForPresenceOfEqualSign(first, "Group", line_no)) {
+    if (checkForPresenceOfEqualSign(my_string(first.c_str() + entry_at), "Group", line_no)) {
         const GroupLine head = group_line(first);
         bool opened = head.opens;
         // Names before the opening brace would be no group's: only the brace
@@ -548,8 +718,10 @@ Structure::GroupRead Structure::read_group_lines(std::istream& in, int& line_no,
         // names is closed by its quote, else the missing quote is named; it
         // is left open when the names of the group go on below its line, so
         // that it holds them all.
+        const my_string entry_before_brace(head.before.c_str() +
+                                           std::min(entry_at, head.before.size()));
         const std::string given =
-            trimmed_white_space(my_string(head.before.c_str()).extract_after('=').c_str());
+            trimmed_white_space(entry_before_brace.extract_after('=').c_str());
         if (!given.empty()) {
             const std::string unclosed = unclosed_name(opened ? head.names.c_str() : given);
             const std::string stands = given + " stands before the opening brace of " +
@@ -558,8 +730,8 @@ Structure::GroupRead Structure::read_group_lines(std::istream& in, int& line_no,
             // Text that names no sample is no group's name, and a line that
             // would be refused too is not advised (line_to_write).
             const std::string advised =
-                line_to_write("Group={ " + given + " " + (opened ? head.names.c_str() : "") +
-                                  (closed ? " }" : ""),
+                line_to_write(entries_before + "Group={ " + given + " " +
+                                  (opened ? head.names.c_str() : "") + (closed ? " }" : ""),
                               names.context(g));
             refuse_project_line(
                 place, MessageCode::MISSING_OPENING_BRACE_FOR_GROUP_DEFINITION, line_no,

@@ -6,7 +6,9 @@
 // those pointers. Copies share the sample pointers.
 //
 // The groups and their sizes always number nb_groups (zeroed when the count
-// is given), so every user may walk nb_groups groups.
+// is given), so every user may walk nb_groups groups; only while a section is
+// read do they also hold the groups written beyond the count, which its end
+// refuses.
 #pragma once
 
 #include <fstream>
@@ -24,9 +26,9 @@
 
 class Samples;
 
-// The number of groups read so far by Structure::read_id_content, or listed
-// so far by Structure::explore_content: one count for the whole program, set
-// to 0 when Structure::open, Structure::explore or NewReadStructure starts.
+// The number of groups that the last reading of a structure section read
+// (Structure::NewReadStructure, open or explore): one count for the whole
+// program, set to 0 when a reading starts.
 extern int NbGroupsRead;
 
 // The names of a project's samples as the readers of its groups look a name
@@ -147,40 +149,41 @@ class Structure : public ProfileSettings {
     // name and the profile part stay.
     void reset();
 
-    // Reads the structure section from the line after its header, up to a
-    // Mantel header or the end of the input. `samples` is the project's
-    // collection, already read; `line_no` the project file's line counter
-    // (raised for every line read); `current` receives every line read and
-    // holds the last one on return; `seen` records the keywords met. Every
-    // way out of the section checks that as many groups were read as
-    // NbGroups announced. 1 on success, 0 after a report.
+    // The three readings of the section (a run's, a translation's and an
+    // exploration's) read it through one reader (read_section), line by
+    // line from the line after its header: the same keywords, the same lines
+    // between and around the groups and the same count of groups, each
+    // refused alike with its line and what to write.
+    //
+    // A run's reading, up to a Mantel header or the end of the input.
+    // `samples` is the project's collection, already read; `line_no` the
+    // project file's line counter (raised for every line read); `current`
+    // receives every line read and holds the last one on return; `seen`
+    // records the keywords met. Every way out of the section checks that as
+    // many groups were read as NbGroups announced. 1 on success, 0 after a
+    // report.
     [[nodiscard]] int NewReadStructure(std::istream& in, ProfileSettings& profile, Samples& samples,
                                        int& line_no, my_string& current,
                                        StructureKeywordsSeen& seen);
 
-    // The keyword form of the section (older project files, read by the
-    // keyword-form project reader), from the first entry after the header:
-    // "identifier=value" items (StructureName, NbGroups, DistMatLabel, Group
-    // and the profile keywords) up to the next section. open empties the
+    // The reading of the keyword-form project reader (a translation), from
+    // the line after the header, which the input follows, up to the next
+    // header (left unread) or the end of the input: open empties the
     // structure, copies the profile and reads the groups, looking their
-    // samples up in `samples`; read_id_content reads one identifier's value.
-    // 1 when as many groups were read as NbGroups announced, 0 after a
-    // report (the structure then emptied when a value could not be read).
+    // samples up in `samples`. 1 when as many groups were read as NbGroups
+    // announced, 0 after a report (the groups read before it kept, as a
+    // run's reading keeps them).
     [[nodiscard]] int open(std::istream& in, ProfileSettings& profile, Samples& samples);
-    [[nodiscard]] int read_id_content(std::istream& in, Samples& samples, my_string id);
-    // Lists the groups of a keyword-form section into the file named
-    // `file_name` (emptied first): the number of groups on one line, then
-    // for each group a line "{", one line per sample name and a line "}".
-    // The groups are not kept. A name is looked up in `sample_names` (the
-    // names that the samples section gives) only to refuse, as a run does, a
-    // name pasted with a character of no width without which it is a
-    // sample's, and to check the line that a refusal tells to write; a name
-    // of no sample is listed. explore_content handles one identifier. 1, or
-    // 0 after a report.
+    // An exploration's reading, from the same place to the same end: lists
+    // the groups into the file named `file_name` (emptied first): the number
+    // of groups on one line, then for each group a line "{", one line per
+    // sample name and a line "}". The groups are not kept. A name is looked
+    // up in `sample_names` (the names that the samples section gives) only to
+    // refuse, as a run does, a name pasted with a character of no width
+    // without which it is a sample's, and to check the line that a refusal
+    // tells to write; a name of no sample is listed. 1, or 0 after a report.
     [[nodiscard]] int explore(std::istream& in, const char* file_name,
                               const std::vector<std::string>& sample_names = {});
-    [[nodiscard]] int explore_content(std::istream& in, my_string id, std::ofstream& out,
-                                      const SampleNames& samples);
 
     // Writes the section text; nothing for a structure of 0 groups.
     friend std::ostream& operator<<(std::ostream& os, Structure& structure);
@@ -200,13 +203,17 @@ class Structure : public ProfileSettings {
     std::vector<TGroup> groups;   // nb_groups entries, in file order
 
   private:
-    // Gives the structure n groups, keeping the first groups read (at most
-    // n of `groups_read`, which is lowered to n) and zeroing new ones.
-    void set_group_count(int n, int& groups_read);
+    // Gives the structure n groups, keeping the `groups_read` groups read
+    // (also those beyond n, which the end check of the section refuses) and
+    // zeroing new ones.
+    void set_group_count(int n, int groups_read);
+    // Leaves out the groups read beyond the announced count, on the way out
+    // of a section that is refused.
+    void keep_announced_groups();
     // The end check of the section: as many groups read as announced.
-    [[nodiscard]] int check_group_count(int groups_read) const;
+    [[nodiscard]] int check_group_count(int groups_read, const char* place) const;
     // What the reading of one group definition gave.
-    enum class GroupRead { READ, FAILED, MANTEL_HEADER, SURPLUS };
+    enum class GroupRead { READ, FAILED, MANTEL_HEADER };
     // What a reader of a group's lines does with the names of each line
     // inside its braces: `take` takes the names of a line of group g (its
     // comment removed) and gives false after the report from `place`;
@@ -227,18 +234,82 @@ class Structure : public ProfileSettings {
         int line_no = 0;
         std::string text;
     };
-    // Reads group `g` from its "Group" line `first` (without its comment).
-    GroupRead read_group(std::istream& in, Samples& samples, int& line_no, my_string& current,
-                         const my_string& first, int g);
+    // How one of the three modes reads the section: what it does with the
+    // names of each line of a group; whether every header ends the section
+    // (the keyword-form readers, which leave it to the reader of the
+    // subsections) or a Mantel header alone (a run, which passes over an
+    // unknown subsection header with a WARNING); the place of the report of
+    // an external structure; and the text that an exploration lists the
+    // groups into, each between lines "{" and "}".
+    struct SectionReading {
+        GroupNames names;
+        bool every_header_ends = false;
+        const char* extern_place = "";
+        std::ostream* listing = nullptr; // not owned
+    };
+    // The groups met so far: their number and, for each, its Group line
+    // (its number and text); the NbGroups line that gave the count (its
+    // number, and its text before and after the count), from which the
+    // refusal of a surplus group writes the line with the count of groups
+    // written; and whether a subsection header of no known name has been
+    // passed over (a run's), below which a keyword that the section does
+    // not read is the misnamed section's, and passed over with it.
+    struct GroupCount {
+        struct Line {
+            int number = 0;
+            std::string text;
+        };
+        int read = 0;
+        std::vector<Line> lines;
+        int count_line_no = 0;
+        std::string before_count;
+        std::string after_count;
+        bool below_unknown_header = false;
+    };
+    // What the reading of one line of the section gave: read; refused
+    // (after the report); a Mantel header met inside a group (`current`
+    // holds it); or the section left unread after the line (an external
+    // structure, which is not read).
+    enum class LineRead { READ, FAILED, MANTEL_HEADER, SECTION_LEFT };
+    // The one reader of the section, for the three modes (`how`), from the
+    // line after its header; the structure is emptied and given its profile
+    // by the caller. Ends at a Mantel header (`current` holds it; in the
+    // keyword form, at any header, and the input is then put back at its
+    // start) or at the end of the input, and checks the count of groups:
+    // fewer groups than NbGroups announced, or more, refuse the section.
+    // 1, or 0 after a report from `how.names.place`.
+    [[nodiscard]] int read_section(std::istream& in, const SectionReading& how, int& line_no,
+                                   my_string& current, StructureKeywordsSeen& seen);
+    // The keyword entries of `text`, line `line_no` of the section outside
+    // every group (without its comment), in order: one per line as a run
+    // writes them, or several as the keyword form writes them
+    // (StructureName="Two coasts" NbGroups=2), a Group entry last. A keyword
+    // that the section does not read is refused with its line and the
+    // keywords that it reads (but below an unknown subsection header).
+    LineRead read_line_entries(std::istream& in, const SectionReading& how, int& line_no,
+                               my_string& current, const my_string& text, GroupCount& count,
+                               StructureKeywordsSeen& seen);
+    // The end of the section: the refusal of a group beyond the announced
+    // count (refuse_surplus_group), then the check of the count.
+    [[nodiscard]] int end_of_section(const GroupCount& count, const char* place);
+    // Refuses the first group beyond the announced count: its line and the
+    // NbGroups line to write, with the count of groups written.
+    void refuse_surplus_group(const GroupCount& count, const char* place) const;
+    // Reads group `g` from its "Group" line `first` (without its comment),
+    // whose Group entry begins at `entry_at`.
+    GroupRead read_group(std::istream& in, const GroupNames& names, int& line_no,
+                         my_string& current, const my_string& first, size_t entry_at, int g);
     // The lines of group g from its "Group" line `first` (without its
-    // comment, numbered `line_no`) up to the closing brace, the end of the
-    // input or a Mantel header, the names handed to `names`: the one reading
-    // of a group's lines of the run, the translation and the exploration.
-    // FAILED after a report from `names.place`, also for a group that lists
-    // no name; MANTEL_HEADER when a Mantel header ends the group (`current`
-    // holds it). `line_no` counts every line read.
+    // comment, numbered `line_no`, its Group entry beginning at `entry_at`
+    // after the keyword form's entries before it) up to the closing brace,
+    // the end of the input or a Mantel header, the names handed to `names`:
+    // the one reading of a group's lines of the run, the translation and the
+    // exploration. FAILED after a report from `names.place`, also for a group
+    // that lists no name; MANTEL_HEADER when a Mantel header ends the group
+    // (`current` holds it). `line_no` counts every line read.
     GroupRead read_group_lines(std::istream& in, int& line_no, my_string& current,
-                               const my_string& first, int g, const GroupNames& names);
+                               const my_string& first, size_t entry_at, int g,
+                               const GroupNames& names);
     // Refuses `text`, line `line_no` of the structure section outside the
     // braces of every group, which holds text (holds_text_outside_groups):
     // the line, what stands there and, when the names of the lines from it
@@ -257,23 +328,6 @@ class Structure : public ProfileSettings {
     // Takes the names of `line` inside the group's braces into group g
     // (read_group_line_names); false after a report from `place`.
     bool take_names(const my_string& line, Samples& samples, int g, int line_no, const char* place);
-    // The keyword form's "Group" entry: read into the next group, or listed.
-    // An entry that begins its line with "Group=" is read as a run reads its
-    // lines (read_group_lines), the line numbers counted by keyword_lines_.
-    [[nodiscard]] int read_group_entry(std::istream& in, Samples& samples);
-    [[nodiscard]] int explore_group_entry(std::istream& in, std::ofstream& out,
-                                          const SampleNames& samples);
-    // The text of the line of the keyword form's entry whose '=' the input's
-    // position `entry` follows, when that line begins with "Group=" (which
-    // the reader of a run reads as the first line of a group), with its
-    // number; the input is then at the start of the next line. Else false,
-    // the input left where it stood.
-    bool group_line_at(std::istream& in, std::streampos entry, my_string& text, int& line_no);
-    // False after refusing, as a run does (refuse_text_outside_groups), the
-    // next line of the keyword form's input that holds text, from the
-    // input's position, when it holds text outside the braces of every
-    // group; the input is otherwise left where it stood.
-    bool nothing_outside_groups(std::istream& in, const GroupNames& names);
     // The names that an exploration listed since explore began: a name's
     // sample by its position in the samples' names (NOT_FOUND_INDEX for
     // none) and its group.
@@ -285,24 +339,9 @@ class Structure : public ProfileSettings {
     // The reader of an exploration's names: each listed into `out` (and
     // listed_names_) without being looked up in `samples`, which the
     // refusals, a run's, check their lines to write against.
-    GroupNames listed_group_names(const SampleNames& samples, std::ofstream& out);
-
-    // The keyword form's count of lines: the line `number` that begins at
-    // the input's position `start`, at or before every entry that the
-    // reader reads from then on; none (number 0) when open or explore
-    // begins, counted from the input's start at the first "Group" entry and
-    // onwards from there.
-    struct KeywordLines {
-        std::streampos start = 0;
-        int number = 0;
-    };
-    KeywordLines keyword_lines_;
+    GroupNames listed_group_names(const SampleNames& samples, std::ostream& out);
 
     ClosedGroup last_closed_;
     // Where the Mantel header that ended the group read last begins.
     std::streampos header_start_ = 0;
-
-    // The number of groups an exploration announced, as given (it may lie
-    // outside 0 to 1000, which the end check then refuses).
-    int explored_nb_groups_ = 0;
 };

@@ -4,8 +4,9 @@
 // file, the same words and the same line to write, which, put in place of
 // the refused line, reads in all three; a line whose faults no rewriting of
 // it mends gets no line to write. The layouts of a group's names and braces
-// over its lines are read alike by all three, or refused alike with the line
-// to write, which, put in place, reads.
+// over its lines, and what stands between and around the groups (lone
+// braces, keywords, the count of groups), are read alike by all three, or
+// refused alike with the line to write, which, put in place, reads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -236,8 +237,9 @@ TEST(GroupLineRefusals, ExplorationAndTranslationGiveTheRunsLineAndLineToWrite) 
 
 namespace {
 
-// A layout of the groups of a project of three samples, North, Bay and
-// South, whose structure asks for two groups: read alike by a run, an
+// A layout of the groups of a project of three samples, North (or the name
+// `first`), Bay and South, whose structure asks for `nb_groups` groups (two
+// unless the row says otherwise, on line 38): read alike by a run, an
 // exploration and a translation as North and Bay in one group, South in the
 // other; or refused alike at line `line` with the words `refusal`, and read
 // so once line `fixed_line` is written as `fixed` (no line: the refusal says
@@ -249,6 +251,8 @@ struct GroupLayout {
     std::string refusal = {}; // its detail after "Project file, Line #<line> : "
     int fixed_line = 0;       // the line to write (0: none)
     std::string fixed = {};
+    int nb_groups = 2;
+    std::string first = "North";
 };
 
 void PrintTo(const GroupLayout& layout, std::ostream* os) {
@@ -256,11 +260,14 @@ void PrintTo(const GroupLayout& layout, std::ostream* os) {
 }
 
 // The haplotype counts of three samples in two groups of the translation
-// tests (tests/support/translate_run.h), its structure up to line 38, with
-// the Group lines given.
-std::string project_with_groups(const std::string& groups) {
-    return frequency_project("North", "dist", false) +
-           "    [[Structure]]\n        StructureName=\"Two coasts\"\n        NbGroups=2\n" + groups;
+// tests (tests/support/translate_run.h), the first named `first`, its
+// structure up to line 38 announcing `nb_groups` groups, with the Group lines
+// given.
+std::string project_with_groups(const std::string& groups, int nb_groups = 2,
+                                const std::string& first = "North") {
+    return frequency_project(first, "dist", false) +
+           "    [[Structure]]\n        StructureName=\"Two coasts\"\n        NbGroups=" +
+           std::to_string(nb_groups) + "\n" + groups;
 }
 
 const std::string kSouth = "        Group={ \"South\" }\n";
@@ -329,20 +336,56 @@ const GroupLayout kGroupLayouts[] = {
      "Group={ \"South\" } stands after the closing brace of Group #1, where nothing is read: "
      "write the names of the group inside its braces, and each further group on a Group={ ... "
      "} line of its own"},
+    // Lines of a lone brace between the groups are passed over, and so
+    // they are after the line that the refusal of names before a group's
+    // opening brace writes.
+    {"lone_braces_between_the_groups", "Group={ \"North\" \"Bay\" }\n{\n}\n" + kSouth},
+    {"names_before_the_opening_brace_above_lone_braces",
+     "Group= \"North\" \"Bay\"\n{\n}\n" + kSouth, 39,
+     "\"North\" \"Bay\" stands before the opening brace of Group #1: write Group={ \"North\" "
+     "\"Bay\" }",
+     39, "Group={ \"North\" \"Bay\" }"},
+    {"a_tab_before_the_equal_sign_of_a_group", "Group\t={ \"North\"\n\t\"Bay\" }\n" + kSouth},
+    // A keyword shares its line with a group as the keyword form writes it.
+    {"a_group_sharing_its_line_with_the_count",
+     "NbGroups=2 Group={ \"North\" \"Bay\" }\n" + kSouth},
+    // What a run passed over is refused with its line: a group beyond the
+    // count, whose line to write is the count of the groups written, and a
+    // keyword that the section does not read, which no other line mends.
+    {"more_groups_than_announced", "Group={ \"North\" \"Bay\" }\n" + kSouth, 40,
+     "Group={ \"South\" } is Group #2, where NbGroups announces 1 group: write line 38 as "
+     "NbGroups=2, the number of groups written",
+     38, "NbGroups=2", 1},
+    {"a_misspelt_keyword_after_the_last_group",
+     "Group={ \"North\" \"Bay\" }\n" + kSouth + "        Grop={ \"Creek\" }\n", 41,
+     "Grop is no keyword of the [[Structure]] section, which reads StructureName, NbGroups and "
+     "Group: write one of them before the equal sign, or leave the line out",
+     41, ""},
+    // A '#' inside a name's quotes is part of the name, right after the
+    // opening brace too; after the closing brace it begins a comment.
+    {"a_hash_inside_a_name_right_after_the_opening_brace",
+     "Group={\"De#lta\" \"Bay\"} # the delta and the bay\n" + kSouth,
+     0,
+     {},
+     0,
+     {},
+     2,
+     "De#lta"},
 };
 
 class GroupLayouts : public ::testing::TestWithParam<GroupLayout> {};
 
 TEST_P(GroupLayouts, ReadAlikeOrRefusedAlikeWithALineThatReads) {
     const GroupLayout& layout = GetParam();
-    const std::vector<std::string> samples = {"North", "Bay", "South"};
-    const std::string text = project_with_groups(layout.groups);
+    const std::vector<std::string> samples = {layout.first, "Bay", "South"};
+    const std::string groups = layout.first + " Bay|South";
+    const std::string text = project_with_groups(layout.groups, layout.nb_groups, layout.first);
     for (const Reading reading : {Reading::RUN, Reading::EXPLORE, Reading::TRANSLATE}) {
         SCOPED_TRACE(name_of(reading));
         const Outcome got = read_as(reading, text, "Dravik", samples);
         if (layout.line == 0) {
             EXPECT_EQ(got.status, 0) << got.log << got.err;
-            EXPECT_EQ(got.groups, "North Bay|South") << got.log;
+            EXPECT_EQ(got.groups, groups) << got.log;
             continue;
         }
         const std::string detail =
@@ -357,7 +400,7 @@ TEST_P(GroupLayouts, ReadAlikeOrRefusedAlikeWithALineThatReads) {
             const Outcome fixed = read_as(reading, with_line(text, layout.fixed_line, layout.fixed),
                                           "Dravik", samples);
             EXPECT_EQ(fixed.status, 0) << fixed.log << fixed.err;
-            EXPECT_EQ(fixed.groups, "North Bay|South") << fixed.log;
+            EXPECT_EQ(fixed.groups, groups) << fixed.log;
         }
     }
 }

@@ -150,6 +150,16 @@ TEST(KeyValue, CommentCutOutsideQuotes) {
         {"Title=\"open #x", "Title=\"open "},
         {"Title=Bob's data # it's mine", "Title=Bob's data "},
         {"hap1 1 ACGT 'x #y' # z", "hap1 1 ACGT 'x #y' "},
+        // A name of a group in quotes keeps its '#' wherever it stands:
+        // right after the opening brace, after a comma, after another name
+        // pasted to it or after a no-break space; after a letter a quote is
+        // plain text, and a '#' outside quotes after a brace begins a comment.
+        {"Group={\"De#lta\"} # the delta", "Group={\"De#lta\"} "},
+        {"Group={ \"North\",\"De#lta\" }", "Group={ \"North\",\"De#lta\" }"},
+        {"\"North\"\"De#lta\" # pasted", "\"North\"\"De#lta\" "},
+        {"\"North\"\xC2\xA0\"De#lta\"", "\"North\"\xC2\xA0\"De#lta\""},
+        {"Group={#none", "Group={"},
+        {"Title=ab\"c #d\"", "Title=ab\"c "},
     };
     for (const Row& r : rows) {
         my_string line(r.line);

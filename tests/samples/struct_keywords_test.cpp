@@ -1,5 +1,7 @@
-// The keyword form of the structure section: groups read into the structure
-// with every refusal and its report, and the groups file of an exploration.
+// The keyword-form project reader's readings of the structure section, a
+// translation's and an exploration's, which read it as a run does: groups
+// read into the structure with every refusal and its report, and the groups
+// file of an exploration.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,14 +17,19 @@
 
 namespace {
 
-const char* const kOpen = "Structure::open()";
 const char* const kReadId = "Structure::read_id_content()";
+const char* const kContent = "Structure::explore_content()";
 
 int open_section(Structure& s, Samples& samples, const std::string& text) {
     std::istringstream in(text);
     ProfileSettings profile;
     return s.open(in, profile, samples);
 }
+
+// The end of the refusal of a keyword that the section does not read.
+const std::string kNoKeyword = " is no keyword of the [[Structure]] section, which reads "
+                               "StructureName, NbGroups and Group: write one of them before the "
+                               "equal sign, or leave the line out";
 
 const std::string kTwoGroups = "StructureName=\"two\" NbGroups = 2\n"
                                "Group={ \"a\" \"b\" }\n"
@@ -31,42 +38,64 @@ const std::string kTwoGroups = "StructureName=\"two\" NbGroups = 2\n"
 
 } // namespace
 
+// Several keywords on a line, as the keyword form writes them, are read; the
+// obsolete DistMatLabel is passed over, as a run passes it over, and the
+// next header is left to the reader of the subsections.
 TEST(KeywordStructure, GroupsAreRead) {
     CapturedLog log;
     Samples samples;
     fill(samples, {"a", "b", "c", "d"});
     Structure s;
-    ASSERT_EQ(open_section(s, samples, kTwoGroups + "DistMatLabel=\"m1\"\n[[Mantel]]\n"), 1);
+    std::istringstream in(kTwoGroups + "DistMatLabel=\"m1\"\n[[Mantel]]\n");
+    ProfileSettings profile;
+    ASSERT_EQ(s.open(in, profile, samples), 1);
     EXPECT_EQ(s.structure_name, "two");
     EXPECT_EQ(s.nb_groups, 2);
     EXPECT_EQ(groups_of(s), "a b|c d");
     EXPECT_EQ(s.group_sizes, (std::vector<int>{2, 2}));
     EXPECT_EQ(s.nb_grouped_samples, 4);
-    EXPECT_EQ(s.DistMatLabel, "m1");
+    EXPECT_EQ(s.DistMatLabel, "");
     EXPECT_EQ(NbGroupsRead, 2);
     EXPECT_EQ(compare_reports(log, {}), "");
+    EXPECT_TRUE(has_line(log, "\tWarning: Keyword \"DistMatLabel\" is obsolete. Skipping keyword."))
+        << log.text();
+    my_string rest;
+    rest.read_line(in);
+    EXPECT_EQ(rest, "[[Mantel]]");
 }
 
-TEST(KeywordStructure, TheKeywordFormDoesNotCheckASampleListedTwice) {
+// A sample that two groups list is refused, as a run refuses it.
+TEST(KeywordStructure, ASampleListedTwiceIsRefused) {
     CapturedLog log;
     Samples samples;
     fill(samples, {"a", "b"});
     Structure s;
-    ASSERT_EQ(open_section(s, samples, "NbGroups=2 Group={\"a\" \"b\"} Group={\"a\"}\n"), 1);
-    EXPECT_EQ(groups_of(s), "a b|a");
+    EXPECT_EQ(open_section(s, samples, "NbGroups=2\nGroup={\"a\" \"b\"}\nGroup={\"a\"}\n"), 0);
+    EXPECT_EQ(groups_of(s), "a b|");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 206}}), "");
+    EXPECT_TRUE(has_line(log, "\tError: Sample \"a\" defined in Group #2 on line 3 has been "
+                              "alredy included in group #1."))
+        << log.text();
 }
 
-TEST(KeywordStructure, AnInvalidGroupCountIsRefusedAndReadingGoesOn) {
+// A count beyond 1000 refuses the section at its line, as it refuses a run.
+TEST(KeywordStructure, AnInvalidGroupCountIsRefused) {
     CapturedLog log;
     Samples samples;
     fill(samples, {"a", "b"});
     Structure s;
-    ASSERT_EQ(open_section(s, samples, "NbGroups=1\nNbGroups=1200\nGroup={\"a\" \"b\"}\n"), 1);
-    EXPECT_EQ(s.nb_groups, 1);
-    EXPECT_EQ(groups_of(s), "a b");
-    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 47, "1200"}}), "");
+    EXPECT_EQ(open_section(s, samples, "NbGroups=1\nNbGroups=1200\nGroup={\"a\" \"b\"}\n"), 0);
+    EXPECT_EQ(groups_of(s), "");
+    EXPECT_EQ(compare_reports(log, {{"WARNING", kReadId, 47}}), "");
+    EXPECT_TRUE(has_line(log, "\tProject file, Line #2 : Invalid number of groups (1200) assigned "
+                              "to keyword \"NbGroups\": it must be from 0 to 1000. Aborting "
+                              "reading project."))
+        << log.text();
 }
 
+// Each refusal is the run's, from the place of a translation's reading,
+// with the line of the section: the entries that share a line with a group
+// are kept in the line to write.
 TEST(KeywordStructure, SectionsRefused) {
     struct Case {
         const char* name;
@@ -76,69 +105,71 @@ TEST(KeywordStructure, SectionsRefused) {
     };
     const std::vector<Case> cases = {
         {"a third group",
-         kTwoGroups + "Group={\"a\"}\n",
-         {{"ERROR", kReadId, 53}, {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
-        {"fewer groups than announced", "NbGroups=2 Group={\"a\"}\n", {{"ERROR", kOpen, 47}}, "a|"},
-        {"a group before its count",
-         "Group={\"a\"}\n",
-         {{"ERROR", kReadId, 49}, {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
-        {"an unknown sample",
-         "NbGroups=1 Group={\"a\" \"x\"}\n",
-         {{"ERROR", kReadId, 51, "(\"x\")"}, {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
+         kTwoGroups + "Group={\"e\"}\n",
+         {{"ERROR", kReadId, 53,
+           "Project file, Line #8 : Group={\"e\"} is Group #3, where NbGroups announces 2 groups: "
+           "write line 1 as StructureName=\"two\" NbGroups = 3, the number of groups written"}},
+         "a b|c d"},
+        {"fewer groups than announced",
+         "NbGroups=2 Group={\"a\"}\n",
+         {{"ERROR", kReadId, 47}},
+         "a|"},
+        {"a group before its count", "Group={\"a\"}\n", {{"ERROR", kReadId, 49}}, ""},
+        {"an unknown sample", "NbGroups=1 Group={\"a\" \"x\"}\n", {{"ERROR", kReadId, 51}}, "a"},
         {"names followed by another character",
          "NbGroups=2 Group={\"a\"}\nGroup={\"b\" ;\n",
          {{"ERROR", kReadId, 55,
            "Project file, Line #2 : the name ; in Group #2 stands without double quotes: put it "
-           "between double quotes"},
-          {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
+           "between double quotes"}},
+         "a|b"},
         {"names followed by another character, the group sharing its line",
          "NbGroups=1 Group={\"b\" ;\n",
-         {{"ERROR", kReadId, 52, "(group#1)"}, {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
+         {{"ERROR", kReadId, 55,
+           "Project file, Line #1 : the name ; in Group #1 stands without double quotes: put it "
+           "between double quotes"}},
+         "b"},
         // Names before the opening brace would be no group's, and blanks
         // alone separate the names.
         {"a name before the opening brace",
          "NbGroups=1 Group= \"b\" {\"a\"}\n",
          {{"ERROR", kReadId, 50,
-           "(group#1) \"b\" stands before the opening brace, where no name is read: write the "
-           "names of the group after its opening brace"},
-          {"ERROR", kOpen, 55, "(\"group\")"}},
+           "Project file, Line #1 : \"b\" stands before the opening brace of Group #1, where no "
+           "name is read: write NbGroups=1 Group={ \"b\" \"a\" }"}},
          ""},
         {"a comma between names",
          "NbGroups=1 Group={\"a\", \"b\"}\n",
          {{"ERROR", kReadId, 55,
-           "(group#1) a comma stands between the names of the group: separate the names of a "
-           "group with blanks, without commas"},
-          {"ERROR", kOpen, 55, "(\"group\")"}},
-         ""},
+           "Project file, Line #1 : a comma stands between the names of Group #1: separate the "
+           "names of a group with blanks, without commas: write NbGroups=1 Group={ \"a\" \"b\" }"}},
+         "a"},
         {"a count that is not a number",
          "NbGroups=two\n",
-         {{"ERROR", kReadId, 47}, {"ERROR", kOpen, 55, "(\"nbgroups\")"}},
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReadId, 47,
+           "Project file, Line #1 : NbGroups=two gives no number: write the number of groups, a "
+           "whole number from 0 to 1000, alone after the equal sign, as in NbGroups=2"}},
          ""},
         {"a keyword outside the table",
          "NbGroups=1 Colour=\"red\"\n",
-         {{"ERROR", kOpen, 54, "colour"}},
+         {{"ERROR", kReadId, 54, "Project file, Line #1 : Colour" + kNoKeyword}},
          ""},
         {"a keyword of another section",
          "NbGroups=1 SampleSize=3\n",
-         {{"ERROR", "ProfileSettings::read_profile_id_content()", 98},
-          {"ERROR", kReadId, 54, "samplesize"},
-          {"ERROR", kOpen, 55, "(\"samplesize\")"}},
+         {{"ERROR", kReadId, 54, "Project file, Line #1 : SampleSize" + kNoKeyword}},
          ""},
         {"no structure name",
          "StructureName= {\n",
-         {{"ERROR", kReadId, 46}, {"ERROR", kOpen, 55, "(\"structurename\")"}},
+         {{"WARNING", "readStringContent(...)", 190},
+          {"ERROR", kReadId, 46,
+           "Project file, Line #1 : StructureName= { gives a text without quotes: write "
+           "StructureName=\"{\""}},
          ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CapturedLog log;
         Samples samples;
-        fill(samples, {"a", "b", "c", "d"});
+        fill(samples, {"a", "b", "c", "d", "e"});
         Structure s;
         EXPECT_EQ(open_section(s, samples, c.text), 0);
         EXPECT_EQ(compare_reports(log, c.reports), "");
@@ -178,10 +209,10 @@ TEST(KeywordStructure, WhiteSpaceBeforeTheBraceIsABlank) {
     Structure s;
     EXPECT_EQ(open_section(s, samples, "NbGroups=1 Group=\xC3\xA0{ \"a\" }\n"), 0);
     EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 50,
-                                     "(group#1) \xC3\xA0 stands before the opening brace, where "
-                                     "no name is read: write the names of the group after its "
-                                     "opening brace"},
-                                    {"ERROR", kOpen, 55, "(\"group\")"}}),
+                                     "Project file, Line #1 : \xC3\xA0 stands before the opening "
+                                     "brace of Group #1, where no name is read: write the opening "
+                                     "brace right after the equal sign (Group={), then the names "
+                                     "of the group"}}),
               "");
 }
 
@@ -191,10 +222,10 @@ TEST(KeywordStructure, WhiteSpaceBeforeTheBraceIsABlank) {
 // the reader of a translation and for the exploration alike; beside a name
 // they are refused by their code point; a name that holds a character of no
 // width is refused, when it names a sample without it, with the character
-// and that sample. Both refuse a line of a group that begins with "Group="
-// as the reader of a run refuses it, with the line's number, what stands
-// there and the line to write when that line reads; a group that shares its
-// line with another keyword is refused in the keyword form's words.
+// and that sample. Both refuse a line of a group as the reader of a run
+// refuses it, with the line's number, what stands there and the line to
+// write when that line reads, which keeps the keyword that shares its line
+// with the group.
 TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
     const std::string nbsp = "\xC2\xA0";
     const std::string zwsp = "\xE2\x80\x8B";
@@ -202,8 +233,6 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
     const std::string south = "Group={ \"South\" }\n";
     const std::string between = " stands between the braces of Group #1, where blanks and tabs "
                                 "alone separate the names: ";
-    const char* const content = "Structure::explore_content()";
-    const char* const explore = "Structure::explore(ifstream& ifs)";
     struct Row {
         const char* name;
         std::string text;        // after "NbGroups=2\n"
@@ -259,18 +288,17 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
          "names of a group with blanks, without commas: write Group={ \"North\" \"Bay\" }"},
         {"a group on a line after another keyword",
          "DistMatLabel=\"m\" Group={ \"North\" " + zwsp + "\"Bay\" }\n" + south, 55,
-         "(group#1) a zero-width space (U+200B) stands between the names of the group: separate "
-         "the names of a group with blanks and tabs alone"},
+         "Project file, Line #2 : a zero-width space (U+200B)" + between +
+             "write DistMatLabel=\"m\" Group={ \"North\" \"Bay\" }"},
     };
     const std::vector<std::string> names = {"North", "Bay", "South"};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string text = "NbGroups=2\n" + row.text;
-        const auto refused = [&row](const char* place, const char* group_place) {
+        const auto refused = [&row](const char* place) {
             return row.code == 0
                        ? std::vector<ExpectedReport>{}
-                       : std::vector<ExpectedReport>{{"ERROR", place, row.code, row.detail},
-                                                     {"ERROR", group_place, 55, "(\"group\")"}};
+                       : std::vector<ExpectedReport>{{"ERROR", place, row.code, row.detail}};
         };
         {
             CapturedLog log;
@@ -278,7 +306,7 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
             fill(samples, {"North", "Bay", "South"});
             Structure s;
             EXPECT_EQ(open_section(s, samples, text), row.code == 0 ? 1 : 0);
-            EXPECT_EQ(compare_reports(log, refused(kReadId, kOpen)), "");
+            EXPECT_EQ(compare_reports(log, refused(kReadId)), "");
             if (row.code == 0) {
                 EXPECT_EQ(groups_of(s), "North Bay|South");
             }
@@ -289,7 +317,7 @@ TEST(KeywordStructure, UnseenCharactersBetweenTheBraces) {
         Structure explored;
         std::istringstream in(text);
         EXPECT_EQ(explored.explore(in, file.c_str(), names), row.code == 0 ? 1 : 0);
-        EXPECT_EQ(compare_reports(log, refused(content, explore)), "");
+        EXPECT_EQ(compare_reports(log, refused(kContent)), "");
         if (row.code == 0) {
             EXPECT_EQ(read_file(file), "2\n{\nNorth\nBay\n}\n{\nSouth\n}\n");
         }
@@ -330,30 +358,39 @@ TEST(KeywordStructure, AGroupLineIsReadAsARunReadsIt) {
     EXPECT_EQ(open_section(s, samples, "NbGroups=1\nGroup={ \"a\"\n  b }\n"), 0);
     EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 55,
                                      "Project file, Line #3 : the name b in Group #1 stands "
-                                     "without double quotes: write \"b\" }"},
-                                    {"ERROR", kOpen, 55, "(\"group\")"}}),
+                                     "without double quotes: write \"b\" }"}}),
               "");
 }
 
-TEST(KeywordStructure, ProfileKeywordsChangeTheSectionsOwnProfile) {
+// A keyword of the profile is no keyword of the section: refused, as a run
+// refuses it, and the profile of the section keeps its value.
+TEST(KeywordStructure, ProfileKeywordsAreRefused) {
     CapturedLog log;
     Samples samples;
     fill(samples, {"a"});
     Structure s;
-    ASSERT_EQ(open_section(s, samples, "NbGroups=1 MissingData='-' Group={\"a\"}\n"), 1);
-    EXPECT_EQ(s.MissingData, '-');
+    EXPECT_EQ(open_section(s, samples, "NbGroups=1 MissingData='-' Group={\"a\"}\n"), 0);
+    EXPECT_EQ(s.MissingData, '?');
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReadId, 54,
+                                     "Project file, Line #1 : MissingData" + kNoKeyword}}),
+              "");
 }
 
+// The groups file lists the groups up to the next header, which is left to
+// the reader of the subsections; a lone closing brace between them is passed
+// over, as a run passes it over.
 TEST(KeywordStructure, ExplorationListsTheGroups) {
     CapturedLog log;
     TempDir dir;
     Structure s;
     const std::string file = dir.file("groups.txt");
-    // A group beyond the announced number is not listed.
-    std::istringstream in(kTwoGroups + "Group={ \"e\" }\n[[Mantel]]\n");
+    std::istringstream in(kTwoGroups + "}\n[[Mantel]]\n");
     ASSERT_EQ(s.explore(in, file.c_str()), 1);
     EXPECT_EQ(read_file(file), "2\n{\na\nb\n}\n{\nc\nd\n}\n");
     EXPECT_EQ(compare_reports(log, {}), "");
+    my_string rest;
+    rest.read_line(in);
+    EXPECT_EQ(rest, "[[Mantel]]");
 }
 
 TEST(KeywordStructure, ExplorationRefusals) {
@@ -362,33 +399,36 @@ TEST(KeywordStructure, ExplorationRefusals) {
         std::string text;
         std::vector<ExpectedReport> reports;
     };
-    const char* const content = "Structure::explore_content()";
-    const char* const explore = "Structure::explore(ifstream& ifs)";
+    const std::string fault = "Project file, Line #1 : ";
+    const std::string no_brace = " stands before the opening brace of Group #1, where no name is "
+                                 "read: write the opening brace right after the equal sign "
+                                 "(Group={), then the names of the group";
     const std::vector<Case> cases = {
-        {"fewer groups than announced", "NbGroups=2 Group={\"a\"}\n", {{"ERROR", content, 47}}},
-        // An invalid count is kept for the end check, which refuses it.
-        {"a count beyond 1000",
-         "NbGroups=1001 Group={\"a\"}\n",
-         {{"ERROR", content, 47, "1001"}, {"ERROR", content, 47}}},
-        {"a group before its count",
-         "Group={\"a\"}\n",
-         {{"ERROR", content, 49}, {"ERROR", explore, 55, "(\"group\")"}}},
+        {"fewer groups than announced", "NbGroups=2 Group={\"a\"}\n", {{"ERROR", kContent, 47}}},
+        {"more groups than announced",
+         kTwoGroups + "Group={ \"e\" }\n[[Mantel]]\n",
+         {{"ERROR", kContent, 53,
+           "Project file, Line #8 : Group={ \"e\" } is Group #3, where NbGroups announces 2 "
+           "groups: write line 1 as StructureName=\"two\" NbGroups = 3, the number of groups "
+           "written"}}},
+        {"a count beyond 1000", "NbGroups=1001 Group={\"a\"}\n", {{"WARNING", kContent, 47}}},
+        {"a group before its count", "Group={\"a\"}\n", {{"ERROR", kContent, 49}}},
         {"names followed by another character",
          "NbGroups=1 Group={\"a\" ;\n",
-         {{"ERROR", content, 52, "(group#1)"}, {"ERROR", explore, 55, "(\"group\")"}}},
-        {"a keyword outside the table", "Colour=1\n", {{"ERROR", explore, 54, "colour"}}},
+         {{"ERROR", kContent, 55,
+           fault + "the name ; in Group #1 stands without double quotes: put it between double "
+                   "quotes"}}},
+        {"a keyword outside the table",
+         "Colour=1\n",
+         {{"ERROR", kContent, 54, fault + "Colour" + kNoKeyword}}},
         {"a name before the opening brace",
          "NbGroups=1 Group= 'b' {\"a\"} # the coast\n",
-         {{"ERROR", content, 50,
-           "(group#1) 'b' stands before the opening brace, where no name is read: write the "
-           "names of the group after its opening brace"},
-          {"ERROR", explore, 55, "(\"group\")"}}},
+         {{"ERROR", kContent, 50, fault + "'b'" + no_brace}}},
         {"a comma between names",
          "NbGroups=1 Group={\"a\",\"b\"}\n",
-         {{"ERROR", content, 55,
-           "(group#1) a comma stands between the names of the group: separate the names of a "
-           "group with blanks, without commas"},
-          {"ERROR", explore, 55, "(\"group\")"}}},
+         {{"ERROR", kContent, 55,
+           fault + "a comma stands between the names of Group #1: separate the names of a group "
+                   "with blanks, without commas"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

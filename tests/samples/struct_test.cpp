@@ -268,13 +268,62 @@ TEST(StructureSection, ReadingCases) {
          "a|b|",
          {{"ERROR", kReader, 47}},
          "\tInvalid number of groups defined. 3were expected, while 2 have been found!"},
-        {"more groups than announced: the surplus is left to the project reader",
+        // Groups beyond the announced count are read to the end of the
+        // section and refused at the first of them, with the NbGroups line
+        // that counts the groups written; so are the groups that a count
+        // given again no longer holds.
+        {"more groups than announced",
          "NbGroups=1\nGroup={\"a\"}\nGroup={\"b\"}\nGroup={\"c\"}\n",
-         1,
+         0,
          "a",
-         {},
-         {},
-         "Group={\"b\"}"},
+         {{"ERROR", kReader, 53,
+           "Project file, Line #3 : Group={\"b\"} is Group #2, where NbGroups announces 1 group: "
+           "write line 1 as NbGroups=3, the number of groups written"}}},
+        {"a count given again below the groups read",
+         "NbGroups=2 # two\nGroup={\"a\"}\nGroup={\"b\"}\n  NbGroups = 1\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 53,
+           "Project file, Line #3 : Group={\"b\"} is Group #2, where NbGroups announces 1 group: "
+           "write line 4 as NbGroups = 2, the number of groups written"}}},
+        // A keyword that the section does not read is refused, never passed
+        // over: a misspelt Group, a keyword of the profile.
+        {"a misspelt keyword after the last group",
+         "NbGroups=1\nGroup={\"a\"}\nGrop={ \"b\" }\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 54,
+           "Project file, Line #3 : Grop is no keyword of the [[Structure]] section, which reads "
+           "StructureName, NbGroups and Group: write one of them before the equal sign, or leave "
+           "the line out"}}},
+        {"a keyword of the profile",
+         "NbGroups=1\nMissingData = '-'\nGroup={\"a\"}\n",
+         0,
+         "",
+         {{"ERROR", kReader, 54,
+           "Project file, Line #2 : MissingData is no keyword of the [[Structure]] section, which "
+           "reads StructureName, NbGroups and Group: write one of them before the equal sign, or "
+           "leave the line out"}}},
+        {"lone braces between and after the groups",
+         "NbGroups=2\nGroup={\"a\"}\n{\n}\nGroup={\"b\"}\n}\n{\n",
+         1,
+         "a|b",
+         {}},
+        // The keyword form writes several keywords on a line, a Group entry
+        // last.
+        {"keywords sharing a line",
+         "StructureName=\"s t\"   NbGroups = 2 Group={\"a\"}\nGroup={\"b\"}\n",
+         1,
+         "a|b",
+         {}},
+        {"a group sharing its line with the count, refused with the whole line",
+         "NbGroups=1 Group={\"a\", \"b\"}\n",
+         0,
+         "a",
+         {{"ERROR", kReader, 55,
+           "Project file, Line #1 : a comma stands between the names of Group #1: separate the "
+           "names of a group with blanks, without commas: write NbGroups=1 Group={ \"a\" \"b\" "
+           "}"}}},
         {"Mantel header after the groups",
          "NbGroups=1\nGroup={\"a\"}\n[[Mantel]]\nMatrixSize=2\n",
          1,
@@ -379,6 +428,34 @@ TEST(StructureSection, ReadingCases) {
             EXPECT_EQ(r.current, c.current);
         }
     }
+}
+
+// No structure holds more than 1000 groups: the reading ends at the 1001st
+// group written, refused at the first group beyond the announced count.
+TEST(StructureSection, MoreGroupsThanAnyCountHoldsAreRefusedAtOnce) {
+    CapturedLog log;
+    std::vector<std::string> names;
+    std::string text = "NbGroups=2\n";
+    for (int g = 0; g < 1002; ++g) {
+        names.push_back("s" + std::to_string(g));
+        text += "Group={ \"" + names.back() + "\" }\n";
+    }
+    Samples samples;
+    std::vector<const char*> listed;
+    for (const std::string& name : names) {
+        listed.push_back(name.c_str());
+    }
+    fill(samples, listed);
+    Structure s;
+    const Reading r = read_section(s, samples, text);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.line_no, 1002);
+    EXPECT_EQ(groups_of(s), "s0|s1");
+    EXPECT_EQ(compare_reports(log, {{"ERROR", kReader, 53,
+                                     "Project file, Line #4 : Group={ \"s2\" } is Group #3, where "
+                                     "NbGroups announces 2 groups: a structure holds at most 1000 "
+                                     "groups: write the samples in 1000 groups or fewer"}}),
+              "");
 }
 
 // The line that a refusal of a group tells to write reads as the group that
