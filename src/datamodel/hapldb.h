@@ -112,12 +112,13 @@ class Haplo_DB : public ProfileSettings {
 
     // Links the definitions to the rows of a distance matrix: by the matrix
     // labels (associate_with1) or by list position (associate_with2). 1 on
-    // success, 0 after a report. A label that names no definition is
-    // reported unless it names one that was left out. A definition that no label names is an
-    // ERROR whose detail names it, the sample that `sample_of` gives for its
-    // name (empty or absent: none named) and the two mends (the label added
-    // to the matrix, or the distances computed from the data); the detail is
-    // kept for standard error (keep_analysis_left_undone).
+    // success, 0 after a report. A label that names no definition gets a
+    // WARNING, unless it names one that was left out. A definition that no
+    // label names is an ERROR whose detail names it, the sample that
+    // `sample_of` gives for its name (empty or absent: none named) and the
+    // two mends (the label added to the matrix, or the distances computed
+    // from the data); the detail is kept for standard error
+    // (keep_analysis_left_undone).
     [[nodiscard]] int
     associate_with1(const DistMat& matrix,
                     const std::function<my_string(const my_string&)>& sample_of = {});

@@ -34,7 +34,8 @@ void check_dememorisation(int& steps, const char* test, std::ostream& log) {
 
 // The definitions of the haplotype list that the samples' entries point at;
 // unfinished once the run is to stop.
-std::unordered_set<const HaploDef*> definitions_of_entries(Samples& samples, const settings& run) {
+std::unordered_set<const HaploDef*> definitions_of_entries(const Samples& samples,
+                                                           const settings& run) {
     std::unordered_set<const HaploDef*> pointed;
     long read = 0;
     for (const Population* sample : samples.sample_list) {
@@ -196,10 +197,13 @@ int Project::make_run_possible() {
     if (run.is_stop() != 0 || samples->verify_data() == 0) {
         return 0;
     }
-    leave_out_removed_definitions(haplo_list, given, definitions_of_entries(*samples, run));
+    // Both sets whole, or the run ends here: a set cut short by the stop
+    // would leave out definitions that entries still point at.
+    const std::unordered_set<const HaploDef*> kept = definitions_of_entries(*samples, run);
     if (run.is_stop() != 0) {
         return 0;
     }
+    leave_out_removed_definitions(haplo_list, given, kept);
     if (genotypic && known_phase) {
         gametes_and_vectors();
     }
