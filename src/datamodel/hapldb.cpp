@@ -94,6 +94,24 @@ void Haplo_DB::keep_first(int n) {
     }
 }
 
+int Haplo_DB::leave_out(const std::function<bool(const HaploDef&)>& leave) {
+    int left = 0;
+    for (HaploDef* def : release()) {
+        if (leave(*def)) {
+            (void)left_out_names.insert(std::string(def->name().c_str()));
+            delete def;
+            ++left;
+        } else {
+            add(def);
+        }
+    }
+    return left;
+}
+
+bool Haplo_DB::was_left_out(const my_string& name) const {
+    return left_out_names.count(std::string(name.c_str())) != 0;
+}
+
 std::vector<std::int64_t> Haplo_DB::total_counts() const {
     std::vector<std::int64_t> counts;
     counts.reserve(static_cast<std::size_t>(size()));
@@ -112,6 +130,7 @@ void Haplo_DB::set_total_counts(const std::vector<std::int64_t>& counts) {
 
 void Haplo_DB::flush() {
     first_of_name.clear();
+    left_out_names.clear();
     definitions.Flush();
 }
 
@@ -320,6 +339,11 @@ int Haplo_DB::associate_with1(const DistMat& matrix,
         HaploDef* def = find_by_name(labels[j]);
         if (def != nullptr) {
             def->set_matrix_index(j);
+            continue;
+        }
+        // A haplotype that a sample gave without data: its row stays unused,
+        // as that of a haplotype of no gene copy.
+        if (was_left_out(labels[j])) {
             continue;
         }
         E.report(WARNING, place, MessageCode::HAPLOTYPE_IN_DISTANCE_MATRIX_NOT_FOUND_IN_SAMPLES);

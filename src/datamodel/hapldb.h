@@ -4,7 +4,8 @@
 // into it; it does not own the alleles its definitions point at. An index by
 // name finds a definition in constant time, so that reading n names takes
 // time in proportion to n: the list changes only through its own members,
-// which keep the index in step, and a listed definition keeps its name.
+// which keep the index in step, and a listed definition keeps its name. The
+// names of the definitions it left out (leave_out) stay known to it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "datamodel/hapdef.h"
@@ -66,12 +68,21 @@ class Haplo_DB : public ProfileSettings {
     // Deletes every definition after the first n (all kept when the list
     // holds n or fewer); the list name stays.
     void keep_first(int n);
+    // Deletes the definitions for which `leave` holds (haplotypes that the
+    // samples gave without any data, which no entry points at any more); the
+    // others keep their order. Their names stay known as left out, so that a
+    // matrix label naming one is passed over in silence (associate_with1).
+    // The number deleted.
+    int leave_out(const std::function<bool(const HaploDef&)>& leave);
+    // True when a definition of this name was left out by leave_out.
+    bool was_left_out(const my_string& name) const;
     // The total count of each definition, in list order.
     std::vector<std::int64_t> total_counts() const;
     // Sets the total count of the first counts.size() definitions (the list
     // holds as many at least) to `counts`, in list order.
     void set_total_counts(const std::vector<std::int64_t>& counts);
-    // Deletes every definition; the list name stays.
+    // Deletes every definition and forgets the names left out; the list name
+    // stays.
     void flush();
     // The list name back to "no_name"; every definition deleted.
     void reset();
@@ -101,11 +112,13 @@ class Haplo_DB : public ProfileSettings {
 
     // Links the definitions to the rows of a distance matrix: by the matrix
     // labels (associate_with1) or by list position (associate_with2). 1 on
-    // success, 0 after a report. A definition that no label names is an
-    // ERROR whose detail names it, the sample that `sample_of` gives for its
-    // name (empty or absent: none named) and the two mends (the label added
-    // to the matrix, or the distances computed from the data); the detail is
-    // kept for standard error (keep_analysis_left_undone).
+    // success, 0 after a report. A label that names no definition gets a
+    // WARNING, unless it names one that was left out. A definition that no
+    // label names is an ERROR whose detail names it, the sample that
+    // `sample_of` gives for its name (empty or absent: none named) and the
+    // two mends (the label added to the matrix, or the distances computed
+    // from the data); the detail is kept for standard error
+    // (keep_analysis_left_undone).
     [[nodiscard]] int
     associate_with1(const DistMat& matrix,
                     const std::function<my_string(const my_string&)>& sample_of = {});
@@ -137,6 +150,8 @@ class Haplo_DB : public ProfileSettings {
     // The position of the first definition of each name (the name up to a
     // NUL byte, as names compare).
     std::unordered_map<std::string, int> first_of_name;
+    // The names of the definitions left out (up to a NUL byte, as above).
+    std::unordered_set<std::string> left_out_names;
 };
 
 // Writes one definition and a line end to the stream `os` points at.

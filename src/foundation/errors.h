@@ -41,10 +41,10 @@ enum class MessageCode : int {
 #undef MESSAGE
 };
 
-inline constexpr int NUMBER_OF_MESSAGES = 210;
-static_assert(static_cast<int>(MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY) ==
+inline constexpr int NUMBER_OF_MESSAGES = 211;
+static_assert(static_cast<int>(MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED) ==
                   NUMBER_OF_MESSAGES - 1,
-              "the message table has one row per code 0 to 209");
+              "the message table has one row per code 0 to 210");
 // The message code that resets every counter instead of reporting.
 inline constexpr int RESET_COUNTERS = -1;
 

@@ -149,11 +149,15 @@ class Project : public ProfileSettings {
     // alleles), writes the haplotypes each sample shares with every sample
     // and the classes with their frequencies to the result document, and,
     // with InferHaplotypeDefinitionFromDistanceMatrix (not for frequency
-    // data), merges the entries of identical haplotypes in every sample. A
-    // matrix given in the project file and the matrix's conventional-FST
-    // mode are as before on every way out. 1 when the check ran to its end;
-    // 0 after a report (matrix not computed, list not linked to the matrix,
-    // matrix and list of different sizes), nothing merged then.
+    // data), merges the entries of identical haplotypes in every sample.
+    // When the matrix compares no locus (none within the allowed level of
+    // missing data) nothing is merged: a WARNING says why and what to
+    // change, and InferHaplotypeDefinitionFromDistanceMatrix is set to 0 for
+    // the rest of the run, as the samples keep their haplotypes. A matrix
+    // given in the project file and the matrix's conventional-FST mode are
+    // as before on every way out. 1 when the check ran to its end; 0 after a
+    // report (matrix not computed, list not linked to the matrix, matrix and
+    // list of different sizes), nothing merged then.
     [[nodiscard]] int eliminate_redond_haplodef();
 
     // ---- Distance matrix between haplotypes (project_distmat.cpp) ----
@@ -172,6 +176,20 @@ class Project : public ProfileSettings {
     // empty list, or no matrix from the sample), dist_mat then as before.
     [[nodiscard]] int calc_dist_matrix(int const& method, double const& gamma);
     [[nodiscard]] int calc_dist_matrix(Haplo_DB& list, int const& method, double const& gamma);
+    // The loci of the last matrix that calc_dist_matrix computed: those the
+    // haplotypes hold, those it compared (their share of missing gene copies
+    // at most AllowedLevelOfMissingData), the gene copies of the list and
+    // the locus (from 1) with the fewest missing copies, with their number.
+    // All 0 after a failed computation or a conventional-FST matrix, which
+    // compares no locus.
+    struct MatrixLoci {
+        int loci = 0;
+        int usable = 0;
+        long long copies = 0;
+        int fewest_locus = 0;
+        long long fewest_missing = 0;
+    };
+    MatrixLoci matrix_loci;
     // Writes "MissDataPerLocus.txt" beside the result document for the
     // haplotypes of haplo_list, as the usable-loci report writes it, without
     // a distance matrix: for the scan for loci under selection, whose own

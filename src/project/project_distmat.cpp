@@ -3,6 +3,7 @@
 // of the loci the distance could use.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -133,6 +134,23 @@ void report_usable_loci(settings& run, const PopGenetics& pooled) {
     write_missing_data_per_locus(run, pooled);
 }
 
+// The loci that the pooled sample's distances compared, as its polymorphism
+// check found them.
+Project::MatrixLoci compared_loci(const PopGenetics& pooled) {
+    Project::MatrixLoci loci;
+    loci.loci = measured_loci(pooled);
+    loci.usable = pooled.nb_usable_loci();
+    loci.copies = std::llround(pooled.nb_genes());
+    for (int l = 0; l < loci.loci; ++l) {
+        const long long missing = std::llround(pooled.missDataForLocus(l) * pooled.nb_genes());
+        if (loci.fewest_locus == 0 || missing < loci.fewest_missing) {
+            loci.fewest_locus = l + 1;
+            loci.fewest_missing = missing;
+        }
+    }
+    return loci;
+}
+
 // One temporary sample of the project's data type that pools every
 // haplotype of a list with its total count, which the project points at
 // (pooled_sample) for as long as it lives.
@@ -176,6 +194,7 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
                                 bool report) {
     settings& run = project.run_settings;
     DistMat& dist_mat = project.dist_mat;
+    project.matrix_loci = Project::MatrixLoci{};
     // The pooled sample lives for this computation only.
     const PooledHaplotypes pooling(project, list);
     PopGenetics* const pooled = pooling.get();
@@ -211,6 +230,7 @@ int compute_haplotype_distances(Project& project, Haplo_DB& list, int method, do
         dist_mat.create(2);
         dist_mat.set_conventional_fst(1);
     } else {
+        project.matrix_loci = compared_loci(*pooled);
         assert(matrix->nb_rows() == n && matrix->nb_columns() == n &&
                matrix->storage() == MatrixStorage::lower_triangle &&
                "the sample's matrix is the lower triangle of a row per haplotype");

@@ -2,8 +2,10 @@
 // identical definitions, the haplotypes the samples share, and the merging
 // of identical haplotypes within each sample.
 #include <fstream>
+#include <iomanip>
 #include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,43 @@ class MatrixKeeper {
     bool keep_;
 };
 
+// The smallest allowed level of missing data, to six decimals, at which a
+// locus that misses `missing` of `copies` gene copies is used: the share
+// rounded up, so that the level written reads as no less than the share.
+std::string level_that_uses(long long missing, long long copies) {
+    constexpr long long kMillion = 1000000;
+    if (copies <= 0) {
+        return "1";
+    }
+    const long long millionths = (missing * kMillion + copies - 1) / copies;
+    if (millionths >= kMillion) {
+        return "1";
+    }
+    std::string digits = std::to_string(kMillion + millionths).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return "0." + digits;
+}
+
+// The detail of the WARNING that no haplotypes were merged because the
+// distances compared no locus.
+std::string no_usable_locus_detail(const my_string& project, double allowed,
+                                   const Project::MatrixLoci& loci) {
+    std::ostringstream level;
+    level << std::setprecision(6) << allowed;
+    const std::string copies = std::to_string(loci.copies);
+    return "no locus of project \"" + std::string(project.c_str()) +
+           "\" is usable at the allowed level of missing data (AllowedLevelOfMissingData=" +
+           level.str() + "): each of its " + std::to_string(loci.loci) +
+           " loci misses data in more than that share of the " + copies +
+           " gene copies of the samples, so the distances between the haplotypes compare no "
+           "locus and no haplotypes were merged (each sample keeps its haplotypes as named); "
+           "raise AllowedLevelOfMissingData to " +
+           level_that_uses(loci.fewest_missing, loci.copies) + " or more (locus " +
+           std::to_string(loci.fewest_locus) + ", with the fewest, misses " +
+           std::to_string(loci.fewest_missing) + " of the " + copies +
+           " gene copies), or fill in the missing data";
+}
+
 } // namespace
 
 int Project::eliminate_redond_haplodef() {
@@ -81,6 +120,19 @@ int Project::eliminate_redond_haplodef() {
     if (linked == 0) {
         E.report(ERROR, kPlace, MessageCode::HAPLOTYPE_LIST_INCOMPATIBLE_WITH_DISTANCE_MATRIX);
         return 0;
+    }
+
+    // Distances over no locus tell nothing of identity: with every locus
+    // missing too much data they are all 0, and would merge every sample
+    // into one haplotype.
+    bool merge = run.InferHaplotypeDefinitionFromDistanceMatrix != 0 && DataType != FREQUENCY;
+    if (merge && matrix_loci.loci > 0 && matrix_loci.usable == 0) {
+        E.report(
+            WARNING, kPlace, MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED,
+            my_string(
+                no_usable_locus_detail(Title, run.AllowedLevelOfMissingData, matrix_loci).c_str()));
+        run.InferHaplotypeDefinitionFromDistanceMatrix = 0;
+        merge = false;
     }
 
     const int n = haplo_list.size();
@@ -146,7 +198,7 @@ int Project::eliminate_redond_haplodef() {
         doc << "\n" << std::string(69, '-') << "\n" << std::endl;
     }
     samples->print_out_haplo_cl(&doc, dist_mat, &haplo_list);
-    if (run.InferHaplotypeDefinitionFromDistanceMatrix != 0 && DataType != FREQUENCY) {
+    if (merge) {
         (void)samples->IdentifyIdenticalHaplotypes(&doc, dist_mat, &haplo_list, class_of.data());
     }
     return 1;

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <fstream>
 #include <ostream>
+#include <unordered_set>
 
 #include "foundation/errors.h"
+#include "foundation/markup_text.h"
 #include "foundation/public.h"
 #include "project/project.h"
 #include "samples/sample.h"
@@ -27,6 +29,47 @@ void check_dememorisation(int& steps, const char* test, std::ostream& log) {
         log << " Too few steps for dememorization (" << steps << " ) in " << test
             << " test, setting it to " << kDememorisationSteps << "...\n";
         steps = kDememorisationSteps;
+    }
+}
+
+// The definitions of the haplotype list that the samples' entries point at;
+// unfinished once the run is to stop.
+std::unordered_set<const HaploDef*> definitions_of_entries(const Samples& samples,
+                                                           const settings& run) {
+    std::unordered_set<const HaploDef*> pointed;
+    long read = 0;
+    for (const Population* sample : samples.sample_list) {
+        for (const PHaploDef* entry : sample->haplo_entries) {
+            if (run_is_stopped_at(&run, ++read)) {
+                return pointed;
+            }
+            (void)pointed.insert(entry->definition());
+        }
+    }
+    return pointed;
+}
+
+// Leaves out of the haplotype list the definitions that the entries pointed
+// at before the check of the samples and no longer do: the check removed
+// every entry of missing data alone, which compares equal to any haplotype
+// and so would stand at distance 0 from all in the matrix between
+// haplotypes, its network and the AMOVA. Said in the log.
+void leave_out_removed_definitions(Haplo_DB& list,
+                                   const std::unordered_set<const HaploDef*>& before,
+                                   const std::unordered_set<const HaploDef*>& after) {
+    my_string first;
+    const int left = list.leave_out([&](const HaploDef& def) {
+        const bool removed = before.count(&def) != 0 && after.count(&def) == 0;
+        if (removed && first.length() == 0) {
+            first = def.name();
+        }
+        return removed;
+    });
+    if (left > 0) {
+        engine_log() << "\t\t" << left
+                     << " haplotype(s) of missing data alone left out of the samples and of the "
+                        "haplotype list, the first \""
+                     << as_text(first) << "\"\n";
     }
 }
 
@@ -150,9 +193,17 @@ int Project::make_run_possible() {
     }
     // The preparation of large data takes a while: a run that is to stop
     // ends it unfinished.
+    const std::unordered_set<const HaploDef*> given = definitions_of_entries(*samples, run);
     if (run.is_stop() != 0 || samples->verify_data() == 0) {
         return 0;
     }
+    // Both sets whole, or the run ends here: a set cut short by the stop
+    // would leave out definitions that entries still point at.
+    const std::unordered_set<const HaploDef*> kept = definitions_of_entries(*samples, run);
+    if (run.is_stop() != 0) {
+        return 0;
+    }
+    leave_out_removed_definitions(haplo_list, given, kept);
     if (genotypic && known_phase) {
         gametes_and_vectors();
     }

@@ -554,6 +554,51 @@ TEST(HaploList, NamesAreFoundThroughEveryChangeOfTheList) {
     EXPECT_EQ(list.find_by_name("c"), nullptr);
 }
 
+// Definitions left out of the list (haplotypes that the samples gave
+// without data) leave it in order, with the index in step; a matrix label
+// that names one is passed over in silence, while a label that names no
+// haplotype at all is still reported.
+TEST(HaploList, LeftOutDefinitionsLeaveTheListAndTheirLabelsAreNotReported) {
+    Haplo_DB list;
+    for (const char* name : {"a", "p", "b", "q", "c"}) {
+        list.add(new HaploDef(name));
+    }
+    EXPECT_EQ(list.leave_out([](const HaploDef& d) { return d.name() == "p" || d.name() == "q"; }),
+              2);
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0]->name(), "a");
+    EXPECT_EQ(list[1]->name(), "b");
+    EXPECT_EQ(list[2]->name(), "c");
+    EXPECT_EQ(list.find_by_name("b"), list[1]);
+    EXPECT_EQ(list.find_by_name("c"), list[2]);
+    EXPECT_EQ(list.find_by_name("p"), nullptr);
+    EXPECT_TRUE(list.was_left_out("p"));
+    EXPECT_TRUE(list.was_left_out("q"));
+    EXPECT_FALSE(list.was_left_out("a"));
+    EXPECT_EQ(list.leave_out([](const HaploDef&) { return false; }), 0);
+    EXPECT_EQ(list.size(), 3);
+
+    CapturedLog log;
+    DistMat m;
+    m.initializeMatrixAndArrays(5);
+    const char* labels[] = {"c", "p", "a", "hx", "b"};
+    for (int i = 0; i < 5; ++i) {
+        m.set_label(i, labels[i]);
+    }
+    EXPECT_EQ(list.associate_with1(m), 1);
+    EXPECT_EQ(list[0]->matrix_index(), 2);
+    EXPECT_EQ(list[1]->matrix_index(), 4);
+    EXPECT_EQ(list[2]->matrix_index(), 0);
+    EXPECT_EQ(compare_reports(log, {{"WARNING", "Haplo_DB::associate_with1()", 28}}), "");
+    EXPECT_TRUE(has_line(log, "\tHaplotype \"hx\" defined in the labels of the user-defined"));
+    EXPECT_FALSE(has_line(log, "\tHaplotype \"p\" defined in the labels of the user-defined"));
+    EXPECT_TRUE(has_line(log, "      the haplotype list, 1 LABELS where found"));
+
+    // A new list (flush, reset) knows no name left out.
+    list.flush();
+    EXPECT_FALSE(list.was_left_out("p"));
+}
+
 // ------------------------------------------------------- older reader
 
 TEST(HaploList, OlderReader) {

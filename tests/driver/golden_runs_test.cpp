@@ -1158,6 +1158,48 @@ const GoldenRun kGoldenRuns[] = {
                         "No. of polymorphic sites : 2",
                         "Number of usable nucleotide sites            : 8",
                         "Mean number of pairwise differences          :     1.166667 +/-"}},
+    // Haplotype definitions inferred from the distances when every site
+    // misses 1 of the 9 gene copies of the project, more than the allowed
+    // 0.05: the distances compare no site, so nothing is merged, with one
+    // WARNING, and the samples are analysed as without the inference. Full
+    // keeps its 5 haplotypes (a1 x2, a2, a3, a4, a5 of 6 copies): gene
+    // diversity 6/5 (1 - 8/36) = 0.9333, s.d. sqrt(2/30 (8 (1/18 - 4/81) +
+    // 2/9 - 4/81)) = sqrt(2/135) = 0.1217; its three sites usable and
+    // polymorphic; pairwise differences 21 over 15 pairs, 1.4. Gappy keeps
+    // its 3 of 3 copies: 3/2 (1 - 3/9) = 1, s.d. sqrt(2/6 (2/9)) = 0.2722.
+    // The least level that uses a site: 1/9 rounded up to six decimals.
+    {.name = "no_usable_locus_merges_nothing",
+     .project = "tests/data/golden/no_usable_locus.vxp",
+     .settings = "examples/dna_diversity/dna_diversity.vxs",
+     .log = {"#[WARNING # 1] from function \"Project::eliminate_redond_haplodef()\" : no locus "
+             "usable at the allowed level of missing data: identical haplotypes not merged",
+             "\tno locus of project \"No usable locus\" is usable at the allowed level of missing "
+             "data (AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than "
+             "that share of the 9 gene copies of the samples, so the distances between the "
+             "haplotypes compare no locus and no haplotypes were merged (each sample keeps its "
+             "haplotypes as named); raise AllowedLevelOfMissingData to 0.111112 or more (locus "
+             "1, with the fewest, misses 1 of the 9 gene copies), or fill in the missing data",
+             "Successful run of no_usable_locus.vxp"},
+     .document = "no_usable_locus.res/no_usable_locus.htm",
+     .document_lines = {" #[WARNING # 1] : no locus usable at the allowed level of missing data: "
+                        "identical haplotypes not merged",
+                        "\tno locus of project &quot;No usable locus&quot; is usable",
+                        "== Checking for haplotypes shared among populations:",
+                        "== Standard diversity indices : (Full)", "No. of gene copies       : 6",
+                        "No. of sequences         : 5",
+                        "No. of usable loci       : 3 loci with less than  5.00 % missing data",
+                        "No. of polymorphic sites : 3",
+                        "Gene diversity           :  0.9333 +/-  0.1217",
+                        "No. of haplotypes                            : 5",
+                        "Number of polymorphic sites                  : 3",
+                        "Mean number of pairwise differences          :     1.400000 +/-",
+                        "== Standard diversity indices : (Gappy)", "No. of gene copies       : 3",
+                        "No. of sequences         : 3",
+                        "Gene diversity           :  1.0000 +/-  0.2722",
+                        "No. of haplotypes                            : 3"},
+     .document_absent = {"No. of original"},
+     .settings_keys = {{"TaskNumber", "3"}, {"InferHaplotypeDefinitionFromDistanceMatrix", "1"}},
+     .check = check_one_warning},
     // The example project with the mismatch, linkage and neutrality sections.
     // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with S' =
     // P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S 2, pi
@@ -2480,6 +2522,37 @@ const GoldenRun kGoldenRuns[] = {
                         "Histogram of the number of significant different populations",
                         "END OF RUN NUMBER 1 ("},
      .check = check_exact_p_values},
+    // A haplotype of missing data alone (a3 of sample A) leaves its sample
+    // and the haplotypes between samples: the matrix, its list and the tree
+    // relate a1 = AAAA (3 copies), a2 = CCAA (1) and b1 = CCAT (2) alone,
+    // d(a1, a2) = 2, d(a1, b1) = 3, d(a2, b1) = 1, so the tree is a1 - a2 (2)
+    // and a2 - b1 (1). AMOVA of A = {a1, a1, a2} and B = {b1, b1, a1}: SSD
+    // within (2 + 2) / 3 + (3 + 3) / 3 = 10/3, total 26 / 6 = 13/3, among 1;
+    // n = (6 - 18/6) / 1 = 3, Vb = (10/3) / 4 = 0.83333, Va = (1 - 5/6) / 3 =
+    // 0.05556 (6.25 %), FST = 1/16.
+    {.name = "missing_data_entry_left_out",
+     .project = "tests/data/golden/missing_data_entry.vxp",
+     .settings = "examples/dna_diversity/dna_diversity.vxs",
+     .log = {"\t\t1 haplotype(s) of missing data alone left out of the samples and of the "
+             "haplotype list, the first \"a3\"",
+             "Successful run of missing_data_entry.vxp"},
+     .document = "missing_data_entry.res/missing_data_entry.htm",
+     .document_lines = {"\t\tMatrixSize= 3", "   0.00000", "   2.00000   0.00000",
+                        "   3.00000   1.00000   0.00000", "Ext_Id  \tFreq.", "a1\t3\tAAAA",
+                        "a2\t1\tCCAA", "b1\t2\tCCAT", "MINIMUM SPANNING TREE between        3 OTUs",
+                        "      a1        a2             2.00000",
+                        "      a2        b1             1.00000", "  AMOVA ANALYSIS",
+                        " populations      1          1.000        0.05556 Va             6.25",
+                        " populations      4          3.333        0.83333 Vb            93.75",
+                        " Total            5          4.333        0.88889",
+                        " Fixation Index      FST :      0.06250"},
+     .document_absent = {"a3"},
+     .settings_keys = {{"TaskNumber", "512"},
+                       {"HaplAMOVA", "1"},
+                       {"ComputeDistanceMatrixAMOVA", "1"},
+                       {"PrintDistanceMatrix", "1"},
+                       {"PrintMinSpannNetworkGlob", "1"},
+                       {"NumPermutationsAMOVA", "0"}}},
     // The Mantel test of the pairwise FST against the geographic distances
     // of the example: Y from the pairwise FST of the four samples, X1 the
     // river distances 12, 40, 28, 95, 83 and 55 km: mean 313 / 6 = 52.166667,

@@ -46,7 +46,10 @@ TEST(MessageTable, HoldsTheFixedTexts) {
         EXPECT_EQ(E.message(p.first) == E.message(p.second), 1) << p.first;
     }
     EXPECT_EQ(E.message(209) == "not enough memory for one entry per gene copy", 1);
-    EXPECT_EQ(E.message(210) == "unknown message code 210", 1);
+    EXPECT_EQ(E.message(210) == "no locus usable at the allowed level of missing data: "
+                                "identical haplotypes not merged",
+              1);
+    EXPECT_EQ(E.message(211) == "unknown message code 211", 1);
     EXPECT_EQ(E.message(-7) == "unknown message code -7", 1);
 }
 

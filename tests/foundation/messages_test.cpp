@@ -83,6 +83,8 @@ TEST(MessageCodes, TextsAsDocumented) {
          "A population does not contain any data for a given locus"},
         {MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY, 209,
          "not enough memory for one entry per gene copy"},
+        {MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED, 210,
+         "no locus usable at the allowed level of missing data: identical haplotypes not merged"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(static_cast<int>(r.code), r.number);

@@ -9,6 +9,7 @@
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/amova_fixture.h"
+#include "support/amova_oracle.h"
 #include "support/engine_run.h"
 #include "support/output_mode.h"
 #include "support/project_run.h"
@@ -88,6 +89,75 @@ TEST(GeneticStructure, AmovaNumbersGroupedSamplesInGroupOrderThenTheOthers) {
     EXPECT_EQ(r.project.dist_mat.get_labels()[2], "h3");
     EXPECT_EQ(s.current_samples, r.project.samples);
     EXPECT_EQ(s.current_haplo_list, &r.project.haplo_list);
+}
+
+// An entry of missing data alone (a3) leaves its sample when the data are
+// checked, and the haplotype list with it: the matrix, its list, the network
+// and the AMOVA relate a1 = AAAA, a2 = CCAA and b1 = CCAT alone, d(a1, a2) =
+// 2, d(a1, b1) = 3, d(a2, b1) = 1, with no haplotype at distance 0 from
+// every other. The tree is a1 - a2 (2) and a2 - b1 (1). AMOVA of A = {a1,
+// a1, a2} and B = {b1, b1, a1}, one group: pair sums A 2 + 2 = 4, B 3 + 3 =
+// 6, all 6 copies 26 (a1-a2 3 pairs x 2, a1-b1 6 x 3, a2-b1 2 x 1); SSD
+// within 4/3 + 6/3 = 10/3, total 26/6 = 13/3, among 1; n = (6 - 18/6) / 1
+// = 3, Vb = (10/3) / 4 = 5/6, Va = (1 - 5/6) / 3 = 1/18, FST = 1/16.
+TEST(GeneticStructure, EntryOfMissingDataAloneIsInNoMatrixNetworkNorAmova) {
+    const OutputMode html(false);
+    ProjectRun r(project_text("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+                              sample_block("A", "4", "a1 2 AAAA\na2 1 CCAA\na3 1 ????") +
+                                  sample_block("B", "3", "b1 2 CCAT\na1 1") +
+                                  "[[Structure]]\nStructureName=\"one\"\nNbGroups=1\n"
+                                  "Group={\n\"A\"\n\"B\"\n}\n"));
+    ASSERT_EQ(r.readable, 1);
+    ASSERT_EQ(r.prepare(), 1);
+    settings& s = r.run();
+    s.TaskNumber = TASK_AMOVA;
+    s.HaplAMOVA = 1;
+    s.ComputeDistanceMatrixAMOVA = 1;
+    s.PrintDistanceMatrix = 1;
+    s.PrintMinSpannNetworkGlob = 1;
+    s.NumPermutationsAMOVA = 0;
+    const std::string before = r.document();
+
+    r.project.GenStructCalculations(&r.doc);
+
+    const Haplo_DB& list = r.project.haplo_list;
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0]->name(), "a1");
+    EXPECT_EQ(list[1]->name(), "a2");
+    EXPECT_EQ(list[2]->name(), "b1");
+    const DistMat& d = r.project.dist_mat;
+    ASSERT_EQ(d.dimension(), 3);
+    EXPECT_EQ(d(1, 0), 2.0);
+    EXPECT_EQ(d(2, 0), 3.0);
+    EXPECT_EQ(d(2, 1), 1.0);
+    const std::string doc = r.document().substr(before.size());
+    EXPECT_TRUE(in_order(doc, {"   0.00000\n   2.00000   0.00000\n   3.00000   1.00000   0.00000\n",
+                               "Ext_Id  \tFreq.\na1\t3\tAAAA\na2\t1\tCCAA\nb1\t2\tCCAT\n",
+                               "MINIMUM SPANNING TREE between        3 OTUs",
+                               "      a1        a2             2.00000\n"
+                               "      a2        b1             1.00000\n",
+                               "AMOVA ANALYSIS"}))
+        << doc;
+    EXPECT_FALSE(contains(doc, "a3")) << doc;
+
+    const amova_results& a = r.project.amova_res;
+    EXPECT_EQ(a.df1, 1);
+    EXPECT_EQ(a.df2, 4);
+    EXPECT_DOUBLE_EQ(a.ssd2, 1.0);
+    EXPECT_DOUBLE_EQ(a.ssd3, 10.0 / 3.0);
+    EXPECT_DOUBLE_EQ(a.ssd_total, 13.0 / 3.0);
+    EXPECT_DOUBLE_EQ(a.sigma_a, 1.0 / 18.0);
+    EXPECT_DOUBLE_EQ(a.sigma_b, 5.0 / 6.0);
+    EXPECT_DOUBLE_EQ(a.fst, 1.0 / 16.0);
+    // The same from every pair of gene copies: haplotypes 0 a1, 1 a2, 2 b1.
+    const double steps_between[3][3] = {{0, 2, 3}, {2, 0, 1}, {3, 1, 0}};
+    const OracleAmova o =
+        oracle_amova({{{0, 0, 1}, {2, 2, 0}}}, [&](int i, int j) { return steps_between[i][j]; });
+    EXPECT_NEAR(a.ssd2, o.ssd[0], 1e-12);
+    EXPECT_NEAR(a.ssd3, o.ssd[1], 1e-12);
+    EXPECT_NEAR(a.sigma_a, o.sigma[0], 1e-12);
+    EXPECT_NEAR(a.sigma_b, o.sigma[1], 1e-12);
+    EXPECT_NEAR(a.fst, o.fst, 1e-12);
 }
 
 TEST(GeneticStructure, AmovaThatCannotBeDoneIsSaidInTheLogAndTheDocument) {

@@ -138,3 +138,91 @@ TEST(RedundantHaplotypes, GivenMatrixOfAnotherSizeIsReportedAndTheCheckActsOnIt)
     EXPECT_EQ(d.get_labels()[2], "c");
     EXPECT_EQ(r.document().find("Checking for haplotypes shared"), std::string::npos);
 }
+
+namespace {
+
+// A sample of 6 gene copies of 5 haplotypes of three sites without missing
+// data (a1 AAA x2, a2 CAA, a3 ACA, a4 AAC, a5 CCA), and a sample "gappy"
+// whose haplotypes miss data at some sites.
+std::string beside_gappy_sample(const std::string& size, const std::string& gappy) {
+    return project_text(
+        "DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n", 2,
+        sample_block("full", "6", "a1 2 AAA\na2 1 CAA\na3 1 ACA\na4 1 AAC\na5 1 CCA") +
+            sample_block("gappy", size, gappy));
+}
+
+struct MissingDataCase {
+    const char* name;
+    std::string gappy_size;
+    std::string gappy;
+    double allowed;   // AllowedLevelOfMissingData
+    int infer;        // InferHaplotypeDefinitionFromDistanceMatrix
+    const char* full; // the entries of "full" after the check
+    const char* gappy_entries;
+    std::string warning; // the detail of the WARNING (empty: no report)
+};
+
+// The usable loci are those of all the list's gene copies together. Over no
+// usable locus every distance is 0: nothing is merged, with a WARNING that
+// tells the least level at which a locus is used (1 of 9 copies: 0.111112,
+// the share 0.1111... rounded up; sites missing 3, 2 and 1 of 10 copies:
+// 0.1 at site 3), and the run goes on without the inference. Over some
+// usable loci the haplotypes equal there merge: at 0.05 with the third site
+// left out, a4 = a1 (AA); at 0.1 with only the third site used, a1 = a2 =
+// a3 = a5 (A) against a4 (C), and in "gappy" g1 and g3 (A) with g2, which
+// misses it.
+const MissingDataCase kMissingDataCases[] = {
+    {"no_usable_locus", "3", "g1 1 ?AA\ng2 1 A?A\ng3 1 AA?", 0.05, 1, "a1:2 a2:1 a3:1 a4:1 a5:1 ",
+     "g1:1 g2:1 g3:1 ",
+     "no locus of project \"genstruct\" is usable at the allowed level of missing data "
+     "(AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than that share "
+     "of the 9 gene copies of the samples, so the distances between the haplotypes compare no "
+     "locus and no haplotypes were merged (each sample keeps its haplotypes as named); raise "
+     "AllowedLevelOfMissingData to 0.111112 or more (locus 1, with the fewest, misses 1 of the 9 "
+     "gene copies), or fill in the missing data"},
+    {"no_usable_locus_fewest_at_the_third", "4", "g1 1 ??A\ng2 1 A??\ng3 2 ?AA", 0.05, 1,
+     "a1:2 a2:1 a3:1 a4:1 a5:1 ", "g1:1 g2:1 g3:2 ",
+     "no locus of project \"genstruct\" is usable at the allowed level of missing data "
+     "(AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than that share "
+     "of the 10 gene copies of the samples, so the distances between the haplotypes compare no "
+     "locus and no haplotypes were merged (each sample keeps its haplotypes as named); raise "
+     "AllowedLevelOfMissingData to 0.1 or more (locus 3, with the fewest, misses 1 of the 10 "
+     "gene copies), or fill in the missing data"},
+    {"the_level_that_the_warning_tells", "4", "g1 1 ??A\ng2 1 A??\ng3 2 ?AA", 0.1, 1, "a1:5 a4:1 ",
+     "g1:4 ", ""},
+    {"third_site_left_out", "3", "g1 1 AA?\ng2 1 CA?\ng3 1 AC?", 0.05, 1, "a1:3 a2:1 a3:1 a5:1 ",
+     "g1:1 g2:1 g3:1 ", ""},
+    {"nothing_to_merge_asked", "3", "g1 1 ?AA\ng2 1 A?A\ng3 1 AA?", 0.05, 0,
+     "a1:2 a2:1 a3:1 a4:1 a5:1 ", "g1:1 g2:1 g3:1 ", ""},
+};
+
+} // namespace
+
+TEST(RedundantHaplotypes, MergingOnlyOverUsableLoci) {
+    const OutputMode html(false);
+    for (const MissingDataCase& c : kMissingDataCases) {
+        SCOPED_TRACE(c.name);
+        ProjectRun r(beside_gappy_sample(c.gappy_size, c.gappy));
+        ASSERT_EQ(r.readable, 1);
+        ASSERT_EQ(r.prepare(), 1);
+        r.run().AllowedLevelOfMissingData = c.allowed;
+        r.run().ComputeDistanceMatrixAMOVA = 1;
+        r.run().EliminateRedondHaplodefs = 1;
+        r.run().InferHaplotypeDefinitionFromDistanceMatrix = c.infer;
+        r.restart_log();
+
+        ASSERT_EQ(r.project.eliminate_redond_haplodef(), 1);
+
+        EXPECT_EQ(entries_of(*(*r.project.samples)[0]), c.full);
+        EXPECT_EQ(entries_of(*(*r.project.samples)[1]), c.gappy_entries);
+        if (c.warning.empty()) {
+            EXPECT_EQ(compare_reports(r.log(), {}), "");
+            EXPECT_EQ(r.run().InferHaplotypeDefinitionFromDistanceMatrix, c.infer);
+        } else {
+            EXPECT_EQ(compare_reports(r.log(), {{"WARNING", kPlace, 210, c.warning}}), "");
+            // The run goes on as without the inference: no count "before
+            // the merge" is shown, and no section infers classes of its own.
+            EXPECT_EQ(r.run().InferHaplotypeDefinitionFromDistanceMatrix, 0);
+        }
+    }
+}

@@ -408,6 +408,38 @@ TEST(TaskCheck, SamplesThatFailTheirChecksStop) {
     EXPECT_EQ(compare_reports(p.log, {{"ERROR", "Samples::verify_data()", 71}}), "");
 }
 
+// The check of the samples removes every entry of missing data alone (x, in
+// both samples); its definition leaves the haplotype list too, which the
+// matrix between haplotypes, its network and the AMOVA read, while u, which
+// misses data at some sites only, stays.
+TEST(TaskCheck, EntriesOfMissingDataAloneLeaveTheHaplotypeListWithTheirSamples) {
+    Checked p(profile("DataType=DNA\nGenotypicData=0\nLocusSeparator=NONE\n") +
+              sample("p1", "4", "h1 2 ACGT\nx 1 ????\nh2 1 ACCT") +
+              sample("p2", "4", "h1 1\nx 2\nu 1 ??C?"));
+    ASSERT_EQ(p.readable, 1);
+    ASSERT_EQ(p.check(), 1);
+
+    const Haplo_DB& list = p.project.haplo_list;
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0]->name(), "h1");
+    EXPECT_EQ(list[1]->name(), "h2");
+    EXPECT_EQ(list[2]->name(), "u");
+    EXPECT_EQ(list.find_by_name("x"), nullptr);
+    EXPECT_EQ(list.find_by_name("u"), list[2]);
+    const Population& p1 = *(*p.project.samples)[0];
+    const Population& p2 = *(*p.project.samples)[1];
+    ASSERT_EQ(p1.haplo_entries.GetItemsInContainer(), 2);
+    EXPECT_EQ(p1.haplo_entries[1]->definition(), list[1]);
+    EXPECT_EQ(p1.sample_size, 3.0);
+    ASSERT_EQ(p2.haplo_entries.GetItemsInContainer(), 2);
+    EXPECT_EQ(p2.haplo_entries[1]->definition(), list[2]);
+    EXPECT_EQ(p2.sample_size, 2.0);
+    EXPECT_TRUE(p.logged("\t\t1 haplotype(s) of missing data alone left out of the samples and "
+                         "of the haplotype list, the first \"x\"\n"))
+        << p.log_text();
+    EXPECT_EQ(compare_reports(p.log, {}), "");
+}
+
 TEST(TaskCheck, HaplotypicDataGetTheirAlleleVectorsAndTheRecessiveAllele) {
     Checked p(kDna);
     ASSERT_EQ(p.readable, 1);
