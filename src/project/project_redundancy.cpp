@@ -126,7 +126,8 @@ int Project::eliminate_redond_haplodef() {
     // missing too much data they are all 0, and would merge every sample
     // into one haplotype.
     bool merge = run.InferHaplotypeDefinitionFromDistanceMatrix != 0 && DataType != FREQUENCY;
-    if (merge && matrix_loci.loci > 0 && matrix_loci.usable == 0) {
+    const bool no_locus_compared = matrix_loci.loci > 0 && matrix_loci.usable == 0;
+    if (merge && no_locus_compared) {
         E.report(
             WARNING, kPlace, MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED,
             my_string(
@@ -187,6 +188,13 @@ int Project::eliminate_redond_haplodef() {
     // The anchor prefixes are as the result pages have always named them:
     // "gr_shared" for the project's samples, "pop_shared" for pooled groups.
     const char* prefix = samples->pooled_groups ? "pop_shared" : "gr_shared";
+    if (no_locus_compared) {
+        // Nor do they tell which haplotypes the samples share.
+        doc << "\nNo locus is usable at the allowed level of missing data: no haplotypes are "
+               "compared, and none is shown as shared.\n"
+            << std::endl;
+        return 1;
+    }
     for (int i = 0; i < samples->NbPopulations(); ++i) {
         Population& sample = *(*samples)[i];
         sample.print_population_anchor(2, run, prefix);

@@ -1185,6 +1185,8 @@ const GoldenRun kGoldenRuns[] = {
                         "identical haplotypes not merged",
                         "\tno locus of project &quot;No usable locus&quot; is usable",
                         "== Checking for haplotypes shared among populations:",
+                        "No locus is usable at the allowed level of missing data: no haplotypes "
+                        "are compared, and none is shown as shared.",
                         "== Standard diversity indices : (Full)", "No. of gene copies       : 6",
                         "No. of sequences         : 5",
                         "No. of usable loci       : 3 loci with less than  5.00 % missing data",
@@ -1197,7 +1199,7 @@ const GoldenRun kGoldenRuns[] = {
                         "No. of sequences         : 3",
                         "Gene diversity           :  1.0000 +/-  0.2722",
                         "No. of haplotypes                            : 3"},
-     .document_absent = {"No. of original"},
+     .document_absent = {"No. of original", "Haplotypes shared between", "a1 = a2"},
      .settings_keys = {{"TaskNumber", "3"}, {"InferHaplotypeDefinitionFromDistanceMatrix", "1"}},
      .check = check_one_warning},
     // The example project with the mismatch, linkage and neutrality sections.
