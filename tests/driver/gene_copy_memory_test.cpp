@@ -34,13 +34,15 @@ const std::string kMicrosat = std::string(VARNEX_SOURCE_DIR) + "/examples/micros
 
 // The refusal of the gene-copy entries of sample "Big" of
 // large_count_groups.vxp (a genotype counted 10^9 times): 2,000,000,002
-// copies of 40 bytes, against the run's memory limit or the machine's memory.
+// copies of 40 bytes, against what the run's memory limit or the machine's
+// memory leaves once what the run holds and the margin are taken off.
 const std::regex kBigRefused(
     "sample \"Big\" holds 2000000002 gene copies: one entry per gene copy for the AMOVA and the "
     "pairwise FST would take 80\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may "
-    "take \\((its memory limit|the machine's memory)\\); lower the counts of its individuals, or "
-    "leave the AMOVA and the pairwise FST out \\(TaskNumber without 512 and 1024, and without "
-    "65536 for a Mantel test of the pairwise FSTs\\)");
+    "still take \\((its memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the "
+    "[0-9]+\\.[0-9] [kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its "
+    "individuals, or leave the AMOVA and the pairwise FST out \\(TaskNumber without 512 and "
+    "1024, and without 65536 for a Mantel test of the pairwise FSTs\\)");
 
 // The line after the first line of `text` that holds `part`, or "".
 std::string line_after(const std::string& text, const std::string& part) {
@@ -141,8 +143,10 @@ TEST(GeneCopyMemory, ATranslationIntoOneSequencePerGeneCopyThatNoMemoryHoldsIsRe
     const std::regex refused(
         "\tNothing was written into \"[^\"]*out\\.phy\": sample \"s\" holds 2000000000 gene "
         "copies: the PHYLIP file's sequences, one per gene copy of the samples, would take "
-        "208\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may take \\((its memory "
-        "limit|the machine's memory)\\); lower the counts of its haplotypes or individuals\\.");
+        "208\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may still take \\((its "
+        "memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the [0-9]+\\.[0-9] "
+        "[kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its haplotypes or "
+        "individuals\\.");
     bool found = false;
     for (const std::string& line : split_lines(log)) {
         found = found || std::regex_match(line, refused);
