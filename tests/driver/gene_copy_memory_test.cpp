@@ -125,10 +125,11 @@ TEST(GeneCopyMemory, ACountThatNoMemoryHoldsIsRefusedAtOnceAndTheRunGoesOn) {
 }
 
 // A haplotype counted 1,999,999,999 times, translated into PHYLIP: its
-// sequences, one per gene copy of 104 bytes (three strings and the matrix
-// row, each text within its string's own room), would take 208 GB. The
-// translation refuses them before the first, naming the sample, and fails as
-// a translation that writes nothing does (status 2).
+// sequences, one per gene copy of 184 bytes (three strings and the matrix
+// row, 104 bytes, each text within its string's own room, and the name's node
+// of 64 bytes in a heap chunk of 80 in the set of the file's names), would
+// take 368 GB. The translation refuses them before the first, naming the
+// sample, and fails as a translation that writes nothing does (status 2).
 TEST(GeneCopyMemory, ATranslationIntoOneSequencePerGeneCopyThatNoMemoryHoldsIsRefused) {
     const TempDir dir;
     write_file(dir.file("in.vxp"),
@@ -143,7 +144,7 @@ TEST(GeneCopyMemory, ATranslationIntoOneSequencePerGeneCopyThatNoMemoryHoldsIsRe
     const std::regex refused(
         "\tNothing was written into \"[^\"]*out\\.phy\": sample \"s\" holds 2000000000 gene "
         "copies: the PHYLIP file's sequences, one per gene copy of the samples, would take "
-        "208\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may still take \\((its "
+        "368\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may still take \\((its "
         "memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the [0-9]+\\.[0-9] "
         "[kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its haplotypes or "
         "individuals\\.");
