@@ -163,9 +163,13 @@ my_string amova_date_text(const std::tm& when) {
 }
 
 double amova_gene_copy_bytes(double copies, int nb_samples, bool individual_level) {
-    const double index_vector = (copies + nb_samples + 1.0) * sizeof(int);
-    const double per_individual = individual_level ? copies * 0.5 * 2.0 * sizeof(double) : 0.0;
-    return index_vector + per_individual;
+    return copies * amova_bytes_per_gene_copy(individual_level) + (nb_samples + 1.0) * sizeof(int);
+}
+
+double amova_bytes_per_gene_copy(bool individual_level) {
+    // An int of the index vector, and two doubles per individual of two copies.
+    const double per_individual = individual_level ? 0.5 * 2.0 * sizeof(double) : 0.0;
+    return sizeof(int) + per_individual;
 }
 
 double pair_gene_copy_bytes(double largest) {

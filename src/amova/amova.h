@@ -99,6 +99,9 @@ my_string amova_date_text(const std::tm& when);
 // gene copy and per sample, and one more) and, at the individual level, two
 // doubles per individual.
 double amova_gene_copy_bytes(double copies, int nb_samples, bool individual_level);
+// The same per gene copy, without the few of the samples: 4 bytes, 12 at the
+// individual level.
+double amova_bytes_per_gene_copy(bool individual_level);
 // The bytes of the pairwise distances' entries of one gene copy each, whose
 // pair vector has room for twice the gene copies of the `largest` sample: per
 // place, its haplotype number (an int), the pair's own number of it (an int)

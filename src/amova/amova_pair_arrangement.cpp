@@ -69,6 +69,9 @@ bool PairArrangement::take(const std::vector<int>& copies, int whole_a, int whol
     whole_a_ = whole_a;
     whole_b_ = whole_b;
     const auto k = static_cast<std::size_t>(k_);
+    // Room for the largest pair at the first: a larger pair after a smaller
+    // one never holds the old copy and a new one twice as large at once.
+    local_.reserve(copies.size());
     local_.resize(n);
     pair_count_.assign(k, 0.0);
     for (std::size_t c = 0; c < n; ++c) {

@@ -264,7 +264,14 @@ template <class T> class MY_PointerVectorBase {
     void append(T* p) {
         if (count_ == capacity()) {
             assert(delta_ > 0);
-            allocate(slots_, capacity() + (delta_ > 0 ? delta_ : 1));
+            // The fixed step, but no further than the room that Reserve set
+            // aside while some is left: a step past it would move every slot
+            // into an array twice as large, holding both at once.
+            std::size_t size = static_cast<std::size_t>(capacity() + (delta_ > 0 ? delta_ : 1));
+            if (slots_.size() < slots_.capacity() && size > slots_.capacity()) {
+                size = slots_.capacity();
+            }
+            allocate(slots_, static_cast<int>(size));
         }
         slot(count_++) = p;
     }

@@ -1,24 +1,52 @@
 // The memory that a run may take, for the steps that keep one entry per gene
-// copy of a sample: each works out what it would take before it begins and
-// refuses at once what plainly cannot fit, rather than grow until the system
+// copy of a sample: each works out what it would take at its peak before it
+// begins and refuses at once what cannot fit in what the run may still take
+// (its bound less what it holds already), rather than grow until the system
 // ends the run. The one call to the system is memory_the_process_may_take;
-// the rest is arithmetic on a bound given as a parameter, so that a test
+// the rest is arithmetic on readings given as parameters, so that a test
 // gives its own. Nothing here allocates or reports.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// What the process may take, in bytes, and where the bound comes from.
+// What the process may take, in bytes, where the bound comes from, what the
+// process holds already as that bound counts it, and what a step leaves free.
 struct MemoryBound {
     double bytes = 0.0;         // 0: not known, and then no step is refused
     bool process_limit = false; // a limit of the process, else the machine's memory
+    double held = 0.0;          // already taken: address space, data or resident memory
+    double margin = 0.0;        // kept free beyond a step's peak (kMemoryMargin)
 };
 
-// The lower of the process's limits of address space and of data
-// (RLIMIT_AS and RLIMIT_DATA, which `ulimit -v` and `ulimit -d` set) where
-// one is set; else the machine's physical memory, the same from one run to
-// the next whatever other programs take meanwhile.
+// What a step leaves free beyond its peak, 4 MiB: the C library's allocator
+// takes a little more than each allocation (it pads each growth of its heap
+// by 128 kB and rounds to pages), and the work around a step (the tables of
+// its haplotypes, the buffers of the result document) takes a little that no
+// step weighs.
+inline constexpr double kMemoryMargin = 4.0 * 1024.0 * 1024.0;
+
+// What the system says of the process: its limits (infinity where none is
+// set), the machine's physical memory (0 when not known) and what the
+// process holds as each of them counts it (0 when not known).
+struct MemoryReadings {
+    double address_space_limit; // RLIMIT_AS, which `ulimit -v` sets
+    double data_limit;          // RLIMIT_DATA, which `ulimit -d` sets
+    double machine;             // physical memory
+    double address_space;       // VmSize: every mapping of the process
+    double data;                // VmData: its private writable mappings, heap included
+    double resident;            // VmRSS: its pages in physical memory
+};
+
+// The bound of those readings: of the process's limits that are set, the
+// one that leaves the least room, with what the process holds as it counts
+// it (the address space for RLIMIT_AS, the data for RLIMIT_DATA); else the
+// machine's physical memory, the same from one run to the next whatever
+// other programs take meanwhile, with the process's resident memory. A known
+// bound keeps kMemoryMargin free.
+MemoryBound bound_of(const MemoryReadings& readings);
+
+// The bound of the process now (bound_of its readings from the system).
 MemoryBound memory_the_process_may_take();
 
 // The bytes that the C library's allocator takes for one allocation of
@@ -33,10 +61,17 @@ constexpr double heap_bytes_of(std::size_t size) {
     return static_cast<double>(chunk < kSmallest ? kSmallest : chunk);
 }
 
-// Whether `needed` bytes fit in what the bound lets the process take; an
-// unknown bound lets everything run.
+// What the run may still take: the bound less what the process holds and
+// the margin, and never less than nothing.
+constexpr double memory_left(const MemoryBound& bound) {
+    const double taken = bound.held + bound.margin;
+    return bound.bytes > taken ? bound.bytes - taken : 0.0;
+}
+
+// Whether a step that takes `needed` bytes at its peak fits in what the run
+// may still take; an unknown bound lets everything run.
 constexpr bool fits_in_memory(double needed, const MemoryBound& bound) {
-    return bound.bytes <= 0.0 || needed <= bound.bytes;
+    return bound.bytes <= 0.0 || needed <= memory_left(bound);
 }
 
 // An amount of memory as the refusals say it, in decimal units with one
@@ -45,8 +80,9 @@ std::string memory_text(double bytes);
 
 // The detail of a refusal of a step that keeps one entry per gene copy:
 // "sample "<sample>" holds <copies> gene copies: <entries> would take
-// <needed>, more than the <bound> that the run may take (its memory limit |
-// the machine's memory); <change>".
+// <needed>, more than the <left> that the run may still take (<source> of
+// <bound>, less the <held> that it holds and <margin> kept free)", where the
+// source is "its memory limit" or "the machine's memory", then "; <change>".
 std::string gene_copy_refusal(const std::string& sample, double gene_copies,
                               const std::string& entries, double needed, const MemoryBound& bound,
                               const std::string& change);

@@ -145,7 +145,9 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
 
     // One-locus samples of individuals too large for the memory are refused
     // before the first locus: each locus would take the same.
-    if (!samples->one_locus_samples_fit(*structure, memory_the_process_may_take())) {
+    if (!samples->one_locus_samples_fit(
+            *structure, memory_the_process_may_take(),
+            amova_bytes_per_gene_copy(run.IncludeIndividualLevel != 0))) {
         run.DistanceMethodAMOVA = saved_method;
         return;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "amova/amova.h"
 #include "foundation/errors.h"
 #include "foundation/memory_limit.h"
 #include "foundation/public.h"
@@ -255,7 +256,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     // The observed statistics come from a locus-by-locus AMOVA, whose
     // one-locus samples take entries of one gene copy each: samples that
     // cannot fit are refused at once, in the run's own log and document.
-    if (!observed->one_locus_samples_fit(*grouping, memory_the_process_may_take())) {
+    if (!observed->one_locus_samples_fit(
+            *grouping, memory_the_process_may_take(),
+            amova_bytes_per_gene_copy(run.IncludeIndividualLevel != 0))) {
         return;
     }
 

@@ -31,10 +31,15 @@ class Project;
 class Structure;
 struct MemoryBound;
 
-// The bytes of the entries of a one-locus sample of individuals with
-// `copies` gene copies: a haplotype entry and a gene-copy entry for each, and
-// the slot of each haplotype entry in their merge.
-double one_locus_entries_bytes(double copies);
+// The bytes that the one-locus samples of individuals of one locus take at
+// their peak, for `copies` gene copies of the samples together, `largest` of
+// them in one sample, and `analysis` bytes per gene copy that the analysis of
+// the locus takes once they are made: a haplotype entry and a gene-copy entry
+// for each copy, in heap chunks of 32 that the process keeps once the merge
+// frees the haplotype entries, with a slot of 8 for each (80 bytes a copy);
+// and the more of the slot of each entry of the largest sample in its merge
+// and what the analysis takes.
+double one_locus_entries_bytes(double copies, double largest, double analysis);
 
 // The sample of the data type's class, as a copy of a generic sample: DNA,
 // RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
@@ -230,12 +235,15 @@ class Samples : public ProfileSettings {
     [[nodiscard]] int build_one_loci_sample(int locus, Samples* source, Structure* structure,
                                             Haplo_DB* list);
     // Whether the one-locus copies of this collection's samples that belong
-    // to `structure` fit, each, in what `bound` lets the process take: those
-    // of individuals take two entries per gene copy and their merge
-    // (one_locus_entries_bytes), those of haplotypes one per source entry,
-    // which always fit. Else ERROR 209 for the first that does not, naming it,
-    // with the detail kept as an analysis left undone.
-    [[nodiscard]] bool one_locus_samples_fit(Structure& structure, const MemoryBound& bound);
+    // to `structure`, with an analysis of each locus that takes `analysis`
+    // bytes per gene copy, fit in what the run may still take under `bound`:
+    // those of individuals take two entries per gene copy and their merge
+    // (one_locus_entries_bytes, over the samples together), those of
+    // haplotypes one per source entry, which the analysis weighs itself.
+    // Else ERROR 209, naming the sample of individuals of the most gene
+    // copies, with the detail kept as an analysis left undone.
+    [[nodiscard]] bool one_locus_samples_fit(Structure& structure, const MemoryBound& bound,
+                                             double analysis);
 
     // ---- Classes of identical haplotypes (sample_haplo_classes.cpp) ----
     // Puts every definition of `haplotypes` into a class with the later

@@ -1,6 +1,7 @@
 // One-locus samples: the samples of a group structure reduced to one locus,
 // each distinct allele a one-locus haplotype of its own, for the
 // locus-by-locus AMOVA.
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -125,37 +126,47 @@ bool fill_from_haplotypes(Population& sample, const Population& source, int locu
 
 } // namespace
 
-double one_locus_entries_bytes(double copies) {
-    // The merge of the haplotype entries (check_phaplodef_redond) sets a slot
-    // aside for each before it frees them.
-    return 2.0 * gene_copy_entries_bytes(copies) + copies * sizeof(PHaploDef*);
+double one_locus_entries_bytes(double copies, double largest, double analysis) {
+    // The entries and their slots; the heap chunks of the haplotype entries
+    // that the merge (check_phaplodef_redond) frees stay with the process.
+    const double entries = 2.0 * gene_copy_entries_bytes(copies);
+    const double merge = largest * sizeof(PHaploDef*);
+    return entries + std::max(merge, copies * analysis);
 }
 
-bool Samples::one_locus_samples_fit(Structure& structure, const MemoryBound& bound) {
-    for (Population* sample : sample_list) {
+bool Samples::one_locus_samples_fit(Structure& structure, const MemoryBound& bound,
+                                    double analysis) {
+    double copies = 0.0;
+    const Population* largest = nullptr;
+    double largest_copies = 0.0;
+    for (const Population* sample : sample_list) {
         if (structure.has_population(sample) == 0 || sample->sample_profile.genotypic_data() == 0) {
             continue;
         }
-        const double copies = gene_copies_of(sample->sample_genotypes);
-        const double needed = one_locus_entries_bytes(copies);
-        if (fits_in_memory(needed, bound)) {
-            continue;
+        const double own = gene_copies_of(sample->sample_genotypes);
+        copies += own;
+        if (largest == nullptr || own > largest_copies) {
+            largest = sample;
+            largest_copies = own;
         }
-        const std::string detail = gene_copy_refusal(
-            sample->sample_name.c_str(), copies,
-            "its one-locus entries for the locus-by-locus AMOVA, two per gene copy and their "
-            "merge,",
-            needed, bound,
-            "lower the counts of its individuals, or leave out the locus-by-locus AMOVA "
-            "(LocByLocAMOVA=0) and the scan for loci under selection (DetectSelectedLoci=0), "
-            "which runs it");
-        E.report(ERROR, kOneLocusRoomPlace,
-                 MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
-                 my_string(detail.c_str()));
-        keep_analysis_left_undone(detail);
-        return false;
     }
-    return true;
+    const double needed = one_locus_entries_bytes(copies, largest_copies, analysis);
+    if (largest == nullptr || fits_in_memory(needed, bound)) {
+        return true;
+    }
+    const std::string detail = gene_copy_refusal(
+        largest->sample_name.c_str(), largest_copies,
+        "the one-locus entries of the locus-by-locus AMOVA, two per gene copy of its samples (" +
+            std::to_string(static_cast<long long>(copies)) +
+            " gene copies together), their merge and the AMOVA of a locus,",
+        needed, bound,
+        "lower the counts of its individuals, or leave out the locus-by-locus AMOVA "
+        "(LocByLocAMOVA=0) and the scan for loci under selection (DetectSelectedLoci=0), "
+        "which runs it");
+    E.report(ERROR, kOneLocusRoomPlace, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    return false;
 }
 
 int Samples::build_one_loci_sample(int locus, Samples* source, Structure* structure,

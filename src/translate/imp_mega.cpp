@@ -216,7 +216,10 @@ int imp_exp::write_mega(const ExportParts& parts) {
         return 0;
     }
     std::vector<imp_write::Sequence> sequences;
-    if (!imp_write::sequences_to_write(parts, "MEGA", output_file_name, sequences)) {
+    if (!imp_write::sequences_to_write(parts,
+                                       {"MEGA", imp_write::UniqueNames::kAnyWidth,
+                                        parts.matrix != nullptr && parts.matrix->dimension() > 0},
+                                       output_file_name, sequences)) {
         return 0;
     }
     if (const std::string refusal = unreadable_allele(sequences); !refusal.empty()) {
@@ -244,6 +247,7 @@ int imp_exp::write_mega(const ExportParts& parts) {
         return 1;
     }
     std::vector<int> rows;
+    rows.reserve(sequences.size());
     for (const imp_write::Sequence& s : sequences) {
         rows.push_back(matrix_row(*matrix, s));
         if (rows.back() < 0) {

@@ -183,7 +183,8 @@ int imp_exp::write_phylip(const ExportParts& parts) {
         return 0;
     }
     std::vector<imp_write::Sequence> sequences;
-    if (!imp_write::sequences_to_write(parts, "PHYLIP", output_file_name, sequences)) {
+    if (!imp_write::sequences_to_write(parts, {"PHYLIP", kNameWidth - 1, false}, output_file_name,
+                                       sequences)) {
         return 0;
     }
     std::ostream& os = *out;

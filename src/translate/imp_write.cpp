@@ -147,10 +147,16 @@ double text_bytes(std::size_t length) {
     return length > std::string().capacity() ? heap_bytes_of(length + 1) : 0.0;
 }
 
-// The bytes of one Sequence whose texts are of these lengths.
-double sequence_bytes(std::size_t name, std::size_t tag, std::size_t text) {
+// The bytes that a sequence and what the file keeps of it take, its texts
+// (and its name as the file hands it out) of these lengths.
+double sequence_bytes(std::size_t name, std::size_t tag, std::size_t text, const SequenceFile& file,
+                      bool genotypic) {
+    // A node of the set of names: its colour and three links, then the name.
+    constexpr std::size_t kNameNode = 4 * sizeof(void*) + sizeof(std::string);
+    const double row = file.matrix_rows && !genotypic ? sizeof(int) : 0.0;
     return static_cast<double>(sizeof(Sequence)) + text_bytes(name) + text_bytes(tag) +
-           text_bytes(text);
+           text_bytes(text) + heap_bytes_of(kNameNode) +
+           text_bytes(std::min(file.name_width, name + tag)) + row;
 }
 
 // The number of characters of the copy number `n` in decimal.
@@ -175,16 +181,17 @@ double pooled_copies(const Population& sample, bool genotypic) {
 
 } // namespace
 
-double pooled_sequence_bytes(const ExportParts& parts) {
+double pooled_sequence_bytes(const ExportParts& parts, const SequenceFile& file) {
     double bytes = 0.0;
+    const bool genotypic = parts.genotypic != 0;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     for (int s = 0; s < nb_samples; ++s) {
         Population& sample = *(*parts.samples)[s];
-        if (parts.genotypic == 0) {
+        if (!genotypic) {
             for (const PHaploDef* entry : sample.haplo_entries) {
-                bytes +=
-                    entry->count() * sequence_bytes(entry->name().length(), digits(entry->count()),
-                                                    entry->definition()->allele_text().length());
+                bytes += entry->count() *
+                         sequence_bytes(entry->name().length(), digits(entry->count()),
+                                        entry->definition()->allele_text().length(), file, false);
             }
             continue;
         }
@@ -192,7 +199,7 @@ double pooled_sequence_bytes(const ExportParts& parts) {
             const int count = whole_count(individual->obs_count());
             for (int gene = 0; gene < 2; ++gene) {
                 bytes += count * sequence_bytes(individual->name().length(), digits(count) + 1,
-                                                individual->allele_text(gene).length());
+                                                individual->allele_text(gene).length(), file, true);
             }
         }
     }
@@ -202,6 +209,13 @@ double pooled_sequence_bytes(const ExportParts& parts) {
 std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
     std::vector<Sequence> sequences;
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
+    double copies = 0.0;
+    for (int s = 0; s < nb_samples; ++s) {
+        copies += pooled_copies(*(*parts.samples)[s], parts.genotypic != 0);
+    }
+    // Room for them all at once: the vector never holds two arrays while it
+    // grows, and a failure comes before the first sequence.
+    sequences.reserve(static_cast<std::size_t>(copies));
     for (int s = 0; s < nb_samples; ++s) {
         Population& sample = *(*parts.samples)[s];
         if (parts.genotypic == 0) {
@@ -270,8 +284,9 @@ std::string missing_data_as_read_back(std::vector<Sequence>& sequences, const Ex
 
 } // namespace
 
-bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
+bool sequences_to_write(const ExportParts& parts, const SequenceFile& file, const my_string& output,
                         std::vector<Sequence>& sequences) {
+    const char* format = file.format;
     const std::string refusal = sequence_refusal(parts, format);
     if (!refusal.empty()) {
         log_refusal(output, refusal.c_str());
@@ -279,7 +294,7 @@ bool sequences_to_write(const ExportParts& parts, const char* format, const my_s
     }
     const int nb_samples = parts.samples == nullptr ? 0 : parts.samples->NbPopulations();
     // One sequence per gene copy: refused at once when they cannot fit.
-    const double needed = pooled_sequence_bytes(parts);
+    const double needed = pooled_sequence_bytes(parts, file);
     const MemoryBound bound = memory_the_process_may_take();
     if (!fits_in_memory(needed, bound)) {
         const Population* largest = nullptr;

@@ -66,12 +66,25 @@ struct Sequence {
     std::string text; // the data text
     int matrix_index; // the haplotype's row in the distance matrix; -1 for a gene copy
 };
-// Every sequence of every sample, in sample order; fewer once the run is
-// to stop (stopped).
+// What a format of sequences (PHYLIP, MEGA) keeps of each sequence while it
+// writes them, besides the sequence: its name in the file's UniqueNames, and
+// its row of the distance matrix where the file holds one.
+struct SequenceFile {
+    const char* format;     // the format's name in the run list and in the log
+    std::size_t name_width; // of the names handed out (UniqueNames::kAnyWidth: no limit)
+    bool matrix_rows;       // a row number per sequence of haplotypes, for the matrix
+};
+
+// Every sequence of every sample, in sample order, in a vector that takes
+// room for them all before the first; fewer once the run is to stop
+// (stopped).
 std::vector<Sequence> pooled_sequences(const ExportParts& parts);
-// The bytes that pooled_sequences takes: a Sequence per gene copy, and a
-// heap chunk for each of its texts too long to stand within its string.
-double pooled_sequence_bytes(const ExportParts& parts);
+// The bytes that writing the pooled sequences into `file` takes at its peak:
+// per gene copy a Sequence, a heap chunk for each of its texts too long to
+// stand within its string, its name's node in the set of UniqueNames (and a
+// chunk for a name too long for its string), and a row number where the file
+// keeps one.
+double pooled_sequence_bytes(const ExportParts& parts, const SequenceFile& file);
 
 // Says in the log that the output file was not written and why.
 void log_refusal(const my_string& output, const char* reason);
@@ -80,11 +93,11 @@ void log_refusal(const my_string& output, const char* reason);
 // sequences, with the pooling notices in the log, and the project's missing
 // data as "?", which the readers of both formats read as missing data; false,
 // with the refusal in the log, when the format cannot hold the project's data
-// (an allele "?" that is no missing data among it) or when the sequences
-// would take more memory than the process may take (pooled_sequence_bytes,
-// refused before the first, naming the largest sample), and false once the
-// run is to stop.
-bool sequences_to_write(const ExportParts& parts, const char* format, const my_string& output,
+// (an allele "?" that is no missing data among it) or when writing the
+// sequences would take more memory than the run may still take
+// (pooled_sequence_bytes, refused before the first, naming the largest
+// sample), and false once the run is to stop.
+bool sequences_to_write(const ExportParts& parts, const SequenceFile& file, const my_string& output,
                         std::vector<Sequence>& sequences);
 
 // The one rule for the sequence names of a file: names of at most `width`

@@ -34,13 +34,15 @@ const std::string kMicrosat = std::string(VARNEX_SOURCE_DIR) + "/examples/micros
 
 // The refusal of the gene-copy entries of sample "Big" of
 // large_count_groups.vxp (a genotype counted 10^9 times): 2,000,000,002
-// copies of 40 bytes, against the run's memory limit or the machine's memory.
+// copies of 40 bytes, against what the run's memory limit or the machine's
+// memory leaves once what the run holds and the margin are taken off.
 const std::regex kBigRefused(
     "sample \"Big\" holds 2000000002 gene copies: one entry per gene copy for the AMOVA and the "
     "pairwise FST would take 80\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may "
-    "take \\((its memory limit|the machine's memory)\\); lower the counts of its individuals, or "
-    "leave the AMOVA and the pairwise FST out \\(TaskNumber without 512 and 1024, and without "
-    "65536 for a Mantel test of the pairwise FSTs\\)");
+    "still take \\((its memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the "
+    "[0-9]+\\.[0-9] [kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its "
+    "individuals, or leave the AMOVA and the pairwise FST out \\(TaskNumber without 512 and "
+    "1024, and without 65536 for a Mantel test of the pairwise FSTs\\)");
 
 // The line after the first line of `text` that holds `part`, or "".
 std::string line_after(const std::string& text, const std::string& part) {
@@ -123,10 +125,11 @@ TEST(GeneCopyMemory, ACountThatNoMemoryHoldsIsRefusedAtOnceAndTheRunGoesOn) {
 }
 
 // A haplotype counted 1,999,999,999 times, translated into PHYLIP: its
-// sequences, one per gene copy of 104 bytes (three strings and the matrix
-// row, each text within its string's own room), would take 208 GB. The
-// translation refuses them before the first, naming the sample, and fails as
-// a translation that writes nothing does (status 2).
+// sequences, one per gene copy of 184 bytes (three strings and the matrix
+// row, 104 bytes, each text within its string's own room, and the name's node
+// of 64 bytes in a heap chunk of 80 in the set of the file's names), would
+// take 368 GB. The translation refuses them before the first, naming the
+// sample, and fails as a translation that writes nothing does (status 2).
 TEST(GeneCopyMemory, ATranslationIntoOneSequencePerGeneCopyThatNoMemoryHoldsIsRefused) {
     const TempDir dir;
     write_file(dir.file("in.vxp"),
@@ -141,8 +144,10 @@ TEST(GeneCopyMemory, ATranslationIntoOneSequencePerGeneCopyThatNoMemoryHoldsIsRe
     const std::regex refused(
         "\tNothing was written into \"[^\"]*out\\.phy\": sample \"s\" holds 2000000000 gene "
         "copies: the PHYLIP file's sequences, one per gene copy of the samples, would take "
-        "208\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may take \\((its memory "
-        "limit|the machine's memory)\\); lower the counts of its haplotypes or individuals\\.");
+        "368\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may still take \\((its "
+        "memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the [0-9]+\\.[0-9] "
+        "[kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its haplotypes or "
+        "individuals\\.");
     bool found = false;
     for (const std::string& line : split_lines(log)) {
         found = found || std::regex_match(line, refused);
@@ -211,4 +216,172 @@ TEST(GeneCopyMemory, AStopEndsTheConversionOfOneGenotypeIntoItsGeneCopies) {
     EXPECT_LT(static_cast<double>(usage.ru_maxrss) * 1024.0, whole / 2.0)
         << "the run took " << memory_text(static_cast<double>(usage.ru_maxrss) * 1024.0)
         << " of the " << memory_text(whole) << " of all the entries";
+}
+
+namespace {
+
+// Two samples of genotypes of known phase in one group, the first holding a
+// homozygote counted `count` times (2 x count gene copies) and one more
+// individual, the second two individuals.
+std::string counted_genotype_project(long count) {
+    return "[Profile]\n  Title=\"A genotype counted many times\"\n  NbSamples=2\n"
+           "  DataType=STANDARD\n  GenotypicData=1\n  GameticPhase=1\n"
+           "  LocusSeparator=WHITESPACE\n  MissingData='?'\n\n[Data]\n  [[Samples]]\n"
+           "    SampleName=\"Big\"\n    SampleSize=" +
+           std::to_string(count + 1) + "\n    SampleData= {\n      B1   " + std::to_string(count) +
+           "   A\n                A\n      B2   1   A\n               B\n    }\n"
+           "    SampleName=\"Small\"\n    SampleSize=2\n    SampleData= {\n"
+           "      S1   1   A\n               B\n      S2   1   A\n               A\n    }\n"
+           "  [[Structure]]\n    StructureName=\"One group\"\n    NbGroups=1\n"
+           "    Group={\n      \"Big\"\n      \"Small\"\n    }\n";
+}
+
+// How one run of a step near the edge of its memory ended.
+enum class Outcome { Ran, Refused, Other };
+
+const char* outcome_name(Outcome o) {
+    return o == Outcome::Ran ? "ran to its end" : o == Outcome::Refused ? "refused" : "neither";
+}
+
+// One step that keeps an entry per gene copy, as a whole run asks for it.
+struct EdgeStep {
+    const char* name;
+    // The settings keys of a whole run of the step (empty for the translation).
+    std::vector<std::pair<std::string, std::string>> keys;
+    // A line of the result document (or of the log, `in_log`) that only a
+    // run to its end writes.
+    const char* ran;
+    bool in_log = false;
+};
+
+// Runs `step` on a project whose genotype (or haplotype, for the translation)
+// is counted `count` times, within `limits`: how the run ended, its status and
+// standard error in `said`. A run that met a failed allocation and went on
+// (a MEMORY report) is neither.
+Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits& limits,
+                               std::string& said) {
+    const TempDir dir;
+    if (step.keys.empty()) {
+        write_file(dir.file("in.vxp"),
+                   one_sample_dna_project("Many copies", static_cast<int>(count + 1),
+                                          "{\n  h1   " + std::to_string(count) +
+                                              "   ACGTA\n  h2   1   ACGTT\n}\n"));
+        write_file(dir.file("vxl_run.txt"), dir.path().string() + "/\ntranslate\nVarnex\nPhylip\n" +
+                                                dir.file("in.vxp") + "\n" + dir.file("out.phy") +
+                                                "\n");
+        const RunResult r = run_limited_in(dir, "varncore35_first", "", limits);
+        said = "status " + std::to_string(r.status) + ": " + r.err;
+        const std::string log = read_file(dir.file("Varnex_log.txt"));
+        if (contains(log, "#[MEMORY")) {
+            return Outcome::Other;
+        }
+        if (r.status == 0 && std::filesystem::exists(dir.file("out.phy"))) {
+            return Outcome::Ran;
+        }
+        const bool refused = contains(log, "Nothing was written into") &&
+                             contains(log, "the PHYLIP file's sequences, one per gene copy");
+        return r.status == 2 && refused && !std::filesystem::exists(dir.file("out.phy"))
+                   ? Outcome::Refused
+                   : Outcome::Other;
+    }
+    write_file(dir.file("big.vxp"), counted_genotype_project(count));
+    write_file(dir.file("step.vxs"),
+               settings_with(read_file(kMicrosat + "summary.vxs"), step.keys));
+    const RunResult r = run_limited_in(dir, "varncore35_final", "big.vxp step.vxs", limits);
+    said = "status " + std::to_string(r.status) + ": " + r.err;
+    if (r.status != 0) {
+        return Outcome::Other;
+    }
+    const std::string log = read_file(dir.file("big.res/Varnex_log.txt"));
+    const std::string document = read_file(dir.file("big.res/big.htm"));
+    if (contains(log, "#[MEMORY")) {
+        return Outcome::Other;
+    }
+    const bool ran = contains(step.in_log ? log : document, step.ran);
+    const bool refused = contains(log, "not enough memory for one entry per gene copy") &&
+                         contains(r.err, "an analysis was left undone");
+    return ran != refused ? (ran ? Outcome::Ran : Outcome::Refused) : Outcome::Other;
+}
+
+} // namespace
+
+// Each step that keeps one entry per gene copy, under a process limit of
+// address space of 40 MiB, with counts swept upward across the edge of what
+// fits: every run either runs to its end or is refused at once (message 209,
+// the run going on to status 0; a failed translation, status 2), never
+// ends for want of memory midway (status 3); once a count is refused every
+// larger one is too; the smallest count runs and the largest is refused.
+// The steps' peaks per genotype counted (two gene copies): the gene-copy
+// entries 80 bytes and the AMOVA's index vector 8 more; the one-locus entries
+// 176 (184 at the individual level) beside the gene-copy entries; the pair
+// vectors 64 beside the gene-copy entries and the index vector; a PHYLIP
+// sequence and its name 184 bytes per haplotype counted. Of the 41.9 MB, the
+// program holds about 9 MB before the steps and keeps 4.2 MB free: the edges
+// lie near 28.7 MB over 88, 256, 264, 152 and 184 bytes, about 326,000,
+// 112,000, 109,000, 189,000 and 156,000, give or take what the build holds.
+TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a program built with the sanitizer cannot start under a limit of address "
+                    "space; this test runs in a build without it";
+#endif
+    const RunLimits limits{120, 40};
+    struct Row {
+        EdgeStep step;
+        std::vector<long> counts;
+    };
+    const Row rows[] = {
+        {{"AMOVA",
+          {{"TaskNumber", "513"},
+           {"HaplAMOVA", "1"},
+           {"NumPermutationsAMOVA", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "Fixation Index      FST :"},
+         {40000, 300000, 315000, 325000, 335000, 350000, 1000000}},
+        {{"locus-by-locus AMOVA",
+          {{"TaskNumber", "513"},
+           {"LocByLocAMOVA", "1"},
+           {"NumPermutationsAMOVA", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "Global AMOVA results as a weighted average over loci"},
+         {15000, 100000, 107000, 112000, 117000, 125000, 400000}},
+        {{"locus-by-locus AMOVA at the individual level",
+          {{"TaskNumber", "513"},
+           {"LocByLocAMOVA", "1"},
+           {"IncludeIndividualLevel", "1"},
+           {"NumPermutationsAMOVA", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "Global AMOVA results as a weighted average over loci"},
+         {15000, 97000, 102000, 107000, 112000, 120000, 400000}},
+        {{"pairwise FST",
+          {{"TaskNumber", "1025"},
+           {"ComputePairwiseFST", "1"},
+           {"NumPermutationsFST", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "All FST distances have been computed",
+          true},
+         {25000, 170000, 180000, 185000, 190000, 200000, 700000}},
+        {{"PHYLIP translation", {}, ""}, {20000, 145000, 152000, 158000, 164000, 172000, 600000}},
+    };
+    for (const Row& row : rows) {
+        bool refused_before = false;
+        for (std::size_t k = 0; k < row.counts.size(); ++k) {
+            const long count = row.counts[k];
+            std::string said;
+            const Outcome o = run_step_near_its_edge(row.step, count, limits, said);
+            ASSERT_TRUE(o != Outcome::Other) << row.step.name << ", counted " << count << ", "
+                                             << outcome_name(o) << ": " << said;
+            if (k == 0) {
+                EXPECT_TRUE(o == Outcome::Ran)
+                    << row.step.name << ", counted " << count << ", " << outcome_name(o);
+            }
+            if (k + 1 == row.counts.size()) {
+                EXPECT_TRUE(o == Outcome::Refused)
+                    << row.step.name << ", counted " << count << ", " << outcome_name(o);
+            }
+            EXPECT_FALSE(refused_before && o == Outcome::Ran)
+                << row.step.name << ", counted " << count << ", " << outcome_name(o)
+                << " after a smaller count was refused";
+            refused_before = refused_before || o == Outcome::Refused;
+        }
+    }
 }

@@ -196,6 +196,24 @@ TEST(PointerVector, GrowthFindDetachDestroy) {
     EXPECT_EQ(Item::deleted, 6 + 2); // two probes + six elements
 }
 
+// Room set aside for 25 slots, which the steps of 10 from 11 pass over
+// (11, 21, 31): the 25 elements fill it without moving a slot, the vector
+// stopping at the room set aside, and only the 26th takes the next step.
+TEST(PointerVector, ReservedRoomHoldsItsElementsWithoutMovingThem) {
+    MY_TIArrayAsVector<Item> v(10, 10);
+    v.Reserve(25);
+    const Item* const* slots = v.begin();
+    for (int k = 0; k < 25; ++k) {
+        (void)v.Add(new Item(k, k));
+        ASSERT_EQ(v.begin(), slots) << "moved at element " << k + 1;
+    }
+    EXPECT_EQ(v.capacity(), 25);
+    (void)v.Add(new Item(25, 25));
+    EXPECT_EQ(v.capacity(), 35);
+    EXPECT_EQ(v.GetItemsInContainer(), 26);
+    EXPECT_EQ(v[24]->id, 24);
+    EXPECT_EQ(v[25]->id, 25);
+}
 // The entries that go are deleted in one pass, each entry is asked once in
 // order, and the others keep theirs; the vector takes new entries after them.
 TEST(PointerVector, DestroyIfDeletesTheEntriesThatGoAndKeepsTheOthersInOrder) {

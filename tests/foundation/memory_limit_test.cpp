@@ -1,14 +1,19 @@
 // The memory that a run may take: the process's limits where they are set,
 // as `ulimit -v` and `ulimit -d` set them in a child that then reads them,
-// else the machine's memory; the heap's bytes for one allocation; and the
-// amounts and the refusal as the reports say them.
+// else the machine's memory, each with what the process holds as it counts
+// it; what is left of it for a step; the heap's bytes for one allocation;
+// and the amounts and the refusal as the reports say them.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "foundation/memory_limit.h"
@@ -16,11 +21,44 @@
 namespace {
 
 constexpr rlim_t kGiB = rlim_t{1} << 30;
+constexpr double kNone = std::numeric_limits<double>::infinity();
+// What the child maps, writing every page, between its two readings.
+constexpr std::size_t kMapped = std::size_t{64} << 20;
 
-// What memory_the_process_may_take gives in a child process whose limits of
-// address space and of data are set to `as` and `data` (RLIM_INFINITY: none);
-// false when the child could not set them (a hard limit below).
-bool bound_under(rlim_t as, rlim_t data, MemoryBound& bound) {
+// What a child whose limits of address space and of data are set to `as`
+// and `data` (RLIM_INFINITY: none) reads: the bound before and after it maps
+// kMapped bytes and writes them, and whether it could map them.
+struct ChildReadings {
+    MemoryBound before;
+    MemoryBound after;
+    bool mapped = false;
+};
+
+// Whether the hard limits of this process let a child set `as` and `data`;
+// else why not.
+std::string why_limits_cannot_be_set(rlim_t as, rlim_t data) {
+    struct Wanted {
+        int resource;
+        rlim_t value;
+        const char* name;
+    };
+    for (const Wanted& w : {Wanted{RLIMIT_AS, as, "address space (ulimit -v)"},
+                            Wanted{RLIMIT_DATA, data, "data (ulimit -d)"}}) {
+        struct rlimit hard {};
+        if (::getrlimit(w.resource, &hard) != 0) {
+            return std::string("the limit of ") + w.name + " cannot be read";
+        }
+        if (hard.rlim_max != RLIM_INFINITY &&
+            (w.value == RLIM_INFINITY || w.value > hard.rlim_max)) {
+            return std::string("the hard limit of ") + w.name + " of this process, " +
+                   std::to_string(hard.rlim_max) + " bytes, is below what the row sets";
+        }
+    }
+    return "";
+}
+
+// Runs the child; false when it could not set its limits or report.
+bool readings_under(rlim_t as, rlim_t data, ChildReadings& readings) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) {
         return false;
@@ -30,62 +68,132 @@ bool bound_under(rlim_t as, rlim_t data, MemoryBound& bound) {
         // Only system calls from here: nothing is allocated under the limits.
         const struct rlimit as_limit { as, as == RLIM_INFINITY ? RLIM_INFINITY : as };
         const struct rlimit data_limit { data, data == RLIM_INFINITY ? RLIM_INFINITY : data };
-        struct rlimit hard {};
-        const bool raised = (::getrlimit(RLIMIT_AS, &hard) == 0 && hard.rlim_max >= as &&
-                             ::getrlimit(RLIMIT_DATA, &hard) == 0 && hard.rlim_max >= data);
-        if (!raised || ::setrlimit(RLIMIT_AS, &as_limit) != 0 ||
-            ::setrlimit(RLIMIT_DATA, &data_limit) != 0) {
+        if (::setrlimit(RLIMIT_AS, &as_limit) != 0 || ::setrlimit(RLIMIT_DATA, &data_limit) != 0) {
             ::_exit(1);
         }
-        const MemoryBound got = memory_the_process_may_take();
+        ChildReadings got;
+        got.before = memory_the_process_may_take();
+        void* block =
+            ::mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        got.mapped = block != MAP_FAILED;
+        if (got.mapped) {
+            std::memset(block, 1, kMapped);
+        }
+        got.after = memory_the_process_may_take();
         const ssize_t written = ::write(pipe_ends[1], &got, sizeof got);
         ::_exit(written == static_cast<ssize_t>(sizeof got) ? 0 : 1);
     }
     ::close(pipe_ends[1]);
-    const ssize_t read = child > 0 ? ::read(pipe_ends[0], &bound, sizeof bound) : -1;
+    const ssize_t read = child > 0 ? ::read(pipe_ends[0], &readings, sizeof readings) : -1;
     ::close(pipe_ends[0]);
     int raw = 0;
     const bool ended =
         child > 0 && ::waitpid(child, &raw, 0) == child && WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-    return ended && read == static_cast<ssize_t>(sizeof bound);
+    return ended && read == static_cast<ssize_t>(sizeof readings);
 }
+
+struct LimitRow {
+    const char* name;
+    rlim_t as;
+    rlim_t data;
+    double bytes; // 0: the machine's memory
+};
+
+void PrintTo(const LimitRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MemoryTheProcessMayTake : public ::testing::TestWithParam<LimitRow> {};
 
 } // namespace
 
-// The lower of the two limits where one is set, said to be the process's;
-// without either, the machine's physical memory.
-TEST(MemoryTheProcessMayTake, IsTheLowerLimitOfTheProcessElseTheMachinesMemory) {
-    struct Row {
-        const char* name;
-        rlim_t as;
-        rlim_t data;
-        double bytes; // 0: the machine's memory
-    };
-    const Row rows[] = {
-        {"address space", 4 * kGiB, RLIM_INFINITY, 4.0 * 1073741824.0},
-        {"data", RLIM_INFINITY, 3 * kGiB, 3.0 * 1073741824.0},
-        {"both, data lower", 8 * kGiB, 2 * kGiB, 2.0 * 1073741824.0},
-        {"both, address space lower", 1 * kGiB, 6 * kGiB, 1.0 * 1073741824.0},
-        {"none", RLIM_INFINITY, RLIM_INFINITY, 0.0},
-    };
+// The limit that leaves the least room where one is set, said to be the
+// process's; without either, the machine's physical memory; either keeps its
+// margin free. What the process
+// holds is read as that bound counts it: the child maps 64 MiB and writes
+// them, and what it holds grows by as much (address space, data or resident
+// memory alike). A row whose limits the hard limits of the test's own
+// process (a login shell's `ulimit -v`, `ulimit -d`) forbid is skipped.
+TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMemory) {
+    const LimitRow& row = GetParam();
+    const std::string why = why_limits_cannot_be_set(row.as, row.data);
+    if (!why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ChildReadings got;
+    ASSERT_TRUE(readings_under(row.as, row.data, got));
     const double machine = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) *
                            static_cast<double>(::sysconf(_SC_PAGESIZE));
-    for (const Row& row : rows) {
-        MemoryBound bound;
-        if (!bound_under(row.as, row.data, bound)) {
-            // Only a hard limit of the test's own process stops a row.
-            EXPECT_TRUE(row.as == RLIM_INFINITY || row.data == RLIM_INFINITY) << row.name;
-            continue;
-        }
-        if (row.bytes > 0.0) {
-            EXPECT_EQ(bound.bytes, row.bytes) << row.name;
-            EXPECT_TRUE(bound.process_limit) << row.name;
-        } else {
-            EXPECT_EQ(bound.bytes, machine) << row.name;
-            EXPECT_FALSE(bound.process_limit) << row.name;
-        }
+    ASSERT_GT(machine, 0.0);
+    if (row.bytes == 0.0) {
+        EXPECT_EQ(got.before.bytes, machine);
+        EXPECT_FALSE(got.before.process_limit);
+        EXPECT_LT(got.before.held, machine);
+    } else {
+        EXPECT_TRUE(got.before.process_limit);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's shadow memory takes terabytes of address space and
+        // of data, more than any limit set here: either leaves no room.
+        EXPECT_TRUE(got.before.bytes == static_cast<double>(row.as) ||
+                    got.before.bytes == static_cast<double>(row.data))
+            << got.before.bytes;
+#else
+        EXPECT_EQ(got.before.bytes, row.bytes);
+        EXPECT_LT(got.before.held, got.before.bytes);
+#endif
     }
-    EXPECT_GT(machine, 0.0);
+    EXPECT_GT(got.before.held, 0.0);
+    EXPECT_EQ(got.before.margin, kMemoryMargin);
+#if !defined(__SANITIZE_ADDRESS__)
+    ASSERT_TRUE(got.mapped);
+#endif
+    if (got.mapped) {
+        EXPECT_EQ(got.after.bytes, got.before.bytes);
+        // Within a few pages that the reading itself may touch, and the
+        // kernel's resident count, which a task brings up to date only every
+        // few dozen pages.
+        EXPECT_NEAR(got.after.held - got.before.held, static_cast<double>(kMapped), 1048576.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MemoryTheProcessMayTake,
+    ::testing::Values(LimitRow{"address_space", 4 * kGiB, RLIM_INFINITY, 4.0 * 1073741824.0},
+                      LimitRow{"data", RLIM_INFINITY, 3 * kGiB, 3.0 * 1073741824.0},
+                      LimitRow{"both_data_lower", 8 * kGiB, 2 * kGiB, 2.0 * 1073741824.0},
+                      LimitRow{"both_address_space_lower", 1 * kGiB, 6 * kGiB, 1.0 * 1073741824.0},
+                      LimitRow{"none", RLIM_INFINITY, RLIM_INFINITY, 0.0}),
+    [](const ::testing::TestParamInfo<LimitRow>& row) { return std::string(row.param.name); });
+
+// The bound of given readings. Of the limits set, the one that leaves the
+// least room once what the process holds as it counts it is taken off: the
+// lower limit when the process holds little, the higher one when the process
+// holds nearly all of it (4 GB of address space with 3.9 GB held leaves 0.1 GB,
+// 2 GB of data with 1 GB held leaves 1 GB). Without a limit, the machine's
+// memory with the resident memory held; without that, no bound. A known
+// bound keeps its margin free.
+TEST(BoundOf, TheLimitThatLeavesTheLeastRoomWithWhatItCountsAsHeld) {
+    struct Row {
+        const char* name;
+        MemoryReadings readings; // limits as, data; machine; held as, data, resident
+        MemoryBound bound;
+    };
+    const Row rows[] = {
+        {"address space", {4e9, kNone, 16e9, 3e8, 1e8, 5e7}, {4e9, true, 3e8}},
+        {"data", {kNone, 2e9, 16e9, 3e8, 1e8, 5e7}, {2e9, true, 1e8}},
+        {"both, the lower", {4e9, 2e9, 16e9, 3e8, 1e8, 5e7}, {2e9, true, 1e8}},
+        {"both, the higher nearly full", {4e9, 2e9, 16e9, 3.9e9, 1e9, 5e7}, {4e9, true, 3.9e9}},
+        {"held beyond the limit", {1e9, kNone, 16e9, 2e13, 1e13, 5e7}, {1e9, true, 2e13}},
+        {"machine", {kNone, kNone, 16e9, 3e8, 1e8, 5e7}, {16e9, false, 5e7}},
+        {"nothing known", {kNone, kNone, 0.0, 3e8, 1e8, 5e7}, {0.0, false, 0.0}},
+    };
+    for (const Row& row : rows) {
+        const MemoryBound got = bound_of(row.readings);
+        EXPECT_EQ(got.bytes, row.bound.bytes) << row.name;
+        EXPECT_EQ(got.process_limit, row.bound.process_limit) << row.name;
+        EXPECT_EQ(got.held, row.bound.held) << row.name;
+        EXPECT_EQ(got.margin, row.bound.bytes > 0.0 ? kMemoryMargin : 0.0) << row.name;
+    }
 }
 
 // The chunk of the C library's allocator on a 64-bit system: the request and
@@ -109,6 +217,39 @@ TEST(FitsInMemory, WhatTheBoundHoldsFitsAndAnUnknownBoundHoldsEverything) {
     EXPECT_TRUE(fits_in_memory(1e15, MemoryBound{}));
 }
 
+// A step weighs its peak against the bound less what the process holds and
+// the margin: of 10^9 bytes with 4 x 10^8 held, 6 x 10^8 are left, and
+// 595,805,696 with the margin of 4,194,304 bytes besides. A process that
+// holds more than its bound has nothing left, and then only a step of no
+// bytes fits.
+TEST(FitsInMemory, WhatTheProcessHoldsAndTheMarginAreTakenOffTheBound) {
+    struct Row {
+        double bytes;
+        double held;
+        double margin;
+        double left;
+        double needed;
+        bool fits;
+    };
+    const Row rows[] = {
+        {1e9, 4e8, 0.0, 6e8, 6e8, true},
+        {1e9, 4e8, 0.0, 6e8, 6e8 + 1.0, false},
+        {1e9, 4e8, kMemoryMargin, 595805696.0, 595805696.0, true},
+        {1e9, 4e8, kMemoryMargin, 595805696.0, 595805697.0, false},
+        {1e9, 1e9, 0.0, 0.0, 1.0, false},
+        {1e9, 3e9, kMemoryMargin, 0.0, 0.0, true},
+        {1e9, 3e9, kMemoryMargin, 0.0, 1.0, false},
+        {0.0, 3e9, kMemoryMargin, 0.0, 1e15, true},
+    };
+    for (const Row& row : rows) {
+        const MemoryBound bound{row.bytes, true, row.held, row.margin};
+        EXPECT_EQ(memory_left(bound), row.left)
+            << row.bytes << " less " << row.held << " and " << row.margin;
+        EXPECT_EQ(fits_in_memory(row.needed, bound), row.fits)
+            << row.needed << " of " << row.bytes << " less " << row.held << " and " << row.margin;
+    }
+}
+
 TEST(MemoryText, AmountsInDecimalUnitsWithOneDecimal) {
     struct Row {
         double bytes;
@@ -123,10 +264,13 @@ TEST(MemoryText, AmountsInDecimalUnitsWithOneDecimal) {
 
 TEST(GeneCopyRefusal, NamesTheSampleItsCopiesBothAmountsTheBoundsSourceAndWhatToChange) {
     EXPECT_EQ(gene_copy_refusal("Big", 2000000002.0, "its entries", 80000000080.0,
-                                MemoryBound{4294967296.0, true}, "lower the counts"),
+                                MemoryBound{4294967296.0, true, 29400000.0, kMemoryMargin},
+                                "lower the counts"),
               "sample \"Big\" holds 2000000002 gene copies: its entries would take 80.0 GB, more "
-              "than the 4.3 GB that the run may take (its memory limit); lower the counts");
-    EXPECT_EQ(gene_copy_refusal("A", 10.0, "x", 2e6, MemoryBound{1e6, false}, "y"),
-              "sample \"A\" holds 10 gene copies: x would take 2.0 MB, more than the 1.0 MB that "
-              "the run may take (the machine's memory); y");
+              "than the 4.3 GB that the run may still take (its memory limit of 4.3 GB, less the "
+              "29.4 MB that it holds and 4.2 MB kept free); lower the counts");
+    EXPECT_EQ(gene_copy_refusal("A", 10.0, "x", 2e6, MemoryBound{1e6, false, 3e5, 1e5}, "y"),
+              "sample \"A\" holds 10 gene copies: x would take 2.0 MB, more than the 600.0 kB that "
+              "the run may still take (the machine's memory of 1.0 MB, less the 300.0 kB that it "
+              "holds and 100.0 kB kept free); y");
 }

@@ -169,29 +169,41 @@ TEST(GametesFromIndividuals, TotalsOverSamplesPassTheLargestInt) {
 // Gene-copy entries are made only where they fit in the memory that the run
 // may take. A homozygote counted 1000 times gives 2000 of them, of 40 bytes
 // each (a slot of 8 bytes, an entry of 16 in a heap chunk of 32): 80,000
-// bytes. Within a bound of as much they are made; beyond it they are refused
-// before the first: the haplotype entries are made as ever, the AMOVA and the
-// pairwise FST, which read the gene copies, are dropped from the run with the
-// pairwise statistics, and one ERROR names the sample, its copies, both
-// amounts and what to change, kept for standard error.
+// bytes. Within what a bound leaves once what the process holds and the
+// margin kept free are taken off (80,000 bytes of 80,000, of 100,000 with
+// 20,000 held, or of 104,000 with 20,000 held and 4,000 kept free) they are
+// made;
+// beyond it they are refused before the first: the haplotype entries are
+// made as ever, the AMOVA and the pairwise FST, which read the gene copies,
+// are dropped from the run with the pairwise statistics, and one ERROR names
+// the sample, its copies, the amounts and what to change, kept for standard
+// error.
 TEST(GametesFromIndividuals, GeneCopyEntriesBeyondTheMemoryAreRefused) {
     struct Row {
         double bound;
+        double held;
+        double margin;
         bool made;
         const char* detail; // of the refusal; null: not compared
     };
     const Row rows[] = {
-        {80000.0, true, nullptr},
-        {79999.0, false, nullptr},
-        {50000.0, false,
+        {80000.0, 0.0, 0.0, true, nullptr},
+        {79999.0, 0.0, 0.0, false, nullptr},
+        {100000.0, 20000.0, 0.0, true, nullptr},
+        {100000.0, 20001.0, 0.0, false, nullptr},
+        {104000.0, 20000.0, 4000.0, true, nullptr},
+        {104000.0, 20000.0, 4001.0, false, nullptr},
+        {74000.0, 20000.0, 4000.0, false,
          "sample \"Big\" holds 2000 gene copies: one entry per gene copy for the AMOVA and the "
-         "pairwise FST would take 80.0 kB, more than the 50.0 kB that the run may take (its "
-         "memory limit); lower the counts of its individuals, or leave the AMOVA and the pairwise "
-         "FST out (TaskNumber without 512 and 1024, and without 65536 for a Mantel test of the "
-         "pairwise FSTs)"},
+         "pairwise FST would take 80.0 kB, more than the 50.0 kB that the run may still take (its "
+         "memory limit of 74.0 kB, less the 20.0 kB that it holds and 4.0 kB kept free); lower the "
+         "counts of its individuals, or leave the AMOVA and the pairwise FST out (TaskNumber "
+         "without 512 and 1024, and without 65536 for a Mantel test of the pairwise FSTs)"},
     };
     constexpr int kTasks = TASK_STANDARD_INDICES | TASK_AMOVA | TASK_PAIRWISE_FST;
     for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bound) + " bytes less " + std::to_string(row.held) +
+                     " and " + std::to_string(row.margin));
         CapturedLog log;
         forget_analysis_left_undone();
         Individuals s;
@@ -202,7 +214,7 @@ TEST(GametesFromIndividuals, GeneCopyEntriesBeyondTheMemoryAreRefused) {
         run.PrintMissIntermatchs = 1;
         DefinitionsByText definitions(s.list);
         s.sample.phen_to_gam(definitions, &run_with_tasks(run, kTasks),
-                             MemoryBound{row.bound, true});
+                             MemoryBound{row.bound, true, row.held, row.margin});
 
         EXPECT_EQ(s.entries(), std::vector<std::string>{"AAAA:2000"}) << row.bound;
         EXPECT_EQ(s.sample.gametes_built, 1) << row.bound;
