@@ -1,6 +1,8 @@
 # Drives CMake. `make` builds a Release tree; `make test` checks the floors of
 # the source tree, the stops of the map in DEVELOPING.md and the formatting,
-# builds a Debug tree with AddressSanitizer and UndefinedBehaviorSanitizer and
+# builds the Release tree (whose programs the tests that hold a run to a limit
+# of address space start, which a program with AddressSanitizer cannot take)
+# and a Debug tree with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test;
 # `make demo` runs the engine on the bundled example project, then the
 # grouping driver on its example; `make format` formats the tree with the
@@ -25,7 +27,7 @@ check:
 	tests/tools/grouping_demo_test.sh > /dev/null || tests/tools/grouping_demo_test.sh
 	tools/check_format.sh
 
-test: check
+test: check release
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEX_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -260,6 +260,9 @@ struct EdgeStep {
 // (a MEMORY report) is neither.
 Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits& limits,
                                std::string& said) {
+    const auto run_limited = [&](const TempDir& in, const char* prog, const std::string& args) {
+        return run_under_address_limit(in, program_for_address_limit(prog), args, limits);
+    };
     const TempDir dir;
     if (step.keys.empty()) {
         write_file(dir.file("in.vxp"),
@@ -269,7 +272,7 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
         write_file(dir.file("vxl_run.txt"), dir.path().string() + "/\ntranslate\nVarnex\nPhylip\n" +
                                                 dir.file("in.vxp") + "\n" + dir.file("out.phy") +
                                                 "\n");
-        const RunResult r = run_limited_in(dir, "varncore35_first", "", limits);
+        const RunResult r = run_limited(dir, "varncore35_first", "");
         said = "status " + std::to_string(r.status) + ": " + r.err;
         const std::string log = read_file(dir.file("Varnex_log.txt"));
         if (contains(log, "#[MEMORY")) {
@@ -287,7 +290,7 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
     write_file(dir.file("big.vxp"), counted_genotype_project(count));
     write_file(dir.file("step.vxs"),
                settings_with(read_file(kMicrosat + "summary.vxs"), step.keys));
-    const RunResult r = run_limited_in(dir, "varncore35_final", "big.vxp step.vxs", limits);
+    const RunResult r = run_limited(dir, "varncore35_final", "big.vxp step.vxs");
     said = "status " + std::to_string(r.status) + ": " + r.err;
     if (r.status != 0) {
         return Outcome::Other;
@@ -320,10 +323,15 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
 // lie near 28.7 MB over 88, 256, 264, 152 and 184 bytes, about 326,000,
 // 112,000, 109,000, 189,000 and 156,000, give or take what the build holds.
 TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a program built with the sanitizer cannot start under a limit of address "
-                    "space; this test runs in a build without it";
-#endif
+    // A program built with the sanitizer cannot start under a limit of
+    // address space: a build with it runs the Release tree's programs.
+    for (const char* prog : {"varncore35_final", "varncore35_first"}) {
+        if (program_for_address_limit(prog).empty()) {
+            GTEST_SKIP() << "no " << prog
+                         << " that starts under a limit of address space: build the Release "
+                            "tree first (make)";
+        }
+    }
     const RunLimits limits{120, 40};
     struct Row {
         EdgeStep step;

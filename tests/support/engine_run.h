@@ -256,6 +256,29 @@ inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
                   bound + "timeout -k 5 " + std::to_string(limits.seconds) + " ");
 }
 
+// The engine program `name` that runs under a limit of address space: the
+// build's own, or, in a build with AddressSanitizer (whose programs cannot
+// start under such a limit), the Release tree's of the same sources
+// (build/release, which `make test` builds first); empty when there is none.
+inline std::string program_for_address_limit(const std::string& name) {
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string release = std::string(VARNEX_SOURCE_DIR) + "/build/release/" + name;
+    return ::access(release.c_str(), X_OK) == 0 ? release : std::string();
+#else
+    return program(name);
+#endif
+}
+
+// Runs the engine program at `path` (program_for_address_limit) in `dir`
+// with the given arguments, its address space held to `limits.memory_mb`
+// and its time to `limits.seconds`.
+inline RunResult run_under_address_limit(const TempDir& dir, const std::string& path,
+                                         const std::string& args, const RunLimits& limits) {
+    return run_at(dir.path(), path, args,
+                  "ulimit -v " + std::to_string(limits.memory_mb * 1024) + " && timeout -k 5 " +
+                      std::to_string(limits.seconds) + " ");
+}
+
 // Runs an engine program of the build in `dir` where it may write no byte
 // into any file (a file-size limit of 0, which binds the superuser too).
 // Standard error comes back through a pipe, which the limit does not bind;
