@@ -200,7 +200,7 @@ void Samples::read_simulated_samples(Samples const& templ,
             }
             if (readable && !genotypic) {
                 readable = genealogy.compute_hapl_freq(offset, copies, run) != 0;
-                if (run_is_stopped(run)) {
+                if (!readable && run_is_stopped(run)) {
                     return;
                 }
             }
