@@ -198,8 +198,8 @@ class TTree {
     // Gives every node a sequence of `sites` sites (none below 0), in the order of the nodes, for
     // a placement to fill. A placement makes the sequences it lacks in the order it meets the
     // nodes, from the root down, which scatters them over the memory with respect to the order
-    // of the nodes, in which they are freed: the genealogy of 2 x 10^7 gene copies took tens of
-    // seconds to free so, and takes a fraction of a second with its sequences made here. 1;
+    // of the nodes, in which they are freed: the genealogy of 2 x 10^7 gene copies took half a
+    // minute to free so, and takes about two seconds with its sequences made here. 1;
     // MUTATION_PLACEMENT_FAILED when a sequence could not be allocated (a MEMORY report), the
     // nodes after it left without one; kMutationPlacementStopped once the stop of `run` (when
     // given) is read among the nodes, every kCopiesBetweenStopReads of them.
