@@ -344,7 +344,13 @@ void Amova::place_populations(int nb_pops, int h) {
 int Amova::check_gene_lists() const {
     for (const Population* p : pops) {
         long listed = 0;
+        long k = 0;
         for (const PHaploDef* entry : *p->amova_entries) {
+            // One entry per gene copy of a sample of individuals: a stop read
+            // among them abandons the AMOVA, and the run ends.
+            if (run_is_stopped_at(run_settings, ++k)) {
+                return 0;
+            }
             listed += entry->count();
         }
         const long copies = static_cast<long>(p->sample_size);

@@ -437,7 +437,8 @@ class Amova : public AmovaData {
     // analysis left undone): frees them and throws AmovaFatalError.
     void refuse_what_cannot_fit(const MemoryBound& bound);
     // Reports a population whose gene list does not hold its gene copies;
-    // 0 then, else 1.
+    // 0 then, else 1. 0 without a report once the run's stop is read among
+    // the entries.
     [[nodiscard]] int check_gene_lists() const;
     // Frees the work data and the populations' permutation vectors and
     // throws AmovaFatalError.

@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/random.h"
+#include "runenv/settings.h"
 
 // The shared simulation tables, defined in this one file so that they are constructed at
 // program start in this order (hits, mut_rates, matchingNodes, nodeWeights) and destroyed in
@@ -132,16 +133,19 @@ void TNode::reset_node_count() {
     _tot_mut = 0;
 }
 
-int TNode::count_desc() {
+int TNode::count_desc(StopReads* stop) {
     if (left == nullptr && right == nullptr) {
         return 1;
     }
+    if (stop != nullptr && stop->stopped()) {
+        return 0;
+    }
     int below = 0;
     if (left != nullptr) {
-        below += left->count_desc();
+        below += left->count_desc(stop);
     }
     if (right != nullptr) {
-        below += right->count_desc();
+        below += right->count_desc(stop);
     }
     desc_count = below;
     return below;
@@ -292,17 +296,30 @@ int TTree::scale_to_num_generations(const long& g) {
     return 1;
 }
 
+int TTree::make_sequences(int sites, const settings* run) {
+    const int length = sites > 0 ? sites : 0;
+    for (int i = 0; i < num_nodes; ++i) {
+        if (run_is_stopped_at(run, i + 1L)) {
+            return kMutationPlacementStopped;
+        }
+        if (!nodes[static_cast<size_t>(i)].ensure_sequence(length)) {
+            return MUTATION_PLACEMENT_FAILED;
+        }
+    }
+    return 1;
+}
+
 int TTree::compute_hapl_freq() {
     return compute_hapl_freq(0, num_leaves);
 }
 
-int TTree::compute_hapl_freq(int first, int count) {
+int TTree::compute_hapl_freq(int first, int count, const settings* run) {
     if (first < 0 || count < 0 || first > num_leaves - count) {
         return 0;
     }
     TNode* leaf = nodes.get() + first;
     for (int i = 0; i < count; ++i) {
-        if (leaf[i].sequence == nullptr) {
+        if (leaf[i].sequence == nullptr || run_is_stopped_at(run, i + 1L)) {
             return 0;
         }
     }
@@ -325,6 +342,9 @@ int TTree::compute_hapl_freq(int first, int count) {
         throw MEMORY_EXHAUSTED; // not reached: a MEMORY report throws
     }
     for (int i = 0; i < count; ++i) {
+        if (run_is_stopped_at(run, i + 1L)) {
+            return 0;
+        }
         const myVectInt& seq = *leaf[i].sequence;
         // Four running hashes over the sites in turn, which need not wait on
         // each other, mixed at the end.
@@ -360,9 +380,9 @@ int TTree::compute_hapl_freq(int first, int count) {
     return 1;
 }
 
-int TTree::countAllNodeDescendentsForSNPs() {
+int TTree::countAllNodeDescendentsForSNPs(StopReads* stop) {
     if (num_leaves > 0) {
-        root()->count_desc();
+        root()->count_desc(stop);
     }
     return 1;
 }

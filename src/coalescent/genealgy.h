@@ -14,6 +14,8 @@
 
 class Samples;
 class Structure;
+class settings;
+class StopReads;
 
 // The mutation model of simulated data; the engine passes it as a plain integer.
 enum Mut_Type : int {
@@ -30,6 +32,9 @@ enum migrationModel : int { ISLAND_MODEL = 0, LATTICE_MODEL = 1 };
 // What a mutation placement returns when a node's sequence could not be allocated: the data set
 // is unusable and the caller must not read the leaves.
 inline constexpr int MUTATION_PLACEMENT_FAILED = -1;
+// What a mutation placement returns when the stop of its run ended it among the nodes: the leaves
+// are not all placed, and the caller must not read them.
+inline constexpr int kMutationPlacementStopped = -2;
 
 // Readies the shared per-site tables for a mutation placement on `sites` sites: hit counts are
 // made (all 0) when there are none and zeroed when there are `sites` of them; with a gamma shape
@@ -79,8 +84,10 @@ class TNode {
     TNode& operator=(const TNode&) = delete;
     ~TNode() = default;
 
-    // Leaves below this node; internal nodes store it in desc_count, leaves store nothing.
-    int count_desc();
+    // Leaves below this node; internal nodes store it in desc_count, leaves store nothing. With
+    // `stop` given, each node is a step of its reads: once it reads the stop, the count ends there
+    // and some desc_count are left as they were.
+    int count_desc(StopReads* stop = nullptr);
     // Zeroes node_count and _tot_mut.
     static void reset_node_count();
 
@@ -93,15 +100,20 @@ class TNode {
                       const Mut_Type& model, const double& shape, const double& transition);
     // The form of the structured simulations: sites drawn uniformly, or by the site rates walked
     // from the last site down. The range flag and step are handed on unchanged and do not alter
-    // the stepwise model (the engine passes 0 and 0.0).
+    // the stepwise model (the engine passes 0 and 0.0). With `run` given, the stop of the run is
+    // read among the nodes (every kCopiesBetweenStopReads of them): once it is,
+    // kMutationPlacementStopped, the draws and the nodes below left as they are.
     int add_mutations(const double& rate, long* idum, const int& m, const int& sites,
                       const Mut_Type& model, const double& shape, const double& transition,
-                      const int& range, double step);
+                      const int& range, double step, const settings* run = nullptr);
 
     // Gives this node and its subtree one site holding `value`; the subtree of `mutated` gets 1,
     // every other node `ancestral`. Returns the value held after the last descendant, or
-    // MUTATION_PLACEMENT_FAILED when a sequence could not be allocated. Only site 0 exists.
-    int new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int ancestral);
+    // MUTATION_PLACEMENT_FAILED when a sequence could not be allocated. Only site 0 exists. With
+    // `stop` given, each node is a step of its reads: once it reads the stop,
+    // kMutationPlacementStopped, the nodes not reached left as they are.
+    int new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int ancestral,
+                             StopReads* stop = nullptr);
 
     double time = 0.0;                   // age; 0 for leaves
     TNode* left = nullptr;               // not owned: node of the same tree
@@ -120,14 +132,15 @@ class TNode {
     static MY_TArrayAsVector<long> hits; // per-site mutation counts of the current data set
     static GammaRates mut_rates;         // relative rate of each site, summing to 1
 
+    // Gives the node a sequence of exactly n sites (one it has of that size is kept as it is);
+    // false (node left without one) when the allocation failed.
+    bool ensure_sequence(int n);
+
   private:
     struct Placement;
     int place(const Placement& p, int m);
     int choose_site(const Placement& p);
     void mutate_site(const Placement& p, int site);
-    // Gives the node a sequence of exactly n sites; false (node left without one) when the
-    // allocation failed.
-    bool ensure_sequence(int n);
 };
 
 // The work list of lineages while a tree is drawn.
@@ -177,26 +190,42 @@ class TTree {
     // sequences: the first leaf of a class is distinct and holds the class size. Returns 0, and
     // changes nothing, when a leaf of the range has no sequence (no mutation placement gave it
     // one) or the range is not in the tree. A table of the classes that cannot be allocated is
-    // no such case: it is reported as a MEMORY error (which throws), leaves unchanged.
+    // no such case: it is reported as a MEMORY error (which throws), leaves unchanged. With `run`
+    // given, the stop of the run is read among the leaves: once it is, 0, the classes made in
+    // part, and the caller must not read them.
     [[nodiscard]] int compute_hapl_freq();
-    [[nodiscard]] int compute_hapl_freq(int first, int count);
-    // Fills desc_count of every internal node from the root. Returns 1.
-    int countAllNodeDescendentsForSNPs();
+    [[nodiscard]] int compute_hapl_freq(int first, int count, const settings* run = nullptr);
+    // Gives every node a sequence of `sites` sites (none below 0), in the order of the nodes, for
+    // a placement to fill. A placement makes the sequences it lacks in the order it meets the
+    // nodes, from the root down, which scatters them over the memory with respect to the order
+    // of the nodes, in which they are freed: the genealogy of 2 x 10^7 gene copies took half a
+    // minute to free so, and takes about two seconds with its sequences made here. 1;
+    // MUTATION_PLACEMENT_FAILED when a sequence could not be allocated (a MEMORY report), the
+    // nodes after it left without one; kMutationPlacementStopped once the stop of `run` (when
+    // given) is read among the nodes, every kCopiesBetweenStopReads of them.
+    [[nodiscard]] int make_sequences(int sites, const settings* run = nullptr);
+    // Fills desc_count of every internal node from the root. Returns 1. With `stop` given, the
+    // nodes are steps of its reads, as in count_desc.
+    int countAllNodeDescendentsForSNPs(StopReads* stop = nullptr);
 
     // Draws the node below which a SNP's derived allele sits, with probability proportional to
     // the length of the branch above it, among the nodes with at least the share f of the
     // leaves below them (a leaf counts 1). The candidate list is built when matchingNodes is
-    // empty and reused otherwise. Null when no node is drawn.
-    TNode* getRootNodeForMutation(int site, const double& f);
+    // empty and reused otherwise. Null when no node is drawn. With `stop` given, the nodes walked
+    // are steps of its reads: once it reads the stop, the list is left in part and null is
+    // returned without a draw.
+    TNode* getRootNodeForMutation(int site, const double& f, StopReads* stop = nullptr);
     void getListofMatchingNodesNoRec(TNode* x, MY_TIArrayAsVector<TNode>& list,
                                      MY_TArrayAsVector<double>& weights, double& total,
-                                     const double& f);
+                                     const double& f, StopReads* stop = nullptr);
     // One SNP on the single site of every node (desc_count filled first): the derived allele
     // below a branch drawn among the nodes with at least the share min_daf of the leaves below,
     // ancestral value 0; when none qualifies, a fresh draw among all branches with ancestral
     // value 2. Returns 1 when a derived allele was placed, 0 when none could be (no branch of
-    // positive length), MUTATION_PLACEMENT_FAILED when a sequence could not be allocated.
-    int place_SNP(const double& min_daf);
+    // positive length), MUTATION_PLACEMENT_FAILED when a sequence could not be allocated. With
+    // `run` given, the stop of the run is read among the nodes of the candidate list and of the
+    // placement: once it is, kMutationPlacementStopped, and the leaves must not be read.
+    int place_SNP(const double& min_daf, const settings* run = nullptr);
 
     // ---- Structured coalescent (genealgy_demes.cpp) ----
     // The sampled gene copies sit in demes of an island model, each pair of lineages of one deme
@@ -205,6 +234,9 @@ class TTree {
     // and gives the leaves to the samples consecutively, in the order the build names. The caller
     // places mutations and reads the samples, then calls cleanDemes. The deme arrays are made by
     // the first build and reused while the number of demes and their grouping stay the same.
+    // With `run` given, a build reads the stop of the run among the gene copies it places in the
+    // demes and among its events (every kCopiesBetweenStopReads of them): once it is read, the
+    // build returns 0 without a log line, and leaves no tree and no lineage in the demes.
 
     // Finite island model of `demes` demes (a count below the number of samples becomes 20 plus
     // that number) at the target FST `fst`; theta is not used. Samples in collection order, each
@@ -213,7 +245,8 @@ class TTree {
     // finite, or no event possible while lineages remain); a refused build leaves no tree and no
     // lineage in the demes.
     [[nodiscard]] int build_tree_struct_pop(Samples& samples, const double& theta,
-                                            const double& fst, int demes);
+                                            const double& fst, int demes,
+                                            const settings* run = nullptr);
     // Hierarchical island model of `groups` groups of `per_group` demes at the targets FST
     // and FCT; the samples argument and theta are not used. The structure's samples, group by
     // group, sit in distinct random demes of the simulated group of the same rank. Returns 1, or
@@ -223,17 +256,20 @@ class TTree {
     // or not finite, or no event is possible while lineages remain.
     [[nodiscard]] int build_tree_struct_pop(Samples& samples, const Structure& structure,
                                             const double& theta, const double& fst,
-                                            const double& fct, int per_group, int groups);
+                                            const double& fct, int per_group, int groups,
+                                            const settings* run = nullptr);
     // Empties the demes (the deme arrays made first when absent or of another size), allocates
     // the tree for the samples' total size and places each sample of the collection in its own
     // random deme. Without gene copies, or when the tree or the demes cannot be allocated, it
-    // leaves no tree and no lineage in the demes.
-    void createInitialNodes(Samples& samples);
+    // leaves no tree and no lineage in the demes; so does a stop of `run` (when given) read among
+    // the gene copies placed.
+    void createInitialNodes(Samples& samples, const settings* run = nullptr);
     // The same for the structure's samples in `groups` groups of `per_group` demes, the arrays
     // made anew when their grouping differs; the samples of structure group g sit in distinct
     // demes of group g. A layout that does not fit the structure (more samples in a group than
     // demes per group, more structure groups than groups) leaves no tree either.
-    void createInitialNodes(const Structure& structure, int per_group, int groups);
+    void createInitialNodes(const Structure& structure, int per_group, int groups,
+                            const settings* run = nullptr);
     // Makes `n` empty demes (n x n for the lattice); nothing when n is 0. Without a deme (another
     // model) or when they cannot be made, the tree is left without deme arrays.
     void createDemes(migrationModel model, const int& n);
@@ -286,15 +322,20 @@ class TTree {
     Migrant take_migrant();
     void settle_migrant(const Migrant& m, int destination);
     void set_deme_count(int deme, int lineages);
-    void place_sample(int deme, int first_leaf, int copies);
+    // Puts `copies` leaves from `first_leaf` in `deme`; false, the deme left in part, once the
+    // stop of `run` is read among them.
+    [[nodiscard]] bool place_sample(int deme, int first_leaf, int copies, const settings* run);
     // Frees the deme arrays; makes `count` empty demes (false, and no arrays, when it cannot).
     void release_demes();
     bool make_demes(long long count);
     // Draws coalescences and migrations until one lineage is left; 0 when no event can happen
-    // while lineages remain.
-    [[nodiscard]] int run_events(bool hierarchical, double within, double between);
+    // while lineages remain, or once the stop of `run` is read among the events.
+    [[nodiscard]] int run_events(bool hierarchical, double within, double between,
+                                 const settings* run);
     // Empties the demes and the tree, writes the log line of a refused build, returns 0.
     int refuse_build();
+    // Empties the demes and the tree of a build that a stop ended, returns 0.
+    int end_stopped_build();
 
     int num_leaves = 0;
     int num_nodes = 0;

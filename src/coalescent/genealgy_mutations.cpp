@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "foundation/random.h"
 #include "foundation/specfunc.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ struct TNode::Placement {
     double transition;
     // The structured form: uniform sites, and the rate walk from the last site down.
     bool structured;
+    // The stop reads among the nodes, or null: each node placed is a step.
+    StopReads* stop;
 };
 
 bool TNode::ensure_sequence(int n) {
@@ -107,6 +110,9 @@ void TNode::mutate_site(const Placement& p, int site) {
 }
 
 int TNode::place(const Placement& p, int m) {
+    if (p.stop != nullptr && p.stop->stopped()) {
+        return kMutationPlacementStopped;
+    }
     const int L = p.sites > 0 ? p.sites : 0;
     seq_length = L;
     if (!ensure_sequence(L)) {
@@ -139,8 +145,8 @@ int TNode::place(const Placement& p, int m) {
             k = poidev(static_cast<float>((time - c->time) * p.rate), p.idum);
         }
         const int below = c->place(p, k);
-        if (below == MUTATION_PLACEMENT_FAILED) {
-            return MUTATION_PLACEMENT_FAILED;
+        if (below == MUTATION_PLACEMENT_FAILED || below == kMutationPlacementStopped) {
+            return below;
         }
         total += below + k;
     }
@@ -149,19 +155,24 @@ int TNode::place(const Placement& p, int m) {
 
 int TNode::add_mutations(const double& rate, long* idum, const int& m, const int& sites,
                          const Mut_Type& model, const double& shape, const double& transition) {
-    const Placement p{rate, idum, sites, model, shape, transition, false};
+    const Placement p{rate, idum, sites, model, shape, transition, false, nullptr};
     return place(p, m);
 }
 
 int TNode::add_mutations(const double& rate, long* idum, const int& m, const int& sites,
                          const Mut_Type& model, const double& shape, const double& transition,
-                         const int& /*range*/, double /*step*/) {
-    const Placement p{rate, idum, sites, model, shape, transition, true};
+                         const int& /*range*/, double /*step*/, const settings* run) {
+    StopReads stop(run);
+    const Placement p{rate, idum, sites, model, shape, transition, true, &stop};
     return place(p, m);
 }
 
-int TNode::new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int ancestral) {
+int TNode::new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int ancestral,
+                                StopReads* stop) {
     assert(site == 0);
+    if (stop != nullptr && stop->stopped()) {
+        return kMutationPlacementStopped;
+    }
     if (!ensure_sequence(1)) {
         return MUTATION_PLACEMENT_FAILED;
     }
@@ -172,9 +183,10 @@ int TNode::new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int
     }
     for (TNode* c : {left, right}) {
         const bool derived_here = c == mutated;
-        if (c->new_Add_SNP_Mutation(site, mutated, derived_here ? 1 : value, ancestral) ==
-            MUTATION_PLACEMENT_FAILED) {
-            return MUTATION_PLACEMENT_FAILED;
+        const int below =
+            c->new_Add_SNP_Mutation(site, mutated, derived_here ? 1 : value, ancestral, stop);
+        if (below == MUTATION_PLACEMENT_FAILED || below == kMutationPlacementStopped) {
+            return below;
         }
         if (derived_here) {
             value = ancestral;
@@ -183,7 +195,7 @@ int TNode::new_Add_SNP_Mutation(const int& site, TNode*& mutated, int value, int
     return value;
 }
 
-TNode* TTree::getRootNodeForMutation(int /*site*/, const double& f) {
+TNode* TTree::getRootNodeForMutation(int /*site*/, const double& f, StopReads* stop) {
     if (num_leaves <= 0) {
         return nullptr;
     }
@@ -191,7 +203,10 @@ TNode* TTree::getRootNodeForMutation(int /*site*/, const double& f) {
         matchingNodes.Reallocate(2 * num_leaves - 1);
         nodeWeights.Reallocate(2 * num_leaves - 1);
         double total = 0.0;
-        getListofMatchingNodesNoRec(root(), matchingNodes, nodeWeights, total, f);
+        getListofMatchingNodesNoRec(root(), matchingNodes, nodeWeights, total, f, stop);
+        if (stop != nullptr && stop->has_stopped()) {
+            return nullptr;
+        }
         if (total != 0.0) {
             for (int i = 0; i < nodeWeights.GetItemsInContainer(); ++i) {
                 nodeWeights[i] /= total;
@@ -212,13 +227,16 @@ TNode* TTree::getRootNodeForMutation(int /*site*/, const double& f) {
 
 void TTree::getListofMatchingNodesNoRec(TNode* x, MY_TIArrayAsVector<TNode>& list,
                                         MY_TArrayAsVector<double>& weights, double& total,
-                                        const double& f) {
+                                        const double& f, StopReads* stop) {
     if (num_leaves <= 0 || x == nullptr) {
         return;
     }
     const double n = num_leaves;
     std::vector<TNode*> pending{x};
     while (!pending.empty()) {
+        if (stop != nullptr && stop->stopped()) {
+            return;
+        }
         TNode* y = pending.back();
         pending.pop_back();
         const bool leaf = y->left == nullptr && y->right == nullptr;
@@ -239,27 +257,33 @@ void TTree::getListofMatchingNodesNoRec(TNode* x, MY_TIArrayAsVector<TNode>& lis
     }
 }
 
-int TTree::place_SNP(const double& min_daf) {
+int TTree::place_SNP(const double& min_daf, const settings* run) {
     if (num_leaves <= 0) {
         return 0;
     }
+    // One count of reads over the three walks of the nodes.
+    StopReads stop(run);
     TNode* const top = root();
-    countAllNodeDescendentsForSNPs();
+    countAllNodeDescendentsForSNPs(&stop);
     int ancestral = 0;
     matchingNodes.Flush();
     nodeWeights.Flush();
-    TNode* node = getRootNodeForMutation(0, min_daf);
+    TNode* node = stop.has_stopped() ? nullptr : getRootNodeForMutation(0, min_daf, &stop);
     // The root has no branch above it: drawing it places no derived allele.
-    if (node == nullptr || node == top) {
+    if (!stop.has_stopped() && (node == nullptr || node == top)) {
         // No branch carries the required share of the leaves: the derived allele goes below any
         // branch, drawn from a fresh list of all of them, and the ancestral state is marked 2.
         matchingNodes.Flush();
         nodeWeights.Flush();
-        node = getRootNodeForMutation(0, 0.0);
+        node = getRootNodeForMutation(0, 0.0, &stop);
         ancestral = 2;
     }
-    if (top->new_Add_SNP_Mutation(0, node, ancestral, ancestral) == MUTATION_PLACEMENT_FAILED) {
-        return MUTATION_PLACEMENT_FAILED;
+    if (stop.has_stopped()) {
+        return kMutationPlacementStopped;
+    }
+    const int placed = top->new_Add_SNP_Mutation(0, node, ancestral, ancestral, &stop);
+    if (placed == MUTATION_PLACEMENT_FAILED || placed == kMutationPlacementStopped) {
+        return placed;
     }
     return node != nullptr && node != top ? 1 : 0;
 }

@@ -371,7 +371,9 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // The diploid form counts `phen`; it computes ranges only when a range
     // switch is on and writes only when `write` is set. The haploid form
     // counts the haplotype entries, always with ranges and table. Frequency
-    // data: nothing.
+    // data: nothing. A stop of the run `s` read among the individuals or
+    // entries ends the counts there: every later locus is counted empty and
+    // the run ends without showing them.
     void OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostream& os, settings const& s,
                                                bool range_a, bool range_b, bool write);
     void OutputAllelelNumberAndHetPerLocusHapl(std::ostream& os, settings const& s, bool range_a,

@@ -81,9 +81,10 @@ enum Column { COPIES, ALLELES, OBS_HET, EXP_HET, RANGE, GW, NB_COLUMNS };
 // One counting and table run of either form.
 class LocusTables {
   public:
-    LocusTables(PopGenetics& pop, const TPhenDB* individuals, TDataType type, bool ranges)
-        : pop_(pop), individuals_(individuals), microsat_(type == MICROSAT),
-          ambiguity_(type == DNA), ranges_(ranges), missing_(pop.sample_profile.MissingData) {}
+    LocusTables(PopGenetics& pop, const TPhenDB* individuals, const settings& run, bool ranges)
+        : pop_(pop), individuals_(individuals), microsat_(run.get_data_type() == MICROSAT),
+          ambiguity_(run.get_data_type() == DNA), ranges_(ranges),
+          missing_(pop.sample_profile.MissingData), stop_(&run) {}
 
     void count();
     void write_table(std::ostream& os) const;
@@ -120,6 +121,10 @@ class LocusTables {
     bool ranges_;
     my_string missing_;
     int nb_loci_ = 0;
+    // The stop of the run, read among the individuals and entries counted: once it is read,
+    // every locus after is counted empty, so that the tables keep one row per locus while the
+    // run ends, and no value of theirs is shown.
+    mutable StopReads stop_;
 };
 
 bool LocusTables::register_copy(int locus, const TAllele* allele, double c) const {
@@ -133,6 +138,9 @@ bool LocusTables::register_copy(int locus, const TAllele* allele, double c) cons
 void LocusTables::count_locus(int locus, LocusCount& n) const {
     if (diploid()) {
         for (const TPhenotype* individual : *individuals_) {
+            if (stop_.stopped()) {
+                return;
+            }
             const double c = std::trunc(individual->obs_count());
             TAllele* a = allele_of_copy(individual->ps_hapl0(), locus);
             TAllele* b = allele_of_copy(individual->ps_hapl1(), locus);
@@ -154,6 +162,9 @@ void LocusTables::count_locus(int locus, LocusCount& n) const {
         return;
     }
     for (const PHaploDef* entry : pop_.haplo_entries) {
+        if (stop_.stopped()) {
+            return;
+        }
         TAllele* a = allele_of_entry(*entry, locus);
         const double c = entry->count();
         if (register_copy(locus, a, c)) {
@@ -374,7 +385,7 @@ void PopGenetics::OutputAllelelNumberAndHetPerLocusDipl(TPhenDB& phen, std::ostr
     if (s.get_data_type() == FREQUENCY) {
         return;
     }
-    LocusTables tables(*this, &phen, s.get_data_type(), range_a || range_b);
+    LocusTables tables(*this, &phen, s, range_a || range_b);
     tables.count();
     if (write) {
         tables.write_table(os);
@@ -389,7 +400,7 @@ void PopGenetics::OutputAllelelNumberAndHetPerLocusHapl(std::ostream& os, settin
     if (s.get_data_type() == FREQUENCY) {
         return;
     }
-    LocusTables tables(*this, nullptr, s.get_data_type(), true);
+    LocusTables tables(*this, nullptr, s, true);
     tables.count();
     tables.write_table(os);
     tables.summarise(&os);

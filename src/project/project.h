@@ -300,6 +300,8 @@ class Project : public ProfileSettings {
     // (project_selection.cpp).
     void computeMeanHeterozygosityOverSamplesInStructure(Samples const& observed,
                                                          Structure const& grouping);
+    // What simulateSample returns when the run's stop was read in it.
+    static constexpr int kSimulationStopped = -2;
     // One simulated locus for the scan: the genealogy of the observed
     // samples under a finite island model of `demes` demes at the target
     // FST (or a hierarchical one of `groups` groups of `per_group` demes at
@@ -307,7 +309,9 @@ class Project : public ProfileSettings {
     // read as the samples of the current (empty) collection into haplo_list
     // and allele_db, and the current structure pointed at them by the names
     // of `grouping`. The number of mutations placed, or -1 (said in the log)
-    // when the genealogy cannot be built.
+    // when the genealogy cannot be built, or kSimulationStopped when the
+    // run's stop was read in the genealogy, the mutations or the reading of
+    // the leaves: the current samples must not be read then.
     int simulateSample(double const& theta, int const& sites, Mut_Type const& model,
                        double const& gamma, double const& rate2, double const& rate3,
                        double const& transition, int const& range, double const& fst,
@@ -359,7 +363,10 @@ class Project : public ProfileSettings {
     // (simulated) samples collection and structure: target heterozygosity
     // and theta drawn with `seed`, one locus simulated, its AMOVA and HetWP
     // computed, its point added and its line written. The number of
-    // simulations whose genealogy could not be built, or SELSCAN_STOPPED.
+    // simulations whose genealogy could not be built, or SELSCAN_STOPPED
+    // once the run's stop is read: before each simulation and after each of
+    // its steps, which read it among their gene copies, lineages and
+    // individuals too.
     [[nodiscard]] int simulateSelscanLoci(const SelscanSimulationPlan& plan,
                                           SelscanSimulationSinks& sinks, long& seed);
 

@@ -79,6 +79,12 @@ int Project::simulate_built_genealogy(double const& theta, int const& sites, Mut
     const double half_theta = theta / 2.0;
     const int mutations = samples->sprinkle_mutations(half_theta, sites, model, gamma, rate2, rate3,
                                                       transition, range);
+    // A stop read while the mutations were placed leaves leaves without their sequences: none is
+    // read.
+    if (mutations == kMutationPlacementStopped || run_settings.is_stop() != 0) {
+        samples->genealogy.cleanDemes();
+        return kSimulationStopped;
+    }
     if (hierarchical) {
         samples->readPopDataFromSims(*observed, *grouping, haplo_list, &allele_db, model,
                                      genotypic);
@@ -87,14 +93,18 @@ int Project::simulate_built_genealogy(double const& theta, int const& sites, Mut
     }
     samples->genealogy.cleanDemes();
     point_at_simulated(*structure, *grouping, *samples);
-    return mutations;
+    return run_settings.is_stop() != 0 ? kSimulationStopped : mutations;
 }
 
 int Project::simulateSample(double const& theta, int const& sites, Mut_Type const& model,
                             double const& gamma, double const& rate2, double const& rate3,
                             double const& transition, int const& range, double const& fst,
                             Samples* observed, Structure* grouping, int demes, bool genotypic) {
-    if (samples->genealogy.build_tree_struct_pop(*observed, theta, fst, demes) == 0) {
+    if (samples->genealogy.build_tree_struct_pop(*observed, theta, fst, demes, &run_settings) ==
+        0) {
+        if (run_settings.is_stop() != 0) {
+            return kSimulationStopped;
+        }
         engine_log() << "\tProject::simulateSample(): Unable to simulate samples\n";
         return -1;
     }
@@ -108,7 +118,10 @@ int Project::simulateSample(double const& theta, int const& sites, Mut_Type cons
                             double const& fct, Samples* observed, Structure* grouping,
                             int per_group, int groups, bool genotypic) {
     if (samples->genealogy.build_tree_struct_pop(*observed, *grouping, theta, fst, fct, per_group,
-                                                 groups) == 0) {
+                                                 groups, &run_settings) == 0) {
+        if (run_settings.is_stop() != 0) {
+            return kSimulationStopped;
+        }
         engine_log() << "\tProject::simulateSample(): Unable to simulate samples\n";
         return -1;
     }

@@ -303,6 +303,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     run.LocByLocAMOVA = kept_loc_by_loc;
     run.HaplAMOVA = kept_hapl;
     run.TaskNumber = kept_task;
+    if (run.is_stop() != 0) {
+        return;
+    }
 
     const int obs_groups = grouping->nb_groups;
     const bool hier = obs_groups >= 2;
@@ -589,9 +592,11 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
         if ((s + 1) % 10 == 0) {
             set_progress("Detecting loci under selection: " + std::to_string(s + 1) + "/" +
                          std::to_string(simulations) + " simulations done ... ");
-            if (run.is_stop() != 0) {
-                return SELSCAN_STOPPED;
-            }
+        }
+        // A simulation of a large sample takes seconds: the stop is read before each one, after
+        // each of its steps and within them.
+        if (run.is_stop() != 0) {
+            return SELSCAN_STOPPED;
         }
         if (plan.generate) {
             // The accumulated loci still point at the definitions
@@ -613,6 +618,9 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
                                   plan.groups, plan.genotypic)
                  : simulateSample(theta, 1, plan.model, 0.0, 1.0, 1.0, 1.0 / 3.0, 0, plan.mean_fst,
                                   plan.observed, plan.grouping, plan.demes, plan.genotypic);
+        if (mutations == kSimulationStopped) {
+            return SELSCAN_STOPPED;
+        }
         SelscanSimLine line;
         line.target_het = target_het;
         line.target_het_known = !snp;
@@ -630,6 +638,9 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
         PopGenetics::globalAllelicDB.destroy();
         if (plan.genotypic) {
             (void)samples->phen_to_gam(&haplo_list, this, &run);
+            if (run.is_stop() != 0) {
+                return SELSCAN_STOPPED;
+            }
         }
         allele_db.destroy();
         allele_db.resize(1);
@@ -638,18 +649,30 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
         } else {
             (void)build_all_vectors(allele_db);
         }
+        if (run.is_stop() != 0) {
+            return SELSCAN_STOPPED;
+        }
         if (plan.generate) {
             sinks.accumulated->addLocus(*samples, 0, simulations, plan.genotypic);
+            if (run.is_stop() != 0) {
+                return SELSCAN_STOPPED;
+            }
         }
         allele_db.create_pop_freq_vector(samples->NbPopulations());
         allele_db.create_group_freq_vector(plan.simulated_grouping->nb_groups);
         if (!plan.generate) {
             amova_res = amova_results();
             GenStructCalculations(sinks.discard);
+            if (run.is_stop() != 0) {
+                return SELSCAN_STOPPED;
+            }
             line.fst = amova_res.fst;
             line.fsc = amova_res.fsc;
             line.fct = amova_res.fct;
             computeMeanHeterozygosityOverSamplesInStructure(*samples, *plan.simulated_grouping);
+            if (run.is_stop() != 0) {
+                return SELSCAN_STOPPED;
+            }
             line.het_wp = allele_db.GetItemsInContainer() > 0
                               ? allele_db[0]->result(TLocus::MEAN_HET_WITHIN_SAMPLES)
                               : 0.0;

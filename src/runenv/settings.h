@@ -504,6 +504,29 @@ inline bool run_is_stopped_at(const settings* run, long copy) {
     return copy % kCopiesBetweenStopReads == 0 && run_is_stopped(run);
 }
 
+// The stop reads of a walk whose steps have no index of their own (the nodes
+// of a genealogy met in a recursion, the events of a coalescent): each call
+// of stopped() counts one step and reads the stop of `run` at every
+// kCopiesBetweenStopReads-th, and once it has read it every later call says
+// so without reading it again. A null run never stops.
+class StopReads {
+  public:
+    explicit StopReads(const settings* run) : run_(run) {}
+    [[nodiscard]] bool stopped() {
+        if (!stopped_ && run_is_stopped_at(run_, ++steps_)) {
+            stopped_ = true;
+        }
+        return stopped_;
+    }
+    // Whether a read has found the stop, without counting a step.
+    [[nodiscard]] bool has_stopped() const { return stopped_; }
+
+  private:
+    const settings* run_; // not owned
+    long steps_ = 0;
+    bool stopped_ = false;
+};
+
 // Gives `v` n elements of value T{}, one per gene copy: the memory is taken
 // at once (a failure throws std::bad_alloc), then filled in parts between
 // which the stop of `run` is read, since filling gigabytes takes seconds.

@@ -320,7 +320,8 @@ class Samples : public ProfileSettings {
     // any branch with the ancestral state marked 2; the count is 1, or 0 when no branch could
     // carry it. The other models get a Poisson number of mutations per branch (`mutArg1` the
     // transition probability, `mutArg2` the range flag). MUTATION_PLACEMENT_FAILED when a
-    // node's sequence could not be allocated: the leaves must not be read then.
+    // node's sequence could not be allocated: the leaves must not be read then; nor after
+    // kMutationPlacementStopped, when the stop of the collection's run was read among the nodes.
     int const& sprinkle_mutations(double const& rate, int const& sites, Mut_Type const& model,
                                   double const& gamma, double const& rateArg2,
                                   double const& rateArg3, double const& mutArg1,
@@ -337,6 +338,8 @@ class Samples : public ProfileSettings {
     // missing); genotypic samples pair consecutive leaves into individuals "simGen" (an odd last
     // copy is left out, said in the log). A sample whose leaves carry no site stays without
     // data. ERROR 147 (and no further sample) when a sample's leaves do not add up to its size.
+    // A stop of the collection's run read among the leaves ends the reading, without a report:
+    // the samples read before it stay, and none of the sample under way is appended.
     void readPopDataFromSims(Samples const& templ, Haplo_DB& list, TAlleleDB* alleles,
                              Mut_Type const& model, bool genotypic);
     void readPopDataFromSims(Samples const& templ, Structure const& structure, Haplo_DB& list,
@@ -348,7 +351,8 @@ class Samples : public ProfileSettings {
     // individuals "simPhen" made of consecutive gene copies (an odd last copy alone, its second
     // allele string empty); every allele string gets room for `totalLoci` loci. Later calls
     // append the locus to the individual of the same rank. Nothing when this collection is empty
-    // and `source` is itself.
+    // and `source` is itself. A stop of the run of `source` read among the gene copies or the
+    // individuals ends the call there: the collection is then left in part.
     void addLocus(Samples const& source, int locus, int totalLoci, bool genotypic);
     // One AMOVA of this collection under the structure of `project`, on a conventional-FST
     // matrix computed from `list`; returns its FST (project_sim_amova.cpp). Nothing in a run

@@ -104,14 +104,20 @@ void append_allele(my_string& text, const my_string& allele, char separator) {
 }
 
 // Calls f(rank, entry) for each gene copy of a haplotypic sample: an entry of count c stands
-// for c gene copies, entries in list order.
-template <class F> void for_each_gene_copy(const Population& sample, F f) {
+// for c gene copies, entries in list order. False, the copies after it not met, once the stop of
+// `run` is read among them.
+template <class F>
+[[nodiscard]] bool for_each_gene_copy(const Population& sample, const settings* run, F f) {
     int rank = 0;
     for (const PHaploDef* entry : sample.haplo_entries) {
         for (int c = 0; c < entry->count(); ++c) {
+            if (run_is_stopped_at(run, rank + 1L)) {
+                return false;
+            }
             f(rank++, *entry);
         }
     }
+    return true;
 }
 
 } // namespace
@@ -125,14 +131,22 @@ int const& Samples::sprinkle_mutations(double const& rate, int const& sites, Mut
     if (prepare_site_tables(sites, gamma, rateArg2, rateArg3, SPRINKLE_PLACE) == 0 || n <= 0) {
         return nb_mutations;
     }
-    if (model == MUT_TWO_STATE || model == MUT_DNA) {
-        const settings* run = run_settings();
-        nb_mutations = genealogy.place_SNP(run != nullptr ? run->MinDafFreq : 0.0);
+    const settings* run = run_settings();
+    // The sequences are made in the order of the nodes before they are filled, so that the
+    // genealogy of a large sample is freed in moments (TTree::make_sequences); one site holds the
+    // SNP of the two-state and DNA models.
+    const bool one_snp = model == MUT_TWO_STATE || model == MUT_DNA;
+    if (const int made = genealogy.make_sequences(one_snp ? 1 : sites, run); made != 1) {
+        nb_mutations = made;
+        return nb_mutations;
+    }
+    if (one_snp) {
+        nb_mutations = genealogy.place_SNP(run != nullptr ? run->MinDafFreq : 0.0, run);
         return nb_mutations;
     }
     long seed = 1;
     nb_mutations = genealogy[2 * n - 2]->add_mutations(rate, &seed, 0, sites, model, gamma, mutArg1,
-                                                       mutArg2, 0.0);
+                                                       mutArg2, 0.0, run);
     return nb_mutations;
 }
 
@@ -159,28 +173,42 @@ void Samples::readPopDataFromSims(Samples const& templ, Structure const& structu
 void Samples::read_simulated_samples(Samples const& templ,
                                      std::vector<const Population*> const& order, Haplo_DB& list,
                                      TAlleleDB* alleles, Mut_Type const& model, bool genotypic) {
+    const settings* run = run_settings();
     TPhenotype individual(my_string("simGen"), 1.0);
     const int leaves = genealogy.sample_size();
     int offset = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Population& model_sample = *order[k];
-        Population work;
+        // The leaves are read straight into a sample of the model's class: a copy of a sample
+        // read aside would take as long as the reading, with no stop read among its individuals.
+        std::unique_ptr<Population> made = typed_sample(data_type_of(model), Population());
+        Population& work = *made;
         const double n = model_sample.sample_size;
         const int copies = static_cast<int>(n);
         const int sites = offset >= 0 && offset < leaves && genealogy[offset]->sequence != nullptr
                               ? genealogy[offset]->seq_length
                               : 0;
         if (sites != 0) {
-            // The sample's leaves must lie in the tree and carry sequences to be read.
+            // The sample's leaves must lie in the tree and carry sequences to be read. A stop read
+            // among them ends the reading: the sample under way is dropped, and the run ends.
             bool readable = copies >= 0 && offset <= leaves - copies;
             for (int r = 0; readable && r < copies; ++r) {
+                if (run_is_stopped_at(run, r + 1L)) {
+                    return;
+                }
                 readable = genealogy[offset + r]->sequence != nullptr;
             }
             if (readable && !genotypic) {
-                readable = genealogy.compute_hapl_freq(offset, copies) != 0;
+                readable = genealogy.compute_hapl_freq(offset, copies, run) != 0;
+                if (!readable && run_is_stopped(run)) {
+                    return;
+                }
             }
             double total = 0.0;
             for (int r = 0; readable && r < copies; ++r) {
+                if (run_is_stopped_at(run, r + 1L)) {
+                    return;
+                }
                 const TNode& leaf = *genealogy[offset + r];
                 // Gene copies of genotypic data are read one by one, never grouped.
                 if (!genotypic && !leaf.is_distinct) {
@@ -215,7 +243,6 @@ void Samples::read_simulated_samples(Samples const& templ,
             work.inv_sample_size = work.sample_size != 0.0 ? 1.0 / work.sample_size : 1.0;
         }
         work.sample_name = model_sample.sample_name;
-        std::unique_ptr<Population> made = typed_sample(data_type_of(model), work);
         made->sample_profile = static_cast<const ProfileSettings&>(templ);
         made->sample_profile.set_genotypic_data(genotypic ? 1 : 0);
         made->sample_index = static_cast<int>(k);
@@ -227,6 +254,7 @@ void Samples::read_simulated_samples(Samples const& templ,
 }
 
 void Samples::addLocus(Samples const& source, int locus, int totalLoci, bool genotypic) {
+    const settings* run = source.run_settings();
     if (IsEmpty() != 0) {
         if (&source == this) {
             return;
@@ -252,15 +280,19 @@ void Samples::addLocus(Samples const& source, int locus, int totalLoci, bool gen
             if (!genotypic) {
                 TPhenotype individual(my_string("simPhen"), 1.0);
                 int copies = 0;
-                for_each_gene_copy(from, [&](int rank, const PHaploDef& entry) {
-                    my_string& text = individual.allele_text(rank % 2);
-                    text = "";
-                    append_allele(text, entry_allele(entry, locus, missing), separator);
-                    if (rank % 2 == 1) {
-                        copy->sample_genotypes.Add(new TPhenotype(individual));
-                    }
-                    copies = rank + 1;
-                });
+                const bool whole =
+                    for_each_gene_copy(from, run, [&](int rank, const PHaploDef& entry) {
+                        my_string& text = individual.allele_text(rank % 2);
+                        text = "";
+                        append_allele(text, entry_allele(entry, locus, missing), separator);
+                        if (rank % 2 == 1) {
+                            copy->sample_genotypes.Add(new TPhenotype(individual));
+                        }
+                        copies = rank + 1;
+                    });
+                if (!whole) {
+                    return;
+                }
                 if (copies % 2 == 1) {
                     individual.allele_text(1) = "";
                     copy->sample_genotypes.Add(new TPhenotype(individual));
@@ -269,7 +301,11 @@ void Samples::addLocus(Samples const& source, int locus, int totalLoci, bool gen
             sample_list.Add(copy.release());
         }
         for (Population* sample : sample_list) {
+            long k = 0;
             for (TPhenotype* individual : sample->sample_genotypes) {
+                if (run_is_stopped_at(run, ++k)) {
+                    return;
+                }
                 individual->allele_text(0).extendSize(reserve);
                 individual->allele_text(1).extendSize(reserve);
             }
@@ -285,6 +321,9 @@ void Samples::addLocus(Samples const& source, int locus, int totalLoci, bool gen
         if (genotypic) {
             const int given = from.sample_genotypes.GetItemsInContainer();
             for (int j = 0; j < individuals && j < given; ++j) {
+                if (run_is_stopped_at(run, j + 1L)) {
+                    return;
+                }
                 const TPhenotype& src = *from.sample_genotypes[j];
                 for (int which = 0; which < 2; ++which) {
                     append_allele(to.sample_genotypes[j]->allele_text(which),
@@ -292,12 +331,15 @@ void Samples::addLocus(Samples const& source, int locus, int totalLoci, bool gen
                 }
             }
         } else {
-            for_each_gene_copy(from, [&](int rank, const PHaploDef& entry) {
+            const bool whole = for_each_gene_copy(from, run, [&](int rank, const PHaploDef& entry) {
                 if (rank / 2 < individuals) {
                     append_allele(to.sample_genotypes[rank / 2]->allele_text(rank % 2),
                                   entry_allele(entry, locus, missing), separator);
                 }
             });
+            if (!whole) {
+                return;
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "coalescent/genealgy.h"
 #include "foundation/errors.h"
 #include "foundation/random.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 
@@ -161,10 +162,13 @@ void TTree::set_deme_count(int deme, int lineages) {
     coal_rate_total += deme_coal_rate[d];
 }
 
-void TTree::place_sample(int deme, int first_leaf, int copies) {
+bool TTree::place_sample(int deme, int first_leaf, int copies, const settings* run) {
     std::vector<TNode*>& list = deme_lists[static_cast<size_t>(deme)];
     list.clear();
     for (int c = 0; c < copies; ++c) {
+        if (run_is_stopped_at(run, c + 1L)) {
+            return false;
+        }
         list.push_back(&nodes[static_cast<size_t>(first_leaf + c)]);
     }
     set_deme_count(deme, copies);
@@ -172,9 +176,10 @@ void TTree::place_sample(int deme, int first_leaf, int copies) {
     if (copies > 0) {
         occupied[static_cast<size_t>(num_occupied++)] = deme;
     }
+    return true;
 }
 
-void TTree::createInitialNodes(Samples& samples) {
+void TTree::createInitialNodes(Samples& samples, const settings* run) {
     mig_model = ISLAND_MODEL;
     const int k = samples.NbPopulations();
     num_sampled = k;
@@ -201,7 +206,11 @@ void TTree::createInitialNodes(Samples& samples) {
         int first_leaf = 0;
         for (const Population* sample : samples.sample_list) {
             const int copies = copies_of(sample);
-            place_sample(draw_from_pool(pool, left), first_leaf, copies);
+            if (!place_sample(draw_from_pool(pool, left), first_leaf, copies, run)) {
+                cleanDemes();
+                (void)allocate_tree(0);
+                return;
+            }
             first_leaf += copies;
         }
     } catch (const std::bad_alloc&) {
@@ -210,7 +219,8 @@ void TTree::createInitialNodes(Samples& samples) {
     }
 }
 
-void TTree::createInitialNodes(const Structure& structure, int per_group, int groups) {
+void TTree::createInitialNodes(const Structure& structure, int per_group, int groups,
+                               const settings* run) {
     mig_model = ISLAND_MODEL;
     demes_per_group = per_group;
     int k = 0;
@@ -249,7 +259,12 @@ void TTree::createInitialNodes(const Structure& structure, int per_group, int gr
             for (const Population* sample : structure.groups[g]) {
                 const int copies = copies_of(sample);
                 const int local = draw_from_pool(pool, left);
-                place_sample(deme_index[g][static_cast<size_t>(local)], first_leaf, copies);
+                if (!place_sample(deme_index[g][static_cast<size_t>(local)], first_leaf, copies,
+                                  run)) {
+                    cleanDemes();
+                    (void)allocate_tree(0);
+                    return;
+                }
                 first_leaf += copies;
             }
         }
@@ -383,9 +398,19 @@ int TTree::refuse_build() {
     return 0;
 }
 
-int TTree::run_events(bool hierarchical, double within, double between) {
+int TTree::end_stopped_build() {
+    cleanDemes();
+    (void)allocate_tree(0);
+    return 0;
+}
+
+int TTree::run_events(bool hierarchical, double within, double between, const settings* run) {
+    StopReads stop(run);
     double t = 0.0;
     while (active_lineages > 1) {
+        if (stop.stopped()) {
+            return 0;
+        }
         const double total = coal_rate_total + mig_rate_total;
         // Every lineage alone in its deme and no migration: the lineages never meet.
         if (!(total > 0.0) || !std::isfinite(total)) {
@@ -404,12 +429,15 @@ int TTree::run_events(bool hierarchical, double within, double between) {
 }
 
 int TTree::build_tree_struct_pop(Samples& samples, const double& /*theta*/, const double& fst,
-                                 int demes) {
+                                 int demes, const settings* run) {
     deme_size = kDemeSize;
     num_demes = demes;
     TNode::reset_node_count();
     TNode::hits.Flush();
-    createInitialNodes(samples);
+    createInitialNodes(samples, run);
+    if (run_is_stopped(run)) {
+        return end_stopped_build();
+    }
     if (num_demes == 0.0 || fst == 0.0 || num_leaves == 0) {
         return refuse_build();
     }
@@ -421,15 +449,15 @@ int TTree::build_tree_struct_pop(Samples& samples, const double& /*theta*/, cons
     }
     mig_rate = m;
     mig_rate_total = num_leaves * mig_rate * deme_size;
-    if (run_events(false, 0.0, 0.0) == 0) {
-        return refuse_build();
+    if (run_events(false, 0.0, 0.0, run) == 0) {
+        return run_is_stopped(run) ? end_stopped_build() : refuse_build();
     }
     return 1;
 }
 
 int TTree::build_tree_struct_pop(Samples& /*samples*/, const Structure& structure,
                                  const double& /*theta*/, const double& fst, const double& fct,
-                                 int per_group, int groups) {
+                                 int per_group, int groups, const settings* run) {
     TNode::reset_node_count();
     TNode::hits.Flush();
     deme_size = kDemeSize;
@@ -437,8 +465,11 @@ int TTree::build_tree_struct_pop(Samples& /*samples*/, const Structure& structur
         !layout_fits(structure, per_group, groups)) {
         return refuse_build();
     }
-    createInitialNodes(structure, per_group, groups);
+    createInitialNodes(structure, per_group, groups, run);
     num_groups = groups;
+    if (run_is_stopped(run)) {
+        return end_stopped_build();
+    }
     if (num_leaves == 0) {
         return refuse_build();
     }
@@ -453,8 +484,8 @@ int TTree::build_tree_struct_pop(Samples& /*samples*/, const Structure& structur
     }
     mig_rate = within + between;
     mig_rate_total = mig_rate * num_leaves * N;
-    if (run_events(true, within, between) == 0) {
-        return refuse_build();
+    if (run_events(true, within, between, run) == 0) {
+        return run_is_stopped(run) ? end_stopped_build() : refuse_build();
     }
     return 1;
 }

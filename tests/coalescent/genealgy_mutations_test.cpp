@@ -7,6 +7,7 @@
 
 #include "coalescent/genealgy.h"
 #include "foundation/errors.h"
+#include "runenv/settings.h"
 #include "support/genealogy_trees.h"
 #include "support/reports.h"
 
@@ -451,6 +452,107 @@ TEST(Mutations, FailedSequenceIsReportedToTheCaller) {
     EXPECT_EQ(compare_reports(log, {{"MEMORY", "myIntVect::myIntVect(const int& size) {", 0},
                                     {"MEMORY", "myIntVect::myIntVect(const int& size) {", 0}}),
               "");
+}
+
+TEST(Mutations, SequencesMadeBeforeThePlacementChangeNoState) {
+    // The same tree and draws, with and without the sequences made in node order first: every
+    // node holds the same states, the count placed and the hit counts are the same.
+    struct Row {
+        const char* what;
+        Mut_Type model;
+        int sites; // 0: one SNP
+    };
+    const Row rows[] = {
+        {"stepwise", MUT_STEPWISE, 3},
+        {"DNA", MUT_DNA, 4},
+        {"infinite alleles", MUT_INFINITE_ALLELES, 2},
+        {"one SNP", MUT_TWO_STATE, 0},
+    };
+    const int n = 30;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::vector<int>> states[2];
+        int placed[2] = {0, 0};
+        std::vector<long> hits[2];
+        for (int made_first = 0; made_first < 2; ++made_first) {
+            TTree tree;
+            ASSERT_EQ(tree.allocate_tree(n), 1);
+            seed_stream(-31);
+            tree.build_tree();
+            TNode::reset_node_count();
+            prepare_hits(std::max(r.sites, 1));
+            if (made_first == 1) {
+                ASSERT_EQ(tree.make_sequences(std::max(r.sites, 1)), 1);
+            }
+            placed[made_first] =
+                r.sites == 0 ? tree.place_SNP(0.0)
+                             : run_nine(tree[2 * n - 2], 3.0, 0, r.sites, r.model, 0.0, 0.5);
+            for (int i = 0; i < 2 * n - 1; ++i) {
+                const myVectInt& seq = *tree[i]->sequence;
+                states[made_first].emplace_back(seq.beginning(), seq.beginning() + seq.size());
+            }
+            for (int s = 0; s < TNode::hits.GetItemsInContainer(); ++s) {
+                hits[made_first].push_back(TNode::hits[s]);
+            }
+        }
+        EXPECT_EQ(placed[1], placed[0]);
+        EXPECT_EQ(states[1], states[0]);
+        EXPECT_EQ(hits[1], hits[0]);
+        EXPECT_GT(placed[0], 0);
+    }
+    TNode::hits.Flush();
+}
+
+TEST(Mutations, StoppedRunEndsEachWalkOverTheNodes) {
+    // A tree of 70,000 leaves: each walk over its nodes or leaves reaches a read of the stop.
+    // With the run to stop it ends there and says so; with the same run going on it ends whole.
+    const int n = 70000;
+    struct Row {
+        const char* what;
+        int (*walk)(TTree& tree, const settings* run);
+        int stopped;
+    };
+    const Row rows[] = {
+        {"sequences made in node order",
+         [](TTree& t, const settings* run) { return t.make_sequences(1, run); },
+         kMutationPlacementStopped},
+        {"mutations placed from the root",
+         [](TTree& t, const settings* run) {
+             long seed = 1;
+             return t[2 * n - 2]->add_mutations(1.0, &seed, 0, 1, MUT_STEPWISE, 0.0, 0.5, 0, 0.0,
+                                                run);
+         },
+         kMutationPlacementStopped},
+        {"one SNP placed", [](TTree& t, const settings* run) { return t.place_SNP(0.0, run); },
+         kMutationPlacementStopped},
+        {"classes of identical leaves",
+         [](TTree& t, const settings* run) {
+             EXPECT_EQ(t.place_SNP(0.0), 1);
+             return t.compute_hapl_freq(0, n, run);
+         },
+         0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const bool stop : {true, false}) {
+            TTree tree;
+            ASSERT_EQ(tree.allocate_tree(n), 1);
+            seed_stream(-5);
+            tree.build_tree();
+            TNode::reset_node_count();
+            prepare_hits(1);
+            settings run;
+            run.set_stop(stop ? 1 : 0);
+            const int outcome = r.walk(tree, &run);
+            if (stop) {
+                EXPECT_EQ(outcome, r.stopped);
+            } else {
+                EXPECT_NE(outcome, r.stopped);
+                EXPECT_GE(outcome, 0);
+            }
+        }
+    }
+    TNode::hits.Flush();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,10 +15,13 @@
 // result folder but the log and the batch summary files as they were, no
 // folder of cleaned copies, no work page or work folder and no completion
 // marker; a run of the short settings afterwards
-// writes what it writes after the earlier run alone. Two rows time the stop
+// writes what it writes after the earlier run alone. Four rows time the stop
 // instead: the long run reads 60,000 gene copies under names of their own,
-// or runs the expansion bootstrap of 60,000 copies, and must end within
-// seconds of it. Beside it: a console whose reader has gone stops no run; a
+// runs the expansion bootstrap of 60,000 copies, simulates the loci of the
+// scan for a genotype counted 200,000 times (stopped once the simulations
+// have begun) or runs the locus-by-locus AMOVA of that genotype (stopped once
+// the analyses of the samples are done), and must end within seconds of it.
+// Beside it: a console whose reader has gone stops no run; a
 // run or a translation that SIGKILL ended leaves work files that the next
 // run removes, while a run of the project that still runs, in whatever pid
 // namespace, holds its result folder: the next run waits, and its files
@@ -78,11 +81,13 @@ struct StopCase;
 
 // A row that times the stop: the long run reads `project` (written as demo.vxp, the example
 // put back afterwards) with `settings`, the stop comes `into_the_work` after its work page
-// stands, and the run ends within kStopWithin of the stop.
+// stands, or after `deep` holds when the row has it (the run is then deep in the step that the
+// row stops), and the run ends within kStopWithin of the stop.
 struct LatencyRun {
     std::string (*project)();
     std::string (*settings)(const StopCase& c);
     std::chrono::milliseconds into_the_work;
+    bool (*deep)(const TempDir& dir) = nullptr;
 };
 
 struct StopCase {
@@ -112,11 +117,20 @@ std::string large_read_project();
 std::string long_amova_settings(const StopCase& c);
 std::string large_bootstrap_project();
 std::string bootstrap_settings(const StopCase& c);
+std::string large_count_project();
+std::string large_scan_settings(const StopCase& c);
+std::string long_locus_by_locus_settings(const StopCase& c);
+bool scan_simulates(const TempDir& dir);
+bool samples_done(const TempDir& dir);
 
 const LatencyRun kLargeRead = {large_read_project, long_amova_settings,
                                std::chrono::milliseconds(0)};
 const LatencyRun kLargeBootstrap = {large_bootstrap_project, bootstrap_settings,
                                     std::chrono::milliseconds(1500)};
+const LatencyRun kLargeScan = {large_count_project, large_scan_settings,
+                               std::chrono::milliseconds(2000), scan_simulates};
+const LatencyRun kLargeLocusByLocus = {large_count_project, long_locus_by_locus_settings,
+                                       std::chrono::milliseconds(2000), samples_done};
 
 void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
@@ -141,6 +155,13 @@ const StopCase kCases[] = {
     // own, and during the expansion bootstrap of a sample of 60,000 copies.
     {"sigterm_while_reading_60000_names", SIGTERM, 0, 0, 0, false, Analysis::amova, &kLargeRead},
     {"sigint_during_a_large_bootstrap", SIGINT, 0, 0, 0, false, Analysis::amova, &kLargeBootstrap},
+    // Late in the scan for loci under selection, among the simulated loci of a genotype counted
+    // 200,000 times, each of which takes seconds; and late in the locus-by-locus AMOVA of that
+    // genotype, among its permutations.
+    {"sigterm_late_in_the_scan_of_a_large_sample", SIGTERM, 0, 0, 0, false,
+     Analysis::selection_scan, &kLargeScan},
+    {"sigterm_late_in_the_locus_by_locus_amova", SIGTERM, 0, 0, 0, false, Analysis::amova,
+     &kLargeLocusByLocus},
     // The scan rewrote its side files over the earlier run's: stopped right after it made its
     // file of simulated loci, with the earlier one beside.
     {"sigterm_selection_scan_side_files", SIGTERM, 0, 0, 0, false, Analysis::selection_scan,
@@ -202,6 +223,67 @@ std::string bootstrap_settings(const StopCase& c) {
                          {{"XMLOutput", std::to_string(c.xml)}, {"NumBootExpDem", "50"}});
 }
 
+// Three samples in two groups, one genotype of known phase counted 200,000 times in the first:
+// 400,004 gene copies in it.
+std::string large_count_project() {
+    return "[Profile]\n    Title=\"One genotype counted many times\"\n    NbSamples=3\n"
+           "    DataType=STANDARD\n    GenotypicData=1\n    GameticPhase=1\n"
+           "    LocusSeparator=WHITESPACE\n    MissingData='?'\n\n"
+           "[Data]\n    [[Samples]]\n"
+           "        SampleName=\"Big\"\n        SampleSize=200002\n        SampleData= {\n"
+           "            B1   200000   A\n                          A\n"
+           "            B2   1   A\n                B\n            B3   1   B\n                B\n"
+           "        }\n"
+           "        SampleName=\"Small\"\n        SampleSize=2\n        SampleData= {\n"
+           "            S1   1   A\n                B\n            S2   1   A\n                A\n"
+           "        }\n"
+           "        SampleName=\"Third\"\n        SampleSize=2\n        SampleData= {\n"
+           "            T1   1   B\n                B\n            T2   1   A\n                B\n"
+           "        }\n\n"
+           "    [[Structure]]\n        StructureName=\"Two groups\"\n        NbGroups=2\n"
+           "        Group={\n            \"Big\"\n            \"Small\"\n        }\n"
+           "        Group={\n            \"Third\"\n        }\n";
+}
+
+// The scan of the example's settings over 200 simulated loci of 10 demes.
+std::string large_scan_settings(const StopCase& c) {
+    return settings_with(read_file((kSelectionScan / "selection_scan.vxs").string()),
+                         {{"XMLOutput", std::to_string(c.xml)},
+                          {"NumberOfSimsForFDist2", "200"},
+                          {"NumberOfDemesForFDist2", "10"}});
+}
+
+// The locus-by-locus AMOVA alone, with 100,000 permutations.
+std::string long_locus_by_locus_settings(const StopCase& c) {
+    return settings_with(read_file((kExample / "amova.vxs").string()),
+                         {{"XMLOutput", std::to_string(c.xml)},
+                          {"TaskNumber", "512"},
+                          {"HaplAMOVA", "0"},
+                          {"LocByLocAMOVA", "1"},
+                          {"NumPermutationsAMOVA", "100000"}});
+}
+
+// The scan has begun its simulations: it has made its file of simulated loci, in the work
+// folder of the run's side files.
+bool scan_simulates(const TempDir& dir) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.file("demo.res"), ec)) {
+        if (e.path().filename().string().rfind("side_files.tmp", 0) == 0 &&
+            fs::exists(e.path() / "fdist2_simOut.txt")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The analyses of each sample are done (the log ends the last one's lines): what the run does
+// next is the locus-by-locus AMOVA.
+bool samples_done(const TempDir& dir) {
+    const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
+    const std::size_t last = log.find("\nPopulation 'Third' :");
+    return last != std::string::npos && log.find("\ndone in ", last) != std::string::npos;
+}
+
 // The case's settings: those of its short run, done in moments, or of its
 // long run, which a stop meets under way. The Gibbs runs write their phase
 // files: 5 in the short run, 1001 in the long one, before its long burn-in.
@@ -222,14 +304,18 @@ std::string settings_for(const StopCase& c, bool long_run) {
     return settings_of(c, long_run ? "1000000" : "0");
 }
 
+// The example project of the case's analysis.
+fs::path example_project(const StopCase& c) {
+    return c.analysis == Analysis::gibbs            ? kUnphased / "unphased.vxp"
+           : c.analysis == Analysis::selection_scan ? kSelectionScan / "selection_scan.vxp"
+                                                    : kExample / "demo.vxp";
+}
+
 // A folder with the example's project (as "demo.vxp"), the batch switches
 // and the run list of the case: the runs read their settings from
 // "vxl_run.vxs".
 void prepare(const TempDir& dir, const StopCase& c) {
-    fs::copy_file(c.analysis == Analysis::gibbs            ? kUnphased / "unphased.vxp"
-                  : c.analysis == Analysis::selection_scan ? kSelectionScan / "selection_scan.vxp"
-                                                           : kExample / "demo.vxp",
-                  dir.path() / "demo.vxp");
+    fs::copy_file(example_project(c), dir.path() / "demo.vxp");
     write_file(dir.file("glbstreams.txt"), kSwitches);
     write_file(dir.file("vxl_run.txt"), dir.path().string() + "\nuse_interf_settings\ndemo.vxp\n" +
                                             std::to_string(c.append) + "\n0\nend\n");
@@ -468,6 +554,11 @@ void stop_when_under_way(const StopCase& c, pid_t child, const TempDir& dir, con
                                }))
             << "the long run ended before its samples: " << read_file(streams.file("err"));
     }
+    if (c.latency != nullptr && c.latency->deep != nullptr) {
+        ASSERT_TRUE(wait_until(child, raw, [&] { return c.latency->deep(dir); }))
+            << "the long run ended before it was deep in its step: "
+            << read_file(streams.file("err"));
+    }
     if (c.latency != nullptr) {
         std::this_thread::sleep_for(c.latency->into_the_work);
     }
@@ -493,7 +584,7 @@ void stop_when_under_way(const StopCase& c, pid_t child, const TempDir& dir, con
         }
         ASSERT_FALSE(went_on) << "the run went on for more than " << kStopWithin.count()
                               << " s after the stop";
-        fs::copy_file(kExample / "demo.vxp", dir.path() / "demo.vxp",
+        fs::copy_file(example_project(c), dir.path() / "demo.vxp",
                       fs::copy_options::overwrite_existing);
     } else {
         ASSERT_EQ(::waitpid(child, &raw, 0), child);

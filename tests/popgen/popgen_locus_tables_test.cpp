@@ -79,6 +79,42 @@ void haploid_microsat(PopGeneticsFixture& f) {
     prepare(f);
 }
 
+TEST_F(LocusTables, AStopAmongTheEntriesKeepsOneRowPerLocus) {
+    // 70,000 entries of one copy each, alleles 10 and 11 by turns at locus 1, 20 at locus 2:
+    // going on, He = 70000/69999 x (1 - 2 x 0.5^2) at locus 1 and 0 at locus 2. With the run to
+    // stop, the count of locus 1 ends at a read of the stop and locus 2 is counted empty, while
+    // the tables keep one row per locus for their means and their table.
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "going on");
+        PopGenetics::globalAllelicDB.destroy();
+        PopGeneticsFixture f(MICROSAT, ';');
+        HaploDef* a = f.define("a", "10;20");
+        HaploDef* b = f.define("b", "11;20");
+        for (int k = 0; k < 35000; ++k) {
+            f.add(a, 1);
+            f.add(b, 1);
+        }
+        prepare(f);
+        TableRun t(f);
+        t.run.set_stop(stop ? 1 : 0);
+        std::ostringstream os;
+        f.sample.OutputAllelelNumberAndHetPerLocusHapl(os, t.run, true, true, true);
+        const std::vector<double> copies = values(f.sample._locusGeneCopies);
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(f.sample._locusExpHet.GetItemsInContainer(), 2);
+        EXPECT_EQ(f.sample._locusAllelicRange.GetItemsInContainer(), 2);
+        if (stop) {
+            EXPECT_GT(copies[0], 0.0);
+            EXPECT_LT(copies[0], 70000.0);
+            EXPECT_EQ(copies[1], 0.0);
+        } else {
+            expect_near(copies, {70000, 70000}, "gene copies");
+            expect_near(values(f.sample._locusExpHet), {70000.0 / 69999.0 * 0.5, 0.0},
+                        "expected het");
+        }
+    }
+}
+
 TEST_F(LocusTables, HaploidMicrosatelliteTable) {
     PopGeneticsFixture f(MICROSAT, ';');
     haploid_microsat(f);

@@ -248,8 +248,9 @@ const std::string kTwelveSites = project_text(
 
 // A user's stop request arriving while the scan runs: takes standard output,
 // where the progress lines go, and sets the run's stop flag when the line
-// holding `trigger` is printed for the `nth` time. Standard output, the
-// silent switch and the work counters come back when it goes.
+// holding `trigger` is printed for the `nth` time; what is printed after
+// that line is kept apart. Standard output, the silent switch and the work
+// counters come back when it goes.
 class StopOnProgress : public std::streambuf {
   public:
     StopOnProgress(settings& run, std::string trigger, int nth)
@@ -270,6 +271,9 @@ class StopOnProgress : public std::streambuf {
         settings::set_work_done(0.0);
     }
     const std::string& printed() const { return printed_; }
+    std::string printed_after_stop() const {
+        return stopped_at_ == std::string::npos ? std::string() : printed_.substr(stopped_at_);
+    }
 
   protected:
     int overflow(int c) override {
@@ -280,6 +284,7 @@ class StopOnProgress : public std::streambuf {
         if (c == '\n') {
             if (!trigger_.empty() && line_.find(trigger_) != std::string::npos && ++seen_ == nth_) {
                 run_.set_stop(1);
+                stopped_at_ = printed_.size();
             }
             line_.clear();
         } else {
@@ -295,6 +300,7 @@ class StopOnProgress : public std::streambuf {
     int seen_ = 0;
     std::string line_;
     std::string printed_;
+    std::size_t stopped_at_ = std::string::npos;
     char silent_;
     std::streambuf* saved_;
 };
@@ -309,15 +315,19 @@ struct StopPoint {
 } // namespace
 
 // A stop request ends the scan at each of its checks: after the preparation,
-// in the loop over the observed loci, in the simulations and in the loop of
-// the P-values. Each time the settings, the samples, the structure with its
-// groups, the allele database, the haplotype list and the streams are given
-// back as they were, and the project can run the scan again to its end.
+// in the loop over the observed loci, in the simulations, within a simulated
+// locus (the fifth progress line comes while the third is simulated, and the
+// next would come with the fourth) and in the loop of the P-values. The scan
+// prints nothing after the line that brought the stop. Each time the
+// settings, the samples, the structure with its groups, the allele database,
+// the haplotype list and the streams are given back as they were, and the
+// project can run the scan again to its end.
 TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
     const StopPoint points[] = {
         {"before the scan", "", 0, false},
         {"observed loci", "Detecting loci under selection ...", 2, false},
         {"simulations", "Detecting loci under selection: 10/20 simulations done", 1, false},
+        {"within a simulated locus", "Detecting loci under selection ...", 5, false},
         {"P-values", "Calculating pValue of 9/", 1, true},
     };
     for (const StopPoint& point : points) {
@@ -362,6 +372,7 @@ TEST_F(SelectionScan, StopAtEachCheckGivesTheProjectBack) {
             }
             r.project.detectSelectedLociFromFSTHetComparison(true);
             EXPECT_EQ(s.is_stop(), 1) << "the stop never came:\n" << stop.printed();
+            EXPECT_EQ(stop.printed_after_stop(), "") << stop.printed();
         }
 
         EXPECT_EQ(s.TaskNumber, 1);

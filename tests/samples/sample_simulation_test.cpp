@@ -228,6 +228,47 @@ TEST(SimulatedSamples, LeavesThatMissTheSampleSizeAreRefused) {
     }
 }
 
+TEST(SimulatedSamples, AStopAmongTheLeavesAppendsNoneOfTheSampleUnderWay) {
+    // A sample of 2 copies, then one of 70,000, whose leaves reach a read of the stop: with the
+    // run to stop the first sample stands alone and nothing is reported; with the same run going
+    // on both are read.
+    struct Row {
+        const char* what;
+        Mut_Type model;
+        bool genotypic;
+    };
+    const Row rows[] = {
+        {"haplotypic, classes of identical leaves", MUT_DNA, false},
+        {"genotypic, individuals", MUT_STEPWISE, true},
+    };
+    std::vector<std::vector<int>> states;
+    for (int i = 0; i < 70002; ++i) {
+        states.push_back({i % 2});
+    }
+    for (const Row& r : rows) {
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(r.what) + (stop ? ", stopped" : ", going on"));
+            CapturedLog log;
+            Samples observed;
+            templates(observed, {{"small", 2}, {"large", 70000}});
+            Samples sims;
+            settings run;
+            run.set_stop(stop ? 1 : 0);
+            sims.set_run_settings(&run);
+            leaves_with_states(sims.genealogy, states);
+            Haplo_DB list;
+            sims.readPopDataFromSims(observed, list, nullptr, r.model, r.genotypic);
+            ASSERT_EQ(sims.NbPopulations(), stop ? 1 : 2);
+            EXPECT_EQ(sims[0]->sample_name, my_string("small"));
+            EXPECT_EQ(sims[0]->sample_size, 2.0);
+            if (!stop) {
+                EXPECT_EQ(sims[1]->sample_size, 70000.0);
+            }
+            EXPECT_EQ(compare_reports(log, {}), "");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Placing mutations
 

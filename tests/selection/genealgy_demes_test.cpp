@@ -1,7 +1,7 @@
 // Structured genealogies: the demes of the finite and hierarchical island models, the placement of
 // the samples, migration and coalescence steps checked against a plain model of the demes, whole
-// builds against an independent replay, the refused builds, the reuse of the deme arrays, and
-// the mean pair coalescence times against the migration chains solved apart.
+// builds against an independent replay, the refused and the stopped builds, the reuse of the deme
+// arrays, and the mean pair coalescence times against the migration chains solved apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "coalescent/genealgy.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 #include "support/captured_log.h"
@@ -850,6 +851,48 @@ TEST_F(StructuredTree, RefusedBuildLeavesNothingForTheNext) {
     // And without the caller's cleanDemes the next build does not see the last one's root.
     ASSERT_EQ(t.build_tree_struct_pop(samples, 1.0, 0.2, 4), 1);
     expect_well_formed(t);
+}
+
+TEST_F(StructuredTree, StoppedBuildLeavesNoTreeAndSaysNoRefusal) {
+    // A build of a run that is to stop ends as a refused one, without its log line; the run's
+    // next build, once the stop is taken back, is whole. The sample of 70,000 copies reaches a
+    // read of the stop among the copies placed in its deme.
+    struct Row {
+        const char* what;
+        std::vector<double> sizes;
+        std::vector<std::vector<int>> groups; // empty: the finite island model
+    };
+    const Row rows[] = {
+        {"finite, a large sample", {70000, 3}, {}},
+        {"finite, small samples", {3, 2}, {}},
+        {"hierarchical, a large sample", {2, 70000, 3}, {{0, 1}, {2}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Samples samples;
+        fill(samples, r.sizes);
+        const Structure s = group(samples, r.groups);
+        settings run;
+        run.set_stop(1);
+        TTree t;
+        const auto build = [&] {
+            return r.groups.empty()
+                       ? t.build_tree_struct_pop(samples, 1.0, 0.2, 5, &run)
+                       : t.build_tree_struct_pop(samples, s, 1.0, 0.3, 0.1, 3, 2, &run);
+        };
+        {
+            CapturedLog log;
+            EXPECT_EQ(build(), 0);
+            EXPECT_FALSE(has_line(log, kRefusal));
+            EXPECT_EQ(t.sample_size(), 0);
+            EXPECT_EQ(t.lineages_left(), 0);
+            expect_demes_empty(t);
+        }
+        run.set_stop(0);
+        ASSERT_EQ(build(), 1);
+        expect_well_formed(t);
+        EXPECT_EQ(t.lineages_left(), 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
