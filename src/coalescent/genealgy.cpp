@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "runenv/settings.h"
 
 // The shared simulation tables, defined in this one file so that they are constructed at
@@ -194,6 +195,20 @@ int TTree::allocate_tree(const int& n) {
     num_leaves = n;
     active_lineages = n;
     return 1;
+}
+
+bool TTree::release_nodes(const settings* run) {
+    StopReads stop(run);
+    for (int i = num_nodes - 1; i >= 0; --i) {
+        if (stop.stopped()) {
+            keep_until_the_process_ends(nodes.release());
+            (void)allocate_tree(0);
+            return false;
+        }
+        nodes[static_cast<size_t>(i)].sequence.reset();
+    }
+    (void)allocate_tree(0);
+    return true;
 }
 
 TNode* TTree::operator[](int i) const {

@@ -332,6 +332,12 @@ class TTree {
     // while lineages remain, or once the stop of `run` is read among the events.
     [[nodiscard]] int run_events(bool hierarchical, double within, double between,
                                  const settings* run);
+    // Frees the nodes and their sequences, the sequences from the last node with the stop of
+    // `run` read among them (every kCopiesBetweenStopReads of them), and leaves the tree without
+    // nodes: the sequences of 2 x 10^7 nodes take seconds to free. Once the stop is read the
+    // nodes left go with the process (keep_until_the_process_ends), which the stop ends within
+    // moments, and false.
+    bool release_nodes(const settings* run);
     // Empties the demes and the tree, writes the log line of a refused build, returns 0.
     int refuse_build();
     // Empties the demes and the tree of a build that a stop ended, returns 0.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -102,4 +103,10 @@ void end_by_stop_signal(int signal) {
     // Not reached for the stop signals, whose default action ends the
     // process; the shell's status of a process ended by the signal otherwise.
     ::_exit(128 + signal);
+}
+
+void keep_until_the_process_ends(const void* block) {
+    // Never deleted: what it holds goes with the process.
+    static auto* const kept = new std::vector<const void*>();
+    kept->push_back(block);
 }

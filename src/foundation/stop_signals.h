@@ -43,3 +43,11 @@ void keep_running_without_console();
 // Ends the process by `signal` with its default action, so that the parent
 // sees it ended by that signal (WIFSIGNALED, WTERMSIG). Does not return.
 [[noreturn]] void end_by_stop_signal(int signal);
+
+// Keeps `block`, the memory that a computation ended by the stop holds, until
+// the process ends, which the stop makes it do within moments: giving back the
+// memory of tens of millions of gene copies piece by piece takes seconds,
+// while the end of the process gives it back at once. The block stays
+// reachable from here, so that a leak checker counts it as held, not lost; it
+// is never given back.
+void keep_until_the_process_ends(const void* block);

@@ -20,6 +20,7 @@
 #include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
+#include "foundation/stop_signals.h"
 #include "popgen/popgen.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
@@ -243,6 +244,26 @@ void write_scan_left_out(std::ostream& doc, const std::vector<double>& fst,
     }
 }
 
+// Hands the simulated samples, when the run is to stop as the scan ends, to
+// the end of the process (keep_until_the_process_ends) instead of giving
+// their memory back.
+class StopLeaves {
+  public:
+    StopLeaves(const settings& run, std::unique_ptr<Samples>& simulated)
+        : run_(run), simulated_(simulated) {}
+    StopLeaves(const StopLeaves&) = delete;
+    StopLeaves& operator=(const StopLeaves&) = delete;
+    ~StopLeaves() {
+        if (run_.is_stop() != 0) {
+            keep_until_the_process_ends(simulated_.release());
+        }
+    }
+
+  private:
+    const settings& run_;
+    std::unique_ptr<Samples>& simulated_; // not owned: the scan's
+};
+
 } // namespace
 
 void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) {
@@ -252,6 +273,10 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     Samples* const observed = samples;
     Structure* const grouping = structure;
     auto simulated = std::make_unique<Samples>();
+    // A stop ends the process within moments of the scan: the simulated
+    // locus under way, whose individuals and genealogy take seconds to give
+    // back at tens of millions of gene copies, goes with the process.
+    const StopLeaves left_on_stop(run, simulated);
 
     // The observed statistics come from a locus-by-locus AMOVA, whose
     // one-locus samples take entries of one gene copy each: samples that
@@ -580,7 +605,9 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
     const int simulated_demes = hier ? plan.groups * plan.demes : plan.demes;
     int failed = 0;
     // The last locus of an earlier cycle is kept until here.
-    samples->clean();
+    if (!samples->clean_unless_stopped(&run)) {
+        return SELSCAN_STOPPED;
+    }
     for (int s = 0; s < simulations; ++s) {
         const double u1 = ran3(&seed);
         const double u2 = ran3(&seed);
@@ -631,7 +658,9 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
             if (!plan.generate) {
                 selscanWriteSimLine(*sinks.sim_out, hier, line);
             }
-            samples->clean();
+            if (!samples->clean_unless_stopped(&run)) {
+                return SELSCAN_STOPPED;
+            }
             continue;
         }
         samples->GenotypicData = GenotypicData;
@@ -684,8 +713,8 @@ int Project::simulateSelscanLoci(const SelscanSimulationPlan& plan, SelscanSimul
             sinks.null_dist->add(line.het_bp, line.fst, line.fct, hier);
             selscanWriteSimLine(*sinks.sim_out, hier, line);
         }
-        if (s + 1 < simulations) {
-            samples->clean();
+        if (s + 1 < simulations && !samples->clean_unless_stopped(&run)) {
+            return SELSCAN_STOPPED;
         }
     }
     return failed;

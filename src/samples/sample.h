@@ -91,6 +91,12 @@ class Samples : public ProfileSettings {
     // sample, also empties the shared hit counts of genealogy nodes. The
     // profile and the other members stay.
     void clean();
+    // Empties the list as clean() does, giving back the individuals and gene
+    // copies of each sample from the last with the stop of `run` read among
+    // them (every kCopiesBetweenStopReads of them): at tens of millions of
+    // gene copies the giving back takes seconds. False, with the samples
+    // still holding what was not given back yet, once the run is to stop.
+    [[nodiscard]] bool clean_unless_stopped(const settings* run);
     int IsEmpty() const { return sample_list.IsEmpty(); }
     // The sample at position i (the list's own rules beyond the count).
     Population*& operator[](int i) { return sample_list[i]; }

@@ -180,6 +180,9 @@ bool TTree::place_sample(int deme, int first_leaf, int copies, const settings* r
 }
 
 void TTree::createInitialNodes(Samples& samples, const settings* run) {
+    if (!release_nodes(run)) {
+        return;
+    }
     mig_model = ISLAND_MODEL;
     const int k = samples.NbPopulations();
     num_sampled = k;
@@ -221,6 +224,9 @@ void TTree::createInitialNodes(Samples& samples, const settings* run) {
 
 void TTree::createInitialNodes(const Structure& structure, int per_group, int groups,
                                const settings* run) {
+    if (!release_nodes(run)) {
+        return;
+    }
     mig_model = ISLAND_MODEL;
     demes_per_group = per_group;
     int k = 0;

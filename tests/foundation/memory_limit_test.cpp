@@ -149,10 +149,13 @@ TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMem
 #endif
     if (got.mapped) {
         EXPECT_EQ(got.after.bytes, got.before.bytes);
-        // Within a few pages that the reading itself may touch, and the
-        // kernel's resident count, which a task brings up to date only every
-        // few dozen pages.
-        EXPECT_NEAR(got.after.held - got.before.held, static_cast<double>(kMapped), 1048576.0);
+        // Within a few pages that the reading itself may touch. Address
+        // space and data are counted exactly; the kernel keeps the resident
+        // count per processor and adds each one's share in batches that grow
+        // with the number of processors (hundreds of pages each on a large
+        // machine), so that reading may lag by several MiB.
+        const double slack = row.bytes == 0.0 ? 8.0 * 1048576.0 : 1048576.0;
+        EXPECT_NEAR(got.after.held - got.before.held, static_cast<double>(kMapped), slack);
     }
 }
 

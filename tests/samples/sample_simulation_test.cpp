@@ -269,6 +269,43 @@ TEST(SimulatedSamples, AStopAmongTheLeavesAppendsNoneOfTheSampleUnderWay) {
     }
 }
 
+TEST(SimulatedSamples, AStopAmongTheIndividualsGivenBackLeavesTheRestHeld) {
+    // Genotypic leaves of 2 and 140,000 gene copies: 70,001 individuals, past a read of the
+    // stop. Raised, the giving back ends with both samples still held and individuals left;
+    // lowered, a second call empties the list.
+    std::vector<std::vector<int>> states;
+    for (int i = 0; i < 140002; ++i) {
+        states.push_back({i % 2});
+    }
+    Samples observed;
+    templates(observed, {{"small", 2}, {"large", 140000}});
+    Samples sims;
+    settings run;
+    sims.set_run_settings(&run);
+    leaves_with_states(sims.genealogy, states);
+    Haplo_DB list;
+    sims.readPopDataFromSims(observed, list, nullptr, MUT_STEPWISE, true);
+    ASSERT_EQ(sims.NbPopulations(), 2);
+    const auto held = [&sims] {
+        long entries = 0;
+        for (int k = 0; k < sims.NbPopulations(); ++k) {
+            entries += sims[k]->sample_genotypes.GetItemsInContainer() +
+                       sims[k]->gene_copy_entries.GetItemsInContainer() +
+                       sims[k]->haplo_entries.GetItemsInContainer();
+        }
+        return entries;
+    };
+    const long before = held();
+    ASSERT_GT(before, kCopiesBetweenStopReads);
+    run.set_stop(1);
+    EXPECT_FALSE(sims.clean_unless_stopped(&run));
+    EXPECT_EQ(sims.NbPopulations(), 2);
+    EXPECT_EQ(held(), before - (kCopiesBetweenStopReads - 1));
+    run.set_stop(0);
+    EXPECT_TRUE(sims.clean_unless_stopped(&run));
+    EXPECT_EQ(sims.NbPopulations(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Placing mutations
 
