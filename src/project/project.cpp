@@ -68,7 +68,9 @@ void Project::clean() {
         structure->reset();
     }
     if (samples != nullptr) {
-        samples->clean();
+        // A stopped run leaves the gene copies it did not give back yet to the end of the
+        // process, which gives back at once what takes seconds piece by piece at 10^7 copies.
+        samples->clean_or_leave_to_the_process_end(&run_settings);
     }
     haplo_list.reset();
     allele_db.destroy();

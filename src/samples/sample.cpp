@@ -12,6 +12,7 @@
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/public.h"
+#include "foundation/stop_signals.h"
 #include "foundation/tokenizer.h"
 #include "population/sample_counts.h"
 #include "runenv/settings.h"
@@ -95,6 +96,16 @@ bool Samples::clean_unless_stopped(const settings* run) {
     }
     clean();
     return true;
+}
+
+void Samples::clean_or_leave_to_the_process_end(const settings* run) {
+    if (clean_unless_stopped(run)) {
+        return;
+    }
+    for (Population* p : sample_list.Release()) {
+        keep_until_the_process_ends(p);
+    }
+    clean();
 }
 
 int Samples::find_by_name(const my_string& sample_name) const {

@@ -97,6 +97,10 @@ class Samples : public ProfileSettings {
     // gene copies the giving back takes seconds. False, with the samples
     // still holding what was not given back yet, once the run is to stop.
     [[nodiscard]] bool clean_unless_stopped(const settings* run);
+    // Empties the list as clean_unless_stopped does; once the run is to stop, the samples
+    // that it did not give back go with the process (keep_until_the_process_ends), which
+    // the stop ends within moments, and the list is emptied all the same.
+    void clean_or_leave_to_the_process_end(const settings* run);
     int IsEmpty() const { return sample_list.IsEmpty(); }
     // The sample at position i (the list's own rules beyond the count).
     Population*& operator[](int i) { return sample_list[i]; }

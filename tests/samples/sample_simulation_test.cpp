@@ -304,6 +304,14 @@ TEST(SimulatedSamples, AStopAmongTheIndividualsGivenBackLeavesTheRestHeld) {
     run.set_stop(0);
     EXPECT_TRUE(sims.clean_unless_stopped(&run));
     EXPECT_EQ(sims.NbPopulations(), 0);
+
+    // A project's clean-up at a stop empties the list all the same, what it did not give
+    // back left to the end of the process (still reachable, so no leak is reported).
+    sims.readPopDataFromSims(observed, list, nullptr, MUT_STEPWISE, true);
+    ASSERT_EQ(sims.NbPopulations(), 2);
+    run.set_stop(1);
+    sims.clean_or_leave_to_the_process_end(&run);
+    EXPECT_EQ(sims.NbPopulations(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
