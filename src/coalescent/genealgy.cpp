@@ -175,7 +175,14 @@ TTree::TTree() {
     matchingNodes.owns(0);
 }
 
-int TTree::allocate_tree(const int& n) {
+void TreeNodeStorage::operator()(TNode* first) const {
+    for (int k = made - 1; k >= 0; --k) {
+        first[k].~TNode();
+    }
+    ::operator delete(static_cast<void*>(first));
+}
+
+int TTree::allocate_tree(const int& n, const settings* run) {
     nodes.reset();
     num_nodes = 0;
     num_leaves = 0;
@@ -187,9 +194,19 @@ int TTree::allocate_tree(const int& n) {
     if (!allocation_allowed()) {
         return 0;
     }
-    nodes.reset(new (std::nothrow) TNode[static_cast<size_t>(total)]);
-    if (nodes == nullptr) {
+    void* storage = ::operator new(sizeof(TNode) * static_cast<size_t>(total), std::nothrow);
+    if (storage == nullptr) {
         return 0;
+    }
+    nodes =
+        std::unique_ptr<TNode[], TreeNodeStorage>(static_cast<TNode*>(storage), TreeNodeStorage{});
+    for (long long k = 0; k < total; ++k) {
+        if (run_is_stopped_at(run, k + 1)) {
+            nodes.reset();
+            return 0;
+        }
+        new (nodes.get() + k) TNode();
+        ++nodes.get_deleter().made;
     }
     num_nodes = static_cast<int>(total);
     num_leaves = n;

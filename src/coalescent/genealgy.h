@@ -159,6 +159,13 @@ class TListNode {
     std::vector<TNode*> slots_; // not owning: nodes of the tree
 };
 
+// Gives back the storage of a genealogy's nodes once the nodes made in it are destroyed: the
+// storage is taken at once and the nodes made in it one after another.
+struct TreeNodeStorage {
+    int made = 0; // nodes made from the start of the storage
+    void operator()(TNode* first) const;
+};
+
 // A genealogy of n sampled gene copies held as 2n - 1 nodes.
 class TTree {
   public:
@@ -168,8 +175,11 @@ class TTree {
     ~TTree() = default;
 
     // Replaces the nodes by 2n - 1 fresh ones and sets the sample size to n. Returns 0 (tree left
-    // without nodes, sample size 0) when n is not positive or the allocation failed.
-    [[nodiscard]] int allocate_tree(const int& n);
+    // without nodes, sample size 0) when n is not positive or the allocation failed. With `run`
+    // given, the stop of the run is read among the nodes made (every kCopiesBetweenStopReads of
+    // them: the 4 x 10^7 nodes of 2 x 10^7 gene copies take a second or more to make): once it
+    // is, 0 and the tree left without nodes.
+    [[nodiscard]] int allocate_tree(const int& n, const settings* run = nullptr);
     // The number of leaves; the n of the last allocate_tree is the only one a build accepts.
     void set_sample_size(const int& n) { num_leaves = n; }
     int sample_size() const { return num_leaves; }
@@ -345,6 +355,6 @@ class TTree {
 
     int num_leaves = 0;
     int num_nodes = 0;
-    std::unique_ptr<TNode[]> nodes; // owned: num_nodes nodes
-    int active_lineages = 0;        // lineages not yet joined
+    std::unique_ptr<TNode[], TreeNodeStorage> nodes; // owned: num_nodes nodes
+    int active_lineages = 0;                         // lineages not yet joined
 };

@@ -198,7 +198,7 @@ void TTree::createInitialNodes(Samples& samples, const settings* run) {
     for (const Population* sample : samples.sample_list) {
         n += copies_of(sample);
     }
-    if (occupied.empty() || n > INT_MAX || allocate_tree(static_cast<int>(n)) == 0) {
+    if (occupied.empty() || n > INT_MAX || allocate_tree(static_cast<int>(n), run) == 0) {
         (void)allocate_tree(0);
         return;
     }
@@ -252,7 +252,7 @@ void TTree::createInitialNodes(const Structure& structure, int per_group, int gr
         createDemes(mig_model, per_group, groups);
     }
     cleanDemes();
-    if (occupied.empty() || n > INT_MAX || allocate_tree(static_cast<int>(n)) == 0) {
+    if (occupied.empty() || n > INT_MAX || allocate_tree(static_cast<int>(n), run) == 0) {
         (void)allocate_tree(0);
         return;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "runenv/settings.h"
 #include "support/genealogy_trees.h"
 #include "support/reports.h"
 
@@ -271,6 +272,25 @@ TEST(TTree, ATreeThatCannotBeAllocatedIsRefused) {
     }
     ASSERT_EQ(tree.allocate_tree(3), 1);
     EXPECT_EQ(tree.sample_size(), 3);
+}
+
+TEST(TTree, AStopAmongTheNodesMadeLeavesTheTreeWithoutNodes) {
+    // 40,000 leaves make 79,999 nodes, past a read of the stop after 65,536 of them: with the
+    // run to stop, no tree and the nodes made so far destroyed (as many constructions counted);
+    // with the run going on, the whole tree.
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "going on");
+        settings run;
+        run.set_stop(stop ? 1 : 0);
+        TTree tree;
+        TNode::reset_node_count();
+        EXPECT_EQ(tree.allocate_tree(40000, &run), stop ? 0 : 1);
+        EXPECT_EQ(tree.sample_size(), stop ? 0 : 40000);
+        EXPECT_EQ(TNode::node_count, stop ? kCopiesBetweenStopReads - 1 : 79999);
+        if (!stop) {
+            EXPECT_EQ(tree[79998]->number, 79999);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -40,20 +40,22 @@ cannot be read, and XML documents shown without their style sheet fail the
 check in every case.
 
 Exit status: 0 all checks passed; 1 a check failed; 2 bad usage or the
-browser could not be run; 77 no Chromium on this machine (ctest reports the
-test as skipped). The browser is found as $VARNEX_CHROMIUM, "chromium" or
-"chromium-browser" on the PATH.
+browser could not be run; 77 no Chromium on this machine, or a limit of
+address space or data (ulimit -v, ulimit -d) that Chromium cannot start under
+(ctest reports the test as skipped). The browser is found as $VARNEX_CHROMIUM,
+"chromium" or "chromium-browser" on the PATH.
 
 From Python: check_page(path, steps) with steps such as
 [("expect", "Samples"), ("click", "Samples"), ("in", "basefrm"), ...]
-returns (passed, report text); chromium_path() tells whether a browser is
-there.
+returns (passed, report text), passed None when no browser can run here;
+why_no_browser() says why not, None when one can.
 """
 
 import json
 import os
 import pathlib
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -250,6 +252,21 @@ def chromium_path():
     return None
 
 
+def why_no_browser():
+    """Why no browser can run on this machine in this shell, or None."""
+    if chromium_path() is None:
+        return "chromium is not installed on this machine (.ci/run installs it)"
+    # Chromium reserves far more address space than it uses, and ends at once
+    # under a limit of it or of data, as a cluster's login shell may set.
+    for limit, name in ((resource.RLIMIT_AS, "address space (ulimit -v)"),
+                        (resource.RLIMIT_DATA, "data (ulimit -d)")):
+        soft, _ = resource.getrlimit(limit)
+        if soft != resource.RLIM_INFINITY:
+            return (f"this shell limits the {name} to {soft} bytes, "
+                    "which chromium cannot start under")
+    return None
+
+
 def _script_errors(stderr_text):
     errors = []
     for line in stderr_text.splitlines():
@@ -302,9 +319,10 @@ def _shown(frames, scope):
 
 def check_page(page, steps, budget_ms=DEFAULT_BUDGET_MS, show=False):
     """Runs the steps on the page; returns (passed, report text)."""
+    unavailable = why_no_browser()
+    if unavailable is not None:
+        return None, unavailable
     browser = chromium_path()
-    if browser is None:
-        return None, "chromium is not installed"
     path = pathlib.Path(page).resolve()
     if not path.is_file():
         return False, f"no such page: {path}"
@@ -405,8 +423,7 @@ def main(argv):
         return EXIT_USAGE
     passed, report = check_page(page, steps, budget, show)
     if passed is None:
-        print("SKIP: chromium is not installed on this machine; the browser check of "
-              f"{page} did not run (.ci/run installs it)")
+        print(f"SKIP: {report}; the browser check of {page} did not run")
         return EXIT_SKIPPED
     if report:
         print(report)

@@ -4,7 +4,7 @@ whose frames hold a script error, a script that is not there and an XML
 document without its style sheet must fail, with one line for each fault, and
 so must an expected text that is not shown, an element that must not be there
 and a click on a control that is not there. Exit status as browser_check.py
-(77: no Chromium, skipped)."""
+(77: no Chromium, or a shell limit it cannot start under: skipped)."""
 
 import pathlib
 import sys
@@ -41,9 +41,9 @@ EXPECTED = [
 
 
 def main():
-    if browser_check.chromium_path() is None:
-        print("SKIP: chromium is not installed on this machine; the self-test of the "
-              "browser check did not run (.ci/run installs it)")
+    unavailable = browser_check.why_no_browser()
+    if unavailable is not None:
+        print(f"SKIP: {unavailable}; the self-test of the browser check did not run")
         return browser_check.EXIT_SKIPPED
     with tempfile.TemporaryDirectory(prefix="browser_check_selftest_") as work:
         folder = pathlib.Path(work)

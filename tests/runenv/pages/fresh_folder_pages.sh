@@ -4,7 +4,8 @@
 # page it wrote in headless Chromium: the run has copied the page files
 # into the folder from beside the engine program, so the tree menu is
 # drawn and its entries open. The folder is removed at the end. Exit status
-# of the browser check (77: no Chromium, the test is skipped).
+# of the browser check (77: no Chromium, or a shell limit it cannot start
+# under: the test is skipped).
 #
 #   fresh_folder_pages.sh ENGINE SOURCE_DIR PYTHON3
 set -euo pipefail
