@@ -1,6 +1,7 @@
 #include "foundation/memory_limit.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -130,4 +131,16 @@ std::string gene_copy_refusal(const std::string& sample, double gene_copies,
            (bound.process_limit ? "its memory limit" : "the machine's memory") + " of " +
            memory_text(bound.bytes) + ", less the " + memory_text(bound.held) +
            " that it holds and " + memory_text(bound.margin) + " kept free); " + change;
+}
+
+// The quick lists of small freed blocks (M_MXFAST) hold blocks up to this
+// size by default: 64 * sizeof(size_t) / 4 bytes.
+constexpr int kDefaultQuickListBytes = static_cast<int>(64 * sizeof(std::size_t) / 4);
+
+SmallBlocksMergedWhenFreed::SmallBlocksMergedWhenFreed() {
+    (void)::mallopt(M_MXFAST, 0);
+}
+
+SmallBlocksMergedWhenFreed::~SmallBlocksMergedWhenFreed() {
+    (void)::mallopt(M_MXFAST, kDefaultQuickListBytes);
 }

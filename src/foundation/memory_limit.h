@@ -86,3 +86,18 @@ std::string memory_text(double bytes);
 std::string gene_copy_refusal(const std::string& sample, double gene_copies,
                               const std::string& entries, double needed, const MemoryBound& bound,
                               const std::string& change);
+
+// While it stands, the C library's allocator merges each small block given
+// back with its free neighbours at once, instead of keeping it aside for a
+// merge of every such block at the next large request: giving back tens of
+// millions of small blocks (the individuals of a simulated locus) then takes
+// its time in the loops that free them, which read the stop, and not in one
+// merge of seconds that nothing can break. The usual way comes back when it
+// ends. Small blocks freed one at a time are merged a little more slowly so.
+class SmallBlocksMergedWhenFreed {
+  public:
+    SmallBlocksMergedWhenFreed();
+    SmallBlocksMergedWhenFreed(const SmallBlocksMergedWhenFreed&) = delete;
+    SmallBlocksMergedWhenFreed& operator=(const SmallBlocksMergedWhenFreed&) = delete;
+    ~SmallBlocksMergedWhenFreed();
+};

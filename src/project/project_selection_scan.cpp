@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -272,6 +273,18 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     ScanState state(*this);
     Samples* const observed = samples;
     Structure* const grouping = structure;
+    // The individuals of each simulated locus are given back before the next,
+    // and the last at the end: from tens of thousands of gene copies on, in
+    // loops that read the stop rather than in one merge of the allocator that
+    // nothing can break.
+    double observed_copies = 0.0;
+    for (const Population* p : observed->sample_list) {
+        observed_copies += p->sample_size * (GenotypicData != 0 ? 2.0 : 1.0);
+    }
+    std::optional<SmallBlocksMergedWhenFreed> merged_when_freed;
+    if (observed_copies >= static_cast<double>(kCopiesBetweenStopReads)) {
+        merged_when_freed.emplace();
+    }
     auto simulated = std::make_unique<Samples>();
     // A stop ends the process within moments of the scan: the simulated
     // locus under way, whose individuals and genealogy take seconds to give
