@@ -2,9 +2,11 @@
 // copy of a sample: each works out what it would take at its peak before it
 // begins and refuses at once what cannot fit in what the run may still take
 // (its bound less what it holds already), rather than grow until the system
-// ends the run. The one call to the system is memory_the_process_may_take;
-// the rest is arithmetic on readings given as parameters, so that a test
-// gives its own. Nothing here allocates or reports.
+// ends the run. The one reading from the system is
+// memory_the_process_may_take; the rest is arithmetic on readings given as
+// parameters, so that a test gives its own. Nothing here allocates or
+// reports. SmallBlocksMergedWhenFreed sets how the allocator treats freed
+// blocks while a step gives back tens of millions of them.
 #pragma once
 
 #include <cstddef>

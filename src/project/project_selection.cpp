@@ -79,9 +79,9 @@ int Project::simulate_built_genealogy(double const& theta, int const& sites, Mut
     const double half_theta = theta / 2.0;
     const int mutations = samples->sprinkle_mutations(half_theta, sites, model, gamma, rate2, rate3,
                                                       transition, range);
-    // A stop read while the mutations were placed leaves leaves without their sequences: none is
-    // read.
-    if (mutations == kMutationPlacementStopped || run_settings.is_stop() != 0) {
+    // A stop read while the mutations were placed (kMutationPlacementStopped) leaves leaves
+    // without their sequences: none is read.
+    if (run_settings.is_stop() != 0) {
         samples->genealogy.cleanDemes();
         return kSimulationStopped;
     }

@@ -277,12 +277,14 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     // and the last at the end: from tens of thousands of gene copies on, in
     // loops that read the stop rather than in one merge of the allocator that
     // nothing can break.
-    double observed_copies = 0.0;
+    // A simulated locus has a leaf per gene copy of the observed samples,
+    // whose sizes count their gene copies.
+    double leaves = 0.0;
     for (const Population* p : observed->sample_list) {
-        observed_copies += p->sample_size * (GenotypicData != 0 ? 2.0 : 1.0);
+        leaves += p->sample_size;
     }
     std::optional<SmallBlocksMergedWhenFreed> merged_when_freed;
-    if (observed_copies >= static_cast<double>(kCopiesBetweenStopReads)) {
+    if (leaves >= static_cast<double>(kCopiesBetweenStopReads)) {
         merged_when_freed.emplace();
     }
     auto simulated = std::make_unique<Samples>();

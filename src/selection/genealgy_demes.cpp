@@ -181,6 +181,7 @@ bool TTree::place_sample(int deme, int first_leaf, int copies, const settings* r
 
 void TTree::createInitialNodes(Samples& samples, const settings* run) {
     if (!release_nodes(run)) {
+        cleanDemes();
         return;
     }
     mig_model = ISLAND_MODEL;
@@ -225,6 +226,7 @@ void TTree::createInitialNodes(Samples& samples, const settings* run) {
 void TTree::createInitialNodes(const Structure& structure, int per_group, int groups,
                                const settings* run) {
     if (!release_nodes(run)) {
+        cleanDemes();
         return;
     }
     mig_model = ISLAND_MODEL;
