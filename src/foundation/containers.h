@@ -335,6 +335,22 @@ template <class T> class MY_TIArrayAsVector : public MY_PointerVectorBase<T> {
     int Detach(const int& i) { return remove_at(i, this->owns_ != 0); }
     // Removes entry i and always deletes it.
     int Destroy(const int& i) { return remove_at(i, true); }
+    // Removes and always deletes the entries from the last, asking `stopped`
+    // before each; false once it says so, the entries not deleted yet kept in
+    // their order. Tens of millions of entries take seconds to delete, which a
+    // caller that reads the run's stop in `stopped` need not wait for.
+    template <class Stopped> [[nodiscard]] bool DestroyFromLastUnless(Stopped stopped) {
+        while (this->count_ > 0) {
+            if (stopped()) {
+                return false;
+            }
+            T*& last = this->slot(this->count_ - 1);
+            delete last;
+            last = nullptr;
+            --this->count_;
+        }
+        return true;
+    }
     // Removes and always deletes every entry for which `drop` holds (asked
     // once per entry, in order) and closes the gaps in one pass, the others
     // kept in order: time in proportion to the entries, however many go.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/errors.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -70,6 +71,13 @@ void Population::clean() {
     gene_copy_entries.Flush();
     em_haplotypes.empty();
     std::vector<int>().swap(polym_flags);
+}
+
+bool Population::give_back_entries_unless_stopped(StopReads& stop) {
+    const auto stopped = [&stop] { return stop.stopped(); };
+    return sample_genotypes.DestroyFromLastUnless(stopped) &&
+           gene_copy_entries.DestroyFromLastUnless(stopped) &&
+           haplo_entries.DestroyFromLastUnless(stopped);
 }
 
 void Population::DeletePermutationVectors() {

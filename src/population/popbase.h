@@ -29,6 +29,7 @@
 class DefinitionsByText;
 class DistMat;
 class settings;
+class StopReads;
 struct MemoryBound;
 
 class Population {
@@ -52,6 +53,14 @@ class Population {
     // Frees the permutation vectors, the individuals, both entry lists, the
     // EM haplotypes and the polymorphism flags.
     void clean();
+    // Gives back the individuals, the gene-copy entries and the haplotype
+    // entries, each list from its last element, with `stop` read before each
+    // element (every kCopiesBetweenStopReads of them): at tens of millions of
+    // gene copies the giving back takes seconds. False once it reads the
+    // stop, the elements not given back yet kept; then clean() or the
+    // destructor frees them. amova_entries, which points into one of the
+    // lists, is read no more once they are emptied.
+    [[nodiscard]] bool give_back_entries_unless_stopped(StopReads& stop);
     // Frees perm_freqs and perm_index (perm_size keeps its value).
     void DeletePermutationVectors();
 

@@ -64,33 +64,10 @@ void Samples::clean() {
     }
 }
 
-namespace {
-
-// Deletes the entries of `v` from the last, reading `stop` before each; false
-// once it says the run is to stop.
-template <class T> bool destroy_unless_stopped(MY_TIArrayAsVector<T>& v, StopReads& stop) {
-    for (int k = v.GetItemsInContainer() - 1; k >= 0; --k) {
-        if (stop.stopped()) {
-            return false;
-        }
-        (void)v.Destroy(k);
-    }
-    return true;
-}
-
-} // namespace
-
 bool Samples::clean_unless_stopped(const settings* run) {
     StopReads stop(run);
     for (Population* p : sample_list) {
-        if (p == nullptr) {
-            continue;
-        }
-        // amova_entries points into one of these two lists and is read no
-        // more: the list is emptied below.
-        if (!destroy_unless_stopped(p->sample_genotypes, stop) ||
-            !destroy_unless_stopped(p->gene_copy_entries, stop) ||
-            !destroy_unless_stopped(p->haplo_entries, stop)) {
+        if (p != nullptr && !p->give_back_entries_unless_stopped(stop)) {
             return false;
         }
     }

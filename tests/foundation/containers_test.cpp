@@ -239,6 +239,34 @@ TEST(PointerVector, DestroyIfDeletesTheEntriesThatGoAndKeepsTheOthersInOrder) {
     EXPECT_EQ(Item::deleted, 8);
 }
 
+// The entries go from the last, each after one question; once the answer is
+// yes none more goes, the others kept in order, and the vector takes new
+// entries after them. A vector that does not own its entries deletes them
+// all the same.
+TEST(PointerVector, DestroyFromLastUnlessEndsAtTheFirstYes) {
+    Item::deleted = 0;
+    {
+        MY_TIArrayAsVector<Item> v(2, 2);
+        v.owns(0);
+        for (int k = 0; k < 7; ++k) {
+            v.Add(new Item(k, k));
+        }
+        int asked = 0;
+        EXPECT_FALSE(v.DestroyFromLastUnless([&asked] { return ++asked == 4; }));
+        EXPECT_EQ(asked, 4);
+        EXPECT_EQ(ids_of(v), (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(Item::deleted, 3);
+        v.Add(new Item(9, 9));
+        EXPECT_EQ(ids_of(v), (std::vector<int>{0, 1, 2, 3, 9}));
+        EXPECT_TRUE(v.DestroyFromLastUnless([] { return false; }));
+        EXPECT_EQ(v.GetItemsInContainer(), 0);
+        EXPECT_EQ(Item::deleted, 8);
+        // An empty vector asks nothing.
+        EXPECT_TRUE(v.DestroyFromLastUnless([] { return true; }));
+    }
+    EXPECT_EQ(Item::deleted, 8);
+}
+
 TEST(PointerVector, NonOwningLeavesElementsAlone) {
     Item a(1, 1), b(2, 2), c(3, 3);
     Item::deleted = 0;
