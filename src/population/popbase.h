@@ -240,9 +240,11 @@ class Population {
     int print_out_redondant(Population* other, std::fstream* out, DistMat const& d);
     // Merges the haplotype entries that point to one definition: the first
     // one, in the order of the list, takes the counts of the later ones.
-    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report, or
-    // once the run is to stop (read among the entries), the entries
-    // unchanged.
+    // nb_haplo_entries and sample_size stay. 1; 0 after a MEMORY report, the
+    // entries unchanged, or once the run is to stop (read among the entries
+    // as they are merged, then as the old ones are given back from the last,
+    // every kCopiesBetweenStopReads of both together): the entries unchanged,
+    // or those not given back yet.
     int check_phaplodef_redond();
     // Writes the named anchor of the sample's section into the result
     // stream of `run` (run identifier cleaned, "_", `name` and the sample's

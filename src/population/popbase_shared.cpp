@@ -55,14 +55,14 @@ int Population::check_phaplodef_redond() {
     // The merged entries are made in full before the sample's list changes,
     // so that a failed allocation leaves the sample as it was.
     std::vector<std::unique_ptr<PHaploDef>> merged;
+    // One entry per gene copy in a one-locus sample of individuals: the stop
+    // is read among them as they are merged and as they are given back.
+    StopReads stop(sample_profile.run_settings());
     try {
         merged.reserve(static_cast<std::size_t>(haplo_entries.GetItemsInContainer()));
-        // One entry per gene copy in a one-locus sample of individuals: a stop
-        // read among them leaves the entries as they are, and the run ends.
-        const settings* run = sample_profile.run_settings();
-        long k = 0;
         for (const PHaploDef* entry : haplo_entries) {
-            if (run_is_stopped_at(run, ++k)) {
+            // A stop leaves the entries as they are, and the run ends.
+            if (stop.stopped()) {
                 return 0;
             }
             PHaploDef* same = nullptr;
@@ -82,7 +82,11 @@ int Population::check_phaplodef_redond() {
         E.report(MEMORY, kMergePlace, MessageCode::NOT_ENOUGH_MEMORY);
         return 0;
     }
-    haplo_entries.Flush();
+    // A stop leaves the sample the entries not given back yet, and the run
+    // ends.
+    if (!haplo_entries.DestroyFromLastUnless([&stop] { return stop.stopped(); })) {
+        return 0;
+    }
     for (std::unique_ptr<PHaploDef>& m : merged) {
         (void)haplo_entries.Add(m.release());
     }

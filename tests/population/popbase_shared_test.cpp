@@ -102,6 +102,55 @@ TEST(SharedHaplotypes, EntriesOfOneDefinitionMergeInOrderOfFirstOccurrence) {
     EXPECT_EQ(sample.sample_size, 6.0);
 }
 
+// One entry per gene copy, as in a one-locus sample of individuals: the stop
+// is read at every 65,536th step (kCopiesBetweenStopReads), the steps counted
+// over the merge, then over the giving back of the old entries from the last.
+// Read in the merge, it leaves the entries as they were; read in the giving
+// back, it leaves those not given back yet, in their order; both say 0.
+TEST(SharedHaplotypes, AStopAmongEntriesOfOneGeneCopyEachEndsTheMerge) {
+    ASSERT_EQ(kCopiesBetweenStopReads, 65536);
+    struct Row {
+        const char* what;
+        int entries; // of count 1, of h1 and h2 in turn
+        bool stop;
+        int result;
+        int left; // entries after the call
+    };
+    const Row rows[] = {
+        {"going on", 70000, false, 1, 2},
+        {"stopped in the merge", 70000, true, 0, 70000},
+        // 40,000 steps of the merge, then the 25,536th entry given back is
+        // the 65,536th step: 25,535 went, 40,000 - 25,535 are left.
+        {"stopped in the giving back", 40000, true, 0, 14465},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Definitions defs(2);
+        settings run;
+        run.set_stop(r.stop ? 1 : 0);
+        Population sample(my_string("s"));
+        sample.sample_profile.set_run_settings(&run);
+        for (int k = 0; k < r.entries; ++k) {
+            (void)sample.haplo_entries.Add(new PHaploDef(1, defs[k % 2]));
+        }
+        EXPECT_EQ(sample.check_phaplodef_redond(), r.result);
+        ASSERT_EQ(sample.haplo_entries.GetItemsInContainer(), r.left);
+        if (r.result == 1) {
+            EXPECT_EQ(sample.haplo_entries[0]->definition(), defs[0]);
+            EXPECT_EQ(sample.haplo_entries[0]->count(), 35000);
+            EXPECT_EQ(sample.haplo_entries[1]->definition(), defs[1]);
+            EXPECT_EQ(sample.haplo_entries[1]->count(), 35000);
+            continue;
+        }
+        bool in_order = true;
+        for (int k = 0; k < r.left; ++k) {
+            in_order = in_order && sample.haplo_entries[k]->definition() == defs[k % 2] &&
+                       sample.haplo_entries[k]->count() == 1;
+        }
+        EXPECT_TRUE(in_order);
+    }
+}
+
 namespace {
 
 // A result document and a menu data file of a run started on 12 December
