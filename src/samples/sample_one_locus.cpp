@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "datamodel/hapdef.h"
 #include "datamodel/hapldb.h"
@@ -12,6 +13,7 @@
 #include "foundation/errors.h"
 #include "foundation/memory_limit.h"
 #include "foundation/public.h"
+#include "foundation/stop_signals.h"
 #include "population/popbase.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
@@ -124,6 +126,17 @@ bool fill_from_haplotypes(Population& sample, const Population& source, int locu
     return true;
 }
 
+// Gives back a one-locus sample whose filling ended early, with the stop of
+// `run` read among its gene copies: once it is read, what is left goes with
+// the process (keep_until_the_process_ends), which the stop ends within
+// moments.
+void give_back(std::unique_ptr<Population> sample, const settings* run) {
+    StopReads stop(run);
+    if (!sample->give_back_entries_unless_stopped(stop)) {
+        keep_until_the_process_ends(sample.release());
+    }
+}
+
 } // namespace
 
 double one_locus_entries_bytes(double copies, double largest, double analysis) {
@@ -186,6 +199,7 @@ int Samples::build_one_loci_sample(int locus, Samples* source, Structure* struct
                 ? fill_from_genotypes(*sample, *from, locus, *list, missing, individual_level, run)
                 : fill_from_haplotypes(*sample, *from, locus, *list, missing);
         if (!filled) {
+            give_back(std::move(sample), run);
             return 0;
         }
         (void)sample->check_phaplodef_redond();
