@@ -137,10 +137,22 @@ std::string gene_copy_refusal(const std::string& sample, double gene_copies,
 // size by default: 64 * sizeof(size_t) / 4 bytes.
 constexpr int kDefaultQuickListBytes = static_cast<int>(64 * sizeof(std::size_t) / 4);
 
+namespace {
+
+// The SmallBlocksMergedWhenFreed that stand: the first sets the allocator's
+// way and the end of the last puts the usual way back.
+int standing_merges = 0;
+
+} // namespace
+
 SmallBlocksMergedWhenFreed::SmallBlocksMergedWhenFreed() {
-    (void)::mallopt(M_MXFAST, 0);
+    if (standing_merges++ == 0) {
+        (void)::mallopt(M_MXFAST, 0);
+    }
 }
 
 SmallBlocksMergedWhenFreed::~SmallBlocksMergedWhenFreed() {
-    (void)::mallopt(M_MXFAST, kDefaultQuickListBytes);
+    if (--standing_merges == 0) {
+        (void)::mallopt(M_MXFAST, kDefaultQuickListBytes);
+    }
 }

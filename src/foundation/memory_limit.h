@@ -94,8 +94,11 @@ std::string gene_copy_refusal(const std::string& sample, double gene_copies,
 // merge of every such block at the next large request: giving back tens of
 // millions of small blocks (the individuals of a simulated locus) then takes
 // its time in the loops that free them, which read the stop, and not in one
-// merge of seconds that nothing can break. The usual way comes back when it
-// ends. Small blocks freed one at a time are merged a little more slowly so.
+// merge of seconds that nothing can break. The usual way comes back when no
+// other stands as it ends: one that a step makes within another step's (the
+// locus-by-locus AMOVA that the scan for loci under selection runs) leaves the
+// outer step's way in place. Small blocks freed one at a time are merged a
+// little more slowly so.
 class SmallBlocksMergedWhenFreed {
   public:
     SmallBlocksMergedWhenFreed();

@@ -2,9 +2,11 @@
 // as `ulimit -v` and `ulimit -d` set them in a child that then reads them,
 // else the machine's memory, each with what the process holds as it counts
 // it; what is left of it for a step; the heap's bytes for one allocation;
-// and the amounts and the refusal as the reports say them.
+// the amounts and the refusal as the reports say them; and the allocator's
+// way with small freed blocks while a step gives back tens of millions.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,9 +14,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "foundation/memory_limit.h"
 
@@ -276,4 +280,47 @@ TEST(GeneCopyRefusal, NamesTheSampleItsCopiesBothAmountsTheBoundsSourceAndWhatTo
               "sample \"A\" holds 10 gene copies: x would take 2.0 MB, more than the 600.0 kB that "
               "the run may still take (the machine's memory of 1.0 MB, less the 300.0 kB that it "
               "holds and 100.0 kB kept free); y");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Whether small blocks freed now wait aside in the allocator's quick lists
+// (M_MXFAST): a thousand blocks of one small size, more than the per-thread
+// cache keeps, freed at once leave bytes there (mallinfo2's fsmblks), or
+// none once they are merged as they are freed.
+bool freed_small_blocks_wait() {
+    std::vector<void*> blocks(1000);
+    for (void*& b : blocks) {
+        b = std::malloc(24);
+    }
+    const std::size_t before = ::mallinfo2().fsmblks;
+    for (void* b : blocks) {
+        std::free(b);
+    }
+    return ::mallinfo2().fsmblks > before;
+}
+
+} // namespace
+#endif
+
+// The locus-by-locus AMOVA makes one within the scan for loci under
+// selection's: its end leaves small blocks merged as they are freed until
+// the scan's ends too, which brings the usual way back.
+TEST(SmallBlocksMergedWhenFreed, OneMadeWithinAnotherLeavesTheOuterOnesWayInPlace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no quick lists of the C library's";
+#else
+    EXPECT_TRUE(freed_small_blocks_wait());
+    {
+        const SmallBlocksMergedWhenFreed outer;
+        EXPECT_FALSE(freed_small_blocks_wait());
+        {
+            const SmallBlocksMergedWhenFreed inner;
+            EXPECT_FALSE(freed_small_blocks_wait());
+        }
+        EXPECT_FALSE(freed_small_blocks_wait());
+    }
+    EXPECT_TRUE(freed_small_blocks_wait());
+#endif
 }
