@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "project/project.h"
 #include "runenv/glbobj.h"
 #include "runenv/html_out.h"
+#include "runenv/settings.h"
 #include "samples/sample.h"
 #include "samples/struct.h"
 
@@ -105,6 +107,24 @@ const char* left_out_reason(LocusLeftOut::Why why) {
     return "no distance matrix could be computed";
 }
 
+// The one-locus data of a locus: its definitions, its samples, which point
+// into them, and its structure, which points into the samples, so that they
+// go in reverse order. The samples hold entries of one gene copy each, which
+// take seconds to give back at tens of millions of gene copies: they go with
+// the stop read among them, and what a stop leaves goes with the process
+// (Samples::clean_or_leave_to_the_process_end), which the stop ends.
+struct OneLocusData {
+    explicit OneLocusData(const settings& of_run) : run(of_run) {}
+    OneLocusData(const OneLocusData&) = delete;
+    OneLocusData& operator=(const OneLocusData&) = delete;
+    ~OneLocusData() { samples.clean_or_leave_to_the_process_end(&run); }
+
+    Haplo_DB list;
+    Samples samples;
+    Structure structure;
+    const settings& run; // not owned: the project's
+};
+
 } // namespace
 
 void Project::write_loci_left_out(std::ostream& out, const char* heading,
@@ -151,6 +171,18 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
         run.DistanceMethodAMOVA = saved_method;
         return;
     }
+    // From tens of thousands of gene copies on, the allocator merges each
+    // small block as it is freed, so that giving back the one-locus samples
+    // of a locus takes its time in loops that read the stop and not in one
+    // merge, seconds long at 10^7 individuals, at the next large request.
+    double gene_copies = 0.0;
+    for (const Population* p : samples->sample_list) {
+        gene_copies += p->sample_size;
+    }
+    std::optional<SmallBlocksMergedWhenFreed> merged_when_freed;
+    if (gene_copies >= static_cast<double>(kCopiesBetweenStopReads)) {
+        merged_when_freed.emplace();
+    }
     const int nb_loci = haplo_list.size() > 0 ? haplo_list[0]->nb_loci() : 0;
     const char missing = missing_data();
     // A stopped run ends the loci here.
@@ -170,11 +202,10 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
             monomorphic.push_back(l);
             continue;
         }
-        // The one-locus data; the samples point into the list and the
-        // structure into the samples, so they go in reverse order.
-        Haplo_DB one_list;
-        Samples one_samples;
-        Structure one_structure;
+        OneLocusData one(run);
+        Haplo_DB& one_list = one.list;
+        Samples& one_samples = one.samples;
+        Structure& one_structure = one.structure;
         if (one_samples.build_one_loci_sample(l, samples, structure, &one_list) == 0) {
             set_locus_values(locus, kNotBuilt);
             // A sample without data is the last one the builder added.

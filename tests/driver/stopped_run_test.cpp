@@ -15,12 +15,13 @@
 // result folder but the log and the batch summary files as they were, no
 // folder of cleaned copies, no work page or work folder and no completion
 // marker; a run of the short settings afterwards
-// writes what it writes after the earlier run alone. Four rows time the stop
+// writes what it writes after the earlier run alone. Five rows time the stop
 // instead: the long run reads 60,000 gene copies under names of their own,
 // runs the expansion bootstrap of 60,000 copies, simulates the loci of the
 // scan for a genotype counted 200,000 times (stopped once the simulations
 // have begun) or runs the locus-by-locus AMOVA of that genotype (stopped once
-// the analyses of the samples are done), and must end within seconds of it.
+// the analyses of the samples are done, or once two loci of six are done),
+// and must end within seconds of it.
 // Beside it: a console whose reader has gone stops no run; a
 // run or a translation that SIGKILL ended leaves work files that the next
 // run removes, while a run of the project that still runs, in whatever pid
@@ -120,8 +121,11 @@ std::string bootstrap_settings(const StopCase& c);
 std::string large_count_project();
 std::string large_scan_settings(const StopCase& c);
 std::string long_locus_by_locus_settings(const StopCase& c);
+std::string several_loci_count_project();
+std::string locus_by_locus_settings(const StopCase& c);
 bool scan_simulates(const TempDir& dir);
 bool samples_done(const TempDir& dir);
+bool third_locus_begun(const TempDir& dir);
 
 const LatencyRun kLargeRead = {large_read_project, long_amova_settings,
                                std::chrono::milliseconds(0)};
@@ -131,6 +135,8 @@ const LatencyRun kLargeScan = {large_count_project, large_scan_settings,
                                std::chrono::milliseconds(2000), scan_simulates};
 const LatencyRun kLargeLocusByLocus = {large_count_project, long_locus_by_locus_settings,
                                        std::chrono::milliseconds(2000), samples_done};
+const LatencyRun kLociOfLocusByLocus = {several_loci_count_project, locus_by_locus_settings,
+                                        std::chrono::milliseconds(0), third_locus_begun};
 
 void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
@@ -162,6 +168,11 @@ const StopCase kCases[] = {
      Analysis::selection_scan, &kLargeScan},
     {"sigterm_late_in_the_locus_by_locus_amova", SIGTERM, 0, 0, 0, false, Analysis::amova,
      &kLargeLocusByLocus},
+    // After two loci of the locus-by-locus AMOVA of that genotype typed at six loci, without
+    // permutations: among the giving back of a locus's one-locus samples and the making of the
+    // next locus's.
+    {"sigterm_after_loci_of_the_locus_by_locus_amova", SIGTERM, 0, 0, 0, false, Analysis::amova,
+     &kLociOfLocusByLocus},
     // The scan rewrote its side files over the earlier run's: stopped right after it made its
     // file of simulated loci, with the earlier one beside.
     {"sigterm_selection_scan_side_files", SIGTERM, 0, 0, 0, false, Analysis::selection_scan,
@@ -263,6 +274,32 @@ std::string long_locus_by_locus_settings(const StopCase& c) {
                           {"NumPermutationsAMOVA", "100000"}});
 }
 
+// The project of large_count_project with each genotype typed at six loci, each locus as its
+// one: 400,004 gene copies in the first sample at each locus.
+std::string several_loci_count_project() {
+    std::string text;
+    for (const std::string& line : split_lines(large_count_project())) {
+        text += line;
+        const bool allele = line.size() > 1 && line[line.size() - 2] == ' ' &&
+                            (line.back() == 'A' || line.back() == 'B');
+        for (int locus = 1; allele && locus < 6; ++locus) {
+            text += std::string(" ") + line.back();
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The locus-by-locus AMOVA alone, without permutations.
+std::string locus_by_locus_settings(const StopCase& c) {
+    return settings_with(read_file((kExample / "amova.vxs").string()),
+                         {{"XMLOutput", std::to_string(c.xml)},
+                          {"TaskNumber", "512"},
+                          {"HaplAMOVA", "0"},
+                          {"LocByLocAMOVA", "1"},
+                          {"NumPermutationsAMOVA", "0"}});
+}
+
 // The scan has begun its simulations: it has made its file of simulated loci, in the work
 // folder of the run's side files.
 bool scan_simulates(const TempDir& dir) {
@@ -282,6 +319,18 @@ bool samples_done(const TempDir& dir) {
     const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
     const std::size_t last = log.find("\nPopulation 'Third' :");
     return last != std::string::npos && log.find("\ndone in ", last) != std::string::npos;
+}
+
+// The locus-by-locus AMOVA has begun its third locus (the log says that the locus's distances
+// are computed): the one-locus samples of two loci have been made and given back.
+bool third_locus_begun(const TempDir& dir) {
+    const std::string log = read_file(dir.file("demo.res/Varnex_log.txt"));
+    int loci = 0;
+    for (std::size_t at = log.find("Beginning distance computations"); at != std::string::npos;
+         at = log.find("Beginning distance computations", at + 1)) {
+        ++loci;
+    }
+    return loci >= 3;
 }
 
 // The case's settings: those of its short run, done in moments, or of its
