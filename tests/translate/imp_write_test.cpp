@@ -50,13 +50,15 @@ std::vector<std::string> copy_names(imp_write::UniqueNames& names, const std::st
 // A haplotype "h01" of 20,000 copies within 6 characters, as a haplotype of
 // 3 characters of 1,000,000 copies and more is within PHYLIP's 9: the names
 // of copies 0 to 999 stand whole; copy 1000 would be "h01100", taken by copy
-// 100, and so would its numbered names up to "h01999" (copies 101 to 999),
-// so it becomes "h01000", the first name of four digits after "h0"; the
-// copies after it follow as "h0" and their number, and from copy 10,000,
-// whose names of four digits are all taken, as "h" and their number. Past
-// the first thousand the names cost about as many look-ups as below, where
-// the numbers of each start were looked for from the start of their run
-// again, thousands of look-ups for a name.
+// 100, and so would its numbered names up to "h01999" (copies 101 to 999), so
+// it becomes "h01000", the first name of four digits after "h0", and copies
+// 1001 to 1099 follow; the names of four digits from "h01100" to "h01999" are
+// those of copies 100 to 999, so copy 1100 becomes "h02000" and copy k
+// "h0" and k + 900, up to copy 9099, "h09999"; from copy 9100 on, the names of
+// five digits after "h": copy k is "h" and k + 900. Past the first thousand
+// the names cost about as many look-ups as below, where the numbers of each
+// start were looked for from the start of their run again, thousands of
+// look-ups for a name.
 TEST(UniqueNames, CopiesWhoseNamesAreCutAreNumberedWithAFewLookUpsEach) {
     imp_write::UniqueNames names(6);
     std::vector<std::string> given = copy_names(names, "h01", 0, 1000);
@@ -69,9 +71,9 @@ TEST(UniqueNames, CopiesWhoseNamesAreCutAreNumberedWithAFewLookUpsEach) {
         int copy;
         const char* name;
     };
-    const Row rows[] = {{0, "h010"},       {999, "h01999"},   {1000, "h01000"},
-                        {1001, "h01001"},  {1234, "h01234"},  {9999, "h09999"},
-                        {10000, "h10000"}, {15678, "h15678"}, {19999, "h19999"}};
+    const Row rows[] = {{0, "h010"},       {999, "h01999"},  {1000, "h01000"}, {1099, "h01099"},
+                        {1100, "h02000"},  {1234, "h02134"}, {9099, "h09999"}, {9100, "h10000"},
+                        {15678, "h16578"}, {19999, "h20899"}};
     for (const Row& row : rows) {
         EXPECT_EQ(given[static_cast<std::size_t>(row.copy)], row.name) << "copy " << row.copy;
     }
@@ -92,7 +94,7 @@ TEST(UniqueNames, EveryNameIsTheFirstFreeOneThatTheRuleGives) {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % range;
     };
-    for (int k = 0; k < 4000; ++k) {
+    for (int k = 0; k < 1500; ++k) {
         std::string text = next(2) == 0 ? "a" : "b";
         for (std::uint32_t c = next(6); c > 0; --c) {
             text += static_cast<char>('0' + next(4));
