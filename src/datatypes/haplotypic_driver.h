@@ -148,9 +148,14 @@ class HaplotypicDriver : public SectionRunner {
     void fs_not_possible();
     // Allocates the sample's genealogy of n gene copies for the simulations
     // of `test` ("Tajima's test", "Fu's Fs test"), when simulations are asked
-    // for. False when there is not enough memory for it: an ERROR at `place`
-    // names the sample and why, and the section says that no simulation ran
-    // and the P-value is not computed.
+    // for, with a sequence of the sample's usable sites on each node (the
+    // simulations give it back when they end). False when there is not
+    // enough memory for it, and then the section says that no simulation ran
+    // and the P-value is not computed: a genealogy weighed before it is
+    // allocated (genealogy_bytes) that cannot fit in what the run may still
+    // take is refused, ERROR 209 at `place` whose detail is kept as an
+    // analysis left undone; one whose allocation fails all the same has an
+    // ERROR at `place` that names the sample and why.
     [[nodiscard]] bool genealogy_for_simulations(int n, const char* test, const char* place);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.

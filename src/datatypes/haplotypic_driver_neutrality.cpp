@@ -1,6 +1,7 @@
 // The neutrality tests of the DNA and RFLP driver whose P-values come from
 // coalescent simulations of samples of the same size: Tajima's D and Fu's
 // Fs, with their batch lines "tajima.sum" and "fu_fs.sum".
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "datamodel/hapldb.h"
 #include "datatypes/haplotypic_driver.h"
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "runenv/glbobj.h"
 
 namespace {
@@ -107,15 +109,41 @@ void release_hits(PopGenetics& sample) {
 } // namespace
 
 bool HaplotypicDriver::genealogy_for_simulations(int n, const char* test, const char* place) {
-    if (run_.NumSimulFuTest <= 0 || n <= 0 || sample_.getGeneTree().allocate_tree(n) != 0) {
+    if (run_.NumSimulFuTest <= 0 || n <= 0) {
         return true;
     }
+    // The genealogy of the sample's size, with the sequences of its nodes, is weighed before the
+    // first simulation, once an earlier one is given back.
+    TTree& tree = sample_.getGeneTree();
+    (void)tree.allocate_tree(0);
+    const int sites = sample_._nbUsableLoci;
     const std::string why =
         "not enough memory for the genealogy of " + std::to_string(n) + " gene copies";
-    E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
-             my_string(("sample " + std::string(sample_.sample_name.c_str()) + ": " + why + "; " +
-                        test + " runs no simulation and its P-value is not computed")
-                           .c_str()));
+    // The sequences take the heap that an earlier genealogy left free first.
+    const double needed = genealogy_bytes(n, sites, 1) -
+                          std::min(heap_bytes_held_free(), genealogy_sequence_bytes(n, sites));
+    const MemoryBound bound = memory_the_process_may_take();
+    if (!fits_in_memory(needed, bound)) {
+        const std::string detail = gene_copy_refusal(
+            sample_.sample_name.c_str(), n,
+            std::string("the genealogy that each simulation of ") + test + " draws, " +
+                std::to_string(2LL * n - 1) + " nodes with a sequence of " + std::to_string(sites) +
+                " sites each,",
+            needed, bound,
+            "lower the counts of its haplotypes, or ask for no simulation (NumSimulFuTest=0)");
+        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+                 my_string(detail.c_str()));
+        keep_analysis_left_undone(detail);
+    } else if (tree.allocate_tree(n) != 0 && tree.make_sequences(sites) == 1) {
+        // Each node has its sequence, which every simulation fills.
+        return true;
+    } else {
+        (void)tree.allocate_tree(0);
+        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
+                 my_string(("sample " + std::string(sample_.sample_name.c_str()) + ": " + why +
+                            "; " + test + " runs no simulation and its P-value is not computed")
+                               .c_str()));
+    }
     doc() << "\n"
           << test << " simulations not run: " << why << "; P-value not computed\n"
           << std::endl;
@@ -153,6 +181,8 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
         go_on = i % SIMULATIONS_PER_STEP != 0 || !stopped();
     }
     release_hits(sample_);
+    // The genealogy is given back once its simulations are over.
+    (void)sample_.getGeneTree().allocate_tree(0);
     return go_on;
 }
 
