@@ -1549,6 +1549,23 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Gene diversity           :  0.6667 +/-  0.3143",
           "  Mean     0.83333        N.A.     0.66667     0.75000     0.11785     0.75000"}},
+    // The sudden expansion fits of tests/data/golden/theta1_bound.vxp,
+    // without a bootstrap: Pair and Chain stop at the bound of 99999, which
+    // the Theta1 row shows but whose mean and s.d. leave out, as the line
+    // under the table says. By hand, over 43.59375, 31.75781 and 3.03984:
+    // mean 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2
+    // + 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828
+    // and 54757.39777).
+    {.name = "theta1_at_the_bound_of_the_fit",
+     .project = "tests/data/golden/theta1_bound.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "theta1_bound.res/theta1_bound.htm",
+     .document_lines = {"Demographic expansion",
+                        "                   Theta1    43.59375 99999.00000    31.75781 99999.00000"
+                        "     3.03984    26.13047    20.85438",
+                        "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean "
+                        "and s.d. of its row leave it out"},
+     .settings_keys = {{"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The analyses between samples with a sample of one gene copy
     // (tests/data/golden/one_copy_pairs.vxp: "A" of 4 copies and "B" of 3 in
     // one group, "Solo" of 1 alone in the other), over the groups pooled and
