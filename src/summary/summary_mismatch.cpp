@@ -79,9 +79,10 @@ class FitRows {
         });
         t_.label(label);
         std::ostream& os = c_.os;
-        // A sample of one gene copy has no mismatch distribution to fit: it
-        // shows "N.A." and stays out of the mean and s.d.
-        const std::vector<bool> pairs = with_pairs(c_);
+        // A sample of one gene copy has no mismatch distribution to fit, nor
+        // has one that uses none of its sites: it shows "N.A." and stays out
+        // of the mean and s.d.
+        const std::vector<bool> pairs = with_comparisons(c_);
         std::vector<double> counted;
         bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
