@@ -133,6 +133,13 @@ class HaplotypicDriver : public SectionRunner {
     // and -1 for the fit's `estimate_columns` in its summary line).
     bool expansion_block(const char* title, const char* binary_title, std::ofstream* line,
                          int estimate_columns);
+    // The rest of the mismatch section of a sample that uses none of its
+    // sites: the line that says so, and the ends of its batch lines
+    // ("mismatch.sum", "mismatch_sp3.sum", "mismatch_sp4.sum",
+    // "only_mismatch_sp.txt"; null: off), whose names and method columns
+    // are written.
+    void uncompared_mismatch(std::ofstream* sudden, std::ofstream* spatial, std::ofstream* spatial4,
+                             std::ofstream* only);
 
     // ---- Simulated neutrality tests (haplotypic_driver_neutrality.cpp) ----
     [[nodiscard]] bool tajima();
@@ -141,8 +148,8 @@ class HaplotypicDriver : public SectionRunner {
     // line says "not computed" and the next says why (with a WARNING when
     // Fu_Fs reported none); Fs 0, its P-value not computed.
     void fs_not_computed(double theta_pi, int classes);
-    // The values of a sample of one gene or one allele, where the test is
-    // not possible: Fs 0, which is no value to show (the summary shows
+    // The values of a sample of one gene or one allele, or that uses none of
+    // its sites, where the test is not possible: Fs 0, which is no value to show (the summary shows
     // "N.A." and leaves the sample out of the row's mean and s.d.); its
     // P-value not computed.
     void fs_not_possible();

@@ -198,17 +198,21 @@ bool HaplotypicDriver::tajima() {
     restart_clock();
     engine_log() << traits.tajima_log;
     tajima_settings();
-    evaluate_polymorphism();
-    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
-    molecular_diversity_of(sample_);
+    // A sample that uses none of its sites compares its copies nowhere: it
+    // has no pi, and its S of 0 counts no site.
+    const bool compared = !compares_no_locus();
+    if (compared) {
+        (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+        molecular_diversity_of(sample_);
+    }
 
     const int n = static_cast<int>(sample_.sample_size);
     const int d_sites = tajima_d_sites(sample_);
     const int S = segregating_sites(sample_);
     (void)sample_.tajimaD(n, sample_._pi, d_sites);
     // A sample of one gene copy holds no pair of copies: neither pi nor D
-    // (whose a1 is 0) is computed.
-    const bool pairs = !sample_.one_gene_copy();
+    // (whose a1 is 0) is computed; nor are they without a usable site.
+    const bool pairs = !sample_.one_gene_copy() && compared;
     sample_._tajimaPi = pairs ? sample_._pi : NOT_COMPUTED;
 
     std::fstream& out = doc();
@@ -241,8 +245,10 @@ bool HaplotypicDriver::tajima() {
         // batch line (as "fu_fs.sum" has none for an Fs not computed): the
         // file's D column has no value that could stand for a missing one.
         sample_._pTajimaD = NOT_COMPUTED;
-        out << "\nTajima's D not computed: a sample of one gene copy holds no pair of gene "
-               "copies; no simulation run, P-value not computed\n"
+        out << "\nTajima's D not computed: "
+            << (compared ? "a sample of one gene copy holds no pair of gene copies"
+                         : "the sample uses no site at the allowed level of missing data")
+            << "; no simulation run, P-value not computed\n"
             << std::endl;
         // What follows without a format of its own (the next sample's sample
         // size) prints as it does after the simulation lines of a sample of
@@ -361,10 +367,10 @@ void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
 }
 
 void HaplotypicDriver::fs_not_possible() {
-    // Neither a sample of one gene copy (no pair of copies, so no theta(pi))
-    // nor one of one allele (whose section says that Fs cannot be computed)
-    // has an Fs: the summary shows "N.A." and leaves it out of the mean and
-    // s.d., where a 0 would pull them towards 0.
+    // Neither a sample of one gene copy (no pair of copies, so no theta(pi)),
+    // nor one that uses none of its sites (no theta(pi) either), nor one of
+    // one allele (whose section says that Fs cannot be computed) has an Fs: the summary shows
+    // "N.A." and leaves it out of the mean and s.d., where a 0 would pull them towards 0.
     sample_._fusFS = 0.0;
     sample_._pFusFS = NOT_COMPUTED;
     sample_._fusFSComputed = false;
@@ -391,6 +397,23 @@ bool HaplotypicDriver::fu() {
     engine_log() << "\tPerforming Fu's Fs neutrality test ..."
                  << "\n";
     check_and_evaluate();
+    if (compares_no_locus()) {
+        // No theta(pi) without a site at which to compare the copies: no
+        // Fs, no simulation and no batch line, as for a sample of one gene
+        // copy; the summary leaves it out of the row's mean and s.d.
+        const FixedOrNotAvailable not_available{0.0, FU_WIDTH, TEST_PRECISION, false};
+        out << "Original No. of alleles(k)   :" << std::setw(FU_WIDTH) << sample_.nb_haplo_entries
+            << "\n"
+            << "Theta(Pi)                    :" << not_available << "\n"
+            << "Exp. No. of alleles          :" << not_available << "\n"
+            << "Fs                           : not computed\n"
+            << "\nFu's Fs test cannot be computed: the sample uses no site at the allowed level "
+               "of missing data, so theta(pi) is not known\n"
+            << std::endl;
+        fs_not_possible();
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
     fu_settings();
     (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
     molecular_diversity_of(sample_);

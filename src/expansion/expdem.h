@@ -23,6 +23,12 @@
 class PopGenetics;
 class settings;
 
+// The largest theta1 that the fit reports, in the fit and in each bootstrap
+// replicate: a search that runs beyond it (a distribution that hardly bounds
+// theta1 from above) stops there, so that a theta1 of this value is the bound
+// and no estimate.
+inline constexpr double kLargestTheta1 = 99999.0;
+
 class ann_missmatch {
   public:
     static constexpr int DEFAULT_POP_SIZE = 4000000;

@@ -542,6 +542,16 @@ void check_one_warning(const TempDir& /*dir*/, const GoldenResult& result) {
     EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 1);
 }
 
+// Two WARNINGs in the whole run, in the log and on the result page: that
+// no haplotypes were merged, and that the sample that uses no site gets no
+// statistic over its sites.
+void check_merge_and_sample_warnings(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 2);
+    EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 2);
+    EXPECT_EQ(lines_holding(result.log, "identical haplotypes not merged"), 1);
+    EXPECT_EQ(lines_holding(result.log, "its statistics over loci not computed"), 1);
+}
+
 // The log lists the absent keys once: one WARNING in the whole run, each
 // weight on one line of it.
 void check_each_weight_said_once(const TempDir& /*dir*/, const GoldenResult& result) {
@@ -1166,20 +1176,36 @@ const GoldenRun kGoldenRuns[] = {
     // diversity 6/5 (1 - 8/36) = 0.9333, s.d. sqrt(2/30 (8 (1/18 - 4/81) +
     // 2/9 - 4/81)) = sqrt(2/135) = 0.1217; its three sites usable and
     // polymorphic; pairwise differences 21 over 15 pairs, 1.4. Gappy keeps
-    // its 3 of 3 copies: 3/2 (1 - 3/9) = 1, s.d. sqrt(2/6 (2/9)) = 0.2722.
-    // The least level that uses a site: 1/9 rounded up to six decimals.
+    // its 3 of 3 copies: 3/2 (1 - 3/9) = 1, s.d. sqrt(2/6 (2/9)) = 0.2722;
+    // it uses none of its sites, which a WARNING of its own says. The least
+    // level that uses a site: 1/9 rounded up to six decimals, and in Gappy
+    // 1/3.
     {.name = "no_usable_locus_merges_nothing",
      .project = "tests/data/golden/no_usable_locus.vxp",
      .settings = "examples/dna_diversity/dna_diversity.vxs",
-     .log = {"#[WARNING # 1] from function \"Project::eliminate_redond_haplodef()\" : no locus "
-             "usable at the allowed level of missing data: identical haplotypes not merged",
-             "\tno locus of project \"No usable locus\" is usable at the allowed level of missing "
-             "data (AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than "
-             "that share of the 9 gene copies of the samples, so the distances between the "
-             "haplotypes compare no locus and no haplotypes were merged (each sample keeps its "
-             "haplotypes as named); raise AllowedLevelOfMissingData to 0.111112 or more (locus "
-             "1, with the fewest, misses 1 of the 9 gene copies), or fill in the missing data",
-             "Successful run of no_usable_locus.vxp"},
+     .log =
+         {"#[WARNING # 1] from function \"Project::eliminate_redond_haplodef()\" : no locus "
+          "usable at the allowed level of missing data: identical haplotypes not merged",
+          "\tno locus of project \"No usable locus\" is usable at the allowed level of missing "
+          "data (AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than "
+          "that share of the 9 gene copies of the samples, so the distances between the "
+          "haplotypes compare no locus and no haplotypes were merged (each sample keeps its "
+          "haplotypes as named); raise AllowedLevelOfMissingData to 0.111112 or more (locus "
+          "1, with the fewest, misses 1 of the 9 gene copies), or fill in the missing data",
+          "#[WARNING # 2] from function \"SectionRunner::compares_no_locus()\" : no locus used "
+          "by a sample at the allowed level of missing data: its statistics over loci not "
+          "computed",
+          "\tsample \"Gappy\" uses none of its 3 sites at the allowed level of missing data "
+          "(AllowedLevelOfMissingData=0.05): each misses data in more than that share of its 3 "
+          "gene copies, so no two of its gene copies are compared at any site, and what rests "
+          "on such comparisons is not computed (N.A.): the distances between its sequences and "
+          "their minimum spanning tree, the mean number of pairwise differences, the nucleotide "
+          "diversity, theta(S), theta(pi), the mismatch distribution with its expansion fits, "
+          "Tajima's D and Fu's Fs, for which no simulation is run; none of it enters the means "
+          "of the summary tables or the batch files; raise AllowedLevelOfMissingData to "
+          "0.333334 or more (site 1, with the fewest, misses 1 of its 3 gene copies), or fill in "
+          "the missing data",
+          "Successful run of no_usable_locus.vxp"},
      .document = "no_usable_locus.res/no_usable_locus.htm",
      .document_lines = {" #[WARNING # 1] : no locus usable at the allowed level of missing data: "
                         "identical haplotypes not merged",
@@ -1201,7 +1227,7 @@ const GoldenRun kGoldenRuns[] = {
                         "No. of haplotypes                            : 3"},
      .document_absent = {"No. of original", "Haplotypes shared between", "a1 = a2"},
      .settings_keys = {{"TaskNumber", "3"}, {"InferHaplotypeDefinitionFromDistanceMatrix", "1"}},
-     .check = check_one_warning},
+     .check = check_merge_and_sample_warnings},
     // The example project with the mismatch, linkage and neutrality sections.
     // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with S' =
     // P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S 2, pi
@@ -1549,6 +1575,115 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Gene diversity           :  0.6667 +/-  0.3143",
           "  Mean     0.83333        N.A.     0.66667     0.75000     0.11785     0.75000"}},
+    // A sample that uses none of its sites (tests/data/golden/no_usable_site.vxp:
+    // each of Gappy's four sequences misses one of its four sites, 1 of its 4
+    // gene copies at each, more than the allowed 0.05), with every analysis
+    // within the samples: its sections show "N.A." for what compares its
+    // gene copies at their sites, run no simulation and fit nothing; one
+    // WARNING says why and what to change, and standard error repeats it;
+    // its haplotypes stay as named where the distances would merge them
+    // (four alleles, all different); the summary tables leave it out of the
+    // means and s.d., which are those of North and South, by hand: North, 12
+    // copies (6 AAAA, 3 CAAA, 3 CCAA), 63 differences over 66 pairs, pi
+    // 0.954545, S 2, a1 = 1 + 1/2 + ... + 1/11 = 3.019877, theta(S)
+    // 0.662279; South, 6 copies (2 each of AAAA, AAAC, AACC), 16 over 15
+    // pairs, pi 1.066667, a1 = 2.283333, theta(S) 0.875912. Pi: mean
+    // 1.010606 and s.d. |0.954545 - 1.066667| / sqrt(2) = 0.079282, where
+    // Gappy's 0 gave a mean of 0.673737; theta(S) 0.769095 and 0.151061;
+    // Tajima's D by Tajima's formula 1.28955 and 1.03194, mean 1.16074, s.d.
+    // 0.18216.
+    {.name = "no_usable_site",
+     .project = "tests/data/golden/no_usable_site.vxp",
+     .settings = "tests/data/markup/all_tasks.vxs",
+     .log = {"Population 'Gappy' : ",
+             "#[WARNING # 1] from function \"SectionRunner::compares_no_locus()\" : no locus used "
+             "by a sample at the allowed level of missing data: its statistics over loci not "
+             "computed",
+             "\tsample \"Gappy\" uses none of its 4 sites at the allowed level of missing data "
+             "(AllowedLevelOfMissingData=0.05): each misses data in more than that share of its 4 "
+             "gene copies, so no two of its gene copies are compared at any site, and what rests "
+             "on such comparisons is not computed (N.A.): the distances between its sequences and "
+             "their minimum spanning tree, the mean number of pairwise differences, the nucleotide "
+             "diversity, theta(S), theta(pi), the mismatch distribution with its expansion fits, "
+             "Tajima's D and Fu's Fs, for which no simulation is run; nor are its identical "
+             "haplotypes merged; none of it enters the means of the summary tables or the batch "
+             "files; raise AllowedLevelOfMissingData to 0.25 or more (site 1, with the fewest, "
+             "misses 1 of its 4 gene copies), or fill in the missing data",
+             "Population 'South' : ", "Successful run of no_usable_site.vxp"},
+     .document = "no_usable_site.res/no_usable_site.htm",
+     .document_lines =
+         {"== Molecular diversity indices : (Gappy)",
+          "Number of usable nucleotide sites            : 0",
+          " #[WARNING # 1] : no locus used by a sample at the allowed level of missing data: its "
+          "statistics over loci not computed",
+          "\tsample &quot;Gappy&quot; uses none of its 4 sites",
+          "Inter-haplotypic distance matrix not computed: the sample uses no site at the allowed "
+          "level of missing data",
+          "Minimum spanning tree not computed: the sample uses no site at the allowed level of "
+          "missing data",
+          "Mean number of pairwise differences          :         N.A. +/-         N.A.",
+          "Nucleotide diversity (average over loci)     :         N.A. +/-         N.A.",
+          "         Theta(S) :         N.A.",
+          "    S.D. Theta(S) :         N.A.",
+          "        Theta(Pi) :         N.A.",
+          "   S.D. Theta(Pi) :         N.A.",
+          "== Mismatch distribution : (Gappy)",
+          "Mismatch distribution not computed: the sample uses no site at the allowed level of "
+          "missing data, so no pair of its gene copies is compared; no demographic parameters can "
+          "be estimated",
+          "== Tajima's test of selective neutrality : (Gappy)",
+          "Mean No. of pairwise differences (Pi) :     N.A.",
+          "Tajima's D                            :     N.A.",
+          "Tajima's D not computed: the sample uses no site at the allowed level of missing data; "
+          "no simulation run, P-value not computed",
+          "== Ewens-Watterson tests of selective neutrality : (Gappy)",
+          "No. of alleles in sample : 4",
+          "The test is impossible because all gene copies are different",
+          "== Fu's Fs test of selective neutrality : (Gappy)",
+          "Theta(Pi)                    :        N.A.",
+          "Exp. No. of alleles          :        N.A.",
+          "Fs                           : not computed",
+          "Fu's Fs test cannot be computed: the sample uses no site at the allowed level of "
+          "missing data, so theta(pi) is not known",
+          "== Sample : \tSouth",
+          "Molecular diversity indexes",
+          "                       Pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "                  Theta_S     0.66228        N.A.     0.87591     0.76910     0.15106",
+          "                 Theta_pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "Tajima's D test",
+          "                       Pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "               Tajima's D     1.28955        N.A.     1.03194     1.16074     0.18216",
+          "Fu's FS test",
+          "                 Theta_pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "Mismatch analysis"},
+     .files =
+         {{"mold_div.sum",
+           {"\"North\"\t1.000\t1.000\t1.000\t0.050\t0\t2\t2\t0\t2\t4\t4\t#Diff\t inf\t0.954545",
+            "\"Gappy\"\t1.000\t1.000\t1.000\t0.050\t0\t0\t0\t0\t0\t4\t0\t#Diff\t inf\t"
+            "-1.000000\t-1.000000"}}},
+     .settings_keys = {{"TaskNumber", "16895"},
+                       {"XMLOutput", "0"},
+                       {"ComputeSumStatsWithinGroups", "0"},
+                       {"DetectSelectedLoci", "0"}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_no_usable_site},
+    // The sudden expansion fits of tests/data/golden/theta1_bound.vxp,
+    // without a bootstrap: Pair and Chain stop at the bound of 99999, which
+    // the Theta1 row shows but whose mean and s.d. leave out, as the line
+    // under the table says. By hand, over 43.59375, 31.75781 and 3.03984:
+    // mean 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2
+    // + 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828
+    // and 54757.39777).
+    {.name = "theta1_at_the_bound_of_the_fit",
+     .project = "tests/data/golden/theta1_bound.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "theta1_bound.res/theta1_bound.htm",
+     .document_lines = {"Demographic expansion",
+                        "                   Theta1    43.59375 99999.00000    31.75781 99999.00000"
+                        "     3.03984    26.13047    20.85438",
+                        "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean "
+                        "and s.d. of its row leave it out"},
+     .settings_keys = {{"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The analyses between samples with a sample of one gene copy
     // (tests/data/golden/one_copy_pairs.vxp: "A" of 4 copies and "B" of 3 in
     // one group, "Solo" of 1 alone in the other), over the groups pooled and
