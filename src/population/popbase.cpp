@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/errors.h"
+#include "population/sample_data_lines.h"
 
 namespace {
 
@@ -66,7 +67,6 @@ void Population::clean() {
     DeletePermutationVectors();
     sample_genotypes.destroy();
     haplo_entries.Flush();
-    written_haplotypes.clear();
     gene_copy_entries.Flush();
     em_haplotypes.empty();
     std::vector<int>().swap(polym_flags);
@@ -101,7 +101,6 @@ Population& Population::operator=(Population const& other) {
     ld_dof = other.ld_dof;
     is_group = other.is_group;
 
-    written_haplotypes = other.written_haplotypes;
     // The entries point at the same definitions of the project's list.
     haplo_entries.Flush();
     for (const PHaploDef* entry : other.haplo_entries) {
@@ -224,9 +223,9 @@ int Population::New_read_genetic_data(std::istream& is, Haplo_DB& list, int exte
     return New_read_gametic_data(is, list, external, line_no, current);
 }
 
-int Population::read_genetic_data(std::istream& is, Haplo_DB& list, int external) {
+int Population::New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list) {
     if (sample_profile.GenotypicData != 0) {
-        return read_genotypic_data(is, external);
+        return New_read_genotypic_data(lines);
     }
-    return read_gametic_data(is, list, external);
+    return New_read_gametic_data(lines, list);
 }

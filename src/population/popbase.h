@@ -29,6 +29,7 @@
 class DefinitionsByText;
 class DistMat;
 class settings;
+class SampleDataLines;
 struct MemoryBound;
 
 class Population {
@@ -160,10 +161,13 @@ class Population {
                                             int& line_no, my_string& current);
     [[nodiscard]] int New_read_genotypic_data(std::istream& is, int external, int& line_no,
                                               my_string& current);
-    // The keyword-form readers, by the same choice.
-    [[nodiscard]] int read_genetic_data(std::istream& is, Haplo_DB& list, int external);
-    [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
-    [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
+    // The same from the lines of the data as the reader of the samples
+    // section gives them (the text after the opening brace on its line
+    // first): a block that closes on a line leaves the text after the brace
+    // in `lines` for that reader.
+    [[nodiscard]] int New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list);
+    [[nodiscard]] int New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list);
+    [[nodiscard]] int New_read_genotypic_data(SampleDataLines& lines);
 
     // ---- Genotype and gamete conversions (popbase_convert.cpp) ----
     // Turns the individuals into gametes: each allele string (with runs of
@@ -456,16 +460,6 @@ class Population {
     // sample read from no project line (a pooled group, a simulated sample).
     int data_line = 0;
     MY_TIArrayAsVector<PHaploDef> haplo_entries{9, 100}; // owns its entries
-    // Filled by the keyword-form reader only: the haplotype lines of the
-    // sample's data that give data, in their order, those of count 0 (which
-    // make no entry) included, each as its name and data text; the checks of
-    // the data's shape hold them to the loci of the sample's first line, as a
-    // run's reader does.
-    struct WrittenHaplotype {
-        my_string name;
-        my_string text;
-    };
-    std::vector<WrittenHaplotype> written_haplotypes;
     // Owns its entries: one per gene copy, individual after individual.
     MY_TIArrayAsVector<PHaploDef> gene_copy_entries{9, 100};
     // Not owned: haplo_entries, or gene_copy_entries when AMOVA works on

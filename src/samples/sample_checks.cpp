@@ -295,27 +295,6 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
     return copies;
 }
 
-// The data texts of a sample as the lines of its data block give them, which
-// a run's reader holds to the loci of the sample's first: both gene copies of
-// each individual, or the haplotype of each line that gives data, lines of
-// count 0 included; fewer, unfinished, once the run of `run` is to stop.
-std::vector<MeasuredCopy> written_copies(const Population& sample, bool genotypic, bool separated,
-                                         char missing, const std::vector<int>& widths,
-                                         const settings* run) {
-    if (genotypic) {
-        return measured_copies(sample, genotypic, separated, missing, widths, run);
-    }
-    std::vector<MeasuredCopy> copies;
-    for (const Population::WrittenHaplotype& line : sample.written_haplotypes) {
-        if (run_is_stopped(run)) {
-            break;
-        }
-        copies.push_back({"haplotype \"" + std::string(line.name.c_str()) + "\"",
-                          copy_size(line.text, separated, missing, widths)});
-    }
-    return copies;
-}
-
 // A sample's size after `copies` gene copies were removed from it.
 void remove_gene_copies(Population& sample, double copies) {
     sample.sample_size -= copies;
@@ -508,11 +487,9 @@ int Samples::verify_gene_copies() {
     const bool sites_count = separated && (DataType == DNA || DataType == RFLP);
     const std::vector<int> widths =
         sites_count ? locus_widths(sample_list, genotypic, missing) : std::vector<int>();
-    // The codes of a run's refusals: of the lines of a sample's data (its
-    // reader's, for individuals and haplotypes alike) and of individuals
-    // after the separators' removal (69), of the haplotypes that a sample
-    // holds (70), of samples between them (71).
-    const MessageCode lines_code = MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
+    // The codes of a run's refusals: of individuals after the separators'
+    // removal (69), of the haplotypes that a sample holds (70), of samples
+    // between them (71).
     const MessageCode within = genotypic ? MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI
                                          : MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
     const MessageCode between = MessageCode::SAMPLES_DO_NOT_HAVE_THE_SAME_NUMBER_OF_LOCI;
@@ -537,28 +514,9 @@ int Samples::verify_gene_copies() {
         return false;
     };
 
-    // A run's reader first: in every sample, each line's data against the
-    // sample's first line, by their loci (words with a locus separator,
-    // sites without).
+    // Once the separators are removed, an individual's second gene copy
+    // against its first, by their sites.
     const settings* run = run_settings();
-    for (const Population* sample : sample_list) {
-        const std::vector<MeasuredCopy> lines =
-            written_copies(*sample, genotypic, separated, missing, widths, run);
-        if (run_is_stopped(run)) {
-            return 0;
-        }
-        // An individual's second gene copy is measured against its first,
-        // which holds the loci of the sample's first line when it got here.
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            const MeasuredCopy& against = lines[lines[k].second ? k - 1 : 0];
-            if (!even_loci(*sample, lines[k], against.size,
-                           lines[k].second ? "its first" : against.what, lines_code)) {
-                return 0;
-            }
-        }
-    }
-    // Then, once the separators are removed, an individual's second gene
-    // copy against its first, by their sites.
     std::vector<std::vector<MeasuredCopy>> copies;
     for (const Population* sample : sample_list) {
         copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths, run));

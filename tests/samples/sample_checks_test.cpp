@@ -491,10 +491,12 @@ TEST(SampleChecks, JoinedGeneCopiesHoldOneNumberOfSites) {
 // copy of a sample holds the loci of the sample's first gene copy and, for
 // DNA and RFLP data with a locus separator, its sites once the separators
 // are removed, and every sample's first gene copy the sites (else the loci)
-// of the project's first (as a run's reader, its check of joined loci and
-// its check of the data demand; a run compares haplotypes of joined loci
-// by their sites alone); else the individual's gene copy or the haplotype
-// and its sample are named, with the code of the run's refusal.
+// of the project's first (as its check of joined loci and its check of the
+// data demand; a run compares haplotypes of joined loci by their sites
+// alone); else the individual's gene copy or the haplotype and its sample
+// are named, with the code of the run's refusal. (The reader of the section,
+// which a translation reads the project with, holds each line of a sample's
+// data to the loci of its first before.)
 TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
     struct Case {
         const char* name;
@@ -518,7 +520,7 @@ TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
          LOCUS_SEPARATOR_NONE,
          {{"1|ACGT|ACGA", "1|ACGT|ACG"}},
          "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
-         "from that of its first (4)\n"},
+         "from that of the first gene copy of \"i0\" (4)\n"},
         {"an individual longer than its sample's first, in a later sample",
          DNA,
          LOCUS_SEPARATOR_NONE,
@@ -535,7 +537,7 @@ TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
          ' ',
          {{"1| 98 151| 100 151", "1| 102 96| 98"}},
          "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (1) "
-         "from that of its first (2)\n"},
+         "from that of the first gene copy of \"i0\" (2)\n"},
         {"separated DNA: a locus a site short",
          DNA,
          ' ',
