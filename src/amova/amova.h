@@ -183,7 +183,8 @@ class Amova : public AmovaData {
     // Shuffle of single entries of the vector over positions b .. a, drawing
     // for the positions a down to c.
     void permute_genes(int a, int b, int c);
-    // The same for individuals (pairs of positions 2k, 2k + 1).
+    // The same for individuals (the pairs of positions individual_start(k)
+    // and the next).
     void permute_indiv(int a, int b, int c);
     void PHAPAG(); // gene copies among all populations
     void PHAPWG(); // gene copies among the populations of each group
@@ -349,8 +350,17 @@ class Amova : public AmovaData {
     // reorders them (not owned).
     std::vector<Population*> pops;
     std::vector<int> HaplotypeIndexVector; // trunc(P + N + 1) entries; the first N used
-    std::vector<double> indiv_FIS;         // individual level only; empty otherwise
-    std::vector<double> indiv_SSDWI;       // individual level only; empty otherwise
+    // By AMOVA number: the lone gene copies that end the population's slice
+    // (the copies of individuals whose other copy is missing at every locus,
+    // kept by a design without the level of individuals), which the
+    // permutations of individuals leave in place; empty when no slice has one.
+    std::vector<double> lone_in_slice;
+    // The position of the first gene copy of each individual of two copies,
+    // slice after slice, when lone_in_slice is not empty; empty otherwise
+    // (individual k at 2k).
+    std::vector<int> individual_starts;
+    std::vector<double> indiv_FIS;   // individual level only; empty otherwise
+    std::vector<double> indiv_SSDWI; // individual level only; empty otherwise
     std::vector<double> pop_FST;
     std::vector<double> pop_FIS;
     std::vector<double> pop_FIS_count;
@@ -430,8 +440,31 @@ class Amova : public AmovaData {
     void allocate_work_data(int nb_pops, int nb_groups);
     // Places the structure's populations in group_pops and pops and creates
     // their permutation vectors; throws AmovaFatalError after a report for
-    // AMOVA numbers that are not 0 .. P - 1 each once.
-    void place_populations(int nb_pops, int h);
+    // AMOVA numbers that are not 0 .. P - 1 each once. With
+    // `whole_individuals` each population's lone gene copies are left out
+    // of its slice (Population::amova_left_out).
+    void place_populations(int nb_pops, int h, bool whole_individuals);
+    // The inputs of the choice of the design.
+    AmovaCaseInputs case_inputs() const;
+    // Whether the AMOVA is scheduled with a design that has the level of
+    // individuals, which takes the two gene copies of every individual.
+    bool takes_individuals_whole() const;
+    // lone_in_slice and individual_starts from the placed populations:
+    // both empty when no slice holds a lone gene copy.
+    void place_individuals();
+    // The individuals of two gene copies in the population's slice.
+    double individuals_in_slice(const Population* p) const;
+    // The position in the vector of the first gene copy of individual k
+    // (the pairs of the slices, in their order).
+    int individual_start(int k) const {
+        return individual_starts.empty() ? 2 * k : individual_starts[static_cast<std::size_t>(k)];
+    }
+    // Every placed population's lone gene copies back into its slice
+    // (amova_left_out 0); safe to call twice.
+    void give_back_lone_copies();
+    // Says in the log, and in the section for a design that leaves them out,
+    // what becomes of the lone gene copies of the populations.
+    void note_lone_copies() const;
     // Refuses the work data when their entries of one gene copy each would
     // take more than `bound` (ERROR 209, naming the largest sample, kept as an
     // analysis left undone): frees them and throws AmovaFatalError.
@@ -466,6 +499,9 @@ class Amova : public AmovaData {
                                  const PermutationPlan& plan);
     // The pairwise part: tree-menu entry, log lines, CalcPairDist.
     void run_pairwise();
+    // Whether the tests between a pair of samples move whole individuals
+    // (genotypes of unknown phase) rather than gene copies.
+    bool moves_individuals() const;
     // Writes files 2 to 4 of the distance sums.
     void write_population_sums();
 };

@@ -66,7 +66,12 @@ class Population {
     void CreatePermutationVectors(int const& h);
     // Lists in perm_index the haplotypes whose count is not 0, in order.
     void SetUpVectorOfExistingHaplotypes();
-    // Recounts perm_freqs from the first trunc(sample_size) entries of
+    // The gene copies of the sample that the AMOVA under way reads: the
+    // first trunc(amova_copies()) of its amova_entries, all but the lone
+    // gene copies that a design taking individuals whole leaves out
+    // (amova_left_out); sample_size outside such a design.
+    double amova_copies() const { return sample_size - amova_left_out; }
+    // Recounts perm_freqs from the first trunc(amova_copies()) entries of
     // `slice`, then lists the haplotypes present; the work is in proportion
     // to the sample's gene copies, as only the haplotypes listed by the last
     // recount (or by SetUpVectorOfExistingHaplotypes) are cleared: every
@@ -89,7 +94,7 @@ class Population {
                                      const std::vector<int>& candidates);
     // ssd_within_pop := the sum of the distances over all unordered pairs of
     // the sample's gene copies; ssd_within_pop_per_copy := that sum divided
-    // by the gene copies. Returns ssd_within_pop.
+    // by the gene copies (amova_copies()). Returns ssd_within_pop.
     double& ComputeSSDWP(DistMat const& dm);
     // ComputeSSDWP, then returns ssd_within_pop_per_copy.
     double& SSDWP_div_freq(DistMat const& dm);
@@ -139,6 +144,17 @@ class Population {
     // samples, neither is its mean number of pairwise differences within it,
     // nor what the comparisons derive from that mean.
     bool one_gene_copy() const { return sample_size < 2.0; }
+    // The lone gene copies of the sample: those of its individuals whose
+    // other copy is missing at every locus (TPhenotype::copy_left_out), by
+    // the individuals' counts; 0 for a sample without individuals.
+    // sample_size counts them, and not the copies left out.
+    double lone_gene_copies() const;
+    // Both gene copies of every individual, the copies left out as missing
+    // at every locus included: what the analyses that take an individual's
+    // missing data as data of their own (the EM) count, and twice the
+    // individuals that a written sample gives as its size. sample_size for
+    // a sample without individuals.
+    double individual_gene_copies() const { return sample_size + lone_gene_copies(); }
     my_string& ethnie() { return description_label; }
     int& numpop() { return location_number; }
     int& app_ling() { return description_code; }
@@ -477,6 +493,11 @@ class Population {
     // Not owned here: the assignment test creates it for the sample and
     // deletes it (back to null) at its end.
     MY_TArrayAsVector<TPopHaplotype*>* assignment_haplotypes = nullptr;
+    // The lone gene copies (lone_gene_copies), the last of gene_copy_entries,
+    // that the AMOVA under way leaves out of the sample: a design with the
+    // level of individuals takes individuals whole. 0 otherwise; set by the
+    // AMOVA's set-up and back to 0 once its design has run.
+    double amova_left_out = 0.0;
     double ssd_within_pop = 0.0;
     double ssd_within_pop_per_copy = 0.0;
     double ssd_within_ind = 0.0;
