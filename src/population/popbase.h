@@ -187,7 +187,10 @@ class Population {
     // one is named "h" + a counter starting at the list's size, which is also
     // its matrix index) and the haplotype entries are rebuilt with the counts
     // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
-    // one gene-copy entry of count 1 per gene copy is appended. Sets
+    // one gene-copy entry of count 1 per gene copy is appended: the two
+    // copies of each individual side by side, then the lone copies
+    // (lone_gene_copies). A copy left out as missing at every locus
+    // (TPhenotype::copy_left_out) gives no definition, count or entry. Sets
     // gametes_built; a sample whose gametes are built is left as it is. Once
     // `run` is to stop (read before each individual, and within the gene
     // copies of one) it ends unfinished, without gametes_built. `profile` is
@@ -455,7 +458,9 @@ class Population {
     void compute_locus_heterozygosity(int const& locus, double& observed, double& expected,
                                       int& individuals);
     // Writes the heterozygosity of whole phenotypes of sample_genotypes to the
-    // result stream of the settings; the list argument is not used.
+    // result stream of the settings, over the individuals that hold both
+    // gene copies (none left out as missing at every locus); the list
+    // argument is not used.
     void compute_phenotype_heterozygosity(settings& run, TPhenDB const& phenotypes);
     // The chi-square statistic of Hardy-Weinberg equilibrium at the selected
     // locus into `statistic` (its degrees of freedom into ld_dof); returns 0.
@@ -482,7 +487,9 @@ class Population {
         my_string text;
     };
     std::vector<WrittenHaplotype> written_haplotypes;
-    // Owns its entries: one per gene copy, individual after individual.
+    // Owns its entries: one per gene copy, the two of each individual side
+    // by side, individual after individual, then the lone copies in the
+    // individuals' order (see phen_to_gam).
     MY_TIArrayAsVector<PHaploDef> gene_copy_entries{9, 100};
     // Not owned: haplo_entries, or gene_copy_entries when AMOVA works on
     // the gene copies of genotypic data.
@@ -507,7 +514,9 @@ class Population {
     int perm_size = 0;
     int nb_haplo_entries = 0;
     int nb_haplotypes_before_merge = 0;
-    double sample_size = 0.0; // gene copies (twice the individuals of genotypic data)
+    // Gene copies: twice the individuals of genotypic data, less the copies
+    // left out as missing at every locus (see lone_gene_copies).
+    double sample_size = 0.0;
     double inv_sample_size = 0.0;
     int ld_dof = 0;
     int gametes_built = 0;
