@@ -2,6 +2,7 @@
 // the AMOVA section and the pairwise part.
 #include "amova/amova.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <ctime>
@@ -375,7 +376,8 @@ void Amova::place_populations(int nb_pops, int h, bool whole_individuals) {
 
 void Amova::place_individuals() {
     std::vector<double>().swap(lone_in_slice);
-    std::vector<int>().swap(individual_starts);
+    std::vector<int>().swap(slice_first_individuals);
+    std::vector<int>().swap(slice_starts);
     bool lone = false;
     for (const Population* p : pops) {
         lone = lone || p->lone_gene_copies() - p->amova_left_out > 0.0;
@@ -385,18 +387,29 @@ void Amova::place_individuals() {
     if (!lone) {
         return;
     }
-    take_allocation_step();
     lone_in_slice.assign(pops.size(), 0.0);
-    std::size_t offset = 0;
+    int individuals = 0;
+    int start = 0;
     for (const Population* p : pops) {
-        const double kept = p->lone_gene_copies() - p->amova_left_out;
-        lone_in_slice[static_cast<std::size_t>(p->sample_index)] = kept;
-        const auto individuals = static_cast<std::size_t>((p->amova_copies() - kept) * 0.5);
-        for (std::size_t k = 0; k < individuals; ++k) {
-            individual_starts.push_back(static_cast<int>(offset + 2 * k));
-        }
-        offset += static_cast<std::size_t>(p->amova_copies());
+        lone_in_slice[static_cast<std::size_t>(p->sample_index)] =
+            p->lone_gene_copies() - p->amova_left_out;
+        slice_first_individuals.push_back(individuals);
+        slice_starts.push_back(start);
+        individuals += static_cast<int>(individuals_in_slice(p));
+        start += static_cast<int>(p->amova_copies());
     }
+}
+
+int Amova::individual_start(int k) const {
+    if (slice_first_individuals.empty()) {
+        return 2 * k;
+    }
+    // The last slice whose first individual is at most k holds it (a slice
+    // without individuals shares its first number with the next).
+    const auto slice =
+        std::upper_bound(slice_first_individuals.begin(), slice_first_individuals.end(), k) - 1;
+    const auto q = static_cast<std::size_t>(slice - slice_first_individuals.begin());
+    return slice_starts[q] + 2 * (k - *slice);
 }
 
 double Amova::individuals_in_slice(const Population* p) const {
@@ -450,7 +463,8 @@ void Amova::abandon_setup() {
 void Amova::clean() {
     give_back_lone_copies();
     std::vector<double>().swap(lone_in_slice);
-    std::vector<int>().swap(individual_starts);
+    std::vector<int>().swap(slice_first_individuals);
+    std::vector<int>().swap(slice_starts);
     std::vector<double>().swap(group_gene_copies);
     std::vector<double>().swap(group_SSD);
     std::vector<Population*>().swap(pops);

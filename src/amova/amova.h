@@ -355,10 +355,12 @@ class Amova : public AmovaData {
     // kept by a design without the level of individuals), which the
     // permutations of individuals leave in place; empty when no slice has one.
     std::vector<double> lone_in_slice;
-    // The position of the first gene copy of each individual of two copies,
-    // slice after slice, when lone_in_slice is not empty; empty otherwise
-    // (individual k at 2k).
-    std::vector<int> individual_starts;
+    // When lone_in_slice is not empty, by position in `pops`: the number of
+    // the first individual of two copies of each slice (individuals counted
+    // slice after slice) and the slice's first position in the vector; empty
+    // otherwise (individual k at 2k).
+    std::vector<int> slice_first_individuals;
+    std::vector<int> slice_starts;
     std::vector<double> indiv_FIS;   // individual level only; empty otherwise
     std::vector<double> indiv_SSDWI; // individual level only; empty otherwise
     std::vector<double> pop_FST;
@@ -449,16 +451,14 @@ class Amova : public AmovaData {
     // Whether the AMOVA is scheduled with a design that has the level of
     // individuals, which takes the two gene copies of every individual.
     bool takes_individuals_whole() const;
-    // lone_in_slice and individual_starts from the placed populations:
-    // both empty when no slice holds a lone gene copy.
+    // lone_in_slice, slice_first_individuals and slice_starts from the
+    // placed populations: all empty when no slice holds a lone gene copy.
     void place_individuals();
     // The individuals of two gene copies in the population's slice.
     double individuals_in_slice(const Population* p) const;
     // The position in the vector of the first gene copy of individual k
     // (the pairs of the slices, in their order).
-    int individual_start(int k) const {
-        return individual_starts.empty() ? 2 * k : individual_starts[static_cast<std::size_t>(k)];
-    }
+    int individual_start(int k) const;
     // Every placed population's lone gene copies back into its slice
     // (amova_left_out 0); safe to call twice.
     void give_back_lone_copies();
