@@ -361,17 +361,35 @@ void Amova::place_populations(int nb_pops, int h, bool whole_individuals) {
                              ", outside the structure's numbers or given twice");
                 abandon_setup();
             }
-            // The population's slice: its lone copies go with a design
-            // that takes individuals whole.
-            p->amova_left_out = whole_individuals ? p->lone_gene_copies() : 0.0;
-            group_gene_copies[static_cast<std::size_t>(g)] += p->amova_copies();
-            num_gene_copies += p->amova_copies();
             slots[static_cast<std::size_t>(k)] = p;
             pops[static_cast<std::size_t>(a)] = p;
+            // The population's slice: its lone copies go with a design
+            // that takes individuals whole, which a population without an
+            // individual of two gene copies leaves without data (placed
+            // first, the population gets its copies back at the refusal).
+            p->amova_left_out = whole_individuals ? p->lone_gene_copies() : 0.0;
+            if (whole_individuals && !(p->amova_copies() > 0.0)) {
+                refuse_population_without_individuals(*p);
+            }
+            group_gene_copies[static_cast<std::size_t>(g)] += p->amova_copies();
+            num_gene_copies += p->amova_copies();
             take_allocation_step();
             p->CreatePermutationVectors(h);
         }
     }
+}
+
+void Amova::refuse_population_without_individuals(const Population& p) {
+    const std::string detail =
+        "population \"" + std::string(p.sample_name.c_str()) +
+        "\" holds no individual whose two gene copies hold data (each of its individuals has one "
+        "gene copy missing at every locus), and the level of individuals takes both gene copies "
+        "of every individual: give it such an individual, or run the AMOVA without the level of "
+        "individuals (IncludeIndividualLevel=0)";
+    E.report(ERROR, kInitializePlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    abandon_setup();
 }
 
 void Amova::place_individuals() {
@@ -586,7 +604,7 @@ void Amova::note_lone_copies() const {
     }
     if (left_out > 0.0) {
         std::ostringstream note;
-        note << "\nNote: " << left_out
+        note << "\nNote: " << static_cast<long long>(left_out)
              << (left_out == 1.0 ? " individual whose other gene copy is"
                                  : " individuals whose other gene copy is")
              << " missing at every locus left out: the level of individuals takes both gene "
@@ -598,7 +616,7 @@ void Amova::note_lone_copies() const {
     }
     // The tests of genotypes of unknown phase move individuals of two copies.
     if (kept > 0.0 && samples->GameticPhase == 0) {
-        engine_log() << "\t\tThe tests that move individuals leave " << kept
+        engine_log() << "\t\tThe tests that move individuals leave " << static_cast<long long>(kept)
                      << (kept == 1.0 ? " gene copy" : " gene copies")
                      << " whose individual's other copy is missing at every locus in its "
                         "population\n";

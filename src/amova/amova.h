@@ -444,8 +444,14 @@ class Amova : public AmovaData {
     // their permutation vectors; throws AmovaFatalError after a report for
     // AMOVA numbers that are not 0 .. P - 1 each once. With
     // `whole_individuals` each population's lone gene copies are left out
-    // of its slice (Population::amova_left_out).
+    // of its slice (Population::amova_left_out), and a population that has
+    // no other gene copy is refused.
     void place_populations(int nb_pops, int h, bool whole_individuals);
+    // Refuses a design that takes individuals whole for population `p`,
+    // whose every individual has one gene copy missing at every locus: the
+    // ERROR names it and the two mends, kept as an analysis left undone;
+    // then abandon_setup.
+    [[noreturn]] void refuse_population_without_individuals(const Population& p);
     // The inputs of the choice of the design.
     AmovaCaseInputs case_inputs() const;
     // Whether the AMOVA is scheduled with a design that has the level of

@@ -83,9 +83,9 @@ void Amova::PHAIWP() {
     }
 }
 
-// The individuals are those of two gene copies, counted from the slices
-// whatever num_units: a lone gene copy stays in its population.
-
+// In both schemes of individuals, the individuals are those of two gene
+// copies, counted from the slices whatever num_units: a lone gene copy stays
+// in its population.
 void Amova::PIAPWG() {
     int s = 0; // in individuals
     for (const std::vector<Population*>& members : group_pops) {

@@ -338,7 +338,7 @@ void remove_gene_copies(Population& sample, double copies) {
 // Copies marked before (a second check) are not counted again. Said in the
 // log.
 void leave_out_copies_missing_throughout(Population& sample, TDataType type, char missing) {
-    int left = 0;
+    long long left = 0;
     for (TPhenotype* individual : sample.sample_genotypes) {
         if (individual->copy_left_out() != kNoCopyLeftOut) {
             continue;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "support/amova_fixture.h"
+#include "support/captured_log.h"
 #include "support/random_stream.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -430,4 +432,32 @@ TEST(AmovaPermute, LevelOfIndividualsLeavesTheLoneGeneCopiesOut) {
     Population* first = a.pops[0];
     a.clean();
     EXPECT_EQ(first->amova_copies(), 5.0);
+}
+
+// A population whose every individual has one gene copy missing at every
+// locus has no gene copy left at the level of individuals: the design is
+// refused with the population's name and the two mends, as an analysis left
+// undone, where its sums would divide by no gene copy.
+TEST(AmovaPermute, LevelOfIndividualsRefusesAPopulationOfLoneGeneCopiesOnly) {
+    CapturedLog log;
+    forget_analysis_left_undone();
+    WithLoneCopies f({{{4, 1}, {0, 3}}, {{2, 0}}});
+    f.samples.GameticPhase = 1;
+    f.run.IncludeIndividualLevel = 1;
+    f.schedule_amova();
+    EXPECT_THROW({ Amova a = f.amova(); }, Amova::AmovaFatalError);
+    const std::string detail =
+        "population \"p1\" holds no individual whose two gene copies hold data (each of its "
+        "individuals has one gene copy missing at every locus), and the level of individuals "
+        "takes both gene copies of every individual: give it such an individual, or run the "
+        "AMOVA without the level of individuals (IncludeIndividualLevel=0)";
+    EXPECT_EQ(compare_reports(
+                  log, {{"ERROR", "Amova::initialize()",
+                         static_cast<int>(MessageCode::ILL_DEFINED_GENETIC_STRUCTURE), detail}}),
+              "");
+    EXPECT_EQ(analysis_left_undone(), detail);
+    forget_analysis_left_undone();
+    for (const Population* p : f.samples.sample_list) {
+        EXPECT_EQ(p->amova_left_out, 0.0) << p->sample_name;
+    }
 }
