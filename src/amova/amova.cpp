@@ -368,7 +368,7 @@ void Amova::place_populations(int nb_pops, int h, bool whole_individuals) {
             // individual of two gene copies leaves without data (placed
             // first, the population gets its copies back at the refusal).
             p->amova_left_out = whole_individuals ? p->lone_gene_copies() : 0.0;
-            if (whole_individuals && !(p->amova_copies() > 0.0)) {
+            if (p->amova_left_out > 0.0 && !(p->amova_copies() > 0.0)) {
                 refuse_population_without_individuals(*p);
             }
             group_gene_copies[static_cast<std::size_t>(g)] += p->amova_copies();
