@@ -72,6 +72,16 @@ void Population::clean() {
     std::vector<int>().swap(polym_flags);
 }
 
+double Population::lone_gene_copies() const {
+    double lone = 0.0;
+    for (const TPhenotype* individual : sample_genotypes) {
+        if (individual->copy_left_out() != kNoCopyLeftOut) {
+            lone += static_cast<int>(individual->obs_count());
+        }
+    }
+    return lone;
+}
+
 void Population::DeletePermutationVectors() {
     std::vector<double>().swap(perm_freqs);
     std::vector<int>().swap(perm_index);

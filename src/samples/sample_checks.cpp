@@ -34,19 +34,26 @@ bool is_missing(const TAllele* allele, TDataType type, char missing) {
            is_missing_data_char(type, allele->name()[0], missing);
 }
 
-// An individual with at least one locus whose two alleles are missing at
-// every locus.
-bool only_missing(const TPhenotype& individual, TDataType type, char missing) {
+// Gene copy `copy` (0 or 1) of an individual with at least one locus is
+// missing at every locus.
+bool copy_missing_throughout(const TPhenotype& individual, int copy, TDataType type, char missing) {
     if (individual.pheno_length() == 0) {
         return false;
     }
     for (int k = 0; k < individual.pheno_length(); ++k) {
-        if (!is_missing(individual.pseudo_hapl0(k), type, missing) ||
-            !is_missing(individual.pseudo_hapl1(k), type, missing)) {
+        const TAllele* allele = copy == 0 ? individual.pseudo_hapl0(k) : individual.pseudo_hapl1(k);
+        if (!is_missing(allele, type, missing)) {
             return false;
         }
     }
     return true;
+}
+
+// An individual with at least one locus whose two alleles are missing at
+// every locus.
+bool only_missing(const TPhenotype& individual, TDataType type, char missing) {
+    return copy_missing_throughout(individual, 0, type, missing) &&
+           copy_missing_throughout(individual, 1, type, missing);
 }
 
 // A definition with at least one locus and only missing alleles.
@@ -303,6 +310,36 @@ void remove_gene_copies(Population& sample, double copies) {
     }
 }
 
+// A gene copy missing at every locus leaves the sample's gene copies, as a
+// haplotype of missing data alone does, while its individual keeps the
+// other copy: the individual's copy is marked left out, the sample's size
+// drops by the individual's count and its entries by the copy's line.
+// Copies marked before (a second check) are not counted again. Said in the
+// log.
+void leave_out_copies_missing_throughout(Population& sample, TDataType type, char missing) {
+    long long left = 0;
+    for (TPhenotype* individual : sample.sample_genotypes) {
+        if (individual->copy_left_out() != kNoCopyLeftOut) {
+            continue;
+        }
+        for (int copy = 0; copy < 2; ++copy) {
+            if (copy_missing_throughout(*individual, copy, type, missing)) {
+                const int count = static_cast<int>(std::trunc(individual->obs_count()));
+                individual->leave_out_copy(copy);
+                sample.nb_haplo_entries -= 1;
+                remove_gene_copies(sample, count);
+                left += count;
+                break;
+            }
+        }
+    }
+    if (left > 0) {
+        engine_log() << "\t\t" << left << (left == 1 ? " gene copy" : " gene copies")
+                     << " of missing data alone left out of sample \"" << sample.sample_name
+                     << "\", each of an individual that keeps its other gene copy\n";
+    }
+}
+
 // The checks of one sample of genotypic data; false after a report.
 bool verify_individuals(Population& sample, TDataType type, char missing) {
     TPhenDB& individuals = sample.sample_genotypes;
@@ -332,6 +369,7 @@ bool verify_individuals(Population& sample, TDataType type, char missing) {
         refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(true, type));
         return false;
     }
+    leave_out_copies_missing_throughout(sample, type, missing);
     individuals.convert_freq_to_real();
     return true;
 }

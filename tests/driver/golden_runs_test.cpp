@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "golden_checks.h"
@@ -3058,15 +3059,18 @@ struct TwoPasses {
     std::vector<std::string> samples;
 };
 
-TwoPasses two_passes(const char* project, const char* switch_value) {
+TwoPasses two_passes(const char* project, const char* switch_value,
+                     const char* settings = "tests/data/golden/group_pass_amova.vxs",
+                     const std::vector<std::pair<std::string, std::string>>& keys = {}) {
     const std::string name = std::filesystem::path(project).stem().string();
     const std::string document = name + ".res/" + name + ".htm";
     GoldenRun row{.name = "group_pass",
                   .project = project,
-                  .settings = "tests/data/golden/group_pass_amova.vxs",
+                  .settings = settings,
                   .document = document.c_str(),
                   .settings_keys = {{"ComputeSumStatsWithinGroups", switch_value}},
                   .fixed_clock = "1000 1000 1000"};
+    row.settings_keys.insert(row.settings_keys.end(), keys.begin(), keys.end());
     TempDir dir;
     const GoldenResult r = run_golden(dir, row);
     EXPECT_EQ(r.run.status, 0) << project << "\n" << r.run.err;
@@ -3169,6 +3173,202 @@ TEST(GroupPass, CountsTheGeneCopiesOfTheProjectWhateverTheFormOfTheData) {
                                         "\t\tStructureName = \"Pooled flat structure\"", fst}),
             "");
         EXPECT_EQ(on.samples, two_passes(project, "0").samples);
+    }
+}
+
+// The number after the last colon of the first line that holds `label`, or
+// NaN without such a line: a fixation index of an AMOVA table.
+double index_after(const std::vector<std::string>& lines, const std::string& label) {
+    for (const std::string& line : lines) {
+        if (line.find(label) != std::string::npos) {
+            return std::stod(line.substr(line.rfind(':') + 1));
+        }
+    }
+    return std::nan("");
+}
+
+// The d.f. of the Total row of the first AMOVA table of `lines`, -1 without
+// one.
+int total_df(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.rfind(" Total ", 0) == 0) {
+            return std::stoi(line.substr(7));
+        }
+    }
+    return -1;
+}
+
+// The gene copies of tests/data/golden/missing_copy.vxp that the groups hold
+// once the second copy of Lake's L2, missing at every locus, is left out:
+// Lake 0 to 4 (L1, L2's first copy, L3), River 5 to 10 and Delta 11 to 14,
+// individual after individual. Creek, in no group, adds 4 copies: of the
+// project's 19, one lacks its allele at locus 2 (1/19 > 0.05), so the
+// distance is the number of loci among 1 and 3 at which two copies differ.
+const std::vector<std::vector<std::string>> kGroupedCopies = {
+    {"102", "98", "151"}, {"104", "98", "153"},  {"102", "?", "151"},  {"100", "98", "153"},
+    {"104", "98", "151"}, {"104", "96", "149"},  {"102", "98", "151"}, {"102", "96", "151"},
+    {"106", "96", "149"}, {"104", "100", "151"}, {"104", "98", "151"}, {"108", "94", "155"},
+    {"106", "96", "155"}, {"106", "94", "151"},  {"108", "94", "155"}};
+
+double loci_1_and_3_apart(int a, int b) {
+    double d = 0.0;
+    for (const std::size_t l : {std::size_t{0}, std::size_t{2}}) {
+        d += kGroupedCopies[static_cast<std::size_t>(a)][l] !=
+                     kGroupedCopies[static_cast<std::size_t>(b)][l]
+                 ? 1.0
+                 : 0.0;
+    }
+    return d;
+}
+
+// A gene copy missing at every locus leaves its sample whatever the form of
+// the data, in both passes: the haplotypes of missing_copy_haplotypes.vxp
+// and the genotypes of missing_copy.vxp and missing_copy_unphased.vxp, whose
+// individual L2 keeps its other copy, give one list of haplotypes without
+// "? ? ?", 2 usable loci and one AMOVA of the 15 grouped gene copies (Total
+// 14 d.f.), worked out by hand over the copies above: over the two pooled
+// groups FST = 0.30580, over the samples FSC = -0.04629, FST = 0.29488 and
+// FCT = 0.32607. Keeping the copy, at distance 0 from every other, gave the
+// genotypes 15 d.f. and FST 0.32724 over the groups.
+TEST(GroupPass, LeavesAGeneCopyMissingAtEveryLocusOutWhateverTheFormOfTheData) {
+    const GeneCopies lake = {0, 1, 2, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const OracleAmova groups = oracle_amova({{upland, delta}}, loci_1_and_3_apart);
+    const OracleAmova samples = oracle_amova({{lake, river}, {delta}}, loci_1_and_3_apart);
+    ASSERT_NEAR(groups.fst, 0.30580, 5e-6);
+    ASSERT_NEAR(samples.fst, 0.29488, 5e-6);
+    // The distance matrix is printed but for genotypes of unknown phase.
+    struct Form {
+        const char* project;
+        std::vector<std::string> matrix;
+    };
+    const Form forms[] = {
+        {"tests/data/golden/missing_copy.vxp", {"\t\tMatrixSize= 14"}},
+        {"tests/data/golden/missing_copy_unphased.vxp", {}},
+        {"tests/data/golden/missing_copy_haplotypes.vxp", {"\t\tMatrixSize= 14"}}};
+    for (const Form& form : forms) {
+        const char* project = form.project;
+        SCOPED_TRACE(project);
+        std::vector<std::string> usable = {"Number of usable loci for distance computation : 2",
+                                           "   1     3  ",
+                                           "List of loci with too much missing data", "   2  "};
+        usable.insert(usable.end(), form.matrix.begin(), form.matrix.end());
+        const TwoPasses on = two_passes(project, "1");
+        EXPECT_EQ(missing_excerpt(on.groups, usable), "");
+        EXPECT_EQ(missing_excerpt(on.samples, usable), "");
+        EXPECT_EQ(present_text(on.groups, {"\t ? ? ?"}), "");
+        EXPECT_EQ(present_text(on.samples, {"\t ? ? ?"}), "");
+        EXPECT_EQ(total_df(on.groups), 14);
+        EXPECT_NEAR(index_after(on.groups, "Fixation Index      FST :"), groups.fst, 5e-6);
+        EXPECT_EQ(total_df(on.samples), 14);
+        EXPECT_NEAR(index_after(on.samples, "      FSC :"), samples.fsc, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FST :"), samples.fst, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FCT :"), samples.fct, 5e-6);
+        EXPECT_EQ(on.samples, two_passes(project, "0").samples);
+    }
+}
+
+// The AMOVA with the level of individuals takes both gene copies of every
+// individual: L2, whose second copy is missing at every locus, is left out
+// whole, of known phase and of unknown phase alike, and the section says so.
+// Worked out by hand over the 14 grouped copies of the other 7 individuals
+// (L2's first copy, 2, out): over the samples (d.f. 1, 1, 4 and 7, Total
+// 13) FIS = -0.30693, FSC = 0.05460, FCT = 0.30718 and FIT = 0.14397; over
+// the two pooled groups (d.f. 1, 5 and 7) FIS = -0.27168, FST = 0.32868 and
+// FIT = 0.14629.
+TEST(GroupPass, LevelOfIndividualsLeavesOutTheIndividualOfAMissingGeneCopy) {
+    const GeneCopies lake = {0, 1, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    const GroupsOracle samples = oracle_groups({{lake, river}, {delta}}, loci_1_and_3_apart);
+    ASSERT_NEAR(samples.fis, -0.30693, 5e-6);
+    // Over the pooled groups: populations of individuals in one group, whose
+    // expected mean squares are n Va + 2 Vb + Vc, 2 Vb + Vc and Vc.
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const OracleAmova pops = oracle_amova({{upland, delta}}, loci_1_and_3_apart);
+    double within_individuals = 0.0;
+    for (const GeneCopies* copies : {static_cast<const GeneCopies*>(&upland), &delta}) {
+        for (std::size_t c = 0; c + 1 < copies->size(); c += 2) {
+            within_individuals += loci_1_and_3_apart((*copies)[c], (*copies)[c + 1]) / 2.0;
+        }
+    }
+    const std::vector<double> s = solve_linear(
+        {{pops.n[0], 2.0, 1.0}, {0.0, 2.0, 1.0}, {0.0, 0.0, 1.0}},
+        {pops.ssd[0] / 1.0, (pops.ssd[1] - within_individuals) / 5.0, within_individuals / 7.0});
+    const double total = s[0] + s[1] + s[2];
+    ASSERT_NEAR(s[0] / total, 0.32868, 5e-6);
+    for (const char* project :
+         {"tests/data/golden/missing_copy.vxp", "tests/data/golden/missing_copy_unphased.vxp"}) {
+        SCOPED_TRACE(project);
+        const TwoPasses on = two_passes(project, "1", "tests/data/golden/missing_copy.vxs",
+                                        {{"IncludeIndividualLevel", "1"}});
+        const std::string note = "Note: 1 individual whose other gene copy is missing at every "
+                                 "locus left out: the level of individuals takes both gene copies "
+                                 "of every individual.";
+        EXPECT_EQ(missing_excerpt(on.groups, {note}), "");
+        EXPECT_EQ(missing_excerpt(on.samples, {note}), "");
+        EXPECT_EQ(total_df(on.groups), 13);
+        EXPECT_NEAR(index_after(on.groups, "      FIS :"), s[1] / (s[1] + s[2]), 5e-6);
+        EXPECT_NEAR(index_after(on.groups, "      FST :"), s[0] / total, 5e-6);
+        EXPECT_NEAR(index_after(on.groups, "      FIT :"), (s[0] + s[1]) / total, 5e-6);
+        EXPECT_EQ(total_df(on.samples), 13);
+        EXPECT_NEAR(index_after(on.samples, "      FIS :"), samples.fis, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FSC :"), samples.fsc, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FCT :"), samples.fct, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FIT :"), samples.fit, 5e-6);
+    }
+}
+
+// The first value of row `row` (from 1) of the first matrix below the line
+// `title`, NaN without one: a pairwise FST ("Population pairwise FSTs") or
+// its P-value ("FST P values").
+double matrix_cell(const std::vector<std::string>& lines, const std::string& title, int row) {
+    const std::string label =
+        std::string(12 - std::to_string(row).size(), ' ') + std::to_string(row) + " ";
+    bool below = false;
+    for (const std::string& line : lines) {
+        below = below || line == title;
+        if (below && line.rfind(label, 0) == 0) {
+            return std::stod(line.substr(label.size()));
+        }
+    }
+    return std::nan("");
+}
+
+// The pairwise comparisons leave a gene copy missing at every locus out, and
+// their tests run with it: those of genotypes of unknown phase move whole
+// individuals and leave L2's lone copy in Lake, those of known phase move
+// gene copies. Worked out by hand over the copies above: the pooled groups
+// differ by FST 0.30580, Lake and River by -0.05088, Lake and Delta by
+// 0.30108; a P-value is a share of the permutations.
+TEST(GroupPass, PairwiseComparisonsLeaveAGeneCopyMissingAtEveryLocusOut) {
+    const GeneCopies lake = {0, 1, 2, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const double groups = oracle_amova({{upland, delta}}, loci_1_and_3_apart).fst;
+    const double lake_river = oracle_amova({{lake, river}}, loci_1_and_3_apart).fst;
+    const double lake_delta = oracle_amova({{lake, delta}}, loci_1_and_3_apart).fst;
+    ASSERT_NEAR(lake_river, -0.05088, 5e-6);
+    ASSERT_NEAR(lake_delta, 0.30108, 5e-6);
+    const std::string fst = "Population pairwise FSTs";
+    const std::string p_values = "FST P values";
+    for (const char* project :
+         {"tests/data/golden/missing_copy.vxp", "tests/data/golden/missing_copy_unphased.vxp"}) {
+        SCOPED_TRACE(project);
+        const TwoPasses on = two_passes(project, "1", "tests/data/golden/missing_copy.vxs");
+        EXPECT_NEAR(matrix_cell(on.groups, fst, 2), groups, 5e-6);
+        EXPECT_NEAR(matrix_cell(on.samples, fst, 2), lake_river, 5e-6);
+        EXPECT_NEAR(matrix_cell(on.samples, fst, 3), lake_delta, 5e-6);
+        for (const std::vector<std::string>* pass : {&on.groups, &on.samples}) {
+            const double p = matrix_cell(*pass, p_values, 2);
+            EXPECT_TRUE(p >= 0.0 && p <= 1.0) << p;
+        }
     }
 }
 
