@@ -37,8 +37,8 @@ root=$(cd "$root" && pwd)
 
 if [ "$graph" -eq 1 ]; then
     folders=$(cd "$root" && find . -mindepth 1 -maxdepth 1 -type d -printf '%f ')
-    find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
-        xargs -r awk -v root="$root/" -v folders="$folders" '
+    find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0 |
+        LC_ALL=C sort -z | xargs -0 -r awk -v root="$root/" -v folders="$folders" '
 BEGIN { n = split(folders, names, " "); for (i = 1; i <= n; ++i) folder[names[i]] = 1 }
 FNR == 1 { from = substr(FILENAME, length(root) + 1); sub(/\/.*/, "", from) }
 /^[ \t]*#[ \t]*include[ \t]*["<][a-z_]+\// {
@@ -56,8 +56,9 @@ fi
 progress_statics="set_to_do_work work_to_do set_work_done inc_work_done work_done set_message print_message print_info"
 
 status=0
-find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) | LC_ALL=C sort |
-    xargs -r awk -v root="$root/" -v progress="$progress_statics" '
+# The names go between null bytes: the path of the tree may hold blanks.
+find "$root" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0 | LC_ALL=C sort -z |
+    xargs -0 -r awk -v root="$root/" -v progress="$progress_statics" '
 # The floors, lowest first, and the layers of the analysis floor, lowest
 # first. A folder stands on one floor (and, on the analysis floor, in one
 # layer); folders of one floor or layer never include each other.

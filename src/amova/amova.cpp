@@ -2,10 +2,12 @@
 // the AMOVA section and the pairwise part.
 #include "amova/amova.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "datamodel/dmat.h"
@@ -106,17 +108,22 @@ const CaseRow kCaseRows[] = {
      0},
 };
 
-// The designs and the result codes they leave in the record, by case.
+// The designs and the result codes they leave in the record, by case, and
+// whether the design has the level of individuals, whose sums within
+// individuals take the two gene copies of every individual.
 struct CaseEntry {
     int amova_case;
     int (Amova::*design)();
     int result_code;
+    bool individual_level;
 };
 
 const CaseEntry kCases[] = {
-    {2, &Amova::AMOVA_1G_1P_I, 6}, {3, &Amova::AMOVA_1G_P_H, 1},   {4, &Amova::AMOVA_1G_P_I, 2},
-    {5, &Amova::AMOVA_G_P_H, 3},   {6, &Amova::AMOVA_G_P_I, 4},    {7, &Amova::AMOVA_1G_P_IH, 7},
-    {8, &Amova::AMOVA_G_P_IH, 5},  {9, &Amova::AMOVA_1G_P_RIH, 9}, {10, &Amova::AMOVA_G_P_RIH, 8},
+    {2, &Amova::AMOVA_1G_1P_I, 6, true},   {3, &Amova::AMOVA_1G_P_H, 1, false},
+    {4, &Amova::AMOVA_1G_P_I, 2, true},    {5, &Amova::AMOVA_G_P_H, 3, false},
+    {6, &Amova::AMOVA_G_P_I, 4, true},     {7, &Amova::AMOVA_1G_P_IH, 7, false},
+    {8, &Amova::AMOVA_G_P_IH, 5, false},   {9, &Amova::AMOVA_1G_P_RIH, 9, false},
+    {10, &Amova::AMOVA_G_P_RIH, 8, false},
 };
 
 const CaseEntry* find_case(int amova_case) {
@@ -199,6 +206,8 @@ Amova::Amova(settings& run, Structure* groups, Samples* all_samples, DistMat* di
         for (Population* p : pops) {
             p->DeletePermutationVectors();
         }
+        // The pairwise distances read every gene copy of the samples.
+        give_back_lone_copies();
     }
     if (pairwise_wanted(run)) {
         run_pairwise();
@@ -225,6 +234,26 @@ void Amova::point_gene_lists() {
     }
 }
 
+AmovaCaseInputs Amova::case_inputs() const {
+    AmovaCaseInputs in;
+    in.genotypic_data = samples->GenotypicData;
+    in.gametic_phase = samples->GameticPhase;
+    in.individual_level = individual_level;
+    in.recessive = run_settings->RecessiveAllelesEM;
+    in.conventional_fst = run_settings->ComputeConventionalFST;
+    in.nb_groups = structure->nb_groups;
+    in.first_group_size = structure->nb_groups > 0 ? structure->group_sizes[0] : 0;
+    return in;
+}
+
+bool Amova::takes_individuals_whole() const {
+    if (!amova_scheduled(*run_settings)) {
+        return false;
+    }
+    const CaseEntry* entry = find_case(choose_amova_case(case_inputs()));
+    return entry != nullptr && entry->individual_level;
+}
+
 void Amova::initialize() {
     individual_level = run_settings->IncludeIndividualLevel;
     num_permutations = run_settings->NumPermutationsAMOVA;
@@ -237,7 +266,8 @@ void Amova::initialize() {
     const int nb_groups = structure->nb_groups;
     try {
         allocate_work_data(nb_pops, nb_groups);
-        place_populations(nb_pops, nb_haplotypes());
+        place_populations(nb_pops, nb_haplotypes(), takes_individuals_whole());
+        place_individuals();
         refuse_what_cannot_fit(memory_the_process_may_take());
         bool allocated = allocate_per_copy(
             HaplotypeIndexVector,
@@ -278,13 +308,13 @@ void Amova::refuse_what_cannot_fit(const MemoryBound& bound) {
     }
     const Population* largest = nullptr;
     for (const Population* p : pops) {
-        if (p != nullptr && (largest == nullptr || p->sample_size > largest->sample_size)) {
+        if (p != nullptr && (largest == nullptr || p->amova_copies() > largest->amova_copies())) {
             largest = p;
         }
     }
     assert(largest != nullptr && "entries that do not fit are entries of some sample");
     const std::string detail = gene_copy_refusal(
-        largest->sample_name.c_str(), largest->sample_size,
+        largest->sample_name.c_str(), largest->amova_copies(),
         "the AMOVA's entry per gene copy of its samples (" +
             std::to_string(static_cast<long long>(num_gene_copies)) + " gene copies together)",
         needed, bound,
@@ -313,7 +343,7 @@ void Amova::allocate_work_data(int nb_pops, int nb_groups) {
     allocate(pop_FIS_count, p);
 }
 
-void Amova::place_populations(int nb_pops, int h) {
+void Amova::place_populations(int nb_pops, int h, bool whole_individuals) {
     for (int g = 0; g < structure->nb_groups; ++g) {
         TGroup& group = structure->groups[static_cast<std::size_t>(g)];
         const int size = structure->group_sizes[static_cast<std::size_t>(g)];
@@ -331,12 +361,85 @@ void Amova::place_populations(int nb_pops, int h) {
                              ", outside the structure's numbers or given twice");
                 abandon_setup();
             }
-            group_gene_copies[static_cast<std::size_t>(g)] += p->sample_size;
-            num_gene_copies += p->sample_size;
             slots[static_cast<std::size_t>(k)] = p;
             pops[static_cast<std::size_t>(a)] = p;
+            // The population's slice: its lone copies go with a design
+            // that takes individuals whole, which a population without an
+            // individual of two gene copies leaves without data (placed
+            // first, the population gets its copies back at the refusal).
+            p->amova_left_out = whole_individuals ? p->lone_gene_copies() : 0.0;
+            if (p->amova_left_out > 0.0 && !(p->amova_copies() > 0.0)) {
+                refuse_population_without_individuals(*p);
+            }
+            group_gene_copies[static_cast<std::size_t>(g)] += p->amova_copies();
+            num_gene_copies += p->amova_copies();
             take_allocation_step();
             p->CreatePermutationVectors(h);
+        }
+    }
+}
+
+void Amova::refuse_population_without_individuals(const Population& p) {
+    const std::string detail =
+        "population \"" + std::string(p.sample_name.c_str()) +
+        "\" holds no individual whose two gene copies hold data (each of its individuals has one "
+        "gene copy missing at every locus), and the level of individuals takes both gene copies "
+        "of every individual: give it such an individual, or run the AMOVA without the level of "
+        "individuals (IncludeIndividualLevel=0)";
+    E.report(ERROR, kInitializePlace, MessageCode::ILL_DEFINED_GENETIC_STRUCTURE,
+             my_string(detail.c_str()));
+    keep_analysis_left_undone(detail);
+    abandon_setup();
+}
+
+void Amova::place_individuals() {
+    std::vector<double>().swap(lone_in_slice);
+    std::vector<int>().swap(slice_first_individuals);
+    std::vector<int>().swap(slice_starts);
+    bool lone = false;
+    for (const Population* p : pops) {
+        lone = lone || p->lone_gene_copies() - p->amova_left_out > 0.0;
+    }
+    // Without lone copies every slice is whole individuals: individual k
+    // stands at 2k.
+    if (!lone) {
+        return;
+    }
+    lone_in_slice.assign(pops.size(), 0.0);
+    int individuals = 0;
+    int start = 0;
+    for (const Population* p : pops) {
+        lone_in_slice[static_cast<std::size_t>(p->sample_index)] =
+            p->lone_gene_copies() - p->amova_left_out;
+        slice_first_individuals.push_back(individuals);
+        slice_starts.push_back(start);
+        individuals += static_cast<int>(individuals_in_slice(p));
+        start += static_cast<int>(p->amova_copies());
+    }
+}
+
+int Amova::individual_start(int k) const {
+    if (slice_first_individuals.empty()) {
+        return 2 * k;
+    }
+    // The last slice whose first individual is at most k holds it (a slice
+    // without individuals shares its first number with the next).
+    const auto slice =
+        std::upper_bound(slice_first_individuals.begin(), slice_first_individuals.end(), k) - 1;
+    const auto q = static_cast<std::size_t>(slice - slice_first_individuals.begin());
+    return slice_starts[q] + 2 * (k - *slice);
+}
+
+double Amova::individuals_in_slice(const Population* p) const {
+    const double lone =
+        lone_in_slice.empty() ? 0.0 : lone_in_slice[static_cast<std::size_t>(p->sample_index)];
+    return (p->amova_copies() - lone) * 0.5;
+}
+
+void Amova::give_back_lone_copies() {
+    for (Population* p : pops) {
+        if (p != nullptr) {
+            p->amova_left_out = 0.0;
         }
     }
 }
@@ -376,6 +479,10 @@ void Amova::abandon_setup() {
 }
 
 void Amova::clean() {
+    give_back_lone_copies();
+    std::vector<double>().swap(lone_in_slice);
+    std::vector<int>().swap(slice_first_individuals);
+    std::vector<int>().swap(slice_starts);
     std::vector<double>().swap(group_gene_copies);
     std::vector<double>().swap(group_SSD);
     std::vector<Population*>().swap(pops);
@@ -392,10 +499,14 @@ void Amova::clean() {
 int Amova::load_HaplotypeIndexVector() {
     std::size_t i = 0;
     for (const Population* p : pops) {
+        // The entries of the population's slice, the first of its list: a
+        // design that takes individuals whole leaves the lone copies, which
+        // the list holds last.
+        auto left = static_cast<long>(p->amova_copies());
         for (const PHaploDef* entry : *p->amova_entries) {
             const HaploDef* def = entry->definition();
             const int h = def != nullptr ? def->matrix_index() : NO_MATRIX_INDEX;
-            for (int c = 0; c < entry->count(); ++c) {
+            for (int c = 0; c < entry->count() && left > 0; ++c, --left) {
                 if (run_is_stopped_at(run_settings, static_cast<long>(i) + 1)) {
                     // Unfinished, the populations not recounted: a stopped
                     // run's values are never shown.
@@ -416,7 +527,7 @@ int Amova::distribute_HaplotypeIndexVector() {
     for (Population* p : pops) {
         outside +=
             p->SetUpVectorsAfterPermutation(HaplotypeIndexVector.data() + offset, nb_definitions);
-        offset += static_cast<std::size_t>(p->sample_size);
+        offset += static_cast<std::size_t>(p->amova_copies());
     }
     return outside;
 }
@@ -465,15 +576,8 @@ void Amova::run_design() {
         structure->print_structure(*s.ofs());
         print_distance_method(*s.ofs());
     }
-    AmovaCaseInputs in;
-    in.genotypic_data = samples->GenotypicData;
-    in.gametic_phase = samples->GameticPhase;
-    in.individual_level = individual_level;
-    in.recessive = s.RecessiveAllelesEM;
-    in.conventional_fst = s.ComputeConventionalFST;
-    in.nb_groups = structure->nb_groups;
-    in.first_group_size = structure->nb_groups > 0 ? structure->group_sizes[0] : 0;
-    amova_case = choose_amova_case(in);
+    amova_case = choose_amova_case(case_inputs());
+    note_lone_copies();
 
     if (_AMOVA_RES_ != 0 && ofs_amova_res != nullptr) {
         *ofs_amova_res << s.get_project_file() << "\t";
@@ -487,6 +591,36 @@ void Amova::run_design() {
     // A design that stopped early leaves its line open; the next project's
     // line must not continue it.
     end_amova_batch_line();
+}
+
+void Amova::note_lone_copies() const {
+    double left_out = 0.0;
+    for (const Population* p : pops) {
+        left_out += p->amova_left_out;
+    }
+    double kept = 0.0;
+    for (const double lone : lone_in_slice) {
+        kept += lone;
+    }
+    if (left_out > 0.0) {
+        std::ostringstream note;
+        note << "\nNote: " << static_cast<long long>(left_out)
+             << (left_out == 1.0 ? " individual whose other gene copy is"
+                                 : " individuals whose other gene copy is")
+             << " missing at every locus left out: the level of individuals takes both gene "
+                "copies of every individual.\n";
+        engine_log() << note.str();
+        if (print_output != 0) {
+            *run_settings->ofs() << note.str();
+        }
+    }
+    // The tests of genotypes of unknown phase move individuals of two copies.
+    if (kept > 0.0 && samples->GameticPhase == 0) {
+        engine_log() << "\t\tThe tests that move individuals leave " << static_cast<long long>(kept)
+                     << (kept == 1.0 ? " gene copy" : " gene copies")
+                     << " whose individual's other copy is missing at every locus in its "
+                        "population\n";
+    }
 }
 
 void Amova::run_pairwise() {

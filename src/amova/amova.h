@@ -183,7 +183,8 @@ class Amova : public AmovaData {
     // Shuffle of single entries of the vector over positions b .. a, drawing
     // for the positions a down to c.
     void permute_genes(int a, int b, int c);
-    // The same for individuals (pairs of positions 2k, 2k + 1).
+    // The same for individuals (the pairs of positions individual_start(k)
+    // and the next).
     void permute_indiv(int a, int b, int c);
     void PHAPAG(); // gene copies among all populations
     void PHAPWG(); // gene copies among the populations of each group
@@ -349,8 +350,19 @@ class Amova : public AmovaData {
     // reorders them (not owned).
     std::vector<Population*> pops;
     std::vector<int> HaplotypeIndexVector; // trunc(P + N + 1) entries; the first N used
-    std::vector<double> indiv_FIS;         // individual level only; empty otherwise
-    std::vector<double> indiv_SSDWI;       // individual level only; empty otherwise
+    // By AMOVA number: the lone gene copies that end the population's slice
+    // (the copies of individuals whose other copy is missing at every locus,
+    // kept by a design without the level of individuals), which the
+    // permutations of individuals leave in place; empty when no slice has one.
+    std::vector<double> lone_in_slice;
+    // When lone_in_slice is not empty, by position in `pops`: the number of
+    // the first individual of two copies of each slice (individuals counted
+    // slice after slice) and the slice's first position in the vector; empty
+    // otherwise (individual k at 2k).
+    std::vector<int> slice_first_individuals;
+    std::vector<int> slice_starts;
+    std::vector<double> indiv_FIS;   // individual level only; empty otherwise
+    std::vector<double> indiv_SSDWI; // individual level only; empty otherwise
     std::vector<double> pop_FST;
     std::vector<double> pop_FIS;
     std::vector<double> pop_FIS_count;
@@ -430,8 +442,35 @@ class Amova : public AmovaData {
     void allocate_work_data(int nb_pops, int nb_groups);
     // Places the structure's populations in group_pops and pops and creates
     // their permutation vectors; throws AmovaFatalError after a report for
-    // AMOVA numbers that are not 0 .. P - 1 each once.
-    void place_populations(int nb_pops, int h);
+    // AMOVA numbers that are not 0 .. P - 1 each once. With
+    // `whole_individuals` each population's lone gene copies are left out
+    // of its slice (Population::amova_left_out), and a population that has
+    // no other gene copy is refused.
+    void place_populations(int nb_pops, int h, bool whole_individuals);
+    // Refuses a design that takes individuals whole for population `p`,
+    // whose every individual has one gene copy missing at every locus: the
+    // ERROR names it and the two mends, kept as an analysis left undone;
+    // then abandon_setup.
+    [[noreturn]] void refuse_population_without_individuals(const Population& p);
+    // The inputs of the choice of the design.
+    AmovaCaseInputs case_inputs() const;
+    // Whether the AMOVA is scheduled with a design that has the level of
+    // individuals, which takes the two gene copies of every individual.
+    bool takes_individuals_whole() const;
+    // lone_in_slice, slice_first_individuals and slice_starts from the
+    // placed populations: all empty when no slice holds a lone gene copy.
+    void place_individuals();
+    // The individuals of two gene copies in the population's slice.
+    double individuals_in_slice(const Population* p) const;
+    // The position in the vector of the first gene copy of individual k
+    // (the pairs of the slices, in their order).
+    int individual_start(int k) const;
+    // Every placed population's lone gene copies back into its slice
+    // (amova_left_out 0); safe to call twice.
+    void give_back_lone_copies();
+    // Says in the log, and in the section for a design that leaves them out,
+    // what becomes of the lone gene copies of the populations.
+    void note_lone_copies() const;
     // Refuses the work data when their entries of one gene copy each would
     // take more than `bound` (ERROR 209, naming the largest sample, kept as an
     // analysis left undone): frees them and throws AmovaFatalError.
@@ -443,7 +482,7 @@ class Amova : public AmovaData {
     // Frees the work data and the populations' permutation vectors and
     // throws AmovaFatalError.
     [[noreturn]] void abandon_setup();
-    // Steps 6.1 to 6.6: file names, head of the section, design, result code.
+    // The run of the design: file names, head of the section, design, result code.
     void run_design();
     // The distance-method line (or the conventional-FST line) of the head.
     void print_distance_method(std::ostream& out) const;
@@ -466,6 +505,9 @@ class Amova : public AmovaData {
                                  const PermutationPlan& plan);
     // The pairwise part: tree-menu entry, log lines, CalcPairDist.
     void run_pairwise();
+    // Whether the tests between a pair of samples move whole individuals
+    // (genotypes of unknown phase) rather than gene copies.
+    bool moves_individuals() const;
     // Writes files 2 to 4 of the distance sums.
     void write_population_sums();
 };

@@ -225,6 +225,10 @@ int fill_bipop_vector(const Population* a, const Population* b, int* v, int room
     return written;
 }
 
+bool Amova::moves_individuals() const {
+    return samples->GenotypicData != 0 && samples->GameticPhase == 0;
+}
+
 int Amova::CalcPairDist() {
     PairwiseMatrices m(samples->NbPopulations());
     return pair_distances(m);
@@ -418,6 +422,17 @@ bool Amova::observed_pair(PairwiseMatrices& m, PairFrame& pair, PairVectors& v,
                      std::to_string(pair.whole_n).c_str());
         return false;
     }
+    // Tests that move individuals leave the lone copies where they stand:
+    // a's, the last of its list, go to the front of its part, so that the
+    // individuals of both samples lie side by side in between.
+    pair.lone_a = 0;
+    pair.lone_b = 0;
+    if (moves_individuals()) {
+        pair.lone_a = static_cast<int>(pa->lone_gene_copies());
+        pair.lone_b = static_cast<int>(pb->lone_gene_copies());
+        int* copies = v.copies.data();
+        std::rotate(copies, copies + (pair.whole_a - pair.lone_a), copies + pair.whole_a);
+    }
     pair.nb_definitions = haplo_db != nullptr ? haplo_db->size() : 0;
     int outside = pa->SetUpVectorsAfterPermutation(v.copies.data(), pair.nb_definitions);
     outside +=
@@ -483,7 +498,7 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
     const int i = pair.i;
     const int j = pair.j;
     const bool divergence = run_settings->UnequalPopSizeDiv != 0;
-    const bool individuals = samples->GenotypicData != 0 && samples->GameticPhase == 0;
+    const bool individuals = moves_individuals();
     PermutationTally hits(plan, pair.va, TestSide::Above);
     int pxy_hits = 0;
     int corrected_hits = 0;
@@ -497,7 +512,12 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
     const bool own_numbering = v.arrangement.take(
         v.copies, pair.whole_a, static_cast<int>(pair.n_b), pair.whole_n, *dist_mat, run_settings);
     int* copies = own_numbering ? v.arrangement.copies() : v.copies.data();
-    const int draws = shuffle_draws(pair.whole_a, pair.whole_n, individuals);
+    // The part of the vector that the shuffle moves: all but the lone copies
+    // at its two ends.
+    int* moved = copies + pair.lone_a;
+    const int moved_a = pair.whole_a - pair.lone_a;
+    const int moved_n = pair.whole_n - pair.lone_a - pair.lone_b;
+    const int draws = shuffle_draws(moved_a, moved_n, individuals);
     for (int r = 0; r < plan.count; ++r) {
         // A permutation of a large pair takes seconds: the stop is read
         // within it, and before each one.
@@ -507,8 +527,7 @@ bool Amova::pair_test(PairwiseMatrices& m, const PairFrame& pair, PairVectors& v
         draw_in_parts(v.draws.data(), draws, run_settings);
         const double* next = v.draws.data();
         shuffle_pair_vector(
-            copies, pair.whole_a, pair.whole_n, individuals, [&next] { return *next++; },
-            run_settings);
+            moved, moved_a, moved_n, individuals, [&next] { return *next++; }, run_settings);
         const PairSums sums = permuted_sums(pair, v, own_numbering);
         const double sa = sums.within_a / pa->sample_size;
         const double sb = sums.within_b / pb->sample_size;

@@ -57,7 +57,7 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
         Population* p = pops[static_cast<std::size_t>(i)];
         pair_sum += p->ComputeSSDWP(*dist_mat);
         ssd_within_pops += p->ssd_within_pop_per_copy;
-        squared_sizes += p->sample_size * p->sample_size;
+        squared_sizes += p->amova_copies() * p->amova_copies();
         for (int j = i + 1; j < nb_pops; ++j) {
             pair_sum += p->ComputeSSDAP(pops[static_cast<std::size_t>(j)], *dist_mat);
         }
@@ -82,7 +82,8 @@ int Amova::one_group_of_gene_copies(const char* place, const char* histogram_pla
                 const Population* p = pops[static_cast<std::size_t>(i)];
                 const double w = p->ssd_within_pop_per_copy;
                 pop_FST[static_cast<std::size_t>(i)] =
-                    ((msd[0] - (w * n_copies / df[1]) / p->sample_size) / n_coef[0]) / sigma2_total;
+                    ((msd[0] - (w * n_copies / df[1]) / p->amova_copies()) / n_coef[0]) /
+                    sigma2_total;
             }
         }
     }
@@ -194,8 +195,8 @@ Amova::GroupingSums Amova::grouping_sums(bool per_group) {
         for (std::size_t i = 0; i < members.size(); ++i) {
             const Population* p = members[i];
             const int a = p->sample_index;
-            copies += p->sample_size;
-            squared_sizes += p->sample_size * p->sample_size;
+            copies += p->amova_copies();
+            squared_sizes += p->amova_copies() * p->amova_copies();
             pairs += SSDP(a, a);
             for (std::size_t j = i + 1; j < members.size(); ++j) {
                 pairs += SSDP(a, members[j]->sample_index);
@@ -234,7 +235,7 @@ int Amova::groups_of_gene_copies(const char* place, void (Amova::*among_all)(),
     ssd_within_pops = 0.0;
     for (const Population* p : pops) {
         ssd_within_pops += p->ssd_within_pop_per_copy;
-        squared_sizes += p->sample_size * p->sample_size;
+        squared_sizes += p->amova_copies() * p->amova_copies();
     }
     const GroupingSums observed = grouping_sums(true);
     ssd_among_groups = total_SSD / n_copies - observed.within_groups;

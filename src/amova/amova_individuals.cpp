@@ -39,7 +39,7 @@ void Amova::population_fis_values(bool counts) {
         const Population* p = pops[i];
         bool defined = false;
         const double value = population_fis(p->ssd_within_pop_per_copy, p->ssd_within_ind,
-                                            p->sample_size * 0.5, defined);
+                                            p->amova_copies() * 0.5, defined);
         if (!counts) {
             pop_FIS[i] = value;
         } else if (defined && pop_FIS[i] <= value) {
@@ -243,7 +243,7 @@ int Amova::AMOVA_1G_P_I() {
     const auto [all_pairs, within_pops] = pair_sums();
     double squared_sizes = 0.0;
     for (const Population* p : pops) {
-        squared_sizes += p->sample_size * p->sample_size;
+        squared_sizes += p->amova_copies() * p->amova_copies();
     }
     ssd_among_pops = all_pairs / n_copies - within_pops;
     ssd_within_pops = within_pops - ssd_within_indiv;
@@ -378,7 +378,7 @@ int Amova::AMOVA_G_P_I() {
     double squared_sizes = 0.0;
     for (const Population* p : pops) {
         within_pops += p->ssd_within_pop_per_copy;
-        squared_sizes += p->sample_size * p->sample_size;
+        squared_sizes += p->amova_copies() * p->amova_copies();
     }
     const GroupingSums observed = grouping_sums(true);
     ssd_among_groups = total_SSD / n_copies - observed.within_groups;

@@ -153,6 +153,12 @@ struct PairFrame {
     double c = 0.0;     // 1 / (N - 2), or 100000 for N <= 2
     int whole_a = 0;    // trunc(n_a): where the second sample's part begins
     int whole_n = 0;    // trunc(N)
+    // Where the tests move individuals (genotypes of unknown phase): the
+    // lone gene copies of each sample (Population::lone_gene_copies), which
+    // stand at the two ends of the pair vector, a's first and b's last, and
+    // stay there.
+    int lone_a = 0;
+    int lone_b = 0;
     int nb_definitions = 0;
     double va = 0.0;
     double pi_xy = 0.0;

@@ -17,7 +17,7 @@ namespace {
 
 // Gene copies of the first population of a list; 0 for an empty list.
 double first_copies(const std::vector<Population*>& list) {
-    return list.empty() ? 0.0 : list.front()->sample_size;
+    return list.empty() ? 0.0 : list.front()->amova_copies();
 }
 
 // The next number of the stream; the seed 1 continues it without reseeding.
@@ -54,8 +54,10 @@ void Amova::permute_indiv(int a, int b, int c) {
         }
         const double x = next_uniform();
         const int j = b + truncated(static_cast<double>(i - b) * x);
-        std::swap(v[2 * i], v[2 * j]);
-        std::swap(v[2 * i + 1], v[2 * j + 1]);
+        const int from = individual_start(i);
+        const int to = individual_start(j);
+        std::swap(v[from], v[to]);
+        std::swap(v[from + 1], v[to + 1]);
     }
 }
 
@@ -75,24 +77,36 @@ void Amova::PHAPWG() {
 void Amova::PHAIWP() {
     int s = 0;
     for (const Population* p : pops) {
-        const int copies = truncated(p->sample_size);
+        const int copies = truncated(p->amova_copies());
         permute_genes(copies + s - 1, s, s + 2);
         s += copies;
     }
 }
 
+// In both schemes of individuals, the individuals are those of two gene
+// copies, counted from the slices whatever num_units: a lone gene copy stays
+// in its population.
 void Amova::PIAPWG() {
     int s = 0; // in individuals
-    for (std::size_t g = 0; g < group_pops.size(); ++g) {
-        const int individuals = truncated(group_gene_copies[g] * 0.5);
-        permute_indiv(individuals + s - 1, s, truncated(s + first_copies(group_pops[g]) * 0.5));
+    for (const std::vector<Population*>& members : group_pops) {
+        double in_group = 0.0;
+        for (const Population* p : members) {
+            in_group += individuals_in_slice(p);
+        }
+        const int individuals = truncated(in_group);
+        const double first = members.empty() ? 0.0 : individuals_in_slice(members.front());
+        permute_indiv(individuals + s - 1, s, truncated(s + first));
         s += individuals;
     }
 }
 
 void Amova::PIAPAG() {
-    // The individuals are counted from the gene copies, whatever num_units.
-    permute_indiv(truncated(num_gene_copies * 0.5 - 1.0), 0, truncated(first_copies(pops) * 0.5));
+    double all = 0.0;
+    for (const Population* p : pops) {
+        all += individuals_in_slice(p);
+    }
+    const double first = pops.empty() ? 0.0 : individuals_in_slice(pops.front());
+    permute_indiv(truncated(all - 1.0), 0, truncated(first));
 }
 
 void Amova::PPAG() {

@@ -56,7 +56,7 @@ double& Amova::compute_SSDWI(bool observed) {
     std::size_t k = 0;
     for (Population* p : pops) {
         double within = 0.0;
-        for (int t = 0; t < p->sample_size; t += 2) {
+        for (int t = 0; t < p->amova_copies(); t += 2) {
             if (run_is_stopped_at(run_settings, static_cast<long>(k) + 1)) {
                 return ssd_within_indiv; // the run ends: nothing reads the sums
             }
@@ -133,7 +133,7 @@ void Amova::write_population_sums() {
     for (std::size_t i = 0; i < pops.size(); ++i) {
         const Population* p = pops[i];
         const int a = p->sample_index;
-        copies << '"' << p->sample_name << '"' << '\t' << p->sample_size << "\n";
+        copies << '"' << p->sample_name << '"' << '\t' << p->amova_copies() << "\n";
         within << SSDP(a, a) << "\n";
         for (std::size_t j = 0; j < i; ++j) {
             matrix << SSDP(a, pops[j]->sample_index) << " ";

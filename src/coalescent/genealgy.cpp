@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "foundation/random.h"
 #include "foundation/stop_signals.h"
 #include "runenv/settings.h"
@@ -57,6 +58,16 @@ template <class T> void allocate_or_report(std::vector<T>& v, int n, const char*
     }
 }
 
+// The slots of the table of the classes of `count` identical leaves: a power of 2, at least 16,
+// that keeps the table at most half full.
+std::size_t leaf_class_slots(double count) {
+    std::size_t slots = 16;
+    while (static_cast<double>(slots) < 2.0 * count) {
+        slots *= 2;
+    }
+    return slots;
+}
+
 // The next draw of the engine's stream, continued through a seed cell holding 1.
 double draw() {
     long seed = 1;
@@ -64,6 +75,33 @@ double draw() {
 }
 
 } // namespace
+
+double genealogy_node_bytes(int sites) {
+    const double states =
+        sites > 0 ? heap_bytes_of(static_cast<std::size_t>(sites) * sizeof(int)) : 0.0;
+    return static_cast<double>(sizeof(TNode)) + heap_bytes_of(sizeof(myVectInt)) + states;
+}
+
+double lineage_list_bytes(double leaves) {
+    return leaves > 0.0 ? heap_bytes_of(static_cast<std::size_t>(leaves) * sizeof(TNode*)) : 0.0;
+}
+
+double leaf_classes_bytes(double leaves) {
+    return heap_bytes_of(leaf_class_slots(leaves) * sizeof(int));
+}
+
+double genealogy_sequence_bytes(double leaves, int sites) {
+    return leaves > 0.0 ? (2.0 * leaves - 1.0) * (genealogy_node_bytes(sites) - sizeof(TNode))
+                        : 0.0;
+}
+
+double genealogy_bytes(double leaves, int sites, int work_lists) {
+    if (leaves <= 0.0) {
+        return 0.0;
+    }
+    const double nodes = (2.0 * leaves - 1.0) * genealogy_node_bytes(sites);
+    return nodes + std::max(work_lists * lineage_list_bytes(leaves), leaf_classes_bytes(leaves));
+}
 
 void limit_genealogy_allocations(int remaining) {
     allocations_left = remaining;
@@ -358,10 +396,7 @@ int TTree::compute_hapl_freq(int first, int count, const settings* run) {
     // Each leaf joins the class of the first earlier leaf of the same sequence, found through a
     // table of the first leaves by the hash of their sequences (open addressing, at most half
     // full): time in proportion to the leaves and their sites.
-    std::size_t slots = 16;
-    while (slots < 2 * static_cast<std::size_t>(count)) {
-        slots *= 2;
-    }
+    const std::size_t slots = leaf_class_slots(count);
     const std::size_t mask = slots - 1;
     std::vector<int> leader;
     try {

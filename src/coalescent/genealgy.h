@@ -55,6 +55,28 @@ char allele_of_state(int state, const Mut_Type& model);
 // through.
 void limit_genealogy_allocations(int remaining);
 
+// What a genealogy of the sample's size takes in memory, for the steps that weigh it before they
+// draw the first (fits_in_memory of foundation/memory_limit.h).
+//
+// The bytes of one node whose sequence holds `sites` sites: the node in the block of the nodes,
+// its sequence's vector in a heap chunk and its sites in another (none without sites).
+double genealogy_node_bytes(int sites);
+// The bytes of a list of `leaves` lineages as a build draws it (TListNode), or of one slot per
+// gene copy.
+double lineage_list_bytes(double leaves);
+// The bytes of the table of the classes of identical leaves that TTree::compute_hapl_freq makes
+// for `leaves` leaves.
+double leaf_classes_bytes(double leaves);
+// The bytes of the sequences of `sites` sites of the 2n - 1 nodes of a genealogy of `leaves` gene
+// copies, small allocations of their own (the part of genealogy_bytes that the heap held free by
+// a genealogy given back can hold: heap_bytes_held_free).
+double genealogy_sequence_bytes(double leaves, int sites);
+// The bytes of a genealogy of `leaves` gene copies at its peak, its nodes holding sequences of
+// `sites` sites: the 2n - 1 nodes with their sequences, and the larger of the `work_lists` lists
+// of n lineages that a build draws and the table of the classes of identical leaves that a
+// reading of the leaves makes, which are never held at once.
+double genealogy_bytes(double leaves, int sites, int work_lists);
+
 // The states of the sites of one simulated sequence: a fixed-size vector of int.
 class myVectInt {
   public:

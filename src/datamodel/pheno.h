@@ -48,6 +48,9 @@ class TGenotype {
     double weight_ = 0.0;
 };
 
+// The copy of an individual that is left out as missing at every locus: none.
+constexpr int kNoCopyLeftOut = -1;
+
 // The plain values of a phenotype, copied member-wise by its assignment (a
 // field added here is copied without further code).
 struct TPhenotypeValues {
@@ -60,6 +63,9 @@ struct TPhenotypeValues {
     int redundant_ = 0;
     int hetero_loci_ = 0;
     int homozygote_ = 0;
+    // The gene copy (0 or 1) that the check of the samples found missing at
+    // every locus while the other holds data; kNoCopyLeftOut for none.
+    int copy_left_out_ = kNoCopyLeftOut;
 };
 
 class GenotypeIndex;
@@ -95,6 +101,14 @@ class TPhenotype : private TPhenotypeValues {
     int& is_redundant() { return redundant_; }
     void set_redundant(int r) { redundant_ = r; }
     int& is_homozygote() { return homozygote_; }
+    // The gene copy missing at every locus that the analyses of gene copies
+    // leave out, its individual keeping the other one (kNoCopyLeftOut:
+    // both copies count). Its alleles stay, read as missing data by the
+    // analyses of individuals.
+    int copy_left_out() const { return copy_left_out_; }
+    void leave_out_copy(int which) { copy_left_out_ = which; }
+    // Whether gene copy `which` (0 or 1) counts among the gene copies.
+    bool counts_copy(int which) const { return which != copy_left_out_; }
     int no_polym_loci() const { return hetero_loci_; }
     int genot_real_count() const { return static_cast<int>(genotypes_.size()); }
     // Genotype i of the list; the list stays where it is until genotypes are

@@ -21,6 +21,12 @@ constexpr const char* ALLELIC_EWENS_CITATIONS[] = {
     "neutral_allele_sampling_1972", "homozygosity_neutrality_1977", "homozygosity_test_1978",
     "exact_neutrality_test_1994", "exact_neutrality_correction_1996"};
 
+// What a microsatellite or standard sample that uses none of its loci does
+// not get.
+constexpr const char* ALLELIC_COMPARED_STATISTICS =
+    "the distances between its haplotypes and their minimum spanning tree, the mean number of "
+    "pairwise differences, the average gene diversity over loci and the mismatch distribution";
+
 const SectionTexts MICROSAT_TEXTS = {
     .standard_citations = MICROSAT_STANDARD_CITATIONS,
     .haplotype_count_label = "\nNo. haplotypes           : ",
@@ -43,6 +49,7 @@ const SectionTexts MICROSAT_TEXTS = {
     .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
     .chakraborty_table_missing = "\t\t\tFile not found... skipping task !\n",
     .memory_place = "PopulMicrosat::test_methods(settings& www)",
+    .compared_statistics = ALLELIC_COMPARED_STATISTICS,
 };
 
 const SectionTexts STANDARD_TEXTS = {
@@ -69,6 +76,7 @@ const SectionTexts STANDARD_TEXTS = {
     .ewens_table_missing = "\t\t\tFile *.bnb not found... skipping task !\n",
     .chakraborty_table_missing = "\tFile not found... skipping task !\n",
     .memory_place = "PopulStandard::test_methods(settings& www)",
+    .compared_statistics = ALLELIC_COMPARED_STATISTICS,
 };
 
 // Microsatellite lines end with "\n", standard ones flush; microsatellite
@@ -169,9 +177,11 @@ void AllelicDriver::class_distances() {
 void AllelicDriver::molecular_diversity() {
     check_and_evaluate();
     // A matrix that could not be computed (reported by its computation) is
-    // not printed.
+    // not printed. A sample that uses none of its loci has no distances
+    // between its haplotypes, nor anything computed from them.
     bool matrix_ready = false;
-    if (!frequency_data()) {
+    const bool compared = frequency_data() || !compares_no_locus();
+    if (!frequency_data() && compared) {
         engine_log() << "\tComputing molecular diversity...\n";
         restart_clock();
         set_distance_method(0);
@@ -205,12 +215,20 @@ void AllelicDriver::molecular_diversity() {
     }
     // The diversity lines, then the end of the batch line.
     const auto diversity = [&](double pi, double sd_pi, double gene_diversity, double sd) {
-        diversity_lines(allelic_texts_.pairwise_label, pi, sd_pi, allelic_texts_.diversity_label,
-                        gene_diversity, sd, allelic_texts_.diversity_note);
+        if (compared) {
+            diversity_lines(allelic_texts_.pairwise_label, pi, sd_pi,
+                            allelic_texts_.diversity_label, gene_diversity, sd,
+                            allelic_texts_.diversity_note);
+        } else {
+            uncompared_diversity_lines(allelic_texts_.pairwise_label,
+                                       allelic_texts_.diversity_label,
+                                       allelic_texts_.diversity_note);
+        }
         end_line(out);
         if (line != nullptr) {
-            // A sample of one gene copy: "not computed", as for a DNA sample.
-            const bool computed = !sample_.one_gene_copy();
+            // A sample of one gene copy, or one that uses none of its loci:
+            // "not computed", as for a DNA sample.
+            const bool computed = compared && !sample_.one_gene_copy();
             set_fixed(*line, BATCH_PRECISION);
             *line << (computed ? pi : NOT_COMPUTED) << "\t"
                   << (computed ? gene_diversity : NOT_COMPUTED) << "\n";
@@ -236,7 +254,7 @@ void AllelicDriver::molecular_diversity() {
     } else {
         diversity(standard_->_meanPairwiseDiff, standard_->_sdMeanPairwiseDiff,
                   standard_->_geneDiversityOverLoci, standard_->_sdGeneDiversityOverLoci);
-        if (print_matrix && sample_.compute_distance_matrix(nullptr, &run_, 0) == 1) {
+        if (print_matrix && compared && sample_.compute_distance_matrix(nullptr, &run_, 0) == 1) {
             sample_.print_out_dist_mat(&out, run_);
         }
     }

@@ -26,6 +26,12 @@ bool AllelicDriver::mismatch() {
     if (!compute_mismatch()) {
         return false;
     }
+    if (sample_.no_usable_locus()) {
+        uncompared_mismatch_line();
+        end_line(out);
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
     mismatch_table(sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch);
     const double mean = sample_._mismatchMean;
     const double variance = sample_._mismatchVariance;

@@ -133,6 +133,13 @@ class HaplotypicDriver : public SectionRunner {
     // and -1 for the fit's `estimate_columns` in its summary line).
     bool expansion_block(const char* title, const char* binary_title, std::ofstream* line,
                          int estimate_columns);
+    // The rest of the mismatch section of a sample that uses none of its
+    // sites: the line that says so, and the ends of its batch lines
+    // ("mismatch.sum", "mismatch_sp3.sum", "mismatch_sp4.sum",
+    // "only_mismatch_sp.txt"; null: off), whose names and method columns
+    // are written.
+    void uncompared_mismatch(std::ofstream* sudden, std::ofstream* spatial, std::ofstream* spatial4,
+                             std::ofstream* only);
 
     // ---- Simulated neutrality tests (haplotypic_driver_neutrality.cpp) ----
     [[nodiscard]] bool tajima();
@@ -141,16 +148,21 @@ class HaplotypicDriver : public SectionRunner {
     // line says "not computed" and the next says why (with a WARNING when
     // Fu_Fs reported none); Fs 0, its P-value not computed.
     void fs_not_computed(double theta_pi, int classes);
-    // The values of a sample of one gene or one allele, where the test is
-    // not possible: Fs 0, which is no value to show (the summary shows
+    // The values of a sample of one gene or one allele, or that uses none of
+    // its sites, where the test is not possible: Fs 0, which is no value to show (the summary shows
     // "N.A." and leaves the sample out of the row's mean and s.d.); its
     // P-value not computed.
     void fs_not_possible();
     // Allocates the sample's genealogy of n gene copies for the simulations
     // of `test` ("Tajima's test", "Fu's Fs test"), when simulations are asked
-    // for. False when there is not enough memory for it: an ERROR at `place`
-    // names the sample and why, and the section says that no simulation ran
-    // and the P-value is not computed.
+    // for, with a sequence of the sample's usable sites on each node (the
+    // simulations give it back when they end). False when there is not
+    // enough memory for it, and then the section says that no simulation ran
+    // and the P-value is not computed: a genealogy weighed before it is
+    // allocated (genealogy_bytes) that cannot fit in what the run may still
+    // take is refused, ERROR 209 at `place` whose detail is kept as an
+    // analysis left undone; one whose allocation fails all the same has an
+    // ERROR at `place` that names the sample and why.
     [[nodiscard]] bool genealogy_for_simulations(int n, const char* test, const char* place);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.

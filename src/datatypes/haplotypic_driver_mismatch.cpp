@@ -53,6 +53,32 @@ bool HaplotypicDriver::expansion_block(const char* title, const char* binary_tit
     return false;
 }
 
+void HaplotypicDriver::uncompared_mismatch(std::ofstream* sudden, std::ofstream* spatial,
+                                           std::ofstream* spatial4, std::ofstream* only) {
+    uncompared_mismatch_line();
+    // The lines keep the columns of a fit that does not run, "not computed"
+    // for the mean, the variance and the estimates, and hold no count.
+    if (sudden != nullptr && run_.MismatchDemogExp != 0) {
+        *sudden << NOT_COMPUTED << "\t" << NOT_COMPUTED << "\t";
+        write_missing_estimates(*sudden, kSuddenEstimateColumns);
+    }
+    if (spatial != nullptr && run_.MismatchSpatialExp != 0) {
+        *spatial << NOT_COMPUTED << "\t" << NOT_COMPUTED << "\t";
+        write_missing_estimates(*spatial, kSpatialEstimateColumns);
+    }
+    if (only != nullptr) {
+        name_pair(*only);
+    }
+    // One line per sample in each file, as for any other sample.
+    for (std::ofstream* line : {sudden, spatial, only, spatial4}) {
+        if (line != nullptr) {
+            *line << "\n";
+        }
+    }
+    doc() << std::endl;
+    engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+}
+
 bool HaplotypicDriver::mismatch() {
     // A fit that cannot be made runs no bootstrap: its share is done.
     return counted(run_.mismatch_fits_work(), [this] { return mismatch_and_fits(); });
@@ -73,15 +99,19 @@ bool HaplotypicDriver::mismatch_and_fits() {
     std::ofstream* spatial = batch(_MISMATCH_, ofs_mismatch_sp3);
     std::ofstream* spatial4 = batch(_MISMATCH_, ofs_mismatch_sp4);
     std::ofstream* only = batch(_MISMATCH_, ofs_only_mismatch);
-    const int last = sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch;
-    if (neutrality_.binary_layout) {
-        mismatch_table(last);
-    }
     for (std::ofstream* line : {sudden, spatial, spatial4}) {
         if (line != nullptr) {
             name_pair(*line);
             mismatch_method_columns(*line);
         }
+    }
+    if (sample_.no_usable_locus()) {
+        uncompared_mismatch(sudden, spatial, spatial4, only);
+        return true;
+    }
+    const int last = sample_._expMaxMismatch > 0 ? sample_._expMaxMismatch : sample_._maxMismatch;
+    if (neutrality_.binary_layout) {
+        mismatch_table(last);
     }
     if (run_.MismatchDemogExp != 0 &&
         expansion_block("\nParameters estimated under the sudden expansion model:",

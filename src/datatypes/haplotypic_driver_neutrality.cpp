@@ -1,6 +1,7 @@
 // The neutrality tests of the DNA and RFLP driver whose P-values come from
 // coalescent simulations of samples of the same size: Tajima's D and Fu's
 // Fs, with their batch lines "tajima.sum" and "fu_fs.sum".
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "datamodel/hapldb.h"
 #include "datatypes/haplotypic_driver.h"
 #include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "runenv/glbobj.h"
 
 namespace {
@@ -107,15 +109,41 @@ void release_hits(PopGenetics& sample) {
 } // namespace
 
 bool HaplotypicDriver::genealogy_for_simulations(int n, const char* test, const char* place) {
-    if (run_.NumSimulFuTest <= 0 || n <= 0 || sample_.getGeneTree().allocate_tree(n) != 0) {
+    if (run_.NumSimulFuTest <= 0 || n <= 0) {
         return true;
     }
+    // The genealogy of the sample's size, with the sequences of its nodes, is weighed before the
+    // first simulation, once an earlier one is given back.
+    TTree& tree = sample_.getGeneTree();
+    (void)tree.allocate_tree(0);
+    const int sites = sample_._nbUsableLoci;
     const std::string why =
         "not enough memory for the genealogy of " + std::to_string(n) + " gene copies";
-    E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
-             my_string(("sample " + std::string(sample_.sample_name.c_str()) + ": " + why + "; " +
-                        test + " runs no simulation and its P-value is not computed")
-                           .c_str()));
+    // The sequences take the heap that an earlier genealogy left free first.
+    const double needed = genealogy_bytes(n, sites, 1) -
+                          std::min(heap_bytes_held_free(), genealogy_sequence_bytes(n, sites));
+    const MemoryBound bound = memory_the_process_may_take();
+    if (!fits_in_memory(needed, bound)) {
+        const std::string detail = gene_copy_refusal(
+            sample_.sample_name.c_str(), n,
+            std::string("the genealogy that each simulation of ") + test + " draws, " +
+                std::to_string(2LL * n - 1) + " nodes with a sequence of " + std::to_string(sites) +
+                " sites each,",
+            needed, bound,
+            "lower the counts of its haplotypes, or ask for no simulation (NumSimulFuTest=0)");
+        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+                 my_string(detail.c_str()));
+        keep_analysis_left_undone(detail);
+    } else if (tree.allocate_tree(n) != 0 && tree.make_sequences(sites) == 1) {
+        // Each node has its sequence, which every simulation fills.
+        return true;
+    } else {
+        (void)tree.allocate_tree(0);
+        E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
+                 my_string(("sample " + std::string(sample_.sample_name.c_str()) + ": " + why +
+                            "; " + test + " runs no simulation and its P-value is not computed")
+                               .c_str()));
+    }
     doc() << "\n"
           << test << " simulations not run: " << why << "; P-value not computed\n"
           << std::endl;
@@ -153,6 +181,8 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
         go_on = i % SIMULATIONS_PER_STEP != 0 || !stopped();
     }
     release_hits(sample_);
+    // The genealogy is given back once its simulations are over.
+    (void)sample_.getGeneTree().allocate_tree(0);
     return go_on;
 }
 
@@ -168,17 +198,21 @@ bool HaplotypicDriver::tajima() {
     restart_clock();
     engine_log() << traits.tajima_log;
     tajima_settings();
-    evaluate_polymorphism();
-    (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
-    molecular_diversity_of(sample_);
+    // A sample that uses none of its sites compares its copies nowhere: it
+    // has no pi, and its S of 0 counts no site.
+    const bool compared = !compares_no_locus();
+    if (compared) {
+        (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
+        molecular_diversity_of(sample_);
+    }
 
     const int n = static_cast<int>(sample_.sample_size);
     const int d_sites = tajima_d_sites(sample_);
     const int S = segregating_sites(sample_);
     (void)sample_.tajimaD(n, sample_._pi, d_sites);
     // A sample of one gene copy holds no pair of copies: neither pi nor D
-    // (whose a1 is 0) is computed.
-    const bool pairs = !sample_.one_gene_copy();
+    // (whose a1 is 0) is computed; nor are they without a usable site.
+    const bool pairs = !sample_.one_gene_copy() && compared;
     sample_._tajimaPi = pairs ? sample_._pi : NOT_COMPUTED;
 
     std::fstream& out = doc();
@@ -211,8 +245,10 @@ bool HaplotypicDriver::tajima() {
         // batch line (as "fu_fs.sum" has none for an Fs not computed): the
         // file's D column has no value that could stand for a missing one.
         sample_._pTajimaD = NOT_COMPUTED;
-        out << "\nTajima's D not computed: a sample of one gene copy holds no pair of gene "
-               "copies; no simulation run, P-value not computed\n"
+        out << "\nTajima's D not computed: "
+            << (compared ? "a sample of one gene copy holds no pair of gene copies"
+                         : "the sample uses no site at the allowed level of missing data")
+            << "; no simulation run, P-value not computed\n"
             << std::endl;
         // What follows without a format of its own (the next sample's sample
         // size) prints as it does after the simulation lines of a sample of
@@ -331,10 +367,10 @@ void HaplotypicDriver::fs_not_computed(double theta_pi, int classes) {
 }
 
 void HaplotypicDriver::fs_not_possible() {
-    // Neither a sample of one gene copy (no pair of copies, so no theta(pi))
-    // nor one of one allele (whose section says that Fs cannot be computed)
-    // has an Fs: the summary shows "N.A." and leaves it out of the mean and
-    // s.d., where a 0 would pull them towards 0.
+    // Neither a sample of one gene copy (no pair of copies, so no theta(pi)),
+    // nor one that uses none of its sites (no theta(pi) either), nor one of
+    // one allele (whose section says that Fs cannot be computed) has an Fs: the summary shows
+    // "N.A." and leaves it out of the mean and s.d., where a 0 would pull them towards 0.
     sample_._fusFS = 0.0;
     sample_._pFusFS = NOT_COMPUTED;
     sample_._fusFSComputed = false;
@@ -361,6 +397,23 @@ bool HaplotypicDriver::fu() {
     engine_log() << "\tPerforming Fu's Fs neutrality test ..."
                  << "\n";
     check_and_evaluate();
+    if (compares_no_locus()) {
+        // No theta(pi) without a site at which to compare the copies: no
+        // Fs, no simulation and no batch line, as for a sample of one gene
+        // copy; the summary leaves it out of the row's mean and s.d.
+        const FixedOrNotAvailable not_available{0.0, FU_WIDTH, TEST_PRECISION, false};
+        out << "Original No. of alleles(k)   :" << std::setw(FU_WIDTH) << sample_.nb_haplo_entries
+            << "\n"
+            << "Theta(Pi)                    :" << not_available << "\n"
+            << "Exp. No. of alleles          :" << not_available << "\n"
+            << "Fs                           : not computed\n"
+            << "\nFu's Fs test cannot be computed: the sample uses no site at the allowed level "
+               "of missing data, so theta(pi) is not known\n"
+            << std::endl;
+        fs_not_possible();
+        engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";
+        return true;
+    }
     fu_settings();
     (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
     molecular_diversity_of(sample_);

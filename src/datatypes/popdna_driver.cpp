@@ -34,6 +34,10 @@ const SectionTexts DNA_TEXTS = {
     .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
     .chakraborty_table_missing = "\t\tFile not found... skipping task !\n",
     .memory_place = "PopulDNA::test_methods()",
+    .compared_statistics = "the distances between its sequences and their minimum spanning tree, "
+                           "the mean number of pairwise differences, the nucleotide diversity, "
+                           "theta(S), theta(pi), the mismatch distribution with its expansion "
+                           "fits, Tajima's D and Fu's Fs, for which no simulation is run",
 };
 
 const SectionRules DNA_RULES = {
@@ -193,17 +197,24 @@ void molecular_diversity_section(PopulDNA& dna, SectionRunner& d, settings& s) {
         method_columns(*line, dna._distanceMethod, dna._gammaA);
     }
 
-    const bool computed = dna.compute_distance_matrix(nullptr, &s, 0) != 0;
+    constexpr const char* pi_label = "\nMean number of pairwise differences          : ";
+    constexpr const char* diversity_label = "\nNucleotide diversity (average over loci)     : ";
+    constexpr const char* footnote =
+        "(Standard deviations are for both the sampling and the stochastic processes)";
+    // A sample that uses none of its sites has no distances between its
+    // sequences, nor anything computed from them.
+    const bool compared = !d.compares_no_locus();
+    const bool computed = compared && dna.compute_distance_matrix(nullptr, &s, 0) != 0;
     if (computed) {
         (void)dna.compute_molecular_diversity(s);
         if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
             dna.print_out_dist_mat(s.ofs(), s);
         }
-        d.diversity_lines("\nMean number of pairwise differences          : ", dna._pi, dna._sdPi,
-                          "\nNucleotide diversity (average over loci)     : ",
-                          dna._geneDiversityOverLoci, dna._sdGeneDiversityOverLoci,
-                          "(Standard deviations are for both the sampling and the stochastic "
-                          "processes)");
+        d.diversity_lines(pi_label, dna._pi, dna._sdPi, diversity_label, dna._geneDiversityOverLoci,
+                          dna._sdGeneDiversityOverLoci, footnote);
+        out << "\n";
+    } else if (!compared) {
+        d.uncompared_diversity_lines(pi_label, diversity_label, footnote);
         out << "\n";
     }
     if (line != nullptr) {

@@ -35,6 +35,10 @@ const SectionTexts RFLP_TEXTS = {
     .ewens_table_missing = "\t\tFile 500k100.bnb not found... skipping task !\n",
     .chakraborty_table_missing = "\t\t\tFile not found... skipping task !\n",
     .memory_place = "PopulRFLP::test_methods()",
+    .compared_statistics = "the distances between its haplotypes and their minimum spanning tree, "
+                           "the mean number of pairwise differences, the average gene diversity "
+                           "over loci, theta(S), theta(pi), the mismatch distribution with its "
+                           "expansion fits, Tajima's D and Fu's Fs, for which no simulation is run",
 };
 
 const SectionRules RFLP_RULES = {
@@ -70,8 +74,13 @@ void molecular_diversity_section(PopulRFLP& rflp, SectionRunner& d, settings& s)
     rflp.set_deletion_weight(std::trunc(s.DeletionWeight));
     d.check_and_evaluate();
     engine_log() << "\tComputing molecular diversity...\n";
-    const bool computed = rflp.compute_distance_matrix(nullptr, &s, 0) != 0;
-    (void)rflp.compute_molecular_diversity(s);
+    // A sample that uses none of its sites has no distances between its
+    // haplotypes, nor anything computed from them.
+    const bool compared = !d.compares_no_locus();
+    const bool computed = compared && rflp.compute_distance_matrix(nullptr, &s, 0) != 0;
+    if (compared) {
+        (void)rflp.compute_molecular_diversity(s);
+    }
 
     std::fstream& out = d.doc();
     d.sample_size_lines();
@@ -82,15 +91,21 @@ void molecular_diversity_section(PopulRFLP& rflp, SectionRunner& d, settings& s)
         << "\nNumber of usable nucleotide sites            : " << rflp._nbUsableLoci << "\n"
         << std::endl;
     out << "\nDistance method : " << method_name(rflp._distanceMethod);
-    // The matrix and the diversity are shown only when the matrix exists.
+    constexpr const char* pi_label = "\nMean number of pairwise differences           : ";
+    constexpr const char* diversity_label = "\nAverage gene diversity over loci              : ";
+    constexpr const char* footnote =
+        "(Standard deviations are for both sampling and stochastic processes)";
+    // The matrix and the diversity are shown only when the matrix exists;
+    // without a usable site they say that they are not computed.
     if (computed) {
         if (s.PrintHaplDistMat != 0 || s.PrintMinSpannNetworkPop != 0) {
             rflp.print_out_dist_mat(s.ofs(), s);
         }
-        d.diversity_lines("\nMean number of pairwise differences           : ", rflp._pi,
-                          rflp._sdPi, "\nAverage gene diversity over loci              : ",
-                          rflp._geneDiversityOverLoci, rflp._sdGeneDiversityOverLoci,
-                          "(Standard deviations are for both sampling and stochastic processes)");
+        d.diversity_lines(pi_label, rflp._pi, rflp._sdPi, diversity_label,
+                          rflp._geneDiversityOverLoci, rflp._sdGeneDiversityOverLoci, footnote);
+        out << std::endl;
+    } else if (!compared) {
+        d.uncompared_diversity_lines(pi_label, diversity_label, footnote);
         out << std::endl;
     }
 

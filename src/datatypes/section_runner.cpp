@@ -8,10 +8,12 @@
 #include "datatypes/section_runner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iomanip>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,9 @@ constexpr int BATCH_PRECISION = 6;
 // The whole task mask that asks for the allele vectors.
 constexpr int ALLELE_VECTORS_ONLY = TASK_AMOVA_PERMUTATIONS;
 
+// Where a sample that uses none of its loci is reported.
+constexpr const char* kNoLocusPlace = "SectionRunner::compares_no_locus()";
+
 std::string rule(int length) {
     return std::string(static_cast<std::size_t>(length), '=');
 }
@@ -108,6 +113,83 @@ MissingAlleles missing_alleles(const PopGenetics& sample) {
         }
     }
     return found;
+}
+
+// The loci of a sample that uses none of them: how many it has, how many of
+// them miss data in more than the allowed share of its gene copies (the others,
+// DNA sites, hold only gaps), and the one among these that misses the fewest
+// copies (the first of them, from 0), with that number. Separator columns of
+// DNA and RFLP data are no loci.
+struct UnusedLoci {
+    std::size_t loci = 0;
+    std::size_t over = 0;
+    std::size_t fewest_locus = 0;
+    long long fewest_missing = 0;
+};
+
+UnusedLoci unused_loci(const PopGenetics& sample) {
+    const my_string& reference = sample._arbitraryHaplotype.allele_text();
+    const char separator = sample.sample_profile.LocusSeparator;
+    const std::size_t columns = sample._useSite.size();
+    UnusedLoci u;
+    for (std::size_t l = 0; l < columns; ++l) {
+        if (static_cast<int>(l) < reference.length() &&
+            reference[static_cast<int>(l)] == separator) {
+            continue;
+        }
+        ++u.loci;
+        const double share =
+            l < sample._missDataPerLocus.size() ? sample._missDataPerLocus[l] : 0.0;
+        if (!(share > sample._maxMissingLevel)) {
+            continue;
+        }
+        // A share of whole gene copies: rounding gives back their number.
+        const long long missing = std::llround(share * sample.sample_size);
+        if (u.over == 0 || missing < u.fewest_missing) {
+            u.fewest_missing = missing;
+            u.fewest_locus = u.loci - 1;
+        }
+        ++u.over;
+    }
+    return u;
+}
+
+// The detail of the report that a sample uses none of its loci: which
+// sample, why, what it does not get and what to change.
+std::string no_usable_locus_detail(const PopGenetics& sample, const char* locus, const char* loci,
+                                   const char* statistics, bool merging) {
+    const UnusedLoci u = unused_loci(sample);
+    const auto copies = static_cast<long long>(sample.sample_size);
+    std::ostringstream level;
+    level << std::setprecision(6) << sample._maxMissingLevel;
+    const std::string of_copies = " of its " + std::to_string(copies) + " gene copies";
+    std::string why;
+    if (u.over == u.loci) {
+        why = (u.loci == 1 ? std::string("it misses") : std::string("each misses")) +
+              " data in more than that share" + of_copies;
+    } else if (u.over == 0) {
+        why = u.loci == 1 ? "it holds only gaps" : "each holds only gaps";
+    } else {
+        why = std::to_string(u.over) + " miss data in more than that share" + of_copies +
+              ", the other " + std::to_string(u.loci - u.over) + " hold only gaps";
+    }
+    std::string detail =
+        std::string(sample.is_group ? "group \"" : "sample \"") + sample.sample_name.c_str() +
+        "\"" +
+        (u.loci == 1 ? std::string(" does not use its one ") + locus
+                     : " uses none of its " + std::to_string(u.loci) + " " + loci) +
+        " at the allowed level of missing data (AllowedLevelOfMissingData=" + level.str() +
+        "): " + why + ", so no two of its gene copies are compared at any " + locus +
+        ", and what rests on such comparisons is not computed (N.A.): " + statistics +
+        (merging ? "; nor are its identical haplotypes merged" : "") +
+        "; none of it enters the means of the summary tables or the batch files";
+    if (u.over > 0) {
+        detail += "; raise AllowedLevelOfMissingData to " +
+                  level_that_uses(u.fewest_missing, copies) + " or more (" + locus + " " +
+                  std::to_string(u.fewest_locus + 1) + ", with the fewest, misses " +
+                  std::to_string(u.fewest_missing) + of_copies + "), or fill in the missing data";
+    }
+    return detail;
 }
 
 // The opening of a note on missing data: how many individuals have it, the
@@ -190,6 +272,33 @@ void SectionRunner::check_and_evaluate() {
         (void)sample_.check_data();
     }
     evaluate_polymorphism();
+}
+
+bool SectionRunner::compares_no_locus() {
+    evaluate_polymorphism();
+    if (!sample_.no_usable_locus()) {
+        return false;
+    }
+    if (!no_locus_reported_) {
+        no_locus_reported_ = true;
+        const std::string detail =
+            no_usable_locus_detail(sample_, locus_word(), loci_word(), texts_.compared_statistics,
+                                   run_.InferHaplotypeDefinitionFromDistanceMatrix != 0);
+        E.report(WARNING, kNoLocusPlace, MessageCode::NO_LOCUS_USED_BY_SAMPLE,
+                 my_string(detail.c_str()));
+        keep_analysis_left_undone(detail);
+    }
+    return true;
+}
+
+const char* SectionRunner::locus_word() const {
+    const TDataType type = sample_.sample_profile.DataType;
+    return type == DNA || type == RFLP ? "site" : "locus";
+}
+
+const char* SectionRunner::loci_word() const {
+    const TDataType type = sample_.sample_profile.DataType;
+    return type == DNA || type == RFLP ? "sites" : "loci";
 }
 
 void SectionRunner::evaluate_polymorphism() {
@@ -412,8 +521,9 @@ void SectionRunner::diversity_lines(const char* pi_label, double pi, double sd_p
                                     const char* diversity_label, double diversity,
                                     double sd_diversity, const char* footnote) {
     std::fstream& out = doc();
-    // A sample of one gene copy has no pair of copies to compare.
-    const bool computed = !sample_.one_gene_copy();
+    // A sample of one gene copy has no pair of copies to compare, and one
+    // that uses none of its loci compares its copies nowhere.
+    const bool computed = !sample_.one_gene_copy() && !sample_.no_usable_locus();
     const auto value = [computed](double v) {
         return FixedOrNotAvailable{v, VALUE_WIDTH, VALUE_PRECISION, computed};
     };
@@ -422,6 +532,21 @@ void SectionRunner::diversity_lines(const char* pi_label, double pi, double sd_p
     }
     out << diversity_label << value(diversity) << " +/- " << value(sd_diversity) << "\n\n"
         << footnote;
+}
+
+void SectionRunner::uncompared_diversity_lines(const char* pi_label, const char* diversity_label,
+                                               const char* footnote) {
+    std::fstream& out = doc();
+    const std::string why = std::string(" not computed: the sample uses no ") + locus_word() +
+                            " at the allowed level of missing data\n";
+    if (run_.PrintHaplDistMat != 0) {
+        out << "\nInter-haplotypic distance matrix" << why;
+    }
+    if (run_.PrintMinSpannNetworkPop != 0) {
+        out << "\nMinimum spanning tree" << why;
+    }
+    // No value is shown: each says "N.A.".
+    diversity_lines(pi_label, 0.0, 0.0, diversity_label, 0.0, 0.0, footnote);
 }
 
 void SectionRunner::theta_line(std::ostream& os, const char* label, double value) {
@@ -553,6 +678,9 @@ bool SectionRunner::compute_mismatch() {
     evaluate_polymorphism();
     engine_log() << "\tComputing mismatch distribution...\n";
     restart_clock();
+    if (compares_no_locus()) {
+        return true;
+    }
     const int scale = mismatch_distances();
     (void)sample_.compute_distance_matrix(nullptr, &run_, scale);
     {
@@ -561,6 +689,12 @@ bool SectionRunner::compute_mismatch() {
         (void)sample_.compute_mm_distr(scratch, run_);
     }
     return true;
+}
+
+void SectionRunner::uncompared_mismatch_line() {
+    doc() << "\nMismatch distribution not computed: the sample uses no " << locus_word()
+          << " at the allowed level of missing data, so no pair of its gene copies is compared; "
+             "no demographic parameters can be estimated\n";
 }
 
 void SectionRunner::mismatch_table(int last) {
@@ -751,9 +885,30 @@ void SectionRunner::infer_classes() {
         return;
     }
     check_and_evaluate();
+    // Distances over no locus are all 0 and tell nothing of identity: the
+    // haplotypes of a sample that uses none of its loci stay as named.
+    if (compares_no_locus()) {
+        (void)classes_of_haplotypes();
+        classes_built_ = true;
+        return;
+    }
     class_distances();
     (void)sample_.compute_distance_matrix(nullptr, &run_, 0);
     classes_from_matrix();
+}
+
+bool SectionRunner::classes_of_haplotypes() {
+    try {
+        for (const PHaploDef* entry : sample_.haplo_entries) {
+            classes_.Add(new AHaplFreq(entry->count()));
+        }
+    } catch (const std::bad_alloc&) {
+        // The report ends the run of the project; the classes go with the
+        // runner.
+        E.report(MEMORY, texts_.memory_place, MessageCode::NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return true;
 }
 
 void SectionRunner::classes_from_matrix() {
@@ -788,17 +943,8 @@ bool SectionRunner::ewens_watterson() {
                  << "\n";
     if (run_.InferHaplotypeDefinitionFromDistanceMatrix != 0) {
         infer_classes();
-    } else {
-        try {
-            for (const PHaploDef* entry : sample_.haplo_entries) {
-                classes_.Add(new AHaplFreq(entry->count()));
-            }
-        } catch (const std::bad_alloc&) {
-            // The report ends the run of the project; the classes go with
-            // the runner.
-            E.report(MEMORY, texts_.memory_place, MessageCode::NOT_ENOUGH_MEMORY);
-            return false;
-        }
+    } else if (!classes_of_haplotypes()) {
+        return false;
     }
     sample_.EW_neutrality_tests(run_, doc(), classes_);
     engine_log() << "\tdone ! (" << elapsed_ms() << " ms)\n";

@@ -91,6 +91,10 @@ struct SectionTexts {
     const char* chakraborty_table_missing;
     // Where a failed allocation of the allele classes is reported.
     const char* memory_place;
+    // What a sample that uses none of its loci does not get, in the detail of
+    // the report that says so: the statistics of the data type that compare
+    // its gene copies locus by locus.
+    const char* compared_statistics;
 };
 
 // The ways the data types differ inside the shared sections.
@@ -156,6 +160,24 @@ class SectionRunner {
                                      const char* message);
     // check_data() and evaluate_polymorphism() at most once per call.
     void check_and_evaluate();
+    // The sample's loci, compared (evaluate_polymorphism() at most once per
+    // call), are none of them usable at the allowed level of missing data:
+    // no two of its gene copies are compared at any locus, so nothing that
+    // rests on such comparisons is computed (PopGenetics::no_usable_locus).
+    // The first call of a sample that finds it so reports it in one WARNING
+    // naming the sample and what it does not get, kept as an analysis left
+    // undone.
+    [[nodiscard]] bool compares_no_locus();
+    // "N.A." for the mean number of pairwise differences and the diversity
+    // over loci, after the lines of the print-outs asked for (the distance
+    // matrix, the minimum spanning tree) that say they are not computed: the
+    // molecular diversity section of a sample that uses no locus.
+    void uncompared_diversity_lines(const char* pi_label, const char* diversity_label,
+                                    const char* footnote);
+    // The word of the data type for a locus and for its loci: "site" and
+    // "sites" for DNA and RFLP data, "locus" and "loci" for the others.
+    const char* locus_word() const;
+    const char* loci_word() const;
     // evaluate_polymorphism() alone, at most once per call; it restarts the
     // section clock.
     void evaluate_polymorphism();
@@ -255,8 +277,13 @@ class SectionRunner {
 
     // ---- Shared sections ----
     // Progress, evaluation and log line of the mismatch section, then the
-    // distance matrix and the mismatch distribution; false on a stop.
+    // distance matrix and the mismatch distribution, which a sample that
+    // uses none of its loci does not get (compares_no_locus); false on a
+    // stop.
     [[nodiscard]] bool compute_mismatch();
+    // The line of the mismatch section of a sample that uses none of its
+    // loci, in place of its distribution and fits.
+    void uncompared_mismatch_line();
     // The table of observed and expected mismatch classes up to `last`.
     void mismatch_table(int last);
     // The pairs of the sample's gene copies, C(n, 2), exact for any sample.
@@ -298,11 +325,16 @@ class SectionRunner {
     [[nodiscard]] bool ewens_watterson();
     [[nodiscard]] bool chakraborty();
     // The haplotype classes grouped at distance 0 of a fresh matrix, built
-    // once per call.
+    // once per call; those of the haplotypes as named in a sample that uses
+    // none of its loci.
     void infer_classes();
+    // One class per haplotype of the sample's list, with its count; false
+    // when they could not be allocated (reported).
+    [[nodiscard]] bool classes_of_haplotypes();
 
     std::fstream discard_; // never opened
     bool checked_ = false;
     bool evaluated_ = false;
+    bool no_locus_reported_ = false;
     std::clock_t clock_;
 };

@@ -30,9 +30,6 @@ constexpr double STEP_THETA0 = 0.9;
 constexpr double STEP_TAU = 1.0;
 // Smallest value a parameter is evaluated with.
 constexpr double SMALLEST_PARAMETER = 1e-7;
-// Largest theta1 reported.
-constexpr double LARGEST_THETA1 = 99999.0;
-
 constexpr const char* PREPARE_ROWS_PLACE = "ann_missmatch::prepare_rows()";
 
 constexpr const char* FIT_TABLE_RULE = "-----------------------------------------\n";
@@ -231,8 +228,8 @@ int ann_missmatch::hook_jeeves_rh(double* x, double* y, const int& n, const int&
         log_no_convergence(iterations, measure);
     }
     ssd = objective();
-    if (theta1 > LARGEST_THETA1) {
-        theta1 = LARGEST_THETA1;
+    if (theta1 > kLargestTheta1) {
+        theta1 = kLargestTheta1;
     }
     return measure <= tolerance_ ? 1 : 0;
 }

@@ -23,6 +23,12 @@
 class PopGenetics;
 class settings;
 
+// The largest theta1 that the fit reports, in the fit and in each bootstrap
+// replicate: a search that runs beyond it (a distribution that hardly bounds
+// theta1 from above) stops there, so that a theta1 of this value is the bound
+// and no estimate.
+inline constexpr double kLargestTheta1 = 99999.0;
+
 class ann_missmatch {
   public:
     static constexpr int DEFAULT_POP_SIZE = 4000000;
@@ -91,10 +97,17 @@ class ann_missmatch {
     // `replicates` once the tests are written. The attempts are the
     // replicates as the log numbers them: a refit that does not converge says
     // its replicate's number (sudden model), and one line after the last
-    // attempt gives how many did not converge. A replicate whose pairs cannot
-    // get their memory stops the bootstrap: an ERROR names the replicate, and
-    // the section says why it has no P-values and no confidence intervals
-    // (the next replicates would need the same memory, and dropping the
+    // attempt gives how many did not converge. The genealogy of the sample's
+    // size that every replicate draws anew, with a sequence of num_sim_sites
+    // sites on each node, is weighed before the first (genealogy_bytes):
+    // one that cannot fit in what the run may still take is refused at once,
+    // ERROR 209 whose detail is kept as an analysis left undone, and the
+    // section says that it has no P-values and no confidence intervals for
+    // want of memory for the genealogy; the genealogy is given back when the
+    // bootstrap ends. A replicate whose genealogy or pairs cannot get their
+    // memory stops the bootstrap: an ERROR names the replicate, and the
+    // section says why it has no P-values and no confidence intervals (the
+    // next replicates would need the same memory, and dropping the
     // replicates that need the most would bias the tests). The fitted values are restored
     // on every way out, a stop of the run included. `e` holds the fitted
     // model's frequencies of rows 1 to n; the row arrays hold size + 10
@@ -110,7 +123,8 @@ class ann_missmatch {
     // in rows 1 to max_classes - 1. 1 on success; 0 when theta1 <= 0, the
     // sample could not be simulated or its pairs could not be counted (as
     // calc_mismatch says); NO_MEMORY_FOR_PAIRS when there was no memory to
-    // count them. n is not changed.
+    // count them, NO_MEMORY_FOR_GENEALOGY when there was none to draw the
+    // genealogy. n is not changed.
     int simulate_miss(double* x, double* y, int& n);
     // The mismatch distribution of the genealogy in the sample's gene tree:
     // relative frequencies in rows 1 to size - 1 (pairs of size - 1 or more
@@ -132,6 +146,9 @@ class ann_missmatch {
     // What calc_mismatch and the simulations return when the pairs of a
     // simulated sample could not be counted for want of memory.
     static constexpr int NO_MEMORY_FOR_PAIRS = -1;
+    // What the simulations return when the genealogy of a replicate could
+    // not be drawn for want of memory (a MEMORY line in the log).
+    static constexpr int NO_MEMORY_FOR_GENEALOGY = -2;
 
     // Settable by the sample analysis.
     my_string name;          // sample name, the value of the XML attribute pop
@@ -240,6 +257,8 @@ class ann_missmatch {
     // texts of its section.
     struct BootstrapPlan {
         const char* place;                 // names the bootstrap in the log
+        const char* fit;                   // the fit, as a refusal names it
+        int work_lists = 1;                // lists of lineages that a build of its genealogy draws
         const char* fit_rule;              // rule and header of the fit table, written
         const char* fit_header;            // when no replicate is asked for or accepted
         const char* mean_heading;          // underline of "Mismatch distributions:"
@@ -271,7 +290,8 @@ class ann_missmatch {
     // The frame of both simulations: 0 at theta1 <= 0 or without a sample;
     // else `simulate` draws the sample on the gene tree and, when it did, its
     // mismatch distribution goes to rows 1 to max_classes - 1 and what
-    // calc_mismatch returns is returned. The shared hit counts are emptied
+    // calc_mismatch returns is returned; NO_MEMORY_FOR_GENEALOGY when the
+    // drawing failed for want of memory. The shared hit counts are emptied
     // after each simulation.
     int simulate_with(double* x, double* y, const std::function<int()>& simulate);
     // The log stream when it is usable, else null.

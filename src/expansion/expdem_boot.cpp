@@ -14,6 +14,7 @@
 
 #include "coalescent/genealgy.h"
 #include "expansion/expdem.h"
+#include "foundation/memory_limit.h"
 #include "foundation/numfmt.h"
 #include "popgen/popgen.h"
 #include "runenv/output_switch.h"
@@ -153,9 +154,16 @@ int ann_missmatch::simulate_with(double* x, double* y, const std::function<int()
     const bool has_leaves = pop != nullptr && pop->getGeneTree().sample_size() > 0;
     int simulated = 0;
     if (theta1 > 0.0 && pop != nullptr) {
-        simulated = simulate();
+        try {
+            simulated = simulate();
+        } catch (const ExceptionType&) {
+            // A list of the lineages of the build: its MEMORY line is in the log.
+            simulated = NO_MEMORY_FOR_GENEALOGY;
+        } catch (const std::bad_alloc&) {
+            simulated = NO_MEMORY_FOR_GENEALOGY;
+        }
         // A sample whose pairs could not be counted gives no distribution.
-        if (simulated != 0) {
+        if (simulated == 1) {
             simulated = calc_mismatch(x, y, static_cast<int>(pop->nb_genes()), max_classes);
         }
     }
@@ -288,6 +296,7 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
                                    std::ostream& out, std::int64_t total) {
     BootstrapPlan plan;
     plan.place = "ann_missmatch::make_bootstrap";
+    plan.fit = "the sudden expansion fit";
     plan.fit_rule = "-----------------------------------------\n";
     plan.fit_header = "        #Diff     Observed    Model Freq.\n";
     plan.mean_heading = "\n---------------------\n";
@@ -332,17 +341,20 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     // A bootstrap that cannot get its memory runs no further: the log and
     // the section say why, and the section ends as without replicates, on
     // the fit table of the observed rows.
-    const auto without_memory = [&](const std::string& why, const double* observed_rows,
-                                    const char* not_computed =
-                                        "the bootstrap is not run, its P-values and confidence "
-                                        "intervals are not computed") {
-        report_no_memory(plan.place, why, not_computed);
+    const auto without_bootstrap = [&](const std::string& why, const double* observed_rows) {
         out << "\nNo P-values and no confidence intervals: " << why << "\n";
         p_ssd = UNDEFINED_P_VALUE;
         boot_results[1] = UNDEFINED_P_VALUE;
         boot_results[3] = UNDEFINED_P_VALUE;
         write_fit_table(out, x, observed_rows, e, n, total, plan.fit_rule, plan.fit_header);
         out << "\n";
+    };
+    const auto without_memory = [&](const std::string& why, const double* observed_rows,
+                                    const char* not_computed =
+                                        "the bootstrap is not run, its P-values and confidence "
+                                        "intervals are not computed") {
+        report_no_memory(plan.place, why, not_computed);
+        without_bootstrap(why, observed_rows);
     };
     std::vector<double> observed;                             // observed frequency of each row
     std::vector<double> sums;                                 // sum of simulated frequencies
@@ -371,12 +383,46 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     const OnExit restore_on_exit(restore_fit);
 
     const double observed_mean = calc_mean_mssm(x, y, size);
-    if (pop != nullptr) {
-        const int genes = static_cast<int>(pop->nb_genes());
-        if (genes > 0 && pop->getGeneTree().allocate_tree(genes) == 0) {
-            without_memory("not enough memory for the genealogy of " + std::to_string(genes) +
-                               " gene copies",
-                           observed.data());
+    // The genealogy that every replicate draws anew, with the sequences of its nodes, is weighed
+    // before the first, once an earlier one of the sample is given back, and given back when the
+    // bootstrap ends.
+    TTree* const tree = pop != nullptr ? &pop->getGeneTree() : nullptr;
+    const auto give_back = [tree] {
+        if (tree != nullptr) {
+            (void)tree->allocate_tree(0);
+        }
+    };
+    give_back();
+    const OnExit give_back_on_exit(give_back);
+    const int genes = pop != nullptr ? static_cast<int>(pop->nb_genes()) : 0;
+    if (genes > 0) {
+        const std::string no_genealogy =
+            "not enough memory for the genealogy of " + std::to_string(genes) + " gene copies";
+        // The sequences take the heap that an earlier genealogy left free first.
+        const double needed =
+            genealogy_bytes(genes, num_sim_sites, plan.work_lists) -
+            std::min(heap_bytes_held_free(), genealogy_sequence_bytes(genes, num_sim_sites));
+        const MemoryBound bound = memory_the_process_may_take();
+        if (!fits_in_memory(needed, bound)) {
+            const std::string detail = gene_copy_refusal(
+                name.c_str(), genes,
+                "the genealogy that each bootstrap replicate of " + std::string(plan.fit) +
+                    " draws, " + std::to_string(2LL * genes - 1) + " nodes with a sequence of " +
+                    std::to_string(num_sim_sites) + " sites each,",
+                needed, bound,
+                "lower the counts of its haplotypes, or ask for no bootstrap replicate "
+                "(NumBootExpDem=0)");
+            E.report(ERROR, plan.place, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+                     my_string(detail.c_str()));
+            keep_analysis_left_undone(detail);
+            failed = 1;
+            without_bootstrap(no_genealogy, observed.data());
+            return;
+        }
+        // Each node gets its sequence here, which every replicate then fills.
+        if (tree->allocate_tree(genes) == 0 || tree->make_sequences(num_sim_sites) != 1) {
+            give_back();
+            without_memory(no_genealogy, observed.data());
             return;
         }
     }
@@ -398,6 +444,14 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         }
         plan.set_parameters(fitted);
         const int simulated = plan.simulate(x, y, n);
+        if (simulated == NO_MEMORY_FOR_GENEALOGY) {
+            without_memory("not enough memory to draw the genealogy of bootstrap replicate " +
+                               std::to_string(attempts),
+                           observed.data(),
+                           "the bootstrap stops there, its P-values and confidence intervals are "
+                           "not computed");
+            return;
+        }
         if (simulated == NO_MEMORY_FOR_PAIRS) {
             // Counted without its pairs the replicate would be a sample of identical copies; the
             // next ones would need the same memory.

@@ -357,6 +357,9 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* y, 
                                                           std::int64_t total) {
     BootstrapPlan plan;
     plan.place = "mismatchSpatialExpansion::make_bootstrap";
+    plan.fit = "the spatial expansion fit";
+    // A build of the range expansion keeps the lineages of the sampled deme and its emigrants.
+    plan.work_lists = 2;
     plan.fit_rule = FIT_TABLE_RULE;
     plan.fit_header = FIT_TABLE_HEADER;
     plan.mean_heading = "\n---------------------\n\n";

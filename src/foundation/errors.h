@@ -41,10 +41,9 @@ enum class MessageCode : int {
 #undef MESSAGE
 };
 
-inline constexpr int NUMBER_OF_MESSAGES = 211;
-static_assert(static_cast<int>(MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED) ==
-                  NUMBER_OF_MESSAGES - 1,
-              "the message table has one row per code 0 to 210");
+inline constexpr int NUMBER_OF_MESSAGES = 212;
+static_assert(static_cast<int>(MessageCode::NO_LOCUS_USED_BY_SAMPLE) == NUMBER_OF_MESSAGES - 1,
+              "the message table has one row per code 0 to 211");
 // The message code that resets every counter instead of reporting.
 inline constexpr int RESET_COUNTERS = -1;
 

@@ -349,6 +349,55 @@ std::string number_value_fix(const my_string& line, const char* what, const char
            " alone after the equal sign, as in " + example;
 }
 
+std::string with_single_blanks(const std::string& text) {
+    std::string written;
+    for (char c : text) {
+        c = c == '\r' || c == '\t' ? ' ' : c;
+        if (c != ' ' || (!written.empty() && written.back() != ' ')) {
+            written += c;
+        }
+    }
+    while (!written.empty() && written.back() == ' ') {
+        written.pop_back();
+    }
+    return written;
+}
+
+bool is_keyword_line(const std::string& text) {
+    const size_t equal = text.find('=');
+    if (equal == std::string::npos) {
+        return false;
+    }
+    const std::string keyword = trimmed_white_space(text.substr(0, equal));
+    return !keyword.empty() && std::all_of(keyword.begin(), keyword.end(), [](char c) {
+        return char_is_alnum(static_cast<unsigned char>(c));
+    });
+}
+
+bool is_header_text(const my_string& text) {
+    const std::string seen = trimmed_white_space(text.c_str());
+    return !seen.empty() && seen.front() == '[';
+}
+
+size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
+    const size_t equal = line.find('=', at);
+    const size_t value =
+        equal == std::string::npos ? equal : line.find_first_not_of(kBlanks, equal + 1);
+    if (value == std::string::npos) {
+        return std::string::npos;
+    }
+    size_t end = std::string::npos;
+    if (!quoted) {
+        end = line.find_first_of(kBlanks, value);
+    } else if (line[value] == '"' || line[value] == '\'') {
+        const size_t close = line.find(line[value], value + 1);
+        end = close == std::string::npos ? close : close + 1;
+    }
+    const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+    return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
+                                                                           : std::string::npos;
+}
+
 void refuse_project_line(const char* place, MessageCode code, int line_number,
                          const std::string& why) {
     refuse_file_line(place, code, "Project file", line_number, why);

@@ -33,6 +33,21 @@ bool is_unknown_subsection_header(const my_string& line);
 // header is passed over.
 void report_unknown_subsection_header(const char* place, const my_string& line, int line_number);
 
+// True when `text` is a keyword line: the text before its first '=' is a
+// word of letters and digits alone, with white space around it ("Group=",
+// "NbGroups = 2"). A name is never one: its double quote stands before.
+bool is_keyword_line(const std::string& text);
+// True when `text` is a header line: '[' is its first character that is not
+// white space.
+bool is_header_text(const my_string& text);
+// Where the value of the keyword entry that begins at `at` of `line` ends,
+// when a further keyword entry follows it on the line (the keyword form
+// writes several on one line: StructureName="Two coasts" NbGroups=2): the
+// start of that entry. Else npos: the entry runs to the end of the line, as
+// it does on a line of its own. The value is a text in quotes (`quoted`) or
+// a word.
+std::size_t next_entry_at(const std::string& line, std::size_t at, bool quoted);
+
 // Position of the first '=' of the line; 0 after a report when there is none
 // (so a '=' in the first position counts as missing).
 [[nodiscard]] int checkForPresenceOfEqualSign(const my_string& line, const char* keyword,
@@ -95,6 +110,12 @@ std::size_t zero_width_length(const std::string& text, std::size_t at);
 std::size_t unseen_length(const std::string& text, std::size_t at);
 // The text without the unseen characters around it (unseen_length).
 std::string trimmed_white_space(const std::string& text);
+// The text as the cleaned copy of a project file, which a run reads, writes
+// it: carriage returns and tabs as blanks, each run of blanks as one blank,
+// and none at either end. The refusals of a line quote its text so, whether
+// the reader reads the cleaned copy (a run, a translation) or the file itself
+// (an exploration).
+std::string with_single_blanks(const std::string& text);
 // The text without its characters of no width (zero_width_length).
 std::string without_zero_width(const std::string& text);
 // How a refusal names the first character of no width of `text`

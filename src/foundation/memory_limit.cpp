@@ -108,6 +108,10 @@ MemoryBound memory_the_process_may_take() {
     return bound_of(readings);
 }
 
+double heap_bytes_held_free() {
+    return static_cast<double>(::mallinfo2().fordblks);
+}
+
 std::string memory_text(double bytes) {
     struct Unit {
         double size;

@@ -63,6 +63,14 @@ constexpr double heap_bytes_of(std::size_t size) {
     return static_cast<double>(chunk < kSmallest ? kSmallest : chunk);
 }
 
+// The bytes that the C library's allocator holds free in the heap of the
+// process: they count among what the process holds (its heap stays mapped
+// and resident once its blocks are given back), and small allocations take
+// them before the allocator asks the system for more. A step made of many
+// small allocations like those of a step before it, such as the sequences
+// of a genealogy given back and drawn anew, counts them as room it has.
+double heap_bytes_held_free();
+
 // What the run may still take: the bound less what the process holds and
 // the margin, and never less than nothing.
 constexpr double memory_left(const MemoryBound& bound) {

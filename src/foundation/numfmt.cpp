@@ -93,6 +93,20 @@ std::ostringstream& column_scratch(const std::ostream& os) {
     return scratch;
 }
 
+std::string level_that_uses(long long missing, long long copies) {
+    constexpr long long kMillion = 1000000;
+    if (copies <= 0) {
+        return "1";
+    }
+    const long long millionths = (missing * kMillion + copies - 1) / copies;
+    if (millionths >= kMillion) {
+        return "1";
+    }
+    std::string digits = std::to_string(kMillion + millionths).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return "0." + digits;
+}
+
 void write_column_text(std::ostream& os, const std::string& text, int width) {
     os.width(0);
     if (width > 0 && text.size() >= static_cast<std::size_t>(width)) {

@@ -46,6 +46,12 @@ void imbue_engine_number_format(std::ios_base& stream);
 // stream's locale; with 0 decimals there is no decimal point.
 std::string fixed_text(double value, int decimals, const std::locale& loc = std::locale());
 
+// The smallest allowed level of missing data (AllowedLevelOfMissingData), to
+// six decimals, at which a locus that misses `missing` of `copies` gene
+// copies is used: the share rounded up, so that the level written reads as
+// no less than the share ("0.111112" for 1 of 9, "1" for all or no copies).
+std::string level_that_uses(long long missing, long long copies);
+
 // Writes the number in fixed notation with `decimals` decimals, right-aligned
 // in a field of `width` characters. A number as wide as the field or wider is
 // written whole after one blank, so that the columns of a table written this

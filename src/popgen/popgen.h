@@ -13,6 +13,7 @@
 // overwrite the fields they compute; destroyed when the project is cleaned.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -125,8 +126,8 @@ struct PopGeneticsFields {
     // P(K >= k) of 0 or 1).
     bool _fusFSComputed = false;
     // The last Fu's test found no test possible: a sample of one gene copy
-    // (no theta(pi)) or of one allele. Its Fs (0) is no value: the summary
-    // shows "N.A." and leaves the sample out of the row's mean and s.d.
+    // or without a usable site (no theta(pi)), or of one allele. Its Fs (0) is no value: the
+    // summary shows "N.A." and leaves the sample out of the row's mean and s.d.
     bool _fusFSNotPossible = false;
     double _sampleF = 0.0; // sum of the squared relative haplotype frequencies
     double _thetaK = NOT_COMPUTED;
@@ -309,6 +310,18 @@ class PopGenetics : public Population, public PopGeneticsFields {
         return locus >= 0 && locus < _locusUsed.GetItemsInContainer() && _locusUsed[locus] != 0;
     }
     int nb_usable_loci() const { return _nbUsableLoci; }
+    // The comparison of the sample's loci (sites) found none usable: each
+    // misses data in more than the allowed share of its gene copies (or, a
+    // DNA site, holds only gaps). No two gene copies are then compared at any
+    // locus, and nothing that rests on such comparisons has a value: the
+    // distances, the mean number of pairwise differences and the diversity
+    // over loci, theta(S) and theta(pi), the mismatch distribution, Tajima's
+    // D and Fu's Fs. False before the comparison, and for data compared as
+    // genotypes of unknown phase or without loci (frequency data).
+    bool no_usable_locus() const {
+        return !_useSite.empty() &&
+               std::none_of(_useSite.begin(), _useSite.end(), [](int f) { return f != 0; });
+    }
     // The number of loci: the cached value, else that of the first haplotype
     // entry's definition (0 without entries, taken again on the next call).
     int& num_loci();
@@ -541,11 +554,13 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // E(K) = k). May grow the shared table.
     double& theta_k(int const& n, int const& k, double const& alpha);
     // Watterson's theta S/a1 and its s.d. into _thetaS and _sdThetaS (both
-    // NOT_COMPUTED for n < 2, where a1 is 0).
+    // NOT_COMPUTED for n < 2, where a1 is 0, and for a sample without a usable
+    // locus, whose S counts no site).
     double& theta_S(int const& n, int const& S);
     // Theta from the mean pairwise difference and its s.d. for the sample's
     // size, into _thetaPi and _sdThetaPi (both NOT_COMPUTED for fewer than
-    // two copies).
+    // two copies, and for a sample without a usable locus, whose copies were
+    // compared nowhere).
     double& theta_pi(double const& pi);
 
     // ---- Neutrality tests under the infinite-allele model (popgen_neutrality.cpp) ----

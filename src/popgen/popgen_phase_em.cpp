@@ -80,7 +80,8 @@ struct BestOrder {
 };
 
 void write_counts(std::ostream& os, const PopGenetics& sample, const EmCall& c, int nb_maxima) {
-    os << "No. of gene copies in sample                : " << sample.sample_size << "\n";
+    os << "No. of gene copies in sample                : " << sample.individual_gene_copies()
+       << "\n";
     os << "No. of random initial conditions for EM     : " << c.starts << "\n";
     os << "No. of different maximum likelihoods found  : " << nb_maxima << "\n";
     os.setf(std::ios::scientific);

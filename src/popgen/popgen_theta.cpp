@@ -195,7 +195,10 @@ double& PopGenetics::theta_k(int const& n, int const& k, double const& alpha) {
 
 double& PopGenetics::theta_S(int const& n, int const& S) {
     const HarmonicSums h = harmonic_sums(n, sample_profile.run_settings());
-    if (h.a1 > 0.0) {
+    if (no_usable_locus()) {
+        // No site compared: its S of 0 says nothing of the sample's diversity.
+        _thetaS = _sdThetaS = NOT_COMPUTED;
+    } else if (h.a1 > 0.0) {
         const double s = S;
         const double a1sq = h.a1 * h.a1;
         _thetaS = s / h.a1;
@@ -209,8 +212,9 @@ double& PopGenetics::theta_S(int const& n, int const& S) {
 
 double& PopGenetics::theta_pi(double const& pi) {
     const double n = sample_size;
-    if (one_gene_copy()) {
-        // No pair of copies: the mean pairwise difference is 0/0.
+    if (one_gene_copy() || no_usable_locus()) {
+        // No pair of copies, or no locus at which to compare them: there is
+        // no mean pairwise difference.
         _thetaPi = _sdThetaPi = NOT_COMPUTED;
         return _thetaPi;
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/errors.h"
+#include "population/sample_data_lines.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -67,7 +68,6 @@ void Population::clean() {
     DeletePermutationVectors();
     sample_genotypes.destroy();
     haplo_entries.Flush();
-    written_haplotypes.clear();
     gene_copy_entries.Flush();
     em_haplotypes.empty();
     std::vector<int>().swap(polym_flags);
@@ -78,6 +78,16 @@ bool Population::give_back_entries_unless_stopped(StopReads& stop) {
     return sample_genotypes.DestroyFromLastUnless(stopped) &&
            gene_copy_entries.DestroyFromLastUnless(stopped) &&
            haplo_entries.DestroyFromLastUnless(stopped);
+}
+
+double Population::lone_gene_copies() const {
+    double lone = 0.0;
+    for (const TPhenotype* individual : sample_genotypes) {
+        if (individual->copy_left_out() != kNoCopyLeftOut) {
+            lone += static_cast<int>(individual->obs_count());
+        }
+    }
+    return lone;
 }
 
 void Population::DeletePermutationVectors() {
@@ -109,7 +119,6 @@ Population& Population::operator=(Population const& other) {
     ld_dof = other.ld_dof;
     is_group = other.is_group;
 
-    written_haplotypes = other.written_haplotypes;
     // The entries point at the same definitions of the project's list.
     haplo_entries.Flush();
     for (const PHaploDef* entry : other.haplo_entries) {
@@ -232,9 +241,9 @@ int Population::New_read_genetic_data(std::istream& is, Haplo_DB& list, int exte
     return New_read_gametic_data(is, list, external, line_no, current);
 }
 
-int Population::read_genetic_data(std::istream& is, Haplo_DB& list, int external) {
+int Population::New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list) {
     if (sample_profile.GenotypicData != 0) {
-        return read_genotypic_data(is, external);
+        return New_read_genotypic_data(lines);
     }
-    return read_gametic_data(is, list, external);
+    return New_read_gametic_data(lines, list);
 }

@@ -29,6 +29,7 @@
 class DefinitionsByText;
 class DistMat;
 class settings;
+class SampleDataLines;
 class StopReads;
 struct MemoryBound;
 
@@ -75,7 +76,12 @@ class Population {
     void CreatePermutationVectors(int const& h);
     // Lists in perm_index the haplotypes whose count is not 0, in order.
     void SetUpVectorOfExistingHaplotypes();
-    // Recounts perm_freqs from the first trunc(sample_size) entries of
+    // The gene copies of the sample that the AMOVA under way reads: the
+    // first trunc(amova_copies()) of its amova_entries, all but the lone
+    // gene copies that a design taking individuals whole leaves out
+    // (amova_left_out); sample_size outside such a design.
+    double amova_copies() const { return sample_size - amova_left_out; }
+    // Recounts perm_freqs from the first trunc(amova_copies()) entries of
     // `slice`, then lists the haplotypes present; the work is in proportion
     // to the sample's gene copies, as only the haplotypes listed by the last
     // recount (or by SetUpVectorOfExistingHaplotypes) are cleared: every
@@ -98,7 +104,7 @@ class Population {
                                      const std::vector<int>& candidates);
     // ssd_within_pop := the sum of the distances over all unordered pairs of
     // the sample's gene copies; ssd_within_pop_per_copy := that sum divided
-    // by the gene copies. Returns ssd_within_pop.
+    // by the gene copies (amova_copies()). Returns ssd_within_pop.
     double& ComputeSSDWP(DistMat const& dm);
     // ComputeSSDWP, then returns ssd_within_pop_per_copy.
     double& SSDWP_div_freq(DistMat const& dm);
@@ -148,6 +154,17 @@ class Population {
     // samples, neither is its mean number of pairwise differences within it,
     // nor what the comparisons derive from that mean.
     bool one_gene_copy() const { return sample_size < 2.0; }
+    // The lone gene copies of the sample: those of its individuals whose
+    // other copy is missing at every locus (TPhenotype::copy_left_out), by
+    // the individuals' counts; 0 for a sample without individuals.
+    // sample_size counts them, and not the copies left out.
+    double lone_gene_copies() const;
+    // Both gene copies of every individual, the copies left out as missing
+    // at every locus included: what the analyses that take an individual's
+    // missing data as data of their own (the EM) count, and twice the
+    // individuals that a written sample gives as its size. sample_size for
+    // a sample without individuals.
+    double individual_gene_copies() const { return sample_size + lone_gene_copies(); }
     my_string& ethnie() { return description_label; }
     int& numpop() { return location_number; }
     int& app_ling() { return description_code; }
@@ -169,10 +186,13 @@ class Population {
                                             int& line_no, my_string& current);
     [[nodiscard]] int New_read_genotypic_data(std::istream& is, int external, int& line_no,
                                               my_string& current);
-    // The keyword-form readers, by the same choice.
-    [[nodiscard]] int read_genetic_data(std::istream& is, Haplo_DB& list, int external);
-    [[nodiscard]] int read_gametic_data(std::istream& is, Haplo_DB& list, int external);
-    [[nodiscard]] int read_genotypic_data(std::istream& is, int external);
+    // The same from the lines of the data as the reader of the samples
+    // section gives them (the text after the opening brace on its line
+    // first): a block that closes on a line leaves the text after the brace
+    // in `lines` for that reader.
+    [[nodiscard]] int New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list);
+    [[nodiscard]] int New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list);
+    [[nodiscard]] int New_read_genotypic_data(SampleDataLines& lines);
 
     // ---- Genotype and gamete conversions (popbase_convert.cpp) ----
     // Turns the individuals into gametes: each allele string (with runs of
@@ -180,7 +200,10 @@ class Population {
     // one is named "h" + a counter starting at the list's size, which is also
     // its matrix index) and the haplotype entries are rebuilt with the counts
     // of whole individuals; with AMOVA or pairwise FST scheduled in `run`,
-    // one gene-copy entry of count 1 per gene copy is appended. Sets
+    // one gene-copy entry of count 1 per gene copy is appended: the two
+    // copies of each individual side by side, then the lone copies
+    // (lone_gene_copies). A copy left out as missing at every locus
+    // (TPhenotype::copy_left_out) gives no definition, count or entry. Sets
     // gametes_built; a sample whose gametes are built is left as it is. Once
     // `run` is to stop (read before each individual, and within the gene
     // copies of one) it ends unfinished, without gametes_built. `profile` is
@@ -450,7 +473,9 @@ class Population {
     void compute_locus_heterozygosity(int const& locus, double& observed, double& expected,
                                       int& individuals);
     // Writes the heterozygosity of whole phenotypes of sample_genotypes to the
-    // result stream of the settings; the list argument is not used.
+    // result stream of the settings, over the individuals that hold both
+    // gene copies (none left out as missing at every locus); the list
+    // argument is not used.
     void compute_phenotype_heterozygosity(settings& run, TPhenDB const& phenotypes);
     // The chi-square statistic of Hardy-Weinberg equilibrium at the selected
     // locus into `statistic` (its degrees of freedom into ld_dof); returns 0.
@@ -467,17 +492,9 @@ class Population {
     // sample read from no project line (a pooled group, a simulated sample).
     int data_line = 0;
     MY_TIArrayAsVector<PHaploDef> haplo_entries{9, 100}; // owns its entries
-    // Filled by the keyword-form reader only: the haplotype lines of the
-    // sample's data that give data, in their order, those of count 0 (which
-    // make no entry) included, each as its name and data text; the checks of
-    // the data's shape hold them to the loci of the sample's first line, as a
-    // run's reader does.
-    struct WrittenHaplotype {
-        my_string name;
-        my_string text;
-    };
-    std::vector<WrittenHaplotype> written_haplotypes;
-    // Owns its entries: one per gene copy, individual after individual.
+    // Owns its entries: one per gene copy, the two of each individual side
+    // by side, individual after individual, then the lone copies in the
+    // individuals' order (see phen_to_gam).
     MY_TIArrayAsVector<PHaploDef> gene_copy_entries{9, 100};
     // Not owned: haplo_entries, or gene_copy_entries when AMOVA works on
     // the gene copies of genotypic data.
@@ -488,6 +505,11 @@ class Population {
     // Not owned here: the assignment test creates it for the sample and
     // deletes it (back to null) at its end.
     MY_TArrayAsVector<TPopHaplotype*>* assignment_haplotypes = nullptr;
+    // The lone gene copies (lone_gene_copies), the last of gene_copy_entries,
+    // that the AMOVA under way leaves out of the sample: a design with the
+    // level of individuals takes individuals whole. 0 otherwise; set by the
+    // AMOVA's set-up and back to 0 once its design has run.
+    double amova_left_out = 0.0;
     double ssd_within_pop = 0.0;
     double ssd_within_pop_per_copy = 0.0;
     double ssd_within_ind = 0.0;
@@ -497,7 +519,9 @@ class Population {
     int perm_size = 0;
     int nb_haplo_entries = 0;
     int nb_haplotypes_before_merge = 0;
-    double sample_size = 0.0; // gene copies (twice the individuals of genotypic data)
+    // Gene copies: twice the individuals of genotypic data, less the copies
+    // left out as missing at every locus (see lone_gene_copies).
+    double sample_size = 0.0;
     double inv_sample_size = 0.0;
     int ld_dof = 0;
     int gametes_built = 0;

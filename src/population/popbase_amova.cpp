@@ -63,7 +63,7 @@ int Population::recount_slice(const int* slice, int nb_definitions) {
     }
     int outside = 0;
     int present = 0;
-    const int n = static_cast<int>(sample_size);
+    const int n = static_cast<int>(amova_copies());
     const settings* run = sample_profile.run_settings();
     for (int idx = 0; idx < n; ++idx) {
         if (run_is_stopped_at(run, idx + 1L)) {
@@ -82,7 +82,7 @@ int Population::recount_slice(const int* slice, int nb_definitions) {
         // sample cannot be analysed; the first such copy is named.
         if (outside++ == 0) {
             engine_log() << "\nAbnormal behaviour for pop:" << sample_name
-                         << "\nnb_gene_copies=" << sample_size
+                         << "\nnb_gene_copies=" << amova_copies()
                          << "\nHDB.Nb_haplo=" << nb_definitions << "\ni=" << idx << " H_vect:" << h
                          << std::endl;
             E.report(ERROR, kRecountPlace, MessageCode::ARRAY_OUT_OF_BOUNDS);
@@ -123,7 +123,7 @@ int Population::SetUpVectorsAfterPermutation(const int* slice, int nb_definition
 double& Population::ComputeSSDWP(DistMat const& dm) {
     ssd_within_pop = with_distances(dm, highest_present(*this),
                                     [this](const auto& d) { return within_sum(counts(*this), d); });
-    ssd_within_pop_per_copy = ssd_within_pop / sample_size;
+    ssd_within_pop_per_copy = ssd_within_pop / amova_copies();
     return ssd_within_pop;
 }
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/memory_limit.h"
@@ -195,7 +197,8 @@ void Population::phen_to_gam(Haplo_DB* list, ProfileSettings* /*profile*/, setti
 double gene_copies_of(const TPhenDB& individuals) {
     double copies = 0.0;
     for (const TPhenotype* individual : individuals) {
-        copies += 2.0 * static_cast<int>(individual->obs_count());
+        const double kept = individual->copy_left_out() != kNoCopyLeftOut ? 1.0 : 2.0;
+        copies += kept * static_cast<int>(individual->obs_count());
     }
     return copies;
 }
@@ -235,27 +238,46 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run,
     haplo_entries.Reallocate(2 * sample_genotypes.GetItemsInContainer());
     const char separator = sample_profile.LocusSeparator;
     EntriesByDefinition entries(haplo_entries);
+    // The lone copies, whose gene-copy entries follow those of the
+    // individuals of two copies: the designs that move individuals whole
+    // read the pairs as the first entries.
+    std::vector<std::pair<HaploDef*, int>> lone;
     for (TPhenotype* individual : sample_genotypes) {
         if (run_is_stopped(run)) {
             return; // unfinished: the run ends without its gametes
         }
         const int count = static_cast<int>(individual->obs_count());
+        // A copy missing at every locus has no definition, count or entry.
         HaploDef* copies[2] = {nullptr, nullptr};
         for (int c = 0; c < 2; ++c) {
-            copies[c] = definition_for(definitions, gamete_text(*individual, c, separator), counter,
-                                       count, nullptr);
-        }
-        if (gene_copies) {
-            for (int k = 0; k < count; ++k) {
-                if (run_is_stopped_at(run, k + 1)) {
-                    return; // unfinished, as above
-                }
-                (void)gene_copy_entries.Add(new PHaploDef(1, copies[0]));
-                (void)gene_copy_entries.Add(new PHaploDef(1, copies[1]));
+            if (individual->counts_copy(c)) {
+                copies[c] = definition_for(definitions, gamete_text(*individual, c, separator),
+                                           counter, count, nullptr);
+                entries.add(copies[c], count);
             }
         }
-        entries.add(copies[0], count);
-        entries.add(copies[1], count);
+        if (!gene_copies) {
+            continue;
+        }
+        if (copies[0] == nullptr || copies[1] == nullptr) {
+            lone.emplace_back(copies[0] != nullptr ? copies[0] : copies[1], count);
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (run_is_stopped_at(run, k + 1)) {
+                return; // unfinished, as above
+            }
+            (void)gene_copy_entries.Add(new PHaploDef(1, copies[0]));
+            (void)gene_copy_entries.Add(new PHaploDef(1, copies[1]));
+        }
+    }
+    for (const auto& [def, count] : lone) {
+        for (int k = 0; k < count; ++k) {
+            if (run_is_stopped_at(run, k + 1)) {
+                return; // unfinished, as above
+            }
+            (void)gene_copy_entries.Add(new PHaploDef(1, def));
+        }
     }
     nb_haplo_entries = haplo_entries.GetItemsInContainer();
     gametes_built = 1;
@@ -270,8 +292,10 @@ void Population::count_gene_copies(DefinitionsByText& definitions, const setting
         }
         const int count = static_cast<int>(individual->obs_count());
         for (int c = 0; c < 2; ++c) {
-            (void)definition_for(definitions, gamete_text(*individual, c, separator), counter,
-                                 count, nullptr);
+            if (individual->counts_copy(c)) {
+                (void)definition_for(definitions, gamete_text(*individual, c, separator), counter,
+                                     count, nullptr);
+            }
         }
     }
 }

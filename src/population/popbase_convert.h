@@ -40,8 +40,9 @@ inline constexpr const char* kLeaveOutTheAnalysesOfGeneCopies =
     "leave the AMOVA and the pairwise FST out (TaskNumber without 512 and 1024, and without "
     "65536 for a Mantel test of the pairwise FSTs)";
 
-// The gene copies of the individuals: two for each whole count, as the
-// conversion into gametes makes them.
+// The gene copies of the individuals: two for each whole count (one when a
+// copy is left out as missing at every locus), as the conversion into
+// gametes makes them.
 double gene_copies_of(const TPhenDB& individuals);
 
 // The bytes that the gene-copy entries of `copies` gene copies take: each

@@ -73,8 +73,8 @@ void Population::calc_subset_hapl_freq(std::ostream& os, int const* loci, TPhenD
         os << " )\n"
            << "---------------------------------------\n";
     }
-    os << "\nNo. of gene copies in sample                : " << static_cast<int>(sample_size)
-       << "\n";
+    os << "\nNo. of gene copies in sample                : "
+       << static_cast<int>(individual_gene_copies()) << "\n";
     os << "No. of random initial conditions for EM     : " << starts << "\n";
     if (replicates > 0 && estimated) {
         os << "No. of bootstrap replicates                 : " << replicates << "\n";

@@ -147,7 +147,7 @@ EmSample make_sample(const Population& pop, TPhenDB& phen, TPopHaploDB& haplo, c
             }
             s.phenotypes.push_back(e);
         }
-        s.gene_copies = pop.sample_size - left_out_copies;
+        s.gene_copies = pop.individual_gene_copies() - left_out_copies;
         s.individuals = static_cast<double>(phen.nb_individuals() - left_out_individuals);
     } catch (const std::bad_alloc&) {
         E.report(MEMORY, place, MessageCode::NOT_ENOUGH_MEMORY);

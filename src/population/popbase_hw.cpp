@@ -416,6 +416,10 @@ void Population::compute_phenotype_heterozygosity(settings& run, TPhenDB const& 
     int individuals = 0;
     int heterozygotes = 0;
     for (const TPhenotype* p : sample_genotypes) {
+        // An individual of one gene copy is neither: it counts nowhere here.
+        if (p->copy_left_out() != kNoCopyLeftOut) {
+            continue;
+        }
         const int count = static_cast<int>(p->obs_count());
         individuals += count;
         if (!(*p->ps_hapl0() == *p->ps_hapl1())) {

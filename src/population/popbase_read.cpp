@@ -9,6 +9,7 @@
 #include "foundation/tokenizer.h"
 #include "population/popbase.h"
 #include "population/sample_counts.h"
+#include "population/sample_data_lines.h"
 #include "runenv/settings.h"
 
 namespace {
@@ -39,73 +40,27 @@ const BlockKind kGenotypePairs = {
     kGenotypicPlace, "genotype", MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY,
     MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE, 2.0};
 
-// What the next line of a block holds.
-enum class BlockLine {
-    TEXT,         // text to read (perhaps blank); closed() tells whether the
-                  // block ends after it
-    CLOSING,      // the line begins with the closing brace: the block ends
-    END_OF_INPUT, // the input has ended (external data only)
-    FAILED,       // the block cannot be read further (reported)
-};
-
-// One sample's data block being read: the line source (reads, counts and
-// prepares the lines, and reports what ends the block too early), the
+// One sample's data block being read: the lines of the data (which read,
+// count and prepare the lines, and refuse what ends the block too early), the
 // counts and their sums, and the locus count that the first data fixed.
 class SampleBlock {
   public:
-    SampleBlock(Population& sample, const BlockKind& kind, std::istream& is, int external,
-                int& line_no, my_string& current)
-        : sample_(sample), kind_(kind), is_(is), external_(external != 0), line_no_(line_no),
-          current_(current), relative_(sample.sample_profile.Frequency == RELATIVE_FREQUENCIES),
-          entry_size_(sample.sample_size) {}
+    SampleBlock(Population& sample, const BlockKind& kind, SampleDataLines& lines)
+        : sample_(sample), kind_(kind), lines_(lines), external_(lines.external()),
+          relative_(sample.sample_profile.Frequency == RELATIVE_FREQUENCIES),
+          entry_size_(sample.sample_size) {
+        lines_.refuse_from(kind.place);
+    }
 
     // The next line, without its comment and from its closing brace on.
-    BlockLine next(my_string& text) {
-        const LineRead read = read_counted_line(is_, current_, line_no_);
-        if (read == LineRead::END_OF_INPUT) {
-            if (external_) {
-                return BlockLine::END_OF_INPUT;
-            }
-            engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
-                         << "\", aborting reading procedure" << std::endl;
-            E.report(ERROR, kind_.place,
-                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
-            return BlockLine::FAILED;
-        }
-        if (read == LineRead::CUT) {
-            // What was read of the line is not the line: never take it.
-            engine_log() << "\tLine " << line_no_ << " of sample \"" << sample_.sample_name
-                         << "\" holds 150000 characters or more and cannot be read whole. "
-                            "Aborting reading procedure"
-                         << std::endl;
-            return BlockLine::FAILED;
-        }
-        text = current_;
-        (void)cut_at_first(text, '#');
-        if (cut_at_first(text, '}')) {
-            closed_ = true;
-            if (is_blank_line(text)) {
-                return BlockLine::CLOSING;
-            }
-        }
-        if (next_section_word(text) != nullptr) {
-            engine_log() << "\tMissing closing brace for sample \"" << sample_.sample_name
-                         << "\". New section found on line " << line_no_
-                         << " before finding closing brace.  Aborting reading procedure"
-                         << std::endl;
-            E.report(ERROR, kind_.place,
-                     MessageCode::MISSING_CLOSING_BRACE_IN_SAMPLEDATA_DEFINITION);
-            return BlockLine::FAILED;
-        }
-        return BlockLine::TEXT;
-    }
+    BlockLine next(my_string& text) { return lines_.next(text); }
 
     // The next line that holds an entry: its first token in `id`, the rest
     // of the line in `words`. Blank and comment lines are passed over. TEXT
     // when there is one; CLOSING or END_OF_INPUT when the block has ended.
     BlockLine next_entry(my_string& id, std::istringstream& words) {
         for (;;) {
-            if (closed_) {
+            if (lines_.closed()) {
                 return BlockLine::CLOSING; // the brace stood on the last line
             }
             my_string text;
@@ -122,7 +77,7 @@ class SampleBlock {
         }
     }
 
-    bool closed() const { return closed_; }
+    bool closed() const { return lines_.closed(); }
 
     // The count of an entry whose frequency is `value`: an absolute count as
     // it stands, a relative frequency times the sample size given, rounded.
@@ -133,7 +88,7 @@ class SampleBlock {
     bool form_count(double value, const my_string& id, double& count) const {
         if (value < 0.0) {
             engine_log() << "\tThe frequency " << value << " of " << kind_.entry << " \"" << id
-                         << "\" on line " << line_no_ << " of sample \"" << sample_.sample_name
+                         << "\" on line " << line_no() << " of sample \"" << sample_.sample_name
                          << "\" is negative: an entry is counted 0 or more times" << std::endl;
             return false;
         }
@@ -144,7 +99,7 @@ class SampleBlock {
         count = std::trunc(raw);
         if (count != raw) {
             engine_log() << "\tThe count " << value << " of " << kind_.entry << " \"" << id
-                         << "\" on line " << line_no_
+                         << "\" on line " << line_no()
                          << " is not a whole number: " << whole_text(count) << " is counted"
                          << std::endl;
             E.report(WARNING, kind_.place, kind_.count_code);
@@ -156,7 +111,7 @@ class SampleBlock {
     // the sample's gene copies would pass the range of a count.
     bool add(double value, double count, const my_string& id) {
         if ((sum_ + count) * kind_.copies_per_count > MAX_GENE_COPIES) {
-            report_sample_past_limit(kind_.place, kind_.entry, id, line_no_, sample_.sample_name,
+            report_sample_past_limit(kind_.place, kind_.entry, id, line_no(), sample_.sample_name,
                                      my_string());
             return false;
         }
@@ -167,7 +122,7 @@ class SampleBlock {
         return true;
     }
 
-    int line_no() const { return line_no_; }
+    int line_no() const { return lines_.line_no(); }
 
     // Checks a data text's locus count against the one the sample's first
     // data text fixed (fixing it when this is the first); reports a mismatch.
@@ -177,7 +132,7 @@ class SampleBlock {
     bool loci_match(int found, const my_string& id, bool given_before = false) {
         if (expected_loci_ < 0) {
             expected_loci_ = found;
-            first_ = {id, line_no_, given_before};
+            first_ = {id, line_no(), given_before};
         }
         if (found == expected_loci_) {
             return true;
@@ -188,7 +143,7 @@ class SampleBlock {
         }
         engine_log() << "\tNumber of loci for " << kind_.entry << " \"" << id << "\" is different ("
                      << found << ") from that previously defined (" << expected_loci_
-                     << ") on line " << line_no_ << std::endl;
+                     << ") on line " << line_no() << std::endl;
         E.report(ERROR, kind_.place, MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI);
         return false;
     }
@@ -240,7 +195,7 @@ class SampleBlock {
                       " " + u + ", or name here a haplotype of " + expected + " " + u
                 : "give " + y + " and " + x + " as many " + u + " where they are defined";
         refuse_file_line(kind_.place, MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI,
-                         external_ ? "External sample file" : "Project file", line_no_,
+                         external_ ? "External sample file" : "Project file", line_no(),
                          "haplotype " + x + (given_before ? " (given before)" : "") + " holds " +
                              std::to_string(found) + " " + u + " where sample \"" +
                              sample_.sample_name.c_str() + "\" began with haplotype " + y + " (" +
@@ -251,11 +206,8 @@ class SampleBlock {
 
     Population& sample_;
     const BlockKind& kind_;
-    std::istream& is_;
+    SampleDataLines& lines_;
     bool external_;
-    int& line_no_;
-    my_string& current_;
-    bool closed_ = false;
     bool relative_;
     double entry_size_; // the sample size given for the sample
     double sum_ = 0.0;
@@ -346,8 +298,13 @@ const char* next_section_word(const my_string& text) {
 
 int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
                                       my_string& current) {
+    SampleDataLines lines(is, external != 0, line_no, current, sample_name, kGameticPlace);
+    return New_read_gametic_data(lines, list);
+}
+
+int Population::New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list) {
     std::ostream& log = engine_log();
-    SampleBlock block(*this, kHaplotypeLines, is, external, line_no, current);
+    SampleBlock block(*this, kHaplotypeLines, lines);
     nb_haplo_entries = 0;
     for (;;) {
         if (run_is_stopped(sample_profile.run_settings())) {
@@ -373,8 +330,8 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
 
         const my_string frequency = next_token(words);
         if (frequency.is_null()) {
-            log << "\tUnable to read haplotype \"" << id << "\" frequency on line " << line_no
-                << ", aborting reading procedure" << std::endl;
+            log << "\tUnable to read haplotype \"" << id << "\" frequency on line "
+                << lines.line_no() << ", aborting reading procedure" << std::endl;
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
             return 0;
         }
@@ -382,13 +339,13 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         double count = 0.0;
         if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
             log << "\tProblem reading haplotype frequency (\"" << frequency << "\") on line "
-                << line_no << " . Aborting reading file" << std::endl;
+                << lines.line_no() << " . Aborting reading file" << std::endl;
             E.report(ERROR, kGameticPlace, MessageCode::UNABLE_TO_READ_HAPLOTYPE_FREQUENCY);
             return 0;
         }
         // FREQUENCY data name their haplotypes only: the rest is ignored.
         if (sample_profile.DataType != FREQUENCY &&
-            !take_haplotype_data(*this, block, *def, known, id, words, line_no)) {
+            !take_haplotype_data(*this, block, *def, known, id, words, lines.line_no())) {
             return 0;
         }
 
@@ -398,7 +355,7 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
         const int copies = static_cast<int>(count);
         if (copies != 0) {
             if (!def->add_read_count(copies)) {
-                report_haplotype_past_limit(kGameticPlace, id, line_no, my_string());
+                report_haplotype_past_limit(kGameticPlace, id, lines.line_no(), my_string());
                 return 0;
             }
             haplo_entries.Add(new PHaploDef(copies, def));
@@ -413,8 +370,13 @@ int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int exte
 
 int Population::New_read_genotypic_data(std::istream& is, int external, int& line_no,
                                         my_string& current) {
+    SampleDataLines lines(is, external != 0, line_no, current, sample_name, kGenotypicPlace);
+    return New_read_genotypic_data(lines);
+}
+
+int Population::New_read_genotypic_data(SampleDataLines& lines) {
     std::ostream& log = engine_log();
-    SampleBlock block(*this, kGenotypePairs, is, external, line_no, current);
+    SampleBlock block(*this, kGenotypePairs, lines);
     const char separator = sample_profile.LocusSeparator;
     nb_haplo_entries = 0;
     for (;;) {
@@ -431,13 +393,13 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
             break;
         }
         if (words.eof()) {
-            log << "\tUnable to read genotype ID on line " << line_no
+            log << "\tUnable to read genotype ID on line " << lines.line_no()
                 << ", aborting reading procedure" << std::endl;
             return 0;
         }
         const my_string frequency = next_token(words);
         if (frequency.is_null()) {
-            log << "\tUnable to read read genotype frequency on line " << line_no
+            log << "\tUnable to read read genotype frequency on line " << lines.line_no()
                 << ". Aborting reading project" << std::endl;
             E.report(ERROR, kGenotypeFrequencyPlace,
                      MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
@@ -447,28 +409,28 @@ int Population::New_read_genotypic_data(std::istream& is, int external, int& lin
         double count = 0.0;
         if (!token_is_number(frequency, value) || !block.form_count(value, id, count)) {
             log << "\tProblem reading genotype frequency (\"" << frequency << "\") on line "
-                << line_no << " . Aborting reading project" << std::endl;
+                << lines.line_no() << " . Aborting reading project" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
             return 0;
         }
         if (words.eof()) {
-            log << "\tUnable to read genotype \"" << id << "\" definition on line " << line_no
-                << ". Aborting reading project" << std::endl;
+            log << "\tUnable to read genotype \"" << id << "\" definition on line "
+                << lines.line_no() << ". Aborting reading project" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_FREQUENCY);
             return 0;
         }
         my_string copies[2];
         const int nb_loci = allele_text_of_words(words, separator, copies[0]);
         if (nb_loci == 0) {
-            log << "\tUnable to read phenotype \"" << id << "\" definition on line " << line_no
-                << ". Aborting reading project" << std::endl;
+            log << "\tUnable to read phenotype \"" << id << "\" definition on line "
+                << lines.line_no() << ". Aborting reading project" << std::endl;
             E.report(ERROR, kGenotypicPlace, MessageCode::UNABLE_TO_READ_GENOTYPE_DATA);
             return 0;
         }
         if (!block.loci_match(nb_loci, id)) {
             return 0;
         }
-        const int first_line = line_no;
+        const int first_line = lines.line_no();
 
         // The second gene copy is the very next line, whatever it holds;
         // a block that ends first leaves the individual out.

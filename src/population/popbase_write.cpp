@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& os, Population const& sample) {
     const bool genotypic = sample.sample_profile.GenotypicData != 0;
     os << "\t\tSampleName=\"" << sample.sample_name << "\"\n";
     // Genotypic data give the number of individuals, as the reader expects.
-    const double size = genotypic ? sample.sample_size / 2.0 : sample.sample_size;
+    const double size = genotypic ? sample.individual_gene_copies() / 2.0 : sample.sample_size;
     os << "\t\tSampleSize=" << fixed_text(std::trunc(size), 0) << "\n";
     os << "\t\tSampleData={\n";
 

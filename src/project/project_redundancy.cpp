@@ -11,6 +11,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/markup_text.h"
+#include "foundation/numfmt.h"
 #include "project/project.h"
 #include "runenv/html_out.h"
 #include "samples/sample.h"
@@ -47,23 +48,6 @@ class MatrixKeeper {
     int fst_mode_;
     bool keep_;
 };
-
-// The smallest allowed level of missing data, to six decimals, at which a
-// locus that misses `missing` of `copies` gene copies is used: the share
-// rounded up, so that the level written reads as no less than the share.
-std::string level_that_uses(long long missing, long long copies) {
-    constexpr long long kMillion = 1000000;
-    if (copies <= 0) {
-        return "1";
-    }
-    const long long millionths = (missing * kMillion + copies - 1) / copies;
-    if (millionths >= kMillion) {
-        return "1";
-    }
-    std::string digits = std::to_string(kMillion + millionths).substr(1);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return "0." + digits;
-}
 
 // The detail of the WARNING that no haplotypes were merged because the
 // distances compared no locus.

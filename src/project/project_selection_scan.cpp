@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "amova/amova.h"
+#include "coalescent/genealgy.h"
+#include "datamodel/hpopdb.h"
+#include "datamodel/pheno.h"
 #include "foundation/errors.h"
 #include "foundation/memory_limit.h"
 #include "foundation/public.h"
 #include "foundation/random.h"
 #include "foundation/stop_signals.h"
 #include "popgen/popgen.h"
+#include "population/popbase_convert.h"
 #include "project/project.h"
 #include "runenv/glbobj.h"
 #include "runenv/output_switch.h"
@@ -265,6 +269,41 @@ class StopLeaves {
     std::unique_ptr<Samples>& simulated_; // not owned: the scan's
 };
 
+// The room of a short text of the string type (a name or the allele of one
+// site): its buffer of 10 bytes.
+constexpr std::size_t kShortTextRoom = 10;
+
+// The bytes that one simulated locus of the scan takes at its peak, over
+// `leaves` gene copies of the samples together, `largest` of them in the
+// largest sample, while its AMOVA runs: its genealogy (the nodes with their
+// sequences of one site, a slot per gene copy in the lists of the demes and,
+// for a SNP, the lists of the candidate branches, with those of the locus
+// before while they are made anew), the samples read from its leaves (of
+// genotypic data an individual per two gene copies, with its name and texts,
+// its two pseudo-haplotypes, its genotype and its slot; else the table of
+// the classes of the leaves of the largest sample) and the AMOVA of the
+// locus (the gene-copy entries of the individuals, and the AMOVA's own bytes
+// per gene copy).
+double simulated_locus_bytes(double leaves, double largest, bool genotypic, bool snp,
+                             bool individual_level) {
+    constexpr double kShortText = heap_bytes_of(kShortTextRoom);
+    const double nodes = 2.0 * leaves - 1.0;
+    double bytes = genealogy_bytes(leaves, 1, 0) + lineage_list_bytes(leaves);
+    if (snp) {
+        bytes += 2.0 * nodes * (sizeof(TNode*) + sizeof(double));
+    }
+    if (genotypic) {
+        const double pseudo_haplotype = heap_bytes_of(sizeof(TPopHaplotype)) + 2.0 * kShortText;
+        const double individual = heap_bytes_of(sizeof(TPhenotype)) + 3.0 * kShortText +
+                                  2.0 * pseudo_haplotype + heap_bytes_of(sizeof(TGenotype)) +
+                                  2.0 * sizeof(TPhenotype*);
+        bytes += leaves / 2.0 * individual + gene_copy_entries_bytes(leaves);
+    } else {
+        bytes += leaf_classes_bytes(largest);
+    }
+    return bytes + leaves * amova_bytes_per_gene_copy(individual_level);
+}
+
 } // namespace
 
 void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) {
@@ -421,6 +460,40 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     plan.largest_theta = selscanLargestThetaPerDeme(mean_fst);
     const std::string stem = std::filesystem::path(settings::get_input_file().c_str()).stem();
     long seed = 1;
+
+    // A simulated locus takes as much as the observed samples' gene copies ask for: what cannot
+    // fit is refused before the first, unless the points are to be read from a file.
+    const bool points_from_file =
+        run.UseSimFileForFDist2 != 0 && run.SimFileNameForFDist2.length() > 0;
+    if (!points_from_file && demes >= 2 && simulations > 0) {
+        const Population* largest = nullptr;
+        for (const Population* p : observed->sample_list) {
+            if (largest == nullptr || p->sample_size > largest->sample_size) {
+                largest = p;
+            }
+        }
+        const double needed =
+            largest == nullptr
+                ? 0.0
+                : simulated_locus_bytes(leaves, largest->sample_size, plan.genotypic, one_snp(type),
+                                        run.IncludeIndividualLevel != 0);
+        const MemoryBound bound = memory_the_process_may_take();
+        if (!fits_in_memory(needed, bound)) {
+            const std::string detail = gene_copy_refusal(
+                largest->sample_name.c_str(), largest->sample_size,
+                "a simulated locus of the scan for loci under selection, a genealogy of the " +
+                    std::to_string(static_cast<long long>(leaves)) +
+                    " gene copies of the samples together with the samples read from its leaves "
+                    "and their AMOVA,",
+                needed, bound,
+                "lower the counts of its individuals or haplotypes, or leave out the scan for "
+                "loci under selection (DetectSelectedLoci=0)");
+            state.report(ERROR, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+                         my_string(detail.c_str()));
+            keep_analysis_left_undone(detail);
+            return;
+        }
+    }
 
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         Samples accumulated;

@@ -245,7 +245,13 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
             return is_regular_file_path(copy.c_str()) ? copy : my_string();
         });
     }
+    // The temporary project of another format holds its names and alleles
+    // whole, for the writers' refusal to name the one that a run's reader
+    // would cut; a project of the engine's own format is read as a run reads
+    // it.
+    p.samples->section_words_are_data = copies_ == nullptr;
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
+    p.samples->section_words_are_data = false;
     if (opened != 0 && !stopped()) {
         // DNA as a run reads it, in capitals: every writer then gives 'a' and
         // 'A' as one base, as the run counts them.

@@ -109,31 +109,37 @@ class Samples : public ProfileSettings {
     // NOT_FOUND_INDEX.
     int find_by_name(const my_string& name) const;
 
-    // Reads the [[Samples]] section from the line after its header. `line_no`
-    // is the project file's line counter (raised for every line read from
-    // it), `current` receives each line read and, on return, holds the line
-    // that ended the section (a structure or Mantel header, or the last line
-    // read); `seen` records the keywords met. The collection's profile
-    // becomes a copy of `profile`; external data files are read from the
-    // paths its resolver gives. 1 when the section was read, 0 after a
-    // report.
+    // The three readings of the section (a run's, a translation's and an
+    // exploration's) read it through one reader (read_section), line by line
+    // from the line after its header: the same keywords, the same samples and
+    // the same data lines, each layout that none reads refused alike with its
+    // line and what to write.
+    //
+    // A run's reading, up to a [[Structure]] or [[Mantel]] header or the end
+    // of the input. `line_no` is the project file's line counter (raised for
+    // every line read from it), `current` receives each line read and, on
+    // return, holds the line that ended the section (a structure or Mantel
+    // header, or the last line read); `seen` records the keywords met. The
+    // collection's profile becomes a copy of `profile`; external data files
+    // are read from the paths its resolver gives. 1 when the section was
+    // read, 0 after a report.
     [[nodiscard]] int NewReadSamples(std::istream& in, ProfileSettings& profile,
                                      Haplo_DB& haplotypes, int& line_no, my_string& current,
                                      SampleKeywordsSeen& seen);
 
-    // The keyword form of the section (older project files, read by the
-    // keyword-form project reader), from the first entry after the header:
-    // NbSamples samples of the profile, each "SampleName=" followed by its
-    // SampleSize, SampleLocation and profile keywords and ended by its
-    // "SampleData=", whose data follow in braces or in an external file
-    // ("EXTERN" and its name). The collection's profile becomes a copy of
-    // `profile`. 1 when every sample was read, 0 after a report.
+    // The reading of the keyword-form project reader (a translation), from
+    // the line after the header, which the input follows, up to the next
+    // header (left unread) or the end of the input; an external data file is
+    // read from the cleaned copy that the profile's copy resolver gives
+    // (keyword_form_file_path names it). The collection's profile becomes a
+    // copy of `profile`. 1 when the section was read, 0 after a report.
     [[nodiscard]] int Read(std::istream& in, ProfileSettings& profile, Haplo_DB& haplotypes);
-    // Writes "samples.txt" in the working directory: the profile's NbSamples,
-    // then the names of that many samples as the section spells them (read
-    // from the lines of `in` that hold "SampleName"), each also added to
-    // `names` when it is given. 1, or 0 after a warning when the input ends
-    // before all names were found.
+    // An exploration's reading, from the same place to the same end: writes
+    // "samples.txt" in the working directory, the profile's NbSamples, then
+    // the name of each sample read, as the section spells it, each also
+    // added to `names` when it is given. The data of the samples are passed
+    // over, not read (nor their external files opened). 1, or 0 after a
+    // report.
     [[nodiscard]] int explore(std::istream& in, ProfileSettings& profile,
                               std::vector<std::string>* names = nullptr);
     // The path from which an external sample file named `name` is read.
@@ -202,20 +208,17 @@ class Samples : public ProfileSettings {
     [[nodiscard]] int verify_joined_loci();
     // The data read with their locus separators (the data that a
     // translation writes), held to the shape a run demands of them, in the
-    // order of a run's checks: the lines of each sample's data (both gene
-    // copies of each individual, each haplotype line that gives data, of
-    // count 0 too) to the loci of the sample's first line, read as a run's
-    // reader reads them (words with a locus separator, sites without; a
-    // word ends at a blank, a tab or the byte kWordEndByte), else ERROR 69;
-    // for DNA and RFLP data with a locus separator, an individual's second
-    // gene copy to the sites of its first once the separators are removed
-    // (69); each gene copy of a sample (the haplotypes of its entries) to
-    // the sample's first, by sites where the separators' removal counts
-    // them, else by loci (69 for individuals, 70 for haplotypes); the first
-    // gene copy of each sample to the project's first in the same way (71).
-    // The gene copy or haplotype and its sample are named in the log; 1
-    // when every check passed, else 0 after the report, or 0 without one once
-    // the run is to stop (read before each gene copy is measured).
+    // order of a run's checks (the lines of each sample's data were held to
+    // the loci of its first line by the reader of the section): for DNA and
+    // RFLP data with a locus separator, an individual's second gene copy to
+    // the sites of its first once the separators are removed (ERROR 69); each
+    // gene copy of a sample (the haplotypes of its entries) to the sample's
+    // first, by sites where the separators' removal counts them, else by loci
+    // (69 for individuals, 70 for haplotypes); the first gene copy of each
+    // sample to the project's first in the same way (71). The gene copy or
+    // haplotype and its sample are named in the log; 1 when every check
+    // passed, else 0 after the report, or 0 without one once the run is to
+    // stop (read before each gene copy is measured).
     [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
     // Once a sample's gene-copy entries are refused, no sample keeps any.
@@ -375,15 +378,76 @@ class Samples : public ProfileSettings {
     DistMat geo_distances_second;                       // constructed and destroyed only
     std::int32_t nb_hapl_classes = 0; // classes of identical haplotypes last printed
     bool pooled_groups = false;       // the samples are pooled groups
-    TTree genealogy;                  // the genealogy of the simulations
-    std::int32_t nb_mutations = 0;    // mutations placed on the genealogy
+    // Read keeps a data line that holds the word of the next sample or
+    // section (next_section_word) as data: the temporary project of a
+    // translation from another format, whose export then names the name or
+    // allele that a run's reader would cut.
+    bool section_words_are_data = false;
+    TTree genealogy;               // the genealogy of the simulations
+    std::int32_t nb_mutations = 0; // mutations placed on the genealogy
 
   private:
-    // The steps of Read: the entries of one sample up to its data, and its
-    // data after "SampleData=". 1, or 0 after a report.
-    [[nodiscard]] int read_sample_entries(std::istream& in, Population& sample,
-                                          Haplo_DB& haplotypes);
-    [[nodiscard]] int read_sample_data(std::istream& in, Population& sample, Haplo_DB& haplotypes);
+    // How one of the three readings reads the section (read_section): a
+    // run's and a translation's read the data of each sample into the
+    // collection, their haplotypes into `haplotypes` (the project's list); an
+    // exploration's lists the names of the samples into `names` and passes
+    // over their data. Whether every header ends the section (the
+    // keyword-form readers, which leave it to the reader of the subsections)
+    // or a [[Structure]] or [[Mantel]] header alone (a run, which passes over
+    // any other header with the lines below it that the section does not
+    // read); whether an external data file is read as the keyword-form reader
+    // finds it (from its cleaned copy, through keyword_form_file_path);
+    // whether a data line that holds the word of the next sample or section
+    // is data (section_words_are_data); the place of the section's reports.
+    struct SectionReading {
+        Haplo_DB* haplotypes = nullptr;            // not owned; null: an exploration
+        std::vector<std::string>* names = nullptr; // not owned
+        bool every_header_ends = false;
+        bool keyword_form_files = false;
+        bool section_words_are_data = false;
+        const char* place = "";
+    };
+    // What the reader knows between the lines of the section.
+    struct SectionState;
+    // The one reader of the section, for the three readings (`how`), from
+    // the line after its header; the collection is emptied and given its
+    // profile by the caller. Reads the keywords of each line, one per line or
+    // several as the keyword form writes them (SampleName="Bay" SampleSize=5
+    // SampleData= {), the SampleData entry last; the data of each sample in
+    // braces, the opening one on the SampleData line or alone on a line below
+    // it (blank lines and comments between), data on the lines of both braces;
+    // or in an external file after EXTERN. Ends at a [[Structure]] or
+    // [[Mantel]] header (`current` holds it; in the keyword form at any
+    // header, and the input is then put back at its start) or at the end of
+    // the input, and compares the samples read with NbSamples. A line that it
+    // cannot take, a keyword that the section does not read, text outside
+    // the data of every sample or after a closing brace, data without their
+    // opening or closing brace, a sample name without data: each is refused
+    // with its line and what to write, so that no sample and no data line is
+    // passed over. `line_no` counts every line read and `current` receives
+    // each; `seen` records the keywords met. 1, or 0 after a report (or
+    // without one once the run is to stop).
+    [[nodiscard]] int read_section(std::istream& in, const SectionReading& how, int& line_no,
+                                   my_string& current, SampleKeywordsSeen& seen);
+    // The keyword entries of `text`, line `line_no` of the section outside
+    // the data of every sample (without its comment), in order; a SampleData
+    // entry reads the sample's data. False after a refusal.
+    [[nodiscard]] bool read_line_entries(std::istream& in, const SectionReading& how, int& line_no,
+                                         my_string& current, const my_string& text,
+                                         SectionState& st, SampleKeywordsSeen& seen);
+    // The SampleData entry of `line` that begins at `at`, and the data of the
+    // sample whose name waits for them; false after a refusal.
+    [[nodiscard]] bool read_data_entry(std::istream& in, const SectionReading& how, int& line_no,
+                                       my_string& current, const std::string& line, size_t at,
+                                       SectionState& st);
+    // The data of `sample` from an external file named in `entry` (its
+    // SampleData entry on line `line_no`); false after a report.
+    [[nodiscard]] bool read_external_data(const SectionReading& how, const my_string& entry,
+                                          int line_no, Population& sample);
+    // Refuses `text`, line `line_no` of the section, which holds text that
+    // no keyword reads, outside the data of every sample.
+    void refuse_text_outside_data(const my_string& text, int line_no, const SectionState& st,
+                                  const char* place) const;
     // Appends the sample read, renamed while its name is taken (each
     // renaming reported from `place`), as the sample class of the
     // collection's data type. False, after a report, when the samples would

@@ -34,19 +34,26 @@ bool is_missing(const TAllele* allele, TDataType type, char missing) {
            is_missing_data_char(type, allele->name()[0], missing);
 }
 
-// An individual with at least one locus whose two alleles are missing at
-// every locus.
-bool only_missing(const TPhenotype& individual, TDataType type, char missing) {
+// Gene copy `copy` (0 or 1) of an individual with at least one locus is
+// missing at every locus.
+bool copy_missing_throughout(const TPhenotype& individual, int copy, TDataType type, char missing) {
     if (individual.pheno_length() == 0) {
         return false;
     }
     for (int k = 0; k < individual.pheno_length(); ++k) {
-        if (!is_missing(individual.pseudo_hapl0(k), type, missing) ||
-            !is_missing(individual.pseudo_hapl1(k), type, missing)) {
+        const TAllele* allele = copy == 0 ? individual.pseudo_hapl0(k) : individual.pseudo_hapl1(k);
+        if (!is_missing(allele, type, missing)) {
             return false;
         }
     }
     return true;
+}
+
+// An individual with at least one locus whose two alleles are missing at
+// every locus.
+bool only_missing(const TPhenotype& individual, TDataType type, char missing) {
+    return copy_missing_throughout(individual, 0, type, missing) &&
+           copy_missing_throughout(individual, 1, type, missing);
 }
 
 // A definition with at least one locus and only missing alleles.
@@ -295,32 +302,41 @@ std::vector<MeasuredCopy> measured_copies(const Population& sample, bool genotyp
     return copies;
 }
 
-// The data texts of a sample as the lines of its data block give them, which
-// a run's reader holds to the loci of the sample's first: both gene copies of
-// each individual, or the haplotype of each line that gives data, lines of
-// count 0 included; fewer, unfinished, once the run of `run` is to stop.
-std::vector<MeasuredCopy> written_copies(const Population& sample, bool genotypic, bool separated,
-                                         char missing, const std::vector<int>& widths,
-                                         const settings* run) {
-    if (genotypic) {
-        return measured_copies(sample, genotypic, separated, missing, widths, run);
-    }
-    std::vector<MeasuredCopy> copies;
-    for (const Population::WrittenHaplotype& line : sample.written_haplotypes) {
-        if (run_is_stopped(run)) {
-            break;
-        }
-        copies.push_back({"haplotype \"" + std::string(line.name.c_str()) + "\"",
-                          copy_size(line.text, separated, missing, widths)});
-    }
-    return copies;
-}
-
 // A sample's size after `copies` gene copies were removed from it.
 void remove_gene_copies(Population& sample, double copies) {
     sample.sample_size -= copies;
     if (sample.sample_size > 0.0) {
         sample.inv_sample_size = 1.0 / sample.sample_size;
+    }
+}
+
+// A gene copy missing at every locus leaves the sample's gene copies, as a
+// haplotype of missing data alone does, while its individual keeps the
+// other copy: the individual's copy is marked left out, the sample's size
+// drops by the individual's count and its entries by the copy's line.
+// Copies marked before (a second check) are not counted again. Said in the
+// log.
+void leave_out_copies_missing_throughout(Population& sample, TDataType type, char missing) {
+    long long left = 0;
+    for (TPhenotype* individual : sample.sample_genotypes) {
+        if (individual->copy_left_out() != kNoCopyLeftOut) {
+            continue;
+        }
+        for (int copy = 0; copy < 2; ++copy) {
+            if (copy_missing_throughout(*individual, copy, type, missing)) {
+                const int count = static_cast<int>(std::trunc(individual->obs_count()));
+                individual->leave_out_copy(copy);
+                sample.nb_haplo_entries -= 1;
+                remove_gene_copies(sample, count);
+                left += count;
+                break;
+            }
+        }
+    }
+    if (left > 0) {
+        engine_log() << "\t\t" << left << (left == 1 ? " gene copy" : " gene copies")
+                     << " of missing data alone left out of sample \"" << sample.sample_name
+                     << "\", each of an individual that keeps its other gene copy\n";
     }
 }
 
@@ -353,6 +369,7 @@ bool verify_individuals(Population& sample, TDataType type, char missing) {
         refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(true, type));
         return false;
     }
+    leave_out_copies_missing_throughout(sample, type, missing);
     individuals.convert_freq_to_real();
     return true;
 }
@@ -508,11 +525,9 @@ int Samples::verify_gene_copies() {
     const bool sites_count = separated && (DataType == DNA || DataType == RFLP);
     const std::vector<int> widths =
         sites_count ? locus_widths(sample_list, genotypic, missing) : std::vector<int>();
-    // The codes of a run's refusals: of the lines of a sample's data (its
-    // reader's, for individuals and haplotypes alike) and of individuals
-    // after the separators' removal (69), of the haplotypes that a sample
-    // holds (70), of samples between them (71).
-    const MessageCode lines_code = MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
+    // The codes of a run's refusals: of individuals after the separators'
+    // removal (69), of the haplotypes that a sample holds (70), of samples
+    // between them (71).
     const MessageCode within = genotypic ? MessageCode::PHENOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI
                                          : MessageCode::HAPLOTYPES_HAVE_DIFFERENT_NUMBER_OF_LOCI;
     const MessageCode between = MessageCode::SAMPLES_DO_NOT_HAVE_THE_SAME_NUMBER_OF_LOCI;
@@ -537,28 +552,9 @@ int Samples::verify_gene_copies() {
         return false;
     };
 
-    // A run's reader first: in every sample, each line's data against the
-    // sample's first line, by their loci (words with a locus separator,
-    // sites without).
+    // Once the separators are removed, an individual's second gene copy
+    // against its first, by their sites.
     const settings* run = run_settings();
-    for (const Population* sample : sample_list) {
-        const std::vector<MeasuredCopy> lines =
-            written_copies(*sample, genotypic, separated, missing, widths, run);
-        if (run_is_stopped(run)) {
-            return 0;
-        }
-        // An individual's second gene copy is measured against its first,
-        // which holds the loci of the sample's first line when it got here.
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            const MeasuredCopy& against = lines[lines[k].second ? k - 1 : 0];
-            if (!even_loci(*sample, lines[k], against.size,
-                           lines[k].second ? "its first" : against.what, lines_code)) {
-                return 0;
-            }
-        }
-    }
-    // Then, once the separators are removed, an individual's second gene
-    // copy against its first, by their sites.
     std::vector<std::vector<MeasuredCopy>> copies;
     for (const Population* sample : sample_list) {
         copies.push_back(measured_copies(*sample, genotypic, separated, missing, widths, run));

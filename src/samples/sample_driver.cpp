@@ -475,7 +475,7 @@ void PrintName(Population& sample, void* stream) {
 void Print(Population& sample, void* stream) {
     std::ostream& os = *static_cast<std::ostream*>(stream);
     const bool genotypic = sample.sample_profile.GenotypicData != 0;
-    const double size = genotypic ? sample.sample_size / 2.0 : sample.sample_size;
+    const double size = genotypic ? sample.individual_gene_copies() / 2.0 : sample.sample_size;
     os << "\t\tSampleName=\"" << sample.sample_name << "\"\n"
        << "\t\tSampleSize=" << static_cast<int>(size) << "\n"
        << "\t\tSampleData={"

@@ -245,27 +245,6 @@ std::string no_closing_quote(const std::string& name, int g) {
            " has no closing double quote: end the name with a double quote on its line";
 }
 
-// True when `text` is a keyword line: the text before its first '=' is a
-// word of letters and digits alone, with white space around it ("Group=",
-// "NbGroups = 2"). A name is never one: its double quote stands before.
-bool is_keyword_line(const std::string& text) {
-    const size_t equal = text.find('=');
-    if (equal == std::string::npos) {
-        return false;
-    }
-    const std::string keyword = trimmed_white_space(text.substr(0, equal));
-    return !keyword.empty() && std::all_of(keyword.begin(), keyword.end(), [](char c) {
-        return char_is_alnum(static_cast<unsigned char>(c));
-    });
-}
-
-// True when `text` is a header line: '[' is its first character that is not
-// white space.
-bool is_header_text(const my_string& text) {
-    const std::string seen = trimmed_white_space(text.c_str());
-    return !seen.empty() && seen.front() == '[';
-}
-
 // True when `text`, a line below the first line of a group, is read as a
 // line of the group's names while its braces are open: no header, no
 // keyword line and no opening brace.
@@ -447,31 +426,6 @@ namespace {
 
 // The names of the keywords that the section reads, as a refusal lists them.
 constexpr const char* kSectionKeywords = "StructureName, NbGroups and Group";
-
-// Where the value of the keyword entry that begins at `at` of `line` ends,
-// when a further keyword entry follows it on the line (the keyword form
-// writes several on one line: StructureName="Two coasts" NbGroups=2): the
-// start of that entry. Else npos: the entry runs to the end of the line, as
-// it does on a line of its own. The value is a text in quotes (`quoted`) or
-// a word.
-size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
-    const size_t equal = line.find('=', at);
-    const size_t value =
-        equal == std::string::npos ? equal : line.find_first_not_of(kBlanks, equal + 1);
-    if (value == std::string::npos) {
-        return std::string::npos;
-    }
-    size_t end = std::string::npos;
-    if (!quoted) {
-        end = line.find_first_of(kBlanks, value);
-    } else if (line[value] == '"' || line[value] == '\'') {
-        const size_t close = line.find(line[value], value + 1);
-        end = close == std::string::npos ? close : close + 1;
-    }
-    const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
-    return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
-                                                                           : std::string::npos;
-}
 
 // The word of `entry` after its first '=' (blanks before it passed over):
 // its start and its length; the start is npos for none.

@@ -165,6 +165,8 @@ void TTree::set_deme_count(int deme, int lineages) {
 bool TTree::place_sample(int deme, int first_leaf, int copies, const settings* run) {
     std::vector<TNode*>& list = deme_lists[static_cast<size_t>(deme)];
     list.clear();
+    // Room for the sample's copies at once: the list never holds its old slots and twice as many.
+    list.reserve(static_cast<size_t>(copies));
     for (int c = 0; c < copies; ++c) {
         if (run_is_stopped_at(run, c + 1L)) {
             return false;

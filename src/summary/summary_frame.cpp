@@ -72,6 +72,15 @@ MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown) {
     return {NOT_COMPUTED, NOT_COMPUTED};
 }
 
+std::vector<bool> with_comparisons(SummaryCall& call) {
+    std::vector<bool> compared = with_pairs(call);
+    for (int k = 0; k < call.n; ++k) {
+        compared[static_cast<std::size_t>(k)] =
+            compared[static_cast<std::size_t>(k)] && !stats_of(call.samples, k).no_usable_locus();
+    }
+    return compared;
+}
+
 std::vector<double> as_reals(const std::vector<int>& values) {
     return std::vector<double>(values.begin(), values.end());
 }
@@ -204,8 +213,13 @@ MeanSd SummaryTable::counts(const std::vector<int>& shown) {
 
 void SummaryTable::guarded_row(const char* text, const std::vector<double>& values,
                                bool (*shown)(double)) {
+    guarded_row(text, values, shown, with_pairs(call_));
+}
+
+void SummaryTable::guarded_row(const char* text, const std::vector<double>& values,
+                               bool (*shown)(double), const std::vector<bool>& taking_part) {
     label(text);
-    const std::vector<bool> pairs = with_pairs(call_);
+    const std::vector<bool> pairs = and_with_pairs(call_, taking_part);
     bool marked = false;
     std::vector<double> counted;
     for (std::size_t k = 0; k < values.size(); ++k) {

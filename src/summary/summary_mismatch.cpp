@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expansion/expdem.h"
 #include "popgen/popgen.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -47,6 +48,17 @@ enum class Shown { Always, WithReplicates };
 // quantiles, or a statistic of its goodness of fit.
 enum class Holds { Estimate, FitStatistic };
 
+// Whether a row's values may stand at the bound of the fit's search: the
+// sudden fit's theta1 and its quantiles, which the fit and each bootstrap
+// replicate hold at kLargestTheta1 where the search would run beyond it.
+enum class Bounded { No, AtLargestTheta1 };
+
+// The line under the table when a cell of theta1 stands at the bound.
+constexpr const char* BOUNDED_THETA1_NOTE =
+    "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean and s.d. of its "
+    "row leave it out";
+static_assert(kLargestTheta1 == 99999.0, "the note names the bound");
+
 class FitRows {
   public:
     // The rows of the bootstrap stand in the table only when replicates are
@@ -58,7 +70,8 @@ class FitRows {
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
     void row(const char* label, int index, Notation notation = Notation::Plain,
-             Shown shown = Shown::Always, Holds holds = Holds::FitStatistic) {
+             Shown shown = Shown::Always, Holds holds = Holds::FitStatistic,
+             Bounded bounded = Bounded::No) {
         const std::vector<double> values = per_sample(c_, [&](int k) {
             const PopGenetics& p = stats_of(c_.samples, k);
             const Fit& fit = spatial_ ? p._spatialExpansionFit : p._suddenExpansionFit;
@@ -66,9 +79,10 @@ class FitRows {
         });
         t_.label(label);
         std::ostream& os = c_.os;
-        // A sample of one gene copy has no mismatch distribution to fit: it
-        // shows "N.A." and stays out of the mean and s.d.
-        const std::vector<bool> pairs = with_pairs(c_);
+        // A sample of one gene copy has no mismatch distribution to fit, nor
+        // has one that uses none of its sites: it shows "N.A." and stays out
+        // of the mean and s.d.
+        const std::vector<bool> pairs = with_comparisons(c_);
         std::vector<double> counted;
         bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
@@ -89,7 +103,13 @@ class FitRows {
                 os.setf(std::ios::fixed);
             }
             t_.real(v);
-            counted.push_back(v);
+            // A theta1 at the bound stands in its column, but no mean
+            // takes it: it tells only that the fit found no upper limit.
+            if (bounded == Bounded::AtLargestTheta1 && v >= kLargestTheta1) {
+                ++cells_at_bound_;
+            } else {
+                counted.push_back(v);
+            }
         }
         if (all_shown && !counted.empty()) {
             (void)t_.real_stats(counted);
@@ -100,8 +120,9 @@ class FitRows {
     }
 
     // The estimate's row and, with a bootstrap, the rows of its quantiles.
-    void estimate(const char* name, int which, Notation notation = Notation::Plain) {
-        row(name, which, notation, Shown::Always, Holds::Estimate);
+    void estimate(const char* name, int which, Notation notation = Notation::Plain,
+                  Bounded bounded = Bounded::No) {
+        row(name, which, notation, Shown::Always, Holds::Estimate, bounded);
         if (!boot_) {
             return;
         }
@@ -109,9 +130,12 @@ class FitRows {
             const std::string label =
                 std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
             row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q, Notation::Plain,
-                Shown::WithReplicates, Holds::Estimate);
+                Shown::WithReplicates, Holds::Estimate, bounded);
         }
     }
+
+    // Cells of the rows so far that stand at the bound of the search.
+    int cells_at_bound() const { return cells_at_bound_; }
 
     void goodness_of_fit(Notation ssd_notation) {
         row("SSD", FIT_SSD, ssd_notation);
@@ -146,6 +170,7 @@ class FitRows {
     SummaryTable& t_;
     bool spatial_;
     bool boot_;
+    int cells_at_bound_ = 0;
 };
 
 // A block's subtitle after an empty line, and its underline.
@@ -167,13 +192,15 @@ void write_mismatch_table(SummaryCall& c) {
     t.begin("mismatch", "Mismatch analysis", "Mismatch analysis", true);
     t.rule();
     t.header("Statistics");
+    bool theta1_at_bound = false;
     if (s.MismatchDemogExp != 0) {
         subtitle(c.os, "Demographic expansion");
         FitRows rows(c, t, false);
         rows.estimate("Tau", FIT_TAU);
         rows.estimate("Theta0", FIT_THETA0);
-        rows.estimate("Theta1", FIT_THETA1);
+        rows.estimate("Theta1", FIT_THETA1, Notation::Plain, Bounded::AtLargestTheta1);
         rows.goodness_of_fit(Notation::Plain);
+        theta1_at_bound = rows.cells_at_bound() > 0;
     }
     if (s.MismatchSpatialExp != 0) {
         subtitle(c.os, "Spatial expansion");
@@ -184,6 +211,9 @@ void write_mismatch_table(SummaryCall& c) {
         rows.goodness_of_fit(Notation::FixedSsd);
     }
     t.rule();
+    if (theta1_at_bound) {
+        c.os << BOUNDED_THETA1_NOTE << "\n";
+    }
 }
 
 } // namespace summary

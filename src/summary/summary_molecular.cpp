@@ -113,9 +113,10 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
 
     const std::vector<double> pi = per_sample(c, [&](int k) { return dna(k).pi(); });
     refill(c.collector.Pi_, pi);
-    // No pair of copies in a sample of one gene copy: no mean difference.
+    // No pair of copies in a sample of one gene copy, and no locus at which
+    // to compare them in one that uses none: no mean difference.
     t.label("Pi");
-    const MeanSd r = t.shown_reals(pi, with_pairs(c));
+    const MeanSd r = t.shown_reals(pi, with_comparisons(c));
     c.os << "\n\n";
     store(c.collector.MEAN_PI, c.collector.mean_Pi, c.collector.SD_PI, c.collector.sd_Pi, r);
 }
@@ -125,10 +126,18 @@ void theta_rows(SummaryCall& c, SummaryTable& t) {
     const TDataType type = s.get_data_type();
     const bool sites = type == DNA || type == RFLP;
     const bool haplotypes = s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
-    auto row = [&](const char* label, double (PopGenetics::*value)() const) {
-        t.guarded_row(label,
-                      per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); }),
-                      computed);
+    // Theta(S) and theta(pi) compare the gene copies at their sites: a
+    // sample that uses none has neither, and stays out of their means.
+    const std::vector<bool> compared = with_comparisons(c);
+    auto row = [&](const char* label, double (PopGenetics::*value)() const,
+                   bool over_sites = false) {
+        const std::vector<double> values =
+            per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); });
+        if (over_sites) {
+            t.guarded_row(label, values, computed, compared);
+        } else {
+            t.guarded_row(label, values, computed);
+        }
     };
     if ((s.ComputeTheta & THETA_K_BIT) != 0 && haplotypes) {
         row("Theta_k", &PopGenetics::thetaK);
@@ -140,12 +149,12 @@ void theta_rows(SummaryCall& c, SummaryTable& t) {
         row("s.d. Theta_H", &PopGenetics::sdThetaH);
     }
     if (sites && (s.ComputeTheta & THETA_S_BIT) != 0) {
-        row("Theta_S", &PopGenetics::thetaS);
-        row("s.d. Theta_S", &PopGenetics::sdThetaS);
+        row("Theta_S", &PopGenetics::thetaS, true);
+        row("s.d. Theta_S", &PopGenetics::sdThetaS, true);
     }
     if (sites && (s.ComputeTheta & THETA_PI_BIT) != 0) {
-        row("Theta_pi", &PopGenetics::thetaPi);
-        row("s.d. Theta_pi", &PopGenetics::sdthetaPi);
+        row("Theta_pi", &PopGenetics::thetaPi, true);
+        row("s.d. Theta_pi", &PopGenetics::sdthetaPi, true);
     }
 }
 

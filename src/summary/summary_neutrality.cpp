@@ -74,6 +74,14 @@ class NeutralityRows {
         t_.guarded_row(label, per_sample(c_, [&](int k) { return value(stats_of(c_.samples, k)); }),
                        shown);
     }
+    // The same for a value that compares the gene copies at their sites,
+    // which a sample that uses none of them does not have: it shows "N.A."
+    // and stays out of the row's mean and s.d.
+    void guarded_over_sites(const char* label, double (*value)(PopGenetics&),
+                            bool (*shown)(double)) {
+        t_.guarded_row(label, per_sample(c_, [&](int k) { return value(stats_of(c_.samples, k)); }),
+                       shown, with_comparisons(c_));
+    }
 
     // A row of one test's values, "N.A." for a sample where that test did
     // not give the value (stored as NOT_COMPUTED), which the mean and s.d.
@@ -187,24 +195,25 @@ void write_neutrality_table(SummaryCall& c) {
             per_sample(c, [&](int k) { return stats_of(c.samples, k).tajimaD(); });
         sum.Dsd_.Flush();
         refill(sum.D_, D);
-        // A sample of one gene copy has no D (a1 is 0): "N.A.", left out.
+        // A sample of one gene copy has no D (a1 is 0), nor has one that
+        // uses none of its sites: "N.A.", left out.
         store(sum.MEAN_TAJIMAD, sum.mean_D, sum.SD_TAJIMAD, sum.sd_D,
-              t.shown_row("Tajima's D", D, with_pairs(c)));
-        rows.guarded(
+              t.shown_row("Tajima's D", D, with_comparisons(c)));
+        rows.guarded_over_sites(
             "Tajima's D p-value", [](PopGenetics& p) { return p.pTajimaD(); }, computed);
     }
     if ((s.TaskNumber & TASK_FU_FS) != 0) {
         subtitle(c.os, "Fu's FS test");
         rows.alleles();
-        rows.guarded(
+        rows.guarded_over_sites(
             "Theta_pi", [](PopGenetics& p) { return p.thetaPi(); }, computed);
         rows.of_test("Exp. no. of alleles", [](PopGenetics& p) { return p._fuExpNumAlleles; });
         const std::vector<double> FS =
             per_sample(c, [&](int k) { return stats_of(c.samples, k).fusFS(); });
-        const std::vector<bool> pairs = with_pairs(c);
-        // A sample where no test was possible (one gene copy, one allele)
-        // has no Fs: it shows "N.A." and stays out of the row's mean and
-        // s.d., as a locus that a sample does not use. A sample whose Fs
+        const std::vector<bool> pairs = with_comparisons(c);
+        // A sample where no test was possible (one gene copy, one allele, no
+        // usable site) has no Fs: it shows "N.A." and stays out of the row's
+        // mean and s.d., as a locus that a sample does not use. A sample whose Fs
         // could not be computed (not finite, beyond the table of Ewens
         // numbers) has one that is not known: it shows "N.A.", and so do the
         // row's mean and s.d. The collector gets NOT_COMPUTED for each
@@ -229,7 +238,7 @@ void write_neutrality_table(SummaryCall& c) {
             store(sum.MEAN_FUFS, sum.mean_FS, sum.SD_FUFS, sum.sd_FS,
                   MeanSd{NOT_COMPUTED, NOT_COMPUTED});
         }
-        rows.guarded(
+        rows.guarded_over_sites(
             "FS p-value", [](PopGenetics& p) { return p.pFusFS(); }, fs_p_computed);
     }
     t.rule();

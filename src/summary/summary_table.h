@@ -118,8 +118,11 @@ class SummaryTable {
     // holds is written, "N.A." otherwise; the mean and s.d. over all the
     // values are written when every value was shown and the mean is 0 or
     // more, "N.A." twice otherwise. A sample of one gene copy shows "N.A."
-    // and is left out of that rule. Ends the line.
+    // and is left out of that rule, and so is every sample not marked in
+    // `taking_part` (one mark per sample). Ends the line.
     void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double));
+    void guarded_row(const char* label, const std::vector<double>& values, bool (*shown)(double),
+                     const std::vector<bool>& taking_part);
     // Rows whose values stand only where `shown` holds (a locus that the
     // sample does not use, a test that did not run): each value, "N.A." in
     // the other sample columns, then the mean and s.d. over the values shown
@@ -170,6 +173,13 @@ class SummaryTable {
 std::vector<bool> with_pairs(SummaryCall& call);
 // The marks with the samples of one gene copy unmarked.
 std::vector<bool> and_with_pairs(SummaryCall& call, std::vector<bool> shown);
+// Whether each sample of the call has gene copies compared at a locus: two
+// copies or more, and a locus that it uses (PopGenetics::no_usable_locus).
+// A sample without shows "N.A." for every value that rests on such
+// comparisons (the mean number of pairwise differences, theta(S) and
+// theta(pi), Tajima's D, Fu's Fs, the expansion fits) and stays out of the
+// mean and s.d. of those rows, as a sample of one gene copy.
+std::vector<bool> with_comparisons(SummaryCall& call);
 // The row's mean and s.d. for the collector, which hands NOT_COMPUTED, as
 // for each sample, where no sample shows a value.
 MeanSd or_not_computed(const MeanSd& row, const std::vector<bool>& shown);

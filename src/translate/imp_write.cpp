@@ -1,6 +1,7 @@
 #include "translate/imp_write.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "datamodel/alldb.h"
 #include "foundation/errors.h"
@@ -151,8 +152,10 @@ double text_bytes(std::size_t length) {
 // (and its name as the file hands it out) of these lengths.
 double sequence_bytes(std::size_t name, std::size_t tag, std::size_t text, const SequenceFile& file,
                       bool genotypic) {
-    // A node of the set of names: its colour and three links, then the name.
-    constexpr std::size_t kNameNode = 4 * sizeof(void*) + sizeof(std::string);
+    // A node of the file's names: its colour and three links, then the name
+    // and the mark of the run of numbered names that it may begin.
+    constexpr std::size_t kNameNode =
+        4 * sizeof(void*) + sizeof(std::pair<const std::string, long long>);
     const double row = file.matrix_rows && !genotypic ? sizeof(int) : 0.0;
     return static_cast<double>(sizeof(Sequence)) + text_bytes(name) + text_bytes(tag) +
            text_bytes(text) + heap_bytes_of(kNameNode) +
@@ -325,21 +328,38 @@ bool sequences_to_write(const ExportParts& parts, const SequenceFile& file, cons
     return true;
 }
 
+bool UniqueNames::hand_out(const std::string& name) {
+    ++look_ups_;
+    return used_.try_emplace(name, 0).second;
+}
+
 std::string UniqueNames::name(const std::string& text) {
     const std::string base = imp_text::trim_blanks(imp_text::whole_characters(text, width_));
-    std::string candidate = base;
-    if (used_.count(candidate) != 0) {
-        // The numbers tried before for this start are taken for good: the
-        // search goes on from the last one given.
-        int& n = last_number_[base];
-        do {
-            const std::string number = std::to_string(++n);
-            const std::size_t room = width_ > number.size() ? width_ - number.size() : 0;
-            candidate = imp_text::whole_characters(base, room) + number;
-        } while (used_.count(candidate) != 0);
+    if (hand_out(base)) {
+        return base;
     }
-    used_.insert(candidate);
-    return candidate;
+    // The smallest number whose name is free, run by run of its digits: a
+    // run whose first name is taken is looked at from where its mark says
+    // that its names are taken no more, and marked anew.
+    long long first = 1;
+    for (std::size_t digits = 1;; ++digits, first *= 10) {
+        const std::size_t room = width_ > digits ? width_ - digits : 0;
+        const std::string start = imp_text::whole_characters(base, room);
+        ++look_ups_;
+        const auto [head, free] = used_.try_emplace(start + std::to_string(first), 0);
+        if (free) {
+            return head->first;
+        }
+        const long long end = first * 10;
+        for (long long n = std::max(first + 1, head->second); n < end; ++n) {
+            std::string candidate = start + std::to_string(n);
+            if (hand_out(candidate)) {
+                head->second = n + 1;
+                return candidate;
+            }
+        }
+        head->second = end;
+    }
 }
 
 } // namespace imp_write

@@ -6,7 +6,6 @@
 
 #include <map>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -104,17 +103,37 @@ bool sequences_to_write(const ExportParts& parts, const SequenceFile& file, cons
 // bytes (no limit: kAnyWidth), cut between whole characters (a letter
 // beyond ASCII takes two to four bytes of UTF-8), that differ from every
 // name handed out before; a name already taken keeps the start of its text
-// and ends in a running number instead.
+// and ends in a running number instead, the smallest from 1 whose name is
+// free (the start cut so that the name keeps its width).
+//
+// The numbered names of one start and one number of digits form a run
+// (start "h0" and four digits: "h01000" to "h09999"), which many starts
+// share once they are cut to the same few characters: the names of a
+// haplotype of 1,000,000 copies and more under PHYLIP's 9 bytes. Each run
+// keeps how far from its first number every name is taken, in the entry of
+// its first name, so that no name looked at once in a run is looked at
+// again: each name costs the same few look-ups whatever the names handed
+// out before.
 class UniqueNames {
   public:
     static constexpr std::size_t kAnyWidth = std::string::npos;
     explicit UniqueNames(std::size_t width) : width_(width) {}
     std::string name(const std::string& text);
+    // The names looked up in the set of names handed out, since the
+    // construction: what the naming costs.
+    long long look_ups() const { return look_ups_; }
 
   private:
+    // Hands the name out when it is free (true); one look-up.
+    bool hand_out(const std::string& name);
+
     std::size_t width_;
-    std::set<std::string> used_;
-    std::map<std::string, int> last_number_; // by start of name
+    // Every name handed out, each with, where it is the first name of a
+    // run, the number below which every name of that run is taken (0 when
+    // none was looked for past it): a name is the first of one run at most,
+    // its number a 1 followed by its last zeros.
+    std::map<std::string, long long> used_;
+    long long look_ups_ = 0;
 };
 
 } // namespace imp_write

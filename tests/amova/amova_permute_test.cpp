@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "support/amova_fixture.h"
+#include "support/captured_log.h"
 #include "support/random_stream.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -272,4 +274,190 @@ TEST(AmovaPermute, OneGroupHoldingAllPopulationsDrawsNothingToRegroup) {
     a.distribute_populations();
     EXPECT_EQ(a.pops, observed);
     EXPECT_EQ(next_draw(), first);
+}
+
+namespace {
+
+// Populations of individuals (pairs of gene copies) followed by lone gene
+// copies, those of individuals whose other copy was left out as missing at
+// every locus: {pairs' copies, lone copies} per population, by group. Every
+// copy carries a haplotype of its own (its position in the observed vector).
+struct WithLoneCopies : AmovaFixture {
+    using Sizes = std::vector<std::vector<std::pair<int, int>>>;
+    explicit WithLoneCopies(const Sizes& sizes) {
+        int total = 0;
+        for (const auto& group : sizes) {
+            for (const auto& [paired, lone] : group) {
+                total += paired + lone;
+            }
+        }
+        haplotypes(total, [](int i, int j) { return i == j ? 0.0 : 1.0; });
+        groups(static_cast<int>(sizes.size()));
+        samples.GenotypicData = 1;
+        int next = 0;
+        int k = 0;
+        for (size_t g = 0; g < sizes.size(); ++g) {
+            for (const auto& [paired, lone] : sizes[g]) {
+                GeneCopies copies;
+                for (int c = 0; c < paired + lone; ++c) {
+                    copies.push_back(next++);
+                }
+                Population* p =
+                    individuals(("p" + std::to_string(k++)).c_str(), copies, static_cast<int>(g));
+                for (int c = 0; c < lone; ++c) {
+                    auto* individual = new TPhenotype(my_string("lone"), 1.0);
+                    individual->leave_out_copy(1);
+                    p->sample_genotypes.Add(individual);
+                }
+            }
+        }
+    }
+};
+
+const WithLoneCopies::Sizes kLoneSizes = {{{4, 1}, {2, 0}, {6, 1}}, {{2, 1}, {4, 0}}};
+
+// The positions of the pairs and of the lone copies of each population's
+// slice, which holds its pairs first.
+struct Slice {
+    std::vector<int> pair_starts;
+    std::vector<int> lone;
+};
+
+std::vector<Slice> slices_of(const WithLoneCopies::Sizes& sizes) {
+    std::vector<Slice> out;
+    int s = 0;
+    for (const auto& group : sizes) {
+        for (const auto& [paired, lone] : group) {
+            Slice slice;
+            for (int k = 0; k < paired; k += 2) {
+                slice.pair_starts.push_back(s + k);
+            }
+            for (int k = 0; k < lone; ++k) {
+                slice.lone.push_back(s + paired + k);
+            }
+            out.push_back(slice);
+            s += paired + lone;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The permutations of individuals (genotypes of unknown phase, whose tests
+// move individuals whole) move the pairs of gene copies among the
+// populations as the schemes do without lone copies, and leave every lone
+// copy where it stands: each population keeps its size, its lone copies and
+// as many individuals; the individuals of a group (PIAPWG) or of all
+// populations (PIAPAG) stay together as ordered pairs.
+TEST(AmovaPermute, PermutationsOfIndividualsLeaveTheLoneGeneCopiesInPlace) {
+    const std::vector<Slice> slices = slices_of(kLoneSizes);
+    const std::vector<std::vector<size_t>> group_members = {{0, 1, 2}, {3, 4}};
+    const auto pairs_of = [&](const std::vector<int>& v, const std::vector<size_t>& members) {
+        std::multiset<std::pair<int, int>> out;
+        for (const size_t p : members) {
+            for (const int k : slices[p].pair_starts) {
+                out.emplace(v[static_cast<size_t>(k)], v[static_cast<size_t>(k + 1)]);
+            }
+        }
+        return out;
+    };
+    for (const bool within_groups : {true, false}) {
+        WithLoneCopies f(kLoneSizes);
+        Amova a = f.idle_amova();
+        a.initialize();
+        ASSERT_EQ(a.num_gene_copies, 21.0);
+        seed_stream(-77);
+        const std::vector<int> observed = a.HaplotypeIndexVector;
+        const std::vector<std::vector<size_t>> ranges =
+            within_groups ? group_members : std::vector<std::vector<size_t>>{{0, 1, 2, 3, 4}};
+        bool moved = false;
+        for (int perm = 0; perm < 300; ++perm) {
+            within_groups ? a.PIAPWG() : a.PIAPAG();
+            ASSERT_EQ(a.distribute_HaplotypeIndexVector(), 0);
+            const std::vector<int>& v = a.HaplotypeIndexVector;
+            for (const Slice& slice : slices) {
+                for (const int k : slice.lone) {
+                    ASSERT_EQ(v[static_cast<size_t>(k)], observed[static_cast<size_t>(k)])
+                        << "position " << k << ", permutation " << perm;
+                }
+            }
+            for (const std::vector<size_t>& members : ranges) {
+                ASSERT_EQ(pairs_of(v, members), pairs_of(observed, members)) << perm;
+            }
+            for (size_t p = 0; p < slices.size(); ++p) {
+                moved |= pairs_of(v, {p}) != pairs_of(observed, {p});
+            }
+        }
+        EXPECT_TRUE(moved) << within_groups;
+    }
+    // The draws: one per individual after the first population's, 9 in all
+    // (2, 1 and 3 in the first group, 1 and 2 in the second).
+    const std::vector<double> stream = record_draws(-2025, 20);
+    for (const auto& [scheme, draws] :
+         {std::pair{&Amova::PIAPWG, (6 - 2) + (3 - 1)}, std::pair{&Amova::PIAPAG, 9 - 2}}) {
+        WithLoneCopies f(kLoneSizes);
+        Amova a = f.idle_amova();
+        a.initialize();
+        seed_stream(-2025);
+        (a.*scheme)();
+        EXPECT_EQ(next_draw(), stream[static_cast<size_t>(draws)]);
+    }
+}
+
+// A design with the level of individuals takes the two gene copies of every
+// individual: its set-up leaves the lone copies, the last of each gene list,
+// out of the populations' slices and of N, and gives them back at its end.
+TEST(AmovaPermute, LevelOfIndividualsLeavesTheLoneGeneCopiesOut) {
+    WithLoneCopies f(kLoneSizes);
+    f.samples.GameticPhase = 1;
+    f.run.IncludeIndividualLevel = 1;
+    Amova a = f.idle_amova();
+    f.schedule_amova();
+    a.initialize();
+    EXPECT_EQ(a.num_gene_copies, 18.0);
+    EXPECT_EQ(a.group_gene_copies, (std::vector<double>{12.0, 6.0}));
+    const std::vector<Slice> slices = slices_of(kLoneSizes);
+    std::vector<int> paired;
+    for (const Slice& slice : slices) {
+        for (const int k : slice.pair_starts) {
+            paired.push_back(k);
+            paired.push_back(k + 1);
+        }
+    }
+    EXPECT_EQ(std::vector<int>(a.HaplotypeIndexVector.begin(), a.HaplotypeIndexVector.begin() + 18),
+              paired);
+    EXPECT_EQ(a.pops[0]->amova_copies(), 4.0);
+    EXPECT_EQ(a.pops[0]->sample_size, 5.0);
+    Population* first = a.pops[0];
+    a.clean();
+    EXPECT_EQ(first->amova_copies(), 5.0);
+}
+
+// A population whose every individual has one gene copy missing at every
+// locus has no gene copy left at the level of individuals: the design is
+// refused with the population's name and the two mends, as an analysis left
+// undone, where its sums would divide by no gene copy.
+TEST(AmovaPermute, LevelOfIndividualsRefusesAPopulationOfLoneGeneCopiesOnly) {
+    CapturedLog log;
+    forget_analysis_left_undone();
+    WithLoneCopies f({{{4, 1}, {0, 3}}, {{2, 0}}});
+    f.samples.GameticPhase = 1;
+    f.run.IncludeIndividualLevel = 1;
+    f.schedule_amova();
+    EXPECT_THROW({ Amova a = f.amova(); }, Amova::AmovaFatalError);
+    const std::string detail =
+        "population \"p1\" holds no individual whose two gene copies hold data (each of its "
+        "individuals has one gene copy missing at every locus), and the level of individuals "
+        "takes both gene copies of every individual: give it such an individual, or run the "
+        "AMOVA without the level of individuals (IncludeIndividualLevel=0)";
+    EXPECT_EQ(compare_reports(
+                  log, {{"ERROR", "Amova::initialize()",
+                         static_cast<int>(MessageCode::ILL_DEFINED_GENETIC_STRUCTURE), detail}}),
+              "");
+    EXPECT_EQ(analysis_left_undone(), detail);
+    forget_analysis_left_undone();
+    for (const Population* p : f.samples.sample_list) {
+        EXPECT_EQ(p->amova_left_out, 0.0) << p->sample_name;
+    }
 }

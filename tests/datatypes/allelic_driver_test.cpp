@@ -20,6 +20,7 @@
 #include "support/captured_log.h"
 #include "support/driver_run.h"
 #include "support/popgen_samples.h"
+#include "support/reports.h"
 #include "support/text_order.h"
 
 namespace {
@@ -541,6 +542,96 @@ TEST(MicrosatDriver, OneHaplotypeSkipsEwensWattersonButNotChakraborty) {
                "\tPerforming Chakraborty's neutrality and amalgamation test ...\n", "\tdone ! ("}))
         << text;
     EXPECT_EQ(text.find("Testing neutrality (Ewens-Watterson )"), std::string::npos);
+}
+
+// A sample of four copies each missing one of its two loci, 2 of 4 copies
+// at each (50 %, above the allowed 5 %), uses no locus: nothing that
+// compares its copies is computed. One WARNING names the sample (or the
+// group of the pass over the groups) and says what to change (a level of
+// 2/4 uses locus 1); the matrix, the spanning tree and the mismatch
+// distribution say that they are not computed, the diversity lines show
+// "N.A.", and the line of "mold_div.sum" holds -1 for both of its values.
+// Where the classes would be inferred from the distances, which are 0 over
+// no locus, the four haplotypes stay as named.
+struct NoLocusCase {
+    TDataType type;
+    bool group;
+    const char* pairwise;
+    const char* diversity;
+};
+
+template <class Sample> void expect_nothing_compared(const NoLocusCase& c) {
+    const bool microsat = c.type == MICROSAT;
+    DriverCall<Sample> call(c.type);
+    auto& [log, r, f] = call;
+    f.sample.pop_name() = my_string("gaps");
+    f.sample.is_group = c.group;
+    f.add("h1", microsat ? "?;12" : "?;b", 1);
+    f.add("h2", microsat ? "10;?" : "a;?", 1);
+    f.add("h3", microsat ? "?;14" : "?;d", 1);
+    f.add("h4", microsat ? "11;?" : "e;?", 1);
+    r.run.PrintHaplDistMat = 1;
+    r.run.PrintMinSpannNetworkPop = 1;
+    r.run.InferHaplotypeDefinitionFromDistanceMatrix = 1;
+    const std::string doc = call.run(TASK_STANDARD_INDICES | TASK_MOLECULAR_DIVERSITY |
+                                     TASK_MISMATCH | TASK_EWENS_WATTERSON);
+    EXPECT_EQ(
+        compare_reports(
+            log, {{"WARNING", "SectionRunner::compares_no_locus()",
+                   static_cast<int>(MessageCode::NO_LOCUS_USED_BY_SAMPLE),
+                   std::string(c.group ? "group" : "sample") +
+                       " \"gaps\" uses none of its 2 loci at the allowed level of missing data "
+                       "(AllowedLevelOfMissingData=0.05): each misses data in more than that "
+                       "share of its 4 gene copies, so no two of its gene copies are compared at "
+                       "any locus, and what rests on such comparisons is not computed (N.A.): the "
+                       "distances between its haplotypes and their minimum spanning tree, the "
+                       "mean number of pairwise differences, the average gene diversity over "
+                       "loci and the mismatch distribution; nor are its identical haplotypes "
+                       "merged; none of it enters the means of the summary tables or the batch "
+                       "files; raise AllowedLevelOfMissingData to 0.5 or more (locus 1, with the "
+                       "fewest, misses 2 of its 4 gene copies), or fill in the missing data"}}),
+        "");
+    EXPECT_TRUE(in_order(doc, {"\nNo. of usable loci       : 0 loci with less than  5.00 %",
+                               "\nNumber of usable loci",
+                               "\nInter-haplotypic distance matrix not computed: the sample uses "
+                               "no locus at the allowed level of missing data\n"
+                               "\nMinimum spanning tree not computed: the sample uses no locus at "
+                               "the allowed level of missing data\n",
+                               c.pairwise, c.diversity,
+                               "\nMismatch distribution not computed: the sample uses no locus at "
+                               "the allowed level of missing data, so no pair of its gene copies "
+                               "is compared; no demographic parameters can be estimated\n",
+                               "No. of alleles in sample : 4"}))
+        << doc;
+    for (const char* absent : {"(s.d. above diagonal)", "MINIMUM SPANNING TREE", "#Diff."}) {
+        EXPECT_EQ(doc.find(absent), std::string::npos) << absent << "\n" << doc;
+    }
+    const std::string line = r.batch("mold_div.sum");
+    EXPECT_TRUE(line.ends_with("\t0\tnone\tnone\t-1.000000\t-1.000000\n")) << line;
+}
+
+// A sample of four copies each missing one of its two loci, 2 of 4 copies
+// at each (50 %, above the allowed 5 %), uses no locus: nothing that
+// compares its copies is computed. One WARNING names the sample (or the
+// group of the pass over the groups) and says what to change (a level of
+// 2/4 uses locus 1); the matrix, the spanning tree and the mismatch
+// distribution say that they are not computed, the diversity lines show
+// "N.A.", and the line of "mold_div.sum" holds -1 for both of its values.
+// Where the classes would be inferred from the distances, which are 0 over
+// no locus, the four haplotypes stay as named.
+TEST(AllelicDrivers, SampleThatUsesNoLocusComparesNothing) {
+    {
+        SCOPED_TRACE("microsatellites");
+        expect_nothing_compared<PopulMicrosat>(
+            {MICROSAT, false,
+             "\nMean number of pairwise differences :         N.A. +/-         N.A.\n",
+             "\nAverage gene diversity over loci    :         N.A. +/-         N.A.\n"});
+    }
+    SCOPED_TRACE("standard data of a group");
+    expect_nothing_compared<PopulStandard>(
+        {STANDARD, true,
+         "\nMean number of pairwise differences           :         N.A. +/-         N.A.\n",
+         "\nAverage gene diversity over loci              :         N.A. +/-         N.A.\n"});
 }
 
 TEST(AllelicDrivers, ClassesFromTheDistanceMatrixAreInferredOnce) {

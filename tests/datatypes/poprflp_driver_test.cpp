@@ -338,13 +338,16 @@ TEST(RflpDriver, MismatchTableAndLines) {
     EXPECT_EQ(r.batch("mismatch_sp4.sum"), "\"proj.vxp\"\t\"r2\"\tPairwise difference\t inf\t\n");
 }
 
-// Mended: when the matrix cannot be computed (no site has few enough
-// missing copies), the mean number of pairwise differences and the gene
-// diversity over loci are not printed; the theta estimators still are.
-TEST(RflpDriver, NoDiversityLinesWithoutAMatrix) {
+// No site has few enough missing copies (each misses 1 of 3, above the
+// allowed 5 %): the sample uses none, so no matrix is computed (and none
+// refused), the mean number of pairwise differences, the gene diversity over
+// loci and the theta estimators that compare the copies show "N.A.", and one
+// WARNING names the sample, where an ERROR said only that no matrix could be
+// computed.
+TEST(RflpDriver, NoDiversityWithoutAUsableSite) {
     DriverRun r(RFLP);
     r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY;
-    r.run.ComputeTheta = 8;
+    r.run.ComputeTheta = 2 | 8;
     RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
     f.sample.pop_name() = my_string("gaps");
     f.add("h1", "0?", 1);
@@ -352,13 +355,19 @@ TEST(RflpDriver, NoDiversityLinesWithoutAMatrix) {
     f.add("h3", "10", 1);
     CapturedLog log;
     f.sample.test_methods(r.run);
-    EXPECT_EQ(
-        compare_reports(log, {{"ERROR", "PopulRFLP::compute_distance_matrix(ofstream)", 136}}), "");
+    EXPECT_EQ(compare_reports(log, {{"WARNING", "SectionRunner::compares_no_locus()",
+                                     static_cast<int>(MessageCode::NO_LOCUS_USED_BY_SAMPLE)}}),
+              "");
+    EXPECT_TRUE(log.text().find("\tsample \"gaps\" uses none of its 2 sites") != std::string::npos)
+        << log.text();
     const std::string doc = r.document();
-    EXPECT_EQ(doc.find("\nMean number of pairwise differences           :"), std::string::npos)
+    EXPECT_TRUE(in_order(
+        doc, {"\nNumber of usable nucleotide sites            : 0\n",
+              "\nMean number of pairwise differences           :         N.A. +/-         N.A.\n",
+              "\nAverage gene diversity over loci              :         N.A. +/-         N.A.\n",
+              "\n         Theta(S) :         N.A.\n    S.D. Theta(S) :         N.A.\n",
+              "\n        Theta(Pi) :         N.A.\n   S.D. Theta(Pi) :         N.A.\n"}))
         << doc;
-    EXPECT_EQ(doc.find("\nAverage gene diversity over loci"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("Theta(Pi) :"), std::string::npos) << doc;
 }
 
 } // namespace

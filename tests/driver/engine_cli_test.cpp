@@ -52,6 +52,13 @@ const std::vector<std::string> kRunFiles = {
     ".varnex_result_lock", "Varnex_log.txt", "proj.htm", "proj.js",
     "proj_main.htm",       "proj_tree.htm"};
 
+// The project with `lines` at the end of its profile, where the reader
+// passes over a line that names no keyword.
+std::string project_with_profile_lines(const std::string& lines) {
+    std::string text(kProject);
+    return text.insert(text.find("[Data]\n"), lines);
+}
+
 void make_project(const TempDir& dir) {
     fs::create_directories(dir.path() / "data");
     fs::create_directories(dir.path() / "conf");
@@ -248,7 +255,7 @@ TEST(EngineCommandLine, ExternNamesNeverTouchTheUsersFiles) {
     // Lines that name external files for the cleaner to copy; the reader
     // takes them for no keyword, so the project still reads.
     const std::string project =
-        std::string(kProject) + "  x= EXTERN \"../proj.vxp\"\n  y= EXTERN \"proj.vxp\"\n";
+        project_with_profile_lines("  x= EXTERN \"../proj.vxp\"\n  y= EXTERN \"proj.vxp\"\n");
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("proj.vxp"), "the user's other project\n");
     EXPECT_EQ(run_in(dir, "varncore35_final", "data/proj.vxp conf/a.vxs").status, 0);
@@ -854,8 +861,8 @@ TEST(EngineCommandLine, CleanedCopiesNeverMeetTheRunsFiles) {
     // user's stay as they were.
     TempDir dir;
     make_project(dir);
-    const std::string project = std::string(kProject) + "  x= EXTERN \"Varnex_log.txt\"\n"
-                                                        "  y= EXTERN \"proj.htm\"\n";
+    const std::string project = project_with_profile_lines("  x= EXTERN \"Varnex_log.txt\"\n"
+                                                           "  y= EXTERN \"proj.htm\"\n");
     write_file(dir.file("data/proj.vxp"), project);
     write_file(dir.file("data/Varnex_log.txt"), "data named like the log\n");
     write_file(dir.file("data/proj.htm"), "data named like the result document\n");
@@ -881,7 +888,7 @@ TEST(EngineCommandLine, LinksInTheResultFolderAreNeverFollowed) {
     // deleted.
     TempDir dir;
     make_project(dir);
-    write_file(dir.file("data/proj.vxp"), std::string(kProject) + "  x= EXTERN \"s1.txt\"\n");
+    write_file(dir.file("data/proj.vxp"), project_with_profile_lines("  x= EXTERN \"s1.txt\"\n"));
     write_file(dir.file("data/s1.txt"), "h1 1 ACGT\n");
     write_file(dir.file("victim_log.txt"), "not a log\n");
     write_file(dir.file("victim_s1.txt"), "not a copy\n");

@@ -252,6 +252,9 @@ struct EdgeStep {
     // run to its end writes.
     const char* ran;
     bool in_log = false;
+    // The project: one DNA sample whose haplotype is counted `count` times,
+    // else counted_genotype_project.
+    bool dna = false;
 };
 
 // Runs `step` on a project whose genotype (or haplotype, for the translation)
@@ -287,7 +290,11 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
                    ? Outcome::Refused
                    : Outcome::Other;
     }
-    write_file(dir.file("big.vxp"), counted_genotype_project(count));
+    write_file(dir.file("big.vxp"),
+               step.dna ? one_sample_dna_project("Many copies", static_cast<int>(count + 1),
+                                                 "{\n  h1   " + std::to_string(count) +
+                                                     "   ACGTA\n  h2   1   ACGTT\n}\n")
+                        : counted_genotype_project(count));
     write_file(dir.file("step.vxs"),
                settings_with(read_file(kMicrosat + "summary.vxs"), step.keys));
     const RunResult r = run_limited(dir, "varncore35_final", "big.vxp step.vxs");
@@ -318,10 +325,17 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
 // entries 80 bytes and the AMOVA's index vector 8 more; the one-locus entries
 // 176 (184 at the individual level) beside the gene-copy entries; the pair
 // vectors 64 beside the gene-copy entries and the index vector; a PHYLIP
-// sequence and its name 184 bytes per haplotype counted. Of the 41.9 MB, the
-// program holds about 9 MB before the steps and keeps 4.2 MB free: the edges
-// lie near 28.7 MB over 88, 256, 264, 152 and 184 bytes, about 326,000,
-// 112,000, 109,000, 189,000 and 156,000, give or take what the build holds.
+// sequence and its name 184 bytes per haplotype counted; a simulated locus of
+// the scan about 1,464 bytes per genotype (two gene copies of a genealogy of
+// 272 bytes each with their slots in the demes' lists, an individual of 816
+// and the AMOVA's 88); the genealogy of
+// the bootstrap of an expansion fit 3,440 bytes per haplotype counted (two
+// nodes with a sequence of 400 sites each). Of the 41.9 MB, the program holds
+// about 9 MB before the steps and keeps 4.2 MB free: the edges lie near
+// 28.7 MB over 88, 256, 264, 152, 184, 1,464 and 3,440 bytes, about 326,000,
+// 112,000, 109,000, 189,000, 156,000, 19,000 and 8,300, give or take what the
+// build holds (the scan's edge lies lower: its observed loci and their AMOVA
+// are held while it weighs its simulated locus).
 TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtOnce) {
     // A program built with the sanitizer cannot start under a limit of
     // address space: a build with it runs the Release tree's programs.
@@ -369,6 +383,35 @@ TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtO
           true},
          {25000, 170000, 180000, 185000, 190000, 200000, 700000}},
         {{"PHYLIP translation", {}, ""}, {20000, 145000, 152000, 158000, 164000, 172000, 600000}},
+        {{"scan for loci under selection",
+          {{"TaskNumber", "1"},
+           {"DetectSelectedLoci", "1"},
+           {"NumberOfSimsForFDist2", "5"},
+           {"NumberOfDemesForFDist2", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "FST null distribution quantiles"},
+         {2000, 10000, 12000, 14000, 16000, 18000, 60000}},
+        {{"bootstrap of the sudden expansion fit",
+          {{"TaskNumber", "4"},
+           {"MismatchDemogExp", "1"},
+           {"MismatchSpatialExp", "0"},
+           {"NumBootExpDem", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "Based on 10 replicates",
+          false,
+          true},
+         {1000, 7000, 7500, 8000, 8500, 9000, 30000}},
+        {{"bootstrap of the spatial expansion fit",
+          {{"TaskNumber", "4"},
+           {"MismatchDemogExp", "0"},
+           {"MismatchSpatialExp", "1"},
+           {"MismatchSpatialExpNumParams", "3"},
+           {"NumBootExpDem", "10"},
+           {"ComputeSumStatsWithinGroups", "0"}},
+          "Based on 10 replicates",
+          false,
+          true},
+         {1000, 7000, 7500, 8000, 8500, 9000, 30000}},
     };
     for (const Row& row : rows) {
         bool refused_before = false;

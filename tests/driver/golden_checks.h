@@ -41,6 +41,7 @@ void check_monomorphic_microsat_summary(const TempDir& dir, const GoldenResult& 
 void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult& result);
 void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& result);
 void check_one_copy_batch_lines(const TempDir& dir, const GoldenResult& result);
+void check_no_usable_site(const TempDir& dir, const GoldenResult& result);
 
 // selection_scan_checks.cpp
 void check_finite_island_scan(const TempDir& dir, const GoldenResult& result);

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "golden_checks.h"
@@ -540,6 +541,16 @@ void check_two_warnings(const TempDir& /*dir*/, const GoldenResult& result) {
 void check_one_warning(const TempDir& /*dir*/, const GoldenResult& result) {
     EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 1);
     EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 1);
+}
+
+// Two WARNINGs in the whole run, in the log and on the result page: that
+// no haplotypes were merged, and that the sample that uses no site gets no
+// statistic over its sites.
+void check_merge_and_sample_warnings(const TempDir& /*dir*/, const GoldenResult& result) {
+    EXPECT_EQ(lines_holding(result.log, "#[WARNING #"), 2);
+    EXPECT_EQ(lines_holding(result.document, "#[WARNING #"), 2);
+    EXPECT_EQ(lines_holding(result.log, "identical haplotypes not merged"), 1);
+    EXPECT_EQ(lines_holding(result.log, "its statistics over loci not computed"), 1);
 }
 
 // The log lists the absent keys once: one WARNING in the whole run, each
@@ -1166,20 +1177,36 @@ const GoldenRun kGoldenRuns[] = {
     // diversity 6/5 (1 - 8/36) = 0.9333, s.d. sqrt(2/30 (8 (1/18 - 4/81) +
     // 2/9 - 4/81)) = sqrt(2/135) = 0.1217; its three sites usable and
     // polymorphic; pairwise differences 21 over 15 pairs, 1.4. Gappy keeps
-    // its 3 of 3 copies: 3/2 (1 - 3/9) = 1, s.d. sqrt(2/6 (2/9)) = 0.2722.
-    // The least level that uses a site: 1/9 rounded up to six decimals.
+    // its 3 of 3 copies: 3/2 (1 - 3/9) = 1, s.d. sqrt(2/6 (2/9)) = 0.2722;
+    // it uses none of its sites, which a WARNING of its own says. The least
+    // level that uses a site: 1/9 rounded up to six decimals, and in Gappy
+    // 1/3.
     {.name = "no_usable_locus_merges_nothing",
      .project = "tests/data/golden/no_usable_locus.vxp",
      .settings = "examples/dna_diversity/dna_diversity.vxs",
-     .log = {"#[WARNING # 1] from function \"Project::eliminate_redond_haplodef()\" : no locus "
-             "usable at the allowed level of missing data: identical haplotypes not merged",
-             "\tno locus of project \"No usable locus\" is usable at the allowed level of missing "
-             "data (AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than "
-             "that share of the 9 gene copies of the samples, so the distances between the "
-             "haplotypes compare no locus and no haplotypes were merged (each sample keeps its "
-             "haplotypes as named); raise AllowedLevelOfMissingData to 0.111112 or more (locus "
-             "1, with the fewest, misses 1 of the 9 gene copies), or fill in the missing data",
-             "Successful run of no_usable_locus.vxp"},
+     .log =
+         {"#[WARNING # 1] from function \"Project::eliminate_redond_haplodef()\" : no locus "
+          "usable at the allowed level of missing data: identical haplotypes not merged",
+          "\tno locus of project \"No usable locus\" is usable at the allowed level of missing "
+          "data (AllowedLevelOfMissingData=0.05): each of its 3 loci misses data in more than "
+          "that share of the 9 gene copies of the samples, so the distances between the "
+          "haplotypes compare no locus and no haplotypes were merged (each sample keeps its "
+          "haplotypes as named); raise AllowedLevelOfMissingData to 0.111112 or more (locus "
+          "1, with the fewest, misses 1 of the 9 gene copies), or fill in the missing data",
+          "#[WARNING # 2] from function \"SectionRunner::compares_no_locus()\" : no locus used "
+          "by a sample at the allowed level of missing data: its statistics over loci not "
+          "computed",
+          "\tsample \"Gappy\" uses none of its 3 sites at the allowed level of missing data "
+          "(AllowedLevelOfMissingData=0.05): each misses data in more than that share of its 3 "
+          "gene copies, so no two of its gene copies are compared at any site, and what rests "
+          "on such comparisons is not computed (N.A.): the distances between its sequences and "
+          "their minimum spanning tree, the mean number of pairwise differences, the nucleotide "
+          "diversity, theta(S), theta(pi), the mismatch distribution with its expansion fits, "
+          "Tajima's D and Fu's Fs, for which no simulation is run; none of it enters the means "
+          "of the summary tables or the batch files; raise AllowedLevelOfMissingData to "
+          "0.333334 or more (site 1, with the fewest, misses 1 of its 3 gene copies), or fill in "
+          "the missing data",
+          "Successful run of no_usable_locus.vxp"},
      .document = "no_usable_locus.res/no_usable_locus.htm",
      .document_lines = {" #[WARNING # 1] : no locus usable at the allowed level of missing data: "
                         "identical haplotypes not merged",
@@ -1201,7 +1228,7 @@ const GoldenRun kGoldenRuns[] = {
                         "No. of haplotypes                            : 3"},
      .document_absent = {"No. of original", "Haplotypes shared between", "a1 = a2"},
      .settings_keys = {{"TaskNumber", "3"}, {"InferHaplotypeDefinitionFromDistanceMatrix", "1"}},
-     .check = check_one_warning},
+     .check = check_merge_and_sample_warnings},
     // The example project with the mismatch, linkage and neutrality sections.
     // Tajima's D and Fu's Fs worked by hand (Tajima 1989; Fu 1997, with S' =
     // P(K >= k) from Ewens' distribution at theta = pi): North (n 6, S 2, pi
@@ -1549,6 +1576,115 @@ const GoldenRun kGoldenRuns[] = {
           "Gene diversity           :    N.A. +/-    N.A.",
           "Gene diversity           :  0.6667 +/-  0.3143",
           "  Mean     0.83333        N.A.     0.66667     0.75000     0.11785     0.75000"}},
+    // A sample that uses none of its sites (tests/data/golden/no_usable_site.vxp:
+    // each of Gappy's four sequences misses one of its four sites, 1 of its 4
+    // gene copies at each, more than the allowed 0.05), with every analysis
+    // within the samples: its sections show "N.A." for what compares its
+    // gene copies at their sites, run no simulation and fit nothing; one
+    // WARNING says why and what to change, and standard error repeats it;
+    // its haplotypes stay as named where the distances would merge them
+    // (four alleles, all different); the summary tables leave it out of the
+    // means and s.d., which are those of North and South, by hand: North, 12
+    // copies (6 AAAA, 3 CAAA, 3 CCAA), 63 differences over 66 pairs, pi
+    // 0.954545, S 2, a1 = 1 + 1/2 + ... + 1/11 = 3.019877, theta(S)
+    // 0.662279; South, 6 copies (2 each of AAAA, AAAC, AACC), 16 over 15
+    // pairs, pi 1.066667, a1 = 2.283333, theta(S) 0.875912. Pi: mean
+    // 1.010606 and s.d. |0.954545 - 1.066667| / sqrt(2) = 0.079282, where
+    // Gappy's 0 gave a mean of 0.673737; theta(S) 0.769095 and 0.151061;
+    // Tajima's D by Tajima's formula 1.28955 and 1.03194, mean 1.16074, s.d.
+    // 0.18216.
+    {.name = "no_usable_site",
+     .project = "tests/data/golden/no_usable_site.vxp",
+     .settings = "tests/data/markup/all_tasks.vxs",
+     .log = {"Population 'Gappy' : ",
+             "#[WARNING # 1] from function \"SectionRunner::compares_no_locus()\" : no locus used "
+             "by a sample at the allowed level of missing data: its statistics over loci not "
+             "computed",
+             "\tsample \"Gappy\" uses none of its 4 sites at the allowed level of missing data "
+             "(AllowedLevelOfMissingData=0.05): each misses data in more than that share of its 4 "
+             "gene copies, so no two of its gene copies are compared at any site, and what rests "
+             "on such comparisons is not computed (N.A.): the distances between its sequences and "
+             "their minimum spanning tree, the mean number of pairwise differences, the nucleotide "
+             "diversity, theta(S), theta(pi), the mismatch distribution with its expansion fits, "
+             "Tajima's D and Fu's Fs, for which no simulation is run; nor are its identical "
+             "haplotypes merged; none of it enters the means of the summary tables or the batch "
+             "files; raise AllowedLevelOfMissingData to 0.25 or more (site 1, with the fewest, "
+             "misses 1 of its 4 gene copies), or fill in the missing data",
+             "Population 'South' : ", "Successful run of no_usable_site.vxp"},
+     .document = "no_usable_site.res/no_usable_site.htm",
+     .document_lines =
+         {"== Molecular diversity indices : (Gappy)",
+          "Number of usable nucleotide sites            : 0",
+          " #[WARNING # 1] : no locus used by a sample at the allowed level of missing data: its "
+          "statistics over loci not computed",
+          "\tsample &quot;Gappy&quot; uses none of its 4 sites",
+          "Inter-haplotypic distance matrix not computed: the sample uses no site at the allowed "
+          "level of missing data",
+          "Minimum spanning tree not computed: the sample uses no site at the allowed level of "
+          "missing data",
+          "Mean number of pairwise differences          :         N.A. +/-         N.A.",
+          "Nucleotide diversity (average over loci)     :         N.A. +/-         N.A.",
+          "         Theta(S) :         N.A.",
+          "    S.D. Theta(S) :         N.A.",
+          "        Theta(Pi) :         N.A.",
+          "   S.D. Theta(Pi) :         N.A.",
+          "== Mismatch distribution : (Gappy)",
+          "Mismatch distribution not computed: the sample uses no site at the allowed level of "
+          "missing data, so no pair of its gene copies is compared; no demographic parameters can "
+          "be estimated",
+          "== Tajima's test of selective neutrality : (Gappy)",
+          "Mean No. of pairwise differences (Pi) :     N.A.",
+          "Tajima's D                            :     N.A.",
+          "Tajima's D not computed: the sample uses no site at the allowed level of missing data; "
+          "no simulation run, P-value not computed",
+          "== Ewens-Watterson tests of selective neutrality : (Gappy)",
+          "No. of alleles in sample : 4",
+          "The test is impossible because all gene copies are different",
+          "== Fu's Fs test of selective neutrality : (Gappy)",
+          "Theta(Pi)                    :        N.A.",
+          "Exp. No. of alleles          :        N.A.",
+          "Fs                           : not computed",
+          "Fu's Fs test cannot be computed: the sample uses no site at the allowed level of "
+          "missing data, so theta(pi) is not known",
+          "== Sample : \tSouth",
+          "Molecular diversity indexes",
+          "                       Pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "                  Theta_S     0.66228        N.A.     0.87591     0.76910     0.15106",
+          "                 Theta_pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "Tajima's D test",
+          "                       Pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "               Tajima's D     1.28955        N.A.     1.03194     1.16074     0.18216",
+          "Fu's FS test",
+          "                 Theta_pi     0.95455        N.A.     1.06667     1.01061     0.07928",
+          "Mismatch analysis"},
+     .files =
+         {{"mold_div.sum",
+           {"\"North\"\t1.000\t1.000\t1.000\t0.050\t0\t2\t2\t0\t2\t4\t4\t#Diff\t inf\t0.954545",
+            "\"Gappy\"\t1.000\t1.000\t1.000\t0.050\t0\t0\t0\t0\t0\t4\t0\t#Diff\t inf\t"
+            "-1.000000\t-1.000000"}}},
+     .settings_keys = {{"TaskNumber", "16895"},
+                       {"XMLOutput", "0"},
+                       {"ComputeSumStatsWithinGroups", "0"},
+                       {"DetectSelectedLoci", "0"}},
+     .prepare = switch_on_every_batch_file,
+     .check = check_no_usable_site},
+    // The sudden expansion fits of tests/data/golden/theta1_bound.vxp,
+    // without a bootstrap: Pair and Chain stop at the bound of 99999, which
+    // the Theta1 row shows but whose mean and s.d. leave out, as the line
+    // under the table says. By hand, over 43.59375, 31.75781 and 3.03984:
+    // mean 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2
+    // + 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828
+    // and 54757.39777).
+    {.name = "theta1_at_the_bound_of_the_fit",
+     .project = "tests/data/golden/theta1_bound.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "theta1_bound.res/theta1_bound.htm",
+     .document_lines = {"Demographic expansion",
+                        "                   Theta1    43.59375 99999.00000    31.75781 99999.00000"
+                        "     3.03984    26.13047    20.85438",
+                        "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean "
+                        "and s.d. of its row leave it out"},
+     .settings_keys = {{"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The analyses between samples with a sample of one gene copy
     // (tests/data/golden/one_copy_pairs.vxp: "A" of 4 copies and "B" of 3 in
     // one group, "Solo" of 1 alone in the other), over the groups pooled and
@@ -2923,15 +3059,18 @@ struct TwoPasses {
     std::vector<std::string> samples;
 };
 
-TwoPasses two_passes(const char* project, const char* switch_value) {
+TwoPasses two_passes(const char* project, const char* switch_value,
+                     const char* settings = "tests/data/golden/group_pass_amova.vxs",
+                     const std::vector<std::pair<std::string, std::string>>& keys = {}) {
     const std::string name = std::filesystem::path(project).stem().string();
     const std::string document = name + ".res/" + name + ".htm";
     GoldenRun row{.name = "group_pass",
                   .project = project,
-                  .settings = "tests/data/golden/group_pass_amova.vxs",
+                  .settings = settings,
                   .document = document.c_str(),
                   .settings_keys = {{"ComputeSumStatsWithinGroups", switch_value}},
                   .fixed_clock = "1000 1000 1000"};
+    row.settings_keys.insert(row.settings_keys.end(), keys.begin(), keys.end());
     TempDir dir;
     const GoldenResult r = run_golden(dir, row);
     EXPECT_EQ(r.run.status, 0) << project << "\n" << r.run.err;
@@ -3034,6 +3173,202 @@ TEST(GroupPass, CountsTheGeneCopiesOfTheProjectWhateverTheFormOfTheData) {
                                         "\t\tStructureName = \"Pooled flat structure\"", fst}),
             "");
         EXPECT_EQ(on.samples, two_passes(project, "0").samples);
+    }
+}
+
+// The number after the last colon of the first line that holds `label`, or
+// NaN without such a line: a fixation index of an AMOVA table.
+double index_after(const std::vector<std::string>& lines, const std::string& label) {
+    for (const std::string& line : lines) {
+        if (line.find(label) != std::string::npos) {
+            return std::stod(line.substr(line.rfind(':') + 1));
+        }
+    }
+    return std::nan("");
+}
+
+// The d.f. of the Total row of the first AMOVA table of `lines`, -1 without
+// one.
+int total_df(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.rfind(" Total ", 0) == 0) {
+            return std::stoi(line.substr(7));
+        }
+    }
+    return -1;
+}
+
+// The gene copies of tests/data/golden/missing_copy.vxp that the groups hold
+// once the second copy of Lake's L2, missing at every locus, is left out:
+// Lake 0 to 4 (L1, L2's first copy, L3), River 5 to 10 and Delta 11 to 14,
+// individual after individual. Creek, in no group, adds 4 copies: of the
+// project's 19, one lacks its allele at locus 2 (1/19 > 0.05), so the
+// distance is the number of loci among 1 and 3 at which two copies differ.
+const std::vector<std::vector<std::string>> kGroupedCopies = {
+    {"102", "98", "151"}, {"104", "98", "153"},  {"102", "?", "151"},  {"100", "98", "153"},
+    {"104", "98", "151"}, {"104", "96", "149"},  {"102", "98", "151"}, {"102", "96", "151"},
+    {"106", "96", "149"}, {"104", "100", "151"}, {"104", "98", "151"}, {"108", "94", "155"},
+    {"106", "96", "155"}, {"106", "94", "151"},  {"108", "94", "155"}};
+
+double loci_1_and_3_apart(int a, int b) {
+    double d = 0.0;
+    for (const std::size_t l : {std::size_t{0}, std::size_t{2}}) {
+        d += kGroupedCopies[static_cast<std::size_t>(a)][l] !=
+                     kGroupedCopies[static_cast<std::size_t>(b)][l]
+                 ? 1.0
+                 : 0.0;
+    }
+    return d;
+}
+
+// A gene copy missing at every locus leaves its sample whatever the form of
+// the data, in both passes: the haplotypes of missing_copy_haplotypes.vxp
+// and the genotypes of missing_copy.vxp and missing_copy_unphased.vxp, whose
+// individual L2 keeps its other copy, give one list of haplotypes without
+// "? ? ?", 2 usable loci and one AMOVA of the 15 grouped gene copies (Total
+// 14 d.f.), worked out by hand over the copies above: over the two pooled
+// groups FST = 0.30580, over the samples FSC = -0.04629, FST = 0.29488 and
+// FCT = 0.32607. Keeping the copy, at distance 0 from every other, gave the
+// genotypes 15 d.f. and FST 0.32724 over the groups.
+TEST(GroupPass, LeavesAGeneCopyMissingAtEveryLocusOutWhateverTheFormOfTheData) {
+    const GeneCopies lake = {0, 1, 2, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const OracleAmova groups = oracle_amova({{upland, delta}}, loci_1_and_3_apart);
+    const OracleAmova samples = oracle_amova({{lake, river}, {delta}}, loci_1_and_3_apart);
+    ASSERT_NEAR(groups.fst, 0.30580, 5e-6);
+    ASSERT_NEAR(samples.fst, 0.29488, 5e-6);
+    // The distance matrix is printed but for genotypes of unknown phase.
+    struct Form {
+        const char* project;
+        std::vector<std::string> matrix;
+    };
+    const Form forms[] = {
+        {"tests/data/golden/missing_copy.vxp", {"\t\tMatrixSize= 14"}},
+        {"tests/data/golden/missing_copy_unphased.vxp", {}},
+        {"tests/data/golden/missing_copy_haplotypes.vxp", {"\t\tMatrixSize= 14"}}};
+    for (const Form& form : forms) {
+        const char* project = form.project;
+        SCOPED_TRACE(project);
+        std::vector<std::string> usable = {"Number of usable loci for distance computation : 2",
+                                           "   1     3  ",
+                                           "List of loci with too much missing data", "   2  "};
+        usable.insert(usable.end(), form.matrix.begin(), form.matrix.end());
+        const TwoPasses on = two_passes(project, "1");
+        EXPECT_EQ(missing_excerpt(on.groups, usable), "");
+        EXPECT_EQ(missing_excerpt(on.samples, usable), "");
+        EXPECT_EQ(present_text(on.groups, {"\t ? ? ?"}), "");
+        EXPECT_EQ(present_text(on.samples, {"\t ? ? ?"}), "");
+        EXPECT_EQ(total_df(on.groups), 14);
+        EXPECT_NEAR(index_after(on.groups, "Fixation Index      FST :"), groups.fst, 5e-6);
+        EXPECT_EQ(total_df(on.samples), 14);
+        EXPECT_NEAR(index_after(on.samples, "      FSC :"), samples.fsc, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FST :"), samples.fst, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FCT :"), samples.fct, 5e-6);
+        EXPECT_EQ(on.samples, two_passes(project, "0").samples);
+    }
+}
+
+// The AMOVA with the level of individuals takes both gene copies of every
+// individual: L2, whose second copy is missing at every locus, is left out
+// whole, of known phase and of unknown phase alike, and the section says so.
+// Worked out by hand over the 14 grouped copies of the other 7 individuals
+// (L2's first copy, 2, out): over the samples (d.f. 1, 1, 4 and 7, Total
+// 13) FIS = -0.30693, FSC = 0.05460, FCT = 0.30718 and FIT = 0.14397; over
+// the two pooled groups (d.f. 1, 5 and 7) FIS = -0.27168, FST = 0.32868 and
+// FIT = 0.14629.
+TEST(GroupPass, LevelOfIndividualsLeavesOutTheIndividualOfAMissingGeneCopy) {
+    const GeneCopies lake = {0, 1, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    const GroupsOracle samples = oracle_groups({{lake, river}, {delta}}, loci_1_and_3_apart);
+    ASSERT_NEAR(samples.fis, -0.30693, 5e-6);
+    // Over the pooled groups: populations of individuals in one group, whose
+    // expected mean squares are n Va + 2 Vb + Vc, 2 Vb + Vc and Vc.
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const OracleAmova pops = oracle_amova({{upland, delta}}, loci_1_and_3_apart);
+    double within_individuals = 0.0;
+    for (const GeneCopies* copies : {static_cast<const GeneCopies*>(&upland), &delta}) {
+        for (std::size_t c = 0; c + 1 < copies->size(); c += 2) {
+            within_individuals += loci_1_and_3_apart((*copies)[c], (*copies)[c + 1]) / 2.0;
+        }
+    }
+    const std::vector<double> s = solve_linear(
+        {{pops.n[0], 2.0, 1.0}, {0.0, 2.0, 1.0}, {0.0, 0.0, 1.0}},
+        {pops.ssd[0] / 1.0, (pops.ssd[1] - within_individuals) / 5.0, within_individuals / 7.0});
+    const double total = s[0] + s[1] + s[2];
+    ASSERT_NEAR(s[0] / total, 0.32868, 5e-6);
+    for (const char* project :
+         {"tests/data/golden/missing_copy.vxp", "tests/data/golden/missing_copy_unphased.vxp"}) {
+        SCOPED_TRACE(project);
+        const TwoPasses on = two_passes(project, "1", "tests/data/golden/missing_copy.vxs",
+                                        {{"IncludeIndividualLevel", "1"}});
+        const std::string note = "Note: 1 individual whose other gene copy is missing at every "
+                                 "locus left out: the level of individuals takes both gene copies "
+                                 "of every individual.";
+        EXPECT_EQ(missing_excerpt(on.groups, {note}), "");
+        EXPECT_EQ(missing_excerpt(on.samples, {note}), "");
+        EXPECT_EQ(total_df(on.groups), 13);
+        EXPECT_NEAR(index_after(on.groups, "      FIS :"), s[1] / (s[1] + s[2]), 5e-6);
+        EXPECT_NEAR(index_after(on.groups, "      FST :"), s[0] / total, 5e-6);
+        EXPECT_NEAR(index_after(on.groups, "      FIT :"), (s[0] + s[1]) / total, 5e-6);
+        EXPECT_EQ(total_df(on.samples), 13);
+        EXPECT_NEAR(index_after(on.samples, "      FIS :"), samples.fis, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FSC :"), samples.fsc, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FCT :"), samples.fct, 5e-6);
+        EXPECT_NEAR(index_after(on.samples, "      FIT :"), samples.fit, 5e-6);
+    }
+}
+
+// The first value of row `row` (from 1) of the first matrix below the line
+// `title`, NaN without one: a pairwise FST ("Population pairwise FSTs") or
+// its P-value ("FST P values").
+double matrix_cell(const std::vector<std::string>& lines, const std::string& title, int row) {
+    const std::string label =
+        std::string(12 - std::to_string(row).size(), ' ') + std::to_string(row) + " ";
+    bool below = false;
+    for (const std::string& line : lines) {
+        below = below || line == title;
+        if (below && line.rfind(label, 0) == 0) {
+            return std::stod(line.substr(label.size()));
+        }
+    }
+    return std::nan("");
+}
+
+// The pairwise comparisons leave a gene copy missing at every locus out, and
+// their tests run with it: those of genotypes of unknown phase move whole
+// individuals and leave L2's lone copy in Lake, those of known phase move
+// gene copies. Worked out by hand over the copies above: the pooled groups
+// differ by FST 0.30580, Lake and River by -0.05088, Lake and Delta by
+// 0.30108; a P-value is a share of the permutations.
+TEST(GroupPass, PairwiseComparisonsLeaveAGeneCopyMissingAtEveryLocusOut) {
+    const GeneCopies lake = {0, 1, 2, 3, 4};
+    const GeneCopies river = {5, 6, 7, 8, 9, 10};
+    const GeneCopies delta = {11, 12, 13, 14};
+    GeneCopies upland = lake;
+    upland.insert(upland.end(), river.begin(), river.end());
+    const double groups = oracle_amova({{upland, delta}}, loci_1_and_3_apart).fst;
+    const double lake_river = oracle_amova({{lake, river}}, loci_1_and_3_apart).fst;
+    const double lake_delta = oracle_amova({{lake, delta}}, loci_1_and_3_apart).fst;
+    ASSERT_NEAR(lake_river, -0.05088, 5e-6);
+    ASSERT_NEAR(lake_delta, 0.30108, 5e-6);
+    const std::string fst = "Population pairwise FSTs";
+    const std::string p_values = "FST P values";
+    for (const char* project :
+         {"tests/data/golden/missing_copy.vxp", "tests/data/golden/missing_copy_unphased.vxp"}) {
+        SCOPED_TRACE(project);
+        const TwoPasses on = two_passes(project, "1", "tests/data/golden/missing_copy.vxs");
+        EXPECT_NEAR(matrix_cell(on.groups, fst, 2), groups, 5e-6);
+        EXPECT_NEAR(matrix_cell(on.samples, fst, 2), lake_river, 5e-6);
+        EXPECT_NEAR(matrix_cell(on.samples, fst, 3), lake_delta, 5e-6);
+        for (const std::vector<std::string>* pass : {&on.groups, &on.samples}) {
+            const double p = matrix_cell(*pass, p_values, 2);
+            EXPECT_TRUE(p >= 0.0 && p <= 1.0) << p;
+        }
     }
 }
 

@@ -525,13 +525,17 @@ std::map<std::string, std::string> outputs(const TempDir& dir) {
     return files;
 }
 
-// The outputs with times and the folder's own path made alike, for the
-// comparison of two folders.
+// The outputs with times and the folder's own name made alike, for the
+// comparison of two folders. Two test folders differ in their last name
+// alone, which holds no character that a file address encodes: the path
+// above it, which may hold blanks (a TMPDIR of "tmp with space", written
+// "tmp%20with%20space" in a file address), is the same in both, whichever
+// way an output writes it.
 std::map<std::string, std::string> comparable(const TempDir& dir) {
     std::map<std::string, std::string> files = outputs(dir);
     for (auto& [name, text] : files) {
         std::string plain;
-        const std::string path = dir.path().string();
+        const std::string path = dir.path().filename().string();
         for (std::size_t at = 0, found; at < text.size(); at = found + path.size()) {
             found = text.find(path, at);
             plain += text.substr(at, found == std::string::npos ? std::string::npos : found - at);

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -619,4 +621,83 @@ void check_one_copy_batch_lines(const TempDir& dir, const GoldenResult& /*result
             EXPECT_EQ(samples, (std::vector<std::string>{"\"A\"", "\"B\""}));
         }
     }
+}
+
+// A sample that uses none of its sites (Gappy of
+// tests/data/golden/no_usable_site.vxp): one WARNING says so, no ERROR
+// stands in the log (none of the simulations that failed on no site), and
+// standard error repeats the WARNING's detail; its Tajima's test runs no
+// simulation; it shows "N.A." in every row of the mismatch table, whose
+// rows of the sudden fit keep the mean and s.d. of the other two. In the
+// batch files "theta.sum" names it and no estimator, "tajima.sum" and
+// "fu_fs.sum" have no line for it, and the mismatch files say "not computed"
+// (-1) for its mean, variance and estimates and hold no count.
+void check_no_usable_site(const TempDir& dir, const GoldenResult& result) {
+    int sample_warnings = 0;
+    int errors = 0;
+    std::string detail;
+    for (size_t i = 0; i < result.log.size(); ++i) {
+        errors += result.log[i].find("#[ERROR #") != std::string::npos ? 1 : 0;
+        if (result.log[i].find("SectionRunner::compares_no_locus()") != std::string::npos) {
+            ++sample_warnings;
+            detail = i + 1 < result.log.size() ? result.log[i + 1] : "";
+        }
+    }
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(sample_warnings, 1);
+    ASSERT_EQ(detail.rfind("\tsample \"Gappy\" uses none of its 4 sites", 0), 0u) << detail;
+    EXPECT_EQ(result.run.err, "Project 'no_usable_site.vxp' was run, but an analysis was left "
+                              "undone: its log 'no_usable_site.res/Varnex_log.txt' says why\n" +
+                                  detail + "\n");
+
+    const std::string doc = read_file(dir.file("no_usable_site.res/no_usable_site.htm"));
+    const size_t tajima = doc.find("== Tajima's test of selective neutrality : (Gappy)");
+    const size_t after = doc.find("== Ewens-Watterson tests of selective neutrality : (Gappy)");
+    ASSERT_NE(tajima, std::string::npos);
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_EQ(doc.substr(tajima, after - tajima).find("No. of simulations"), std::string::npos);
+
+    // The rows of values of the mismatch table: after the label, North,
+    // Gappy, South, the mean and the s.d. (a value wider than its column
+    // still stands after a blank). The first is the sudden fit's tau.
+    const std::string table = summary_section(doc, "mismatch", false);
+    int rows = 0;
+    for (const std::string& row : split_lines(table)) {
+        if (row.size() <= static_cast<size_t>(kLabelWidth) || row[0] != ' ' ||
+            row.find("Statistics") != std::string::npos) {
+            continue;
+        }
+        std::istringstream cells(row.substr(kLabelWidth));
+        const std::vector<std::string> values{std::istream_iterator<std::string>(cells),
+                                              std::istream_iterator<std::string>()};
+        ASSERT_EQ(values.size(), 5u) << row;
+        EXPECT_EQ(values[1], "N.A.") << row;
+        if (rows++ == 0) {
+            EXPECT_NE(values[3], "N.A.") << row;
+            EXPECT_NE(values[4], "N.A.") << row;
+        }
+    }
+    // Both fits (the spatial one runs on no sample), each with its bootstrap.
+    EXPECT_EQ(rows, 38) << table;
+
+    const std::string project = "\"no_usable_site.vxp\"\t";
+    const auto line_of = [&](const char* file, const char* sample) {
+        for (const std::string& line : split_lines(read_file(dir.file(file)))) {
+            if (line.rfind(project + "\"" + sample + "\"\t", 0) == 0) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(line_of("theta.sum", "Gappy"), project + "\"Gappy\"\t");
+    for (const char* file : {"tajima.sum", "fu_fs.sum"}) {
+        EXPECT_EQ(line_of(file, "Gappy"), "") << file;
+        EXPECT_NE(line_of(file, "North"), "") << file;
+        EXPECT_NE(line_of(file, "South"), "") << file;
+    }
+    EXPECT_EQ(line_of("mismatch.sum", "Gappy"),
+              project + "\"Gappy\"\t#Diff\t inf\t-1\t-1\t-1\t-1\t-1\t");
+    EXPECT_EQ(line_of("mismatch_sp3.sum", "Gappy"),
+              project + "\"Gappy\"\t#Diff\t inf\t-1\t-1\t-1\t-1\t-1\t-1\t");
+    EXPECT_EQ(line_of("only_mismatch_sp.txt", "Gappy"), project + "\"Gappy\"\t");
 }

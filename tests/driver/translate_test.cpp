@@ -365,15 +365,14 @@ TEST(Translate, FailuresLeaveTheOutputAsItWas) {
          "",
          "GENEPOP ends a name at its first comma, and the haplotype \"a,b\" of sample \"s\" "
          "holds one"},
-        // Names and alleles that a run's reader cuts, which the keyword form
-        // of the translation reads whole: no format gives them back.
+        // Names and alleles that a run's reader cuts: a translation reads the
+        // project as a run does, and refuses it alike.
         {"Varnex", "Biosys", braced, "",
-         "the individual \"a1\" of sample \"North\" holds \"}\" in its alleles \"10}0 1 2 3 "},
+         "Project file, Line #14 : 0 1 2 3 4 5 6 7 8 9 10 stands after the closing brace of "
+         "the data of sample \"North\", where nothing is read: write each data line of the "
+         "sample before its closing brace"},
         {"Varnex", "Phylip", one_sample_dna_project("hash", 3, "{\n'h#1' 2 ACGT\nh2 1 ACTT\n}\n"),
-         "",
-         "the haplotype \"'h#1'\" of sample \"s\" holds \"#\" in its name \"'h#1'\": in a "
-         "project a comment begins there, so a run does not read it as written, nor the project "
-         "that a Phylip file of it translates back into"},
+         "", "Unable to read haplotype \"'h\" frequency on line 12"},
         // PHYLIP and BIOSYS write missing data as "?", and their readers read "?" so.
         {"Varnex", "Phylip", asked, "",
          "the sequence of \"h1\" holds the allele \"?\" at site 3, which a PHYLIP file read "
@@ -1352,8 +1351,6 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     // translation reads. The sites of DNA loci written with a separator
     // count once the separators are removed: "ACG TAC" holds 3 + 3 = 6,
     // "ACG TACG" 3 + 4 = 7.
-    const std::string site_short = "\tNumber of loci of the second gene copy of \"ri2\" in sample "
-                                   "\"Ridge\" is different (7) from that of its first (8)\n";
     const std::string haplotype_short =
         "\tNumber of sites of haplotype \"h2\" in sample \"A\" is different (6) from that of "
         "haplotype \"h1\" (7) once the locus separators are removed\n";
@@ -1364,22 +1361,23 @@ TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     const std::string listed_short =
         "\tNumber of sites of haplotype \"h2\" in sample \"B\" is different (6) from that of "
         "haplotype \"h1\" in sample \"A\" (7) once the locus separators are removed\n";
-    // A run's reader holds every line of a sample's data to the loci of its
-    // first, a haplotype of count 0 too, with the ERROR 69 of its lines; it
-    // ends a word at the byte 0xFF, so that "AAAAAA\xffT" holds 7 sites.
-    const std::string lines_error = "   1 #[ERROR # 1] from function "
-                                    "\"Samples::verify_gene_copies()\" : phenotypes have "
-                                    "different number of loci\n";
-    const std::string uncounted_short = "\tNumber of loci of haplotype \"h3\" in sample \"s\" is "
-                                        "different (5) from that of haplotype \"h1\" (6)\n" +
-                                        lines_error;
-    const std::string end_byte_short =
-        "\tNumber of loci of the first gene copy of \"ri2\" in sample \"Ridge\" is different "
-        "(7) from that of the first gene copy of \"ri1\" (8)\n" +
-        lines_error;
-    const std::string uneven_lines_short = "\tNumber of loci of haplotype \"h2\" in sample \"s\" "
-                                           "is different (5) from that of haplotype \"h1\" (6)\n" +
-                                           lines_error;
+    // A run's reader, which a translation reads the project with, holds
+    // every line of a sample's data to the loci of its first, a haplotype of
+    // count 0 too; it ends a word at the byte 0xFF, so that "AAAAAA\xffT"
+    // holds 7 sites.
+    const auto lines_short = [](const std::string& entry, int found, int expected, int line,
+                                const std::string& place) {
+        return "\tNumber of loci for " + entry + " is different (" + std::to_string(found) +
+               ") from that previously defined (" + std::to_string(expected) + ") on line " +
+               std::to_string(line) + "\n   1 #[ERROR # 1] from function \"" + place +
+               "\" : phenotypes have different number of loci\n";
+    };
+    const std::string genotypes = "Population::New_read_genotypic_data()";
+    const std::string haplotypes = "Population::New_read_gametic_data()";
+    const std::string site_short = lines_short("genotype \"ri2\"", 7, 8, 23, genotypes);
+    const std::string uncounted_short = lines_short("haplotype \"h3\"", 5, 6, 14, haplotypes);
+    const std::string end_byte_short = lines_short("genotype \"ri2\"", 7, 8, 22, genotypes);
+    const std::string uneven_lines_short = lines_short("haplotype \"h2\"", 5, 6, 13, haplotypes);
     // Each project refused for its shape, the line of the log that says why
     // and the formats it is refused in.
     struct Refused {

@@ -72,6 +72,9 @@ TEST(UnprivilegedRuns, ARunUnderAUmaskWithoutTheOwnersWriteRightWritesItsFiles) 
         fs::copy_file(example / "demo.vxp", dir.path() / "demo.vxp");
         write_file(dir.file("demo.vxs"), settings_with(read_file((example / "demo.vxs").string()),
                                                        {{"NumPermutationsAMOVA", "100"}}));
+        for (const char* name : {"demo.vxp", "demo.vxs"}) {
+            let_others_read(dir.file(name));
+        }
         ASSERT_EQ(::chown(dir.path().c_str(), as.uid, as.gid), 0);
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
@@ -84,6 +87,7 @@ TEST(UnprivilegedRuns, ARunUnderAUmaskWithoutTheOwnersWriteRightWritesItsFiles) 
         const std::string document = read_file(dir.file("demo.res/demo.htm"));
         write_file(dir.file("vxl_run.txt"),
                    dir.path().string() + "\nuse_interf_settings\ndemo.vxp\n1\n0\nend\n");
+        let_others_read(dir.file("vxl_run.txt"));
         const RunResult added = run_at(dir.path(), engine, "", as);
         EXPECT_EQ(added.status, 2) << added.out << added.err;
         EXPECT_EQ(read_file(dir.file("demo.res/demo.htm")), document);

@@ -907,10 +907,10 @@ TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsPairsStopsTheBootstrap) {
     // is not counted as a sample of identical copies: the bootstrap stops
     // there, the log holds the table's MEMORY line and an ERROR naming the
     // sample and the replicate, and the section ends as without replicates.
-    // The allocations that succeed: the genealogy of the 20 gene copies,
-    // then per attempt the work lists of the tree's draw (one for the
-    // sudden, two for the spatial model), the 39 nodes' sequences on the
-    // first attempt only, and the table of the classes.
+    // The allocations that succeed: the genealogy of the 20 gene copies and
+    // its 39 nodes' sequences, then per attempt the work lists of the tree's
+    // draw (one for the sudden, two for the spatial model) and the table of
+    // the classes.
     struct Case {
         Model model;
         int successes;
@@ -952,6 +952,56 @@ TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsPairsStopsTheBootstrap) {
         EXPECT_EQ(run.theta0, without.theta0);
         EXPECT_EQ(run.theta1, without.theta1);
         EXPECT_EQ(run.m, without.m);
+    }
+}
+
+TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsGenealogyStopsTheBootstrap) {
+    // A list of the lineages that a replicate's draw of its genealogy takes
+    // cannot be allocated: the bootstrap stops there as for its pairs, and
+    // the run goes on. The allocations that succeed: the genealogy of the 20
+    // gene copies and its 39 nodes' sequences, then per attempt the work
+    // lists of the draw (one for the sudden, two for the spatial model) and
+    // the table of the classes.
+    struct Case {
+        Model model;
+        int successes;
+        int replicate; // whose draw fails
+    };
+    const Case cases[] = {
+        {Model::sudden, 1 + 39, 1},
+        {Model::sudden, 1 + 39 + (1 + 1), 2},
+        {Model::spatial, 1 + 39 + 1, 1},
+        {Model::spatial, 1 + 39 + (2 + 1) + 1, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string which = std::string(c.model == Model::sudden ? "sudden" : "spatial") +
+                                  " replicate " + std::to_string(c.replicate);
+        SCOPED_TRACE(which);
+        OutputSwitches switches(false);
+        const FitRun without = run_fit(c.model, 0);
+        CapturedLog log;
+        FitRun run;
+        {
+            ExhaustedMemory exhausted(c.successes);
+            run = run_fit(c.model, 3);
+        }
+        const std::string why = "not enough memory to draw the genealogy of bootstrap replicate " +
+                                std::to_string(c.replicate);
+        expect_note_then_fit_table(run, without,
+                                   "\nNo P-values and no confidence intervals: " + why + "\n",
+                                   which.c_str());
+        EXPECT_EQ(compare_reports(
+                      log, {{"MEMORY", "TListNode::TListNode(const int size, TNode * tree)", 0},
+                            {"ERROR", bootstrap_place(c.model), 0,
+                             "sample s1: " + why +
+                                 "; the bootstrap stops there, its P-values and "
+                                 "confidence intervals are not computed"}}),
+                  "");
+        EXPECT_EQ(run.replicates, 0);
+        EXPECT_EQ(run.p_ssd, -1.0);
+        EXPECT_EQ(run.tau, without.tau);
+        EXPECT_EQ(run.theta1, without.theta1);
+        EXPECT_EQ(TNode::hits.GetItemsInContainer(), 0);
     }
 }
 

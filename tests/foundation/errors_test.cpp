@@ -49,7 +49,10 @@ TEST(MessageTable, HoldsTheFixedTexts) {
     EXPECT_EQ(E.message(210) == "no locus usable at the allowed level of missing data: "
                                 "identical haplotypes not merged",
               1);
-    EXPECT_EQ(E.message(211) == "unknown message code 211", 1);
+    EXPECT_EQ(E.message(211) == "no locus used by a sample at the allowed level of missing data: "
+                                "its statistics over loci not computed",
+              1);
+    EXPECT_EQ(E.message(212) == "unknown message code 212", 1);
     EXPECT_EQ(E.message(-7) == "unknown message code -7", 1);
 }
 

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -26,17 +29,61 @@ namespace {
 
 constexpr rlim_t kGiB = rlim_t{1} << 30;
 constexpr double kNone = std::numeric_limits<double>::infinity();
-// What the child maps, writing every page, between its two readings.
+// What the child maps, writing every page, between its first two readings,
+// and maps again, writing nothing, before its third.
 constexpr std::size_t kMapped = std::size_t{64} << 20;
 
 // What a child whose limits of address space and of data are set to `as`
 // and `data` (RLIM_INFINITY: none) reads: the bound before and after it maps
-// kMapped bytes and writes them, and whether it could map them.
+// kMapped bytes and writes them, and after it maps kMapped bytes more that
+// it never writes; whether it could map them; and whether it kept to the
+// one processor it started on.
 struct ChildReadings {
     MemoryBound before;
-    MemoryBound after;
+    MemoryBound written;
+    MemoryBound untouched;
     bool mapped = false;
+    bool one_processor = false;
 };
+
+// Maps `bytes` of private memory and, with `write`, writes one byte of each
+// page: null when it cannot map them. The mapping is asked of the kernel
+// directly and the writes are left as written, so that AddressSanitizer,
+// whose mmap and memset would write and read their shadow of the mapping
+// (one byte for every eight), adds nothing of its own to what the process
+// holds: the readings then grow by the mapping alone in every build. Pages
+// of the usual size only, so that each page written is one page held and
+// none is held unwritten, whatever the kernel's huge pages are set to.
+[[gnu::no_sanitize_address]] void* map_pages(std::size_t bytes, bool write) {
+    const long mapped = ::syscall(SYS_mmap, nullptr, bytes, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == -1) {
+        return nullptr;
+    }
+    // A kernel without huge pages refuses the advice, and needs none.
+    (void)::syscall(SYS_madvise, mapped, bytes, MADV_NOHUGEPAGE);
+    volatile char* const block = reinterpret_cast<volatile char*>(mapped);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; write && at < bytes; at += page) {
+        block[at] = 1;
+    }
+    return const_cast<char*>(block);
+}
+
+// How far a reading of the resident memory may lag behind the pages the
+// process holds. Some kernels count them per processor and add a
+// processor's count to the total they report once it reaches a batch of
+// max(32, 2 x the processors) pages, others per task, once it has counted 64
+// faults; a batch here is the larger of the two. Each processor that the
+// child ran on may hold back less than a batch, and a child kept to one
+// processor, read twice, is off by less than two. Beyond that, 1 MiB for
+// the few pages that the reading itself touches.
+double resident_slack(bool one_processor) {
+    const double processors = static_cast<double>(std::max(1L, ::sysconf(_SC_NPROCESSORS_CONF)));
+    const double batch =
+        std::max(64.0, 2.0 * processors) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    return (one_processor ? 2.0 : processors + 1.0) * batch + 1048576.0;
+}
 
 // Whether the hard limits of this process let a child set `as` and `data`;
 // else why not.
@@ -76,14 +123,20 @@ bool readings_under(rlim_t as, rlim_t data, ChildReadings& readings) {
             ::_exit(1);
         }
         ChildReadings got;
-        got.before = memory_the_process_may_take();
-        void* block =
-            ::mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        got.mapped = block != MAP_FAILED;
-        if (got.mapped) {
-            std::memset(block, 1, kMapped);
+        // Kept to the processor it runs on, the child's resident count lags
+        // by what that one processor holds back (resident_slack).
+        const int processor = ::sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        if (processor >= 0 && processor < CPU_SETSIZE) {
+            CPU_SET(processor, &one);
+            got.one_processor = ::sched_setaffinity(0, sizeof one, &one) == 0;
         }
-        got.after = memory_the_process_may_take();
+        got.before = memory_the_process_may_take();
+        got.mapped = map_pages(kMapped, true) != nullptr;
+        got.written = memory_the_process_may_take();
+        got.mapped = map_pages(kMapped, false) != nullptr && got.mapped;
+        got.untouched = memory_the_process_may_take();
         const ssize_t written = ::write(pipe_ends[1], &got, sizeof got);
         ::_exit(written == static_cast<ssize_t>(sizeof got) ? 0 : 1);
     }
@@ -116,7 +169,9 @@ class MemoryTheProcessMayTake : public ::testing::TestWithParam<LimitRow> {};
 // margin free. What the process
 // holds is read as that bound counts it: the child maps 64 MiB and writes
 // them, and what it holds grows by as much (address space, data or resident
-// memory alike). A row whose limits the hard limits of the test's own
+// memory alike); it maps 64 MiB more and writes nothing, and what it holds
+// grows by as much again as address space or data, but not as resident
+// memory. A row whose limits the hard limits of the test's own
 // process (a login shell's `ulimit -v`, `ulimit -d`) forbid is skipped.
 TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMemory) {
     const LimitRow& row = GetParam();
@@ -152,14 +207,18 @@ TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMem
     ASSERT_TRUE(got.mapped);
 #endif
     if (got.mapped) {
-        EXPECT_EQ(got.after.bytes, got.before.bytes);
-        // Within a few pages that the reading itself may touch. Address
-        // space and data are counted exactly; the kernel keeps the resident
-        // count per processor and adds each one's share in batches that grow
-        // with the number of processors (hundreds of pages each on a large
-        // machine), so that reading may lag by several MiB.
-        const double slack = row.bytes == 0.0 ? 8.0 * 1048576.0 : 1048576.0;
-        EXPECT_NEAR(got.after.held - got.before.held, static_cast<double>(kMapped), slack);
+        EXPECT_EQ(got.written.bytes, got.before.bytes);
+        EXPECT_EQ(got.untouched.bytes, got.before.bytes);
+        // Address space and data are counted exactly, within a few pages
+        // that the reading itself may touch; the resident count may lag by
+        // the batches of the processors (resident_slack).
+        const bool resident = row.bytes == 0.0;
+        const double slack = resident ? resident_slack(got.one_processor) : 1048576.0;
+        EXPECT_NEAR(got.written.held - got.before.held, static_cast<double>(kMapped), slack);
+        // Pages mapped and never written take address space and data, but
+        // no physical memory.
+        EXPECT_NEAR(got.untouched.held - got.written.held,
+                    resident ? 0.0 : static_cast<double>(kMapped), slack);
     }
 }
 

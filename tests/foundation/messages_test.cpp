@@ -85,6 +85,9 @@ TEST(MessageCodes, TextsAsDocumented) {
          "not enough memory for one entry per gene copy"},
         {MessageCode::NO_USABLE_LOCUS_HAPLOTYPES_NOT_MERGED, 210,
          "no locus usable at the allowed level of missing data: identical haplotypes not merged"},
+        {MessageCode::NO_LOCUS_USED_BY_SAMPLE, 211,
+         "no locus used by a sample at the allowed level of missing data: its statistics over "
+         "loci not computed"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(static_cast<int>(r.code), r.number);

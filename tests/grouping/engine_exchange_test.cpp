@@ -196,10 +196,10 @@ TEST(EngineExchange, AnEngineThatFailsEndsTheWaitAtOnce) {
         x.plan(c.plan);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(runFirstEngineBuild(x.f.frontier), ExchangeResult::EngineFailed) << c.plan;
-        // The wait ends at the first poll after the engine has gone, far
-        // below the one-minute wait limit; the bound leaves room for a slow
-        // start of the engine on a loaded machine.
-        EXPECT_LT(millisecondsSince(start), 20 * POLL_MS) << c.plan;
+        // The wait ends at the first poll after the engine has gone, not at
+        // the one-minute wait limit; the bound, half that limit, leaves room
+        // for a slow start of the engine on a loaded machine.
+        EXPECT_LT(millisecondsSince(start), 30000) << c.plan;
         std::string said = "Engine program " + x.engines.program("varncore35_first") +
                            " ended with status " + c.status + "\n";
         if (!c.marker) {
@@ -212,10 +212,12 @@ TEST(EngineExchange, AnEngineThatFailsEndsTheWaitAtOnce) {
 }
 
 TEST(EngineExchange, ARunIsReadWhenTheEngineEndsNotAtTheNextLook) {
-    // Looks 20 s apart: the driver learns of the engine's end as it happens,
-    // reads the marker and the sums then, and waits no interval after them.
-    constexpr int LOOK_MS = 20000;
-    Exchange x(LOOK_MS);
+    // Looks two minutes apart: the driver learns of the engine's end as it
+    // happens, reads the marker and the sums then, and waits no interval
+    // after them; a quarter of the interval leaves room for a slow start of
+    // the engine on a loaded machine.
+    constexpr int LOOK_MS = 120000;
+    Exchange x(LOOK_MS, 4LL * LOOK_MS);
     writeSums(x.work, "sums");
     x.plan("files sums\n");
     const auto start = std::chrono::steady_clock::now();

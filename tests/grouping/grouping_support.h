@@ -160,9 +160,11 @@ struct StartOptions {
     bool output_into_pipe = false;
 };
 
-// Lets the user "nobody" reach the folder and everything above it, and
-// write in it: for a program started unprivileged by a test that runs as
-// root. Nothing changes when the test does not run as root.
+// Lets the user "nobody" reach the folder and everything above it, read the
+// files the test put in it (and run those its owner may run), and, when
+// `writable`, write in it: for a program started unprivileged by a test
+// that runs as root, whatever umask the test inherited (under 077 a new file
+// is its owner's alone). Nothing changes when the test does not run as root.
 inline void openToNobody(const std::filesystem::path& folder, bool writable) {
     if (::geteuid() != 0) {
         return;
@@ -171,6 +173,18 @@ inline void openToNobody(const std::filesystem::path& folder, bool writable) {
     for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
         std::error_code ec;
         fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
+    }
+    std::error_code listed;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, listed)) {
+        std::error_code ec;
+        if (e.is_regular_file(ec)) {
+            const bool runnable =
+                (e.status(ec).permissions() & fs::perms::owner_exec) != fs::perms::none;
+            fs::permissions(e.path(),
+                            fs::perms::others_read |
+                                (runnable ? fs::perms::others_exec : fs::perms::none),
+                            fs::perm_options::add, ec);
+        }
     }
     if (writable) {
         (void)::chown(folder.c_str(), kNobody, kNobody);

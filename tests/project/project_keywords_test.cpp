@@ -150,8 +150,11 @@ TEST(KeywordProject, ProjectsRefused) {
              sixth,
          {{"ERROR", kOpen, 131}}},
         {"a section reader that fails",
-         kProfile + "[[Samples]]\nSampleSize=3\n",
-         {{"ERROR", "Samples::Read()", 61}}},
+         kProfile + "[[Samples]]\nSampleName=\"a\" SampleSize=3\n",
+         {{"ERROR", "Samples::Read()", 68,
+           "Project file, Line #6 : sample \"a\" has no SampleData before the end of the "
+           "[[Samples]] section: write its data (SampleData= { and the data lines, then their "
+           "closing brace) below its SampleName, or leave the sample out"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,9 +277,12 @@ TEST(KeywordProject, ExplorationsRefused) {
          {{"ERROR", "ProfileSettings::read_profile_id_content()", 97},
           {"ERROR", "ProfileSettings::get_profile_settings(ifstream& ifs", 98},
           {"ERROR", kExplore, 127}}},
-        {"names missing",
+        {"a name without data",
          "[Profile]\nNbSamples=3\n[Data]\n[[Samples]]\nSampleName=\"a\"\n",
-         {{"WARNING", "Samples::explore(): Unable to extract all population names", 207}}},
+         {{"ERROR", "Samples::explore()", 68,
+           "Project file, Line #5 : sample \"a\" has no SampleData before the end of the "
+           "[[Samples]] section: write its data (SampleData= { and the data lines, then their "
+           "closing brace) below its SampleName, or leave the sample out"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "population/popbase_convert.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
 #include "support/captured_log.h"
@@ -308,6 +309,62 @@ TEST(SampleChecks, RemovalUpdatesFrequenciesAndTheDefinitionsCount) {
     EXPECT_EQ(entries.sample_size, 2.0);
 }
 
+// A gene copy missing at every site leaves the sample's gene copies as a
+// haplotype of missing data alone does, while its individual keeps the other
+// copy: of the individuals AC/AG, 2 x AC/??, ??/AG and ??/?? (10 gene copies
+// read), the last goes whole and three lone copies stay, AC twice and AG
+// once: 5 gene copies. The conversion into gametes counts those five: AC
+// three times and AG twice, no definition of missing data alone, and the
+// gene-copy entries hold the individual of two copies first, then the lone
+// copies in the individuals' order. Counting the copies without converting
+// them counts the same.
+TEST(SampleChecks, GeneCopyMissingAtEverySiteIsLeftOutOfItsIndividual) {
+    CapturedLog log;
+    Collection col(true, LOCUS_SEPARATOR_NONE);
+    Population& pond = col.add({"1|AC|AG", "2|AC|??", "1|??|AG", "1|??|??"});
+    col.build_vectors();
+    ASSERT_EQ(col.samples.verify_data(), 1);
+    ASSERT_EQ(pond.sample_genotypes.GetItemsInContainer(), 3);
+    EXPECT_EQ(pond.sample_genotypes[0]->copy_left_out(), kNoCopyLeftOut);
+    EXPECT_EQ(pond.sample_genotypes[1]->copy_left_out(), 1);
+    EXPECT_EQ(pond.sample_genotypes[2]->copy_left_out(), 0);
+    EXPECT_EQ(pond.sample_size, 5.0);
+    EXPECT_EQ(pond.inv_sample_size, 1.0 / 5.0);
+    EXPECT_EQ(pond.lone_gene_copies(), 3.0);
+    EXPECT_EQ(pond.individual_gene_copies(), 8.0);
+    // Its data stay, read as missing data by the analyses of individuals.
+    EXPECT_EQ(pond.sample_genotypes[1]->allele_text(1), "??");
+    EXPECT_NE(log.text().find("3 gene copies of missing data alone left out of sample \"s0\""),
+              std::string::npos)
+        << log.text();
+    // A second check finds nothing more to leave out.
+    ASSERT_EQ(col.samples.verify_data(), 1);
+    EXPECT_EQ(pond.sample_size, 5.0);
+
+    Haplo_DB counted;
+    {
+        DefinitionsByText definitions(counted);
+        pond.count_gene_copies(definitions, nullptr);
+    }
+    settings run;
+    run.TaskNumber = TASK_AMOVA;
+    (void)col.samples.phen_to_gam(&col.list, &col.samples, &run);
+    for (const Haplo_DB* list : {&col.list, &counted}) {
+        ASSERT_EQ(list->size(), 2);
+        EXPECT_EQ((*list)[0]->allele_text(), "AC");
+        EXPECT_EQ((*list)[0]->total_count(), 3);
+        EXPECT_EQ((*list)[1]->allele_text(), "AG");
+        EXPECT_EQ((*list)[1]->total_count(), 2);
+    }
+    EXPECT_EQ(pond.nb_haplo_entries, 2);
+    std::string copies;
+    for (const PHaploDef* entry : pond.gene_copy_entries) {
+        ASSERT_EQ(entry->count(), 1);
+        copies += std::string(entry->definition()->allele_text().c_str()) + " ";
+    }
+    EXPECT_EQ(copies, "AC AG AC AC AG ");
+}
+
 TEST(SampleChecks, DnaIsUpperCasedUntilASampleWithoutData) {
     CapturedLog log;
     Collection col(false, LOCUS_SEPARATOR_NONE);
@@ -491,10 +548,12 @@ TEST(SampleChecks, JoinedGeneCopiesHoldOneNumberOfSites) {
 // copy of a sample holds the loci of the sample's first gene copy and, for
 // DNA and RFLP data with a locus separator, its sites once the separators
 // are removed, and every sample's first gene copy the sites (else the loci)
-// of the project's first (as a run's reader, its check of joined loci and
-// its check of the data demand; a run compares haplotypes of joined loci
-// by their sites alone); else the individual's gene copy or the haplotype
-// and its sample are named, with the code of the run's refusal.
+// of the project's first (as its check of joined loci and its check of the
+// data demand; a run compares haplotypes of joined loci by their sites
+// alone); else the individual's gene copy or the haplotype and its sample
+// are named, with the code of the run's refusal. (The reader of the section,
+// which a translation reads the project with, holds each line of a sample's
+// data to the loci of its first before.)
 TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
     struct Case {
         const char* name;
@@ -518,7 +577,7 @@ TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
          LOCUS_SEPARATOR_NONE,
          {{"1|ACGT|ACGA", "1|ACGT|ACG"}},
          "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (3) "
-         "from that of its first (4)\n"},
+         "from that of the first gene copy of \"i0\" (4)\n"},
         {"an individual longer than its sample's first, in a later sample",
          DNA,
          LOCUS_SEPARATOR_NONE,
@@ -535,7 +594,7 @@ TEST(SampleChecks, GeneCopiesHoldTheLociAndSitesOfTheSamplesFirstCopy) {
          ' ',
          {{"1| 98 151| 100 151", "1| 102 96| 98"}},
          "\tNumber of loci of the second gene copy of \"i1\" in sample \"s0\" is different (1) "
-         "from that of its first (2)\n"},
+         "from that of the first gene copy of \"i0\" (2)\n"},
         {"separated DNA: a locus a site short",
          DNA,
          ' ',

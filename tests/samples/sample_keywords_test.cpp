@@ -1,6 +1,9 @@
-// The keyword form of the samples section (Samples::Read): samples with their
-// own keywords, external data files, every refusal with its report, and the
-// exploration that lists the sample names for a calling program.
+// The keyword-form project reader's readings of the samples section: a
+// translation's (Samples::Read), which leaves the next header to the reader
+// of the subsections and reads external data from the project's folder, and
+// an exploration's, which lists the sample names for a calling program
+// without reading their data. Both read the section as a run does (the
+// layouts and refusals of tests/samples/sample_test.cpp).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -19,6 +22,7 @@
 namespace {
 
 const char* const kRead = "Samples::Read()";
+const char* const kExplore = "Samples::explore()";
 
 ProfileSettings profile_with(int nb_samples) {
     ProfileSettings p;
@@ -52,58 +56,59 @@ std::string dump(Samples& samples) {
 
 } // namespace
 
-TEST(KeywordSamples, SamplesWithTheirOwnKeywords) {
+TEST(KeywordSamples, SeveralKeywordsOnALineUpToTheNextHeader) {
     CapturedLog log;
     Samples samples;
     Haplo_DB list;
-    ProfileSettings profile = profile_with(3);
-    const std::string text = "SampleName=\"pop\" SampleSize=4\n"
-                             "SampleLocation= (6.5, 46.25)\n"
-                             "SampleData= {\n  h1 3 ACGT\n  h2 1 ACGA\n}\n"
-                             "# the second sample is named alike\n"
-                             "SampleName = \"pop\"\nSampleSize=2 SampleData={\n h1 2\n}\n"
-                             // A profile keyword applies to the sample and those after it.
-                             "SampleName=\"std\" DataType=STANDARD GenotypicData=1\n"
-                             "SampleSize=1 SampleData= {\n i1 1 a b\n b a\n}\n"
-                             "[[Structure]]\n";
-    ASSERT_EQ(read_section(samples, list, profile, text), 1);
-    EXPECT_EQ(dump(samples), "pop:4:DNA pop0:2:DNA std:2:STANDARD");
+    ProfileSettings profile = profile_with(2);
+    std::istringstream in("SampleName=\"pop\" SampleSize=4\n"
+                          "SampleLocation= (6.5, 46.25)\n"
+                          "SampleData= {\n  h1 3 ACGT\n  h2 1 ACGA\n}\n"
+                          "# the second sample is named alike\n"
+                          "SampleName = \"pop\"\nSampleSize=2 SampleData={ h1 2 }\n"
+                          "[[Structure]]\nNbGroups=1\n");
+    ASSERT_EQ(samples.Read(in, profile, list), 1) << log.text();
+    EXPECT_EQ(dump(samples), "pop:4:DNA pop0:2:DNA");
     EXPECT_EQ(samples[0]->sample_longitude, 6.5);
     EXPECT_EQ(samples[0]->sample_latitude, 46.25);
-    EXPECT_EQ(samples[2]->sample_index, 2);
-    EXPECT_EQ(samples[2]->sample_genotypes.GetItemsInContainer(), 1);
-    EXPECT_EQ(samples.DataType, STANDARD);
-    EXPECT_EQ(profile.DataType, DNA); // the project's profile is not changed
+    EXPECT_EQ(samples[1]->sample_longitude, 0.0);
+    EXPECT_EQ(samples[1]->sample_index, 1);
     EXPECT_EQ(compare_reports(log, {{"WARNING", kRead, 65}}), "");
+    // The header is left for the reader of the subsections.
+    std::string rest;
+    ASSERT_TRUE(std::getline(in, rest));
+    EXPECT_EQ(rest, "[[Structure]]");
 }
 
-TEST(KeywordSamples, SectionsRefused) {
+TEST(KeywordSamples, RefusalsNameTheLineOfTheProjectFile) {
     struct Case {
         const char* name;
         std::string text;
         std::vector<ExpectedReport> reports;
     };
     const std::vector<Case> cases = {
-        {"no sample at all", "[[Structure]]\n", {{"ERROR", kRead, 62}}},
-        {"size first", "SampleSize=3\n", {{"ERROR", kRead, 61, "samplesize"}}},
-        {"name unreadable", "SampleName= {\n", {{"ERROR", kRead, 62}}},
-        {"size not a whole number",
-         "SampleName=\"a\" SampleSize=2.5\n",
-         {{"ERROR", kRead, 66, "2.5"}}},
-        {"unknown keyword", "SampleName=\"a\" Title=\"t\"\n", {{"ERROR", kRead, 67, "title"}}},
-        {"no data before the next section",
-         "SampleName=\"a\" SampleSize=2\n[[Structure]]\n",
-         {{"ERROR", kRead, 68, "a"}}},
+        {"a keyword of the profile",
+         "SampleName=\"a\" DataType=STANDARD\n",
+         {{"ERROR", kRead, 67,
+           "Project file, Line #1 : DataType is no keyword of the [[Samples]] section, which "
+           "reads SampleName, SampleSize, SampleData and SampleLocation: write it in the "
+           "[Profile] section, where it holds for every sample"}}},
+        {"a name without data before the next section",
+         "\nSampleName=\"a\" SampleSize=2\n[[Structure]]\n",
+         {{"ERROR", kRead, 68,
+           "Project file, Line #2 : sample \"a\" has no SampleData before the end of the "
+           "[[Samples]] section: write its data (SampleData= { and the data lines, then their "
+           "closing brace) below its SampleName, or leave the sample out"}}},
         {"a word other than EXTERN",
          "SampleName=\"a\" SampleData= INTERN \"x.txt\"\n",
-         {{"ERROR", kRead, 63, "a"}}},
-        {"no brace", "SampleName=\"a\" SampleData= (\n", {{"ERROR", kRead, 63, "a"}}},
+         {{"ERROR", kRead, 63,
+           "Project file, Line #1 : SampleData= INTERN \"x.txt\" of sample \"a\" is followed by "
+           "no opening brace, and the data of the sample by no line: write line 1 as "
+           "SampleName=\"a\" SampleData= {, then the data lines and their closing brace"}}},
         {"data refused",
          "SampleName=\"a\" SampleData= {\n h1 -3 ACGT\n}\n",
-         {{"ERROR", "Population::read_gametic_data()", 144, "h1"}, {"ERROR", kRead, 63, "a"}}},
-        {"a profile keyword refused",
-         "SampleName=\"a\" GenotypicData=\n",
-         {{"WARNING", "ProfileSettings::read_GenotypicData()", 73}}},
+         {{"ERROR", "Population::New_read_gametic_data()", 144},
+          {"ERROR", kRead, 63, "project file, line 2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,54 +121,55 @@ TEST(KeywordSamples, SectionsRefused) {
     }
 }
 
-TEST(KeywordSamples, NegativeSizeIsRefusedWithItsLine) {
-    CapturedLog log;
-    Samples samples;
-    Haplo_DB list;
-    ProfileSettings profile = profile_with(1);
-    EXPECT_EQ(read_section(samples, list, profile,
-                           "SampleName=\"a\"\nSampleSize=3\n SampleSize=-999999\n"
-                           "SampleData={\nh1 3 AC\n}\n"),
-              0);
-    EXPECT_EQ(dump(samples), "");
-    EXPECT_EQ(compare_reports(log, {{"ERROR", kRead, 66, "-999999"}}), "");
-    EXPECT_TRUE(has_line(log, "\tSampleSize -999999 of sample \"a\" on line 3 is negative: a "
-                              "sample holds 0 or more gene copies"))
-        << log.text();
-}
-
 TEST(KeywordSamples, ExternalDataFiles) {
     CapturedLog log;
     TempDir dir;
     write_file(dir.file("a.txt"), "h1 2 ACGT\nh2 1 ACGA\n");
     write_file(dir.file("b.txt"), "h1 1\n");
     settings run;
-    ProfileSettings profile = profile_with(3);
+    ProfileSettings profile = profile_with(2);
     profile.set_run_settings(&run);
     profile.set_path_resolver(external_source_resolver(my_string(dir.prefix().c_str())));
     Samples samples;
     Haplo_DB list;
     // A relative name is read from the project's folder; a name with a
-    // separator as given; EXTERN without a name keeps the sample without data.
+    // separator as given.
     const std::string text = "SampleName=\"a\" SampleSize=3 SampleData= EXTERN \"a.txt\"\n"
-                             "SampleName=\"b\" SampleSize=1 SampleData= extern \"" +
+                             "SampleName=\"b\" SampleSize=1 SampleData= EXTERN \"" +
                              dir.file("b.txt") +
                              "\"\n"
-                             "SampleName=\"c\" SampleData= EXTERN\n"
                              "[[Structure]]\n";
     ASSERT_EQ(read_section(samples, list, profile, text), 1);
-    EXPECT_EQ(dump(samples), "a:3:DNA b:1:DNA c:0:DNA");
+    EXPECT_EQ(dump(samples), "a:3:DNA b:1:DNA");
     EXPECT_EQ(compare_reports(log, {{"INFO", kRead, 191}, {"INFO", kRead, 191}}), "");
 
-    CapturedLog second;
-    Samples again;
-    Haplo_DB other;
-    EXPECT_EQ(read_section(again, other, profile,
-                           "SampleName=\"a\" SampleData= EXTERN \"missing.txt\"\n"),
-              0);
-    EXPECT_EQ(compare_reports(
-                  second, {{"INFO", kRead, 191}, {"ERROR", kRead, 63, dir.file("missing.txt")}}),
-              "");
+    // EXTERN is written in capitals, and a file name follows it.
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<ExpectedReport> reports;
+    } refused[] = {
+        {"a file that is not there",
+         "SampleName=\"a\" SampleData= EXTERN \"missing.txt\"\n",
+         {{"INFO", kRead, 191}, {"ERROR", kRead, 63, dir.file("missing.txt")}}},
+        {"no file name",
+         "SampleName=\"c\" SampleData= EXTERN\n",
+         {{"INFO", kRead, 191}, {"WARNING", "readStringContent(...)", 190}, {"ERROR", kRead, 63}}},
+        {"extern in lower case",
+         "SampleName=\"b\" SampleData= extern \"b.txt\"\n",
+         {{"ERROR", kRead, 63,
+           "Project file, Line #1 : SampleData= extern \"b.txt\" of sample \"b\" is followed by "
+           "no opening brace, and the data of the sample by no line: write line 1 as "
+           "SampleName=\"b\" SampleData= {, then the data lines and their closing brace"}}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CapturedLog second;
+        Samples again;
+        Haplo_DB other;
+        EXPECT_EQ(read_section(again, other, profile, c.text), 0);
+        EXPECT_EQ(compare_reports(second, c.reports), "");
+    }
 }
 
 TEST(KeywordSamples, ExternalNamesWithoutALinkToTheRunAreTakenAsGiven) {
@@ -179,21 +185,40 @@ TEST(KeywordSamples, ExternalNamesWithoutALinkToTheRunAreTakenAsGiven) {
     EXPECT_EQ(log.count("Pointer to project dir"), 2);
 }
 
-TEST(KeywordSamples, ExploringListsTheNamesAsTheProjectSpellsThem) {
+TEST(KeywordSamples, ExploringListsTheNamesOfTheSamplesRead) {
     CapturedLog log;
     TempDir dir;
     InFolder here(dir);
     Samples samples;
-    ProfileSettings profile = profile_with(2);
-    std::istringstream in("SampleName=\"Pop A\"\nSampleData={\nh1 1 AC\n}\n"
-                          "  samplename = \"Pop B\" # the second\n");
-    ASSERT_EQ(samples.explore(in, profile), 1);
-    EXPECT_EQ(read_file(dir.file("samples.txt")), "2\nPop A\nPop B\n");
+    ProfileSettings profile = profile_with(3);
+    // The data are passed over, an external file is not opened, and the
+    // names are written as the section spells them.
+    std::istringstream in("SampleName=\"Pop A\"\nSampleData={ h1 1 AC\n   h2 x }\n"
+                          "  samplename = \"Pop B\" # the second\n"
+                          "SampleData= EXTERN \"nowhere.txt\"\n"
+                          "SampleName=\"Pop  C\" SampleData=\n{\n}\n[[Structure]]\n");
+    std::vector<std::string> names;
+    ASSERT_EQ(samples.explore(in, profile, &names), 1) << log.text();
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "3\nPop A\nPop B\nPop  C\n");
+    EXPECT_EQ(names, (std::vector<std::string>{"Pop A", "Pop B", "Pop  C"}));
+    EXPECT_EQ(samples.NbPopulations(), 0);
+    EXPECT_EQ(compare_reports(log, {}), "");
 
-    std::istringstream short_section("SampleName=\"Pop A\"\n");
-    EXPECT_EQ(samples.explore(short_section, profile), 0);
-    EXPECT_EQ(
-        compare_reports(
-            log, {{"WARNING", "Samples::explore(): Unable to extract all population names", 207}}),
-        "");
+    // Fewer samples than NbSamples are listed with the warning of a run.
+    CapturedLog second;
+    std::istringstream short_section("SampleName=\"Pop A\"\nSampleData={\n}\n");
+    ASSERT_EQ(samples.explore(short_section, profile), 1);
+    EXPECT_EQ(read_file(dir.file("samples.txt")), "3\nPop A\n");
+    EXPECT_EQ(compare_reports(second, {{"WARNING", kExplore, 95}}), "");
+
+    // A layout refused by a run is refused alike, its line named.
+    CapturedLog third;
+    std::istringstream unclosed("SampleName=\"Pop A\"\nSampleData={\nh1 1\n"
+                                "SampleName=\"Pop B\"\n");
+    EXPECT_EQ(samples.explore(unclosed, profile), 0);
+    EXPECT_EQ(compare_reports(third, {{"ERROR", kExplore, 194,
+                                       "Project file, Line #4 : SampleName=\"Pop B\" stands "
+                                       "inside the braces of the data of sample \"Pop A\", whose "
+                                       "closing brace is missing: write line 3 as h1 1 }"}}),
+              "");
 }

@@ -1,7 +1,8 @@
 // The samples collection and its section reader: the count against
 // NbSamples at a header and at the end of the file, renamed duplicates, the
-// class of each data type, each sample's own size, external data files, and
-// the section written back.
+// class of each data type, each sample's own size, external data files, the
+// layouts of the keywords and braces that read as one keyword per line does,
+// those refused with their line, and the section written back.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -343,6 +344,229 @@ TEST(SamplesSection, RefusedSections) {
         EXPECT_EQ(sec.read(c.text).result, c.result);
         EXPECT_EQ(compare_reports(sec.log, c.reports), "");
         EXPECT_TRUE(has_line(sec.log, c.log_line)) << sec.log.text();
+        EXPECT_EQ(sec.samples.NbPopulations(), c.samples_kept);
+    }
+}
+
+namespace {
+
+// Each sample as "name:size[ entries ]": a haplotype entry "name x count", an
+// individual "name count copy|copy".
+std::string samples_read(Samples& samples) {
+    std::string out;
+    for (int i = 0; i < samples.NbPopulations(); ++i) {
+        const Population& p = *samples[i];
+        out += std::string(i == 0 ? "" : " ") + p.sample_name.c_str() + ":" +
+               std::to_string(static_cast<int>(p.sample_size)) + "[";
+        for (const PHaploDef* e : p.haplo_entries) {
+            out += std::string(" ") + e->name().c_str() + "x" + std::to_string(e->count());
+        }
+        for (TPhenotype* ind : p.sample_genotypes) {
+            out += std::string(" ") + ind->name().c_str() + " " +
+                   std::to_string(static_cast<int>(ind->obs_count())) + " " +
+                   ind->allele_text(0).c_str() + "|" + ind->allele_text(1).c_str();
+        }
+        out += " ]";
+    }
+    return out;
+}
+
+// The haplotypes of two DNA samples, one keyword per line with the braces
+// on the SampleData line and on a line of their own; and two samples of
+// individuals likewise.
+const std::string kHaplotypes =
+    sample_block("a", "3", "h1 2 ACGT\nh2 1 ACGA") + sample_block("b", "2", "h1 1\nh3 1 TCGA");
+const std::string kIndividuals = sample_block("a", "2", "i1 1 ACGT\n ACGA\ni2 1 TCGT\n TCGT") +
+                                 sample_block("b", "1", "i3 1 ACGA\n ACGA");
+
+} // namespace
+
+// Every layout of a table row reads the samples and data lines that the one
+// keyword per line reads, with no report.
+TEST(SamplesSection, LayoutsReadAsOneKeywordPerLine) {
+    struct Case {
+        const char* name;
+        bool genotypic;
+        std::string text;
+        std::vector<ExpectedReport> reports = {};
+    };
+    const Case cases[] = {
+        {"several keywords on a line, as the keyword form writes them", false,
+         "SampleName=\"a\" SampleSize=3 SampleData= {\nh1 2 ACGT\nh2 1 ACGA\n}\n"
+         "SampleName = \"b\"\tSampleSize = 2\tSampleData = {\nh1 1\nh3 1 TCGA\n}\n"},
+        {"the size before the name", false,
+         "SampleSize=3\nSampleName=\"a\"\nSampleData= {\nh1 2 ACGT\nh2 1 ACGA\n}\n"
+         "SampleSize=2 SampleName=\"b\"\nSampleData= {\nh1 1\nh3 1 TCGA\n}\n"},
+        {"data on the line of the opening brace", false,
+         "SampleName=\"a\"\nSampleSize=3\nSampleData= { h1 2 ACGT\nh2 1 ACGA\n}\n"
+         "SampleName=\"b\"\nSampleSize=2\nSampleData={h1 1 # the first\nh3 1 TCGA\n}\n"},
+        {"the closing brace ending the last data line", false,
+         "SampleName=\"a\"\nSampleSize=3\nSampleData= {\nh1 2 ACGT\nh2 1 ACGA }\n"
+         "SampleName=\"b\"\nSampleSize=2\nSampleData= {\nh1 1\nh3 1 TCGA}   # the last\n"},
+        {"the data within both braces on one line", false,
+         "SampleName=\"a\" SampleSize=3 SampleData= { h1 2 ACGT\nh2 1 ACGA }\n"
+         "SampleName=\"b\" SampleSize=2 SampleData= { h1 1\n h3 1 TCGA }\n"},
+        {"the opening brace below the SampleData line", false,
+         "SampleName=\"a\"\nSampleSize=3\nSampleData=\n\n  # the data\n  {\nh1 2 ACGT\nh2 1 "
+         "ACGA\n}\n"
+         "SampleName=\"b\"\nSampleSize=2\nSampleData=\n{ h1 1\nh3 1 TCGA }\n"},
+        {"lone braces and a location between the samples", false,
+         "SampleName=\"a\"\nSampleLocation= (6.5, 46.25) SampleSize=3\nSampleData= {\n"
+         "h1 2 ACGT\nh2 1 ACGA\n}\n}\n{\n" +
+             sample_block("b", "2", "h1 1\nh3 1 TCGA")},
+        {"a sample below a misspelt header, whose other lines are passed over",
+         false,
+         sample_block("a", "3", "h1 2 ACGT\nh2 1 ACGA") +
+             "[[Structur]]\nNbGroups=1\nGroup={ \"a\"\n\"b\" }\n" +
+             sample_block("b", "2", "h1 1\nh3 1 TCGA"),
+         {{"WARNING", kReader, 104}}},
+        {"individuals on the lines of both braces", true,
+         "SampleName=\"a\" SampleSize=2 SampleData= { i1 1 ACGT\n ACGA\ni2 1 TCGT\n TCGT }\n"
+         "SampleSize=1\nSampleName=\"b\"\nSampleData=\n{ i3 1 ACGA\n ACGA }\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section twin(DNA, 2);
+        twin.profile.GenotypicData = c.genotypic ? 1 : 0;
+        ASSERT_EQ(twin.read(c.genotypic ? kIndividuals : kHaplotypes).result, 1);
+        Section sec(DNA, 2);
+        sec.profile.GenotypicData = c.genotypic ? 1 : 0;
+        ASSERT_EQ(sec.read(c.text).result, 1) << sec.log.text();
+        EXPECT_EQ(samples_read(sec.samples), samples_read(twin.samples));
+        EXPECT_EQ(compare_reports(sec.log, c.reports), "");
+    }
+    // The samples read, against the data written (counted by hand).
+    Section sec(DNA, 2);
+    ASSERT_EQ(sec.read(kHaplotypes).result, 1);
+    EXPECT_EQ(samples_read(sec.samples), "a:3[ h1x2 h2x1 ] b:2[ h1x1 h3x1 ]");
+    Section pairs(DNA, 2);
+    pairs.profile.GenotypicData = 1;
+    ASSERT_EQ(pairs.read(kIndividuals).result, 1);
+    EXPECT_EQ(samples_read(pairs.samples),
+              "a:4[ i1 1 ACGT|ACGA i2 1 TCGT|TCGT ] b:2[ i3 1 ACGA|ACGA ]");
+}
+
+// A layout that no reader reads, which a run passed over (leaving a sample or
+// a data line out), is refused with its line and what to write; the samples
+// before it are kept, for the caller to discard.
+TEST(SamplesSection, LayoutsThatNoneReadsAreRefusedWithTheirLine) {
+    const std::string a = sample_block("a", "3", "h1 2 ACGT\nh2 1 ACGA"); // lines 1 to 6
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<ExpectedReport> reports;
+        int samples_kept;
+    };
+    const auto line = [](int number, const std::string& why) {
+        return "Project file, Line #" + std::to_string(number) + " : " + why;
+    };
+    const char* const kGametic = "Population::New_read_gametic_data()";
+    const Case cases[] = {
+        {"data without their opening brace",
+         a + "SampleName=\"b\" SampleSize=1\nSampleData=\n  h1 1\n}\n",
+         {{"ERROR", kReader, 63,
+           line(9,
+                "h1 1 stands where the opening brace of the data of sample \"b\" belongs "
+                "(SampleData on line 8), where nothing is read: write line 8 as SampleData= {")}},
+         1},
+        {"a SampleData line at the end of the file",
+         a + "SampleName=\"b\" SampleData=\n\n",
+         {{"ERROR", kReader, 63,
+           line(7, "SampleData= of sample \"b\" is followed by no opening brace, and the data of "
+                   "the sample by no line: write line 7 as SampleName=\"b\" SampleData= {, then "
+                   "the data lines and their closing brace")}},
+         1},
+        {"the next sample before the closing brace",
+         "SampleName=\"a\"\nSampleData= {\nh1 2 ACGT\nh2\t1 ACGA\nSampleName=\"b\"\n",
+         {{"ERROR", kGametic, 194,
+           line(5, "SampleName=\"b\" stands inside the braces of the data of sample \"a\", whose "
+                   "closing brace is missing: write line 4 as h2 1 ACGA }")},
+          {"ERROR", kReader, 63, "project file, line 5"}},
+         0},
+        {"the next section before any data",
+         "SampleName=\"a\"\nSampleData= {\n[[Structure]]\n",
+         {{"ERROR", kGametic, 194,
+           line(3, "[[Structure]] stands inside the braces of the data of sample \"a\", whose "
+                   "closing brace is missing: write the data of sample \"a\" and their closing "
+                   "brace before this line")},
+          {"ERROR", kReader, 63, "project file, line 3"}},
+         0},
+        {"the end of the file before the closing brace",
+         "SampleName=\"a\"\nSampleData= { h1 2 ACGT\n",
+         {{"ERROR", kGametic, 194,
+           line(2, "the file ends inside the braces of the data of sample \"a\", whose closing "
+                   "brace is missing: write SampleData= { h1 2 ACGT }")},
+          {"ERROR", kReader, 63, "project file, line 2"}},
+         0},
+        {"a data line below the closing brace",
+         a + "  h3 1 TCGA\n",
+         {{"ERROR", kReader, 63,
+           line(7, "h3 1 TCGA stands after the closing brace of the data of sample \"a\" (line "
+                   "6), where nothing is read: write the data lines of a sample before its "
+                   "closing brace")}},
+         1},
+        {"a keyword after the closing brace on its line",
+         "SampleName=\"a\" SampleSize=2\nSampleData= {\nh1 2 ACGT } SampleName=\"b\"\n",
+         {{"ERROR", kReader, 63,
+           line(3, "SampleName=\"b\" stands after the closing brace of the data of sample \"a\", "
+                   "where nothing is read: write it on a line of its own, below the closing "
+                   "brace")}},
+         0},
+        {"data after the closing brace on its line",
+         "SampleName=\"a\" SampleSize=2\nSampleData= {\nh1 2 ACGT } h2 1 ACGA\n",
+         {{"ERROR", kReader, 63,
+           line(3, "h2 1 ACGA stands after the closing brace of the data of sample \"a\", where "
+                   "nothing is read: write each data line of the sample before its closing "
+                   "brace")}},
+         0},
+        {"data lines before the SampleData of their sample",
+         a + "SampleName=\"b\"\n h1 1\n",
+         {{"ERROR", kReader, 63,
+           line(8, "h1 1 stands before the SampleData of sample \"b\" (SampleName on line 7), "
+                   "where nothing is read: write SampleData= { on a line above the data of the "
+                   "sample")}},
+         1},
+        {"data lines outside every sample",
+         "h1 1\n" + a,
+         {{"ERROR", kReader, 63,
+           line(1, "h1 1 stands outside the data of every sample, where nothing is read: write "
+                   "the data lines of a sample between the braces of its SampleData")}},
+         0},
+        {"a second name before the data of the first",
+         "SampleName=\"a\" SampleSize=3\nSampleName=\"b\"\n",
+         {{"ERROR", kReader, 68,
+           line(2, "SampleName=\"b\" follows the SampleName of sample \"a\" (line 1), which has "
+                   "no SampleData: write the data of sample \"a\" (SampleData= { and the data "
+                   "lines, then their closing brace) before this line, or leave that sample "
+                   "out")}},
+         0},
+        {"a name without data at the end of the section",
+         a + "SampleName=\"b\"\n[[Structure]]\n",
+         {{"ERROR", kReader, 68,
+           line(7, "sample \"b\" has no SampleData before the end of the [[Samples]] section: "
+                   "write its data (SampleData= { and the data lines, then their closing brace) "
+                   "below its SampleName, or leave the sample out")}},
+         1},
+        {"a keyword of the profile",
+         a + "SampleName=\"b\" GenotypicData=1\n",
+         {{"ERROR", kReader, 67,
+           line(7, "GenotypicData is no keyword of the [[Samples]] section, which reads "
+                   "SampleName, SampleSize, SampleData and SampleLocation: write it in the "
+                   "[Profile] section, where it holds for every sample")}},
+         1},
+        {"a misspelt keyword",
+         a + "SampleName=\"b\"\nSampleSze=1\n",
+         {{"ERROR", kReader, 67,
+           line(8, "SampleSze is no keyword of the [[Samples]] section, which reads SampleName, "
+                   "SampleSize, SampleData and SampleLocation: write one of them before the "
+                   "equal sign, or leave the line out")}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section sec(DNA, 2);
+        EXPECT_EQ(sec.read(c.text).result, 0);
+        EXPECT_EQ(compare_reports(sec.log, c.reports), "");
         EXPECT_EQ(sec.samples.NbPopulations(), c.samples_kept);
     }
 }

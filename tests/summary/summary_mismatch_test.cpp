@@ -354,6 +354,48 @@ TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
     }
 }
 
+// The sudden fit holds theta1 at 99999 where its search would run beyond it
+// (in the fit and in each bootstrap replicate): such a cell stands in its
+// column, but the mean and s.d. of its row are over the other cells, and a
+// line under the table says so. Theta1 10, 99999, 30: mean 20, s.d.
+// sqrt((10^2 + 10^2) / 1) = 14.14214; its 95 % quantiles 40, 99999, 60: mean
+// 50, s.d. 14.14214; its 97.5 % quantiles all at the bound: no mean.
+TEST(SummaryMismatch, Theta1AtTheBoundOfTheSearchIsLeftOutOfTheMeans) {
+    SummaryRun r(DNA, false);
+    both_fits(r, 100);
+    constexpr int kTheta1 = 2;
+    constexpr int kTheta1Quantile95 = 7 + 2 * 4 + 2;
+    constexpr int kTheta1Quantile975 = 7 + 2 * 4 + 3;
+    const double quantile95[] = {40.0, 99999.0, 60.0};
+    for (int k = 0; k < 3; ++k) {
+        auto& fit = r.at<PopulDNA>(k)._suddenExpansionFit;
+        fit[kTheta1Quantile95] = quantile95[k];
+        fit[kTheta1Quantile975] = 99999.0;
+    }
+    r.at<PopulDNA>(1)._suddenExpansionFit[kTheta1] = 99999.0;
+    const std::string table = summary_section(r.write(), "mismatch", false);
+    EXPECT_NE(table.find("                   Theta1    10.00000 99999.00000    30.00000    20.00000"
+                         "    14.14214\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("             Theta1 qt 5%     0.00000     0.00000     0.00000     0.00000"
+                         "     0.00000\n"
+                         "            Theta1 qt 95%    40.00000 99999.00000    60.00000    50.00000"
+                         "    14.14214\n"
+                         "          Theta1 qt 97.5% 99999.00000 99999.00000 99999.00000        N.A."
+                         "        N.A.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_TRUE(table.ends_with(dashes(85) +
+                                "A Theta1 of 99999 is the bound of the fit's search, no estimate: "
+                                "the mean and s.d. of its row leave it out\n"))
+        << table;
+    // Without a cell at the bound the table ends at its rule.
+    SummaryRun plain(DNA, false);
+    both_fits(plain, 100);
+    EXPECT_TRUE(summary_section(plain.write(), "mismatch", false).ends_with(dashes(85)));
+}
+
 // The gate: DNA or RFLP data of haplotypes or known phase only; with neither
 // fit asked for, the header and two dash lines.
 TEST(SummaryMismatch, Gate) {

@@ -152,6 +152,43 @@ TEST(SummaryMolecular, DnaTableInHtml) {
     EXPECT_EQ(SumStat.sd_Pi, 0.0); // SD_PI not set
 }
 
+// A sample that uses none of its sites (D3 made one here, with what its
+// molecular diversity leaves: no theta(S), no theta(pi)) shows "N.A." for
+// pi, theta(S) and theta(pi) and their s.d., and the rows' mean and s.d. are
+// those of D1 and D2 alone: pi 1.5 and 2.25 (1.875, 0.53033), theta(S) 1
+// and 1.5 (1.25, 0.35355), its s.d. 0.4 and 0.6 (0.5, 0.14142), the s.d.
+// of theta(pi) 0.1 and 0.2 (0.15, 0.07071). Its counts of sites, 0 each,
+// stand in theirs. Theta(Hom), from the haplotypes as named, keeps its
+// rule: D3's value not computed, no mean.
+TEST(SummaryMolecular, SampleThatUsesNoSiteIsLeftOutOfTheMeans) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 2;
+    r.run.ComputeTheta = 1 | 2 | 8;
+    const auto db = three_dna_samples(r);
+    const double theta_s[] = {1.0, 1.5};
+    const double sd_theta_s[] = {0.4, 0.6};
+    for (int k = 0; k < 2; ++k) {
+        r.at<PopulDNA>(k)._thetaS = theta_s[k];
+        r.at<PopulDNA>(k)._sdThetaS = sd_theta_s[k];
+    }
+    auto& d3 = r.at<PopulDNA>(2);
+    d3._useSite = {0, 0, 0, 0, 0, 0};
+    d3._thetaS = d3._sdThetaS = NOT_COMPUTED;
+    d3._thetaPi = d3._sdThetaPi = NOT_COMPUTED;
+    const std::string table = summary_section(r.write(), "moldiv", false);
+    for (const char* row :
+         {"         No. of ts. sites           2           3           0       1.667       1.528\n",
+          "                       Pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "                  Theta_H     1.00000     2.00000        N.A.        N.A.        N.A.\n",
+          "                  Theta_S     1.00000     1.50000        N.A.     1.25000     0.35355\n",
+          "             s.d. Theta_S     0.40000     0.60000        N.A.     0.50000     0.14142\n",
+          "                 Theta_pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "            s.d. Theta_pi     0.10000     0.20000        N.A.     0.15000     "
+          "0.07071\n"}) {
+        EXPECT_NE(table.find(row), std::string::npos) << row << table;
+    }
+}
+
 // In XML output the open tag is followed by a line end and the close tag
 // comes before the closing dash line.
 TEST(SummaryMolecular, XmlWrapper) {

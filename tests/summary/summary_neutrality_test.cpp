@@ -261,6 +261,38 @@ TEST(SummaryNeutrality, SampleOfOneGeneCopyIsLeftOutOfTheMeans) {
     }
 }
 
+// A sample that uses none of its sites (N3 made one here, with what its
+// tests leave: no pi, no theta(pi), no D, no Fs, no P-values) shows "N.A."
+// in every row of a value that compares its gene copies at their sites and
+// stays out of those rows' mean and s.d., which are those of N1 and N2, as
+// for a sample of one gene copy; its S of 0, a count, stands: 3, 3 and 0,
+// mean 2 and s.d. sqrt(3) = 1.73205.
+TEST(SummaryNeutrality, SampleThatUsesNoSiteIsLeftOutOfTheMeans) {
+    SummaryRun r(DNA, false);
+    r.run.TaskNumber = 1 | 64 | 16384;
+    three_dna_samples(r);
+    auto& n3 = r.at<PopulDNA>(2);
+    n3._useSite = {0, 0, 0, 0};
+    n3._tajimaPi = NOT_COMPUTED;
+    n3._thetaPi = NOT_COMPUTED;
+    n3._fuExpNumAlleles = NOT_COMPUTED;
+    n3._fusFSComputed = false;
+    n3._fusFSNotPossible = true;
+    const std::string table = summary_section(r.write(), "neutests", false);
+    for (const char* row :
+         {"                        S           3           3           0     2.00000     1.73205\n",
+          "                       Pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "               Tajima's D    -1.20000     0.30000        N.A.    -0.45000     1.06066\n",
+          "       Tajima's D p-value     0.10000     0.60000        N.A.     0.35000     0.35355\n",
+          "                 Theta_pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
+          "      Exp. no. of alleles     2.50000     3.00000        N.A.     2.75000     0.35355\n",
+          "                       FS    -2.50000     1.00000        N.A.    -0.75000     2.47487\n",
+          "               FS p-value     0.02000     0.60000        N.A.     0.31000     "
+          "0.41012\n"}) {
+        EXPECT_NE(table.find(row), std::string::npos) << row << table;
+    }
+}
+
 // Each test's rows show what that test gave: "N.A." where it gave none
 // (N2's Chakraborty test, N3's Fu test), and the mean and s.d. over the
 // others (homozygosity 0.3 and 0.5: 0.4, 0.14142; alleles 3.5 and 4.5: 4,

@@ -182,10 +182,20 @@ inline std::string why_no_run_as(const Unprivileged& /*as*/, const std::string& 
     return "";
 }
 
+// Lets every user read the file at `path`, which the test wrote: a file
+// that a run as `Unprivileged` reads, whatever umask the test inherited
+// (under 077 a new file is its owner's alone).
+inline void let_others_read(const std::string& path) {
+    std::filesystem::permissions(
+        path, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        std::filesystem::perm_options::add);
+}
+
 // Runs the executable at `path` in `folder` with the given arguments (as
 // run_at does) as the user `as`, with its umask: the child process drops
 // the superuser's rights before it starts the program. `folder` must let
-// that user work in it (chown it to them). Call why_no_run_as first.
+// that user work in it (chown it to them), and the files it reads be
+// theirs to read (let_others_read). Call why_no_run_as first.
 inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
                         const std::string& args, const Unprivileged& as) {
     const TempDir streams;

@@ -16,7 +16,11 @@ class TempDir {
         static std::atomic<int> serial{0};
         std::ostringstream name;
         name << "varnex_test_" << ::getpid() << "_" << serial++ << "_" << this;
-        path_ = std::filesystem::temp_directory_path() / name.str();
+        // The temporary folder as the system names it, its links followed
+        // and without a closing slash, whatever TMPDIR says: the folder's
+        // path is then the one a program started in it reads as its working
+        // directory.
+        path_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) / name.str();
         std::filesystem::create_directories(path_);
     }
     TempDir(const TempDir&) = delete;

@@ -1,7 +1,7 @@
 // A stand-in for the engine programs in the tests of the grouping driver's
 // exchange. Copied under an engine program's name, it behaves as the plan
 // file "fake_engine_plan.txt" of the working directory says, one
-// "key value" line each (all optional):
+// "key value" line each (all optional; the value is the rest of the line):
 //   files <folder>  copy every file of the folder into the working directory
 //   leave <name>    write the file <name> without entering it in the register,
 //                   and a temporary file beside it ("<name>.tmp<pid>_0"), as
@@ -77,11 +77,15 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::map<std::string, std::string> plan;
     {
+        // The value is the rest of the line after the key and one blank: a
+        // folder's path may hold blanks.
         std::ifstream plan_file("fake_engine_plan.txt");
-        std::string key;
-        std::string value;
-        while (plan_file >> key >> value) {
-            plan[key] = value;
+        std::string line;
+        while (std::getline(plan_file, line)) {
+            const std::size_t blank = line.find(' ');
+            if (blank != std::string::npos) {
+                plan[line.substr(0, blank)] = line.substr(blank + 1);
+            }
         }
     }
     // Before the call is recorded: a test that sees the record may count on it.
