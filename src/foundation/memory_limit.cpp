@@ -149,14 +149,14 @@ int standing_merges = 0;
 
 } // namespace
 
-SmallBlocksMergedWhenFreed::SmallBlocksMergedWhenFreed() {
-    if (standing_merges++ == 0) {
+SmallBlocksMergedWhenFreed::SmallBlocksMergedWhenFreed(bool wanted) : stands_(wanted) {
+    if (stands_ && standing_merges++ == 0) {
         (void)::mallopt(M_MXFAST, 0);
     }
 }
 
 SmallBlocksMergedWhenFreed::~SmallBlocksMergedWhenFreed() {
-    if (--standing_merges == 0) {
+    if (stands_ && --standing_merges == 0) {
         (void)::mallopt(M_MXFAST, kDefaultQuickListBytes);
     }
 }

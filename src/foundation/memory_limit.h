@@ -109,8 +109,14 @@ std::string gene_copy_refusal(const std::string& sample, double gene_copies,
 // little more slowly so.
 class SmallBlocksMergedWhenFreed {
   public:
-    SmallBlocksMergedWhenFreed();
+    SmallBlocksMergedWhenFreed() : SmallBlocksMergedWhenFreed(true) {}
+    // Only where `wanted` (a step of many gene copies): else it leaves the
+    // allocator's way as it is.
+    explicit SmallBlocksMergedWhenFreed(bool wanted);
     SmallBlocksMergedWhenFreed(const SmallBlocksMergedWhenFreed&) = delete;
     SmallBlocksMergedWhenFreed& operator=(const SmallBlocksMergedWhenFreed&) = delete;
     ~SmallBlocksMergedWhenFreed();
+
+  private:
+    bool stands_;
 };

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iomanip>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -175,14 +174,8 @@ void Project::LocusByLocusAMOVA(std::fstream* res) {
     // small block as it is freed, so that giving back the one-locus samples
     // of a locus takes its time in loops that read the stop and not in one
     // merge, seconds long at 10^7 individuals, at the next large request.
-    double gene_copies = 0.0;
-    for (const Population* p : samples->sample_list) {
-        gene_copies += p->sample_size;
-    }
-    std::optional<SmallBlocksMergedWhenFreed> merged_when_freed;
-    if (gene_copies >= static_cast<double>(kCopiesBetweenStopReads)) {
-        merged_when_freed.emplace();
-    }
+    const SmallBlocksMergedWhenFreed merged_when_freed(
+        samples->gene_copies() >= static_cast<double>(kCopiesBetweenStopReads));
     const int nb_loci = haplo_list.size() > 0 ? haplo_list[0]->nb_loci() : 0;
     const char missing = missing_data();
     // A stopped run ends the loci here.

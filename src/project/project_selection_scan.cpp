@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -318,14 +317,9 @@ void Project::detectSelectedLociFromFSTHetComparison(bool hierarchical_islands) 
     // nothing can break.
     // A simulated locus has a leaf per gene copy of the observed samples,
     // whose sizes count their gene copies.
-    double leaves = 0.0;
-    for (const Population* p : observed->sample_list) {
-        leaves += p->sample_size;
-    }
-    std::optional<SmallBlocksMergedWhenFreed> merged_when_freed;
-    if (leaves >= static_cast<double>(kCopiesBetweenStopReads)) {
-        merged_when_freed.emplace();
-    }
+    const double leaves = observed->gene_copies();
+    const SmallBlocksMergedWhenFreed merged_when_freed(
+        leaves >= static_cast<double>(kCopiesBetweenStopReads));
     auto simulated = std::make_unique<Samples>();
     // A stop ends the process within moments of the scan: the simulated
     // locus under way, whose individuals and genealogy take seconds to give

@@ -105,11 +105,16 @@ int Samples::NewReadSamples(std::istream& in, ProfileSettings& profile, Haplo_DB
     return read_section(in, how, line_no, current, seen);
 }
 
-bool Samples::add_typed_sample(Population& read, const char* place) {
-    double copies = read.sample_size;
+double Samples::gene_copies() const {
+    double copies = 0.0;
     for (const Population* p : sample_list) {
         copies += p->sample_size;
     }
+    return copies;
+}
+
+bool Samples::add_typed_sample(Population& read, const char* place) {
+    const double copies = read.sample_size + gene_copies();
     if (copies > MAX_GENE_COPIES) {
         engine_log() << "\tWith sample \"" << read.sample_name << "\" the samples count more than "
                      << whole_text(MAX_GENE_COPIES)

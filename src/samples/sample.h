@@ -105,6 +105,8 @@ class Samples : public ProfileSettings {
     // The sample at position i (the list's own rules beyond the count).
     Population*& operator[](int i) { return sample_list[i]; }
     int NbPopulations() const { return sample_list.GetItemsInContainer(); }
+    // The gene copies of every sample together (their sizes).
+    double gene_copies() const;
     // The position of the first sample named `name` (exact comparison), or
     // NOT_FOUND_INDEX.
     int find_by_name(const my_string& name) const;

@@ -372,6 +372,12 @@ TEST(SmallBlocksMergedWhenFreed, OneMadeWithinAnotherLeavesTheOuterOnesWayInPlac
 #else
     EXPECT_TRUE(freed_small_blocks_wait());
     {
+        // A step of few gene copies leaves the allocator's way as it is.
+        const SmallBlocksMergedWhenFreed not_wanted(false);
+        EXPECT_TRUE(freed_small_blocks_wait());
+    }
+    EXPECT_TRUE(freed_small_blocks_wait());
+    {
         const SmallBlocksMergedWhenFreed outer;
         EXPECT_FALSE(freed_small_blocks_wait());
         {
