@@ -31,16 +31,6 @@ std::string example_with_first_group(const std::string& group) {
         {{"Group={\n            \"North\"\n            \"Bay\"\n        }", group}});
 }
 
-// The project text with its line `number` (from 1) replaced by `line`.
-std::string with_line(const std::string& text, int number, const std::string& line) {
-    std::string written;
-    int n = 0;
-    for (const std::string& given : split_lines(text)) {
-        written += (++n == number ? line : given) + "\n";
-    }
-    return written;
-}
-
 // How a project file is read: a run, an exploration, a translation.
 enum class Reading { RUN, EXPLORE, TRANSLATE };
 

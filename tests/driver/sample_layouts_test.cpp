@@ -130,16 +130,6 @@ const Outcome& twin_read_as(Reading reading, const std::string& text, bool struc
     return made[key] = read_as(reading, text, structure, format);
 }
 
-// The project text with its line `number` (from 1) replaced by `line`.
-std::string with_line(const std::string& text, int number, const std::string& line) {
-    std::string written;
-    int n = 0;
-    for (const std::string& given : split_lines(text)) {
-        written += (++n == number ? line : given) + "\n";
-    }
-    return written;
-}
-
 // The number of the line of `text` that begins with the first `part`.
 int line_of(const std::string& text, const std::string& part) {
     const size_t at = text.find(part);

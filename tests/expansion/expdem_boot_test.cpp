@@ -902,6 +902,53 @@ TEST(ExpansionBootstrap, NoMemoryForTheGenealogyGivesNoPValuesNorIntervals) {
     }
 }
 
+namespace {
+
+// A bootstrap whose replicate `replicate` runs out of memory after
+// `successes` allocations have succeeded.
+struct ReplicateWithoutMemory {
+    Model model;
+    int successes;
+    int replicate;
+};
+
+// Runs the fit of `c` with 3 replicates and checks that the bootstrap stops
+// at its replicate: the section ends as without replicates after a note that
+// says `why` ("not enough memory to ... of bootstrap replicate <n>"), the log
+// holds the MEMORY line of `memory_place` and an ERROR naming the sample and
+// the replicate, and the fit's own values are those without replicates,
+// which `without` receives.
+FitRun expect_bootstrap_stopped(const ReplicateWithoutMemory& c, const std::string& what,
+                                const char* memory_place, FitRun& without) {
+    const std::string which = std::string(c.model == Model::sudden ? "sudden" : "spatial") +
+                              " replicate " + std::to_string(c.replicate);
+    SCOPED_TRACE(which);
+    OutputSwitches switches(false);
+    without = run_fit(c.model, 0);
+    CapturedLog log;
+    FitRun run;
+    {
+        ExhaustedMemory exhausted(c.successes);
+        run = run_fit(c.model, 3);
+    }
+    const std::string why = what + " of bootstrap replicate " + std::to_string(c.replicate);
+    expect_note_then_fit_table(
+        run, without, "\nNo P-values and no confidence intervals: " + why + "\n", which.c_str());
+    EXPECT_EQ(compare_reports(log, {{"MEMORY", memory_place, 0},
+                                    {"ERROR", bootstrap_place(c.model), 0,
+                                     "sample s1: " + why +
+                                         "; the bootstrap stops there, its P-values and "
+                                         "confidence intervals are not computed"}}),
+              "");
+    EXPECT_EQ(run.replicates, 0);
+    EXPECT_EQ(run.p_ssd, -1.0);
+    EXPECT_EQ(run.tau, without.tau);
+    EXPECT_EQ(run.theta1, without.theta1);
+    return run;
+}
+
+} // namespace
+
 TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsPairsStopsTheBootstrap) {
     // The replicate whose classes of identical gene copies cannot be tabled
     // is not counted as a sample of identical copies: the bootstrap stops
@@ -911,46 +958,18 @@ TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsPairsStopsTheBootstrap) {
     // its 39 nodes' sequences, then per attempt the work lists of the tree's
     // draw (one for the sudden, two for the spatial model) and the table of
     // the classes.
-    struct Case {
-        Model model;
-        int successes;
-        int replicate; // whose table fails
-    };
-    const Case cases[] = {
+    const ReplicateWithoutMemory cases[] = {
         {Model::sudden, 1 + 1 + 39, 1},
         {Model::sudden, 1 + (1 + 39 + 1) + 1, 2},
         {Model::spatial, 1 + (2 + 39 + 1) + 2, 2},
     };
-    for (const Case& c : cases) {
-        const std::string which = std::string(c.model == Model::sudden ? "sudden" : "spatial") +
-                                  " replicate " + std::to_string(c.replicate);
-        SCOPED_TRACE(which);
-        OutputSwitches switches(false);
-        const FitRun without = run_fit(c.model, 0);
-        CapturedLog log;
-        FitRun run;
-        {
-            ExhaustedMemory exhausted(c.successes);
-            run = run_fit(c.model, 3);
-        }
-        const std::string why = "not enough memory to count the pairs of bootstrap replicate " +
-                                std::to_string(c.replicate);
-        expect_note_then_fit_table(run, without,
-                                   "\nNo P-values and no confidence intervals: " + why + "\n",
-                                   which.c_str());
-        EXPECT_EQ(compare_reports(log, {{"MEMORY", "TTree::compute_hapl_freq()", 0},
-                                        {"ERROR", bootstrap_place(c.model), 0,
-                                         "sample s1: " + why +
-                                             "; the bootstrap stops there, its P-values and "
-                                             "confidence intervals are not computed"}}),
-                  "");
-        EXPECT_EQ(run.replicates, 0);
+    for (const ReplicateWithoutMemory& c : cases) {
+        FitRun without;
+        const FitRun run = expect_bootstrap_stopped(c, "not enough memory to count the pairs",
+                                                    "TTree::compute_hapl_freq()", without);
         EXPECT_EQ(run.results[1], -1.0);
         EXPECT_EQ(run.results[3], -1.0);
-        EXPECT_EQ(run.p_ssd, -1.0);
-        EXPECT_EQ(run.tau, without.tau);
         EXPECT_EQ(run.theta0, without.theta0);
-        EXPECT_EQ(run.theta1, without.theta1);
         EXPECT_EQ(run.m, without.m);
     }
 }
@@ -962,45 +981,17 @@ TEST(ExpansionBootstrap, AReplicateWithoutMemoryForItsGenealogyStopsTheBootstrap
     // gene copies and its 39 nodes' sequences, then per attempt the work
     // lists of the draw (one for the sudden, two for the spatial model) and
     // the table of the classes.
-    struct Case {
-        Model model;
-        int successes;
-        int replicate; // whose draw fails
-    };
-    const Case cases[] = {
+    const ReplicateWithoutMemory cases[] = {
         {Model::sudden, 1 + 39, 1},
         {Model::sudden, 1 + 39 + (1 + 1), 2},
         {Model::spatial, 1 + 39 + 1, 1},
         {Model::spatial, 1 + 39 + (2 + 1) + 1, 2},
     };
-    for (const Case& c : cases) {
-        const std::string which = std::string(c.model == Model::sudden ? "sudden" : "spatial") +
-                                  " replicate " + std::to_string(c.replicate);
-        SCOPED_TRACE(which);
-        OutputSwitches switches(false);
-        const FitRun without = run_fit(c.model, 0);
-        CapturedLog log;
-        FitRun run;
-        {
-            ExhaustedMemory exhausted(c.successes);
-            run = run_fit(c.model, 3);
-        }
-        const std::string why = "not enough memory to draw the genealogy of bootstrap replicate " +
-                                std::to_string(c.replicate);
-        expect_note_then_fit_table(run, without,
-                                   "\nNo P-values and no confidence intervals: " + why + "\n",
-                                   which.c_str());
-        EXPECT_EQ(compare_reports(
-                      log, {{"MEMORY", "TListNode::TListNode(const int size, TNode * tree)", 0},
-                            {"ERROR", bootstrap_place(c.model), 0,
-                             "sample s1: " + why +
-                                 "; the bootstrap stops there, its P-values and "
-                                 "confidence intervals are not computed"}}),
-                  "");
-        EXPECT_EQ(run.replicates, 0);
-        EXPECT_EQ(run.p_ssd, -1.0);
-        EXPECT_EQ(run.tau, without.tau);
-        EXPECT_EQ(run.theta1, without.theta1);
+    for (const ReplicateWithoutMemory& c : cases) {
+        FitRun without;
+        (void)expect_bootstrap_stopped(c, "not enough memory to draw the genealogy",
+                                       "TListNode::TListNode(const int size, TNode * tree)",
+                                       without);
         EXPECT_EQ(TNode::hits.GetItemsInContainer(), 0);
     }
 }

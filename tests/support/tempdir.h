@@ -75,6 +75,17 @@ inline std::vector<std::string> split_lines(const std::string& text) {
     return out;
 }
 
+// A text with its line `number` (from 1) replaced by `line`, every line
+// ended by a line feed.
+inline std::string with_line(const std::string& text, int number, const std::string& line) {
+    std::string written;
+    int n = 0;
+    for (const std::string& given : split_lines(text)) {
+        written += (++n == number ? line : given) + "\n";
+    }
+    return written;
+}
+
 // The tab-separated fields of a line.
 inline std::vector<std::string> split_fields(const std::string& line) {
     std::vector<std::string> out;
