@@ -233,14 +233,6 @@ void Population::init_front_settings(double const& a, double const& b) {
     sample_longitude = b;
 }
 
-int Population::New_read_genetic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
-                                      my_string& current) {
-    if (sample_profile.GenotypicData != 0) {
-        return New_read_genotypic_data(is, external, line_no, current);
-    }
-    return New_read_gametic_data(is, list, external, line_no, current);
-}
-
 int Population::New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list) {
     if (sample_profile.GenotypicData != 0) {
         return New_read_genotypic_data(lines);

@@ -173,25 +173,22 @@ class Population {
     double& longitude() { return sample_longitude; }
     double longitude() const { return sample_longitude; }
 
-    // The data block readers (popbase_read.cpp). The stream stands at the
-    // line after "SampleData={"; `external` set means that the end of the
-    // input may end the block; `line_no` counts the lines read and `current`
-    // receives each of them. 1 when the block was read to its end, 0 after
-    // a report (the caller then reports that the sample cannot be read), and
-    // 0 without one once the run of the settings that the sample's profile
-    // refers to is to stop (run_is_stopped, read before each entry).
-    [[nodiscard]] int New_read_genetic_data(std::istream& is, Haplo_DB& list, int external,
-                                            int& line_no, my_string& current);
-    [[nodiscard]] int New_read_gametic_data(std::istream& is, Haplo_DB& list, int external,
-                                            int& line_no, my_string& current);
-    [[nodiscard]] int New_read_genotypic_data(std::istream& is, int external, int& line_no,
-                                              my_string& current);
-    // The same from the lines of the data as the reader of the samples
-    // section gives them (the text after the opening brace on its line
-    // first): a block that closes on a line leaves the text after the brace
-    // in `lines` for that reader.
+    // The data block readers (popbase_read.cpp), from the lines of the data
+    // as the reader of the samples section gives them (the text after the
+    // opening brace on its line first; an external file may end the block
+    // without a closing brace): a block that closes on a line leaves the text
+    // after the brace in `lines` for that reader. 1 when the block was read
+    // to its end, 0 after a report (the caller then reports that the sample
+    // cannot be read), and 0 without one once the run of the settings that
+    // the sample's profile refers to is to stop (run_is_stopped, read before
+    // each entry).
     [[nodiscard]] int New_read_genetic_data(SampleDataLines& lines, Haplo_DB& list);
     [[nodiscard]] int New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list);
+    // The same from `is`, which stands at the line after "SampleData={";
+    // `external` set means that the end of the input may end the block;
+    // `line_no` counts the lines read and `current` receives each of them.
+    [[nodiscard]] int New_read_genetic_data(std::istream& is, Haplo_DB& list, int external,
+                                            int& line_no, my_string& current);
     [[nodiscard]] int New_read_genotypic_data(SampleDataLines& lines);
 
     // ---- Genotype and gamete conversions (popbase_convert.cpp) ----

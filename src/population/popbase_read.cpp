@@ -294,13 +294,14 @@ const char* next_section_word(const my_string& text) {
     return nullptr;
 }
 
-// --------------------------------------------------------- haplotype lines
-
-int Population::New_read_gametic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
+int Population::New_read_genetic_data(std::istream& is, Haplo_DB& list, int external, int& line_no,
                                       my_string& current) {
-    SampleDataLines lines(is, external != 0, line_no, current, sample_name, kGameticPlace);
-    return New_read_gametic_data(lines, list);
+    SampleDataLines lines(is, external != 0, line_no, current, sample_name,
+                          sample_profile.GenotypicData != 0 ? kGenotypicPlace : kGameticPlace);
+    return New_read_genetic_data(lines, list);
 }
+
+// --------------------------------------------------------- haplotype lines
 
 int Population::New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list) {
     std::ostream& log = engine_log();
@@ -367,12 +368,6 @@ int Population::New_read_gametic_data(SampleDataLines& lines, Haplo_DB& list) {
 }
 
 // --------------------------------------------------------- genotype pairs
-
-int Population::New_read_genotypic_data(std::istream& is, int external, int& line_no,
-                                        my_string& current) {
-    SampleDataLines lines(is, external != 0, line_no, current, sample_name, kGenotypicPlace);
-    return New_read_genotypic_data(lines);
-}
 
 int Population::New_read_genotypic_data(SampleDataLines& lines) {
     std::ostream& log = engine_log();

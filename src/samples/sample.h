@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -446,6 +447,17 @@ class Samples : public ProfileSettings {
     // SampleData entry on line `line_no`); false after a report.
     [[nodiscard]] bool read_external_data(const SectionReading& how, const my_string& entry,
                                           int line_no, Population& sample);
+    // Reads the data of `sample` from `lines` (the block reader of its data
+    // type), its haplotypes into `haplotypes`, between the log lines of a
+    // sample read; `unreadable`, asked once the block is read, reports a
+    // read error of the file that holds them. False when it does, when the
+    // run is to stop, or after the report that the data of `file` ("project
+    // file", "external file \"<name>\"") cannot be read from the line where
+    // the reading stopped.
+    [[nodiscard]] bool read_logged_data(Population& sample, SampleDataLines& lines,
+                                        Haplo_DB& haplotypes, const char* place,
+                                        const std::string& file,
+                                        const std::function<bool()>& unreadable) const;
     // Refuses `text`, line `line_no` of the section, which holds text that
     // no keyword reads, outside the data of every sample.
     void refuse_text_outside_data(const my_string& text, int line_no, const SectionState& st,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -402,21 +403,9 @@ bool Samples::read_data_entry(std::istream& in, const SectionReading& how, int& 
             if (!lines.pass_over()) {
                 return false;
             }
-        } else {
-            const std::clock_t start = get_sys_clock();
-            log << "\tReading " << st.sample_name << " ... " << std::endl;
-            const int ok = read.New_read_genetic_data(lines, *how.haplotypes);
-            if (ok == 0 && run_is_stopped(run_settings())) {
-                return false; // the run is to stop: nothing was refused
-            }
-            if (ok == 0) {
-                E.report(ERROR, place, MessageCode::UNABLE_TO_READ_SAMPLE_DATA,
-                         my_string("project file, line ") + std::to_string(line_no).c_str());
-                return false;
-            }
-            log << "\tdone ! ("
-                << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start)) << " ms)\n"
-                << std::endl;
+        } else if (!read_logged_data(read, lines, *how.haplotypes, place, "project file",
+                                     [] { return false; })) {
+            return false;
         }
         // The data end at their closing brace: text after it would be read
         // as nobody's.
@@ -496,13 +485,23 @@ bool Samples::read_external_data(const SectionReading& how, const my_string& ent
     }
     log << "\tReading sample data for population \"" << sample_name << "\" in external file\""
         << file_name << "\"" << std::endl;
-    const std::clock_t start = get_sys_clock();
-    log << "\tReading " << sample_name << " ... " << std::endl;
     int external_line_no = 0;
     my_string external_line;
-    const int ok = sample.New_read_genetic_data(*external, *how.haplotypes, 1, external_line_no,
-                                                external_line);
-    if (!how.keyword_form_files && report_read_error(*external, place, path)) {
+    SampleDataLines lines(*external, true, external_line_no, external_line, sample_name, place);
+    return read_logged_data(
+        sample, lines, *how.haplotypes, place,
+        std::string("external file \"") + file_name.c_str() + "\"",
+        [&] { return !how.keyword_form_files && report_read_error(*external, place, path); });
+}
+
+bool Samples::read_logged_data(Population& sample, SampleDataLines& lines, Haplo_DB& haplotypes,
+                               const char* place, const std::string& file,
+                               const std::function<bool()>& unreadable) const {
+    std::ostream& log = engine_log();
+    const std::clock_t start = get_sys_clock();
+    log << "\tReading " << sample.sample_name << " ... " << std::endl;
+    const int ok = sample.New_read_genetic_data(lines, haplotypes);
+    if (unreadable()) {
         return false;
     }
     if (ok == 0 && run_is_stopped(run_settings())) {
@@ -510,8 +509,7 @@ bool Samples::read_external_data(const SectionReading& how, const my_string& ent
     }
     if (ok == 0) {
         E.report(ERROR, place, MessageCode::UNABLE_TO_READ_SAMPLE_DATA,
-                 my_string("external file \"") + file_name + "\", line " +
-                     std::to_string(external_line_no).c_str());
+                 my_string((file + ", line " + std::to_string(lines.line_no())).c_str()));
         return false;
     }
     log << "\tdone ! (" << toMilliseconds(static_cast<unsigned long>(get_sys_clock() - start))

@@ -128,16 +128,13 @@ void theta_rows(SummaryCall& c, SummaryTable& t) {
     const bool haplotypes = s.get_genotypic_data() == 0 || s.get_gametic_phase() != 0;
     // Theta(S) and theta(pi) compare the gene copies at their sites: a
     // sample that uses none has neither, and stays out of their means.
+    const std::vector<bool> pairs = with_pairs(c);
     const std::vector<bool> compared = with_comparisons(c);
     auto row = [&](const char* label, double (PopGenetics::*value)() const,
                    bool over_sites = false) {
-        const std::vector<double> values =
-            per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); });
-        if (over_sites) {
-            t.guarded_row(label, values, computed, compared);
-        } else {
-            t.guarded_row(label, values, computed);
-        }
+        t.guarded_row(label,
+                      per_sample(c, [&](int k) { return (stats_of(c.samples, k).*value)(); }),
+                      computed, over_sites ? compared : pairs);
     };
     if ((s.ComputeTheta & THETA_K_BIT) != 0 && haplotypes) {
         row("Theta_k", &PopGenetics::thetaK);
