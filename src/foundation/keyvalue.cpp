@@ -398,6 +398,11 @@ size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
                                                                            : std::string::npos;
 }
 
+my_string entry_text(const std::string& line, size_t at, size_t next) {
+    return my_string(
+        trimmed(line.substr(at, next == std::string::npos ? next : next - at)).c_str());
+}
+
 void refuse_project_line(const char* place, MessageCode code, int line_number,
                          const std::string& why) {
     refuse_file_line(place, code, "Project file", line_number, why);

@@ -47,6 +47,10 @@ bool is_header_text(const my_string& text);
 // it does on a line of its own. The value is a text in quotes (`quoted`) or
 // a word.
 std::size_t next_entry_at(const std::string& line, std::size_t at, bool quoted);
+// The keyword entry of `line` that begins at `at` and ends where the next
+// begins (`next`, from next_entry_at; npos: at the end of the line), without
+// the white space around it.
+my_string entry_text(const std::string& line, std::size_t at, std::size_t next);
 
 // Position of the first '=' of the line; 0 after a report when there is none
 // (so a '=' in the first position counts as missing).

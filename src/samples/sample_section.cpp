@@ -203,14 +203,10 @@ bool Samples::read_line_entries(std::istream& in, const SectionReading& how, int
         size_t next = std::string::npos;
         const my_string whole(line.c_str() + at);
         const my_string keyword = keyword_name(whole);
-        const auto entry = [&line, &at, &next] {
-            return my_string(
-                trimmed(line.substr(at, next == std::string::npos ? next : next - at)).c_str());
-        };
         if (keyword.contains("SAMPLENAME")) {
             seen.name = true;
             next = next_entry_at(line, at, true);
-            const my_string given = entry();
+            const my_string given = entry_text(line, at, next);
             if (!checkForPresenceOfEqualSign(given, "SampleName", line_no)) {
                 return true;
             }
@@ -245,7 +241,7 @@ bool Samples::read_line_entries(std::istream& in, const SectionReading& how, int
         } else if (keyword.contains("SAMPLESIZE")) {
             seen.size = true;
             next = next_entry_at(line, at, false);
-            const my_string given = entry();
+            const my_string given = entry_text(line, at, next);
             if (!checkForPresenceOfEqualSign(given, "SampleSize", line_no)) {
                 return true;
             }
@@ -274,7 +270,7 @@ bool Samples::read_line_entries(std::istream& in, const SectionReading& how, int
             return read_data_entry(in, how, line_no, current, line, at, st);
         } else if (keyword.contains("SAMPLELOCATION")) {
             next = entry_after_location(line, at);
-            const my_string given = entry();
+            const my_string given = entry_text(line, at, next);
             const std::string value(given.extract_after('=').c_str());
             if (!parse_location(value, st.longitude, st.latitude)) {
                 E.report(WARNING, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,

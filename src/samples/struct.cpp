@@ -453,14 +453,10 @@ Structure::LineRead Structure::read_line_entries(std::istream& in, const Section
         size_t next = std::string::npos;
         const my_string whole(line.c_str() + at);
         const my_string keyword = keyword_name(whole);
-        const auto entry = [&line, &at, &next] {
-            return my_string(
-                trimmed(line.substr(at, next == std::string::npos ? next : next - at)).c_str());
-        };
         if (keyword.contains("STRUCTURENAME")) {
             seen.name = true;
             next = next_entry_at(line, at, true);
-            const my_string given = entry();
+            const my_string given = entry_text(line, at, next);
             if (!checkForPresenceOfEqualSign(given, "StructureName", line_no)) {
                 return LineRead::READ;
             }
@@ -486,7 +482,7 @@ Structure::LineRead Structure::read_line_entries(std::istream& in, const Section
         } else if (keyword.contains("NBGROUPS")) {
             seen.nb_groups = true;
             next = next_entry_at(line, at, false);
-            const my_string given = entry();
+            const my_string given = entry_text(line, at, next);
             if (!checkForPresenceOfEqualSign(given, "NbGroups", line_no)) {
                 return LineRead::READ;
             }
