@@ -9,6 +9,7 @@
 #include "foundation/keyvalue.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
+#include "support/self_assignment.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ TEST(DistMat, AssignmentCopiesIntoStorageOfItsOwn) {
     EXPECT_EQ(dst.get_labels()[0], "x");
     EXPECT_EQ(dst(0, 2), 7.0);
     EXPECT_EQ(dst.Title, "profile copy");
-    dst = dst;
+    assign_to_itself(dst);
     EXPECT_EQ(dst(2, 0), 7.0);
 
     // A conventional-FST matrix is copied as explicit 0 and 1 values.

@@ -10,6 +10,7 @@
 #include "support/captured_log.h"
 #include "support/datamodel_fixtures.h"
 #include "support/reports.h"
+#include "support/self_assignment.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST(HaploDef, CopiesShareTheAllelesAndCarryEveryField) {
         ASSERT_EQ(d->nb_loci(), 2);
         EXPECT_EQ((*d)[1], a[1]);
     }
-    assigned = assigned;
+    assign_to_itself(assigned);
     EXPECT_EQ(assigned.nb_loci(), 2);
     EXPECT_EQ(HaploDef().matrix_index(), NO_MATRIX_INDEX);
 

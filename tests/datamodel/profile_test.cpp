@@ -10,6 +10,7 @@
 #include "runenv/settings.h"
 #include "support/captured_log.h"
 #include "support/reports.h"
+#include "support/self_assignment.h"
 
 TEST(Profile, Defaults) {
     ProfileSettings p;
@@ -49,7 +50,7 @@ TEST(Profile, CopiesAreDeepAndCarryTheRunSettings) {
         ASSERT_EQ(q->nb_loci(), 2);
         EXPECT_EQ(*q->locus_label(1), "loc2");
     }
-    assigned = assigned;
+    assign_to_itself(assigned);
     EXPECT_EQ(*assigned.locus_label(0), "loc1");
 
     assigned.initialize();

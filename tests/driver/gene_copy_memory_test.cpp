@@ -22,6 +22,7 @@
 
 #include "foundation/memory_limit.h"
 #include "population/popbase_convert.h"
+#include "support/address_sanitizer.h"
 #include "support/engine_run.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
@@ -77,7 +78,7 @@ double resident_bytes(pid_t pid) {
 // ends with status 0 after the standard diversity indices, which it computes
 // as before, in the pass over the groups too.
 TEST(GeneCopyMemory, ACountThatNoMemoryHoldsIsRefusedAtOnceAndTheRunGoesOn) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEX_ADDRESS_SANITIZER)
     // The sanitizer takes no limit of address space: the run is held to the
     // machine's memory, which must not hold the 80 GB.
     if (fits_in_memory(gene_copy_entries_bytes(2000000002.0), memory_the_process_may_take())) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/memory_limit.h"
+#include "support/address_sanitizer.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMem
         EXPECT_LT(got.before.held, machine);
     } else {
         EXPECT_TRUE(got.before.process_limit);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEX_ADDRESS_SANITIZER)
         // The sanitizer's shadow memory takes terabytes of address space and
         // of data, more than any limit set here: either leaves no room.
         EXPECT_TRUE(got.before.bytes == static_cast<double>(row.as) ||
@@ -203,7 +204,7 @@ TEST_P(MemoryTheProcessMayTake, IsTheTightestLimitOfTheProcessElseTheMachinesMem
     }
     EXPECT_GT(got.before.held, 0.0);
     EXPECT_EQ(got.before.margin, kMemoryMargin);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VARNEX_ADDRESS_SANITIZER)
     ASSERT_TRUE(got.mapped);
 #endif
     if (got.mapped) {
@@ -341,7 +342,7 @@ TEST(GeneCopyRefusal, NamesTheSampleItsCopiesBothAmountsTheBoundsSourceAndWhatTo
               "holds and 100.0 kB kept free); y");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VARNEX_ADDRESS_SANITIZER)
 namespace {
 
 // Whether small blocks freed now wait aside in the allocator's quick lists
@@ -367,7 +368,7 @@ bool freed_small_blocks_wait() {
 // selection's: its end leaves small blocks merged as they are freed until
 // the scan's ends too, which brings the usual way back.
 TEST(SmallBlocksMergedWhenFreed, OneMadeWithinAnotherLeavesTheOuterOnesWayInPlace) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEX_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizer's allocator keeps no quick lists of the C library's";
 #else
     EXPECT_TRUE(freed_small_blocks_wait());

@@ -55,7 +55,7 @@ TEST(MessageCodes, EveryNameSaysWhatItsTextSays) {
     const std::set<std::string> qualifiers = {"DB", "FOR", "IN", "SECTION", "STRUCTURE", "WITH"};
     for (int code = 0; code < NUMBER_OF_MESSAGES; ++code) {
         const std::set<std::string> text = words_of(E.message(code).c_str());
-        std::istringstream name(std::string(kNames[code]));
+        std::istringstream name{std::string(kNames[code])};
         for (std::string w; std::getline(name, w, '_');) {
             EXPECT_TRUE(text.count(w) == 1 || qualifiers.count(w) == 1)
                 << "code " << code << " " << kNames[code] << ": \"" << w << "\" is not in \""

@@ -13,6 +13,7 @@
 #include "foundation/random.h"
 #include "foundation/trimat.h"
 #include "support/captured_log.h"
+#include "support/self_assignment.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST(RectMat, AssignmentMakesAnIndependentCopy) {
     EXPECT_DOUBLE_EQ(a.mean(), 2.0);
     EXPECT_DOUBLE_EQ(a.SSX(), 2.0);
     EXPECT_EQ(a.computeZ(id), z_before); // same elements, same permutation
-    a = a;
+    assign_to_itself(a);
     EXPECT_EQ(a(2, 1), 3.0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/captured_log.h"
+#include "support/self_assignment.h"
 
 namespace {
 const std::string kOutOfBounds = "from function \"TriMat::operator()\" : array out of bounds";
@@ -147,7 +148,7 @@ TEST(TriMat, AssignmentCopiesValuesAndKeepsTargetFlag) {
     EXPECT_EQ(dst.dimension(), 3);
     EXPECT_EQ(dst(0, 2), 1.25);
     EXPECT_EQ(dst(1, 1), -4.0);
-    dst = dst;
+    assign_to_itself(dst);
     EXPECT_EQ(dst(0, 2), 1.25);
 
     TriMat fst(3);

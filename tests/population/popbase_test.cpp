@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/datamodel_fixtures.h"
+#include "support/self_assignment.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(Population, CopyTakesDataButNotTheWorkingLists) {
 
     // Self-assignment changes nothing; a sample without entries has no flags.
     Population again(src);
-    again = again;
+    assign_to_itself(again);
     EXPECT_EQ(again.haplo_entries.GetItemsInContainer(), 2);
     Population no_entries(my_string("x"));
     no_entries.polym_flags = {1};

@@ -76,6 +76,21 @@ REAL_TIME_LIMIT_S = 90
 RESULT_ID = "browser-check-result"
 CLICK_KINDS = ("click", "click-prefix")
 
+# Chromium keeps its singleton socket in a folder that it makes in its
+# temporary folder, TMPDIR/org.chromium.Chromium.XXXXXX/SingletonSocket, and
+# the path of a socket holds at most 107 bytes (108 with the closing null):
+# under a TMPDIR of 63 characters or more it ends at once ("Socket path too
+# long"). The browser therefore works in a folder of its own, made under a
+# base short enough for the socket, and that folder is also its TMPDIR.
+SOCKET_PATH_BYTES = 107
+BROWSER_SOCKET_ENTRY = "/org.chromium.Chromium.XXXXXX/SingletonSocket"
+WORK_PREFIX = "browser_check_"
+# mkdtemp adds eight characters to the prefix.
+WORK_ENTRY = "/" + WORK_PREFIX + "XXXXXXXX"
+# The bases tried after the temporary folder of the system (TMPDIR) when its
+# path is too long for the socket.
+SHORT_BASES = ("/tmp", "/var/tmp", "/dev/shm")
+
 HARNESS_PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>browser check</title></head>
 <body>
@@ -279,8 +294,21 @@ def _script_errors(stderr_text):
     return errors
 
 
-def _run_browser(browser, page_url, clicks, budget_ms):
-    work = tempfile.mkdtemp(prefix="browser_check_")
+def work_base():
+    """The folder in which the browser's own work folder is made: the
+    temporary folder of the system (TMPDIR) where the browser's socket fits
+    under it, else the first of SHORT_BASES that can be written; None when
+    none can."""
+    room = SOCKET_PATH_BYTES - len(WORK_ENTRY) - len(BROWSER_SOCKET_ENTRY)
+    for base in (tempfile.gettempdir(),) + SHORT_BASES:
+        if (len(os.fsencode(base)) <= room and os.path.isdir(base) and
+                os.access(base, os.W_OK | os.X_OK)):
+            return base
+    return None
+
+
+def _run_browser(browser, page_url, clicks, budget_ms, base):
+    work = tempfile.mkdtemp(prefix=WORK_PREFIX, dir=base)
     try:
         harness = pathlib.Path(work) / "harness.html"
         harness.write_text(HARNESS_PAGE % {
@@ -299,7 +327,8 @@ def _run_browser(browser, page_url, clicks, budget_ms):
             "--dump-dom", harness.as_uri(),
         ]
         done = subprocess.run(command, capture_output=True, text=True, errors="replace",
-                              timeout=REAL_TIME_LIMIT_S, stdin=subprocess.DEVNULL, check=False)
+                              timeout=REAL_TIME_LIMIT_S, stdin=subprocess.DEVNULL, check=False,
+                              env=dict(os.environ, TMPDIR=work))
         return done.returncode, done.stdout, done.stderr
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -328,8 +357,13 @@ def check_page(page, steps, budget_ms=DEFAULT_BUDGET_MS, show=False):
         return False, f"no such page: {path}"
     clicks = [value if kind == "click" else {"prefix": value}
               for kind, value in steps if kind in CLICK_KINDS]
+    base = work_base()
+    if base is None:
+        return False, (f"no folder to run the browser in: the temporary folder "
+                       f"{tempfile.gettempdir()} is too long a path for its socket, and none of "
+                       f"{', '.join(SHORT_BASES)} can be written")
     try:
-        status, stdout, stderr = _run_browser(browser, path.as_uri(), clicks, budget_ms)
+        status, stdout, stderr = _run_browser(browser, path.as_uri(), clicks, budget_ms, base)
     except subprocess.TimeoutExpired:
         return False, f"the browser did not finish within {REAL_TIME_LIMIT_S} s"
     match = re.search(r'<script type="application/json" id="%s">(.*?)</script>' % RESULT_ID,

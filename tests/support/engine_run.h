@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/address_sanitizer.h"
 #include "support/child_signals.h"
 #include "support/tempdir.h"
 
@@ -254,7 +255,7 @@ inline constexpr int kTimedOut = 124;
 inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
                                 const std::string& args, const RunLimits& limits) {
     const std::string memory = std::to_string(limits.memory_mb);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEX_ADDRESS_SANITIZER)
     const char* inherited = std::getenv("ASAN_OPTIONS");
     const std::string bound = "ASAN_OPTIONS='" +
                               (inherited != nullptr ? std::string(inherited) + ":" : "") +
@@ -271,7 +272,7 @@ inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
 // start under such a limit), the Release tree's of the same sources
 // (build/release, which `make test` builds first); empty when there is none.
 inline std::string program_for_address_limit(const std::string& name) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARNEX_ADDRESS_SANITIZER)
     const std::string release = std::string(VARNEX_SOURCE_DIR) + "/build/release/" + name;
     return ::access(release.c_str(), X_OK) == 0 ? release : std::string();
 #else

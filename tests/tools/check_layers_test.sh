@@ -49,14 +49,43 @@ expect() {
     fi
 }
 
+# with_locale <locale> <command...>: runs the command with every category of
+# the locale set to <locale>, or as the caller runs it when <locale> is
+# "caller's".
+with_locale() {
+    local locale=$1
+    shift
+    if [ "$locale" = "caller's" ]; then
+        "$@"
+    else
+        LC_ALL=$locale "$@"
+    fi
+}
+
+# The locales the rows of the folder graph run under: the caller's, C, and
+# German where the machine has it, whose messages Debian translates
+# (coreutils' tsort names a loop as "Eingabe enthält eine Schleife" there).
+locales=("caller's" C)
+german=$(locale -a 2>/dev/null | grep -i -m 1 '^de_DE\.utf-\?8$' || true)
+if [ -n "$german" ]; then
+    locales+=("$german")
+else
+    echo "note: no German locale on this machine (locale -a); the folder graph is checked in the caller's locale and in C"
+fi
+
 make_tree "$work/sound"
 expect "a sound tree passes" 0 "" "$check" "$work/sound"
 expect "the folder graph joins the folders an include joins" 0 "popgen population" "$check" --graph "$work/sound"
-graph_has_no_loop() { "$check" --graph "$1" | tsort >/dev/null; }
-expect "the folder graph of a sound tree has no loop" 0 "" graph_has_no_loop "$work/sound"
+# tsort speaks the language of the locale's messages: its loop is read in C.
+graph_has_no_loop() { "$check" --graph "$1" | LC_ALL=C tsort >/dev/null; }
 make_tree "$work/loop"
 printf '#include "amova/amova.h"\n' >"$work/loop/population/popbase.cpp"
-expect "a loop between folders shows in the folder graph" 1 "input contains a loop" graph_has_no_loop "$work/loop"
+for locale in "${locales[@]}"; do
+    expect "the folder graph of a sound tree has no loop (locale $locale)" 0 "" \
+        with_locale "$locale" graph_has_no_loop "$work/sound"
+    expect "a loop between folders shows in the folder graph (locale $locale)" 1 \
+        "input contains a loop" with_locale "$locale" graph_has_no_loop "$work/loop"
+done
 rmdir "$work/sound/grouping" 2>/dev/null || rm -rf "$work/sound/grouping"
 expect "a tree without the grouping folder passes" 0 "" "$check" "$work/sound"
 
