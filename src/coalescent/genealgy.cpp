@@ -95,12 +95,13 @@ double genealogy_sequence_bytes(double leaves, int sites) {
                         : 0.0;
 }
 
-double genealogy_bytes(double leaves, int sites, int work_lists) {
+double genealogy_bytes(double leaves, int sites, int work_lists, double reading) {
     if (leaves <= 0.0) {
         return 0.0;
     }
     const double nodes = (2.0 * leaves - 1.0) * genealogy_node_bytes(sites);
-    return nodes + std::max(work_lists * lineage_list_bytes(leaves), leaf_classes_bytes(leaves));
+    return nodes +
+           std::max({work_lists * lineage_list_bytes(leaves), leaf_classes_bytes(leaves), reading});
 }
 
 void limit_genealogy_allocations(int remaining) {
@@ -283,16 +284,23 @@ void TTree::join_two(TNode** list, int k, TNode* x, double t) {
     list[j] = x;
 }
 
-int TTree::build_tree() {
+int TTree::build_tree(const settings* run) {
     const int n = num_leaves;
     assert(n >= 1 && 2 * n - 1 <= num_nodes);
+    StopReads stop(run);
     TListNode list(n, nodes.get());
     double t = 0.0;
     for (int k = n; k >= 2; --k) {
+        if (stop.stopped()) {
+            return 0;
+        }
         t += -2.0 * std::log(1.0 - draw()) / (static_cast<double>(k) * (k - 1));
         nodes[static_cast<size_t>(2 * n - k)].time = t;
     }
     for (int k = n; k >= 2; --k) {
+        if (stop.stopped()) {
+            return 0;
+        }
         TNode* x = &nodes[static_cast<size_t>(2 * n - k)];
         join_two(list.slots(), k, x, x->time);
     }
@@ -300,9 +308,10 @@ int TTree::build_tree() {
     return 1;
 }
 
-int TTree::build_tree_range_exp(const double& tau, const double& M) {
+int TTree::build_tree_range_exp(const double& tau, const double& M, const settings* run) {
     const int n = num_leaves;
     assert(n >= 1 && 2 * n - 1 <= num_nodes);
+    StopReads stop(run);
     TListNode in_deme(n, nodes.get());
     TListNode emigrants(n, nodes.get());
     int k = n; // lineages in the sampled deme
@@ -310,6 +319,9 @@ int TTree::build_tree_range_exp(const double& tau, const double& M) {
     int c = 0; // joins made
     double t = 0.0;
     while (k + e > 1) {
+        if (stop.stopped()) {
+            return 0;
+        }
         if (t < tau) {
             if (k == 0) {
                 t = tau;
@@ -349,8 +361,11 @@ int TTree::build_tree_range_exp(const double& tau, const double& M) {
     return 1;
 }
 
-int TTree::bottleneck(double T, double f) {
+int TTree::bottleneck(double T, double f, const settings* run) {
     for (int i = num_leaves; i < 2 * num_leaves - 1; ++i) {
+        if (run_is_stopped_at(run, i - num_leaves + 1L)) {
+            return 0;
+        }
         TNode& x = nodes[static_cast<size_t>(i)];
         if (x.time > T) {
             x.time = T + (x.time - T) * f;
@@ -359,8 +374,11 @@ int TTree::bottleneck(double T, double f) {
     return 1;
 }
 
-int TTree::scale_to_num_generations(const long& g) {
+int TTree::scale_to_num_generations(const long& g, const settings* run) {
     for (int i = num_leaves; i < 2 * num_leaves - 1; ++i) {
+        if (run_is_stopped_at(run, i - num_leaves + 1L)) {
+            return 0;
+        }
         nodes[static_cast<size_t>(i)].time *= static_cast<double>(g);
     }
     return 1;

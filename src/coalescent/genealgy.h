@@ -72,10 +72,11 @@ double leaf_classes_bytes(double leaves);
 // a genealogy given back can hold: heap_bytes_held_free).
 double genealogy_sequence_bytes(double leaves, int sites);
 // The bytes of a genealogy of `leaves` gene copies at its peak, its nodes holding sequences of
-// `sites` sites: the 2n - 1 nodes with their sequences, and the larger of the `work_lists` lists
-// of n lineages that a build draws and the table of the classes of identical leaves that a
-// reading of the leaves makes, which are never held at once.
-double genealogy_bytes(double leaves, int sites, int work_lists);
+// `sites` sites: the 2n - 1 nodes with their sequences, and the largest of the `work_lists` lists
+// of n lineages that a build draws, the table of the classes of identical leaves that a reading
+// of the leaves makes and the `reading` bytes that the caller's reading takes once the classes
+// are made, which are never held at once.
+double genealogy_bytes(double leaves, int sites, int work_lists, double reading = 0.0);
 
 // The states of the sites of one simulated sequence: a fixed-size vector of int.
 class myVectInt {
@@ -118,8 +119,12 @@ class TNode {
     // mutations placed below this node, or MUTATION_PLACEMENT_FAILED when a sequence could not be
     // allocated. Without site rates (|shape| < 1e-7) the first `sites` mutations since the last
     // reset take the fresh sites 0, 1, 2 ...; TNode::hits must hold at least `sites` counts.
+    // With `run` given, the stop of the run is read among the nodes (every
+    // kCopiesBetweenStopReads of them): once it is, kMutationPlacementStopped, the nodes below
+    // left as they are.
     int add_mutations(const double& rate, long* idum, const int& m, const int& sites,
-                      const Mut_Type& model, const double& shape, const double& transition);
+                      const Mut_Type& model, const double& shape, const double& transition,
+                      const settings* run = nullptr);
     // The form of the structured simulations: sites drawn uniformly, or by the site rates walked
     // from the last site down. The range flag and step are handed on unchanged and do not alter
     // the stepwise model (the engine passes 0 and 0.0). With `run` given, the stop of the run is
@@ -207,16 +212,20 @@ class TTree {
     int sample_size() const { return num_leaves; }
     TNode* operator[](int i) const;
 
+    // The draws of a tree and the changes of its ages read the stop of `run`, when given, among
+    // their steps (every kCopiesBetweenStopReads ages, joins, events or nodes): once it is read
+    // they return 0 and leave the tree in part, whose leaves must then not be read.
+    //
     // Standard coalescent (each pair of lineages joins at rate 1): all n - 1 ages are drawn
     // first, then the joins. Returns 1.
-    int build_tree();
+    int build_tree(const settings* run = nullptr);
     // Range expansion: until tau the lineages of the sampled deme join at rate 1 per pair and
     // emigrate at rate M each; at tau every lineage returns to one population. Returns 1.
-    int build_tree_range_exp(const double& tau, const double& M);
+    int build_tree_range_exp(const double& tau, const double& M, const settings* run = nullptr);
     // Every internal node older than T gets age T + (age - T) x f. Returns 1.
-    int bottleneck(double T, double f);
+    int bottleneck(double T, double f, const settings* run = nullptr);
     // Multiplies every internal age by g. Returns 1.
-    int scale_to_num_generations(const long& g);
+    int scale_to_num_generations(const long& g, const settings* run = nullptr);
 
     // Groups the leaves (all, or `count` leaves from `first`) into classes of identical
     // sequences: the first leaf of a class is distinct and holds the class size. Returns 0, and
@@ -236,6 +245,12 @@ class TTree {
     // nodes after it left without one; kMutationPlacementStopped once the stop of `run` (when
     // given) is read among the nodes, every kCopiesBetweenStopReads of them.
     [[nodiscard]] int make_sequences(int sites, const settings* run = nullptr);
+    // Frees the nodes and their sequences, the sequences from the last node with the stop of
+    // `run` read among them (every kCopiesBetweenStopReads of them), and leaves the tree without
+    // nodes: the sequences of 2 x 10^7 nodes take seconds to free. Once the stop is read the
+    // nodes left go with the process (keep_until_the_process_ends), which the stop ends within
+    // moments, and false.
+    bool release_nodes(const settings* run);
     // Fills desc_count of every internal node from the root. Returns 1. With `stop` given, the
     // nodes are steps of its reads, as in count_desc.
     int countAllNodeDescendentsForSNPs(StopReads* stop = nullptr);
@@ -364,12 +379,6 @@ class TTree {
     // while lineages remain, or once the stop of `run` is read among the events.
     [[nodiscard]] int run_events(bool hierarchical, double within, double between,
                                  const settings* run);
-    // Frees the nodes and their sequences, the sequences from the last node with the stop of
-    // `run` read among them (every kCopiesBetweenStopReads of them), and leaves the tree without
-    // nodes: the sequences of 2 x 10^7 nodes take seconds to free. Once the stop is read the
-    // nodes left go with the process (keep_until_the_process_ends), which the stop ends within
-    // moments, and false.
-    bool release_nodes(const settings* run);
     // Empties the demes and the tree, writes the log line of a refused build, returns 0.
     int refuse_build();
     // Empties the demes and the tree of a build that a stop ended, returns 0.

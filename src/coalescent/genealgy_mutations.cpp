@@ -154,8 +154,10 @@ int TNode::place(const Placement& p, int m) {
 }
 
 int TNode::add_mutations(const double& rate, long* idum, const int& m, const int& sites,
-                         const Mut_Type& model, const double& shape, const double& transition) {
-    const Placement p{rate, idum, sites, model, shape, transition, false, nullptr};
+                         const Mut_Type& model, const double& shape, const double& transition,
+                         const settings* run) {
+    StopReads stop(run);
+    const Placement p{rate, idum, sites, model, shape, transition, false, &stop};
     return place(p, m);
 }
 

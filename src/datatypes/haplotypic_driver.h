@@ -162,7 +162,9 @@ class HaplotypicDriver : public SectionRunner {
     // allocated (genealogy_bytes) that cannot fit in what the run may still
     // take is refused, ERROR 209 at `place` whose detail is kept as an
     // analysis left undone; one whose allocation fails all the same has an
-    // ERROR at `place` that names the sample and why.
+    // ERROR at `place` that names the sample and why. The stop of the run is
+    // read among the nodes made: once it is, false without a report, and the
+    // caller ends the section as stopped.
     [[nodiscard]] bool genealogy_for_simulations(int n, const char* test, const char* place);
     // One simulated sample read from the gene tree, with its distance matrix
     // and diversity; null when the tree could not be read.
@@ -172,8 +174,9 @@ class HaplotypicDriver : public SectionRunner {
     // Runs NumSimulFuTest simulations at mutation rate `rate` (a stop check
     // before each when `stop_each`), each read into a new sample that
     // `measure` evaluates; a refused or unreadable replicate ends the loop
-    // uncounted. The hit counters are emptied at the end. False when a
-    // raised stop flag ended the loop.
+    // uncounted. Within each simulation every loop over the nodes, leaves
+    // and steps reads the stop. The hit counters are emptied at the end.
+    // False when a raised stop flag ended the loop.
     [[nodiscard]] bool simulate(double rate, bool stop_each, double observed,
                                 const std::function<SimulatedMeasure(PopGenetics&)>& measure,
                                 SimulationTally& tally);

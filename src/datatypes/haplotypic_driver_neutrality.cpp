@@ -75,7 +75,8 @@ double SimulatedMoments::standard_deviation(int n, const char* place) const {
 
 std::unique_ptr<PopGenetics> HaplotypicDriver::simulated_sample(Haplo_DB& definitions) {
     std::unique_ptr<PopGenetics> x = new_sample();
-    if (x->read_simulated_sample(sample_.getGeneTree(), definitions, neutrality_.model) == 0) {
+    if (x->read_simulated_sample(sample_.getGeneTree(), definitions, neutrality_.model, &run_) ==
+        0) {
         return nullptr;
     }
     (void)x->check_data();
@@ -134,9 +135,14 @@ bool HaplotypicDriver::genealogy_for_simulations(int n, const char* test, const 
         E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
                  my_string(detail.c_str()));
         keep_analysis_left_undone(detail);
-    } else if (tree.allocate_tree(n) != 0 && tree.make_sequences(sites) == 1) {
+    } else if (tree.allocate_tree(n, &run_) != 0 && tree.make_sequences(sites, &run_) == 1) {
         // Each node has its sequence, which every simulation fills.
         return true;
+    } else if (stopped()) {
+        // The stop came while the nodes or their sequences were made: the caller ends the
+        // section as stopped.
+        (void)tree.release_nodes(&run_);
+        return false;
     } else {
         (void)tree.allocate_tree(0);
         E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
@@ -159,16 +165,20 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
             go_on = false;
             break;
         }
+        // Every loop of a simulation, over the nodes of its genealogy, the mutations and the
+        // leaves, reads the stop, which ends the section as stopped.
         if (sample_.simulate_sample(rate, sample_._nbUsableLoci, neutrality_.model,
                                     EQUAL_SITE_RATES, RATE_DRAW_B, RATE_DRAW_C,
-                                    TRANSITION_PROBABILITY) == 0) {
+                                    TRANSITION_PROBABILITY, &run_) == 0) {
             // The mutations were refused (reported): the leaves hold no new
             // replicate, so the loop ends here.
+            go_on = !stopped();
             break;
         }
         Haplo_DB definitions;
         const std::unique_ptr<PopGenetics> x = simulated_sample(definitions);
         if (x == nullptr) {
+            go_on = !stopped();
             break;
         }
         const SimulatedMeasure m = measure(*x);
@@ -181,8 +191,9 @@ bool HaplotypicDriver::simulate(double rate, bool stop_each, double observed,
         go_on = i % SIMULATIONS_PER_STEP != 0 || !stopped();
     }
     release_hits(sample_);
-    // The genealogy is given back once its simulations are over.
-    (void)sample_.getGeneTree().allocate_tree(0);
+    // The genealogy is given back once its simulations are over, with the stop read among its
+    // nodes: a stopped run leaves them to the end of the process, which comes within moments.
+    (void)sample_.getGeneTree().release_nodes(&run_);
     return go_on;
 }
 
@@ -263,6 +274,9 @@ bool HaplotypicDriver::tajima() {
     const double theta_s = sample_.theta_S(n, S);
     const double observed_d = sample_._tajimaD;
     const bool genealogy = genealogy_for_simulations(n, "Tajima's test", kTajimaPlace);
+    if (!genealogy && stopped()) {
+        return false;
+    }
     if (!genealogy) {
         sample_._pTajimaD = NOT_COMPUTED;
     }
@@ -469,7 +483,11 @@ bool HaplotypicDriver::fu() {
     }
 
     const int size = static_cast<int>(n);
-    if (!genealogy_for_simulations(size, "Fu's Fs test", kFuPlace)) {
+    const bool genealogy = genealogy_for_simulations(size, "Fu's Fs test", kFuPlace);
+    if (!genealogy && stopped()) {
+        return false;
+    }
+    if (!genealogy) {
         // Fs stands, without simulations to hold it against: the batch line
         // ends before the simulation columns, as with no simulation asked for.
         sample_._pFusFS = NOT_COMPUTED;

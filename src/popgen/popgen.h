@@ -483,27 +483,34 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // beyond `time` are stretched by `factor`; or a range expansion (sampled
     // deme left at rate y per lineage until x), the last two scaled to
     // `generations` per time unit. 0, and nothing drawn, when the gene tree is
-    // not allocated for the sample size.
-    int fast_build_tree();
-    int build_tree_fast_one_pop(double time, double factor, const int& generations);
-    int build_tree_fast_range_exp(double x, double y, const int& generations);
+    // not allocated for the sample size. With `run` given, the stop of the run
+    // is read among the steps of the draw: once it is, 0 and the tree left in
+    // part.
+    int fast_build_tree(const settings* run = nullptr);
+    int build_tree_fast_one_pop(double time, double factor, const int& generations,
+                                const settings* run = nullptr);
+    int build_tree_fast_range_exp(double x, double y, const int& generations,
+                                  const settings* run = nullptr);
 
     // A genealogy (constant size, sudden expansion, range expansion; the last
     // three values go to the tree builder) with mutations placed by
     // sprinkle_mutations. 1 when the leaves hold a new data set; 0 when the
     // tree could not be drawn or the mutations were refused, and then the
-    // leaves must not be read.
+    // leaves must not be read. With `run` given, every loop of the draw of the
+    // tree and of the placement of the mutations reads the stop of the run
+    // (every kCopiesBetweenStopReads nodes or steps): once it is, 0, and the
+    // leaves must not be read either.
     int simulate_sample(const double& rate, const int& sites, const Mut_Type& model,
                         const double& gammaA, const double& gammaB, const double& gammaC,
-                        const double& transition);
+                        const double& transition, const settings* run = nullptr);
     int simulate_sample_exp(const double& rate, const int& sites, const Mut_Type& model,
                             const double& gammaA, const double& gammaB, const double& gammaC,
                             const double& transition, const double& time, const double& factor,
-                            const int& generations);
+                            const int& generations, const settings* run = nullptr);
     int simulate_range_exp(const double& rate, const int& sites, const Mut_Type& model,
                            const double& gammaA, const double& gammaB, const double& gammaC,
                            const double& transition, const double& x, const double& y,
-                           const int& generations);
+                           const int& generations, const settings* run = nullptr);
 
     // Places mutations on the gene tree from its root: a Poisson number per
     // branch (mean: branch length x rate) on `sites` sites under `model`. The
@@ -524,9 +531,10 @@ class PopGenetics : public Population, public PopGeneticsFields {
     // are appended to `definitions`, which owns them; the sample's entries
     // point at them. 1, also for a tree that never received mutations (the
     // sample stays empty); 0 after ERROR 147 when the class sizes miss the
-    // sample size.
+    // sample size. With `run` given, the stop of the run is read among the
+    // leaves: once it is, 0 without a report, and the sample must not be read.
     [[nodiscard]] int read_simulated_sample(TTree& tree, Haplo_DB& definitions,
-                                            const Mut_Type& model);
+                                            const Mut_Type& model, const settings* run = nullptr);
 
     // ---- Theta estimators and Tajima's D (popgen_theta.cpp) ----
     // With n gene copies, a1 and a2 are the sums of 1/i and 1/i^2 over
@@ -697,9 +705,11 @@ class PopGenetics : public Population, public PopGeneticsFields {
     template <class Draw> int build_on_gene_tree(Draw&& draw);
     // sprinkle_mutations; 1 when the leaves hold the new mutations, 0 when
     // they were refused or a sequence could not be allocated.
+    // With `run` given, the stop of the run is read among the nodes: once it
+    // is, 0.
     int place_mutations(const double& rate, const int& sites, const Mut_Type& model,
                         const double& gammaA, const double& gammaB, const double& gammaC,
-                        const double& transition);
+                        const double& transition, const settings* run = nullptr);
 };
 
 // The observed class table of the Ewens-Watterson test for a sample of n

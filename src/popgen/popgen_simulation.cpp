@@ -5,6 +5,7 @@
 #include "datamodel/hapldb.h"
 #include "foundation/errors.h"
 #include "popgen/popgen.h"
+#include "runenv/settings.h"
 
 namespace {
 
@@ -21,35 +22,36 @@ template <class Draw> int PopGenetics::build_on_gene_tree(Draw&& draw) {
     }
     TNode::reset_node_count();
     _geneTree.set_sample_size(n);
-    draw();
-    return 1;
+    return draw() ? 1 : 0;
 }
 
-int PopGenetics::fast_build_tree() {
-    return build_on_gene_tree([this] {
-        _geneTree.build_tree();
+int PopGenetics::fast_build_tree(const settings* run) {
+    return build_on_gene_tree([&] {
+        const bool drawn = _geneTree.build_tree(run) != 0;
         TNode::reset_node_count();
+        return drawn;
     });
 }
 
-int PopGenetics::build_tree_fast_one_pop(double time, double factor, const int& generations) {
+int PopGenetics::build_tree_fast_one_pop(double time, double factor, const int& generations,
+                                         const settings* run) {
     return build_on_gene_tree([&] {
-        _geneTree.build_tree();
-        _geneTree.bottleneck(time, factor);
-        _geneTree.scale_to_num_generations(generations);
+        return _geneTree.build_tree(run) != 0 && _geneTree.bottleneck(time, factor, run) != 0 &&
+               _geneTree.scale_to_num_generations(generations, run) != 0;
     });
 }
 
-int PopGenetics::build_tree_fast_range_exp(double x, double y, const int& generations) {
+int PopGenetics::build_tree_fast_range_exp(double x, double y, const int& generations,
+                                           const settings* run) {
     return build_on_gene_tree([&] {
-        _geneTree.build_tree_range_exp(x, y);
-        _geneTree.scale_to_num_generations(generations);
+        return _geneTree.build_tree_range_exp(x, y, run) != 0 &&
+               _geneTree.scale_to_num_generations(generations, run) != 0;
     });
 }
 
 int PopGenetics::place_mutations(const double& rate, const int& sites, const Mut_Type& model,
                                  const double& gammaA, const double& gammaB, const double& gammaC,
-                                 const double& transition) {
+                                 const double& transition, const settings* run) {
     _numMutations = 0;
     const int n = _geneTree.sample_size();
     if (n <= 0 || sites < 0) {
@@ -60,8 +62,8 @@ int PopGenetics::place_mutations(const double& rate, const int& sites, const Mut
     }
     long seed = 1;
     const int placed =
-        _geneTree[2 * n - 2]->add_mutations(rate, &seed, 0, sites, model, gammaA, transition);
-    if (placed == MUTATION_PLACEMENT_FAILED) {
+        _geneTree[2 * n - 2]->add_mutations(rate, &seed, 0, sites, model, gammaA, transition, run);
+    if (placed == MUTATION_PLACEMENT_FAILED || placed == kMutationPlacementStopped) {
         return 0;
     }
     _numMutations = placed;
@@ -77,9 +79,9 @@ int PopGenetics::sprinkle_mutations(const double& rate, const int& sites, const 
 
 int PopGenetics::simulate_sample(const double& rate, const int& sites, const Mut_Type& model,
                                  const double& gammaA, const double& gammaB, const double& gammaC,
-                                 const double& transition) {
-    return fast_build_tree() != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
+                                 const double& transition, const settings* run) {
+    return fast_build_tree(run) != 0 &&
+                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition, run) != 0
                ? 1
                : 0;
 }
@@ -88,9 +90,9 @@ int PopGenetics::simulate_sample_exp(const double& rate, const int& sites, const
                                      const double& gammaA, const double& gammaB,
                                      const double& gammaC, const double& transition,
                                      const double& time, const double& factor,
-                                     const int& generations) {
-    return build_tree_fast_one_pop(time, factor, generations) != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
+                                     const int& generations, const settings* run) {
+    return build_tree_fast_one_pop(time, factor, generations, run) != 0 &&
+                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition, run) != 0
                ? 1
                : 0;
 }
@@ -98,14 +100,15 @@ int PopGenetics::simulate_sample_exp(const double& rate, const int& sites, const
 int PopGenetics::simulate_range_exp(const double& rate, const int& sites, const Mut_Type& model,
                                     const double& gammaA, const double& gammaB,
                                     const double& gammaC, const double& transition, const double& x,
-                                    const double& y, const int& generations) {
-    return build_tree_fast_range_exp(x, y, generations) != 0 &&
-                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition) != 0
+                                    const double& y, const int& generations, const settings* run) {
+    return build_tree_fast_range_exp(x, y, generations, run) != 0 &&
+                   place_mutations(rate, sites, model, gammaA, gammaB, gammaC, transition, run) != 0
                ? 1
                : 0;
 }
 
-int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const Mut_Type& model) {
+int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const Mut_Type& model,
+                                       const settings* run) {
     const int n = tree.sample_size();
     const TNode* first = n > 0 ? tree[0] : nullptr;
     const int sites = first != nullptr && first->sequence != nullptr ? first->seq_length : 0;
@@ -113,7 +116,11 @@ int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const
         // No mutations were ever placed on this tree: nothing to read.
         return 1;
     }
-    if (tree.compute_hapl_freq() == 0) {
+    if (tree.compute_hapl_freq(0, n, run) == 0) {
+        if (run_is_stopped(run)) {
+            // The stop left the classes unmade.
+            return 0;
+        }
         // A leaf without a sequence: the classes cannot be formed.
         E.report(ERROR, READ_SIMULATED_PLACE, MessageCode::ERROR_WHILE_READING_HAPLOTYPIC_DATA);
         return 0;
@@ -122,6 +129,9 @@ int PopGenetics::read_simulated_sample(TTree& tree, Haplo_DB& definitions, const
     sample_size = n;
     long long total = 0;
     for (int i = 0; i < n; ++i) {
+        if (run_is_stopped_at(run, i + 1L)) {
+            return 0;
+        }
         const TNode& leaf = *tree[i];
         if (!leaf.is_distinct) {
             continue;

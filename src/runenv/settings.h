@@ -115,9 +115,23 @@ class settings {
 
     // 1 when the run is to stop: its stop flag is raised, or a stop signal
     // (SIGINT, SIGTERM, SIGHUP) was caught (foundation/stop_signals.h); else 0.
-    int is_stop() const { return stop_flag != 0 || caught_stop_signal() != 0 ? 1 : 0; }
+    int is_stop() const {
+        ++stop_reads;
+        if (stop_at_read > 0 && stop_reads >= stop_at_read) {
+            return 1;
+        }
+        return stop_flag != 0 || caught_stop_signal() != 0 ? 1 : 0;
+    }
     // Raises (1) or lowers (0) the run's stop flag.
     void set_stop(int raised) { stop_flag = raised; }
+    // For the tests of stops that come in the middle of a long step: from the n-th read of
+    // is_stop counted from this call on, the run is to stop (0: only by its flag or a signal);
+    // stops_read gives the reads counted since.
+    void stop_from_read(long n) {
+        stop_reads = 0;
+        stop_at_read = n;
+    }
+    long stops_read() const { return stop_reads; }
 
     // Project facts copied from the profile by the project run.
     TDataType get_data_type() const { return data_type; }
@@ -471,6 +485,10 @@ class settings {
   private:
     std::fstream* result_stream = nullptr; // not owned: the result document
     int stop_flag = 0;
+    // The reads of is_stop since stop_from_read, and the read from which the run is to stop (0:
+    // none).
+    mutable long stop_reads = 0;
+    long stop_at_read = 0;
     // The WARNING detail of a MarkovChainStepsLD value that the last reading
     // refused, until settle_project_defaults says the default it takes.
     my_string ld_steps_refusal;

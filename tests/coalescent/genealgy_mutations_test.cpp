@@ -513,10 +513,24 @@ TEST(Mutations, StoppedRunEndsEachWalkOverTheNodes) {
         int stopped;
     };
     const Row rows[] = {
+        {"standard coalescent drawn",
+         [](TTree& t, const settings* run) { return t.build_tree(run); }, 0},
+        {"range expansion drawn",
+         [](TTree& t, const settings* run) { return t.build_tree_range_exp(0.5, 1.0, run); }, 0},
+        {"ages beyond a bottleneck stretched",
+         [](TTree& t, const settings* run) { return t.bottleneck(0.1, 2.0, run); }, 0},
+        {"ages scaled to generations",
+         [](TTree& t, const settings* run) { return t.scale_to_num_generations(1000, run); }, 0},
         {"sequences made in node order",
          [](TTree& t, const settings* run) { return t.make_sequences(1, run); },
          kMutationPlacementStopped},
-        {"mutations placed from the root",
+        {"mutations placed from the root, one-population form",
+         [](TTree& t, const settings* run) {
+             long seed = 1;
+             return t[2 * n - 2]->add_mutations(1.0, &seed, 0, 1, MUT_STEPWISE, 0.0, 0.5, run);
+         },
+         kMutationPlacementStopped},
+        {"mutations placed from the root, structured form",
          [](TTree& t, const settings* run) {
              long seed = 1;
              return t[2 * n - 2]->add_mutations(1.0, &seed, 0, 1, MUT_STEPWISE, 0.0, 0.5, 0, 0.0,

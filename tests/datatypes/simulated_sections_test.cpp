@@ -284,3 +284,65 @@ TEST(SimulatedSections, RflpTajimaAndFuOnAFixedSeed) {
                         4.0 * std::sqrt(kSimulations * p_none * (1 - p_none)));
         });
 }
+
+TEST(SimulatedSections, AStopWithinASimulationEndsTheTestAsStopped) {
+    // 70,000 gene copies: each simulation walks the 139,999 nodes of its genealogy as it draws
+    // them and as it places the mutations, and its leaves as it reads them, and each walk reads
+    // the stop every 65,536 steps. A stop read within the simulations ends the test without a
+    // P-value, as a stopped test, whatever the data type and the test.
+    struct Row {
+        const char* what;
+        TDataType type;
+        int task;
+    };
+    const Row rows[] = {
+        {"DNA, Tajima's test", DNA, TASK_TAJIMA},
+        {"DNA, Fu's test", DNA, TASK_FU_FS},
+        {"RFLP, Tajima's test", RFLP, TASK_TAJIMA},
+        {"RFLP, Fu's test", RFLP, TASK_FU_FS},
+    };
+    const int copies = 70000;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The section with `simulations` simulations and the run to stop from read `stop_at`
+        // on (0: never); the document and the reads of the stop made.
+        const auto section = [&](int simulations, long stop_at) {
+            DriverRun run(r.type);
+            run.run.TaskNumber = r.task;
+            run.run.NumSimulFuTest = simulations;
+            const bool dna = r.type == DNA;
+            SampleFixtureOf<PopulDNA> dna_sample(DNA, LOCUS_SEPARATOR_NONE);
+            SampleFixtureOf<PopulRFLP> rflp_sample(RFLP, LOCUS_SEPARATOR_NONE);
+            const auto fill = [&](auto& f, const char* a, const char* b, const char* c) {
+                f.sample.pop_name() = my_string("big");
+                f.sample.pop_index() = 0;
+                f.add("h1", a, copies / 2);
+                f.add("h2", b, copies / 4);
+                f.add("h3", c, copies / 4);
+            };
+            if (dna) {
+                fill(dna_sample, "ACGTAC", "ACGTAT", "GCGAAC");
+            } else {
+                fill(rflp_sample, "000000", "000001", "100100");
+            }
+            seed_stream(-4242);
+            run.run.stop_from_read(stop_at);
+            if (dna) {
+                (void)dna_sample.sample.test_methods(run.run);
+            } else {
+                (void)rflp_sample.sample.test_methods(run.run);
+            }
+            return std::make_pair(run.document(), run.run.stops_read());
+        };
+        const auto [one_doc, one] = section(1, 0);
+        ASSERT_TRUE(one_doc.find("No. of simulations") != std::string::npos) << one_doc;
+        const long two = section(2, 0).second;
+        // The draw of the genealogy and the placement of its mutations each read the stop at
+        // least twice among its nodes.
+        EXPECT_GE(two - one, 4);
+        // The read at which the section of one simulation ended falls within the second
+        // simulation of a section of many, or a later one.
+        const std::string stopped = section(1000, one).first;
+        EXPECT_EQ(stopped.find("No. of simulations"), std::string::npos) << stopped;
+    }
+}

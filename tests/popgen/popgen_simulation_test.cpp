@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datamodel/hapldb.h"
+#include "runenv/settings.h"
 
 #include "support/genealogy_trees.h"
 #include "support/mismatch_sample.h"
@@ -66,6 +67,69 @@ TEST_F(SampleSimulation, NothingIsDrawnOnATreeNotAllocatedForTheSampleSize) {
     EXPECT_EQ(sample.build_tree_fast_range_exp(0.5, 1.0, 1000), 0);
     ASSERT_EQ(sample.getGeneTree().allocate_tree(10), 1);
     EXPECT_EQ(sample.build_tree_fast_range_exp(0.5, 1.0, 1000), 1);
+}
+
+TEST_F(SampleSimulation, AStopReadInAnyLoopOfASimulationEndsItWithoutADataSet) {
+    // 70,000 gene copies: the draw of the genealogy, the change of its ages and the placement of
+    // its mutations each reach a read of the stop. A stop found at any read of a simulation ends
+    // it without a data set; the same simulation with the run going on makes one.
+    const int n = 70000;
+    MismatchSample sample({1}, 0, n);
+    ASSERT_EQ(sample.getGeneTree().allocate_tree(n), 1);
+    struct Row {
+        const char* what;
+        int (*simulate)(PopGenetics& s, const settings* run);
+    };
+    const Row rows[] = {
+        {"constant size",
+         [](PopGenetics& s, const settings* run) {
+             return s.simulate_sample(0.5, 30, MUT_DNA, 0.0, 1.0, 1.0, 0.33, run);
+         }},
+        {"sudden expansion",
+         [](PopGenetics& s, const settings* run) {
+             return s.simulate_sample_exp(1e-4, 30, MUT_INFINITE_ALLELES, 0.0, 1.0, 1.0, 0.33, 0.5,
+                                          0.1, 1000, run);
+         }},
+        {"range expansion",
+         [](PopGenetics& s, const settings* run) {
+             return s.simulate_range_exp(1e-4, 30, MUT_INFINITE_ALLELES, 0.0, 1.0, 1.0, 0.33, 0.5,
+                                         1.0, 1000, run);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        settings going_on;
+        going_on.stop_from_read(0);
+        ASSERT_EQ(r.simulate(sample, &going_on), 1);
+        // At least the draw of the genealogy (its ages, then its joins) and the placement of
+        // the mutations on its 2n - 1 nodes.
+        const long reads = going_on.stops_read();
+        EXPECT_GE(reads, 4);
+        for (long k = 1; k <= reads; ++k) {
+            settings stopped;
+            stopped.stop_from_read(k);
+            EXPECT_EQ(r.simulate(sample, &stopped), 0) << "stop at read " << k;
+        }
+        TNode::hits.Flush();
+    }
+
+    // The leaves of a data set are read with the stop read among them: a stop leaves the sample
+    // unread, without a report.
+    CapturedLog log;
+    settings stopped;
+    stopped.set_stop(1);
+    PopGenetics x;
+    Haplo_DB definitions;
+    EXPECT_EQ(
+        x.read_simulated_sample(sample.getGeneTree(), definitions, MUT_INFINITE_ALLELES, &stopped),
+        0);
+    EXPECT_EQ(compare_reports(log, {}), "");
+    settings going_on;
+    PopGenetics y;
+    EXPECT_EQ(
+        y.read_simulated_sample(sample.getGeneTree(), definitions, MUT_INFINITE_ALLELES, &going_on),
+        1);
+    EXPECT_EQ(y.sample_size, static_cast<double>(n));
 }
 
 TEST_F(SampleSimulation, TreeBuildersScaleToGenerations) {
