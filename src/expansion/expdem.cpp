@@ -261,10 +261,12 @@ double ann_missmatch::calc_mean_mssm(double* x, double* y, const int& n) const {
 
 void ann_missmatch::report_no_memory(const char* place, const std::string& why,
                                      const char* not_computed) {
-    E.report(
-        ERROR, place, MessageCode::NOT_ENOUGH_MEMORY,
-        my_string(
-            ("sample " + std::string(name.c_str()) + ": " + why + "; " + not_computed).c_str()));
+    const std::string detail =
+        "sample " + std::string(name.c_str()) + ": " + why + "; " + not_computed;
+    E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY, my_string(detail.c_str()));
+    // Standard error repeats it once the project has run: the run goes on without what it
+    // could not compute.
+    keep_analysis_left_undone(detail);
     failed = 1;
 }
 

@@ -29,6 +29,13 @@ class settings;
 // and no estimate.
 inline constexpr double kLargestTheta1 = 99999.0;
 
+// The bytes that the counting of the pairs of one simulated sample of `leaves` gene copies on
+// `sites` sites takes at its peak, once the classes of identical leaves are made, with `rows`
+// rows of pair counts: the first leaf and the size of each class, room being kept for one class
+// per leaf, the most there can be; the polymorphic sites; each class's states renumbered as one
+// byte a site; and a column of states with its distinct values while they are renumbered.
+double pair_counting_bytes(double leaves, int sites, int rows);
+
 class ann_missmatch {
   public:
     static constexpr int DEFAULT_POP_SIZE = 4000000;
@@ -99,13 +106,16 @@ class ann_missmatch {
     // its replicate's number (sudden model), and one line after the last
     // attempt gives how many did not converge. The genealogy of the sample's
     // size that every replicate draws anew, with a sequence of num_sim_sites
-    // sites on each node, is weighed before the first (genealogy_bytes):
-    // one that cannot fit in what the run may still take is refused at once,
+    // sites on each node, is weighed before the first with the counting of
+    // the pairs of a replicate, at most one class per gene copy
+    // (genealogy_bytes, pair_counting_bytes): one that cannot fit in what the
+    // run may still take is refused at once,
     // ERROR 209 whose detail is kept as an analysis left undone, and the
     // section says that it has no P-values and no confidence intervals for
     // want of memory for the genealogy; the genealogy is given back when the
     // bootstrap ends. A replicate whose genealogy or pairs cannot get their
-    // memory stops the bootstrap: an ERROR names the replicate, and the
+    // memory all the same stops the bootstrap: an ERROR names the replicate,
+    // kept as an analysis left undone, and the
     // section says why it has no P-values and no confidence intervals (the
     // next replicates would need the same memory, and dropping the
     // replicates that need the most would bias the tests). The fitted values are restored
@@ -202,7 +212,8 @@ class ann_missmatch {
     // not computed, and `failed` is set.
     [[nodiscard]] int prepare_rows(Rows& rows, int& n, std::int64_t& total, std::ostream& out);
     // An ERROR at `place` (not enough memory) whose detail names the sample,
-    // says `why` and what is `not_computed`; `failed` is set.
+    // says `why` and what is `not_computed`, kept as an analysis left undone
+    // for standard error to repeat; `failed` is set.
     void report_no_memory(const char* place, const std::string& why, const char* not_computed);
     // Writes a label and its estimate in fixed notation with 3 decimals,
     // right-aligned in 12; the format flags stay set on the stream.

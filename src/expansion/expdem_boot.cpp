@@ -77,61 +77,39 @@ void close_class_table(std::ostream& out, const TXmlTag& tag, const std::string&
     }
 }
 
-// Renumbers the states of the classes (a row of `poly` states each) site by site as 0, 1, ...
-// in the order of their values, so that two classes differ at a site where their numbers
-// differ, as where their states did; returns the largest number of states at one site, or -1,
-// with the states unfinished, once `stopped` holds (read before each site).
-template <class Stopped>
-int renumber_states(std::vector<int>& states, size_t classes, size_t poly, Stopped&& stopped) {
-    int most = 0;
-    std::vector<int> column(classes);
-    for (size_t k = 0; k < poly; ++k) {
-        if (stopped()) {
-            return -1;
-        }
-        for (size_t c = 0; c < classes; ++c) {
-            column[c] = states[c * poly + k];
-        }
-        std::sort(column.begin(), column.end());
-        column.erase(std::unique(column.begin(), column.end()), column.end());
-        for (size_t c = 0; c < classes; ++c) {
-            int& state = states[c * poly + k];
-            state = static_cast<int>(std::lower_bound(column.begin(), column.end(), state) -
-                                     column.begin());
-        }
-        most = std::max(most, static_cast<int>(column.size()));
-        column.resize(classes);
-    }
-    return most;
-}
-
 // Counts the pairs of leaves per number of differences into `add`: C(c_i, 2) within a class of
-// c_i leaves at 0, c_i c_j between two classes at the number of sites where their rows of
-// `poly` codes differ. The time grows with the square of the classes, so the stop is read
-// before each class: false, with the count unfinished, once `stopped` holds.
-template <class Code, class Add, class Stopped>
-bool count_class_pairs(const std::vector<Code>& codes, const std::vector<std::int64_t>& copies,
-                       size_t poly, Add&& add, Stopped&& stopped) {
+// c_i leaves at 0, c_i c_j between two classes at `distance` (i, j). The time grows with the
+// square of the classes, so the stop is read before each class: false, with the count
+// unfinished, once `stopped` holds.
+template <class Distance, class Add, class Stopped>
+bool count_class_pairs(const std::vector<std::int64_t>& copies, Distance&& distance, Add&& add,
+                       Stopped&& stopped) {
     for (size_t i = 0; i < copies.size(); ++i) {
         if (stopped()) {
             return false;
         }
         const std::int64_t ci = copies[i];
         add(0, ci * (ci - 1) / 2);
-        const Code* a = codes.data() + i * poly;
         for (size_t j = 0; j < i; ++j) {
-            const Code* b = codes.data() + j * poly;
-            int d = 0;
-            for (size_t k = 0; k < poly; ++k) {
-                d += a[k] != b[k] ? 1 : 0;
-            }
-            add(d, ci * copies[j]);
+            add(distance(i, j), ci * copies[j]);
         }
     }
     return true;
 }
 
 } // namespace
+
+double pair_counting_bytes(double leaves, int sites, int rows) {
+    if (leaves <= 0.0) {
+        return 0.0;
+    }
+    const auto n = static_cast<std::size_t>(leaves);
+    const auto s = static_cast<std::size_t>(std::max(sites, 0));
+    const auto r = static_cast<std::size_t>(std::max(rows, 1));
+    return heap_bytes_of(n * sizeof(int)) + heap_bytes_of(n * sizeof(std::int64_t)) +
+           heap_bytes_of(s * sizeof(int)) + heap_bytes_of(r * sizeof(std::int64_t)) +
+           heap_bytes_of(n * s) + 2.0 * heap_bytes_of(n * sizeof(int));
+}
 
 ann_missmatch::Bounds ann_missmatch::percentile_bounds(const std::vector<double>& sorted,
                                                        double alpha) {
@@ -183,7 +161,7 @@ int ann_missmatch::simulate_miss(double* x, double* y, int& /*n*/) {
         const double time = 0.5 * tau / (n * mu);
         return pop->simulate_sample_exp(mu, num_sim_sites, MUT_INFINITE_ALLELES, EQUAL_RATES_SHAPE,
                                         EQUAL_RATES_VALUE, EQUAL_RATES_SHARE, UNUSED_TRANSITION,
-                                        time, ratio, pop_size);
+                                        time, ratio, pop_size, run_settings);
     });
 }
 
@@ -204,43 +182,51 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
         // The leaves in classes of identical sequences, each class by its first leaf and its
         // number of leaves. A leaf without a sequence holds no simulated sample: its pairs
         // cannot be counted (and are never taken for identical copies).
-        if (n > 0 && tree->compute_hapl_freq() == 0) {
+        // A stop read among the leaves leaves the replicate unsimulated.
+        if (n > 0 && tree->compute_hapl_freq(0, n, run_settings) == 0) {
             return 0;
         }
+        // Room for one class per leaf, the most there can be, as the bootstrap weighed it
+        // (pair_counting_bytes).
         std::vector<int> firsts;
         std::vector<std::int64_t> copies;
-        for (int i = 0; i < n; ++i) {
-            if ((*tree)[i]->is_distinct) {
-                firsts.push_back(i);
-                copies.push_back((*tree)[i]->hapl_count);
-            }
-        }
+        firsts.reserve(static_cast<size_t>(n));
+        copies.reserve(static_cast<size_t>(n));
         // Sites held by every leaf: the shortest sequence's.
         int sites = n > 0 ? (*tree)[0]->sequence->size() : 0;
-        for (int i = 1; i < n; ++i) {
-            sites = std::min(sites, (*tree)[i]->sequence->size());
+        for (int i = 0; i < n; ++i) {
+            if (run_is_stopped_at(run_settings, i + 1L)) {
+                return 0;
+            }
+            const TNode& leaf = *(*tree)[i];
+            sites = std::min(sites, leaf.sequence->size());
+            if (leaf.is_distinct) {
+                firsts.push_back(i);
+                copies.push_back(leaf.hapl_count);
+            }
         }
         const size_t classes = firsts.size();
+        const auto sequence_of = [&](size_t c) -> const myVectInt& {
+            return *(*tree)[firsts[c]]->sequence;
+        };
+        // A stop leaves the replicate unsimulated.
+        const auto stopped = [this] { return run_is_stopped(run_settings); };
         // Only sites at which some class differs from the first leaf's are polymorphic; the
-        // classes are compared on those alone, kept class by class.
+        // classes are compared on those alone.
         std::vector<int> polymorphic;
         for (int s = 0; s < sites; ++s) {
-            const int first = (*(*tree)[0]->sequence)[s];
+            if (stopped()) {
+                return 0;
+            }
+            const int first = sequence_of(0)[s];
             for (size_t c = 1; c < classes; ++c) {
-                if ((*(*tree)[firsts[c]]->sequence)[s] != first) {
+                if (sequence_of(c)[s] != first) {
                     polymorphic.push_back(s);
                     break;
                 }
             }
         }
         poly = polymorphic.size();
-        std::vector<int> states(classes * poly);
-        for (size_t c = 0; poly > 0 && c < classes; ++c) {
-            const myVectInt& seq = *(*tree)[firsts[c]]->sequence;
-            for (size_t k = 0; k < poly; ++k) {
-                states[c * poly + k] = seq[polymorphic[k]];
-            }
-        }
         // The pairs of leaves per number of differences: C(c_i, 2) within a class of c_i leaves
         // at 0, c_i c_j between two classes at their distance, as the observed sample counts its
         // pairs of haplotypes. Whole numbers of pairs, exact in 64 bits for any sample size.
@@ -251,19 +237,61 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
             }
         };
         // A sample of many distinct haplotypes spends its time comparing their pairs: with at
-        // most 256 states at each site the rows are compared as bytes, a quarter of the memory
-        // to read. A stop leaves the replicate unsimulated.
-        const auto stopped = [this] { return run_is_stopped(run_settings); };
-        const int most_states = renumber_states(states, classes, poly, stopped);
-        if (most_states < 0) {
-            return 0;
+        // most 256 states at each site each class's states are kept as a row of bytes, renumbered
+        // site by site as 0, 1, ... in the order of their values (two classes differ at a site
+        // where their numbers differ, as where their states did), and the rows are compared;
+        // otherwise the classes' sequences are compared at the polymorphic sites themselves.
+        std::vector<std::uint8_t> codes(classes * poly);
+        bool narrow = true;
+        {
+            std::vector<int> column(classes);
+            std::vector<int> values;
+            values.reserve(classes);
+            for (size_t k = 0; k < poly && narrow; ++k) {
+                if (stopped()) {
+                    return 0;
+                }
+                for (size_t c = 0; c < classes; ++c) {
+                    column[c] = sequence_of(c)[polymorphic[k]];
+                }
+                values.assign(column.begin(), column.end());
+                std::sort(values.begin(), values.end());
+                values.erase(std::unique(values.begin(), values.end()), values.end());
+                narrow = values.size() <= 256;
+                for (size_t c = 0; narrow && c < classes; ++c) {
+                    codes[c * poly + k] = static_cast<std::uint8_t>(
+                        std::lower_bound(values.begin(), values.end(), column[c]) - values.begin());
+                }
+            }
         }
         bool counted_all = false;
-        if (most_states <= 256) {
-            const std::vector<std::uint8_t> codes(states.begin(), states.end());
-            counted_all = count_class_pairs(codes, copies, poly, add, stopped);
+        if (narrow) {
+            counted_all = count_class_pairs(
+                copies,
+                [&](size_t i, size_t j) {
+                    const std::uint8_t* a = codes.data() + i * poly;
+                    const std::uint8_t* b = codes.data() + j * poly;
+                    int d = 0;
+                    for (size_t k = 0; k < poly; ++k) {
+                        d += a[k] != b[k] ? 1 : 0;
+                    }
+                    return d;
+                },
+                add, stopped);
         } else {
-            counted_all = count_class_pairs(states, copies, poly, add, stopped);
+            std::vector<std::uint8_t>().swap(codes);
+            counted_all = count_class_pairs(
+                copies,
+                [&](size_t i, size_t j) {
+                    const int* a = sequence_of(i).beginning();
+                    const int* b = sequence_of(j).beginning();
+                    int d = 0;
+                    for (const int site : polymorphic) {
+                        d += a[site] != b[site] ? 1 : 0;
+                    }
+                    return d;
+                },
+                add, stopped);
         }
         if (!counted_all) {
             return 0;
@@ -387,9 +415,11 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     // before the first, once an earlier one of the sample is given back, and given back when the
     // bootstrap ends.
     TTree* const tree = pop != nullptr ? &pop->getGeneTree() : nullptr;
-    const auto give_back = [tree] {
+    // A stopped bootstrap reads the stop among the nodes it gives back and leaves the rest to
+    // the end of the process, which the stop brings within moments.
+    const auto give_back = [this, tree] {
         if (tree != nullptr) {
-            (void)tree->allocate_tree(0);
+            (void)tree->release_nodes(run_settings);
         }
     };
     give_back();
@@ -400,7 +430,8 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             "not enough memory for the genealogy of " + std::to_string(genes) + " gene copies";
         // The sequences take the heap that an earlier genealogy left free first.
         const double needed =
-            genealogy_bytes(genes, num_sim_sites, plan.work_lists) -
+            genealogy_bytes(genes, num_sim_sites, plan.work_lists,
+                            pair_counting_bytes(genes, num_sim_sites, max_classes)) -
             std::min(heap_bytes_held_free(), genealogy_sequence_bytes(genes, num_sim_sites));
         const MemoryBound bound = memory_the_process_may_take();
         if (!fits_in_memory(needed, bound)) {
@@ -408,7 +439,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
                 name.c_str(), genes,
                 "the genealogy that each bootstrap replicate of " + std::string(plan.fit) +
                     " draws, " + std::to_string(2LL * genes - 1) + " nodes with a sequence of " +
-                    std::to_string(num_sim_sites) + " sites each,",
+                    std::to_string(num_sim_sites) + " sites each, and the counting of its pairs,",
                 needed, bound,
                 "lower the counts of its haplotypes, or ask for no bootstrap replicate "
                 "(NumBootExpDem=0)");
@@ -420,8 +451,13 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             return;
         }
         // Each node gets its sequence here, which every replicate then fills.
-        if (tree->allocate_tree(genes) == 0 || tree->make_sequences(num_sim_sites) != 1) {
+        if (tree->allocate_tree(genes, run_settings) == 0 ||
+            tree->make_sequences(num_sim_sites, run_settings) != 1) {
             give_back();
+            if (run_is_stopped(run_settings)) {
+                // A stop while the nodes were made: nothing more is written.
+                return;
+            }
             without_memory(no_genealogy, observed.data());
             return;
         }

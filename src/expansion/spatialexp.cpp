@@ -348,7 +348,7 @@ int mismatchSpatialExpansion::simulate_spatial_exp(double* x, double* y, int& /*
         const double mu = 0.5 * theta1 / static_cast<double>(pop_size);
         return pop->simulate_range_exp(mu, num_sim_sites, MUT_INFINITE_ALLELES, EQUAL_RATES_SHAPE,
                                        EQUAL_RATES_VALUE, EQUAL_RATES_SHARE, UNUSED_TRANSITION,
-                                       tau / theta1, M / 2.0, pop_size);
+                                       tau / theta1, M / 2.0, pop_size, run_settings);
     });
 }
 
