@@ -38,8 +38,8 @@ struct MemoryBound;
 // the locus takes once they are made: a haplotype entry and a gene-copy entry
 // for each copy, in heap chunks of 32 that the process keeps once the merge
 // frees the haplotype entries, with a slot of 8 for each (80 bytes a copy);
-// and the more of the slot of each entry of the largest sample in its merge
-// and what the analysis takes.
+// the slot of each entry of the largest sample in its merge, which the
+// process may keep too; and what the analysis takes.
 double one_locus_entries_bytes(double copies, double largest, double analysis);
 
 // The sample of the data type's class, as a copy of a generic sample: DNA,

@@ -141,10 +141,13 @@ void give_back(std::unique_ptr<Population> sample, const settings* run) {
 
 double one_locus_entries_bytes(double copies, double largest, double analysis) {
     // The entries and their slots; the heap chunks of the haplotype entries
-    // that the merge (check_phaplodef_redond) frees stay with the process.
+    // that the merge (check_phaplodef_redond) frees stay with the process, and
+    // so may the slots of the merge, which the allocator takes from its heap
+    // once it has given back a block of their size: the analysis of the locus
+    // then finds them still held.
     const double entries = 2.0 * gene_copy_entries_bytes(copies);
     const double merge = largest * sizeof(PHaploDef*);
-    return entries + std::max(merge, copies * analysis);
+    return entries + merge + copies * analysis;
 }
 
 bool Samples::one_locus_samples_fit(Structure& structure, const MemoryBound& bound,
