@@ -547,8 +547,13 @@ int varncore_main(int argc, char** argv, const EngineBuild& build) {
         bool stop_said = false;
         const int status = run(argc, argv, build, stop_said);
         // A run stopped by a stop signal ends by that signal, once its files
-        // are in order, so that its parent sees how it ended.
-        if (const int signal = caught_stop_signal(); signal != 0) {
+        // are in order, so that its parent sees how it ended. From here on a
+        // stop that finds none caught ends the process at once and says so,
+        // whatever the process still does on its way out.
+        if (const int signal = end_at_once_on_stop(
+                "Varncore was stopped by signal ",
+                " as it ended: its run list was done, and its files stand as the run left them");
+            signal != 0) {
             if (!stop_said) {
                 // The signal came once the run had found that it was not
                 // stopped: its files stand as it left them.

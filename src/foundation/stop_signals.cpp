@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,22 +29,51 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Set by end_at_once_on_stop: a first stop signal then ends the process.
+volatile std::sig_atomic_t ending = 0;
+// The line that says so, one for each stop signal (index: stop_line_index),
+// made before `ending` is set.
+constexpr int kStopLines = 3;
+std::string* at_end_lines = nullptr;
+
+int stop_line_index(int signal) {
+    return signal == SIGINT ? 0 : signal == SIGHUP ? 1 : 2;
+}
+
+// Ends the process by `signal` from within its handler: the default action,
+// which ends the process once the handler returns and the signal is let in.
+void end_from_handler(int signal) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    (void)::sigaction(signal, &by_default, nullptr);
+    (void)::kill(::getpid(), signal);
+}
+
 // The handler runs with the stop signals blocked, so that it never
 // interrupts itself; it calls only async-signal-safe functions.
 extern "C" void note_stop_signal(int signal) {
     const int saved_errno = errno;
     const std::int64_t now = monotonic_ms();
-    if (caught == 0) {
+    if (caught == 0 && ending != 0) {
+        // The run is over and said whatever it had to: say the stop and end.
+        caught = signal;
+        const std::string& line = at_end_lines[stop_line_index(signal)];
+        std::size_t written = 0;
+        while (written < line.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+            if (n <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        end_from_handler(signal);
+    } else if (caught == 0) {
         first_at_ms.store(now, std::memory_order_relaxed);
         caught = signal;
     } else if (now - first_at_ms.load(std::memory_order_relaxed) >= kRepeatedStopMs) {
-        // A second request, made on purpose: the default action, which ends
-        // the process once the handler returns and the signal is let in.
-        struct sigaction by_default {};
-        by_default.sa_handler = SIG_DFL;
-        sigemptyset(&by_default.sa_mask);
-        (void)::sigaction(signal, &by_default, nullptr);
-        (void)::kill(::getpid(), signal);
+        // A second request, made on purpose.
+        end_from_handler(signal);
     }
     // A repeat of the first request within kRepeatedStopMs is only noted:
     // the run is already tidying up.
@@ -75,6 +105,22 @@ void catch_stop_signals() {
 }
 
 int caught_stop_signal() {
+    return caught;
+}
+
+int end_at_once_on_stop(const char* before, const char* after) {
+    // Made once and never given back: the handler may read them until the process ends.
+    static auto* const lines = new std::string[kStopLines];
+    for (const int signal : kStopSignals) {
+        lines[stop_line_index(signal)] = std::string(before) + std::to_string(signal) + " (" +
+                                         stop_signal_name(signal) + ")" + after + "\n";
+    }
+    at_end_lines = lines;
+    // The lines stand before the handler may read them.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // From here a signal that finds nothing caught ends the process; one that came before is
+    // read below.
+    ending = 1;
     return caught;
 }
 

@@ -40,6 +40,16 @@ void keep_running_without_console();
 // "SIGHUP".
 [[nodiscard]] const char* stop_signal_name(int signal);
 
+// For the end of a run, once its files stand as it leaves them: from now on a
+// first stop signal ends the process at once by that signal, after its
+// handler has written to standard error the line `before` + the signal's
+// number + " (" + its name + ")" + `after` (a newline added), so that a stop
+// that comes as the process ends, whatever it is still doing (its exit, the
+// destruction of its objects), ends it by the signal and says so. Returns the
+// stop signal caught before the call, or 0: such a signal is the caller's to
+// say and act on.
+[[nodiscard]] int end_at_once_on_stop(const char* before, const char* after);
+
 // Ends the process by `signal` with its default action, so that the parent
 // sees it ended by that signal (WIFSIGNALED, WTERMSIG). Does not return.
 [[noreturn]] void end_by_stop_signal(int signal);

@@ -1062,18 +1062,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopAfterThePage, ::testing::ValuesIn(kComplet
                              return std::string(row.param.name);
                          });
 
-// A stop that comes right after the completion marker took its name: the
-// run is complete and keeps everything it wrote, marker included; the engine
-// still ends by the signal, and standard error says that the run was done.
-TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
-    const StopCase c = {"marker", SIGTERM, 0, 0};
-    const TempDir dir;
-    prepare(dir, c);
-    write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
-    const TempDir streams;
-    const pid_t child =
-        start_engine(dir, streams, signal_after_rename("compfinished_final", SIGTERM));
-    ASSERT_GE(child, 0);
+// The engine `child`, stopped by SIGTERM once its run was complete, ended by
+// the signal after saying so, and left the files of a complete run.
+void expect_complete_run_stopped_as_it_ended(const StopCase& c, const TempDir& dir,
+                                             const TempDir& streams, pid_t child) {
     int raw = 0;
     ASSERT_EQ(::waitpid(child, &raw, 0), child);
     const std::string err = read_file(streams.file("err"));
@@ -1089,6 +1081,27 @@ TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
     prepare(undisturbed, c);
     run_short(undisturbed, c);
     expect_alike(dir, undisturbed);
+}
+
+// A stop that comes right after the completion marker took its name, or as
+// the process exits once its main has returned: the run is complete and
+// keeps everything it wrote, marker included; the engine still ends by the
+// signal, and standard error says that the run was done.
+TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
+    for (const bool at_exit : {false, true}) {
+        SCOPED_TRACE(at_exit ? "as the process exits" : "right after the marker took its name");
+        const StopCase c = {"marker", SIGTERM, 0, 0};
+        const TempDir dir;
+        prepare(dir, c);
+        write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
+        const TempDir streams;
+        const std::string environment = at_exit
+                                            ? signal_at("VARNEX_SIGNAL_AT_EXIT", "1", SIGTERM)
+                                            : signal_after_rename("compfinished_final", SIGTERM);
+        const pid_t child = start_engine(dir, streams, environment);
+        ASSERT_GE(child, 0);
+        expect_complete_run_stopped_as_it_ended(c, dir, streams, child);
+    }
 }
 
 // A stop that ends the run's wait for the lock of the working folder itself,

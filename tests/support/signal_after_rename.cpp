@@ -9,6 +9,9 @@
 // number, "vxl_run.txt.tmp*_0"). The signal is
 // VARNEX_SIGNAL_AFTER_RENAME_SIGNAL (a number), sent
 // to the program itself, once, so its handler has run when the call returns.
+// With VARNEX_SIGNAL_AT_EXIT set, the signal is sent instead as the program
+// exits, once its main has returned and its objects are destroyed (the last
+// of the functions that the C library runs at exit).
 // Every other rename and opening only passes through.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -56,6 +59,21 @@ void signal_once(bool done, const char* path, const char* which) {
     if (done && !sent && name != nullptr && signal != nullptr && named(path, name)) {
         sent = true;
         (void)::kill(::getpid(), std::atoi(signal));
+    }
+}
+
+// Sends the signal as the program exits.
+void signal_at_exit() {
+    const char* signal = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL");
+    if (signal != nullptr) {
+        (void)::kill(::getpid(), std::atoi(signal));
+    }
+}
+
+// Registered before the program's own objects, so run after their destruction.
+__attribute__((constructor)) void arm_signal_at_exit() {
+    if (std::getenv("VARNEX_SIGNAL_AT_EXIT") != nullptr) {
+        (void)std::atexit(signal_at_exit);
     }
 }
 
