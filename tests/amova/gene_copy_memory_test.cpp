@@ -7,15 +7,15 @@
 //    40 bytes a copy, so 25,000,000 copies take exactly 10^9 bytes;
 //  - the one-locus samples of individuals of a locus: a haplotype entry and a
 //    gene-copy entry per copy with their slots, 80 bytes (the chunks of the
-//    haplotype entries that the merge frees stay with the process), and the
-//    more of a slot of 8 bytes per entry of the largest sample in its merge
-//    and the AMOVA of the locus, 4 bytes a copy: of one sample, 88 bytes a
-//    copy, and 11,363,636 copies take 999,999,968 bytes, 11,363,637 take
-//    1,000,000,056; at the individual level the AMOVA takes 12, 92 bytes a
-//    copy, and 10,869,565 copies take 999,999,980 bytes, 10,869,566 take
-//    1,000,000,072; of two samples of half the copies each, whose merges take
-//    4 bytes per copy of both, 84 bytes a copy together, 11,904,761 copies
-//    take 999,999,924 bytes and 11,904,762 take 1,000,000,008, where each
+//    haplotype entries that the merge frees stay with the process), a slot of
+//    8 bytes per entry of the largest sample in its merge (which the process
+//    may keep too) and the AMOVA of the locus, 4 bytes a copy: of one sample,
+//    92 bytes a copy, and 10,869,565 copies take 999,999,980 bytes, 10,869,566
+//    take 1,000,000,072; at the individual level the AMOVA takes 12, 100 bytes
+//    a copy, and 10,000,000 copies take 10^9 bytes, 10,000,001 take
+//    1,000,000,100; of two samples of half the copies each, whose merges take
+//    4 bytes per copy of both, 88 bytes a copy together, 11,363,636 copies
+//    take 999,999,968 bytes and 11,363,637 take 1,000,000,056, where each
 //    sample weighed alone would have fitted;
 //  - the AMOVA's haplotype index vector: an int per copy and per sample and
 //    one more, (249,999,997 + 2 + 1) x 4 for two samples; at the individual
@@ -54,12 +54,12 @@ TEST(GeneCopyMemory, CountsThatFitAndCountsThatDoNotAtAGivenBound) {
         {"gene-copy entries", gene_copy_entries_bytes, 25000000.0, true},
         {"gene-copy entries", gene_copy_entries_bytes, 25000002.0, false},
         {"gene-copy entries", gene_copy_entries_bytes, 2000000002.0, false},
-        {"one-locus entries", one_locus, 11363636.0, true},
-        {"one-locus entries", one_locus, 11363637.0, false},
-        {"one-locus entries, individual level", one_locus_individuals, 10869565.0, true},
-        {"one-locus entries, individual level", one_locus_individuals, 10869566.0, false},
-        {"one-locus entries, two samples", one_locus_halves, 11904761.0, true},
-        {"one-locus entries, two samples", one_locus_halves, 11904762.0, false},
+        {"one-locus entries", one_locus, 10869565.0, true},
+        {"one-locus entries", one_locus, 10869566.0, false},
+        {"one-locus entries, individual level", one_locus_individuals, 10000000.0, true},
+        {"one-locus entries, individual level", one_locus_individuals, 10000001.0, false},
+        {"one-locus entries, two samples", one_locus_halves, 11363636.0, true},
+        {"one-locus entries, two samples", one_locus_halves, 11363637.0, false},
         {"AMOVA", amova, 249999997.0, true},
         {"AMOVA", amova, 249999998.0, false},
         {"AMOVA, individual level", individuals, 83333332.0, true},

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "coalescent/genealgy.h"
+#include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "foundation/random.h"
 #include "runenv/output_switch.h"
 #include "runenv/settings.h"
@@ -927,11 +930,18 @@ FitRun expect_bootstrap_stopped(const ReplicateWithoutMemory& c, const std::stri
     without = run_fit(c.model, 0);
     CapturedLog log;
     FitRun run;
+    forget_analysis_left_undone();
     {
         ExhaustedMemory exhausted(c.successes);
         run = run_fit(c.model, 3);
     }
     const std::string why = what + " of bootstrap replicate " + std::to_string(c.replicate);
+    // Standard error repeats it once the project has run: the run does not end in silence.
+    EXPECT_EQ(analysis_left_undone(),
+              "sample s1: " + why +
+                  "; the bootstrap stops there, its P-values and confidence intervals are not "
+                  "computed");
+    forget_analysis_left_undone();
     expect_note_then_fit_table(
         run, without, "\nNo P-values and no confidence intervals: " + why + "\n", which.c_str());
     EXPECT_EQ(compare_reports(log, {{"MEMORY", memory_place, 0},
@@ -1383,4 +1393,29 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
             }
         }
     }
+}
+
+TEST(ExpansionBootstrap, TheGenealogyIsWeighedWithTheCountingOfTheReplicatesPairs) {
+    // At a bound of 10^9 bytes, the sample sizes whose bootstrap of the spatial fit (two lists of
+    // lineages per draw) fits and the first that does not, worked out from the containers on a
+    // 64-bit system. Each of the 2n - 1 nodes: 72 bytes, its vector of 24 in a heap chunk of 32
+    // and its 400 sites (1,600 bytes) in a chunk of 1,616, 1,720 bytes. The counting of the
+    // pairs, at most one class per gene copy: the first leaf (an int) and the size (8 bytes) of
+    // each class in chunks of 4n + 8 and 8n + 8 rounded up to 16, the 400 polymorphic sites in
+    // 1,616 and 500 rows of counts in 4,016, a row of 400 bytes per class in a chunk of 400n + 16
+    // and the column of one site with its distinct values, two chunks of 4n + 8 rounded up to 16;
+    // it is larger than the two lists of the draw (16n + 32) and the table of the classes
+    // (4 x 524,288 + 16). For n = 259,066: 891,185,320 for the nodes and 1,036,272 + 2,072,544
+    // + 1,616 + 4,016 + 103,626,416 + 2,072,544 for the pairs, 999,998,728 bytes in all; for
+    // n = 259,067: 891,188,760 and 1,036,288 + 2,072,544 + 1,616 + 4,016 + 103,626,816 +
+    // 2,072,576, 1,000,002,616 bytes, where the genealogy and its lists alone take 895,333,848.
+    const auto bootstrap = [](double n) {
+        return genealogy_bytes(n, 400, 2, pair_counting_bytes(n, 400, 500));
+    };
+    const MemoryBound bound{1e9, true};
+    EXPECT_EQ(bootstrap(259066.0), 999998728.0);
+    EXPECT_TRUE(fits_in_memory(bootstrap(259066.0), bound));
+    EXPECT_EQ(bootstrap(259067.0), 1000002616.0);
+    EXPECT_FALSE(fits_in_memory(bootstrap(259067.0), bound));
+    EXPECT_EQ(genealogy_bytes(259067.0, 400, 2), 895333848.0);
 }
