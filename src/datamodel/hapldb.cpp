@@ -285,9 +285,9 @@ HaplKeywordResult Haplo_DB::read_project_keyword_line(const my_string& line, con
     const auto start = std::chrono::steady_clock::now();
     log << "Reading Haplotype List ..." << std::endl;
     int read = 0;
-    if (line.contains("EXTERN")) {
+    if (extern_word_at(line.c_str()) != std::string::npos) {
         my_string name;
-        if (!getQuotedString(line, name, "Extern haplotype list", line_no)) {
+        if (!getExternalFileName(line, name, "Extern haplotype list", line_no)) {
             // No file name: nothing can be read, and the list is required.
             return HAPL_KEYWORD_FAILED;
         }

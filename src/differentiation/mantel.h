@@ -196,8 +196,9 @@ class Mantel {
     [[nodiscard]] int read_used_labels_line(LineState& st);
     [[nodiscard]] int read_labels_line(LineState& st);
     [[nodiscard]] int finish_section(LineState& st);
-    // A label list between braces, from the keyword line on; each label is
-    // handed to add (0: refused after a report).
+    // A label list between braces, from the keyword line on, or the labels
+    // after the '=' of a keyword line without braces; each label is handed
+    // to add (0: refused after a report).
     [[nodiscard]] int read_label_list(LineState& st, const char* keyword, bool stops_at_keywords,
                                       const std::function<int(const my_string&)>& add);
     // The transformed FST f of a pair (diagonal: i = j); `bounded` tells that

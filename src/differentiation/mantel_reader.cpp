@@ -190,13 +190,24 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& project_profile, in
     reset_for_new_project();
     LineState st{in, project_profile, line_no, line, seen, my_string(), false, false};
     while (read_section_line(in, line_no, line, st.upper)) {
-        for (const Row& row : rows) {
-            if (st.upper.contains(row.holds) &&
-                (row.excluded == nullptr || !st.upper.contains(row.excluded))) {
-                if (!(this->*row.handler)(st)) {
-                    return 0;
+        // A line may hold several keyword entries, as the keyword form
+        // writes them (`YMatrix="fst" MatrixSize=4 MatrixNumber=2`): each is
+        // read as a line of its own would be.
+        const std::vector<my_string> entries = keyword_entries(line);
+        for (const my_string& entry : entries) {
+            if (entries.size() > 1) {
+                line = entry;
+                st.upper = entry;
+                st.upper.to_upper();
+            }
+            for (const Row& row : rows) {
+                if (st.upper.contains(row.holds) &&
+                    (row.excluded == nullptr || !st.upper.contains(row.excluded))) {
+                    if (!(this->*row.handler)(st)) {
+                        return 0;
+                    }
+                    break;
                 }
-                break;
             }
         }
     }
@@ -314,10 +325,10 @@ int Mantel::read_dist_mat_line(LineState& st) {
     ++nb_matrices_read;
     std::ifstream external;
     my_string path;
-    const bool is_external = st.line.contains("EXTERN") != 0;
+    const bool is_external = extern_word_at(st.line.c_str()) != std::string::npos;
     if (is_external) {
         my_string name;
-        if (!getQuotedString(st.line, name, "Extern Distance Matrix ", st.line_no)) {
+        if (!getExternalFileName(st.line, name, "Extern Distance Matrix ", st.line_no)) {
             return 0; // no file name: no matrix can be read (the routine has reported)
         }
         path = external_path(st.profile, name);
@@ -368,6 +379,11 @@ int Mantel::read_label_list(LineState& st, const char* keyword, bool stops_at_ke
     }
     if (st.line.contains('}')) {
         return 1;
+    }
+    // Labels after the '=' without braces, as the keyword form writes them
+    // (YMatrixLabels = "p1" "p2" "p3"): the list ends with its line.
+    if (!opened && !trimmed(st.line.extract_after('=').c_str()).empty()) {
+        return scan_labels(st.line.extract_after('='), add);
     }
     while (read_section_line(st.in, st.line_no, st.line, st.upper)) {
         const bool closes = st.line.contains('}') != 0;

@@ -162,8 +162,13 @@ void clearLineAfterPoundSign(my_string& line) {
     }
 }
 
-QuotedValue quoted_value(const my_string& line, my_string& result) {
-    result = line.extract_after('=');
+namespace {
+
+// The value in quotes that opens `text` (what follows an '=' or the word
+// EXTERN): between its first pair of double quotes, else of single quotes.
+// `result` as quoted_value leaves it.
+QuotedValue quoted_text(const my_string& text, my_string& result) {
+    result = text;
     char quote;
     if (result.contains('"')) {
         quote = '"';
@@ -172,8 +177,6 @@ QuotedValue quoted_value(const my_string& line, my_string& result) {
     } else {
         return QuotedValue::NO_OPENING_QUOTE;
     }
-    // The value opens at the first quote after the '=', not at a quote that
-    // stands in the keyword before it.
     result = result.extract_after(quote);
     const int close = result.find_first_of(quote);
     if (close >= 0) {
@@ -183,9 +186,10 @@ QuotedValue quoted_value(const my_string& line, my_string& result) {
     return QuotedValue::NO_CLOSING_QUOTE;
 }
 
-int getQuotedString(const my_string& line, my_string& result, const char* keyword,
-                    int line_number) {
-    switch (quoted_value(line, result)) {
+// The report of a value that is not closed in quotes (`kind`); 1 for a
+// value in quotes, else 0 after the report.
+int reported_quoted(QuotedValue kind, const char* keyword, int line_number) {
+    switch (kind) {
     case QuotedValue::QUOTED:
         return 1;
     case QuotedValue::NO_OPENING_QUOTE:
@@ -199,6 +203,47 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
     log_line(line_number, "Opened quote not closed after keyword '", keyword,
              "'. Unable to assign value to key...");
     return 0;
+}
+
+} // namespace
+
+QuotedValue quoted_value(const my_string& line, my_string& result) {
+    // The value opens at the first quote after the '=', not at a quote that
+    // stands in the keyword before it.
+    return quoted_text(line.extract_after('='), result);
+}
+
+int getQuotedString(const my_string& line, my_string& result, const char* keyword,
+                    int line_number) {
+    return reported_quoted(quoted_value(line, result), keyword, line_number);
+}
+
+std::size_t extern_word_at(const std::string& line) {
+    constexpr const char* kWord = "EXTERN";
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (!quoted && line.compare(i, 6, kWord) == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+QuotedValue external_file_name(const my_string& line, my_string& name) {
+    const std::string text(line.c_str());
+    const std::size_t word = extern_word_at(text);
+    if (word == std::string::npos) {
+        name = "";
+        return QuotedValue::NO_OPENING_QUOTE;
+    }
+    return quoted_text(my_string(text.substr(word + 6).c_str()), name);
+}
+
+int getExternalFileName(const my_string& line, my_string& name, const char* keyword,
+                        int line_number) {
+    return reported_quoted(external_file_name(line, name), keyword, line_number);
 }
 
 int getUnQuotedString(const my_string& line, my_string& result, const char* /*keyword*/,
@@ -396,6 +441,27 @@ size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
     const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
     return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
                                                                            : std::string::npos;
+}
+
+size_t next_keyword_entry(const std::string& line, size_t at) {
+    const size_t equal = line.find('=', at);
+    const size_t value =
+        equal == std::string::npos ? equal : line.find_first_not_of(kBlanks, equal + 1);
+    const bool quoted = value != std::string::npos && (line[value] == '"' || line[value] == '\'');
+    return next_entry_at(line, at, quoted);
+}
+
+std::vector<my_string> keyword_entries(const my_string& line) {
+    const std::string text(line.c_str());
+    std::vector<my_string> entries;
+    for (size_t at = text.find_first_not_of(kBlanks);;) {
+        const size_t next = at == std::string::npos ? at : next_keyword_entry(text, at);
+        entries.push_back(entry_text(text, at == std::string::npos ? 0 : at, next));
+        if (next == std::string::npos) {
+            return entries;
+        }
+        at = next;
+    }
 }
 
 my_string entry_text(const std::string& line, size_t at, size_t next) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "foundation/cstring.h"
 #include "foundation/errors.h"
@@ -47,6 +48,15 @@ bool is_header_text(const my_string& text);
 // it does on a line of its own. The value is a text in quotes (`quoted`) or
 // a word.
 std::size_t next_entry_at(const std::string& line, std::size_t at, bool quoted);
+// Where the keyword entry after the one that begins at `at` of `line` begins,
+// whatever the form of its value (next_entry_at): a text in quotes when the
+// value opens with a quote, else a word. npos when none follows.
+std::size_t next_keyword_entry(const std::string& line, std::size_t at);
+// The keyword entries of `line` in their order (next_keyword_entry,
+// entry_text): `Title="x" NbSamples=3` gives `Title="x"` and
+// `NbSamples=3`; a line of one entry (or of none: a header, a data line)
+// gives its text alone, without the white space around it.
+std::vector<my_string> keyword_entries(const my_string& line);
 // The keyword entry of `line` that begins at `at` and ends where the next
 // begins (`next`, from next_entry_at; npos: at the end of the line), without
 // the white space around it.
@@ -76,6 +86,24 @@ QuotedValue quoted_value(const my_string& line, my_string& result);
 // after the report (`result` as quoted_value leaves it).
 [[nodiscard]] int getQuotedString(const my_string& line, my_string& result, const char* keyword,
                                   int line_number);
+// Where the word EXTERN begins by which `line` names an external file
+// (`SampleData= EXTERN "bay.txt"`): the first that stands outside a text in
+// double quotes, written in capitals; npos when there is none. A sample or
+// matrix named "EXTERN site" names no file.
+std::size_t extern_word_at(const std::string& line);
+// The name of the file that `line` names after its word EXTERN
+// (extern_word_at): the first text in quotes after the word, as
+// quoted_value takes the value after an '=' (double quotes take
+// precedence). Other texts in quotes before it on the line are never the
+// name: `SampleName="Bay" SampleSize=5 SampleData= EXTERN "bay.txt"` names
+// bay.txt. NO_OPENING_QUOTE with an empty `name` when the line holds no
+// EXTERN. The cleaner, which copies the file, and the readers, which read
+// the copy, take the name by this one rule.
+QuotedValue external_file_name(const my_string& line, my_string& name);
+// The same with the report of getQuotedString, under `keyword`, when the
+// name is not closed in quotes; 1, or 0 after the report.
+[[nodiscard]] int getExternalFileName(const my_string& line, my_string& name, const char* keyword,
+                                      int line_number);
 // The text after the first '=' unchanged (the whole line when there is none); 1.
 int getUnQuotedString(const my_string& line, my_string& result, const char* keyword,
                       int line_number);

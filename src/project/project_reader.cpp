@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
@@ -116,6 +117,9 @@ class ProjectFileReader {
         return v;
     }
     void close_project() { in_.setstate(std::ios::failbit); }
+    // The keyword entry in text_ and name_, handled by the first keyword of
+    // the table that it names; `taken` becomes true when one does.
+    Step read_entry(bool& taken);
     // A line that no keyword takes: an unknown subsection header is
     // reported, but not inside the braces of a body that no section reader
     // took (the data of a misspelt section), whose lines are data.
@@ -225,21 +229,26 @@ int R::read() {
         if (is_header_line(text_, "[PROFILE]")) {
             seen_[SEEN_PROFILE] = true;
         }
+        // A line may hold several keyword entries, as the keyword form
+        // writes them (`Title="x" NbSamples=3`, `MatrixName="steps"
+        // MatrixSize=5`): each is read as a line of its own would be. A line
+        // that no keyword takes is passed over whole.
+        const my_string whole = text_;
+        const std::vector<my_string> entries = keyword_entries(whole);
         bool taken = false;
-        for (const Keyword& k : kKeywords) {
-            if (!matches(k)) {
-                continue;
+        for (const my_string& entry : entries) {
+            if (entries.size() > 1) {
+                text_ = entry;
+                name_ = keyword_name(text_);
             }
-            taken = true;
-            if (k.flag != NOT_FLAGGED) {
-                seen_[k.flag] = true;
-            }
-            if ((this->*k.handle)() == Step::FAIL) {
+            const Step step = read_entry(taken);
+            if (step == Step::FAIL) {
                 return 0;
             }
-            break;
         }
         if (!taken) {
+            text_ = whole;
+            name_ = keyword_name(text_);
             pass_over_line();
         }
         // A section reader may have read further lines: the headers are
@@ -262,6 +271,20 @@ int R::read() {
         return 0;
     }
     return 1;
+}
+
+R::Step R::read_entry(bool& taken) {
+    for (const Keyword& k : kKeywords) {
+        if (!matches(k)) {
+            continue;
+        }
+        taken = true;
+        if (k.flag != NOT_FLAGGED) {
+            seen_[k.flag] = true;
+        }
+        return (this->*k.handle)();
+    }
+    return Step::GO_ON;
 }
 
 void R::pass_over_line() {
@@ -560,10 +583,10 @@ R::Step R::read_matrix_data() {
     std::ostream& log = engine_log();
     std::ifstream external;
     my_string external_path;
-    const bool is_external = text_.contains("EXTERN") != 0;
+    const bool is_external = extern_word_at(text_.c_str()) != std::string::npos;
     if (is_external) {
         my_string name;
-        if (!getQuotedString(text_, name, "Extern Distance Matrix ", line_no_)) {
+        if (!getExternalFileName(text_, name, "Extern Distance Matrix ", line_no_)) {
             return Step::FAIL; // no file name: nothing can be read
         }
         external_path = p_.external_file_path(name);

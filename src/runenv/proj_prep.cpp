@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
@@ -295,18 +296,18 @@ int cleaner::clean_curr_line() {
     return 1;
 }
 
+// The file that a line names after EXTERN, by the rule of the readers, which
+// read its copy: a line of several keyword entries names it after its word
+// EXTERN, whatever texts in quotes stand before.
 int cleaner::line_has_external() {
-    if (line_.size() > kMaxExternLine || line_.find("EXTERN") == std::string::npos) {
+    if (line_.size() > kMaxExternLine || extern_word_at(line_) == std::string::npos) {
         return 0;
     }
-    const size_t open = line_.find('"');
-    std::string name;
-    if (open != std::string::npos) {
-        const size_t close = line_.find('"', open + 1);
-        name = line_.substr(open + 1,
-                            close == std::string::npos ? std::string::npos : close - open - 1);
+    my_string extern_name;
+    if (external_file_name(my_string(line_.c_str()), extern_name) ==
+        QuotedValue::NO_OPENING_QUOTE) {
+        return 0; // no file is named: the reader refuses the line
     }
-    const my_string extern_name(name.c_str());
     const my_string copy = clean_copy_path(copies_dir_, extern_name);
     if (cleaned_names_.Find(copy) != NOT_FOUND_INDEX) {
         return 1; // the same file is already copied once
@@ -318,11 +319,27 @@ int cleaner::line_has_external() {
     return 1;
 }
 
+// The LocusSeparator entry of the line names whitespace, as the cleaned
+// lines are separated; the other keyword entries of its line stay
+// (`LocusSeparator=TAB MissingData='-'`), and so does a value that only
+// holds the word (`Title="LocusSeparator test"`).
 int cleaner::line_locus_sep() {
-    const std::string upper = upper_copy(line_);
-    if (upper.find("LOCUSSEPARATOR") != std::string::npos && separator_ != 0 &&
-        upper.find("NONE") == std::string::npos) {
-        line_ = kSeparatorLine;
+    if (separator_ == 0 || upper_copy(line_).find("LOCUSSEPARATOR") == std::string::npos) {
+        return 1;
+    }
+    bool rewritten = false;
+    std::string written;
+    for (const my_string& entry : keyword_entries(my_string(line_.c_str()))) {
+        std::string text(entry.c_str());
+        if (keyword_name(entry).contains("LOCUSSEPARATOR") &&
+            upper_copy(text).find("NONE") == std::string::npos) {
+            text = kSeparatorLine;
+            rewritten = true;
+        }
+        written += (written.empty() ? "" : " ") + text;
+    }
+    if (rewritten) {
+        line_ = written;
     }
     return 1;
 }

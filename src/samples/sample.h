@@ -458,6 +458,9 @@ class Samples : public ProfileSettings {
                                         Haplo_DB& haplotypes, const char* place,
                                         const std::string& file,
                                         const std::function<bool()>& unreadable) const;
+    // What a refusal advises when a SampleLocation entry without
+    // parentheses took the SampleData of its line (SectionState).
+    static std::string location_fix(const SectionState& st);
     // Refuses `text`, line `line_no` of the section, which holds text that
     // no keyword reads, outside the data of every sample.
     void refuse_text_outside_data(const my_string& text, int line_no, const SectionState& st,

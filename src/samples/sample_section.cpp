@@ -115,6 +115,12 @@ struct Samples::SectionState {
     // their closing brace: the sample and the line of the brace (0: none).
     my_string closed_sample;
     int closed_line_no = 0;
+    // A SampleLocation entry of the sample to come whose place, written
+    // without its parentheses, took the rest of its line and a SampleData
+    // with it: the entry and its line, for the refusal of the data lines
+    // that then stand outside every sample's data (0: none).
+    std::string location_entry;
+    int location_line_no = 0;
 };
 
 int Samples::read_section(std::istream& in, const SectionReading& how, int& line_no,
@@ -169,9 +175,11 @@ int Samples::read_section(std::istream& in, const SectionReading& how, int& line
     if (st.name_given) {
         refuse_line(how.place, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA, st.name_line_no,
                     sample_named(st.sample_name) +
-                        " has no SampleData before the end of the [[Samples]] section: "
-                        "write its data (SampleData= { and the data lines, then their "
-                        "closing brace) below its SampleName, or leave the sample out");
+                        " has no SampleData before the end of the [[Samples]] section: " +
+                        (st.location_line_no > 0
+                             ? location_fix(st)
+                             : "write its data (SampleData= { and the data lines, then their "
+                               "closing brace) below its SampleName, or leave the sample out"));
         return 0;
     }
     if (st.names_read != NbSamples) {
@@ -216,11 +224,13 @@ bool Samples::read_line_entries(std::istream& in, const SectionReading& how, int
                 refuse_line(place, MessageCode::A_POPULATION_HAS_NO_DEFINED_DATA, line_no,
                             std::string(given.c_str()) + " follows the SampleName of " +
                                 sample_named(st.sample_name) + " (line " +
-                                std::to_string(st.name_line_no) +
-                                "), which has no SampleData: write the data of " +
-                                sample_named(st.sample_name) +
-                                " (SampleData= { and the data lines, then their closing brace) "
-                                "before this line, or leave that sample out");
+                                std::to_string(st.name_line_no) + "), which has no SampleData: " +
+                                (st.location_line_no > 0
+                                     ? location_fix(st)
+                                     : "write the data of " + sample_named(st.sample_name) +
+                                           " (SampleData= { and the data lines, then their "
+                                           "closing brace) before this line, or leave that "
+                                           "sample out"));
                 return false;
             }
             my_string value;
@@ -272,6 +282,12 @@ bool Samples::read_line_entries(std::istream& in, const SectionReading& how, int
             next = entry_after_location(line, at);
             const my_string given = entry_text(line, at, next);
             const std::string value(given.extract_after('=').c_str());
+            my_string upper_value(value.c_str());
+            upper_value.to_upper();
+            if (next == std::string::npos && upper_value.contains("SAMPLEDATA")) {
+                st.location_entry = given.c_str();
+                st.location_line_no = line_no;
+            }
             if (!parse_location(value, st.longitude, st.latitude)) {
                 E.report(WARNING, place, MessageCode::INVALID_VALUE_ASSIGNED_TO_KEYWORD,
                          my_string("SampleLocation=") + value.c_str());
@@ -330,7 +346,7 @@ bool Samples::read_data_entry(std::istream& in, const SectionReading& how, int& 
 
     const std::string entry = line.substr(at);
     const size_t brace = entry.find('{');
-    if (my_string(entry.substr(0, brace).c_str()).contains("EXTERN") != 0) {
+    if (extern_word_at(entry.substr(0, brace)) != std::string::npos) {
         if (!read_external_data(how, my_string(entry.c_str()), line_no, read)) {
             return false;
         }
@@ -427,6 +443,8 @@ bool Samples::read_data_entry(std::istream& in, const SectionReading& how, int& 
     st.size_given = false;
     st.longitude = 0.0;
     st.latitude = 0.0;
+    st.location_entry.clear();
+    st.location_line_no = 0;
     return true;
 }
 
@@ -439,7 +457,7 @@ bool Samples::read_external_data(const SectionReading& how, const my_string& ent
         E.report(INFO, place, MessageCode::READING_SAMPLE_DATA_IN_EXTERNAL_FILE);
     }
     my_string file_name;
-    if (!getQuotedString(entry, file_name, "Extern sample data", line_no)) {
+    if (!getExternalFileName(entry, file_name, "Extern sample data", line_no)) {
         log << "\tNo file name given after EXTERN for population \"" << sample_name << "\" on line "
             << line_no << ". Aborting reading project" << std::endl;
         E.report(ERROR, place, MessageCode::UNABLE_TO_READ_SAMPLE_DATA);
@@ -514,6 +532,37 @@ bool Samples::read_logged_data(Population& sample, SampleDataLines& lines, Haplo
     return true;
 }
 
+namespace {
+
+// What to write in place of the SampleLocation entry `entry` (of line
+// `line_no`) whose place, without its parentheses, took the rest of its
+// line, a SampleData with it: the place in its form (x, y), the rest after.
+std::string location_fix_of(const std::string& entry, int line_no) {
+    my_string upper(entry.c_str());
+    upper.to_upper();
+    const std::string upper_text(upper.c_str());
+    const size_t equal = entry.find('=');
+    const size_t data = upper_text.find("SAMPLEDATA", equal == std::string::npos ? 0 : equal);
+    const size_t from = equal == std::string::npos ? 0 : equal + 1;
+    std::string place = trimmed(entry.substr(from, data - from));
+    if (place.empty() || place.front() != '(') {
+        place = "(" + place;
+    }
+    if (place.back() != ')') {
+        place += ")";
+    }
+    return "the SampleLocation entry on line " + std::to_string(line_no) + ", " + entry +
+           ", takes the rest of its line as the sample's place, its SampleData too: write the "
+           "place in parentheses, in the form (x, y), as in SampleLocation= " +
+           place + " " + entry.substr(data);
+}
+
+} // namespace
+
+std::string Samples::location_fix(const SectionState& st) {
+    return location_fix_of(st.location_entry, st.location_line_no);
+}
+
 void Samples::refuse_text_outside_data(const my_string& text, int line_no, const SectionState& st,
                                        const char* place) const {
     const std::string given = trimmed_white_space(text.c_str());
@@ -523,6 +572,10 @@ void Samples::refuse_text_outside_data(const my_string& text, int line_no, const
                   sample_named(st.closed_sample) + " (line " + std::to_string(st.closed_line_no) +
                   "), where nothing is read: write the data lines of a sample before its "
                   "closing brace"
+        : st.name_given && st.location_line_no > 0
+            ? given + " stands before the SampleData of " + sample_named(st.sample_name) +
+                  " (SampleName on line " + std::to_string(st.name_line_no) +
+                  "), where nothing is read: " + location_fix(st)
         : st.name_given
             ? given + " stands before the SampleData of " + sample_named(st.sample_name) +
                   " (SampleName on line " + std::to_string(st.name_line_no) +

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -77,17 +78,23 @@ std::string without_folder(std::string text, const TempDir& dir) {
 
 // Reads the project `text` in a fresh folder, with the clock that seeds the
 // random draws fixed: a run, an exploration or a translation into `format`.
+// The files named in `side` (an external file of the project, by name and
+// text) are written beside it, and are no output of a translation.
 Outcome read_as(Reading reading, const std::string& text, bool structure,
-                const std::string& format = "") {
+                const std::string& format = "", const std::map<std::string, std::string>& side = {},
+                const std::string& settings = "") {
     TempDir dir;
     write_file(dir.file("p.vxp"), text);
+    for (const auto& [name, written] : side) {
+        write_file(dir.file(name), written);
+    }
     const std::string clock = with_fixed_clock("1000000 0 1000");
     Outcome got;
     RunResult r;
     std::string log = dir.file("p.res/Varnex_log.txt");
     switch (reading) {
     case Reading::RUN:
-        write_file(dir.file("p.vxs"), settings_text(structure));
+        write_file(dir.file("p.vxs"), settings.empty() ? settings_text(structure) : settings);
         r = run_at(dir.path(), program("varncore35_final"), "p.vxp p.vxs run_silent", clock);
         got.files["document"] = without_folder(read_file(dir.file("p.res/p.htm")), dir);
         break;
@@ -105,7 +112,7 @@ Outcome read_as(Reading reading, const std::string& text, bool structure,
         log = dir.file("Varnex_log.txt");
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && kOwnFiles.count(name) == 0) {
+            if (entry.is_regular_file() && kOwnFiles.count(name) == 0 && side.count(name) == 0) {
                 got.files[name] = without_folder(read_file(entry.path().string()), dir);
             }
         }
@@ -347,6 +354,8 @@ struct BayLayout {
     std::string refusal = {};
     int fixed_line = -1;
     std::string fixed = {};
+    // Files beside the project (an external file that the block names).
+    std::map<std::string, std::string> side = {};
 };
 
 void PrintTo(const BayLayout& layout, std::ostream* os) {
@@ -429,6 +438,24 @@ const BayLayout kBayLayouts[] = {
      "SampleData and SampleLocation: write one of them before the equal sign, or leave the line "
      "out",
      1, "        SampleSize=5"},
+    {"the_external_file_named_after_the_name_and_size_on_their_line",
+     "        SampleName=\"Bay\" SampleSize=5 SampleData= EXTERN \"bay.txt\"\n" + kSouthName,
+     -1,
+     {},
+     -1,
+     {},
+     {{"bay.txt", kBayData}}},
+    {"a_location_without_its_parentheses_before_the_data",
+     "        SampleName=\"Bay\"\n        SampleSize=5\n"
+     "        SampleLocation= 6.5, 46.25 SampleData= {\n" +
+         kBayData + "        }\n" + kSouthName,
+     3,
+     "h1 1 stands before the SampleData of sample \"Bay\" (SampleName on line B+0), where "
+     "nothing is read: the SampleLocation entry on line B+2, SampleLocation= 6.5, 46.25 "
+     "SampleData= {, takes the rest of its line as the sample's place, its SampleData too: "
+     "write the place in parentheses, in the form (x, y), as in SampleLocation= (6.5, 46.25) "
+     "SampleData= {",
+     2, "        SampleLocation= (6.5, 46.25) SampleData= {"},
     {"a_second_name_before_the_data_of_the_first",
      "        SampleName=\"Bay\"\n        SampleName=\"Creek\"\n        SampleSize=5\n"
      "        SampleData= {\n" +
@@ -454,9 +481,16 @@ TEST_P(BayLayouts, ReadAlikeOrRefusedAlikeWithALineThatReads) {
         const std::string format = reading == Reading::TRANSLATE ? "Dravik" : "";
         const Outcome& expected = twin_read_as(reading, twin, true, format);
         ASSERT_EQ(expected.status, 0) << expected.log << expected.err;
-        const Outcome got = read_as(reading, text, true, format);
+        Outcome got = read_as(reading, text, true, format, layout.side);
         if (layout.line < 0) {
             EXPECT_EQ(got.status, 0) << got.log << got.err;
+            if (!layout.side.empty() && reading == Reading::RUN) {
+                // The document of a run says that a sample is read from an
+                // external file, and nothing else differs.
+                got.files["document"] =
+                    text_with(got.files["document"],
+                              {{" #[INFO # 1] : reading sample data in external file\n", ""}});
+            }
             EXPECT_EQ(got.files, expected.files) << got.log;
             continue;
         }
@@ -469,8 +503,9 @@ TEST_P(BayLayouts, ReadAlikeOrRefusedAlikeWithALineThatReads) {
             EXPECT_NE(got.err.find(detail), std::string::npos) << got.err;
         }
         if (layout.fixed_line >= 0) {
-            const Outcome fixed = read_as(
-                reading, with_line(text, bay + layout.fixed_line, layout.fixed), true, format);
+            const Outcome fixed =
+                read_as(reading, with_line(text, bay + layout.fixed_line, layout.fixed), true,
+                        format, layout.side);
             EXPECT_EQ(fixed.status, 0) << fixed.log << fixed.err;
             EXPECT_EQ(fixed.files, expected.files) << fixed.log;
         }
@@ -482,5 +517,112 @@ std::string bay_layout_name(const ::testing::TestParamInfo<BayLayout>& layout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRuns, BayLayouts, ::testing::ValuesIn(kBayLayouts), bay_layout_name);
+
+// ------------------------------------------------------ the other sections
+
+// The profile, the distance matrix and the Mantel section with several
+// keywords on a line, as the keyword form writes them, and their twin of one
+// keyword per line.
+const std::string kSeveralPerLine =
+    "[Profile]\n    Title = \"Keyword lines\"   NbSamples = 3\n"
+    "    DataType=DNA   GenotypicData=0\n    LocusSeparator=NONE   MissingData='?'\n"
+    "[Data]\n    [[DistanceMatrix]]\n        MatrixName=\"steps\"   MatrixSize=3\n"
+    "        LabelPosition=LINE\n        MatrixData={\n            h1 h2 h3\n            0\n"
+    "            1 0\n            1 2 0\n        }\n    [[Samples]]\n";
+const std::string kOnePerLine =
+    "[Profile]\n    Title = \"Keyword lines\"\n    NbSamples = 3\n    DataType=DNA\n"
+    "    GenotypicData=0\n    LocusSeparator=NONE\n    MissingData='?'\n"
+    "[Data]\n    [[DistanceMatrix]]\n        MatrixName=\"steps\"\n        MatrixSize=3\n"
+    "        LabelPosition=LINE\n        MatrixData={\n            h1 h2 h3\n            0\n"
+    "            1 0\n            1 2 0\n        }\n    [[Samples]]\n";
+const std::vector<SampleData> kRiver = {{"North", 3, {"h1 2 ACGTACGT", "h2 1 ACGTTCGT"}, 3},
+                                        {"Bay", 3, {"h2 2", "h3 1 ACCTACGT"}, 3},
+                                        {"South", 3, {"h3 3"}, 3}};
+const std::string kMantelSeveral =
+    "    [[Mantel]]\n        YMatrix = \"fst\"   MatrixSize=3   MatrixNumber=2\n"
+    "        YMatrixLabels={\"North\" \"Bay\" \"South\"}\n"
+    "        DistMatMantel={\n            0\n            12 0\n            40 28 0\n        }\n"
+    "        UsedYMatrixLabels={\"North\" \"Bay\" \"South\"}\n";
+const std::string kMantelOne =
+    "    [[Mantel]]\n        YMatrix = \"fst\"\n        MatrixSize=3\n        MatrixNumber=2\n"
+    "        YMatrixLabels={\"North\" \"Bay\" \"South\"}\n"
+    "        DistMatMantel={\n            0\n            12 0\n            40 28 0\n        }\n"
+    "        UsedYMatrixLabels={\"North\" \"Bay\" \"South\"}\n";
+
+std::string river_project(const std::string& head, const std::string& mantel) {
+    std::string text = head;
+    for (const SampleData& s : kRiver) {
+        text += twin_block(s);
+    }
+    return text + mantel;
+}
+
+TEST(KeywordLines, SeveralKeywordsOnALineOfEverySectionReadAsTheTwinInEveryReading) {
+    const std::string twin = river_project(kOnePerLine, kMantelOne);
+    // Each section's keywords on one line, and only one section's at a time,
+    // so that a keyword passed over shows as that section's.
+    const std::vector<std::pair<const char*, std::string>> projects = {
+        {"profile and matrix", river_project(kSeveralPerLine, kMantelOne)},
+        {"Mantel", river_project(kOnePerLine, kMantelSeveral)},
+        {"all", river_project(kSeveralPerLine, kMantelSeveral)}};
+    // A run computes the pairwise FST and the Mantel test between them and
+    // the distances of the Mantel section (100 permutations).
+    const std::string settings =
+        text_with(settings_text(false), {{"TaskNumber=1\n", "TaskNumber=66560\n"}}) +
+        "NumPermMantel=100\n";
+    const std::vector<std::pair<Reading, std::string>> readings = {
+        {Reading::RUN, ""}, {Reading::EXPLORE, ""}, {Reading::TRANSLATE, "Phylip"}};
+    for (const auto& [reading, format] : readings) {
+        const Outcome expected = read_as(reading, twin, false, format, {}, settings);
+        ASSERT_EQ(expected.status, 0) << expected.log << expected.err;
+        if (reading == Reading::RUN) {
+            // The twin's run reads the matrix and runs the Mantel test.
+            EXPECT_NE(expected.log.find("Reading distance matrix"), std::string::npos);
+            EXPECT_NE(expected.files.at("document").find("Mantel"), std::string::npos);
+        }
+        for (const auto& [name, text] : projects) {
+            SCOPED_TRACE(std::string(name) + ", " + name_of(reading));
+            const Outcome got = read_as(reading, text, false, format, {}, settings);
+            EXPECT_EQ(got.status, 0) << got.log << got.err;
+            EXPECT_EQ(got.err, expected.err);
+            EXPECT_EQ(got.files, expected.files) << got.log;
+        }
+    }
+}
+
+// The projects of the keyword form in tests/data/keyword, several keywords
+// on a line of every section, read as their twin of one keyword per line
+// (tests/data/reader/ex_dna_struct_dm.vxp, with the same Mantel section for
+// the project of five subsections) by a run, an exploration and a
+// translation.
+TEST(KeywordLines, KeywordFormProjectsReadAsTheirTwinInEveryReading) {
+    const std::string data = VARNEX_TEST_DATA_DIR;
+    const std::string twin = read_file(data + "/reader/ex_dna_struct_dm.vxp");
+    const std::string mantel = "[[Mantel]]\nYMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
+                               "YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n"
+                               "DistMatMantel={\n0\n1 0\n2 3 0\n4 5 6 0\n}\n";
+    const std::string settings =
+        text_with(settings_text(true), {{"TaskNumber=513\n", "TaskNumber=67073\n"}}) +
+        "NumPermMantel=100\n";
+    // A run needs the labels that the Mantel test uses, which the keyword
+    // form may leave out: both give them.
+    const std::vector<std::array<std::string, 3>> projects = {
+        {"dna_struct_dm.vxp", twin, ""},
+        {"dna_five_subsections.vxp", twin + mantel + "UsedYMatrixLabels={\"p1\" \"p2\" \"p4\"}\n",
+         "    usedymatrixlabels = { \"p1\" \"p2\" \"p4\" }\n"}};
+    for (const auto& [name, expected_text, added] : projects) {
+        const std::string text = read_file(data + "/keyword/" + name) + added;
+        for (const auto& [reading, format] : std::vector<std::pair<Reading, std::string>>{
+                 {Reading::RUN, ""}, {Reading::EXPLORE, ""}, {Reading::TRANSLATE, "Phylip"}}) {
+            SCOPED_TRACE(name + ", " + name_of(reading));
+            const Outcome expected = read_as(reading, expected_text, true, format, {}, settings);
+            ASSERT_EQ(expected.status, 0) << expected.log << expected.err;
+            const Outcome got = read_as(reading, text, true, format, {}, settings);
+            EXPECT_EQ(got.status, 0) << got.log << got.err;
+            EXPECT_EQ(got.err, expected.err);
+            EXPECT_EQ(got.files, expected.files) << got.log;
+        }
+    }
+}
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/errors.h"
 
@@ -84,6 +85,77 @@ TEST_F(KeyValueLog, QuotedValues) {
                 << r.line;
             EXPECT_NE(log.find(r.log_line), std::string::npos) << r.line << "\n" << log;
         }
+    }
+}
+
+TEST_F(KeyValueLog, ExternalFileNameIsTheTextInQuotesAfterTheWordExtern) {
+    struct Row {
+        const char* line;
+        QuotedValue kind;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"SampleData= EXTERN \"bay.txt\"", QuotedValue::QUOTED, "bay.txt"},
+        // The texts in quotes of the entries before it are never the name.
+        {"SampleName=\"Bay\" SampleSize=5 SampleData= EXTERN \"bay.txt\"", QuotedValue::QUOTED,
+         "bay.txt"},
+        {"SampleName=\"EXTERN site\" SampleData= EXTERN \"s.txt\"", QuotedValue::QUOTED, "s.txt"},
+        {"MatrixData= EXTERN 'm.txt'", QuotedValue::QUOTED, "m.txt"},
+        {"HaplList= EXTERN \"h.txt", QuotedValue::NO_CLOSING_QUOTE, "h.txt"},
+        {"SampleName=\"Bay\" SampleData= EXTERN bay.txt", QuotedValue::NO_OPENING_QUOTE,
+         " bay.txt"},
+        // No word EXTERN outside a text in quotes: no file is named.
+        {"SampleName=\"EXTERN site\" SampleSize=5", QuotedValue::NO_OPENING_QUOTE, ""},
+        {"SampleData= extern \"bay.txt\"", QuotedValue::NO_OPENING_QUOTE, ""},
+    };
+    for (const Row& r : rows) {
+        my_string name("before");
+        EXPECT_EQ(external_file_name(r.line, name), r.kind) << r.line;
+        EXPECT_EQ(name, r.name) << r.line;
+    }
+    EXPECT_EQ(extern_word_at("SampleName=\"EXTERN\" SampleData= EXTERN \"a\""), 32u);
+    // The reporting form warns as the reader of any quoted value does.
+    my_string name;
+    EXPECT_EQ(getExternalFileName("SampleName=\"Bay\" SampleData= EXTERN \"bay.txt\"", name,
+                                  "Extern sample data", 4),
+              1);
+    EXPECT_EQ(name, "bay.txt");
+    EXPECT_EQ(log_text(), "");
+    E.init_log_file(log_.c_str(), false);
+    EXPECT_EQ(getExternalFileName("SampleName=\"Bay\" SampleData= EXTERN bay.txt", name,
+                                  "Extern sample data", 4),
+              0);
+    EXPECT_NE(log_text().find("\tProject file, Line #4 : No open quote after keyword 'Extern "
+                              "sample data'\n"),
+              std::string::npos);
+}
+
+TEST(KeyValue, KeywordEntriesOfALine) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> entries;
+    };
+    const Row rows[] = {
+        {"  Title = \"x y\"   NbSamples = 3", {"Title = \"x y\"", "NbSamples = 3"}},
+        {"MatrixName=\"steps\"   MatrixSize=5", {"MatrixName=\"steps\"", "MatrixSize=5"}},
+        {"YMatrix = \"fst\"   MatrixSize=4 MatrixNumber=2",
+         {"YMatrix = \"fst\"", "MatrixSize=4", "MatrixNumber=2"}},
+        {"LocusSeparator = NONE   MissingData = '?'",
+         {"LocusSeparator = NONE", "MissingData = '?'"}},
+        // A value that is followed by no keyword entry runs to the end.
+        {"Title = \"a\" \"b=c\"", {"Title = \"a\" \"b=c\""}},
+        {"MatrixData= EXTERN \"a=b.txt\"", {"MatrixData= EXTERN \"a=b.txt\""}},
+        {"YMatrixLabels={\"North\" \"Bay\"}", {"YMatrixLabels={\"North\" \"Bay\"}"}},
+        {"  [[Samples]]", {"[[Samples]]"}},
+        {"h1 2 ACGT", {"h1 2 ACGT"}},
+        {"", {""}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> got;
+        for (const my_string& entry : keyword_entries(r.line)) {
+            got.emplace_back(entry.c_str());
+        }
+        EXPECT_EQ(got, r.entries) << r.line;
     }
 }
 

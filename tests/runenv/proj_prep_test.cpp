@@ -45,6 +45,13 @@ TEST(Cleaner, LineRules) {
         {"SampleName=\"Pop #1\"  # comment", ' ', "SampleName=\"Pop #1\""},
         {"MissingData='#'", ' ', "MissingData='#'"},
         {"Title=Bob's data # comment", ' ', "Title=Bob's data"},
+        // The LocusSeparator entry alone names whitespace: the other keyword
+        // entries of its line stay, and so does a value that holds the word.
+        {"  LocusSeparator = TAB", ' ', "LocusSeparator=WHITESPACE"},
+        {"LocusSeparator=TAB   MissingData='-'", ' ', "LocusSeparator=WHITESPACE MissingData='-'"},
+        {"Title=\"x\"\tLocusSeparator = ';'", ' ', "Title=\"x\" LocusSeparator=WHITESPACE"},
+        {"LocusSeparator=NONE MissingData='-'", ' ', "LocusSeparator=NONE MissingData='-'"},
+        {"Title=\"LocusSeparator test\"", ' ', "Title=\"LocusSeparator test\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cleaned(c.in, c.separator), c.out) << "line: " << c.in;
@@ -81,6 +88,21 @@ TEST(Cleaner, CopiesProjectAndExternalFilesIntoTheResultFolder) {
     EXPECT_FALSE(fs::exists(dir.file("data/proj.res/cleaned")));
     EXPECT_TRUE(fs::is_directory(dir.file("data/proj.res")));
     EXPECT_TRUE(fs::exists(project));
+}
+
+TEST(Cleaner, ExternalFileOfALineOfSeveralKeywordsIsTheOneNamedAfterExtern) {
+    TempDir dir;
+    const std::string project = dir.file("p.vxp");
+    write_file(project, "SampleName=\"Bay\" SampleSize=5 SampleData= EXTERN \"bay.txt\"\n"
+                        "SampleName=\"EXTERN site\" SampleSize=5\n");
+    write_file(dir.file("bay.txt"), "h1  5\n");
+    write_file(dir.file("Bay"), "not data\n");
+    cleaner c;
+    ASSERT_EQ(c.execute(' ', project.c_str()), 1);
+    ASSERT_EQ(c.nb_files(), 2);
+    EXPECT_EQ(read_file(dir.file("p.res/cleaned/bay.txt")), "h1 5\n\n");
+    EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/Bay")));
+    c.rm_clean_files();
 }
 
 TEST(Cleaner, ExternalNamesNeverLeadOutOfTheResultFolder) {
