@@ -72,9 +72,11 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
     fit.init_data(0.0, 0.0, 0.0, UNUSED_START);
     fit.solve_least_square_rh(doc);
     if (_MISMATCH_ != 0 && ofs_mismatch != nullptr) {
-        write_fit_estimates(*ofs_mismatch, fit, {fit.get_theta0(), fit.get_tau(), fit.get_theta()});
+        write_fit_estimates(*ofs_mismatch, fit,
+                            {fit.reported_theta0, fit.reported_tau, fit.reported_theta1});
     }
-    store(sample._suddenExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_theta(), fit);
+    store(sample._suddenExpansionFit, fit.reported_tau, fit.reported_theta0, fit.reported_theta1,
+          fit);
     sample._suddenExpansionReplicates = fit.replicates;
     sample._suddenExpansionFitted = true;
     sample._suddenExpansionNotConverged = fit.not_converged != 0;
@@ -109,14 +111,16 @@ int est_spatial_mis(PopGenetics& sample, settings* s, std::fstream& doc) {
         // converge.
         std::ostream& line = *ofs_mismatch_sp3;
         if (ran) {
-            write_fit_estimates(line, fit,
-                                {fit.get_theta0(), fit.get_tau(), fit.get_theta(), fit.get_M()});
+            write_fit_estimates(
+                line, fit,
+                {fit.reported_theta0, fit.reported_tau, fit.reported_theta1, fit.reported_M});
         } else {
             write_missing_estimates(line, kSpatialEstimateColumns);
         }
     }
     if (ran) {
-        store(sample._spatialExpansionFit, fit.get_tau(), fit.get_theta0(), fit.get_M(), fit);
+        store(sample._spatialExpansionFit, fit.reported_tau, fit.reported_theta0, fit.reported_M,
+              fit);
         sample._spatialExpansionReplicates = fit.replicates;
         sample._spatialExpansionFitted = true;
         sample._spatialExpansionNotConverged = fit.not_converged != 0;

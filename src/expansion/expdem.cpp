@@ -30,6 +30,10 @@ constexpr double STEP_THETA0 = 0.9;
 constexpr double STEP_TAU = 1.0;
 // Smallest value a parameter is evaluated with.
 constexpr double SMALLEST_PARAMETER = 1e-7;
+// Two SSDs that differ by at most this share of the fitted SSD (and this
+// much more, for a fit without deviation) are the same fit.
+constexpr double SAME_FIT_SHARE = 1e-6;
+constexpr double SAME_FIT_ABSOLUTE = 1e-12;
 constexpr const char* PREPARE_ROWS_PLACE = "ann_missmatch::prepare_rows()";
 
 constexpr const char* FIT_TABLE_RULE = "-----------------------------------------\n";
@@ -336,6 +340,75 @@ void ann_missmatch::log_no_convergence(int iterations, double measure) {
     not_converged = 1;
 }
 
+ann_missmatch::Parameters
+ann_missmatch::settle_at_bounds(const Parameters& values, const std::vector<SearchRange>& ranges,
+                                const std::function<void(const Parameters&)>& set,
+                                const std::function<double()>& objective) {
+    set(values);
+    const double fitted_ssd = objective();
+    const double same = SAME_FIT_SHARE * std::fabs(fitted_ssd) + SAME_FIT_ABSOLUTE;
+    // The SSD with parameter k moved to `to`, the others as fitted.
+    const auto fit_with = [&](size_t k, double to) {
+        Parameters moved = values;
+        moved[k] = to;
+        set(moved);
+        return objective();
+    };
+    Parameters reported = values;
+    for (size_t k = 0; k < values.size() && k < ranges.size(); ++k) {
+        const SearchRange& range = ranges[k];
+        const double v = values[k];
+        const double step = range.relative_step ? range.step * (std::fabs(v) + 1.0) : range.step;
+        const bool at_cap =
+            range.cap > 0.0 &&
+            (v >= range.cap - step || std::fabs(fit_with(k, range.cap) - fitted_ssd) <= same);
+        const bool at_floor =
+            !at_cap &&
+            (v <= range.floor + step ||
+             (range.compare_at_floor && std::fabs(fit_with(k, range.floor) - fitted_ssd) <= same));
+        if (at_cap) {
+            reported[k] = range.cap;
+        } else if (at_floor) {
+            reported[k] = kFitFloorShown;
+        }
+    }
+    set(values);
+    return reported;
+}
+
+ann_missmatch::Parameters ann_missmatch::settle_sudden(double* x, double* y, int n) {
+    // Steps below the tolerance are frozen: tau and theta0 move by no less,
+    // theta1 by no less than the tolerance times theta1 + 1. theta1 has the
+    // floor of theta0, which drags it along below theta0.
+    const std::vector<SearchRange> ranges = {
+        {SMALLEST_PARAMETER, 0.0, tolerance, false, true},
+        {SMALLEST_PARAMETER, 0.0, tolerance, false, true},
+        {SMALLEST_PARAMETER, kLargestTheta1, tolerance, true, false},
+    };
+    return settle_at_bounds(
+        {tau, theta0, theta1}, ranges,
+        [this](const Parameters& p) {
+            tau = p[0];
+            theta0 = p[1];
+            theta1 = p[2];
+        },
+        [&] { return f_SRod_Harp(x, y, n); });
+}
+
+void ann_missmatch::write_bound_note(std::ostream& out, const std::vector<const char*>& names,
+                                     const Parameters& reported) {
+    std::string listed;
+    for (size_t k = 0; k < names.size() && k < reported.size(); ++k) {
+        if (at_search_bound(reported[k])) {
+            listed += (listed.empty() ? "" : ", ") + std::string(names[k]);
+        }
+    }
+    if (!listed.empty() && out) {
+        out << "At a bound of the search (0 or " << static_cast<int>(kLargestTheta1)
+            << "), no estimate: " << listed << "\n";
+    }
+}
+
 void ann_missmatch::solve_least_square_rh(std::ostream& out) {
     Rows rows;
     int n = 0;
@@ -345,11 +418,16 @@ void ann_missmatch::solve_least_square_rh(std::ostream& out) {
         })) {
         return;
     }
+    const Parameters reported = settle_sudden(rows.x.data(), rows.y.data(), n);
+    reported_tau = reported[0];
+    reported_theta0 = reported[1];
+    reported_theta1 = reported[2];
     if (out) {
-        write_estimate(out, "\nTau                                 : ", tau);
-        write_estimate(out, "\nTheta0                              : ", theta0);
-        write_estimate(out, "\nTheta1                              : ", theta1);
+        write_estimate(out, "\nTau                                 : ", reported_tau);
+        write_estimate(out, "\nTheta0                              : ", reported_theta0);
+        write_estimate(out, "\nTheta1                              : ", reported_theta1);
         out << "\n";
+        write_bound_note(out, {"Tau", "Theta0", "Theta1"}, reported);
     }
     if (not_converged && out) {
         out << "\nLeast-square procedure to fit expected and observed"

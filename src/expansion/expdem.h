@@ -36,6 +36,19 @@ inline constexpr double kLargestTheta1 = 99999.0;
 // byte a site; and a column of states with its distinct values while they are renumbered.
 double pair_counting_bytes(double leaves, int sites, int rows);
 
+// How a fitted parameter that stands at a bound of its search is reported,
+// in the section, the summary table and the batch lines: a parameter at the
+// floor of its search (the value at which a move to 0 or below is
+// evaluated, or within the search's finest step of it) as 0, one at the cap
+// as the cap (kLargestTheta1, the largest M and theta of the spatial fit).
+// Such a value is no estimate: no mean takes it.
+inline constexpr double kFitFloorShown = 0.0;
+// True for a reported parameter value (an estimate or a bootstrap quantile)
+// that stands at a bound of its search.
+inline bool at_search_bound(double reported) {
+    return reported == kFitFloorShown || reported == kLargestTheta1;
+}
+
 class ann_missmatch {
   public:
     static constexpr int DEFAULT_POP_SIZE = 4000000;
@@ -68,6 +81,17 @@ class ann_missmatch {
     double get_theta0() const { return theta0; }
     double get_theta() const { return theta1; }
     double get_tau() const { return tau; }
+
+    // The estimates of the last fit as it reports them: the fitted values,
+    // or the bound (kFitFloorShown or the cap) for a parameter that stands
+    // at a bound of its search. A parameter stands at a bound when it is
+    // within the search's finest step of the floor or the cap, or when the
+    // SSD with the parameter moved on to the floor or the cap (the others
+    // as fitted) is the fitted SSD within a millionth of it: the fit does not
+    // tell it from the bound.
+    double reported_tau = 0.0;
+    double reported_theta0 = 0.0;
+    double reported_theta1 = 0.0;
 
     // The steps of the fit; the row arrays hold max_classes + 10 doubles, row r
     // (r >= 1) for mismatch class r - 1.
@@ -202,6 +226,37 @@ class ann_missmatch {
     static constexpr double EQUAL_RATES_SHARE = 1.0;
     static constexpr double UNUSED_TRANSITION = 0.33;
 
+    // How the search bounds one parameter: `floor`, the value a move to or
+    // below 0 is evaluated with; `cap`, the largest value it reports (0: no
+    // cap); `step`, the search's finest step near the parameter (times the
+    // value + 1 when `relative_step`); `compare_at_floor`, false where a
+    // clamp ties the parameter to another one at its floor, so that the fit
+    // is not compared there.
+    struct SearchRange {
+        double floor;
+        double cap;
+        double step;
+        bool relative_step;
+        bool compare_at_floor;
+    };
+    // Parameters, in the order of their ranges.
+    using Parameters = std::vector<double>;
+    // The values to report for the fitted `values`, each with its range:
+    // the value itself, or kFitFloorShown or the cap where it stands at a
+    // bound (as reported_tau says). `set` puts a set of parameters on the
+    // fitter, `objective` gives the SSD there (its clamps may move them);
+    // the fitter is left at `values`.
+    Parameters settle_at_bounds(const Parameters& values, const std::vector<SearchRange>& ranges,
+                                const std::function<void(const Parameters&)>& set,
+                                const std::function<double()>& objective);
+    // The sudden fit's parameters tau, theta0, theta1 as reported, on the
+    // rows 1 to n - 1 that they were fitted to.
+    Parameters settle_sudden(double* x, double* y, int n);
+    // The line after a fit's estimates that names those at a bound of the
+    // search, when any is (nothing otherwise).
+    static void write_bound_note(std::ostream& out, const std::vector<const char*>& names,
+                                 const Parameters& reported);
+
     // The row arrays of one fit.
     struct Rows {
         std::vector<double> x, y, e;
@@ -281,6 +336,11 @@ class ann_missmatch {
         // and 97.5 %).
         std::array<int, 3> stored_at;
         std::function<std::array<double, 3>()> parameters; // current, in label order
+        // The observed fit's estimates as reported, in label order.
+        std::function<std::array<double, 3>()> reported;
+        // The current parameters as reported, on the rows they were fitted
+        // to (x, y, n), in label order.
+        std::function<std::array<double, 3>(double*, double*, int)> settle;
         std::function<void(const std::array<double, 3>&)> set_parameters;
         // 1 when simulated, 0 when not, NO_MEMORY_FOR_PAIRS as calc_mismatch.
         std::function<int(double*, double*, int&)> simulate;

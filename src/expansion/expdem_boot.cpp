@@ -339,6 +339,13 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
         theta0 = p[1];
         theta1 = p[2];
     };
+    plan.reported = [this] {
+        return std::array<double, 3>{reported_tau, reported_theta0, reported_theta1};
+    };
+    plan.settle = [this](double* sx, double* sy, int sn) {
+        const Parameters p = settle_sudden(sx, sy, sn);
+        return std::array<double, 3>{p[0], p[1], p[2]};
+    };
     plan.simulate = [this](double* sx, double* sy, int& sn) { return simulate_miss(sx, sy, sn); };
     // The refit starts from the fitted values.
     plan.refit = [this](double* sx, double* sy, int sn) {
@@ -514,7 +521,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             ++refits_not_converged;
             continue;
         }
-        const std::array<double, 3> refitted = plan.parameters();
+        // A parameter at a bound of the replicate's search is kept as the
+        // bound: it sorts at an end and no mean takes it.
+        const std::array<double, 3> refitted = plan.settle(x, y, n);
         try {
             for (size_t k = 0; k < 3; ++k) {
                 values[k].push_back(refitted[k]);
@@ -606,10 +615,30 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     }
     close_class_table(out, mean_tag, rule53);
 
+    // The mean of a parameter leaves out its replicates at a bound of the
+    // search; none left: no mean.
     std::array<double, REPLICATE_VALUES> means{};
+    std::array<bool, REPLICATE_VALUES> has_mean{};
+    std::array<int, 3> at_bound{};
     for (size_t k = 0; k < values.size(); ++k) {
-        means[k] = mean_of(values[k]);
+        if (k < 3) {
+            std::vector<double> estimates;
+            for (const double v : values[k]) {
+                if (at_search_bound(v)) {
+                    ++at_bound[k];
+                } else {
+                    estimates.push_back(v);
+                }
+            }
+            has_mean[k] = !estimates.empty();
+            means[k] = mean_of(estimates);
+        } else {
+            has_mean[k] = true;
+            means[k] = mean_of(values[k]);
+        }
     }
+    const bool any_at_bound = at_bound[0] + at_bound[1] + at_bound[2] > 0;
+    const std::array<double, 3> estimates = plan.reported();
     replicates = b;
     boot_results[0] = obs_ssd;
     boot_results[1] = p_ssd;
@@ -631,22 +660,37 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
                "Mean Value:\n"
             << rule91 << "\n";
         const auto interval_row = [&](const char* label, double estimate,
-                                      const std::vector<double>& sorted, double mean) {
+                                      const std::vector<double>& sorted, double mean,
+                                      bool with_mean) {
             const Bounds bounds = percentile_bounds(sorted, alpha);
             out << std::setw(26) << label << column(estimate, 16) << column(bounds.lower, 16)
-                << column(bounds.upper, 16) << column(mean, 16) << "\n";
+                << column(bounds.upper, 16);
+            if (with_mean) {
+                out << column(mean, 16);
+            } else {
+                out << std::setw(16) << "N.A.";
+            }
+            out << "\n";
         };
         for (size_t k = 0; k < 3; ++k) {
-            interval_row(plan.labels[k], fitted[k], values[k], means[k]);
+            interval_row(plan.labels[k], estimates[k], values[k], means[k], has_mean[k]);
         }
         interval_row("Mean No. of pairwise diff.", observed_mean, values[MEAN_DIFFERENCES],
-                     means[MEAN_DIFFERENCES]);
+                     means[MEAN_DIFFERENCES], true);
         const Bounds sites = percentile_bounds(values[POLYMORPHIC_SITES], alpha);
         out << std::setw(26) << "No. pol. sites:" << column(obs_polym_sites, 16)
             << column(static_cast<int>(sites.lower), 16)
             << column(static_cast<int>(sites.upper), 16) << column(means[POLYMORPHIC_SITES], 16)
             << "\n"
             << rule91 << "\n";
+        if (any_at_bound) {
+            out << "Replicates at a bound of the search (0 or " << static_cast<int>(kLargestTheta1)
+                << "), no estimates, left out of the mean values:";
+            for (size_t k = 0; k < 3; ++k) {
+                out << (k == 0 ? " " : ", ") << plan.labels[k] << " " << at_bound[k];
+            }
+            out << " of " << b << "\n";
+        }
 
         // Confidence region of each mismatch class.
         out << plan.region_heading;

@@ -148,6 +148,47 @@ mismatchSpatialExpansion::StartScale mismatchSpatialExpansion::start_scale(const
     return scale;
 }
 
+mismatchSpatialExpansion::Parameters mismatchSpatialExpansion::settle_3_par(double* x, double* y,
+                                                                            int n) {
+    // Steps below the tolerance are frozen; M's search converges once its
+    // step is below 20 times the tolerance.
+    const std::vector<SearchRange> ranges = {
+        {SMALLEST_M_TAU, 0.0, tolerance, false, true},
+        {SMALLEST_M_TAU, LARGEST_M, 20.0 * tolerance, false, true},
+        {SMALLEST_THETA, LARGEST_THETA, tolerance, false, true},
+    };
+    return settle_at_bounds(
+        {tau, M, theta1}, ranges,
+        [this](const Parameters& p) {
+            tau = p[0];
+            M = p[1];
+            theta1 = p[2];
+            theta0 = p[2];
+        },
+        [&] { return f_S_Spatial_Exp_3p(x, y, n); });
+}
+
+mismatchSpatialExpansion::Parameters mismatchSpatialExpansion::settle_4_par(double* x, double* y,
+                                                                            int n) {
+    // The four-parameter search caps nothing; its step measure takes a tenth
+    // of theta0's step and a twentieth of M's.
+    const std::vector<SearchRange> ranges = {
+        {SMALLEST_M_TAU, 0.0, tolerance, false, true},
+        {SMALLEST_THETA, 0.0, 10.0 * tolerance, false, true},
+        {SMALLEST_THETA, 0.0, tolerance, false, true},
+        {SMALLEST_M_TAU, 0.0, 20.0 * tolerance, false, true},
+    };
+    return settle_at_bounds(
+        {tau, theta0, theta1, M}, ranges,
+        [this](const Parameters& p) {
+            tau = p[0];
+            theta0 = p[1];
+            theta1 = p[2];
+            M = p[3];
+        },
+        [&] { return f_S_Spatial_Exp_4p(x, y, n); });
+}
+
 int mismatchSpatialExpansion::restart_3_par(double* x, double* y, int n, int max_steps_,
                                             double tolerance_, const StartScale& scale) {
     double step_theta = 0.95;
@@ -294,10 +335,16 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_3_par(std::o
             << "did not converge after " << max_steps << " steps\n"
             << "\n";
     }
-    write_estimate(out, "\nTau                                 : ", tau);
-    write_estimate(out, "\nTheta                               : ", theta1);
-    write_estimate(out, "\nM                                   : ", M);
+    const Parameters reported = settle_3_par(rows.x.data(), rows.y.data(), n);
+    reported_tau = reported[0];
+    reported_M = reported[1];
+    reported_theta1 = reported[2];
+    reported_theta0 = reported[2];
+    write_estimate(out, "\nTau                                 : ", reported_tau);
+    write_estimate(out, "\nTheta                               : ", reported_theta1);
+    write_estimate(out, "\nM                                   : ", reported_M);
     out << "\n";
+    write_bound_note(out, {"Tau", "M", "Theta"}, reported);
 
     record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_3p(i); });
     if (num_boot <= 0 || failed) {
@@ -320,6 +367,11 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
         return;
     }
 
+    const Parameters reported = settle_4_par(rows.x.data(), rows.y.data(), n);
+    reported_tau = reported[0];
+    reported_theta0 = reported[1];
+    reported_theta1 = reported[2];
+    reported_M = reported[3];
     if (out) {
         out << "\n\nParameters of the spatial expansion assuming different deme size before "
                "(theta0) and after (theta1) expansion\n"
@@ -330,11 +382,12 @@ void mismatchSpatialExpansion::solve_least_square_spatial_expansion_4_par(std::o
                 << "steps\n"
                 << "\n";
         }
-        write_estimate(out, "\nTau                                 : ", tau);
-        write_estimate(out, "\nTheta0                              : ", theta0);
-        write_estimate(out, "\nTheta1                              : ", theta1);
-        write_estimate(out, "\nM                                   : ", M);
+        write_estimate(out, "\nTau                                 : ", reported_tau);
+        write_estimate(out, "\nTheta0                              : ", reported_theta0);
+        write_estimate(out, "\nTheta1                              : ", reported_theta1);
+        write_estimate(out, "\nM                                   : ", reported_M);
         out << "\n";
+        write_bound_note(out, {"Tau", "Theta0", "Theta1", "M"}, reported);
     }
 
     record_observed_fit(rows, n, [this](int i) { return f_i_spatial_exp_4p(i); });
@@ -375,6 +428,13 @@ void mismatchSpatialExpansion::make_bootstrap_spatial_exp(double* x, double* y, 
         M = p[1];
         theta1 = p[2];
         theta0 = p[2];
+    };
+    plan.reported = [this] {
+        return std::array<double, 3>{reported_tau, reported_M, reported_theta1};
+    };
+    plan.settle = [this](double* sx, double* sy, int sn) {
+        const Parameters p = settle_3_par(sx, sy, sn);
+        return std::array<double, 3>{p[0], p[1], p[2]};
     };
     plan.simulate = [this](double* sx, double* sy, int& sn) {
         return simulate_spatial_exp(sx, sy, sn);

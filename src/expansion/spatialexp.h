@@ -20,6 +20,8 @@ class mismatchSpatialExpansion : public ann_missmatch {
     void init_data(const double& theta0_start, const double& theta1_start, const double& tau_start,
                    const double& M_start, const double& fourth);
     double get_M() const { return M; }
+    // M of the last fit as reported (as reported_tau).
+    double reported_M = 0.0;
 
     // The constant deme size fit (theta, M, tau) and its section.
     void solve_least_square_spatial_expansion_3_par(std::ostream& out);
@@ -73,6 +75,11 @@ class mismatchSpatialExpansion : public ann_missmatch {
         double guess_M;
     };
     static StartScale start_scale(const double* y, int n);
+    // The parameters of each fit as reported, on the rows 1 to n - 1 that
+    // they were fitted to: tau, M, theta (three parameters); tau, theta0,
+    // theta1, M (four).
+    Parameters settle_3_par(double* x, double* y, int n);
+    Parameters settle_4_par(double* x, double* y, int n);
     // One restart of each search from the current values, with its initial
     // steps; `ssd` holds the SSD at its end. 1 when it converged. The
     // four-parameter restart says in the log when it did not converge.

@@ -48,16 +48,13 @@ enum class Shown { Always, WithReplicates };
 // quantiles, or a statistic of its goodness of fit.
 enum class Holds { Estimate, FitStatistic };
 
-// Whether a row's values may stand at the bound of the fit's search: the
-// sudden fit's theta1 and its quantiles, which the fit and each bootstrap
-// replicate hold at kLargestTheta1 where the search would run beyond it.
-enum class Bounded { No, AtLargestTheta1 };
-
-// The line under the table when a cell of theta1 stands at the bound.
-constexpr const char* BOUNDED_THETA1_NOTE =
-    "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean and s.d. of its "
-    "row leave it out";
-static_assert(kLargestTheta1 == 99999.0, "the note names the bound");
+// The line under the table when cells of the fits' parameters stand at a
+// bound of their search: how many the means leave out.
+void write_bound_note(std::ostream& os, int cells) {
+    os << cells << (cells == 1 ? " cell" : " cells") << " of the fits' parameters at a bound of "
+       << "the search (0 or " << static_cast<int>(kLargestTheta1)
+       << "), no estimates: the mean and s.d. of their rows leave them out\n";
+}
 
 class FitRows {
   public:
@@ -65,13 +62,15 @@ class FitRows {
     // asked for; a sample whose bootstrap gave none shows "N.A." in them,
     // and a sample on which the fit did not run shows "N.A." in every row.
     // A fit whose search did not converge has no estimates: its sample
-    // shows "N.A." in the rows of the estimates and their quantiles.
+    // shows "N.A." in the rows of the estimates and their quantiles. The
+    // mean and s.d. of a row are those of the samples that show a value in
+    // it ("N.A." when none does); a parameter at a bound of its search
+    // stands in its cell as the bound, and no mean takes it.
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
     void row(const char* label, int index, Notation notation = Notation::Plain,
-             Shown shown = Shown::Always, Holds holds = Holds::FitStatistic,
-             Bounded bounded = Bounded::No) {
+             Shown shown = Shown::Always, Holds holds = Holds::FitStatistic) {
         const std::vector<double> values = per_sample(c_, [&](int k) {
             const PopGenetics& p = stats_of(c_.samples, k);
             const Fit& fit = spatial_ ? p._spatialExpansionFit : p._suddenExpansionFit;
@@ -84,7 +83,6 @@ class FitRows {
         // of the mean and s.d.
         const std::vector<bool> pairs = with_comparisons(c_);
         std::vector<double> counted;
-        bool all_shown = true;
         for (int k = 0; k < c_.n; ++k) {
             if (!pairs[static_cast<size_t>(k)]) {
                 t_.not_available();
@@ -93,7 +91,6 @@ class FitRows {
             if (!fitted(k) || (shown == Shown::WithReplicates && !has_replicates(k)) ||
                 (holds == Holds::Estimate && !converged(k))) {
                 t_.not_available();
-                all_shown = false;
                 continue;
             }
             const double v = values[static_cast<size_t>(k)];
@@ -103,15 +100,15 @@ class FitRows {
                 os.setf(std::ios::fixed);
             }
             t_.real(v);
-            // A theta1 at the bound stands in its column, but no mean
-            // takes it: it tells only that the fit found no upper limit.
-            if (bounded == Bounded::AtLargestTheta1 && v >= kLargestTheta1) {
+            // A parameter at a bound stands in its column, but no mean
+            // takes it: it tells only that the fit found no limit there.
+            if (holds == Holds::Estimate && at_search_bound(v)) {
                 ++cells_at_bound_;
             } else {
                 counted.push_back(v);
             }
         }
-        if (all_shown && !counted.empty()) {
+        if (!counted.empty()) {
             (void)t_.real_stats(counted);
         } else {
             t_.not_available_stats();
@@ -120,9 +117,8 @@ class FitRows {
     }
 
     // The estimate's row and, with a bootstrap, the rows of its quantiles.
-    void estimate(const char* name, int which, Notation notation = Notation::Plain,
-                  Bounded bounded = Bounded::No) {
-        row(name, which, notation, Shown::Always, Holds::Estimate, bounded);
+    void estimate(const char* name, int which, Notation notation = Notation::Plain) {
+        row(name, which, notation, Shown::Always, Holds::Estimate);
         if (!boot_) {
             return;
         }
@@ -130,7 +126,7 @@ class FitRows {
             const std::string label =
                 std::string(name) + " qt " + QUANTILE_NAMES[static_cast<size_t>(q)];
             row(label.c_str(), FIT_QUANTILES + which * QUANTILES_PER_ESTIMATE + q, Notation::Plain,
-                Shown::WithReplicates, Holds::Estimate, bounded);
+                Shown::WithReplicates, Holds::Estimate);
         }
     }
 
@@ -192,15 +188,15 @@ void write_mismatch_table(SummaryCall& c) {
     t.begin("mismatch", "Mismatch analysis", "Mismatch analysis", true);
     t.rule();
     t.header("Statistics");
-    bool theta1_at_bound = false;
+    int cells_at_bound = 0;
     if (s.MismatchDemogExp != 0) {
         subtitle(c.os, "Demographic expansion");
         FitRows rows(c, t, false);
         rows.estimate("Tau", FIT_TAU);
         rows.estimate("Theta0", FIT_THETA0);
-        rows.estimate("Theta1", FIT_THETA1, Notation::Plain, Bounded::AtLargestTheta1);
+        rows.estimate("Theta1", FIT_THETA1);
         rows.goodness_of_fit(Notation::Plain);
-        theta1_at_bound = rows.cells_at_bound() > 0;
+        cells_at_bound += rows.cells_at_bound();
     }
     if (s.MismatchSpatialExp != 0) {
         subtitle(c.os, "Spatial expansion");
@@ -209,10 +205,11 @@ void write_mismatch_table(SummaryCall& c) {
         rows.estimate("Theta", FIT_THETA0);
         rows.estimate("M", FIT_THETA1, Notation::LargeM);
         rows.goodness_of_fit(Notation::FixedSsd);
+        cells_at_bound += rows.cells_at_bound();
     }
     t.rule();
-    if (theta1_at_bound) {
-        c.os << BOUNDED_THETA1_NOTE << "\n";
+    if (cells_at_bound > 0) {
+        write_bound_note(c.os, cells_at_bound);
     }
 }
 

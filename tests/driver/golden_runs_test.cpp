@@ -1669,21 +1669,32 @@ const GoldenRun kGoldenRuns[] = {
      .prepare = switch_on_every_batch_file,
      .check = check_no_usable_site},
     // The sudden expansion fits of tests/data/golden/theta1_bound.vxp,
-    // without a bootstrap: Pair and Chain stop at the bound of 99999, which
-    // the Theta1 row shows but whose mean and s.d. leave out, as the line
-    // under the table says. By hand, over 43.59375, 31.75781 and 3.03984:
-    // mean 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2
-    // + 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828
-    // and 54757.39777).
+    // without a bootstrap: Pair and Chain stop at the cap of 99999, and the
+    // theta0 of every sample but Mid at its floor (below 0.000005, within
+    // the search's last step of 0.001 of it), shown as 0; the rows show them
+    // but their means and s.d. leave them out, as the line under the table
+    // says (6 cells). By hand, over 43.59375, 31.75781 and 3.03984: mean
+    // 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2 +
+    // 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828 and
+    // 54757.39777); theta0 Mid's alone, s.d. 0.
     {.name = "theta1_at_the_bound_of_the_fit",
      .project = "tests/data/golden/theta1_bound.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .document = "theta1_bound.res/theta1_bound.htm",
      .document_lines = {"Demographic expansion",
+                        "                   Theta0     0.00000     0.00000     0.85762     0.00000"
+                        "     0.00000     0.85762     0.00000",
                         "                   Theta1    43.59375 99999.00000    31.75781 99999.00000"
                         "     3.03984    26.13047    20.85438",
-                        "A Theta1 of 99999 is the bound of the fit's search, no estimate: the mean "
-                        "and s.d. of its row leave it out"},
+                        "6 cells of the fits' parameters at a bound of the search (0 or 99999), no "
+                        "estimates: the mean and s.d. of their rows leave them out"},
+     // The batch lines write the bounds as the page shows them: Wide's
+     // theta0 (after its mean 4.47619 and variance 4.8619) 0, never 1e-07;
+     // Chain's theta1 99999 (before its counts 0, 5, 4, 3, 2, 1).
+     .files = {{"mismatch.sum",
+                {"\"theta1_bound.vxp\"\t\"Wide\"\t#Diff\t inf\t4.47619\t4.8619\t0\t",
+                 "\t99999\t0\t5\t4\t3\t2\t1\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
      .settings_keys = {{"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The analyses between samples with a sample of one gene copy
     // (tests/data/golden/one_copy_pairs.vxp: "A" of 4 copies and "B" of 3 in

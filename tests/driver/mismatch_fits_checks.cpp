@@ -146,14 +146,18 @@ void expect_same_estimate(const std::string& batch, double printed) {
 
 // The lowest and highest value of a function of the estimates over the
 // values that print as them (3 decimals): each estimate half a unit of the
-// last decimal below or above, or, for a value capped at 99999, from the cap
-// to far above it.
+// last decimal below or above; for a value at the cap of 99999, from the
+// search's last step below the cap (100 for the sudden fit's theta1) to far
+// above it; for a value at a floor, shown as 0, from next to 0 to the
+// search's coarsest last step above the floor (0.02, M's).
 struct Range {
     double low, high;
 };
 
 template <class F> Range over_printed(const std::vector<double>& printed, F&& f) {
     constexpr double CAP = 99999.0;
+    constexpr double BELOW_CAP = 100.0;
+    constexpr double ABOVE_FLOOR = 0.0205;
     Range r{f(printed), f(printed)};
     const size_t corners = size_t{1} << printed.size();
     for (size_t corner = 0; corner < corners; ++corner) {
@@ -161,7 +165,9 @@ template <class F> Range over_printed(const std::vector<double>& printed, F&& f)
         for (size_t k = 0; k < p.size(); ++k) {
             const bool up = ((corner >> k) & 1u) != 0;
             if (printed[k] >= CAP) {
-                p[k] = up ? 1e9 : CAP;
+                p[k] = up ? 1e9 : CAP - BELOW_CAP;
+            } else if (printed[k] == 0.0) {
+                p[k] = up ? ABOVE_FLOOR : 1e-9;
             } else {
                 p[k] = up ? printed[k] + 0.0005 : std::max(printed[k] - 0.0005, 1e-9);
             }
@@ -235,6 +241,74 @@ std::vector<Range> m_bounds(const std::string& text, size_t from) {
         }
     }
     return bounds;
+}
+
+// The rows of the fits' parameters in the summary table, whatever the draw:
+// a cell at a bound of the search shows the bound (0.00000 or 99999.00000),
+// never a value within the search's last step of it; the mean and s.d. of
+// each row are those of its other cells, worked out here from the cells as
+// printed ("N.A." where none is left); and the line under the table counts
+// the cells at a bound, when there are any.
+void check_summary_bounds(const std::string& doc) {
+    const std::map<std::string, std::vector<std::string>> rows = summary_rows(doc);
+    const std::regex parameter("(sudden|spatial) (Tau|Theta0|Theta1|Theta|M)( qt .*)?");
+    int at_bound = 0;
+    int parameter_rows = 0;
+    for (const auto& [label, cells] : rows) {
+        if (!std::regex_match(label, parameter)) {
+            continue;
+        }
+        ++parameter_rows;
+        ASSERT_GE(cells.size(), 3u) << label;
+        std::vector<double> counted;
+        for (size_t k = 0; k + 2 < cells.size(); ++k) {
+            if (cells[k] == "N.A.") {
+                continue;
+            }
+            const double v = std::stod(cells[k]);
+            if (v == 0.0 || v == 99999.0) {
+                ++at_bound;
+                continue;
+            }
+            EXPECT_GE(v, 0.001) << label << ": " << cells[k];
+            EXPECT_LT(v, 99900.0) << label << ": " << cells[k];
+            counted.push_back(v);
+        }
+        const std::string& mean = cells[cells.size() - 2];
+        const std::string& sd = cells[cells.size() - 1];
+        if (counted.empty()) {
+            EXPECT_EQ(mean, "N.A.") << label;
+            EXPECT_EQ(sd, "N.A.") << label;
+            continue;
+        }
+        double sum = 0.0;
+        double squares = 0.0;
+        for (const double v : counted) {
+            sum += v;
+            squares += v * v;
+        }
+        const double k = static_cast<double>(counted.size());
+        const double m = sum / k;
+        const double variance = k >= 2 ? k / (k - 1) * (squares / k - m * m) : 0.0;
+        // The cells carry 5 decimals: the mean is within 5e-6 of theirs, the
+        // s.d. within what that rounding moves it.
+        ASSERT_NE(mean, "N.A.") << label;
+        EXPECT_NEAR(std::stod(mean), m, 1e-5 + 1e-9 * std::fabs(m)) << label;
+        EXPECT_NEAR(std::stod(sd), variance > 0.0 ? std::sqrt(variance) : 0.0,
+                    1e-4 + 1e-6 * std::fabs(m))
+            << label;
+    }
+    EXPECT_GT(parameter_rows, 0) << doc;
+    const std::string note = " of the fits' parameters at a bound of the search (0 or 99999), no "
+                             "estimates: the mean and s.d. of their rows leave them out";
+    if (at_bound == 0) {
+        EXPECT_FALSE(contains(doc, note));
+    } else {
+        EXPECT_TRUE(contains(doc, "\n" + std::to_string(at_bound) +
+                                      (at_bound == 1 ? " cell" : " cells") + note + "\n"))
+            << at_bound << " cells at a bound\n"
+            << doc.substr(doc.rfind("\nMismatch analysis\n"));
+    }
 }
 
 } // namespace
@@ -453,6 +527,7 @@ void check_mismatch_fits(const TempDir& dir, const GoldenResult& /*result*/) {
             EXPECT_TRUE(c == "N.A." || five_decimals(c)) << label << ": " << c;
         }
     }
+    check_summary_bounds(doc);
     // One line per sample in each batch file.
     EXPECT_EQ(occurrences(sudden_batch, "\"demo.vxp\"\t"), 3) << sudden_batch;
     EXPECT_EQ(occurrences(spatial_batch, "\"demo.vxp\"\t"), 3) << spatial_batch;
@@ -487,8 +562,10 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result
                 estimates += w[0] == "Theta" ? 1 : 0;
             } else if (w[0] == "Theta:" || w[0] == "M:") {
                 ASSERT_EQ(w.size(), 5u) << line;
+                // The mean over the replicates is "N.A." where every one
+                // stands at a bound of the search.
                 for (size_t k = 1; k < w.size(); ++k) {
-                    expect_within_cap(w[k], false, line);
+                    expect_within_cap(w[k], k == 4, line);
                 }
                 if (w[0] == "Theta:") {
                     ++theta_rows;
@@ -523,4 +600,5 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result
     }
     // Theta and M with four quantiles each.
     EXPECT_EQ(rows, 10) << summary;
+    check_summary_bounds(doc);
 }

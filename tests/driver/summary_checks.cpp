@@ -317,7 +317,8 @@ void check_monomorphic_sample_neutrality(const TempDir& dir, const GoldenResult&
 }
 
 // The same project with the expansion fits: none runs on Cove, whose
-// columns show "N.A." and so do the mean and s.d. of every row; every number
+// columns show "N.A.", and the mean and s.d. of every row are those of the
+// samples that show a value ("N.A." where none does); every number
 // after the first row is written with 5 decimals (or in exponent form), as
 // in a table where every fit ran. The bootstrap draws from the clock and a
 // replicate's estimate may be wider than its column, so the cells of a row
@@ -353,9 +354,10 @@ void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& /
                                      {"Raggedness index", false},
                                      {"Raggedness p-value", true}});
     }
-    // The rows of values: those that end with Cove's, the mean's and the
-    // s.d.'s "N.A.", which are narrower than their columns.
-    const std::regex ends_not_available(R"( +N\.A\. +N\.A\. +N\.A\.$)");
+    // The rows of values: those that end with Cove's "N.A.", narrower than
+    // its column, the mean and the s.d.
+    const std::regex ends_not_available(
+        R"( +N\.A\. *(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+|N\.A\.) *(-?\d+\.\d{5}|-?\d\.\d+e[+-]\d+|N\.A\.)$)");
     std::vector<std::string> rows;
     for (const std::string& line : split_lines(table)) {
         if (std::regex_search(line, ends_not_available)) {
@@ -369,8 +371,8 @@ void check_monomorphic_sample_mismatch(const TempDir& dir, const GoldenResult& /
         const auto& [text, bootstrap] = labels[r];
         const std::string cell = "(" + (r == 0 ? any_number : five_decimals) + "|N\\.A\\.)";
         const std::regex row("^ *" + std::regex_replace(text, std::regex(R"([().%])"), R"(\$&)") +
-                             " *" + cell + " *" + cell + " *" + cell +
-                             R"( +N\.A\. +N\.A\. +N\.A\.$)");
+                             " *" + cell + " *" + cell + " *" + cell + R"( +N\.A\. *)" + "(" +
+                             five_decimals + "|N\\.A\\.) *(" + five_decimals + "|N\\.A\\.)$");
         std::smatch m;
         ASSERT_TRUE(std::regex_match(rows[r], m, row)) << text << "\n" << table;
         for (size_t k = 0; k < samples.size(); ++k) {

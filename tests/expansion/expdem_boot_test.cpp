@@ -7,8 +7,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -28,6 +31,7 @@
 #include "support/mismatch_sample.h"
 #include "support/reports.h"
 #include "support/tempdir.h"
+#include "support/text_order.h"
 
 namespace {
 
@@ -496,6 +500,19 @@ FitRun run_fit(Model model, int boot, int max_steps = 2000, settings* run_settin
     return run;
 }
 
+// Fitters that give their parameters as reported (at a bound of the search,
+// the bound), as the bootstrap keeps them.
+class SuddenReplay : public ann_missmatch {
+  public:
+    using ann_missmatch::ann_missmatch;
+    using ann_missmatch::settle_sudden;
+};
+class SpatialReplay : public mismatchSpatialExpansion {
+  public:
+    using mismatchSpatialExpansion::mismatchSpatialExpansion;
+    using mismatchSpatialExpansion::settle_3_par;
+};
+
 // The values of the accepted replicates, collected step by step as the
 // bootstrap makes them: simulate under the fitted values, the raggedness of
 // the simulated rows up to the observed last row, refit (from the fitted
@@ -520,9 +537,10 @@ Replicates replay(Model model, int boot) {
     Replicates rep;
     std::ostringstream out;
     // The observed fit first: the spatial search draws its starts from the stream.
-    ann_missmatch sudden_fit(&sample, nullptr, nullptr);
-    mismatchSpatialExpansion spatial_fit(&sample, nullptr, nullptr);
-    ann_missmatch& fit = model == Model::sudden ? sudden_fit : spatial_fit;
+    SuddenReplay sudden_fit(&sample, nullptr, nullptr);
+    SpatialReplay spatial_fit(&sample, nullptr, nullptr);
+    ann_missmatch& fit = model == Model::sudden ? static_cast<ann_missmatch&>(sudden_fit)
+                                                : static_cast<ann_missmatch&>(spatial_fit);
     std::function<void()> restore;
     std::function<int()> simulate, refit;
     std::function<std::array<double, 3>()> params;
@@ -536,9 +554,11 @@ Replicates replay(Model model, int boot) {
         simulate = [&] { return sudden_fit.simulate_miss(x.data(), y.data(), row_n); };
         refit = [&] { return sudden_fit.hook_jeeves_rh(x.data(), y.data(), n, 2000, 0.001); };
         params = [&] {
-            return std::array<double, 3>{sudden_fit.get_tau(), sudden_fit.get_theta0(),
-                                         sudden_fit.get_theta()};
+            const std::vector<double> p = sudden_fit.settle_sudden(x.data(), y.data(), n);
+            return std::array<double, 3>{p[0], p[1], p[2]};
         };
+        rep.fitted = {sudden_fit.reported_tau, sudden_fit.reported_theta0,
+                      sudden_fit.reported_theta1};
     } else {
         spatial_fit.init_data(0, 0, 0, 0, 1.0);
         spatial_fit.solve_least_square_spatial_expansion_3_par(out);
@@ -550,12 +570,13 @@ Replicates replay(Model model, int boot) {
             return spatial_fit.hook_jeeves_spatial_exp_3_par(x.data(), y.data(), n, 2000, 0.001);
         };
         params = [&] {
-            return std::array<double, 3>{spatial_fit.get_tau(), spatial_fit.get_M(),
-                                         spatial_fit.get_theta()};
+            const std::vector<double> p = spatial_fit.settle_3_par(x.data(), y.data(), n);
+            return std::array<double, 3>{p[0], p[1], p[2]};
         };
+        rep.fitted = {spatial_fit.reported_tau, spatial_fit.reported_M,
+                      spatial_fit.reported_theta1};
     }
     EXPECT_EQ(fit.n_rows, n);
-    rep.fitted = params();
     EXPECT_EQ(sample.getGeneTree().allocate_tree(GENES), 1);
     int accepted = 0;
     while (accepted < boot) {
@@ -719,7 +740,15 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
                 EXPECT_NEAR(field(l, 26, 16), rep.fitted[k], 0.0005) << which << l;
                 EXPECT_NEAR(field(l, 42, 16), v[lo], 0.0005) << which << l;
                 EXPECT_NEAR(field(l, 58, 16), v[up], 0.0005) << which << l;
-                EXPECT_NEAR(field(l, 74, 16), mean_of(v), 0.0005) << which << l;
+                // The mean leaves out the replicates at a bound of the search.
+                std::vector<double> estimates;
+                std::copy_if(v.begin(), v.end(), std::back_inserter(estimates),
+                             [](double e) { return e != 0.0 && e != 99999.0; });
+                if (estimates.empty()) {
+                    EXPECT_EQ(l.substr(74), "            N.A.") << which << l;
+                } else {
+                    EXPECT_NEAR(field(l, 74, 16), mean_of(estimates), 0.0005) << which << l;
+                }
                 if (k == 0) {
                     printed_tau[a] = {field(l, 42, 16), field(l, 58, 16)};
                 }
@@ -1111,6 +1140,119 @@ TEST(ExpansionBootstrap, FewerAcceptedReplicatesThanAskedForAreSaidAndUsed) {
     EXPECT_EQ(found, 1) << "no search limit gives a partial acceptance";
 }
 
+// A bootstrap of the sudden fit whose replicates are given: the fit is at
+// tau 3, theta0 1, theta1 50 on rows of that model, every "simulation" gives
+// those rows again and each refit takes the next (tau, theta0, theta1) of the
+// script. The section from the goodness-of-fit tests on.
+class ScriptedBootstrap : public ann_missmatch {
+  public:
+    ScriptedBootstrap() : ann_missmatch(nullptr, nullptr, nullptr) {}
+
+    std::string run(const std::vector<std::array<double, 3>>& script) {
+        const std::vector<double> freq =
+            model_rows([](int i) { return sudden(1.0, 50.0, 3.0, i); }, 200);
+        std::vector<double> x, y;
+        int n = fill_rows(freq, x, y);
+        const std::vector<double> rows = y;
+        std::vector<double> e(510, 0.0);
+        init_data(1.0, 50.0, 3.0, 1.0);
+        const Parameters shown = settle_sudden(x.data(), y.data(), n);
+        reported_tau = shown[0];
+        reported_theta0 = shown[1];
+        reported_theta1 = shown[2];
+        num_boot = static_cast<int>(script.size());
+        BootstrapPlan plan;
+        plan.place = "scripted";
+        plan.fit = "the scripted fit";
+        plan.fit_rule = "";
+        plan.fit_header = "";
+        plan.mean_heading = "\n";
+        plan.mean_tag = "mean";
+        plan.region_heading = "\n";
+        plan.region_tag = "region";
+        plan.labels = {"Tau:", "Theta0:", "Theta1:"};
+        plan.stored_at = {4, 8, 12};
+        plan.parameters = [this] { return std::array<double, 3>{tau, theta0, theta1}; };
+        plan.set_parameters = [this](const std::array<double, 3>& p) {
+            tau = p[0];
+            theta0 = p[1];
+            theta1 = p[2];
+        };
+        plan.reported = [this] {
+            return std::array<double, 3>{reported_tau, reported_theta0, reported_theta1};
+        };
+        plan.settle = [this](double* sx, double* sy, int sn) {
+            const Parameters p = settle_sudden(sx, sy, sn);
+            return std::array<double, 3>{p[0], p[1], p[2]};
+        };
+        plan.simulate = [&rows](double*, double* sy, int&) {
+            std::copy(rows.begin(), rows.end(), sy);
+            return 1;
+        };
+        size_t next = 0;
+        plan.refit = [&](double*, double*, int) {
+            plan.set_parameters(script[next++]);
+            return 1;
+        };
+        std::ostringstream out;
+        run_bootstrap(x.data(), y.data(), e.data(), n, 500, out, 1000, plan);
+        return out.str();
+    }
+};
+
+// One row of a table of intervals: the label in 26, four values in 16 with
+// 3 decimals, or "N.A." for the mean.
+std::string interval_line(const char* label, double estimate, double low, double up,
+                          const char* mean) {
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(3) << std::setw(26) << label << std::setw(16)
+         << estimate << std::setw(16) << low << std::setw(16) << up << std::setw(16) << mean
+         << "\n";
+    return line.str();
+}
+
+// The replicates at a bound of the search stand in the bounds of the
+// intervals as the bound (0 at a floor, 99999 at the cap) and no mean value
+// takes them; a line under each table says how many each mean left out.
+// Script: (3, 1, 50) and (5, 2, 70), estimates; (3, 0.0004, 99995), theta0
+// within a step of its floor and theta1 within a step of the cap; (0.0002,
+// 1, 99999), tau within a step of its floor and theta1 at the cap. Sorted:
+// tau 0, 3, 3, 5 (mean of 3, 3, 5: 3.667); theta0 0, 1, 1, 2 (mean 1.333);
+// theta1 50, 70, 99999, 99999 (mean 60). With 4 replicates every level takes
+// the first and the last.
+TEST(ExpansionBootstrap, ReplicatesAtABoundOfTheSearchAreLeftOutOfTheMeans) {
+    OutputSwitches switches(false);
+    ScriptedBootstrap fit;
+    const std::string text = fit.run(
+        {{3.0, 1.0, 50.0}, {3.0, 0.0004, 99995.0}, {5.0, 2.0, 70.0}, {0.0002, 1.0, 99999.0}});
+    const std::string table = interval_line("Tau:", 3.0, 0.0, 5.0, "3.667") +
+                              interval_line("Theta0:", 1.0, 0.0, 2.0, "1.333") +
+                              interval_line("Theta1:", 50.0, 50.0, 99999.0, "60.000");
+    const std::string note = std::string(91, '-') +
+                             "\nReplicates at a bound of the search (0 or 99999), no estimates, "
+                             "left out of the mean values: Tau: 1, Theta0: 1, Theta1: 2 of 4\n";
+    EXPECT_EQ(occurrences(text, table), 3) << text;
+    EXPECT_EQ(occurrences(text, note), 3) << text;
+    // The stored 2.5, 5, 95 and 97.5 % bounds.
+    const std::array<double, 16>& r = fit.boot_results;
+    EXPECT_EQ(std::vector<double>(r.begin() + 4, r.end()),
+              (std::vector<double>{0, 0, 5, 5, 0, 0, 2, 2, 50, 50, 99999, 99999}));
+
+    // Every replicate at the cap: no mean of theta1.
+    ScriptedBootstrap capped;
+    const std::string all = capped.run({{3.0, 1.0, 99999.0}, {3.0, 1.0, 99995.0}});
+    EXPECT_EQ(occurrences(all, interval_line("Theta1:", 50.0, 99999.0, 99999.0, "N.A.")), 3) << all;
+    EXPECT_EQ(occurrences(all, "left out of the mean values: Tau: 0, Theta0: 0, Theta1: 2 of 2\n"),
+              3)
+        << all;
+
+    // No replicate at a bound: no line.
+    ScriptedBootstrap plain;
+    const std::string none = plain.run({{3.0, 1.0, 50.0}, {5.0, 2.0, 70.0}});
+    EXPECT_EQ(occurrences(none, interval_line("Theta1:", 50.0, 50.0, 70.0, "60.000")), 3) << none;
+    EXPECT_EQ(none.find("at a bound"), std::string::npos) << none;
+}
+
 void stop_after_first_replicate(int asked);
 
 // A log stream that raises the run's stop flag when something is written to it.
@@ -1365,8 +1507,12 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
         for (size_t a = 0; a < 3; ++a) {
             for (size_t k = 0; k < 5; ++k) {
                 const std::string& l = lines[based[a] + 5 + k];
-                const std::vector<double> v = numbers_of(l, 26, 16);
-                ASSERT_EQ(v.size(), 4u) << l;
+                // A parameter whose every replicate stands at a bound of the
+                // search has no mean value.
+                const bool no_mean = l.ends_with("            N.A.");
+                const std::vector<double> v =
+                    numbers_of(no_mean ? l.substr(0, 26 + 3 * 16) : l, 26, 16);
+                ASSERT_EQ(v.size(), no_mean ? 3u : 4u) << l;
                 if (k < 3) {
                     EXPECT_EQ(v[0], estimates[k]) << l;
                 } else if (k == 3) {
@@ -1376,7 +1522,11 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
                 }
                 EXPECT_LE(v[1], v[2]) << l;
                 if (c.boot == 1) {
-                    EXPECT_NEAR(v[1], v[3], 0.0005) << l;
+                    if (no_mean) {
+                        EXPECT_TRUE(v[1] == 0.0 || v[1] == 99999.0) << l;
+                    } else {
+                        EXPECT_NEAR(v[1], v[3], 0.0005) << l;
+                    }
                     EXPECT_EQ(v[1], v[2]) << l;
                 }
             }

@@ -339,6 +339,60 @@ TEST(SuddenExpansionSearch, NoiseFreeRowsAreFittedBack) {
 }
 
 // ---------------------------------------------------------------------------
+// Parameters at a bound of the search
+
+// Exposes the reading of the fitted parameters at the bounds of the search.
+class SuddenBoundsProbe : public ann_missmatch {
+  public:
+    SuddenBoundsProbe() : ann_missmatch(nullptr, nullptr, nullptr) {}
+    using ann_missmatch::settle_sudden;
+};
+
+// A parameter within the search's finest step of its floor (0.001 for tau and
+// theta0, the smallest values being 1e-7) or of the cap of theta1 (0.001 times
+// theta1 + 1, so 100 at 99999), or one whose move to the bound leaves the SSD
+// as it is, is reported as the bound: 0 at the floor, 99999 at the cap.
+// Rows from the model at (theta0, theta1, tau) of each row, so that the fit
+// there has an SSD of 0.
+TEST(SuddenExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) {
+    struct Case {
+        const char* what;
+        double theta0, theta1, tau; // fitted, and the model of the rows
+        double tau_shown, theta0_shown, theta1_shown;
+    };
+    const Case cases[] = {
+        {"estimates", 1.0, 50.0, 3.0, 3.0, 1.0, 50.0},
+        {"theta1 at the cap", 1.0, 99999.0, 3.0, 3.0, 1.0, 99999.0},
+        {"theta1 10 short of the cap", 1.0, 99989.0, 3.0, 3.0, 1.0, 99999.0},
+        {"theta1 99949", 1.0, 99949.0, 3.0, 3.0, 1.0, 99999.0},
+        {"theta0 at its floor", 1e-7, 20.0, 4.0, 4.0, 0.0, 20.0},
+        {"theta0 within a step of its floor", 0.0005, 20.0, 4.0, 4.0, 0.0, 20.0},
+        {"tau within a step of its floor", 1.0, 20.0, 0.0008, 0.0, 1.0, 20.0},
+        // Every pair coalesces after the expansion (the chance that one does not
+        // is about exp(-tau / theta1) = exp(-40)): theta0 changes no frequency.
+        {"theta0 without effect", 1.0, 2.0, 80.0, 80.0, 0.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> freq =
+            model_rows([&](int i) { return sudden(c.theta0, c.theta1, c.tau, i); }, 60);
+        std::vector<double> x, y;
+        const int n = fill_rows(freq, x, y);
+        SuddenBoundsProbe fit;
+        fit.init_data(c.theta0, c.theta1, c.tau, 1.0);
+        const std::vector<double> shown = fit.settle_sudden(x.data(), y.data(), n);
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0], c.tau_shown);
+        EXPECT_EQ(shown[1], c.theta0_shown);
+        EXPECT_EQ(shown[2], c.theta1_shown);
+        // The fitter keeps its fitted values.
+        EXPECT_EQ(fit.get_tau(), c.tau);
+        EXPECT_EQ(fit.get_theta0(), c.theta0);
+        EXPECT_EQ(fit.get_theta(), c.theta1);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The fit and its section
 
 TEST(SuddenExpansionFit, SectionWithoutBootstrap) {

@@ -21,6 +21,8 @@ class SpatialProbe : public mismatchSpatialExpansion {
     using mismatchSpatialExpansion::mismatchSpatialExpansion;
     using mismatchSpatialExpansion::restart_3_par;
     using mismatchSpatialExpansion::restart_4_par;
+    using mismatchSpatialExpansion::settle_3_par;
+    using mismatchSpatialExpansion::settle_4_par;
     using mismatchSpatialExpansion::StartScale;
 };
 
@@ -183,6 +185,73 @@ TEST(SpatialExpansionSearch, ThetaIsCappedInTheConstantDemeSizeFit) {
     EXPECT_EQ(fit.get_theta(), 99999.0);
     EXPECT_EQ(fit.get_theta0(), 99999.0);
     EXPECT_LE(fit.get_M(), 99999.0);
+}
+
+// The constant deme size fit reports a parameter within the search's finest
+// step of its floor (0.001 for tau and theta, 20 times that for M; the
+// smallest values are 1e-5 and, for theta, 0.01) or of the cap of M and theta
+// (99999), or one whose move to the bound leaves the SSD as it is, as the
+// bound: 0 at the floor, 99999 at the cap. Rows from the model at the fitted
+// values, whose SSD is 0.
+TEST(SpatialExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) {
+    struct Case {
+        const char* what;
+        double theta, m, tau; // fitted, and the model of the rows
+        double tau_shown, m_shown, theta_shown;
+    };
+    const Case cases[] = {
+        {"estimates", 3.0, 2.0, 4.0, 4.0, 2.0, 3.0},
+        {"M at its floor", 3.0, 1e-5, 4.0, 4.0, 0.0, 3.0},
+        {"M within a step of its floor", 3.0, 0.015, 4.0, 4.0, 0.0, 3.0},
+        {"theta below its smallest value", 0.000722656, 2.0, 4.0, 4.0, 2.0, 0.0},
+        {"M at the cap", 3.0, 99999.0, 4.0, 4.0, 99999.0, 3.0},
+        // M of 99990 or 99999 changes no frequency by more than about
+        // 9 / 99999^2 = 1e-9: the SSD stays within a millionth.
+        {"M short of the cap", 3.0, 99990.0, 4.0, 4.0, 99999.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> freq =
+            model_rows([&](int i) { return spatial(c.theta, c.theta, c.m, c.tau, i, true); }, 200);
+        std::vector<double> x, y;
+        const int n = fill_rows(freq, x, y);
+        SpatialProbe fit(nullptr, nullptr, nullptr);
+        fit.init_data(c.theta, c.theta, c.tau, c.m, 1.0);
+        const std::vector<double> shown = fit.settle_3_par(x.data(), y.data(), n);
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0], c.tau_shown);
+        EXPECT_EQ(shown[1], c.m_shown);
+        EXPECT_EQ(shown[2], c.theta_shown);
+        EXPECT_EQ(fit.get_M(), c.m);
+        EXPECT_EQ(fit.get_theta(), c.theta);
+    }
+    // The four-parameter fit has no cap; its floors are those of the
+    // constant deme size fit, theta0's step 0.01.
+    const std::vector<double> freq =
+        model_rows([](int i) { return spatial(3.0, 0.015, 2.0, 4.0, i, false); }, 200);
+    std::vector<double> x, y;
+    const int n = fill_rows(freq, x, y);
+    SpatialProbe four(nullptr, nullptr, nullptr);
+    four.init_data(0.015, 3.0, 4.0, 2.0, 1.0);
+    EXPECT_EQ(four.settle_4_par(x.data(), y.data(), n), (std::vector<double>{4.0, 0.0, 3.0, 2.0}));
+}
+
+// A section prints the reported values and names those at a bound.
+TEST(SpatialExpansionBounds, TheSectionPrintsTheBoundAndNamesIt) {
+    // One identical pair in a million: M is started near 1e6 and capped.
+    const std::vector<std::int64_t> counts = {1, 300000, 400000, 299999};
+    MismatchSample sample(counts, 3);
+    mismatchSpatialExpansion fit(&sample, nullptr, nullptr);
+    fit.init_data(0, 0, 0, 0, 1.0);
+    fit.max_steps = 0;
+    std::ostringstream out;
+    fit.solve_least_square_spatial_expansion_3_par(out);
+    EXPECT_EQ(fit.get_M(), 99999.0);
+    EXPECT_EQ(fit.reported_M, 99999.0);
+    EXPECT_NE(out.str().find("\nM                                   :    99999.000\n"
+                             "At a bound of the search (0 or 99999), no estimate: "),
+              std::string::npos)
+        << out.str();
 }
 
 TEST(SpatialExpansionSearch, AcceptedThetaTrialAtZeroKeeps001) {

@@ -21,9 +21,11 @@ namespace {
 using Fit = std::array<double, EXPANSION_FIT_VALUES>;
 
 // tau, theta0, theta1 (M), SSD, its P-value, raggedness, its P-value, then
-// four quantiles of each estimate (all 0 here).
+// four quantiles of each estimate (all 0.5 here: a 0 would stand at the floor
+// of the search).
 Fit fit(double tau, double theta0, double theta1, double ssd, double raggedness) {
     Fit f{};
+    f.fill(0.5);
     f[0] = tau;
     f[1] = theta0;
     f[2] = theta1;
@@ -148,11 +150,11 @@ TEST(SummaryMismatch, LargeMTurnsLaterNumbersToGeneralNotation) {
     three_samples(r, {5, 250000, 1});
     const std::string table = summary_section(r.write(), "mismatch", false);
     EXPECT_EQ(table.find("Demographic"), std::string::npos);
-    EXPECT_NE(table.find("           Theta qt 97.5%     0.00000     0.00000     0.00000"
-                         "     0.00000     0.00000\n"
+    EXPECT_NE(table.find("           Theta qt 97.5%     0.50000     0.50000     0.50000"
+                         "     0.50000     0.00000\n"
                          "                        M     5.00000  2.5000e+05      1.0000      83335."
                          "  1.4434e+05\n"
-                         "                M qt 2.5%      0.0000      0.0000      0.0000      0.0000"
+                         "                M qt 2.5%     0.50000     0.50000     0.50000     0.50000"
                          "      0.0000\n"),
               std::string::npos)
         << table;
@@ -191,8 +193,8 @@ TEST(SummaryMismatch, NoReplicateAskedForGivesNoBootstrapRows) {
 }
 
 // A sample whose bootstrap gave no replicate (none accepted, or a fit without
-// bootstrap) shows "N.A." in the P-value and quantile rows, and the row's
-// mean and s.d. are "N.A."; the other samples keep their values.
+// bootstrap) shows "N.A." in the P-value and quantile rows; the rows' means
+// and s.d. are those of the other samples.
 TEST(SummaryMismatch, SampleWithoutReplicatesShowsNotAvailable) {
     SummaryRun r(DNA, false);
     r.run.TaskNumber = 1 | 4;
@@ -201,16 +203,16 @@ TEST(SummaryMismatch, SampleWithoutReplicatesShowsNotAvailable) {
     three_samples(r, {5, 6, 7}, {100, 0, 100});
     r.at<PopulDNA>(1)._suddenExpansionFit[4] = -1.0; // as a bootstrap of no replicate leaves it
     const std::string table = summary_section(r.write(), "mismatch", false);
-    EXPECT_NE(table.find("      Model (SSD) p-value     0.50000        N.A.     0.50000        N.A."
-                         "        N.A.\n"),
+    EXPECT_NE(table.find("      Model (SSD) p-value     0.50000        N.A.     0.50000     0.50000"
+                         "     0.00000\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("       Raggedness p-value     0.25000        N.A.     0.25000        N.A."
-                         "        N.A.\n"),
+    EXPECT_NE(table.find("       Raggedness p-value     0.25000        N.A.     0.25000     0.25000"
+                         "     0.00000\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("              Tau qt 2.5%     0.00000        N.A.     0.00000        N.A."
-                         "        N.A.\n"),
+    EXPECT_NE(table.find("              Tau qt 2.5%     0.50000        N.A.     0.50000     0.50000"
+                         "     0.00000\n"),
               std::string::npos)
         << table;
     // The estimates themselves stand for every sample.
@@ -223,9 +225,10 @@ TEST(SummaryMismatch, SampleWithoutReplicatesShowsNotAvailable) {
 
 // A fit that did not run on a sample (no spatial fit asked for, or a
 // mismatch variance that allows none) shows "N.A." in every row of the fit
-// for that sample, estimates, quantiles, SSD, raggedness and P-values alike,
-// and in the rows' mean and s.d.; never the 0 or earlier values of its
-// block. The other fit and the other samples keep their values.
+// for that sample, estimates, quantiles, SSD, raggedness and P-values alike;
+// never the 0 or earlier values of its block. The rows' means and s.d. are
+// those of the samples that show a value ("N.A." where none does): tau (1 +
+// 3) / 2 = 2, s.d. sqrt(2); SSD 0.02, s.d. 0.01 sqrt(2).
 TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
     for (const int boot : {0, 100}) {
         SCOPED_TRACE(boot);
@@ -247,12 +250,12 @@ TEST(SummaryMismatch, FitThatDidNotRunIsNotAvailable) {
             ++checked;
         }
         EXPECT_EQ(checked, boot > 0 ? 19u : 5u);
-        EXPECT_NE(table.find("                      Tau     1.00000        N.A.     3.00000        "
-                             "N.A.        N.A.\n"),
+        EXPECT_NE(table.find("                      Tau     1.00000        N.A.     3.00000     "
+                             "2.00000     1.41421\n"),
                   std::string::npos)
             << table;
-        EXPECT_NE(table.find("                      SSD     0.01000        N.A.     0.03000        "
-                             "N.A.        N.A.\n"),
+        EXPECT_NE(table.find("                      SSD     0.01000        N.A.     0.03000     "
+                             "0.02000     0.01414\n"),
                   std::string::npos)
             << table;
     }
@@ -289,8 +292,8 @@ TEST(SummaryMismatch, SampleOfOneGeneCopyIsLeftOutOfTheMeans) {
 
 // A fit whose search stopped at its iteration limit has no estimates: its
 // sample shows "N.A." in the rows of the estimates (sudden: tau, theta0 and
-// theta1; spatial: tau, theta and M) and of their quantiles, as do those
-// rows' mean and s.d.; its SSD, raggedness and P-values stand, as do the
+// theta1; spatial: tau, theta and M) and of their quantiles, whose means
+// and s.d. are over the other samples; its SSD, raggedness and P-values stand, as do the
 // other samples and the other fit of the same sample.
 TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
     for (const bool spatial_not_converged : {false, true}) {
@@ -324,11 +327,10 @@ TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
                 const std::string word = first.substr(0, first.find(' '));
                 if (word == "Tau" || word == "Theta" || word == "Theta0" || word == "Theta1" ||
                     word == "M") {
-                    // S1, S2 not available, S3, then the mean and s.d. not available.
+                    // S1, S2 not available, S3, then the mean and s.d. of S1 and S3.
                     EXPECT_EQ(row.substr(25, 12).find("N.A."), std::string::npos) << row;
                     EXPECT_EQ(row.substr(37, 12), na) << row;
-                    EXPECT_EQ(row.substr(49, 12).find("N.A."), std::string::npos) << row;
-                    EXPECT_EQ(row.substr(61), na + na) << row;
+                    EXPECT_EQ(row.substr(49).find("N.A."), std::string::npos) << row;
                     ++estimates;
                 } else {
                     EXPECT_EQ(row.find("N.A."), std::string::npos) << row;
@@ -354,31 +356,42 @@ TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
     }
 }
 
-// The sudden fit holds theta1 at 99999 where its search would run beyond it
-// (in the fit and in each bootstrap replicate): such a cell stands in its
-// column, but the mean and s.d. of its row are over the other cells, and a
-// line under the table says so. Theta1 10, 99999, 30: mean 20, s.d.
-// sqrt((10^2 + 10^2) / 1) = 14.14214; its 95 % quantiles 40, 99999, 60: mean
-// 50, s.d. 14.14214; its 97.5 % quantiles all at the bound: no mean.
-TEST(SummaryMismatch, Theta1AtTheBoundOfTheSearchIsLeftOutOfTheMeans) {
+// A parameter at a bound of its search (0 at a floor, 99999 at a cap), an
+// estimate or a quantile, stands in its column, but the mean and s.d. of its
+// row are over the other cells ("N.A." where none is left), and a line under
+// the table says how many were left out. Every quantile 2 but: Theta1 10,
+// 99999, 30: mean 20, s.d. sqrt((10^2 + 10^2) / 1) = 14.14214; its 95 %
+// quantiles 40, 99999, 60: mean 50, s.d. 14.14214; its 97.5 % quantiles all
+// at the cap: no mean; spatial M 5, 0, 7: mean 6, s.d. sqrt(2) = 1.41421;
+// spatial Theta qt 2.5% 2, 0, 2: mean 2, s.d. 0. Seven cells in all.
+TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
     SummaryRun r(DNA, false);
     both_fits(r, 100);
     constexpr int kTheta1 = 2;
-    constexpr int kTheta1Quantile95 = 7 + 2 * 4 + 2;
-    constexpr int kTheta1Quantile975 = 7 + 2 * 4 + 3;
+    constexpr int kQuantiles = 7;
+    constexpr int kTheta1Quantile95 = kQuantiles + 2 * 4 + 2;
+    constexpr int kTheta1Quantile975 = kQuantiles + 2 * 4 + 3;
+    constexpr int kThetaQuantile25 = kQuantiles + 1 * 4;
     const double quantile95[] = {40.0, 99999.0, 60.0};
     for (int k = 0; k < 3; ++k) {
-        auto& fit = r.at<PopulDNA>(k)._suddenExpansionFit;
-        fit[kTheta1Quantile95] = quantile95[k];
-        fit[kTheta1Quantile975] = 99999.0;
+        auto& sudden = r.at<PopulDNA>(k)._suddenExpansionFit;
+        auto& spatial = r.at<PopulDNA>(k)._spatialExpansionFit;
+        for (int q = kQuantiles; q < kQuantiles + 12; ++q) {
+            sudden[q] = 2.0;
+            spatial[q] = 2.0;
+        }
+        sudden[kTheta1Quantile95] = quantile95[k];
+        sudden[kTheta1Quantile975] = 99999.0;
     }
     r.at<PopulDNA>(1)._suddenExpansionFit[kTheta1] = 99999.0;
+    r.at<PopulDNA>(1)._spatialExpansionFit[kTheta1] = 0.0;
+    r.at<PopulDNA>(1)._spatialExpansionFit[kThetaQuantile25] = 0.0;
     const std::string table = summary_section(r.write(), "mismatch", false);
     EXPECT_NE(table.find("                   Theta1    10.00000 99999.00000    30.00000    20.00000"
                          "    14.14214\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("             Theta1 qt 5%     0.00000     0.00000     0.00000     0.00000"
+    EXPECT_NE(table.find("             Theta1 qt 5%     2.00000     2.00000     2.00000     2.00000"
                          "     0.00000\n"
                          "            Theta1 qt 95%    40.00000 99999.00000    60.00000    50.00000"
                          "    14.14214\n"
@@ -386,14 +399,30 @@ TEST(SummaryMismatch, Theta1AtTheBoundOfTheSearchIsLeftOutOfTheMeans) {
                          "        N.A.\n"),
               std::string::npos)
         << table;
-    EXPECT_TRUE(table.ends_with(dashes(85) +
-                                "A Theta1 of 99999 is the bound of the fit's search, no estimate: "
-                                "the mean and s.d. of its row leave it out\n"))
+    EXPECT_NE(table.find("                        M     5.00000     0.00000     7.00000     6.00000"
+                         "     1.41421\n"),
+              std::string::npos)
         << table;
-    // Without a cell at the bound the table ends at its rule.
-    SummaryRun plain(DNA, false);
-    both_fits(plain, 100);
-    EXPECT_TRUE(summary_section(plain.write(), "mismatch", false).ends_with(dashes(85)));
+    EXPECT_NE(table.find("            Theta qt 2.5%     2.00000     0.00000     2.00000     2.00000"
+                         "     0.00000\n"),
+              std::string::npos)
+        << table;
+    EXPECT_TRUE(table.ends_with(dashes(85) +
+                                "7 cells of the fits' parameters at a bound of the search (0 or "
+                                "99999), no estimates: the mean and s.d. of their rows leave them "
+                                "out\n"))
+        << table;
+    // The SSD, raggedness and P-values are no parameters: a 0 there is a value.
+    SummaryRun zero(DNA, false);
+    both_fits(zero, 0);
+    zero.at<PopulDNA>(0)._suddenExpansionFit[3] = 0.0;
+    const std::string with_zero = summary_section(zero.write(), "mismatch", false);
+    EXPECT_NE(with_zero.find("                      SSD     0.00000     0.02000     0.03000     "
+                             "0.01667"),
+              std::string::npos)
+        << with_zero;
+    // Without a cell at a bound the table ends at its rule.
+    EXPECT_TRUE(with_zero.ends_with(dashes(85))) << with_zero;
 }
 
 // The gate: DNA or RFLP data of haplotypes or known phase only; with neither
