@@ -343,9 +343,9 @@ void leave_out_copies_missing_throughout(Population& sample, TDataType type, cha
 
 // An individual whose two gene copies are missing at every locus leaves
 // its sample: its gene copies and its two lines leave the sample's size and
-// entries. Said in the log with the gene copies, the individuals and the
-// first of them by name.
-void leave_out_untyped_individuals(Population& sample, TDataType type, char missing) {
+// entries. Said in the log (`said`) with the gene copies, the individuals
+// and the first of them by name.
+void leave_out_untyped_individuals(Population& sample, TDataType type, char missing, bool said) {
     long long copies = 0;
     long long untyped = 0;
     my_string first;
@@ -364,7 +364,7 @@ void leave_out_untyped_individuals(Population& sample, TDataType type, char miss
         ++untyped;
         return true;
     });
-    if (untyped > 0) {
+    if (said && untyped > 0) {
         engine_log() << "\t\t" << copies << (copies == 1 ? " gene copy" : " gene copies")
                      << " of missing data alone left out of sample \"" << sample.sample_name
                      << "\": " << untyped << (untyped == 1 ? " individual" : " individuals")
@@ -395,15 +395,12 @@ bool verify_individuals(Population& sample, TDataType type, char missing, bool k
         });
     // A sample whose individuals are all missing data would have none left.
     if (all_untyped) {
-        (void)individuals.DestroyIf([](TPhenotype* individual) {
-            individual->delete_pheno();
-            return true;
-        });
+        leave_out_untyped_individuals(sample, type, missing, false);
         refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(true, type));
         return false;
     }
     if (!keep_untyped) {
-        leave_out_untyped_individuals(sample, type, missing);
+        leave_out_untyped_individuals(sample, type, missing, true);
     }
     leave_out_copies_missing_throughout(sample, type, missing);
     individuals.convert_freq_to_real();

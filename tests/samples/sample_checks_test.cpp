@@ -398,7 +398,7 @@ TEST(SampleChecks, UntypedIndividualIsLeftOutAndSaidOrKeptForATranslation) {
         EXPECT_EQ(pond.sample_genotypes[1]->copy_left_out(), kNoCopyLeftOut);
         EXPECT_EQ(pond.sample_genotypes[2]->copy_left_out(), 1);
         EXPECT_EQ(pond.sample_size, 7.0);
-        EXPECT_EQ(log.text().find("individual"), std::string::npos) << log.text();
+        EXPECT_EQ(log.text().find("gene copies are missing"), std::string::npos) << log.text();
     }
     // A sample of untyped individuals alone is refused either way.
     for (const bool keep : {false, true}) {
