@@ -152,7 +152,8 @@ class SampleBlock {
     // against the sum of counts; with relative frequencies, their sum
     // against 1. Then the sample's size becomes the gene copies counted.
     void finish() {
-        check_entry_sums(kind_.place, kind_.size_code, relative_, entry_size_, sum_, sum_relative_);
+        check_entry_sums(kind_.place, kind_.size_code, relative_, entry_size_, sum_, sum_relative_,
+                         {sample_.sample_name, sample_.data_line});
         const double copies = kind_.copies_per_count * sum_;
         sample_.sample_size = copies;
         sample_.inv_sample_size = copies != 0.0 ? 1.0 / copies : 1.0;
@@ -444,7 +445,9 @@ int Population::New_read_genotypic_data(SampleDataLines& lines) {
                 << std::endl;
             E.report(WARNING, kGenotypicPlace,
                      MessageCode::SUM_OF_GENOTYPE_FREQUENCIES_ADJUSTING_SAMPLE_SIZE,
-                     my_string("individual \"") + id + "\" left out");
+                     my_string("individual \"") + id + "\" of sample \"" + sample_name +
+                         "\", defined on line " + std::to_string(first_line).c_str() +
+                         ", left out");
             break;
         }
         std::istringstream second(text.c_str());

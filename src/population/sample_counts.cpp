@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "foundation/numfmt.h"
 
@@ -56,13 +57,20 @@ void report_haplotype_past_limit(const char* place, const my_string& id, int lin
 }
 
 void check_entry_sums(const char* place, MessageCode size_code, bool relative, double given_size,
-                      double sum, double sum_relative) {
+                      double sum, double sum_relative, const SampleOfEntries& sample) {
     if (!relative && given_size != sum) {
         my_string detail("(SampleSize=");
         detail += whole_text(given_size);
         detail += "; Sum. Freq.=";
         detail += whole_text(sum);
-        detail += ")";
+        detail += ") in sample \"";
+        detail += sample.name;
+        detail += "\"";
+        if (sample.data_line > 0) {
+            detail += ", whose SampleData is on line ";
+            detail += std::to_string(sample.data_line).c_str();
+            detail += " of the project file";
+        }
         E.report(WARNING, place, size_code, detail);
     }
     if (relative && std::fabs(1.0 - sum_relative) > kRelativeSumTolerance) {

@@ -34,9 +34,17 @@ void report_sample_past_limit(const char* place, const char* entry, const my_str
 void report_haplotype_past_limit(const char* place, const my_string& id, int line,
                                  const my_string& detail);
 
+// The sample whose data a check names: its name and the project line of its
+// SampleData entry (0: none known).
+struct SampleOfEntries {
+    const my_string& name;
+    int data_line;
+};
+
 // The end of a sample's data: with absolute counts, a WARNING of `size_code`
 // when the sample size given differs from the sum of counts (the detail
-// shows both, as integers); with relative frequencies, a WARNING 174 when
-// their sum lies farther than 0.001 from 1. Reported from `place`.
+// shows both, as integers, and names the sample and the line of its
+// SampleData); with relative frequencies, a WARNING 174 when their sum lies
+// farther than 0.001 from 1. Reported from `place`.
 void check_entry_sums(const char* place, MessageCode size_code, bool relative, double given_size,
-                      double sum, double sum_relative);
+                      double sum, double sum_relative, const SampleOfEntries& sample);

@@ -386,6 +386,10 @@ class Samples : public ProfileSettings {
     // translation from another format, whose export then names the name or
     // allele that a run's reader would cut.
     bool section_words_are_data = false;
+    // The check of the samples (verify_data) keeps an individual whose two
+    // gene copies are missing at every locus: a translation writes every
+    // individual, an untyped one in its format's code for missing data.
+    bool keep_untyped_individuals = false;
     TTree genealogy;               // the genealogy of the simulations
     std::int32_t nb_mutations = 0; // mutations placed on the genealogy
 

@@ -319,8 +319,9 @@ void remove_gene_copies(Population& sample, double copies) {
 void leave_out_copies_missing_throughout(Population& sample, TDataType type, char missing) {
     long long left = 0;
     for (TPhenotype* individual : sample.sample_genotypes) {
-        if (individual->copy_left_out() != kNoCopyLeftOut) {
-            continue;
+        if (individual->copy_left_out() != kNoCopyLeftOut ||
+            only_missing(*individual, type, missing)) {
+            continue; // marked before, or an untyped individual that a translation keeps
         }
         for (int copy = 0; copy < 2; ++copy) {
             if (copy_missing_throughout(*individual, copy, type, missing)) {
@@ -340,8 +341,42 @@ void leave_out_copies_missing_throughout(Population& sample, TDataType type, cha
     }
 }
 
-// The checks of one sample of genotypic data; false after a report.
-bool verify_individuals(Population& sample, TDataType type, char missing) {
+// An individual whose two gene copies are missing at every locus leaves
+// its sample: its gene copies and its two lines leave the sample's size and
+// entries. Said in the log (`said`) with the gene copies, the individuals
+// and the first of them by name.
+void leave_out_untyped_individuals(Population& sample, TDataType type, char missing, bool said) {
+    long long copies = 0;
+    long long untyped = 0;
+    my_string first;
+    (void)sample.sample_genotypes.DestroyIf([&](TPhenotype* individual) {
+        if (!only_missing(*individual, type, missing)) {
+            return false;
+        }
+        const int count = static_cast<int>(std::trunc(individual->obs_count()));
+        if (untyped == 0) {
+            first = individual->name();
+        }
+        individual->delete_pheno();
+        sample.nb_haplo_entries -= 2 * count;
+        remove_gene_copies(sample, 2.0 * count);
+        copies += 2LL * count;
+        ++untyped;
+        return true;
+    });
+    if (said && untyped > 0) {
+        engine_log() << "\t\t" << copies << (copies == 1 ? " gene copy" : " gene copies")
+                     << " of missing data alone left out of sample \"" << sample.sample_name
+                     << "\": " << untyped << (untyped == 1 ? " individual" : " individuals")
+                     << " whose two gene copies are missing at every locus, the first \"" << first
+                     << "\"\n";
+    }
+}
+
+// The checks of one sample of genotypic data; false after a report. With
+// `keep_untyped`, an individual missing at every locus in both gene copies
+// stays in its sample (a translation writes it).
+bool verify_individuals(Population& sample, TDataType type, char missing, bool keep_untyped) {
     TPhenDB& individuals = sample.sample_genotypes;
     if (individuals.IsEmpty() != 0) {
         refuse_sample_without_data(kVerifyIndividualsPlace, sample, no_gene_copy(true));
@@ -354,20 +389,18 @@ bool verify_individuals(Population& sample, TDataType type, char missing) {
             return false;
         }
     }
-    (void)individuals.DestroyIf([&](TPhenotype* individual) {
-        if (!only_missing(*individual, type, missing)) {
-            return false;
-        }
-        const int count = static_cast<int>(std::trunc(individual->obs_count()));
-        individual->delete_pheno();
-        sample.nb_haplo_entries -= 2 * count;
-        remove_gene_copies(sample, 2.0 * count);
-        return true;
-    });
-    // A sample whose individuals were all missing data has none left.
-    if (individuals.IsEmpty() != 0) {
+    const bool all_untyped =
+        std::all_of(individuals.begin(), individuals.end(), [&](const TPhenotype* individual) {
+            return only_missing(*individual, type, missing);
+        });
+    // A sample whose individuals are all missing data would have none left.
+    if (all_untyped) {
+        leave_out_untyped_individuals(sample, type, missing, false);
         refuse_sample_without_data(kVerifyPlace, sample, only_missing_data(true, type));
         return false;
+    }
+    if (!keep_untyped) {
+        leave_out_untyped_individuals(sample, type, missing, true);
     }
     leave_out_copies_missing_throughout(sample, type, missing);
     individuals.convert_freq_to_real();
@@ -434,8 +467,9 @@ void Samples::drop_uncounted_individuals() {
 int Samples::verify_data() {
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {
-        const bool passed = genotypic ? verify_individuals(*sample, DataType, MissingData)
-                                      : verify_haplotypes(*sample, DataType, MissingData);
+        const bool passed =
+            genotypic ? verify_individuals(*sample, DataType, MissingData, keep_untyped_individuals)
+                      : verify_haplotypes(*sample, DataType, MissingData);
         if (!passed) {
             return 0;
         }

@@ -106,8 +106,20 @@ void dna_rows(SummaryCall& c, SummaryTable& t, int S, int M) {
     c.samples.computeNumPrivateSubstSitesPerPop(c.run);
     const std::vector<int> private_sites =
         per_sample_int(c, [&](int k) { return dna(k)._numPrivateSubstSites; });
-    refill(c.collector.prS_, as_reals(private_sites));
-    count_row(t, "No. private subst. sites", private_sites);
+    // A sample that uses no site has no site of its own: "N.A.", out of the
+    // row's mean and s.d., and NOT_COMPUTED for the collector.
+    std::vector<bool> using_sites;
+    std::vector<double> private_values = as_reals(private_sites);
+    for (int k = 0; k < c.n; ++k) {
+        using_sites.push_back(!dna(k).no_usable_locus());
+        if (!using_sites.back()) {
+            private_values[static_cast<std::size_t>(k)] = NOT_COMPUTED;
+        }
+    }
+    refill(c.collector.prS_, private_values);
+    t.label("No. private subst. sites");
+    (void)t.shown_counts(private_sites, using_sites);
+    t.os() << "\n";
     count_row(t, "No. of indel sites",
               per_sample_int(c, [&](int k) { return dna(k).num_del_s(); }));
 
@@ -197,6 +209,9 @@ void Samples::computeNumPrivateSubstSitesPerPop(settings& s) {
         int holder = 0;
         for (int k = 0; k < n; ++k) {
             const PopulDNA& p = summary::sample_as<PopulDNA>(*this, k);
+            if (p.no_usable_locus()) {
+                continue; // a sample that uses no site holds none of them
+            }
             const auto site = static_cast<size_t>(i);
             const bool ts = site < p._tsSiteFlags.size() && p._tsSiteFlags[site] != 0;
             const bool tv = site < p._tvSiteFlags.size() && p._tvSiteFlags[site] != 0;

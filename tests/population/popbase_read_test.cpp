@@ -95,8 +95,11 @@ TEST(SampleBlockReader, AbsoluteCountsThatMissTheSampleSize) {
     CapturedLog log;
     Haplo_DB list;
     Population p = sample_of(DNA, LOCUS_SEPARATOR_NONE, 0, kAbs, 10.0);
+    p.data_line = 12; // the project line of its SampleData entry
     ASSERT_EQ(read_block(p, list, "h1 3 ACGT\nh2 4 ACGA\n}\n").result, 1);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", kGametic, 141, "(SampleSize=10; Sum. Freq.=7)"}}),
+    EXPECT_EQ(compare_reports(log, {{"WARNING", kGametic, 141,
+                                     "(SampleSize=10; Sum. Freq.=7) in sample \"North\", whose "
+                                     "SampleData is on line 12 of the project file"}}),
               "");
     EXPECT_EQ(p.sample_size, 7.0);
     EXPECT_DOUBLE_EQ(p.inv_sample_size, 1.0 / 7.0);
@@ -404,8 +407,11 @@ TEST(SampleBlockReader, AnIndividualWithoutSecondLineIsLeftOut) {
     EXPECT_EQ(p.sample_genotypes.GetItemsInContainer(), 1);
     EXPECT_EQ(p.sample_size, 2.0);
     EXPECT_EQ(p.nb_haplo_entries, 2);
-    EXPECT_EQ(compare_reports(log, {{"WARNING", kGenotypic, 148, "individual \"ind2\" left out"},
-                                    {"WARNING", kGenotypic, 148, "(SampleSize=2; Sum. Freq.=1)"}}),
+    EXPECT_EQ(compare_reports(log, {{"WARNING", kGenotypic, 148,
+                                     "individual \"ind2\" of sample \"North\", defined on line 3, "
+                                     "left out"},
+                                    {"WARNING", kGenotypic, 148,
+                                     "(SampleSize=2; Sum. Freq.=1) in sample \"North\""}}),
               "");
     EXPECT_TRUE(log_has(log, "\tGenotype \"ind2\" defined on line 3 has no second line before "
                              "the end of the sample data; it is left out\n"));

@@ -196,3 +196,60 @@ TEST(ProjectTranslate, RaisedStopFlagEndsEitherHalfWithoutDataOrRefusal) {
         }
     }
 }
+
+// An individual missing at every locus in both gene copies, which a run
+// leaves out, is written by every format that holds genotypes, in its code
+// for missing data: GENEPOP's 00, PHYLIP's and MEGA's ?, BIOSYS's ?. The
+// individuals around it keep their codes (each locus's list begins with the
+// recessive-allele place holder: A and C are 02, G 03).
+TEST(ProjectTranslate, UntypedIndividualIsWrittenInTheFormatsCodeForMissingData) {
+    struct Case {
+        int format;
+        const char* file;
+        std::string untyped; // the individual's lines, with its neighbours'
+    };
+    const std::vector<Case> cases = {
+        {imp_exp::kGenepop, "out.gen", "\nPOP\ni1, 0202 0203 \ni2, 0000 0000 \ni3, 0202 0202 \n"},
+        {imp_exp::kPhylip, "out.phy", "\ni101      AG\ni200      ??\ni201      ??\ni300      AC\n"},
+        {imp_exp::kMega, "out.meg", "\n#i101  AG\n#i200  ??\n#i201  ??\n#i300  AC\n"},
+        {imp_exp::kBiosys, "out.bio", "\ni2         ?? ??\ni3         AA CC\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        InFolder here(dir);
+        CapturedLog log;
+        write_file(dir.file("dum_vxl.vxp"), "[Profile]\n"
+                                            "    Title=\"three individuals\"\n"
+                                            "    NbSamples=1\n"
+                                            "    DataType=DNA\n"
+                                            "    GenotypicData=1\n"
+                                            "    GameticPhase=0\n"
+                                            "    LocusSeparator=NONE\n"
+                                            "    MissingData='?'\n"
+                                            "[Data]\n"
+                                            "    [[Samples]]\n"
+                                            "        SampleName=\"p\"\n"
+                                            "        SampleSize=3\n"
+                                            "        SampleData={\n"
+                                            "            i1 1 AC\n"
+                                            "                 AG\n"
+                                            "            i2 1 ??\n"
+                                            "                 ??\n"
+                                            "            i3 1 AC\n"
+                                            "                 AC\n"
+                                            "        }\n");
+        Project p;
+        imp_exp translator;
+        translator.set_project(&p);
+        std::ofstream out(dir.file(c.file));
+        ASSERT_EQ(translator.export_data(c.format, dir.file("dum_vxl.vxp").c_str(),
+                                         dir.file(c.file).c_str(), &out),
+                  1)
+            << c.file << log.text();
+        out.close();
+        const std::string written = read_file(dir.file(c.file));
+        EXPECT_NE(written.find(c.untyped), std::string::npos) << c.file << "\n" << written;
+        // Nothing of it is said to be left out.
+        EXPECT_EQ(log.text().find("left out of sample"), std::string::npos) << log.text();
+    }
+}

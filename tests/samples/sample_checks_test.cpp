@@ -365,6 +365,54 @@ TEST(SampleChecks, GeneCopyMissingAtEverySiteIsLeftOutOfItsIndividual) {
     EXPECT_EQ(copies, "AC AG AC AC AG ");
 }
 
+TEST(SampleChecks, UntypedIndividualIsLeftOutAndSaidOrKeptForATranslation) {
+    // A run leaves the individual out and says so, as a lone gene copy.
+    {
+        CapturedLog log;
+        Collection col(true, LOCUS_SEPARATOR_NONE);
+        Population& pond = col.add({"1|AC|AG", "2|??|??", "1|AC|AC", "1|??|??", "1|AG|??"});
+        col.build_vectors();
+        ASSERT_EQ(col.samples.verify_data(), 1);
+        // 12 gene copies given: 2 x 2 and 2 x 1 of untyped individuals and
+        // the lone copy of the last leave 5.
+        EXPECT_EQ(pond.sample_genotypes.GetItemsInContainer(), 3);
+        EXPECT_EQ(pond.sample_size, 5.0);
+        EXPECT_NE(log.text().find("\t\t6 gene copies of missing data alone left out of sample "
+                                  "\"s0\": 2 individuals whose two gene copies are missing at "
+                                  "every locus, the first \"ind\"\n"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find("1 gene copy of missing data alone left out of sample \"s0\""),
+                  std::string::npos)
+            << log.text();
+    }
+    // A translation keeps it whole, both copies counted, and says nothing.
+    {
+        CapturedLog log;
+        Collection col(true, LOCUS_SEPARATOR_NONE);
+        col.samples.keep_untyped_individuals = true;
+        Population& pond = col.add({"1|AC|AG", "2|??|??", "1|AG|??"});
+        col.build_vectors();
+        ASSERT_EQ(col.samples.verify_data(), 1);
+        ASSERT_EQ(pond.sample_genotypes.GetItemsInContainer(), 3);
+        EXPECT_EQ(pond.sample_genotypes[1]->copy_left_out(), kNoCopyLeftOut);
+        EXPECT_EQ(pond.sample_genotypes[2]->copy_left_out(), 1);
+        EXPECT_EQ(pond.sample_size, 7.0);
+        EXPECT_EQ(log.text().find("gene copies are missing"), std::string::npos) << log.text();
+    }
+    // A sample of untyped individuals alone is refused either way.
+    for (const bool keep : {false, true}) {
+        CapturedLog log;
+        Collection col(true, LOCUS_SEPARATOR_NONE);
+        col.samples.keep_untyped_individuals = keep;
+        (void)col.add({"1|AC|AG"});
+        (void)col.add({"1|??|??", "3|??|??"});
+        col.build_vectors();
+        EXPECT_EQ(col.samples.verify_data(), 0);
+        EXPECT_EQ(col.data_of(1), 0);
+    }
+}
+
 TEST(SampleChecks, DnaIsUpperCasedUntilASampleWithoutData) {
     CapturedLog log;
     Collection col(false, LOCUS_SEPARATOR_NONE);

@@ -174,8 +174,10 @@ TEST(SamplesSection, AbsoluteCountsWithoutTheSamplesOwnSize) {
     const std::string text = sample_block("a", "10", "x 6\ny 4") + sample_block("b", "", "x 3");
     ASSERT_EQ(sec.read(text).result, 1);
     EXPECT_EQ(sec.samples[1]->sample_size, 3.0);
+    // b's SampleData is line 8, after the six lines of a and its own name.
     EXPECT_EQ(compare_reports(sec.log, {{"WARNING", "Population::New_read_gametic_data()", 141,
-                                         "(SampleSize=0; Sum. Freq.=3)"}}),
+                                         "(SampleSize=0; Sum. Freq.=3) in sample \"b\", whose "
+                                         "SampleData is on line 8 of the project file"}}),
               "");
 }
 

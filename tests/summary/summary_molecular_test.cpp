@@ -157,9 +157,9 @@ TEST(SummaryMolecular, DnaTableInHtml) {
 // pi, theta(S) and theta(pi) and their s.d., and the rows' mean and s.d. are
 // those of D1 and D2 alone: pi 1.5 and 2.25 (1.875, 0.53033), theta(S) 1
 // and 1.5 (1.25, 0.35355), its s.d. 0.4 and 0.6 (0.5, 0.14142), the s.d.
-// of theta(pi) 0.1 and 0.2 (0.15, 0.07071). Its counts of sites, 0 each,
-// stand in theirs. Theta(Hom), from the haplotypes as named, keeps its
-// rule: D3's value not computed, no mean.
+// of theta(pi) 0.1 and 0.2 (0.15, 0.07071), and its private sites. Its
+// other counts of sites, 0 each, stand in theirs. Theta(Hom), from the haplotypes as named, keeps
+// its rule: D3's value not computed, no mean.
 TEST(SummaryMolecular, SampleThatUsesNoSiteIsLeftOutOfTheMeans) {
     SummaryRun r(DNA, false);
     r.run.TaskNumber = 1 | 2;
@@ -175,9 +175,17 @@ TEST(SummaryMolecular, SampleThatUsesNoSiteIsLeftOutOfTheMeans) {
     d3._useSite = {0, 0, 0, 0, 0, 0};
     d3._thetaS = d3._sdThetaS = NOT_COMPUTED;
     d3._thetaPi = d3._sdThetaPi = NOT_COMPUTED;
+    // A transition flagged at site 3, which D3 does not use: site 3 stays
+    // D2's own, so D1 and D2 hold two private sites each (mean 2, s.d. 0)
+    // and D3, which holds no site, none to show.
+    d3._tsSiteFlags = {0, 0, 0, 1, 0, 0};
     const std::string table = summary_section(r.write(), "moldiv", false);
+    ASSERT_EQ(SumStat.prS_.GetItemsInContainer(), 3);
+    EXPECT_EQ(SumStat.prS_[1], 2.0);
+    EXPECT_EQ(SumStat.prS_[2], NOT_COMPUTED);
     for (const char* row :
          {"         No. of ts. sites           2           3           0       1.667       1.528\n",
+          " No. private subst. sites           2           2        N.A.       2.000       0.000\n",
           "                       Pi     1.50000     2.25000        N.A.     1.87500     0.53033\n",
           "                  Theta_H     1.00000     2.00000        N.A.        N.A.        N.A.\n",
           "                  Theta_S     1.00000     1.50000        N.A.     1.25000     0.35355\n",
