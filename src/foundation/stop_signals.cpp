@@ -86,6 +86,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 } // namespace
 
 void catch_stop_signals() {
+    // A run that begins to catch the stop signals is not at its end, also in a process forked
+    // from one whose run has ended.
+    ending = 0;
     struct sigaction action {};
     action.sa_handler = note_stop_signal;
     sigemptyset(&action.sa_mask);

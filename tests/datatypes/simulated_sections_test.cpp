@@ -289,7 +289,9 @@ TEST(SimulatedSections, AStopWithinASimulationEndsTheTestAsStopped) {
     // 70,000 gene copies: each simulation walks the 139,999 nodes of its genealogy as it draws
     // them and as it places the mutations, and its leaves as it reads them, and each walk reads
     // the stop every 65,536 steps. A stop read within the simulations ends the test without a
-    // P-value, as a stopped test, whatever the data type and the test.
+    // P-value, as a stopped test, whatever the data type: the DNA test reads the stop before
+    // each simulation too, the RFLP test only every 50 simulations. (Fu's test of so large a
+    // sample has no Fs to simulate; its simulations are those of Tajima's test.)
     struct Row {
         const char* what;
         TDataType type;
@@ -297,9 +299,7 @@ TEST(SimulatedSections, AStopWithinASimulationEndsTheTestAsStopped) {
     };
     const Row rows[] = {
         {"DNA, Tajima's test", DNA, TASK_TAJIMA},
-        {"DNA, Fu's test", DNA, TASK_FU_FS},
         {"RFLP, Tajima's test", RFLP, TASK_TAJIMA},
-        {"RFLP, Fu's test", RFLP, TASK_FU_FS},
     };
     const int copies = 70000;
     for (const Row& r : rows) {
