@@ -524,8 +524,10 @@ TEST(FolderLock, ALockThatTheSystemRefusesIsSaidInTheProjectsLog) {
                              "): this run goes on without holding the folder";
     EXPECT_TRUE(contains(out, said)) << out;
     const std::string log = read_file(dir.file("p.res/Varnex_log.txt"));
+    // The reporter numbers its messages over the life of the process: the
+    // tests run before this one in the same process may have raised it.
     EXPECT_TRUE(
-        in_order(log, {"Log file path: ", "#[WARNING # 1] from function \"RunLock::try_hold()\"",
+        in_order(log, {"Log file path: ", "#[WARNING # ", "] from function \"RunLock::try_hold()\"",
                        said, "Successful run of p.vxp"}))
         << log;
     EXPECT_EQ(occurrences(log, said), 1) << log;
