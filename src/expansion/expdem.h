@@ -346,6 +346,9 @@ class ann_missmatch {
         std::function<int(double*, double*, int&)> simulate;
         std::function<int(double*, double*, int)> refit; // 1 when converged
     };
+    // The plan of the sudden expansion fit's bootstrap: its texts, its three
+    // parameters, its simulation and its refit from the fitted values.
+    BootstrapPlan sudden_bootstrap_plan();
     // The bootstrap of either fit, as make_bootstrap describes it.
     void run_bootstrap(double* x, double* y, double* e, int& n, int size, std::ostream& out,
                        std::int64_t total, const BootstrapPlan& plan);

@@ -320,8 +320,7 @@ int ann_missmatch::calc_mismatch(double* x, double* y, int sample_size, int size
 // ---------------------------------------------------------------------------------------------
 // The bootstrap
 
-void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, const int& size,
-                                   std::ostream& out, std::int64_t total) {
+ann_missmatch::BootstrapPlan ann_missmatch::sudden_bootstrap_plan() {
     BootstrapPlan plan;
     plan.place = "ann_missmatch::make_bootstrap";
     plan.fit = "the sudden expansion fit";
@@ -351,7 +350,12 @@ void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, cons
     plan.refit = [this](double* sx, double* sy, int sn) {
         return hook_jeeves_rh(sx, sy, sn, max_steps, tolerance);
     };
-    run_bootstrap(x, y, e, n, size, out, total, plan);
+    return plan;
+}
+
+void ann_missmatch::make_bootstrap(double* x, double* y, double* e, int& n, const int& size,
+                                   std::ostream& out, std::int64_t total) {
+    run_bootstrap(x, y, e, n, size, out, total, sudden_bootstrap_plan());
 }
 
 void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int size,

@@ -1161,7 +1161,9 @@ class ScriptedBootstrap : public ann_missmatch {
         reported_theta0 = shown[1];
         reported_theta1 = shown[2];
         num_boot = static_cast<int>(script.size());
-        BootstrapPlan plan;
+        // The sudden fit's own plan, with texts of its own and the given
+        // simulation and refits in place of the model's.
+        BootstrapPlan plan = sudden_bootstrap_plan();
         plan.place = "scripted";
         plan.fit = "the scripted fit";
         plan.fit_rule = "";
@@ -1170,21 +1172,6 @@ class ScriptedBootstrap : public ann_missmatch {
         plan.mean_tag = "mean";
         plan.region_heading = "\n";
         plan.region_tag = "region";
-        plan.labels = {"Tau:", "Theta0:", "Theta1:"};
-        plan.stored_at = {4, 8, 12};
-        plan.parameters = [this] { return std::array<double, 3>{tau, theta0, theta1}; };
-        plan.set_parameters = [this](const std::array<double, 3>& p) {
-            tau = p[0];
-            theta0 = p[1];
-            theta1 = p[2];
-        };
-        plan.reported = [this] {
-            return std::array<double, 3>{reported_tau, reported_theta0, reported_theta1};
-        };
-        plan.settle = [this](double* sx, double* sy, int sn) {
-            const Parameters p = settle_sudden(sx, sy, sn);
-            return std::array<double, 3>{p[0], p[1], p[2]};
-        };
         plan.simulate = [&rows](double*, double* sy, int&) {
             std::copy(rows.begin(), rows.end(), sy);
             return 1;
