@@ -13,8 +13,10 @@ class PopGenetics;
 class settings;
 
 // The sudden (stepwise) expansion model: the fit's section on `doc`; theta0,
-// tau and theta1 appended to "mismatch.sum" while its switch is on (-1 for
-// each when the fit's search did not converge); tau,
+// tau and theta1 appended to "mismatch.sum" while its switch is on, as the
+// fit reports them (0 at a floor of the search, 99999 at the cap, -1 for a
+// parameter that the fit does not determine, and for each when the fit's
+// search did not converge); tau,
 // theta0, theta1 and the sixteen values of the fit's result block into
 // _suddenExpansionFit, the replicates behind its P-values and quantiles
 // into _suddenExpansionReplicates (0: none), _suddenExpansionFitted set, and
@@ -25,7 +27,8 @@ int est_demog_mis(PopGenetics& sample, settings* s, std::fstream& doc);
 // The spatial expansion model, with the fits that MismatchSpatialExpNumParams
 // names (3 parameters, 4, or 2: the 4-parameter fit then the 3-parameter
 // one). theta0, tau, theta and M of the last fit run appended to
-// "mismatch_sp3.sum" (-1 for each when that fit's search did not converge);
+// "mismatch_sp3.sum", as the fit reports them (-1 for each when that fit's
+// search did not converge);
 // tau, theta0, M and the sixteen further values into _spatialExpansionFit
 // (its replicates into _spatialExpansionReplicates, 0 without bootstrap),
 // _spatialExpansionFitted set, and _spatialExpansionNotConverged set when

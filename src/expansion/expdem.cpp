@@ -297,7 +297,12 @@ int ann_missmatch::prepare_rows(Rows& rows, int& n, std::int64_t& total, std::os
 
 void ann_missmatch::write_estimate(std::ostream& out, const char* label, double value) {
     out << std::fixed << std::showpoint << std::right << std::setprecision(3) << label
-        << std::setw(12) << value;
+        << std::setw(12);
+    if (not_determined(value)) {
+        out << "N.A.";
+    } else {
+        out << value;
+    }
 }
 
 void ann_missmatch::write_fit_table(std::ostream& out, const double* x, const double* y,
@@ -347,29 +352,31 @@ ann_missmatch::settle_at_bounds(const Parameters& values, const std::vector<Sear
     set(values);
     const double fitted_ssd = objective();
     const double same = SAME_FIT_SHARE * std::fabs(fitted_ssd) + SAME_FIT_ABSOLUTE;
-    // The SSD with parameter k moved to `to`, the others as fitted.
-    const auto fit_with = [&](size_t k, double to) {
+    // The fit does not tell parameter k at `to` from its fitted value: the SSD with it moved
+    // there, the others as fitted, is the fitted SSD.
+    const auto same_fit_at = [&](size_t k, double to) {
         Parameters moved = values;
         moved[k] = to;
         set(moved);
-        return objective();
+        return std::fabs(objective() - fitted_ssd) <= same;
     };
     Parameters reported = values;
     for (size_t k = 0; k < values.size() && k < ranges.size(); ++k) {
         const SearchRange& range = ranges[k];
         const double v = values[k];
         const double step = range.relative_step ? range.step * (std::fabs(v) + 1.0) : range.step;
-        const bool at_cap =
-            range.cap > 0.0 &&
-            (v >= range.cap - step || std::fabs(fit_with(k, range.cap) - fitted_ssd) <= same);
-        const bool at_floor =
-            !at_cap &&
-            (v <= range.floor + step ||
-             (range.compare_at_floor && std::fabs(fit_with(k, range.floor) - fitted_ssd) <= same));
-        if (at_cap) {
-            reported[k] = range.cap;
-        } else if (at_floor) {
+        const bool near_floor = v <= range.floor + step;
+        const bool has_cap = range.cap > 0.0;
+        const bool like_cap = has_cap && (v >= range.cap - step || same_fit_at(k, range.cap));
+        // Where a clamp ties the parameter to another one at its floor, the SSD there is that
+        // of the tie: it still tells whether the parameter changes the fit at all.
+        const bool like_floor = near_floor || same_fit_at(k, range.floor);
+        if (like_cap && like_floor) {
+            reported[k] = kNotDetermined;
+        } else if (near_floor || (like_floor && range.compare_at_floor)) {
             reported[k] = kFitFloorShown;
+        } else if (like_cap) {
+            reported[k] = range.cap;
         }
     }
     set(values);
@@ -397,15 +404,29 @@ ann_missmatch::Parameters ann_missmatch::settle_sudden(double* x, double* y, int
 
 void ann_missmatch::write_bound_note(std::ostream& out, const std::vector<const char*>& names,
                                      const Parameters& reported) {
-    std::string listed;
+    std::string capped;
+    std::string undetermined;
+    const auto list = [](std::string& listed, const char* name) {
+        listed += (listed.empty() ? "" : ", ") + std::string(name);
+    };
     for (size_t k = 0; k < names.size() && k < reported.size(); ++k) {
-        if (at_search_bound(reported[k])) {
-            listed += (listed.empty() ? "" : ", ") + std::string(names[k]);
+        if (not_determined(reported[k])) {
+            list(undetermined, names[k]);
+        } else if (at_search_cap(reported[k])) {
+            list(capped, names[k]);
         }
     }
-    if (!listed.empty() && out) {
-        out << "At a bound of the search (0 or " << static_cast<int>(kLargestTheta1)
-            << "), no estimate: " << listed << "\n";
+    if (!out) {
+        return;
+    }
+    if (!capped.empty()) {
+        out << "At the cap of the search (" << static_cast<int>(kLargestTheta1)
+            << "), no estimate: " << capped << "\n";
+    }
+    if (!undetermined.empty()) {
+        out << "Not determined by the fit (the same SSD at the floor and at the cap of the "
+               "search), no estimate: "
+            << undetermined << "\n";
     }
 }
 

@@ -36,17 +36,35 @@ inline constexpr double kLargestTheta1 = 99999.0;
 // byte a site; and a column of states with its distinct values while they are renumbered.
 double pair_counting_bytes(double leaves, int sites, int rows);
 
-// How a fitted parameter that stands at a bound of its search is reported,
-// in the section, the summary table and the batch lines: a parameter at the
-// floor of its search (the value at which a move to 0 or below is
-// evaluated, or within the search's finest step of it) as 0, one at the cap
-// as the cap (kLargestTheta1, the largest M and theta of the spatial fit).
-// Such a value is no estimate: no mean takes it.
+// How a fitted parameter is reported, in the section, the summary table and
+// the batch lines. A value at the floor of its search (the value at which a
+// move to 0 or below is evaluated), within the search's finest step of it, or
+// one whose SSD the fit does not tell from the floor's, is the estimate 0: the
+// edge of the parameter's range, as in any least-squares fit (no expansion, a
+// founding size near nothing, no migration), which every mean, s.d. and
+// percentile takes. A value at the cap (kLargestTheta1, the largest M and
+// theta of the spatial fit), within the finest step of it, or one whose SSD
+// the fit does not tell from the cap's while it tells it from the floor's,
+// stands for a value without bound: shown as the cap, no estimate, and no
+// mean takes it. A parameter whose SSD is the same at its floor and at its
+// cap is not determined by the fit (theta1 and M when tau is 0): no estimate
+// at either end, shown as "N.A." and kept as kNotDetermined, which no mean
+// and no percentile takes.
 inline constexpr double kFitFloorShown = 0.0;
+inline constexpr double kNotDetermined = -1.0;
 // True for a reported parameter value (an estimate or a bootstrap quantile)
-// that stands at a bound of its search.
-inline bool at_search_bound(double reported) {
-    return reported == kFitFloorShown || reported == kLargestTheta1;
+// at the cap of its search.
+inline bool at_search_cap(double reported) {
+    return reported == kLargestTheta1;
+}
+// True for a reported parameter value that the fit does not determine.
+inline bool not_determined(double reported) {
+    return reported == kNotDetermined;
+}
+// True for a reported parameter value that a mean takes: an estimate, 0
+// included.
+inline bool is_estimate(double reported) {
+    return !at_search_cap(reported) && !not_determined(reported);
 }
 
 class ann_missmatch {
@@ -83,12 +101,12 @@ class ann_missmatch {
     double get_tau() const { return tau; }
 
     // The estimates of the last fit as it reports them: the fitted values,
-    // or the bound (kFitFloorShown or the cap) for a parameter that stands
-    // at a bound of its search. A parameter stands at a bound when it is
-    // within the search's finest step of the floor or the cap, or when the
-    // SSD with the parameter moved on to the floor or the cap (the others
-    // as fitted) is the fitted SSD within a millionth of it: the fit does not
-    // tell it from the bound.
+    // 0 for a parameter at its floor, the cap for one at the cap, and
+    // kNotDetermined for one that the fit does not determine (see
+    // kFitFloorShown). A parameter stands at a bound when it is within the
+    // search's finest step of it, or when the SSD with the parameter moved
+    // on to the bound (the others as fitted) is the fitted SSD within a
+    // millionth of it: the fit does not tell it from the bound.
     double reported_tau = 0.0;
     double reported_theta0 = 0.0;
     double reported_theta1 = 0.0;
@@ -242,18 +260,19 @@ class ann_missmatch {
     // Parameters, in the order of their ranges.
     using Parameters = std::vector<double>;
     // The values to report for the fitted `values`, each with its range:
-    // the value itself, or kFitFloorShown or the cap where it stands at a
-    // bound (as reported_tau says). `set` puts a set of parameters on the
-    // fitter, `objective` gives the SSD there (its clamps may move them);
-    // the fitter is left at `values`.
+    // the value itself, kFitFloorShown, the cap or kNotDetermined, as
+    // reported_tau says; without a cap a parameter is always determined.
+    // `set` puts a set of parameters on the fitter, `objective` gives the
+    // SSD there (its clamps may move them); the fitter is left at `values`.
     Parameters settle_at_bounds(const Parameters& values, const std::vector<SearchRange>& ranges,
                                 const std::function<void(const Parameters&)>& set,
                                 const std::function<double()>& objective);
     // The sudden fit's parameters tau, theta0, theta1 as reported, on the
     // rows 1 to n - 1 that they were fitted to.
     Parameters settle_sudden(double* x, double* y, int n);
-    // The line after a fit's estimates that names those at a bound of the
-    // search, when any is (nothing otherwise).
+    // The lines after a fit's estimates that name those at the cap of the
+    // search and those that the fit does not determine, when any is
+    // (nothing otherwise).
     static void write_bound_note(std::ostream& out, const std::vector<const char*>& names,
                                  const Parameters& reported);
 
@@ -271,7 +290,8 @@ class ann_missmatch {
     // for standard error to repeat; `failed` is set.
     void report_no_memory(const char* place, const std::string& why, const char* not_computed);
     // Writes a label and its estimate in fixed notation with 3 decimals,
-    // right-aligned in 12; the format flags stay set on the stream.
+    // right-aligned in 12 ("N.A." for a parameter that the fit does not
+    // determine); the format flags stay set on the stream.
     static void write_estimate(std::ostream& out, const char* label, double value);
     // The table of observed and expected counts, rows 1 to n, between rules.
     void write_fit_table(std::ostream& out, const double* x, const double* y, const double* e,

@@ -525,8 +525,9 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             ++refits_not_converged;
             continue;
         }
-        // A parameter at a bound of the replicate's search is kept as the
-        // bound: it sorts at an end and no mean takes it.
+        // A parameter at a bound of the replicate's search is kept as it is
+        // reported: 0 at a floor, the cap (it sorts at the top and no mean
+        // takes it), or kNotDetermined (no bound and no mean takes it).
         const std::array<double, 3> refitted = plan.settle(x, y, n);
         try {
             for (size_t k = 0; k < 3; ++k) {
@@ -619,17 +620,25 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
     }
     close_class_table(out, mean_tag, rule53);
 
-    // The mean of a parameter leaves out its replicates at a bound of the
-    // search; none left: no mean.
+    // The bounds of a parameter are taken over the replicates whose fit
+    // determines it, its mean over those that are also short of the cap;
+    // none left: no bounds, no mean.
+    std::array<std::vector<double>, 3> determined;
     std::array<double, REPLICATE_VALUES> means{};
     std::array<bool, REPLICATE_VALUES> has_mean{};
-    std::array<int, 3> at_bound{};
+    std::array<int, 3> at_cap{};
+    std::array<int, 3> undetermined{};
     for (size_t k = 0; k < values.size(); ++k) {
         if (k < 3) {
             std::vector<double> estimates;
             for (const double v : values[k]) {
-                if (at_search_bound(v)) {
-                    ++at_bound[k];
+                if (not_determined(v)) {
+                    ++undetermined[k];
+                    continue;
+                }
+                determined[k].push_back(v);
+                if (at_search_cap(v)) {
+                    ++at_cap[k];
                 } else {
                     estimates.push_back(v);
                 }
@@ -641,7 +650,18 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             means[k] = mean_of(values[k]);
         }
     }
-    const bool any_at_bound = at_bound[0] + at_bound[1] + at_bound[2] > 0;
+    // The line under each table of intervals that counts, for each
+    // parameter, the replicates that `left_out` counts, when any is.
+    const auto write_left_out = [&](const std::array<int, 3>& left_out, const std::string& what) {
+        if (left_out[0] + left_out[1] + left_out[2] == 0) {
+            return;
+        }
+        out << what;
+        for (size_t k = 0; k < 3; ++k) {
+            out << (k == 0 ? " " : ", ") << plan.labels[k] << " " << left_out[k];
+        }
+        out << " of " << b << "\n";
+    };
     const std::array<double, 3> estimates = plan.reported();
     replicates = b;
     boot_results[0] = obs_ssd;
@@ -666,9 +686,18 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         const auto interval_row = [&](const char* label, double estimate,
                                       const std::vector<double>& sorted, double mean,
                                       bool with_mean) {
-            const Bounds bounds = percentile_bounds(sorted, alpha);
-            out << std::setw(26) << label << column(estimate, 16) << column(bounds.lower, 16)
-                << column(bounds.upper, 16);
+            out << std::setw(26) << label;
+            if (not_determined(estimate)) {
+                out << std::setw(16) << "N.A.";
+            } else {
+                out << column(estimate, 16);
+            }
+            if (sorted.empty()) {
+                out << std::setw(16) << "N.A." << std::setw(16) << "N.A.";
+            } else {
+                const Bounds bounds = percentile_bounds(sorted, alpha);
+                out << column(bounds.lower, 16) << column(bounds.upper, 16);
+            }
             if (with_mean) {
                 out << column(mean, 16);
             } else {
@@ -677,7 +706,7 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             out << "\n";
         };
         for (size_t k = 0; k < 3; ++k) {
-            interval_row(plan.labels[k], estimates[k], values[k], means[k], has_mean[k]);
+            interval_row(plan.labels[k], estimates[k], determined[k], means[k], has_mean[k]);
         }
         interval_row("Mean No. of pairwise diff.", observed_mean, values[MEAN_DIFFERENCES],
                      means[MEAN_DIFFERENCES], true);
@@ -687,14 +716,11 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
             << column(static_cast<int>(sites.upper), 16) << column(means[POLYMORPHIC_SITES], 16)
             << "\n"
             << rule91 << "\n";
-        if (any_at_bound) {
-            out << "Replicates at a bound of the search (0 or " << static_cast<int>(kLargestTheta1)
-                << "), no estimates, left out of the mean values:";
-            for (size_t k = 0; k < 3; ++k) {
-                out << (k == 0 ? " " : ", ") << plan.labels[k] << " " << at_bound[k];
-            }
-            out << " of " << b << "\n";
-        }
+        write_left_out(at_cap, "Replicates at the cap of the search (" +
+                                   std::to_string(static_cast<int>(kLargestTheta1)) +
+                                   "), no estimates, left out of the mean values:");
+        write_left_out(undetermined, "Replicates whose fit does not determine the parameter, no "
+                                     "estimates, left out of the bounds and the mean values:");
 
         // Confidence region of each mismatch class.
         out << plan.region_heading;
@@ -715,11 +741,16 @@ void ann_missmatch::run_bootstrap(double* x, double* y, double* e, int& n, int s
         close_class_table(out, region_tag, rule65);
     }
 
-    // The stored bounds are the printed ones of alpha 0.05 and 0.10.
+    // The stored bounds are the printed ones of alpha 0.05 and 0.10;
+    // kNotDetermined where no replicate determines the parameter.
     for (size_t k = 0; k < 3; ++k) {
         const size_t s = static_cast<size_t>(plan.stored_at[k]);
-        const Bounds wide = percentile_bounds(values[k], STORED_WIDE);
-        const Bounds narrow = percentile_bounds(values[k], STORED_NARROW);
+        if (determined[k].empty()) {
+            std::fill_n(boot_results.begin() + static_cast<std::ptrdiff_t>(s), 4, kNotDetermined);
+            continue;
+        }
+        const Bounds wide = percentile_bounds(determined[k], STORED_WIDE);
+        const Bounds narrow = percentile_bounds(determined[k], STORED_NARROW);
         boot_results[s] = wide.lower;
         boot_results[s + 1] = narrow.lower;
         boot_results[s + 2] = narrow.upper;

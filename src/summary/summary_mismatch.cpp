@@ -48,12 +48,23 @@ enum class Shown { Always, WithReplicates };
 // quantiles, or a statistic of its goodness of fit.
 enum class Holds { Estimate, FitStatistic };
 
-// The line under the table when cells of the fits' parameters stand at a
-// bound of their search: how many the means leave out.
-void write_bound_note(std::ostream& os, int cells) {
-    os << cells << (cells == 1 ? " cell" : " cells") << " of the fits' parameters at a bound of "
-       << "the search (0 or " << static_cast<int>(kLargestTheta1)
-       << "), no estimates: the mean and s.d. of their rows leave them out\n";
+// The lines under the table when cells of the fits' parameters stand at the
+// cap of their search, or show "N.A." for a parameter that the fit does not
+// determine: how many the means leave out.
+void write_left_out_note(std::ostream& os, int at_cap, int undetermined) {
+    const auto cells = [&](int count) {
+        return std::to_string(count) + (count == 1 ? " cell" : " cells");
+    };
+    if (at_cap > 0) {
+        os << cells(at_cap) << " of the fits' parameters at the cap of the search ("
+           << static_cast<int>(kLargestTheta1)
+           << "), no estimates: the mean and s.d. of their rows leave them out\n";
+    }
+    if (undetermined > 0) {
+        os << cells(undetermined)
+           << " of the fits' parameters not determined by the fit (\"N.A.\"), no estimates: the "
+              "mean and s.d. of their rows leave them out\n";
+    }
 }
 
 class FitRows {
@@ -64,8 +75,9 @@ class FitRows {
     // A fit whose search did not converge has no estimates: its sample
     // shows "N.A." in the rows of the estimates and their quantiles. The
     // mean and s.d. of a row are those of the samples that show a value in
-    // it ("N.A." when none does); a parameter at a bound of its search
-    // stands in its cell as the bound, and no mean takes it.
+    // it ("N.A." when none does); a parameter at the floor of its search is
+    // the estimate 0, one at the cap stands in its cell as the cap and no
+    // mean takes it, and one that the fit does not determine shows "N.A.".
     FitRows(SummaryCall& call, SummaryTable& table, bool spatial)
         : c_(call), t_(table), spatial_(spatial), boot_(call.run.NumBootExpDem > 0) {}
 
@@ -94,16 +106,21 @@ class FitRows {
                 continue;
             }
             const double v = values[static_cast<size_t>(k)];
+            if (holds == Holds::Estimate && not_determined(v)) {
+                t_.not_available();
+                ++cells_not_determined_;
+                continue;
+            }
             if (notation == Notation::LargeM && v >= LARGE_M) {
                 os.setf(std::ios::scientific);
             } else if (notation == Notation::FixedSsd) {
                 os.setf(std::ios::fixed);
             }
             t_.real(v);
-            // A parameter at a bound stands in its column, but no mean
+            // A parameter at the cap stands in its column, but no mean
             // takes it: it tells only that the fit found no limit there.
-            if (holds == Holds::Estimate && at_search_bound(v)) {
-                ++cells_at_bound_;
+            if (holds == Holds::Estimate && at_search_cap(v)) {
+                ++cells_at_cap_;
             } else {
                 counted.push_back(v);
             }
@@ -130,8 +147,10 @@ class FitRows {
         }
     }
 
-    // Cells of the rows so far that stand at the bound of the search.
-    int cells_at_bound() const { return cells_at_bound_; }
+    // Cells of the rows so far that stand at the cap of the search, and
+    // that show "N.A." for a parameter that the fit does not determine.
+    int cells_at_cap() const { return cells_at_cap_; }
+    int cells_not_determined() const { return cells_not_determined_; }
 
     void goodness_of_fit(Notation ssd_notation) {
         row("SSD", FIT_SSD, ssd_notation);
@@ -166,7 +185,8 @@ class FitRows {
     SummaryTable& t_;
     bool spatial_;
     bool boot_;
-    int cells_at_bound_ = 0;
+    int cells_at_cap_ = 0;
+    int cells_not_determined_ = 0;
 };
 
 // A block's subtitle after an empty line, and its underline.
@@ -188,7 +208,8 @@ void write_mismatch_table(SummaryCall& c) {
     t.begin("mismatch", "Mismatch analysis", "Mismatch analysis", true);
     t.rule();
     t.header("Statistics");
-    int cells_at_bound = 0;
+    int cells_at_cap = 0;
+    int cells_not_determined = 0;
     if (s.MismatchDemogExp != 0) {
         subtitle(c.os, "Demographic expansion");
         FitRows rows(c, t, false);
@@ -196,7 +217,8 @@ void write_mismatch_table(SummaryCall& c) {
         rows.estimate("Theta0", FIT_THETA0);
         rows.estimate("Theta1", FIT_THETA1);
         rows.goodness_of_fit(Notation::Plain);
-        cells_at_bound += rows.cells_at_bound();
+        cells_at_cap += rows.cells_at_cap();
+        cells_not_determined += rows.cells_not_determined();
     }
     if (s.MismatchSpatialExp != 0) {
         subtitle(c.os, "Spatial expansion");
@@ -205,12 +227,11 @@ void write_mismatch_table(SummaryCall& c) {
         rows.estimate("Theta", FIT_THETA0);
         rows.estimate("M", FIT_THETA1, Notation::LargeM);
         rows.goodness_of_fit(Notation::FixedSsd);
-        cells_at_bound += rows.cells_at_bound();
+        cells_at_cap += rows.cells_at_cap();
+        cells_not_determined += rows.cells_not_determined();
     }
     t.rule();
-    if (cells_at_bound > 0) {
-        write_bound_note(c.os, cells_at_bound);
-    }
+    write_left_out_note(c.os, cells_at_cap, cells_not_determined);
 }
 
 } // namespace summary

@@ -1668,25 +1668,59 @@ const GoldenRun kGoldenRuns[] = {
                        {"DetectSelectedLoci", "0"}},
      .prepare = switch_on_every_batch_file,
      .check = check_no_usable_site},
+    // The sudden expansion fits of tests/data/golden/no_expansion.vxp,
+    // without a bootstrap: the fit of "Two" ends at the floor of tau, the
+    // estimate 0, where theta1 weighs no class: the fit does not determine
+    // it, the section shows "N.A." and says why, the summary shows "N.A."
+    // and its batch line -1, never the 99999 of an expansion without bound;
+    // "Star" stops theta1 at the cap. The lines under the table count one
+    // cell of each. The batch line of Two: 561 pairs, 240 of them two sites
+    // apart, mean 480 / 561 = 0.855615, variance (960 / 561 - 0.855615^2) x
+    // 561 / 560 = 0.980901, then theta0 0, tau 0, theta1 -1 and the counts.
+    {.name = "theta1_not_determined_by_the_fit",
+     .project = "tests/data/golden/no_expansion.vxp",
+     .settings = "examples/dna_groups/mismatch_fits.vxs",
+     .document = "no_expansion.res/no_expansion.htm",
+     .document_lines = {"Tau                                 :        0.000",
+                        "Theta1                              :         N.A.",
+                        "Not determined by the fit (the same SSD at the floor and at the cap of "
+                        "the search), no estimate: Theta1",
+                        "Theta1                              :    99999.000",
+                        "At the cap of the search (99999), no estimate: Theta1",
+                        "Demographic expansion",
+                        "                   Theta1        N.A. 99999.00000        N.A.        N.A.",
+                        "1 cell of the fits' parameters at the cap of the search (99999), no "
+                        "estimates: the mean and s.d. of their rows leave them out",
+                        "1 cell of the fits' parameters not determined by the fit (\"N.A.\"), no "
+                        "estimates: the mean and s.d. of their rows leave them out"},
+     .files =
+         {{"mismatch.sum",
+           {"\"no_expansion.vxp\"\t\"Two\"\t#Diff\t inf\t0.855615\t0.980901\t0\t0\t-1\t321\t0\t"
+            "240\t"}}},
+     .inputs = {"examples/dna_groups/glbstreams.txt"},
+     .settings_keys = {{"MismatchSpatialExp", "0"}, {"NumBootExpDem", "0"}}},
     // The sudden expansion fits of tests/data/golden/theta1_bound.vxp,
     // without a bootstrap: Pair and Chain stop at the cap of 99999, and the
     // theta0 of every sample but Mid at its floor (below 0.000005, within
-    // the search's last step of 0.001 of it), shown as 0; the rows show them
-    // but their means and s.d. leave them out, as the line under the table
-    // says (6 cells). By hand, over 43.59375, 31.75781 and 3.03984: mean
-    // 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2 +
-    // 23.09063^2) / 2 = 434.90516, 20.85438 (with the bound: 40015.27828 and
-    // 54757.39777); theta0 Mid's alone, s.d. 0.
+    // the search's last step of 0.001 of it), shown as 0. A theta0 of 0 is
+    // an estimate, which the mean takes: over 0, 0, 0.85762, 0, 0, mean
+    // 0.85762 / 5 = 0.17152, s.d. the root of (4 x 0.17152^2 + 0.68610^2) / 4
+    // = 0.85762 x sqrt(1 / 5) = 0.38354. The theta1 at the cap stand in their
+    // cells, but its mean and s.d. leave them out, as the line under the
+    // table says (2 cells). By hand, over 43.59375, 31.75781 and 3.03984:
+    // mean 78.39140 / 3 = 26.13047, s.d. the root of (17.46328^2 + 5.62734^2
+    // + 23.09063^2) / 2 = 434.90516, 20.85438 (with the cap: 40015.27828 and
+    // 54757.39777).
     {.name = "theta1_at_the_bound_of_the_fit",
      .project = "tests/data/golden/theta1_bound.vxp",
      .settings = "examples/dna_groups/mismatch_fits.vxs",
      .document = "theta1_bound.res/theta1_bound.htm",
      .document_lines = {"Demographic expansion",
                         "                   Theta0     0.00000     0.00000     0.85762     0.00000"
-                        "     0.00000     0.85762     0.00000",
+                        "     0.00000     0.17152     0.38354",
                         "                   Theta1    43.59375 99999.00000    31.75781 99999.00000"
                         "     3.03984    26.13047    20.85438",
-                        "6 cells of the fits' parameters at a bound of the search (0 or 99999), no "
+                        "2 cells of the fits' parameters at the cap of the search (99999), no "
                         "estimates: the mean and s.d. of their rows leave them out"},
      // The batch lines write the bounds as the page shows them: Wide's
      // theta0 (after its mean 4.47619 and variance 4.8619) 0, never 1e-07;

@@ -244,15 +244,18 @@ std::vector<Range> m_bounds(const std::string& text, size_t from) {
 }
 
 // The rows of the fits' parameters in the summary table, whatever the draw:
-// a cell at a bound of the search shows the bound (0.00000 or 99999.00000),
-// never a value within the search's last step of it; the mean and s.d. of
-// each row are those of its other cells, worked out here from the cells as
-// printed ("N.A." where none is left); and the line under the table counts
-// the cells at a bound, when there are any.
+// a cell at a floor of the search shows 0.00000 and one at the cap
+// 99999.00000, never a value within the search's last step of either; the
+// mean and s.d. of each row are those of its cells but those at the cap,
+// worked out here from the cells as printed ("N.A." where none is left); a
+// line under the table counts the cells at the cap, when there are any, and
+// another those that show "N.A." for a parameter that the fit does not
+// determine, which are among the cells "N.A.".
 void check_summary_bounds(const std::string& doc) {
     const std::map<std::string, std::vector<std::string>> rows = summary_rows(doc);
     const std::regex parameter("(sudden|spatial) (Tau|Theta0|Theta1|Theta|M)( qt .*)?");
-    int at_bound = 0;
+    int at_cap = 0;
+    int not_available = 0;
     int parameter_rows = 0;
     for (const auto& [label, cells] : rows) {
         if (!std::regex_match(label, parameter)) {
@@ -263,15 +266,18 @@ void check_summary_bounds(const std::string& doc) {
         std::vector<double> counted;
         for (size_t k = 0; k + 2 < cells.size(); ++k) {
             if (cells[k] == "N.A.") {
+                ++not_available;
                 continue;
             }
             const double v = std::stod(cells[k]);
-            if (v == 0.0 || v == 99999.0) {
-                ++at_bound;
+            if (v == 99999.0) {
+                ++at_cap;
                 continue;
             }
-            EXPECT_GE(v, 0.001) << label << ": " << cells[k];
-            EXPECT_LT(v, 99900.0) << label << ": " << cells[k];
+            if (v != 0.0) {
+                EXPECT_GE(v, 0.001) << label << ": " << cells[k];
+                EXPECT_LT(v, 99900.0) << label << ": " << cells[k];
+            }
             counted.push_back(v);
         }
         const std::string& mean = cells[cells.size() - 2];
@@ -299,16 +305,26 @@ void check_summary_bounds(const std::string& doc) {
             << label;
     }
     EXPECT_GT(parameter_rows, 0) << doc;
-    const std::string note = " of the fits' parameters at a bound of the search (0 or 99999), no "
-                             "estimates: the mean and s.d. of their rows leave them out";
-    if (at_bound == 0) {
-        EXPECT_FALSE(contains(doc, note));
+    const std::string tail = doc.substr(doc.rfind("\nMismatch analysis\n"));
+    const auto cells = [](int n) { return std::to_string(n) + (n == 1 ? " cell" : " cells"); };
+    const std::string cap_note = " of the fits' parameters at the cap of the search (99999), no "
+                                 "estimates: the mean and s.d. of their rows leave them out";
+    if (at_cap == 0) {
+        EXPECT_FALSE(contains(doc, cap_note));
     } else {
-        EXPECT_TRUE(contains(doc, "\n" + std::to_string(at_bound) +
-                                      (at_bound == 1 ? " cell" : " cells") + note + "\n"))
-            << at_bound << " cells at a bound\n"
-            << doc.substr(doc.rfind("\nMismatch analysis\n"));
+        EXPECT_TRUE(contains(doc, "\n" + cells(at_cap) + cap_note + "\n"))
+            << at_cap << " cells at the cap\n"
+            << tail;
     }
+    const std::regex undetermined_note("\n([0-9]+) cells? of the fits' parameters not determined "
+                                       "by the fit \\(\"N\\.A\\.\"\\), no estimates: the mean "
+                                       "and s\\.d\\. of their rows leave them out\n");
+    std::smatch found;
+    if (std::regex_search(tail, found, undetermined_note)) {
+        EXPECT_GE(std::stoi(found[1].str()), 1) << tail;
+        EXPECT_LE(std::stoi(found[1].str()), not_available) << tail;
+    }
+    EXPECT_FALSE(contains(doc, "at a bound of the search")) << tail;
 }
 
 } // namespace
@@ -558,14 +574,28 @@ void check_spatial_theta_capped(const TempDir& dir, const GoldenResult& /*result
             }
             if ((w[0] == "Theta" || w[0] == "M") && w.size() >= 2 && w[1] == ":") {
                 ASSERT_EQ(w.size(), 3u) << line;
-                expect_within_cap(w[2], false, line);
+                // "N.A." where the fit does not determine the parameter,
+                // as the line after the estimates says.
+                bool undetermined = false;
+                for (const std::string& note : lines_from(text, three_at)) {
+                    if (note.starts_with("Not determined by the fit")) {
+                        const std::string listed = note.substr(note.find("no estimate: ") + 13);
+                        for (const std::string& name : words(listed)) {
+                            undetermined = undetermined || name == w[0] || name == w[0] + ",";
+                        }
+                        break;
+                    }
+                }
+                expect_within_cap(w[2], undetermined, line);
                 estimates += w[0] == "Theta" ? 1 : 0;
             } else if (w[0] == "Theta:" || w[0] == "M:") {
                 ASSERT_EQ(w.size(), 5u) << line;
-                // The mean over the replicates is "N.A." where every one
-                // stands at a bound of the search.
+                // The estimate is "N.A." where the fit does not determine
+                // it, the bounds where no replicate does, the mean over the
+                // replicates where every one stands at the cap or does not
+                // determine it.
                 for (size_t k = 1; k < w.size(); ++k) {
-                    expect_within_cap(w[k], k == 4, line);
+                    expect_within_cap(w[k], true, line);
                 }
                 if (w[0] == "Theta:") {
                     ++theta_rows;

@@ -500,7 +500,7 @@ FitRun run_fit(Model model, int boot, int max_steps = 2000, settings* run_settin
     return run;
 }
 
-// Fitters that give their parameters as reported (at a bound of the search,
+// Fitters that give their parameters as reported (0 at a floor of the search,
 // the bound), as the bootstrap keeps them.
 class SuddenReplay : public ann_missmatch {
   public:
@@ -737,13 +737,17 @@ TEST(ExpansionBootstrap, PrintedAndStoredValuesAreThoseOfTheReplicates) {
                 ASSERT_EQ(l.size(), 90u) << l;
                 EXPECT_EQ(trimmed(l.substr(0, 26)), labels[k]) << l;
                 const std::vector<double> v = sorted(rep.params[k]);
+                // Every replicate of these draws determines every parameter,
+                // so that the bounds stand at the positions of the case.
+                ASSERT_EQ(std::count(v.begin(), v.end(), -1.0), 0) << which << l;
                 EXPECT_NEAR(field(l, 26, 16), rep.fitted[k], 0.0005) << which << l;
                 EXPECT_NEAR(field(l, 42, 16), v[lo], 0.0005) << which << l;
                 EXPECT_NEAR(field(l, 58, 16), v[up], 0.0005) << which << l;
-                // The mean leaves out the replicates at a bound of the search.
+                // The mean leaves out the replicates at the cap of the
+                // search; those at a floor are the estimate 0.
                 std::vector<double> estimates;
                 std::copy_if(v.begin(), v.end(), std::back_inserter(estimates),
-                             [](double e) { return e != 0.0 && e != 99999.0; });
+                             [](double e) { return e != 99999.0; });
                 if (estimates.empty()) {
                     EXPECT_EQ(l.substr(74), "            N.A.") << which << l;
                 } else {
@@ -1198,26 +1202,38 @@ std::string interval_line(const char* label, double estimate, double low, double
     return line.str();
 }
 
-// The replicates at a bound of the search stand in the bounds of the
-// intervals as the bound (0 at a floor, 99999 at the cap) and no mean value
-// takes them; a line under each table says how many each mean left out.
-// Script: (3, 1, 50) and (5, 2, 70), estimates; (3, 0.0004, 99995), theta0
-// within a step of its floor and theta1 within a step of the cap; (0.0002,
-// 1, 99999), tau within a step of its floor and theta1 at the cap. Sorted:
-// tau 0, 3, 3, 5 (mean of 3, 3, 5: 3.667); theta0 0, 1, 1, 2 (mean 1.333);
-// theta1 50, 70, 99999, 99999 (mean 60). With 4 replicates every level takes
-// the first and the last.
-TEST(ExpansionBootstrap, ReplicatesAtABoundOfTheSearchAreLeftOutOfTheMeans) {
+// The replicates at a floor of the search are the estimate 0, in the bounds
+// and the mean values; those at the cap stand in the bounds as 99999 and no
+// mean value takes them; those whose fit does not determine the parameter
+// stand in neither. A line under each table says how many each row left out,
+// and why. The rows are those of tau 3, theta0 1, theta1 50. Script: (3, 1,
+// 50) and (5, 2, 70), estimates; (3, 0.0004, 99995), theta0 within a step of
+// its floor and theta1 within a step of the cap (at theta1 = theta0 the SSD
+// is another); (0.0002, 1, 99999), tau within a step of its floor and
+// theta1 at the cap (tau 0.0002 still weighs theta1: its SSD at theta1 = 1
+// is another); (1e-7, 2, 60), tau at its floor, where theta1 moves the SSD
+// by no more than about 1e-7 of it, from theta0 to 99999: not determined.
+// Sorted: tau 0, 0, 3, 3, 5 (mean 11 / 5 = 2.2); theta0 0, 1, 1, 2, 2 (mean
+// 6 / 5 = 1.2); theta1 of the four that determine it 50, 70, 99999, 99999
+// (mean of 50 and 70: 60). With 5 and 4 values every level takes the first
+// and the last.
+TEST(ExpansionBootstrap, ReplicatesAtTheCapOrNotDeterminedAreLeftOutOfTheMeans) {
     OutputSwitches switches(false);
     ScriptedBootstrap fit;
-    const std::string text = fit.run(
-        {{3.0, 1.0, 50.0}, {3.0, 0.0004, 99995.0}, {5.0, 2.0, 70.0}, {0.0002, 1.0, 99999.0}});
-    const std::string table = interval_line("Tau:", 3.0, 0.0, 5.0, "3.667") +
-                              interval_line("Theta0:", 1.0, 0.0, 2.0, "1.333") +
+    const std::string text = fit.run({{3.0, 1.0, 50.0},
+                                      {3.0, 0.0004, 99995.0},
+                                      {5.0, 2.0, 70.0},
+                                      {0.0002, 1.0, 99999.0},
+                                      {1e-7, 2.0, 60.0}});
+    const std::string table = interval_line("Tau:", 3.0, 0.0, 5.0, "2.200") +
+                              interval_line("Theta0:", 1.0, 0.0, 2.0, "1.200") +
                               interval_line("Theta1:", 50.0, 50.0, 99999.0, "60.000");
-    const std::string note = std::string(91, '-') +
-                             "\nReplicates at a bound of the search (0 or 99999), no estimates, "
-                             "left out of the mean values: Tau: 1, Theta0: 1, Theta1: 2 of 4\n";
+    const std::string note =
+        std::string(91, '-') +
+        "\nReplicates at the cap of the search (99999), no estimates, left out of the mean "
+        "values: Tau: 0, Theta0: 0, Theta1: 2 of 5\n"
+        "Replicates whose fit does not determine the parameter, no estimates, left out of the "
+        "bounds and the mean values: Tau: 0, Theta0: 0, Theta1: 1 of 5\n";
     EXPECT_EQ(occurrences(text, table), 3) << text;
     EXPECT_EQ(occurrences(text, note), 3) << text;
     // The stored 2.5, 5, 95 and 97.5 % bounds.
@@ -1232,12 +1248,34 @@ TEST(ExpansionBootstrap, ReplicatesAtABoundOfTheSearchAreLeftOutOfTheMeans) {
     EXPECT_EQ(occurrences(all, "left out of the mean values: Tau: 0, Theta0: 0, Theta1: 2 of 2\n"),
               3)
         << all;
+    EXPECT_EQ(all.find("does not determine"), std::string::npos) << all;
 
-    // No replicate at a bound: no line.
+    // No replicate determines theta1: no bounds and no mean, and the stored
+    // quantiles say so (-1).
+    ScriptedBootstrap undetermined;
+    const std::string none_determined =
+        undetermined.run({{1e-7, 1.0, 50.0}, {1e-7, 2.0, 70.0}, {1e-7, 1.5, 99999.0}});
+    std::ostringstream theta1_row;
+    theta1_row << std::setw(26) << "Theta1:" << std::setw(16) << "50.000" << std::setw(16) << "N.A."
+               << std::setw(16) << "N.A." << std::setw(16) << "N.A."
+               << "\n";
+    EXPECT_EQ(occurrences(none_determined, theta1_row.str()), 3) << none_determined;
+    EXPECT_EQ(occurrences(none_determined,
+                          "left out of the bounds and the mean values: Tau: 0, Theta0: 0, Theta1: "
+                          "3 of 3\n"),
+              3)
+        << none_determined;
+    EXPECT_EQ(occurrences(none_determined, interval_line("Tau:", 3.0, 0.0, 0.0, "0.000")), 3)
+        << none_determined;
+    const std::array<double, 16>& u = undetermined.boot_results;
+    EXPECT_EQ(std::vector<double>(u.begin() + 12, u.end()), (std::vector<double>{-1, -1, -1, -1}));
+
+    // No replicate at the cap nor undetermined: no line.
     ScriptedBootstrap plain;
     const std::string none = plain.run({{3.0, 1.0, 50.0}, {5.0, 2.0, 70.0}});
     EXPECT_EQ(occurrences(none, interval_line("Theta1:", 50.0, 50.0, 70.0, "60.000")), 3) << none;
-    EXPECT_EQ(none.find("at a bound"), std::string::npos) << none;
+    EXPECT_EQ(none.find("Replicates at the cap"), std::string::npos) << none;
+    EXPECT_EQ(none.find("does not determine"), std::string::npos) << none;
 }
 
 void stop_after_first_replicate(int asked);
@@ -1494,7 +1532,7 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
         for (size_t a = 0; a < 3; ++a) {
             for (size_t k = 0; k < 5; ++k) {
                 const std::string& l = lines[based[a] + 5 + k];
-                // A parameter whose every replicate stands at a bound of the
+                // A parameter whose every replicate stands at the cap of the
                 // search has no mean value.
                 const bool no_mean = l.ends_with("            N.A.");
                 const std::vector<double> v =
@@ -1510,7 +1548,7 @@ TEST(ExpansionBootstrap, GoldenSectionsHoldTheHandWorkedValues) {
                 EXPECT_LE(v[1], v[2]) << l;
                 if (c.boot == 1) {
                     if (no_mean) {
-                        EXPECT_TRUE(v[1] == 0.0 || v[1] == 99999.0) << l;
+                        EXPECT_EQ(v[1], 99999.0) << l;
                     } else {
                         EXPECT_NEAR(v[1], v[3], 0.0005) << l;
                     }

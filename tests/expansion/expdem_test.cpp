@@ -349,11 +349,14 @@ class SuddenBoundsProbe : public ann_missmatch {
 };
 
 // A parameter within the search's finest step of its floor (0.001 for tau and
-// theta0, the smallest values being 1e-7) or of the cap of theta1 (0.001 times
-// theta1 + 1, so 100 at 99999), or one whose move to the bound leaves the SSD
-// as it is, is reported as the bound: 0 at the floor, 99999 at the cap.
-// Rows from the model at (theta0, theta1, tau) of each row, so that the fit
-// there has an SSD of 0.
+// theta0, the smallest values being 1e-7), or one whose move to the floor
+// leaves the SSD as it is, is the estimate 0. One within the finest step of
+// the cap of theta1 (0.001 times theta1 + 1, so 100 at 99999), or whose move
+// to the cap leaves the SSD as it is while its move to the floor does not, is
+// reported as the cap, no estimate. One whose SSD is the same at the floor
+// (for theta1, theta0, to which a lower theta1 is tied) and at the cap is not
+// determined by the fit: kNotDetermined, -1. Rows from the model at (theta0,
+// theta1, tau) of each row, so that the fit there has an SSD of 0.
 TEST(SuddenExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) {
     struct Case {
         const char* what;
@@ -367,10 +370,17 @@ TEST(SuddenExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) 
         {"theta1 99949", 1.0, 99949.0, 3.0, 3.0, 1.0, 99999.0},
         {"theta0 at its floor", 1e-7, 20.0, 4.0, 4.0, 0.0, 20.0},
         {"theta0 within a step of its floor", 0.0005, 20.0, 4.0, 4.0, 0.0, 20.0},
+        // tau 0.0008 still weighs theta1 by about 1 - exp(-0.0008): the SSD
+        // at theta1 = theta0 is about 0.0008^2 times that of the classes.
         {"tau within a step of its floor", 1.0, 20.0, 0.0008, 0.0, 1.0, 20.0},
         // Every pair coalesces after the expansion (the chance that one does not
         // is about exp(-tau / theta1) = exp(-40)): theta0 changes no frequency.
         {"theta0 without effect", 1.0, 2.0, 80.0, 80.0, 0.0, 2.0},
+        // At tau 1e-7 no pair coalesces after the expansion: the frequencies
+        // are theta0's to within 1e-7, whatever theta1, which moves the SSD by
+        // about 1e-14 from theta0 to 99999.
+        {"theta1 when tau is at its floor", 2.0, 50.0, 1e-7, 0.0, 2.0, -1.0},
+        {"theta1 at the cap when tau is at its floor", 1.0, 99999.0, 1e-7, 0.0, 1.0, -1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,6 +400,28 @@ TEST(SuddenExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) 
         EXPECT_EQ(fit.get_theta0(), c.theta0);
         EXPECT_EQ(fit.get_theta(), c.theta1);
     }
+}
+
+// 24 copies of one sequence and 10 of another two sites apart: 321 pairs
+// alike and 240 two apart, a sample that shows no expansion. The search ends
+// at tau's floor, where theta1 weighs no class, so the section shows "N.A."
+// for it and says why, never an expansion without bound (99999).
+TEST(SuddenExpansionBounds, TheSectionShowsATheta1ThatTheFitDoesNotDetermineAsNotAvailable) {
+    MismatchSample sample({321, 0, 240}, 4, 34);
+    ann_missmatch fit(&sample, nullptr, nullptr);
+    fit.init_data(0, 0, 0, 1.0);
+    fit.num_boot = 0;
+    std::ostringstream out;
+    fit.solve_least_square_rh(out);
+    ASSERT_LE(fit.get_tau(), 0.001);
+    EXPECT_EQ(fit.reported_tau, 0.0);
+    EXPECT_EQ(fit.reported_theta1, kNotDetermined);
+    EXPECT_NE(out.str().find("\nTheta1                              :         N.A.\n"
+                             "Not determined by the fit (the same SSD at the floor and at the cap "
+                             "of the search), no estimate: Theta1\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("99999"), std::string::npos) << out.str();
 }
 
 // ---------------------------------------------------------------------------

@@ -189,10 +189,12 @@ TEST(SpatialExpansionSearch, ThetaIsCappedInTheConstantDemeSizeFit) {
 
 // The constant deme size fit reports a parameter within the search's finest
 // step of its floor (0.001 for tau and theta, 20 times that for M; the
-// smallest values are 1e-5 and, for theta, 0.01) or of the cap of M and theta
-// (99999), or one whose move to the bound leaves the SSD as it is, as the
-// bound: 0 at the floor, 99999 at the cap. Rows from the model at the fitted
-// values, whose SSD is 0.
+// smallest values are 1e-5 and, for theta, 0.01), or one whose move to the
+// floor leaves the SSD as it is, as the estimate 0; one within that step of
+// the cap of M and theta (99999), or whose move to the cap leaves the SSD as
+// it is while its move to the floor does not, as the cap; and one whose SSD is
+// the same at the floor and at the cap as not determined (kNotDetermined,
+// -1). Rows from the model at the fitted values, whose SSD is 0.
 TEST(SpatialExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound) {
     struct Case {
         const char* what;
@@ -208,6 +210,13 @@ TEST(SpatialExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound)
         // M of 99990 or 99999 changes no frequency by more than about
         // 9 / 99999^2 = 1e-9: the SSD stays within a millionth.
         {"M short of the cap", 3.0, 99990.0, 4.0, 4.0, 99999.0, 3.0},
+        // With tau at 1e-5 the frequencies are theta^i / (1 + theta)^(i + 1)
+        // to within about 1e-5 (b tends to 1 / (1 + theta), d to 1 / a, and
+        // the terms of M cancel): over the 200 classes the SSD at M = 1e-5
+        // and at M = 99999 is below 2e-13, under the 1e-12 that tells two
+        // fits apart. Theta still shapes every class.
+        {"M when tau is at its floor", 3.0, 2.0, 1e-5, 0.0, -1.0, 3.0},
+        {"M at its floor when tau is at its floor", 3.0, 1e-5, 1e-5, 0.0, -1.0, 3.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +245,7 @@ TEST(SpatialExpansionBounds, ParametersAtABoundOfTheSearchAreReportedAsTheBound)
     EXPECT_EQ(four.settle_4_par(x.data(), y.data(), n), (std::vector<double>{4.0, 0.0, 3.0, 2.0}));
 }
 
-// A section prints the reported values and names those at a bound.
+// A section prints the reported values and names those at the cap.
 TEST(SpatialExpansionBounds, TheSectionPrintsTheBoundAndNamesIt) {
     // One identical pair in a million: M is started near 1e6 and capped.
     const std::vector<std::int64_t> counts = {1, 300000, 400000, 299999};
@@ -249,7 +258,7 @@ TEST(SpatialExpansionBounds, TheSectionPrintsTheBoundAndNamesIt) {
     EXPECT_EQ(fit.get_M(), 99999.0);
     EXPECT_EQ(fit.reported_M, 99999.0);
     EXPECT_NE(out.str().find("\nM                                   :    99999.000\n"
-                             "At a bound of the search (0 or 99999), no estimate: "),
+                             "At the cap of the search (99999), no estimate: "),
               std::string::npos)
         << out.str();
 }

@@ -21,8 +21,7 @@ namespace {
 using Fit = std::array<double, EXPANSION_FIT_VALUES>;
 
 // tau, theta0, theta1 (M), SSD, its P-value, raggedness, its P-value, then
-// four quantiles of each estimate (all 0.5 here: a 0 would stand at the floor
-// of the search).
+// four quantiles of each estimate (all 0.5 here).
 Fit fit(double tau, double theta0, double theta1, double ssd, double raggedness) {
     Fit f{};
     f.fill(0.5);
@@ -356,15 +355,19 @@ TEST(SummaryMismatch, FitThatDidNotConvergeHasNoEstimates) {
     }
 }
 
-// A parameter at a bound of its search (0 at a floor, 99999 at a cap), an
-// estimate or a quantile, stands in its column, but the mean and s.d. of its
-// row are over the other cells ("N.A." where none is left), and a line under
-// the table says how many were left out. Every quantile 2 but: Theta1 10,
-// 99999, 30: mean 20, s.d. sqrt((10^2 + 10^2) / 1) = 14.14214; its 95 %
-// quantiles 40, 99999, 60: mean 50, s.d. 14.14214; its 97.5 % quantiles all
-// at the cap: no mean; spatial M 5, 0, 7: mean 6, s.d. sqrt(2) = 1.41421;
-// spatial Theta qt 2.5% 2, 0, 2: mean 2, s.d. 0. Seven cells in all.
-TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
+// A parameter at the floor of its search is the estimate 0, which every mean
+// takes; one at the cap (99999), an estimate or a quantile, stands in its
+// column, but the mean and s.d. of its row are over the other cells ("N.A."
+// where none is left); one that the fit does not determine (-1) shows "N.A."
+// and stays out too. Lines under the table say how many cells were left out,
+// and why. Every quantile 2 but: Theta1 10, 99999, 30: mean 20, s.d.
+// sqrt((10^2 + 10^2) / 1) = 14.14214; its 95 % quantiles 40, 99999, 60: mean
+// 50, s.d. 14.14214; its 97.5 % quantiles all at the cap: no mean (five cells
+// at the cap); spatial M 5, 0, 7: mean 4, s.d. sqrt((1 + 16 + 9) / 2) =
+// sqrt(13) = 3.60555; spatial Theta qt 2.5% 2, 0, 2: mean 4 / 3 = 1.33333,
+// s.d. sqrt((4/9 + 16/9 + 4/9) / 2) = sqrt(4 / 3) = 1.15470; M qt 97.5% 2, 2
+// and one not determined: mean 2, s.d. 0.
+TEST(SummaryMismatch, ParametersAtTheCapOrNotDeterminedAreLeftOutOfTheMeans) {
     SummaryRun r(DNA, false);
     both_fits(r, 100);
     constexpr int kTheta1 = 2;
@@ -372,6 +375,7 @@ TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
     constexpr int kTheta1Quantile95 = kQuantiles + 2 * 4 + 2;
     constexpr int kTheta1Quantile975 = kQuantiles + 2 * 4 + 3;
     constexpr int kThetaQuantile25 = kQuantiles + 1 * 4;
+    constexpr int kMQuantile975 = kQuantiles + 2 * 4 + 3;
     const double quantile95[] = {40.0, 99999.0, 60.0};
     for (int k = 0; k < 3; ++k) {
         auto& sudden = r.at<PopulDNA>(k)._suddenExpansionFit;
@@ -386,6 +390,7 @@ TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
     r.at<PopulDNA>(1)._suddenExpansionFit[kTheta1] = 99999.0;
     r.at<PopulDNA>(1)._spatialExpansionFit[kTheta1] = 0.0;
     r.at<PopulDNA>(1)._spatialExpansionFit[kThetaQuantile25] = 0.0;
+    r.at<PopulDNA>(2)._spatialExpansionFit[kMQuantile975] = -1.0;
     const std::string table = summary_section(r.write(), "mismatch", false);
     EXPECT_NE(table.find("                   Theta1    10.00000 99999.00000    30.00000    20.00000"
                          "    14.14214\n"),
@@ -399,18 +404,24 @@ TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
                          "        N.A.\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("                        M     5.00000     0.00000     7.00000     6.00000"
-                         "     1.41421\n"),
+    EXPECT_NE(table.find("                        M     5.00000     0.00000     7.00000     4.00000"
+                         "     3.60555\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("            Theta qt 2.5%     2.00000     0.00000     2.00000     2.00000"
+    EXPECT_NE(table.find("            Theta qt 2.5%     2.00000     0.00000     2.00000     1.33333"
+                         "     1.15470\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("               M qt 97.5%     2.00000     2.00000        N.A.     2.00000"
                          "     0.00000\n"),
               std::string::npos)
         << table;
     EXPECT_TRUE(table.ends_with(dashes(85) +
-                                "7 cells of the fits' parameters at a bound of the search (0 or "
-                                "99999), no estimates: the mean and s.d. of their rows leave them "
-                                "out\n"))
+                                "5 cells of the fits' parameters at the cap of the search (99999), "
+                                "no estimates: the mean and s.d. of their rows leave them out\n"
+                                "1 cell of the fits' parameters not determined by the fit "
+                                "(\"N.A.\"), no estimates: the mean and s.d. of their rows leave "
+                                "them out\n"))
         << table;
     // The SSD, raggedness and P-values are no parameters: a 0 there is a value.
     SummaryRun zero(DNA, false);
@@ -421,7 +432,7 @@ TEST(SummaryMismatch, ParametersAtABoundOfTheSearchAreLeftOutOfTheMeans) {
                              "0.01667"),
               std::string::npos)
         << with_zero;
-    // Without a cell at a bound the table ends at its rule.
+    // Without a cell at the cap or not determined the table ends at its rule.
     EXPECT_TRUE(with_zero.ends_with(dashes(85))) << with_zero;
 }
 
