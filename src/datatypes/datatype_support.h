@@ -43,15 +43,22 @@ struct Sequence {
 };
 std::vector<Sequence> sequences_of(const PopGenetics& sample);
 
+// The ranks of the states of a site for the reference haplotype, the lowest
+// taken first: a base, then the gap, then any other state (DNA's ambiguity
+// codes).
+enum ReferenceRank : int { BASE_RANK = 0, GAP_RANK = 1, OTHER_RANK = 2 };
+
 // Builds the sample's reference haplotype once (DNA and RFLP): named
 // ARBITRARY_REFERENCE_NAME, as long as the first sequence; at each site the
-// first sequence's state when keep(state) holds, else the first state in
-// list order that is not missing and for which prefer(state) holds, else the
-// first state that is not missing, else the missing-data character. 1 when
-// the reference exists; 0 for an empty list, or after a MEMORY report from
-// `place`.
-template <class Keep, class Prefer>
-int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep, Prefer&& prefer);
+// first sequence's state when keep(state) holds, else, of the states that
+// are not missing, the first in list order of the lowest rank(state) (a
+// ReferenceRank), else the missing-data character. The ranks are chosen so
+// that what the comparison counts at a site does not hang on the order of
+// the lines: a base wherever a sequence has one, a gap only where none
+// does. 1 when the reference exists; 0 for an empty list, or after a MEMORY
+// report from `place`.
+template <class Keep, class Rank>
+int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep, Rank&& rank);
 
 // The frame of the site comparison of DNA and RFLP samples: the usability,
 // missing-data and polymorphism arrays made anew for the reference's L
@@ -93,9 +100,8 @@ void walk_usable_sites(const char* s1, const char* s2, const std::vector<int>& u
     }
 }
 
-template <class Keep, class Prefer>
-int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep,
-                              Prefer&& prefer) {
+template <class Keep, class Rank>
+int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& keep, Rank&& rank) {
     if (sample.haplo_entries.IsEmpty()) {
         return 0;
     }
@@ -111,17 +117,19 @@ int build_reference_haplotype(PopGenetics& sample, const char* place, Keep&& kee
                 continue;
             }
             char chosen = missing;
+            int chosen_rank = 0;
             for (const Sequence& s : seqs) {
                 const char c = site_state(s.text, s.length, i, missing);
                 if (c == missing) {
                     continue;
                 }
-                if (prefer(c)) {
+                const int r = rank(c);
+                if (chosen == missing || r < chosen_rank) {
                     chosen = c;
-                    break;
-                }
-                if (chosen == missing) {
-                    chosen = c;
+                    chosen_rank = r;
+                    if (r == BASE_RANK) {
+                        break;
+                    }
                 }
             }
             reference[static_cast<int>(i)] = chosen;

@@ -96,9 +96,10 @@ class PopulDNA : public PopGenetics {
     // genotypes, else the reference haplotype and the site comparison. 1;
     // 0 when the reference cannot be built.
     int evaluate_polymorphism(settings const& run) override;
-    // Builds the reference haplotype once: per site the first state, in list
-    // order, that is neither an ambiguity code nor missing (separators kept).
-    // 1 when it exists; 0 for an empty list.
+    // Builds the reference haplotype once: per site the first base (A, C, G,
+    // T, 0 or 1) in list order, else a gap, else the first other state that
+    // is not missing (separators kept). 1 when it exists; 0 for an empty
+    // list.
     virtual int build_arbitrary_haplotype();
 
     // ---- Site comparison (popdna_sites.cpp) ----
@@ -167,7 +168,8 @@ class PopulDNA : public PopGenetics {
     int _numDelSites = 0;
     // Sites of the reference less separator columns and usable gap-only columns.
     int _numSites = 0;
-    // The IUPAC ambiguity codes that the reference haplotype avoids.
+    // The IUPAC ambiguity codes: a transversion to one of them makes no
+    // second transversion state of its site.
     MY_TArrayAsVector<char> _ambiguityCodes;
     // Counts of the pairs of different nucleotides of the last Tajima-Nei
     // pair, lower triangle, rows and columns in the order C, T, A, G.

@@ -15,6 +15,20 @@ namespace {
 constexpr const char* BUILD_REFERENCE_PLACE = "PopulDNA::build_arbitrary_haplotype()";
 constexpr const char* COMPARE_MEMORY_PLACE = "PopulDNA::compare_DNA_sequences()";
 
+// The rank of a state for the reference haplotype: a base (A, C, G, T or a
+// binary state) first, then the gap, then an ambiguity code or a character
+// that is no state of the nucleotide table. Against a base every other base
+// is a transition or a transversion and a gap an indel, so the site counts
+// the same whichever base of the site the reference takes; a gap as the
+// reference would make every base an indel and hide the substitutions
+// between them.
+int reference_rank(char c) {
+    if (c == '-') {
+        return GAP_RANK;
+    }
+    return is_plain_nucleotide(c) || c == '0' || c == '1' ? BASE_RANK : OTHER_RANK;
+}
+
 } // namespace
 
 int PopulDNA::compare_nucleotides(char const& a, char const& b) const {
@@ -25,7 +39,7 @@ int PopulDNA::build_arbitrary_haplotype() {
     const char separator = sample_profile.LocusSeparator;
     return build_reference_haplotype(
         *this, BUILD_REFERENCE_PLACE, [separator](char c) { return c == separator; },
-        [this](char c) { return _ambiguityCodes.HasMember(c) == 0; });
+        reference_rank);
 }
 
 int PopulDNA::compare_DNA_sequences() {
@@ -101,35 +115,32 @@ int PopulDNA::compare_DNA_sequences() {
             ++_numDel;
             polymorphic = true;
         }
-        bool transition_site = false;
-        if (_tsSiteFlags[i] != 0 && transitions) {
+        // Two different transversion states of the reference differ from
+        // each other by a transition: three bases at a site are one
+        // transition and one transversion, four are two transitions and one
+        // transversion, whichever of them is the reference's.
+        const int site_transitions =
+            (_tsSiteFlags[i] != 0 ? 1 : 0) + (_tvSiteFlags[i] == 2 ? 1 : 0);
+        bool substitution_site = false;
+        if (site_transitions > 0 && transitions) {
             ++_numTsSites;
-            ++_numTs;
-            ++_numSubstSites;
-            ++_numSubst;
-            polymorphic = true;
-            transition_site = true;
-            substitution_sites[site] = 1;
+            _numTs += site_transitions;
+            _numSubst += site_transitions;
+            substitution_site = true;
         }
         if (_tvSiteFlags[i] != 0 && transversions) {
             ++_numTvSites;
             ++_numTv;
             ++_numSubst;
-            polymorphic = true;
-            // Three states at one site: one transversion and one transition.
-            if (_tvSiteFlags[i] == 2 && transitions) {
-                ++_numTs;
-                ++_numSubst;
-            }
-            if (!transition_site) {
-                ++_numSubstSites;
-                substitution_sites[site] = 1;
-            }
+            substitution_site = true;
         }
         if (_otherSubstSiteFlags[i] != 0 && unknown_kind && _tsSiteFlags[i] == 0 &&
             _tvSiteFlags[i] == 0) {
-            ++_numSubstSites;
             ++_numSubst;
+            substitution_site = true;
+        }
+        if (substitution_site) {
+            ++_numSubstSites;
             polymorphic = true;
             substitution_sites[site] = 1;
         }

@@ -68,7 +68,8 @@ class PopulRFLP : public PopGenetics {
     // haplotype and the site comparison. 1; 0 when there is no reference.
     int evaluate_polymorphism(settings const& run) override;
     // Builds the reference once: per site the first state, in list order,
-    // that is not missing. 1 when it exists; 0 for an empty list.
+    // that is neither missing nor a gap, else a gap where there is one. 1
+    // when it exists; 0 for an empty list.
     virtual int build_arbitrary_haplotype();
 
     // ---- Site comparison (poprflp_sites.cpp) ----

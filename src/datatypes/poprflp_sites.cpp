@@ -26,8 +26,12 @@ int PopulRFLP::compare_sites(char const& a, char const& b) const {
 }
 
 int PopulRFLP::build_arbitrary_haplotype() {
+    // A site state first, the gap only where no sequence has a state: against
+    // a gap both states would be deletions, and the site difference between
+    // them would go uncounted.
     return build_reference_haplotype(
-        *this, BUILD_REFERENCE_PLACE, [](char) { return false; }, [](char) { return true; });
+        *this, BUILD_REFERENCE_PLACE, [](char) { return false; },
+        [](char c) { return c == '-' ? GAP_RANK : BASE_RANK; });
 }
 
 int PopulRFLP::compare_RFLP_haplotypes() {

@@ -1037,6 +1037,90 @@ TEST(DnaDriver, TheNeutralityTestsTakeTheMatrixOfTheSameDistances) {
     }
 }
 
+// Six copies, two each of AC-GT, ACAGT and ACCGT: site 3 holds a gap, A and
+// C, the other sites one base each. Site 3 is one indel site and one
+// transversion site, S = 1, over 5 usable sites, whatever the order of the
+// lines. Of the 15 pairs, 4 differ by A/C, 4 by gap/A and 4 by gap/C: pi =
+// 12/15 = 0.8 with the indels (molecular diversity, Fu), 4/15 = 0.266667
+// without (Tajima). Tajima (1989), n = 6: a1 = 137/60, a2 = 5269/3600, e1 =
+// 0.0125737, e2 = 0.00451100, D = (4/15 - 1/a1) / sqrt(e1) = -1.527550.
+// Theta(S) = 1/a1 = 0.437956 with s.d. sqrt((S a1^2 + S^2 a2) / (a1^2 (a1^2
+// + a2))) = 1/a1 for S = 1. Pi's s.d. (Tajima 1983) sqrt((3 n (n + 1) pi + 2
+// (n^2 + n + 3) pi^2) / (11 n^2 - 7 n + 6)) = 0.663325, per site 0.16 +/-
+// 0.153188; theta(pi) 0.8 +/- sqrt(7/15 0.8 + 1/3 0.64) = 0.765942. Fu
+// (1997) with theta(pi) = 0.8 and k = 3: P(K = 1) = 120 0.8 / D6, P(K = 2)
+// = 274 0.64 / D6 with D6 = 0.8 1.8 2.8 3.8 4.8 5.8, S' = 0.363831, Fs =
+// ln(S'/(1 - S')) = -0.558775; E(K) = sum 0.8/(0.8 + i) = 2.245283.
+const char* const kGapSiteCounts = "\nNumber of observed transitions               : 0"
+                                   "\nNumber of observed transversions             : 1"
+                                   "\nNumber of substitutions                      : 1"
+                                   "\nNumber of observed indels                    : 1"
+                                   "\nNumber of polymorphic sites                  : 1"
+                                   "\nNumber of observed sites with transitions    : 0"
+                                   "\nNumber of observed sites with transversions  : 1"
+                                   "\nNumber of observed sites with substitutions  : 1"
+                                   "\nNumber of observed sites with indels         : 1"
+                                   "\nNumber of observed nucleotide sites          : 5"
+                                   "\nNumber of usable nucleotide sites            : 5\n";
+const char* const kGapSiteDiversity =
+    "\nMean number of pairwise differences          :     0.800000 +/-     0.663325\n"
+    "\nNucleotide diversity (average over loci)     :     0.160000 +/-     0.153188\n";
+const char* const kGapSiteThetas = "\n         Theta(S) :     0.437956"
+                                   "\n    S.D. Theta(S) :     0.437956\n"
+                                   "\n        Theta(Pi) :     0.800000"
+                                   "\n   S.D. Theta(Pi) :     0.765942\n";
+const char* const kGapSiteTajima =
+    "Sample size                           :        6\n"
+    "No. of sites with substitutions (S)   :        1\n"
+    "Mean No. of pairwise differences (Pi) :  0.26667"
+    "\nDistance method                       : Pairwise difference (no Gamma correction, indels "
+    "not taken into account)\n"
+    "\nTajima's D                            : -1.52755\n";
+const char* const kGapSiteFu = "Original No. of alleles(k)   :           3\n"
+                               "Theta(Pi)                    :     0.80000\n"
+                               "Exp. No. of alleles          :     2.24528\n"
+                               "Fs                           :    -0.55877\n";
+
+TEST(DnaDriver, TheSitesOfTheSampleDoNotHangOnTheOrderOfItsLines) {
+    struct Line {
+        const char* name;
+        const char* text;
+    };
+    const Line gap{"gap", "AC-GT"};
+    const Line a{"a", "ACAGT"};
+    const Line c{"c", "ACCGT"};
+    const std::vector<std::vector<Line>> orders = {{gap, a, c}, {a, c, gap}, {c, gap, a}};
+    std::string first_page;
+    for (const std::vector<Line>& order : orders) {
+        SCOPED_TRACE(std::string(order[0].name) + " " + order[1].name + " " + order[2].name);
+        DriverRun r;
+        r.run.TaskNumber = TASK_MOLECULAR_DIVERSITY | TASK_TAJIMA | TASK_FU_FS;
+        r.run.ComputeTheta = 10; // theta(S) and theta(pi)
+        r.run.NumSimulFuTest = 0;
+        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+        f.sample.pop_name() = my_string("six");
+        f.sample.pop_index() = 0;
+        for (const Line& line : order) {
+            f.add(line.name, line.text, 2);
+        }
+        CapturedLog log;
+        f.sample.test_methods(r.run);
+        const std::string doc = r.document();
+        for (const char* part :
+             {kGapSiteCounts, kGapSiteDiversity, kGapSiteThetas, kGapSiteTajima, kGapSiteFu}) {
+            EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+        }
+        EXPECT_EQ(f.sample.num_subst_s(), 1);
+        EXPECT_EQ(log.count("#["), 0) << log.text();
+        // The whole page is that of the first order.
+        if (first_page.empty()) {
+            first_page = doc;
+        } else {
+            EXPECT_EQ(doc, first_page);
+        }
+    }
+}
+
 // A sample without polymorphism: D = 0, and every simulation at theta(S) =
 // 0 gives D = 0 too, which counts as "at or below" the observed D.
 TEST(DnaDriver, ASimulatedDEqualToTheObservedOneCounts) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,9 @@ TEST(DnaSiteComparison, CountsOfTheSites) {
          2,
          4,
          4},
+        // Against A, C and T are two transversions; between them lies the
+        // transition C/T, so the site has a transition as under a reference
+        // C or T.
         {"three states at one site: one transversion and one transition",
          {{"A", 1}, {"C", 1}, {"T", 1}},
          1,
@@ -101,7 +106,7 @@ TEST(DnaSiteComparison, CountsOfTheSites) {
          1,
          "A",
          1,
-         0,
+         1,
          1,
          1,
          2,
@@ -196,13 +201,13 @@ TEST(DnaSiteComparison, CountsOfTheSites) {
          1,
          1,
          1},
-        {"an indel site", {{"A-", 1}, {"AA", 1}}, 1, 1, 1, "A-", 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2},
+        {"an indel site", {{"A-", 1}, {"AA", 1}}, 1, 1, 1, "AA", 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2},
         {"an indel site does not count with a deletion weight of 0",
          {{"A-", 1}, {"AA", 1}},
          1,
          1,
          0,
-         "A-",
+         "AA",
          0,
          0,
          0,
@@ -248,37 +253,178 @@ TEST(DnaSiteComparison, CountsOfTheSites) {
          1,
          1,
          2},
+        // Site 3 holds a gap, A and C: against A or C the gap is an indel
+        // and the other base a transversion, so the site is one indel site
+        // and one substitution site (S = 1); sites 1, 2, 4 and 5 hold one
+        // base each.
+        {"a gap beside two bases: an indel site and a substitution site",
+         {{"AC-GT", 2}, {"ACAGT", 2}, {"ACCGT", 2}},
+         1,
+         1,
+         1,
+         "ACAGT",
+         0,
+         0,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         5,
+         5},
+        {"a gap beside two bases with a deletion weight of 0: the transition counts",
+         {{"-", 1}, {"A", 1}, {"G", 1}},
+         1,
+         1,
+         0,
+         "A",
+         1,
+         1,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         1,
+         1,
+         1},
+        // A/G and C/T: two transitions, joined by one transversion.
+        {"four bases at one site: two transitions and one transversion",
+         {{"A", 1}, {"C", 1}, {"G", 1}, {"T", 1}},
+         1,
+         1,
+         1,
+         "A",
+         2,
+         1,
+         1,
+         1,
+         3,
+         1,
+         0,
+         0,
+         1,
+         1,
+         1},
+        {"four bases with a transversion weight of 0: the two transitions count",
+         {{"A", 1}, {"C", 1}, {"G", 1}, {"T", 1}},
+         1,
+         0,
+         1,
+         "A",
+         2,
+         1,
+         0,
+         0,
+         2,
+         1,
+         0,
+         0,
+         1,
+         1,
+         1},
+        {"three bases with a transversion weight of 0: the transition counts",
+         {{"A", 1}, {"C", 1}, {"G", 1}},
+         1,
+         0,
+         1,
+         "A",
+         1,
+         1,
+         0,
+         0,
+         1,
+         1,
+         0,
+         0,
+         1,
+         1,
+         1},
+        {"a gap, a base and a code: against the base, an indel and a transversion",
+         {{"-", 1}, {"Y", 1}, {"A", 1}},
+         1,
+         1,
+         1,
+         "A",
+         0,
+         0,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         1},
+        {"no base at the site: the gap is the reference, R and Y are indels",
+         {{"R", 1}, {"-", 1}, {"Y", 1}},
+         1,
+         1,
+         1,
+         "-",
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         1,
+         1,
+         1,
+         1,
+         1},
     };
     for (const SiteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CapturedLog log;
-        PopGenetics::globalSubstPolymSites.Flush();
-        DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
-        int k = 0;
-        for (const auto& [text, count] : c.haplotypes) {
-            f.add(("h" + std::to_string(++k)).c_str(), text, count);
+        // The counts are those of the site states, whatever the order of
+        // the lines: every order of the haplotypes is evaluated, and the
+        // reference is checked in the order given.
+        std::vector<std::size_t> order(c.haplotypes.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
         }
-        f.sample.set_transition_weight(c.transition_weight);
-        f.sample.set_transversion_weight(c.transversion_weight);
-        f.sample.set_deletion_weight(c.deletion_weight);
-        settings run;
-        run.AllowedLevelOfMissingData = 0.05;
-        ASSERT_EQ(f.sample.evaluate_polymorphism(run), 1);
-        EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), c.reference);
-        EXPECT_STREQ(f.sample._arbitraryHaplotype.name().c_str(), "Arbitrary reference haplotype");
-        EXPECT_EQ(f.sample.num_ts(), c.ts);
-        EXPECT_EQ(f.sample.num_ts_s(), c.ts_sites);
-        EXPECT_EQ(f.sample.num_tv(), c.tv);
-        EXPECT_EQ(f.sample.num_tv_s(), c.tv_sites);
-        EXPECT_EQ(f.sample.num_subst(), c.subst);
-        EXPECT_EQ(f.sample.num_subst_s(), c.subst_sites);
-        EXPECT_EQ(f.sample.numSegrSites(), c.subst_sites);
-        EXPECT_EQ(f.sample.num_del(), c.del);
-        EXPECT_EQ(f.sample.num_del_s(), c.del_sites);
-        EXPECT_EQ(f.sample.numPolymSites(), c.polymorphic);
-        EXPECT_EQ(f.sample.nb_usable_loci(), c.usable);
-        EXPECT_EQ(f.sample._numSites, c.num_sites);
-        EXPECT_EQ(compare_reports(log, {}), "");
+        do {
+            std::string listed;
+            for (const std::size_t i : order) {
+                listed += std::string(" ") + c.haplotypes[i].first;
+            }
+            SCOPED_TRACE("lines:" + listed);
+            CapturedLog log;
+            PopGenetics::globalSubstPolymSites.Flush();
+            DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+            for (const std::size_t i : order) {
+                const auto& [text, count] = c.haplotypes[i];
+                f.add(("h" + std::to_string(i + 1)).c_str(), text, count);
+            }
+            f.sample.set_transition_weight(c.transition_weight);
+            f.sample.set_transversion_weight(c.transversion_weight);
+            f.sample.set_deletion_weight(c.deletion_weight);
+            settings run;
+            run.AllowedLevelOfMissingData = 0.05;
+            ASSERT_EQ(f.sample.evaluate_polymorphism(run), 1);
+            if (std::is_sorted(order.begin(), order.end())) {
+                EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), c.reference);
+            }
+            EXPECT_STREQ(f.sample._arbitraryHaplotype.name().c_str(),
+                         "Arbitrary reference haplotype");
+            EXPECT_EQ(f.sample.num_ts(), c.ts);
+            EXPECT_EQ(f.sample.num_ts_s(), c.ts_sites);
+            EXPECT_EQ(f.sample.num_tv(), c.tv);
+            EXPECT_EQ(f.sample.num_tv_s(), c.tv_sites);
+            EXPECT_EQ(f.sample.num_subst(), c.subst);
+            EXPECT_EQ(f.sample.num_subst_s(), c.subst_sites);
+            EXPECT_EQ(f.sample.numSegrSites(), c.subst_sites);
+            EXPECT_EQ(f.sample.num_del(), c.del);
+            EXPECT_EQ(f.sample.num_del_s(), c.del_sites);
+            EXPECT_EQ(f.sample.numPolymSites(), c.polymorphic);
+            EXPECT_EQ(f.sample.nb_usable_loci(), c.usable);
+            EXPECT_EQ(f.sample._numSites, c.num_sites);
+            EXPECT_EQ(compare_reports(log, {}), "");
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 
@@ -334,6 +480,19 @@ TEST(DnaSiteComparison, TheReferenceIsBuiltOnce) {
     f.sample.haplo_entries[0]->definition()->set_allele_text(my_string("CCC"));
     ASSERT_EQ(f.sample.build_arbitrary_haplotype(), 1);
     EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), "?AA");
+}
+
+TEST(DnaSiteComparison, TheReferenceTakesABaseThenAGapThenAnotherState) {
+    DnaFixture f(DNA, LOCUS_SEPARATOR_NONE);
+    // Per site: a base listed last still wins over a gap and a code; a gap
+    // over codes; a base over a letter of no nucleotide state; the first
+    // other state where there is neither base nor gap; missing data; a
+    // binary state over a gap.
+    f.add("h1", "-RXX?0", 1);
+    f.add("h2", "R-YR?-", 1);
+    f.add("h3", "CNG??1", 1);
+    ASSERT_EQ(f.sample.build_arbitrary_haplotype(), 1);
+    EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), "C-GX?0");
 }
 
 TEST(DnaSiteComparison, AnAmbiguityCodeServesWhenNoPlainStateIsThere) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,12 +82,44 @@ TEST(RflpSites, CountsOfTheSites) {
     }
 }
 
-TEST(RflpSites, TheReferenceTakesTheFirstStatePresent) {
+TEST(RflpSites, TheReferenceTakesTheFirstStatePresentAndAGapLast) {
     RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
-    f.add("h1", "?-1", 1);
-    f.add("h2", "0?0", 1);
+    f.add("h1", "?-1-", 1);
+    f.add("h2", "0?01", 1);
     ASSERT_EQ(f.sample.build_arbitrary_haplotype(), 1);
-    EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), "0-1");
+    EXPECT_STREQ(f.sample._arbitraryHaplotype.allele_text().c_str(), "0-11");
+}
+
+// A site of 0, 1 and a gap: against 0 or 1 the other state is a site
+// difference and the gap a deletion, in every order of the lines. (Against
+// a gap both would be deletions and the site difference would go uncounted.)
+TEST(RflpSites, TheCountsDoNotHangOnTheOrderOfTheLines) {
+    struct Case {
+        double deletion_weight;
+        int subst_sites, del_sites, polymorphic;
+    };
+    for (const Case& c : {Case{1.0, 1, 1, 1}, Case{0.0, 1, 0, 1}}) {
+        std::vector<const char*> lines = {"-", "0", "1"};
+        do {
+            SCOPED_TRACE(std::string(lines[0]) + lines[1] + lines[2] + " deletion weight " +
+                         std::to_string(c.deletion_weight));
+            PopGenetics::globalSubstPolymSites.Flush();
+            RflpFixture f(RFLP, LOCUS_SEPARATOR_NONE);
+            int k = 0;
+            for (const char* line : lines) {
+                f.add(("h" + std::to_string(++k)).c_str(), line, 1);
+            }
+            f.sample.set_deletion_weight(c.deletion_weight);
+            settings run;
+            ASSERT_EQ(f.sample.evaluate_polymorphism(run), 1);
+            EXPECT_EQ(f.sample.numSegrSites(), c.subst_sites);
+            EXPECT_EQ(f.sample._numDelSites, c.del_sites);
+            EXPECT_EQ(f.sample.numPolymSites(), c.polymorphic);
+            EXPECT_EQ(f.sample.nb_usable_loci(), 1);
+            EXPECT_EQ(PopGenetics::globalSubstPolymSites[0], 1);
+        } while (std::next_permutation(lines.begin(), lines.end(),
+                                       [](const char* x, const char* y) { return *x < *y; }));
+    }
 }
 
 TEST(RflpSites, AGapColumnIsTakenBack) {
