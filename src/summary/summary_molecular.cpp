@@ -41,7 +41,8 @@ bool polymorphic_and_usable(const PopGenetics& p, int i) {
 // some sample has it polymorphic and usable, and when the alleles observed
 // there (those of the project's allele database after its blank entry)
 // are at least three once the gaps, missing data and (DNA) ambiguity codes
-// among them are set aside; the first observed allele is always kept.
+// among them are set aside, the first observed allele as any other, so
+// that the count does not hang on the order of the lines.
 int multi_state_sites(SummaryCall& c) {
     const int S = PopGenetics::globalSubstPolymSites.GetItemsInContainer();
     Population& first = *c.samples[0];
@@ -68,7 +69,7 @@ int multi_state_sites(SummaryCall& c) {
             continue;
         }
         int invalid = 0;
-        for (int a = first_observed + 1; a < locus.nb_alleles(); ++a) {
+        for (int a = first_observed; a < locus.nb_alleles(); ++a) {
             const my_string& name = locus[a]->name();
             if (name == gap || name == missing || (dna && isAmbiguous(name) != 0)) {
                 ++invalid;

@@ -46,8 +46,9 @@ struct DnaCounts {
 // all samples: site 0 only in D1 (a transition), site 1 in D1 and D2, site 2
 // only in D1 (a transversion), sites 3 and 4 only in D2; D3's transition at
 // site 5 is not among them. So D1 and D2 have two private sites each.
-// Sites 1 and 2 have three states or more once gaps, missing data and
-// ambiguity codes are set aside.
+// Site 1 alone has three states or more once gaps, missing data and
+// ambiguity codes are set aside: site 2 holds a gap, A and C, two states
+// whichever of them its first gene copy holds, as site 3 (A, a gap and C).
 std::unique_ptr<TAlleleDB> three_dna_samples(SummaryRun& r) {
     const char* names[] = {"D1", "D2", "D3"};
     const DnaCounts counts[] = {
@@ -124,7 +125,7 @@ TEST(SummaryMolecular, DnaTableInHtml) {
             "         No. of tv. sites           1           0           0       0.333       "
             "0.577\n"
             "      No. of subst. sites           3           3           0       2.000       1.732"
-            "  Total:           2\n"
+            "  Total:           1\n"
             " No. private subst. sites           2           2           0       1.333       "
             "1.155\n"
             "       No. of indel sites           0           1           1       0.667       "
@@ -142,7 +143,7 @@ TEST(SummaryMolecular, DnaTableInHtml) {
             "0.10000\n" +
             dashes(85));
     EXPECT_EQ(r.at<PopulDNA>(0)._numPrivateSubstSites, 2);
-    EXPECT_EQ(SumStat.tot_S, 2.0);
+    EXPECT_EQ(SumStat.tot_S, 1.0);
     ASSERT_EQ(SumStat.prS_.GetItemsInContainer(), 3);
     EXPECT_EQ(SumStat.prS_[0], 2.0);
     EXPECT_EQ(SumStat.prS_[2], 0.0);
