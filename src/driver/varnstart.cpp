@@ -241,6 +241,12 @@ BatchEnd translate(std::istream& run_list) {
     } else if (!ok) {
         say_translation_failed(input, output);
         end = BatchEnd::translation_failed;
+    } else {
+        // What the written file leaves out of the project, which its log says too.
+        for (const std::string& what : translator.left_out()) {
+            std::cerr << "Translation of '" << input << "' into '" << output << "' left out "
+                      << what << std::endl;
+        }
     }
     E.CloseLog_file();
     return end;

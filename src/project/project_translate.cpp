@@ -213,6 +213,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     output_file_name = output;
     out = stream;
     format = code;
+    left_out_.clear();
     if (project == nullptr) {
         return 0;
     }
@@ -252,7 +253,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
     p.samples->section_words_are_data = copies_ == nullptr;
     const int opened = has_external_folder ? p.open(external_folder) : p.open();
     p.samples->section_words_are_data = false;
-    p.samples->keep_untyped_individuals = true;
+    p.samples->keep_untyped_entries = true;
     if (opened != 0 && !stopped()) {
         // DNA as a run reads it, in capitals: every writer then gives 'a' and
         // 'A' as one base, as the run counts them.
@@ -318,7 +319,7 @@ int imp_exp::export_data(int code, const char* temporary, const char* output,
             log << "    Writing  " << output_file_name << "... done." << std::endl;
         }
     }
-    p.samples->keep_untyped_individuals = false;
+    p.samples->keep_untyped_entries = false;
     run.set_ofs(nullptr);
     results.close();
     p.clean();

@@ -387,9 +387,11 @@ class Samples : public ProfileSettings {
     // allele that a run's reader would cut.
     bool section_words_are_data = false;
     // The check of the samples (verify_data) keeps an individual whose two
-    // gene copies are missing at every locus: a translation writes every
-    // individual, an untyped one in its format's code for missing data.
-    bool keep_untyped_individuals = false;
+    // gene copies are missing at every locus, and a haplotype missing at
+    // every locus, in a sample that holds others: a translation writes every
+    // individual and every haplotype, an untyped one in its format's code for
+    // missing data.
+    bool keep_untyped_entries = false;
     TTree genealogy;               // the genealogy of the simulations
     std::int32_t nb_mutations = 0; // mutations placed on the genealogy
 

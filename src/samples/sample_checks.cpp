@@ -407,8 +407,10 @@ bool verify_individuals(Population& sample, TDataType type, char missing, bool k
     return true;
 }
 
-// The checks of one sample of haplotype data; false after a report.
-bool verify_haplotypes(Population& sample, TDataType type, char missing) {
+// The checks of one sample of haplotype data; false after a report. With
+// `keep_untyped`, a haplotype missing at every locus stays in its sample
+// when the sample holds others (a translation writes it).
+bool verify_haplotypes(Population& sample, TDataType type, char missing, bool keep_untyped) {
     MY_TIArrayAsVector<PHaploDef>& entries = sample.haplo_entries;
     if (entries.IsEmpty() != 0) {
         refuse_sample_without_data(kVerifyPlace, sample, no_gene_copy(false));
@@ -421,11 +423,18 @@ bool verify_haplotypes(Population& sample, TDataType type, char missing) {
             return false;
         }
     }
+    const auto untyped = [&](const PHaploDef* entry) {
+        const HaploDef* def = entry->definition();
+        return def != nullptr && only_missing(*def, type, missing);
+    };
+    if (keep_untyped && !std::all_of(entries.begin(), entries.end(), untyped)) {
+        return true;
+    }
     (void)entries.DestroyIf([&](PHaploDef* entry) {
-        HaploDef* def = entry->definition();
-        if (def == nullptr || !only_missing(*def, type, missing)) {
+        if (!untyped(entry)) {
             return false;
         }
+        HaploDef* def = entry->definition();
         def->set_total_count(0);
         sample.nb_haplo_entries -= 1;
         remove_gene_copies(sample, entry->count());
@@ -468,8 +477,8 @@ int Samples::verify_data() {
     const bool genotypic = GenotypicData != 0;
     for (Population* sample : sample_list) {
         const bool passed =
-            genotypic ? verify_individuals(*sample, DataType, MissingData, keep_untyped_individuals)
-                      : verify_haplotypes(*sample, DataType, MissingData);
+            genotypic ? verify_individuals(*sample, DataType, MissingData, keep_untyped_entries)
+                      : verify_haplotypes(*sample, DataType, MissingData, keep_untyped_entries);
         if (!passed) {
             return 0;
         }

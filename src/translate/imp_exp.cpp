@@ -170,6 +170,11 @@ void imp_exp::refuse(const std::string& why) {
     note_refusal(why);
 }
 
+void imp_exp::leave_out(const std::string& what) {
+    engine_log() << "\t\tLeft out of \"" << output_file_name << "\": " << what << "." << std::endl;
+    left_out_.push_back(what);
+}
+
 void imp_exp::write_header() {
     if (out == nullptr) {
         return;

@@ -185,6 +185,11 @@ class imp_exp {
     // The reasons for which the running reader refused its input, in the
     // words of the log: what the input lacks or holds, and what to change.
     const std::vector<std::string>& refusals() const { return refusals_; }
+    // What the file that the export half wrote leaves out of the project,
+    // since its format cannot hold it beside the rest (a haplotype and its
+    // gene copies, with why), each a line of the log: for standard error
+    // once the file is written.
+    const std::vector<std::string>& left_out() const { return left_out_; }
 
     // Copies the lines of the file at `path` onto `os`, each with a line end;
     // false when the file does not open or cannot be read.
@@ -219,6 +224,8 @@ class imp_exp {
     // The same reason for the log only, where the reader writes its own
     // comment into the temporary project.
     void note_refusal(const std::string& why) { refusals_.push_back(why); }
+    // Notes what the file being written leaves out (left_out), with a line of the log.
+    void leave_out(const std::string& what);
 
     void write_biosys_records(const std::vector<std::string>& lines, std::size_t& next,
                               const BiosysLayout& layout, int populations, int& result);
@@ -243,6 +250,7 @@ class imp_exp {
     my_string external_folder;
     bool has_external_folder = false;
     std::vector<std::string> refusals_; // of the running reader
+    std::vector<std::string> left_out_; // of the file of the running writer
     // The cleaned copies of a project of the engine's own format (owned),
     // while they stand; and the result folder made for them (empty: none).
     std::unique_ptr<cleaner> copies_;

@@ -48,6 +48,35 @@ int matrix_row(const DistMat& matrix, const imp_write::Sequence& s) {
     return s.matrix_index >= 0 && s.matrix_index < matrix.dimension() ? s.matrix_index : -1;
 }
 
+// A haplotype of which copies were left out, and how many.
+struct CopiesLeftOut {
+    std::string name;
+    int copies = 0;
+};
+
+// Takes out of the sequences of a MEGA file that holds a distance matrix the
+// copies of a haplotype missing at every site to which the matrix gives no
+// row (a run leaves such a haplotype out, so that a matrix may lack it): the
+// file's matrix holds a row for each sequence. The haplotypes taken out, in
+// the order of the file.
+std::vector<CopiesLeftOut> take_out_rowless_missing(const DistMat& matrix,
+                                                    std::vector<imp_write::Sequence>& sequences) {
+    std::vector<CopiesLeftOut> taken;
+    const auto rowless_missing = [&](const imp_write::Sequence& s) {
+        if (!imp_write::missing_throughout(s) || matrix_row(matrix, s) >= 0) {
+            return false;
+        }
+        if (taken.empty() || taken.back().name != s.name) {
+            taken.push_back({s.name, 0});
+        }
+        ++taken.back().copies;
+        return true;
+    };
+    sequences.erase(std::remove_if(sequences.begin(), sequences.end(), rowless_missing),
+                    sequences.end());
+    return taken;
+}
+
 // Why MEGA would not give the sequences back as they are written: in a
 // sequence of MEGA a double quote opens a comment, and "." stands for the
 // character of the first sequence at its site. The first allele that would
@@ -222,9 +251,23 @@ int imp_exp::write_mega(const ExportParts& parts) {
                                        output_file_name, sequences)) {
         return 0;
     }
+    // The distance matrix, a row per sequence written (copies of one
+    // haplotype at distance 0); gene copies of individuals have no row.
+    const DistMat* matrix = parts.matrix;
+    const bool with_matrix = matrix != nullptr && matrix->dimension() > 0 && parts.genotypic == 0;
+    const std::vector<CopiesLeftOut> taken =
+        with_matrix ? take_out_rowless_missing(*matrix, sequences) : std::vector<CopiesLeftOut>();
     if (const std::string refusal = unreadable_allele(sequences); !refusal.empty()) {
         imp_write::log_refusal(output_file_name, refusal.c_str());
         return 0;
+    }
+    for (const CopiesLeftOut& h : taken) {
+        const std::string matrix_name = matrix->matrix_name.c_str();
+        leave_out("the haplotype \"" + h.name + "\" (" + std::to_string(h.copies) +
+                  (h.copies == 1 ? " gene copy" : " gene copies") +
+                  "), missing at every site: the distance matrix" +
+                  (matrix_name.empty() ? std::string() : " \"" + matrix_name + "\"") +
+                  " gives it no row, and a MEGA file's matrix holds a row for each sequence");
     }
     std::ostream& os = *out;
     os << "#mega" << std::endl;
@@ -240,10 +283,7 @@ int imp_exp::write_mega(const ExportParts& parts) {
         os << "#" << names.name(s.name + s.tag) << "  " << s.text << std::endl;
     }
     os << "\n\n";
-    // The distance matrix, a row per sequence written (copies of one
-    // haplotype at distance 0); gene copies of individuals have no row.
-    const DistMat* matrix = parts.matrix;
-    if (matrix == nullptr || matrix->dimension() == 0 || parts.genotypic != 0) {
+    if (!with_matrix) {
         return 1;
     }
     std::vector<int> rows;

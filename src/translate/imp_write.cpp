@@ -12,6 +12,14 @@
 
 namespace imp_write {
 
+namespace {
+
+// The missing data of the sequences of PHYLIP and MEGA files, as their
+// readers read it.
+constexpr char kReadAsMissing = '?';
+
+} // namespace
+
 bool stopped(const ExportParts& parts) {
     return run_is_stopped(parts.run);
 }
@@ -252,6 +260,11 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts) {
     return sequences;
 }
 
+bool missing_throughout(const Sequence& sequence) {
+    return !sequence.text.empty() &&
+           sequence.text.find_first_not_of(kReadAsMissing) == std::string::npos;
+}
+
 void log_refusal(const my_string& output, const char* reason) {
     engine_log() << "\tNothing was written into \"" << output << "\": " << reason << "."
                  << std::endl;
@@ -267,7 +280,6 @@ namespace {
 // there is none (and then the sequences are rewritten).
 std::string missing_data_as_read_back(std::vector<Sequence>& sequences, const ExportParts& parts,
                                       const char* format) {
-    constexpr char kReadAsMissing = '?';
     if (!parts.is_missing(kReadAsMissing)) {
         for (const Sequence& s : sequences) {
             if (const std::size_t at = s.text.find(kReadAsMissing); at != std::string::npos) {

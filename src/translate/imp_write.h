@@ -85,6 +85,10 @@ std::vector<Sequence> pooled_sequences(const ExportParts& parts);
 // keeps one.
 double pooled_sequence_bytes(const ExportParts& parts, const SequenceFile& file);
 
+// A sequence as sequences_to_write gives it that is missing data at every
+// site ("?" throughout).
+bool missing_throughout(const Sequence& sequence);
+
 // Says in the log that the output file was not written and why.
 void log_refusal(const my_string& output, const char* reason);
 

@@ -658,6 +658,181 @@ TEST(Translate, GenepopAndBiosysWriteLowerCaseMissingDataOfSequencesAsMissing) {
     EXPECT_EQ(individuals, 2) << biosys;
 }
 
+namespace {
+
+// Two samples of DNA haplotypes at 10 sites, 25 gene copies in all: North
+// 18 of four haplotypes, South 7, of which the one copy of h9 is missing at
+// every site. The haplotypes' data stand in each form that a project gives
+// them: in the samples' data lines, in a haplotype list, or in an external
+// file that holds the list or a sample's data.
+struct MissingHaplotypeForm {
+    const char* what;
+    std::string project;
+    std::vector<std::pair<std::string, std::string>> files; // external files: name, text
+};
+std::vector<MissingHaplotypeForm> missing_haplotype_forms() {
+    const std::vector<std::pair<std::string, std::string>> north = {
+        {"h1", "ACGTACGTAA"}, {"h2", "ACGTTCGAAA"}, {"h3", "TTGTACGTAC"}, {"h4", "ACGTACGTAC"}};
+    const std::vector<std::pair<std::string, std::string>> south = {
+        {"h5", "ACCTACGTAA"}, {"h6", "ACGTACGGAA"}, {"h9", "??????????"}};
+    const std::map<std::string, int> counts = {{"h1", 6}, {"h2", 5}, {"h3", 4}, {"h4", 3},
+                                               {"h5", 3}, {"h6", 3}, {"h9", 1}};
+    // The lines of a sample's data, with the sequences or without them.
+    const auto lines = [&](const std::vector<std::pair<std::string, std::string>>& haplotypes,
+                           bool sequences) {
+        std::string text;
+        for (const auto& [name, sequence] : haplotypes) {
+            text += name + " " + std::to_string(counts.at(name)) +
+                    (sequences ? " " + sequence : std::string()) + "\n";
+        }
+        return text;
+    };
+    std::string list;
+    for (const auto* sample : {&north, &south}) {
+        for (const auto& [name, sequence] : *sample) {
+            list += name + " " + sequence + "\n";
+        }
+    }
+    const auto project = [](const std::string& definitions, const std::string& north_data,
+                            const std::string& south_data) {
+        return "[Profile]\n"
+               "    Title=\"A haplotype missing at every site\"\n"
+               "    NbSamples=2\n"
+               "    DataType=DNA\n"
+               "    GenotypicData=0\n"
+               "    LocusSeparator=NONE\n"
+               "    MissingData='?'\n"
+               "[Data]\n" +
+               definitions +
+               "    [[Samples]]\n"
+               "        SampleName=\"North\"\n"
+               "        SampleSize=18\n"
+               "        SampleData=" +
+               north_data +
+               "        SampleName=\"South\"\n"
+               "        SampleSize=7\n"
+               "        SampleData=" +
+               south_data +
+               "    [[Structure]]\n"
+               "        StructureName=\"two ponds\"\n"
+               "        NbGroups=1\n"
+               "        Group={\n"
+               "            \"North\"\n"
+               "            \"South\"\n"
+               "        }\n";
+    };
+    const auto braced = [](const std::string& text) { return "{\n" + text + "}\n"; };
+    const auto haplotype_list = [](const std::string& data) {
+        return "    [[HaplotypeDefinition]]\n"
+               "        HaplListName=\"list\"\n"
+               "        HaplList=" +
+               data;
+    };
+    return {
+        {"in the samples' data lines",
+         project("", braced(lines(north, true)), braced(lines(south, true))),
+         {}},
+        {"in a haplotype list",
+         project(haplotype_list(braced(list)), braced(lines(north, false)),
+                 braced(lines(south, false))),
+         {}},
+        {"in an external haplotype list",
+         project(haplotype_list("EXTERN \"list.txt\"\n"), braced(lines(north, false)),
+                 braced(lines(south, false))),
+         {{"list.txt", list}}},
+        {"in an external file of the sample's data",
+         project("", braced(lines(north, true)), "EXTERN \"south.txt\"\n"),
+         {{"south.txt", lines(south, true)}}},
+    };
+}
+
+// The lines of a text that begin with `start`.
+std::size_t lines_beginning(const std::string& text, const std::string& start) {
+    const std::vector<std::string> all = split_lines(text);
+    return static_cast<std::size_t>(
+        std::count_if(all.begin(), all.end(),
+                      [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
+}
+
+} // namespace
+
+// A haplotype missing at every site, which a run leaves out of a sample that
+// holds others, is written by every format that holds the project, with its
+// count, in the format's code for missing data, whatever the form in which
+// the project gives it: PHYLIP counts 25 sequences in its header, MEGA
+// writes 25, GENEPOP 25 haploid individuals, h9's sequence all "?" or its
+// codes all "00". BIOSYS and Dravik hold no DNA haplotypes: the project is
+// refused whole, as before. Each file read back gives it again.
+TEST(Translate, HaplotypeMissingAtEverySiteIsWrittenInTheFormatsCodeForMissingData) {
+    struct Format {
+        const char* name;
+        const char* file;
+        std::size_t copies_found; // the file's lines that begin with `copy`
+        const char* copy;
+        const char* missing;      // h9's line
+        const char* header;       // what the file begins with
+        const char* read_back;    // the extra run-list line of the file read back
+        const char* written_back; // h9's line once the project read back is written again
+    };
+    const std::vector<Format> formats = {
+        {"Phylip", "out.phy", 25, "h", "\nh90       ??????????\n", "25     10\n", "",
+         "\nh900      ??????????\n"},
+        {"Mega", "out.meg", 25, "#h", "\n#h90  ??????????\n", "#mega\n", "",
+         "\n#h900  ??????????\n"},
+        {"Genepop", "out.gen", 25, "h",
+         "\nh6 , 02 02 02 02 02 02 02 04 02 02 \nh9 , 00 00 00 00 "
+         "00 00 00 00 00 00 \n",
+         "Title line:\"", "0\n", "\nh9_25 , 00 00 00 00 00 00 00 00 00 00 \n"},
+    };
+    const std::vector<MissingHaplotypeForm> forms = missing_haplotype_forms();
+    for (const MissingHaplotypeForm& form : forms) {
+        for (const Format& format : formats) {
+            SCOPED_TRACE(std::string(format.name) + ", the haplotypes " + form.what);
+            TempDir dir;
+            write_file(dir.file("ponds.vxp"), form.project);
+            for (const auto& [name, text] : form.files) {
+                write_file(dir.file(name), text);
+            }
+            const RunResult r = translate(dir, "Varnex", format.name, "ponds.vxp", format.file);
+            ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+            EXPECT_EQ(r.err, "");
+            EXPECT_FALSE(contains(read_file(dir.file("Varnex_log.txt")), "left out"))
+                << read_file(dir.file("Varnex_log.txt"));
+            const std::string written = read_file(dir.file(format.file));
+            EXPECT_EQ(written.rfind(format.header, 0), 0u) << written;
+            EXPECT_EQ(lines_beginning(written, format.copy), format.copies_found) << written;
+            EXPECT_TRUE(contains(written, format.missing)) << written;
+
+            // Read back and written again, h9 comes back with the rest (the
+            // file is the same whatever the project's form).
+            if (&form != &forms.front()) {
+                continue;
+            }
+            ASSERT_TRUE(
+                translated(dir, format.name, "Varnex", format.file, "back.vxp", format.read_back));
+            ASSERT_TRUE(translated(dir, "Varnex", format.name, "back.vxp", "again.txt"));
+            const std::string again = read_file(dir.file("again.txt"));
+            EXPECT_EQ(again.rfind(format.header, 0), 0u) << again;
+            EXPECT_EQ(lines_beginning(again, format.copy), format.copies_found) << again;
+            EXPECT_TRUE(contains(again, format.written_back)) << again;
+        }
+    }
+    // The formats of genotypes and of haplotype counts refuse the project whole.
+    for (const auto& [format, why] :
+         {std::pair{"Biosys", "BIOSYS holds only genotypic data"},
+          std::pair{"Dravik", "Dravik holds haplotype names with their counts"}}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        write_file(dir.file("ponds.vxp"), forms.front().project);
+        const RunResult r = translate(dir, "Varnex", format, "ponds.vxp", "out.txt");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(contains(r.err, "failed")) << r.err;
+        EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")), why))
+            << read_file(dir.file("Varnex_log.txt"));
+        EXPECT_FALSE(fs::exists(dir.file("out.txt")));
+    }
+}
+
 // The files that a project names after EXTERN, saved with line feeds, with
 // carriage returns and line feeds, or with those after a UTF-8 byte order
 // mark, are read by a translation as a run reads them: each translation
@@ -1068,6 +1243,64 @@ TEST(Translate, MegaMatrixRowsOneRowPerSequence) {
     EXPECT_TRUE(contains(copies, "\n#h10  ACGT\n#h11  ACGT\n#h20  ACTT\n\n\n"
                                  "\n0.000  \n2.000  2.000  \n"))
         << copies;
+}
+
+// A haplotype missing at every site stands in a MEGA file with its row of
+// the distance matrix. To one that the matrix gives no row (a run leaves
+// such a haplotype out, so that its matrix may lack it) the file cannot give
+// one: it is left out of the MEGA file, with its gene copies, and named on
+// standard error and in the log; PHYLIP, which holds no matrix, writes it.
+TEST(Translate, MegaLeavesOutAHaplotypeMissingAtEverySiteThatItsMatrixGivesNoRow) {
+    // One sample of h1, h2 and h9, and the matrix of `labels` and `rows`.
+    const auto project = [](const std::string& labels, const std::string& rows) {
+        std::string text = one_sample_dna_project("missing", 4,
+                                                  "{\n"
+                                                  "            h1 2 ACGT\n"
+                                                  "            h9 1 ????\n"
+                                                  "            h2 1 ACTT\n"
+                                                  "        }\n");
+        const std::string matrix = "    [[DistanceMatrix]]\n"
+                                   "        MatrixName=\"d\"\n"
+                                   "        MatrixSize=" +
+                                   std::to_string(words(labels).size()) +
+                                   "\n"
+                                   "        LabelPosition=LINE\n"
+                                   "        MatrixData={\n"
+                                   "            " +
+                                   labels + "\n" + rows + "}\n";
+        return text.replace(text.find("[Data]\n"), 7, "[Data]\n" + matrix);
+    };
+    TempDir dir;
+    write_file(dir.file("rowless.vxp"), project("h2 h1", "0\n2 0\n"));
+    RunResult r = translate(dir, "Varnex", "Mega", "rowless.vxp", "rowless.meg");
+    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    const std::string why = "the haplotype \"h9\" (1 gene copy), missing at every site: the "
+                            "distance matrix \"d\" gives it no row, and a MEGA file's matrix "
+                            "holds a row for each sequence";
+    EXPECT_EQ(r.err, "Translation of '" + dir.file("rowless.vxp") + "' into '" +
+                         dir.file("rowless.meg") + "' left out " + why + "\n");
+    EXPECT_TRUE(contains(read_file(dir.file("Varnex_log.txt")),
+                         "\t\tLeft out of \"" + dir.file("rowless.meg") + "\": " + why + ".\n"))
+        << read_file(dir.file("Varnex_log.txt"));
+    const std::string rowless = read_file(dir.file("rowless.meg"));
+    EXPECT_TRUE(contains(rowless, "\n#h10  ACGT\n#h11  ACGT\n#h20  ACTT\n\n\n"
+                                  "\n0.000  \n2.000  2.000  \n"))
+        << rowless;
+    ASSERT_TRUE(translated(dir, "Varnex", "Phylip", "rowless.vxp", "rowless.phy"));
+    EXPECT_TRUE(contains(read_file(dir.file("rowless.phy")), "4     4\n"))
+        << read_file(dir.file("rowless.phy"));
+    EXPECT_TRUE(contains(read_file(dir.file("rowless.phy")), "\nh90       ????\n"))
+        << read_file(dir.file("rowless.phy"));
+
+    // With its row, it is written with the rest.
+    write_file(dir.file("row.vxp"), project("h2 h1 h9", "0\n2 0\n3 1 0\n"));
+    r = translate(dir, "Varnex", "Mega", "row.vxp", "row.meg");
+    ASSERT_EQ(r.status, 0) << r.err << read_file(dir.file("Varnex_log.txt"));
+    EXPECT_EQ(r.err, "");
+    const std::string row = read_file(dir.file("row.meg"));
+    EXPECT_TRUE(contains(row, "\n#h10  ACGT\n#h11  ACGT\n#h90  ????\n#h20  ACTT\n\n\n"
+                              "\n0.000  \n1.000  1.000  \n2.000  2.000  3.000  \n"))
+        << row;
 }
 
 TEST(Translate, WritersOnHaplotypesAndOnRepeatedIndividuals) {

@@ -390,7 +390,7 @@ TEST(SampleChecks, UntypedIndividualIsLeftOutAndSaidOrKeptForATranslation) {
     {
         CapturedLog log;
         Collection col(true, LOCUS_SEPARATOR_NONE);
-        col.samples.keep_untyped_individuals = true;
+        col.samples.keep_untyped_entries = true;
         Population& pond = col.add({"1|AC|AG", "2|??|??", "1|AG|??"});
         col.build_vectors();
         ASSERT_EQ(col.samples.verify_data(), 1);
@@ -404,12 +404,55 @@ TEST(SampleChecks, UntypedIndividualIsLeftOutAndSaidOrKeptForATranslation) {
     for (const bool keep : {false, true}) {
         CapturedLog log;
         Collection col(true, LOCUS_SEPARATOR_NONE);
-        col.samples.keep_untyped_individuals = keep;
+        col.samples.keep_untyped_entries = keep;
         (void)col.add({"1|AC|AG"});
         (void)col.add({"1|??|??", "3|??|??"});
         col.build_vectors();
         EXPECT_EQ(col.samples.verify_data(), 0);
         EXPECT_EQ(col.data_of(1), 0);
+    }
+}
+
+// A haplotype missing at every locus (every site of sequences) leaves its
+// sample in a run, its definition's count going to 0; a translation keeps
+// it, with its gene copies, whatever the data type, and refuses a sample of
+// such haplotypes alone as a run does.
+TEST(SampleChecks, UntypedHaplotypeIsLeftOutOrKeptForATranslation) {
+    struct Case {
+        const char* what;
+        TDataType type;
+        char separator;
+        SampleLines lines; // the last haplotype is missing throughout
+    };
+    const std::vector<Case> cases = {
+        {"DNA", DNA, LOCUS_SEPARATOR_NONE, {"4|ACGT", "2|ACTT", "1|????"}},
+        {"RFLP", RFLP, LOCUS_SEPARATOR_NONE, {"4|0101", "2|0110", "1|????"}},
+        {"microsatellites", MICROSAT, ' ', {"4|112 98", "2|114 98", "1|? ?"}},
+        {"standard data", STANDARD, ' ', {"4|a b", "2|a c", "1|? ?"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keep ? ", kept" : ", left out"));
+            CapturedLog log;
+            Collection col(false, c.separator, c.type);
+            col.samples.keep_untyped_entries = keep;
+            Population& pond = col.add(c.lines);
+            col.build_vectors();
+            ASSERT_EQ(col.samples.verify_data(), 1) << log.text();
+            EXPECT_EQ(pond.haplo_entries.GetItemsInContainer(), keep ? 3 : 2);
+            EXPECT_EQ(pond.nb_haplo_entries, keep ? 3 : 2);
+            EXPECT_EQ(pond.sample_size, keep ? 7.0 : 6.0);
+            EXPECT_EQ(col.list[2]->total_count(), keep ? 1 : 0);
+
+            // A sample of such haplotypes alone is refused either way.
+            Collection alone(false, c.separator, c.type);
+            alone.samples.keep_untyped_entries = keep;
+            (void)alone.add({c.lines[0]});
+            (void)alone.add({c.lines[2], c.lines[2]});
+            alone.build_vectors();
+            EXPECT_EQ(alone.samples.verify_data(), 0);
+            EXPECT_EQ(alone.data_of(1), 0);
+        }
     }
 }
 

@@ -140,7 +140,65 @@ def main():
                                  ("microsat_groups", "microsat.vxp"),
                                  ("individual_groups", "individuals.vxp")):
             check_example(folder, example, project)
+        check_missing_haplotype(folder)
     return 1 if FAULTS else 0
+
+
+MISSING_HAPLOTYPE = """[Profile]
+    Title="A haplotype missing at every site"
+    NbSamples=2
+    DataType=DNA
+    GenotypicData=0
+    LocusSeparator=NONE
+    MissingData='?'
+[Data]
+    [[Samples]]
+        SampleName="North"
+        SampleSize=3
+        SampleData={
+            h1 2 ACGTACGTAA
+            h2 1 ACGTTCGAAA
+        }
+        SampleName="South"
+        SampleSize=2
+        SampleData={
+            h5 1 ACCTACGTAA
+            h9 1 ??????????
+        }
+"""
+
+
+def check_missing_haplotype(folder):
+    """A haplotype missing at every site, written by the engine in each
+    format's code for missing data, read by the peers as missing data."""
+    with open(os.path.join(folder, "missing.vxp"), "w") as f:
+        f.write(MISSING_HAPLOTYPE)
+    text = translate(folder, "Varnex", "Phylip", "missing.vxp", "missing.phy")
+    if text is not None:
+        for peer_format in ("phylip", "phylip-relaxed"):
+            what = "PHYLIP of a missing haplotype read by Biopython as %s" % peer_format
+            alignment = peer_read(what, lambda: AlignIO.read(io.StringIO(text), peer_format))
+            if alignment is not None and sequences_of(alignment)[4:] != ["?" * 10]:
+                fault("%s: sequences %s" % (what, sequences_of(alignment)))
+    text = translate(folder, "Varnex", "Mega", "missing.vxp", "missing.meg")
+    if text is not None:
+        done = subprocess.run(["seqret", "-sequence", os.path.join(folder, "missing.meg"),
+                               "-sformat", "mega", "-osformat", "fasta", "-stdout", "-auto"],
+                              capture_output=True, text=True)
+        found = [b.split("\n", 1)[1].replace("\n", "") for b in done.stdout.split(">")[1:]]
+        # seqret gives a site of unknown base of DNA as N.
+        if len(found) != 5 or found[4] not in ("?" * 10, "N" * 10):
+            fault("MEGA of a missing haplotype read by seqret: sequences %s" % found)
+    text = translate(folder, "Varnex", "Genepop", "missing.vxp", "missing.gen")
+    if text is not None:
+        what = "GENEPOP of a missing haplotype read by Biopython"
+        record = peer_read(what, lambda: GenePop.read(io.StringIO(text)))
+        if record is not None:
+            sizes = [len(pop) for pop in record.populations]
+            last = record.populations[-1][-1] if sizes and sizes[-1] else None
+            if sizes != [3, 2] or last[0].strip() != "h9" or \
+                    any(code != (None,) for code in last[1]):
+                fault("%s: populations %s, last individual %s" % (what, sizes, last))
 
 
 def project_units(path):
