@@ -81,6 +81,16 @@ bool number_after_equal_sign(std::istream& in, const my_string& line, const char
     return false;
 }
 
+// The labels as a label list writes them: each in double quotes, separated
+// by blanks ("Source" "Gorge" "Plain").
+std::string labels_in_quotes(const std::vector<my_string>& labels) {
+    std::string written;
+    for (const my_string& label : labels) {
+        written += (written.empty() ? "\"" : " \"") + std::string(label.c_str()) + "\"";
+    }
+    return written;
+}
+
 // An integer text of a real number, truncated towards zero.
 std::string truncated_text(double v) {
     std::ostringstream text;
@@ -104,6 +114,7 @@ struct Mantel::LineState {
     my_string upper;
     bool size_defined = false;
     bool used_labels_given = false;
+    int header_line_no = 0; // the line of the section's header
 };
 
 // ------------------------------------------------------------ life cycle
@@ -188,7 +199,7 @@ int Mantel::NewOpenMantel(std::istream& in, ProfileSettings& project_profile, in
         {"USEDYMATRIXLABELS", nullptr, &Mantel::read_used_labels_line},
     };
     reset_for_new_project();
-    LineState st{in, project_profile, line_no, line, seen, my_string(), false, false};
+    LineState st{in, project_profile, line_no, line, seen, my_string(), false, false, line_no};
     while (read_section_line(in, line_no, line, st.upper)) {
         // A line may hold several keyword entries, as the keyword form
         // writes them (`YMatrix="fst" MatrixSize=4 MatrixNumber=2`): each is
@@ -483,11 +494,19 @@ int Mantel::read_used_labels_line(LineState& st) {
                 known = known || defined == label;
             }
             if (!known) {
-                log << "\tLabel \"" << label << "\" defined on line " << st.line
-                    << " has not been defined previously in YMatrixLabels section."
-                    << " Aborting reading project." << std::endl;
-                E.report(ERROR, kReaderPlace,
-                         MessageCode::PROBLEM_IN_READING_LABELS_IN_USEDYMATRIXLABELS_SECTION);
+                const std::string named =
+                    std::string("the label \"") + label.c_str() + "\" of UsedYMatrixLabels";
+                refuse_project_line(
+                    kReaderPlace,
+                    MessageCode::PROBLEM_IN_READING_LABELS_IN_USEDYMATRIXLABELS_SECTION, st.line_no,
+                    y_matrix_labels.empty()
+                        ? named + " comes before the labels of YMatrixLabels, among which the "
+                                  "used labels are chosen: write YMatrixLabels above "
+                                  "UsedYMatrixLabels"
+                        : named + " is none of the labels of YMatrixLabels (" +
+                              labels_in_quotes(y_matrix_labels) +
+                              "): write in UsedYMatrixLabels only labels of YMatrixLabels, as "
+                              "they are written there");
                 return 0;
             }
             used_y_matrix_labels.Add(label);
@@ -510,21 +529,30 @@ int Mantel::read_used_labels_line(LineState& st) {
 
 int Mantel::finish_section(LineState& st) {
     std::ostream& log = engine_log();
+    if (nb_matrices_read != matrix_number) {
+        log << "\tUnexpected number of matrices defined (" << nb_matrices_read << " instead of "
+            << matrix_number << "). Aborting reading project." << std::endl;
+        E.report(ERROR, kReaderPlace,
+                 MessageCode::UNABLE_TO_READ_SPECIFIED_NUMBER_OF_MANTEL_MATRICES);
+        return 0;
+    }
+    // The test uses the rows of UsedYMatrixLabels alone: a section without
+    // them is refused at its header, with the line that names every label
+    // of YMatrixLabels to write (a section without YMatrixLabels is left to
+    // the project reader's checks of the keywords it requires).
     if (!st.used_labels_given && !y_matrix_labels.empty() && matrix_size != 0) {
-        log << "\tWarning: Section UsedYMatrixLabels not found. We shall assume that all "
-            << "labels previously defined in section YMatrixLabels are valid" << std::endl;
-        for (const my_string& label : y_matrix_labels) {
-            used_y_matrix_labels.Add(label);
-        }
+        refuse_project_line(
+            kProjectReaderPlace, MessageCode::MISSING_REQUIRED_KEYWORDS_DEFINITION_IN_PROJECT_FILE,
+            st.header_line_no,
+            "the [[Mantel]] section gives no UsedYMatrixLabels, the labels of the samples whose "
+            "rows the Mantel test uses: write UsedYMatrixLabels={" +
+                labels_in_quotes(y_matrix_labels) +
+                "} below its matrices, or name there the labels of YMatrixLabels that the test "
+                "uses (at least 3, and 4 for a partial test)");
+        return 0;
     }
-    if (nb_matrices_read == matrix_number) {
-        profile = st.profile;
-        return 1;
-    }
-    log << "\tUnexpected number of matrices defined (" << nb_matrices_read << " instead of "
-        << matrix_number << "). Aborting reading project." << std::endl;
-    E.report(ERROR, kReaderPlace, MessageCode::UNABLE_TO_READ_SPECIFIED_NUMBER_OF_MANTEL_MATRICES);
-    return 0;
+    profile = st.profile;
+    return 1;
 }
 
 int Mantel::newReadMatrixData(std::istream& in, TriMat& m, bool external, int& line_no) {

@@ -128,9 +128,13 @@ bool quote_opens_text(const char* text, size_t i, bool after_text) {
     return false;
 }
 
-} // namespace
-
-size_t find_comment_start(const char* text, size_t n) {
+// The first position of the n characters of `text` that stands outside
+// every quoted text and at which `found(i)` holds; n when there is none. A
+// quoted text opens with a double or single quote (quote_opens_text) and is
+// closed on the line: a quote that is not closed is an ordinary character.
+// The one rule of the quoted texts of a line, by which the comment and the
+// word EXTERN are found.
+template <class Found> size_t first_outside_quotes(const char* text, size_t n, Found found) {
     bool after_text = false;
     for (size_t i = 0; i < n; ++i) {
         const char c = text[i];
@@ -139,7 +143,6 @@ size_t find_comment_start(const char* text, size_t n) {
             while (close < n && text[close] != c) {
                 ++close;
             }
-            // A quote that is not closed on the line is an ordinary character.
             if (close < n) {
                 i = close;
                 after_text = true;
@@ -147,11 +150,37 @@ size_t find_comment_start(const char* text, size_t n) {
             }
         }
         after_text = false;
-        if (c == '#') {
+        if (found(i)) {
             return i;
         }
     }
     return n;
+}
+
+// True when the word EXTERN, in any case, stands alone at `at` of `line`:
+// no letter, digit or underscore touches it on either side.
+bool extern_word_starts(const std::string& line, size_t at) {
+    constexpr const char* kWord = "EXTERN";
+    constexpr size_t kLength = 6;
+    const auto in_word = [](char c) {
+        return char_is_alnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    if (line.size() - at < kLength || (at > 0 && in_word(line[at - 1])) ||
+        (at + kLength < line.size() && in_word(line[at + kLength]))) {
+        return false;
+    }
+    for (size_t k = 0; k < kLength; ++k) {
+        if (char_upper(line[at + k]) != kWord[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+size_t find_comment_start(const char* text, size_t n) {
+    return first_outside_quotes(text, n, [text](size_t i) { return text[i] == '#'; });
 }
 
 void clearLineAfterPoundSign(my_string& line) {
@@ -219,16 +248,9 @@ int getQuotedString(const my_string& line, my_string& result, const char* keywor
 }
 
 std::size_t extern_word_at(const std::string& line) {
-    constexpr const char* kWord = "EXTERN";
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-        } else if (!quoted && line.compare(i, 6, kWord) == 0) {
-            return i;
-        }
-    }
-    return std::string::npos;
+    const size_t at = first_outside_quotes(
+        line.c_str(), line.size(), [&line](size_t i) { return extern_word_starts(line, i); });
+    return at < line.size() ? at : std::string::npos;
 }
 
 QuotedValue external_file_name(const my_string& line, my_string& name) {
@@ -424,6 +446,19 @@ bool is_header_text(const my_string& text) {
     return !seen.empty() && seen.front() == '[';
 }
 
+namespace {
+
+// Where the keyword entry that follows a value ending at `end` (npos: at the
+// end of the line) begins: after the white space, when a keyword entry
+// stands there; else npos.
+size_t entry_after_value(const std::string& line, size_t end) {
+    const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
+    return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
+                                                                           : std::string::npos;
+}
+
+} // namespace
+
 size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
     const size_t equal = line.find('=', at);
     const size_t value =
@@ -438,15 +473,19 @@ size_t next_entry_at(const std::string& line, size_t at, bool quoted) {
         const size_t close = line.find(line[value], value + 1);
         end = close == std::string::npos ? close : close + 1;
     }
-    const size_t next = end == std::string::npos ? end : line.find_first_not_of(kBlanks, end);
-    return next != std::string::npos && is_keyword_line(line.substr(next)) ? next
-                                                                           : std::string::npos;
+    return entry_after_value(line, end);
 }
 
 size_t next_keyword_entry(const std::string& line, size_t at) {
     const size_t equal = line.find('=', at);
     const size_t value =
         equal == std::string::npos ? equal : line.find_first_not_of(kBlanks, equal + 1);
+    if (value != std::string::npos && line[value] == '{') {
+        // A list between braces that closes on its line is one value, as a
+        // text in quotes is; one that does not runs to the end of the line.
+        const size_t close = line.find('}', value);
+        return entry_after_value(line, close == std::string::npos ? close : close + 1);
+    }
     const bool quoted = value != std::string::npos && (line[value] == '"' || line[value] == '\'');
     return next_entry_at(line, at, quoted);
 }

@@ -50,7 +50,9 @@ bool is_header_text(const my_string& text);
 std::size_t next_entry_at(const std::string& line, std::size_t at, bool quoted);
 // Where the keyword entry after the one that begins at `at` of `line` begins,
 // whatever the form of its value (next_entry_at): a text in quotes when the
-// value opens with a quote, else a word. npos when none follows.
+// value opens with a quote, a list between braces when it opens with a brace
+// and closes on the line (`YMatrixLabels={"a" "b"} UsedYMatrixLabels={"a"}`),
+// else a word. npos when none follows.
 std::size_t next_keyword_entry(const std::string& line, std::size_t at);
 // The keyword entries of `line` in their order (next_keyword_entry,
 // entry_text): `Title="x" NbSamples=3` gives `Title="x"` and
@@ -87,9 +89,11 @@ QuotedValue quoted_value(const my_string& line, my_string& result);
 [[nodiscard]] int getQuotedString(const my_string& line, my_string& result, const char* keyword,
                                   int line_number);
 // Where the word EXTERN begins by which `line` names an external file
-// (`SampleData= EXTERN "bay.txt"`): the first that stands outside a text in
-// double quotes, written in capitals; npos when there is none. A sample or
-// matrix named "EXTERN site" names no file.
+// (`SampleData= EXTERN "bay.txt"`): the first that stands outside every
+// quoted text, by the rule of find_comment_start (a text in double or single
+// quotes), in any case and as a word of its own (`extern` too, never
+// `External`); npos when there is none. A sample or matrix named "EXTERN
+// site" or 'EXTERN' names no file.
 std::size_t extern_word_at(const std::string& line);
 // The name of the file that `line` names after its word EXTERN
 // (extern_word_at): the first text in quotes after the word, as

@@ -163,24 +163,15 @@ int get_qstring(std::istream& is, my_string& s) {
             break;
         }
     }
-    if (c == '"') {
+    // A text in single quotes reads as one in double quotes, as the line
+    // readers of a run read it (`Title='River samples'`, `EXTERN 'bay.txt'`).
+    if (c == '"' || c == '\'') {
         my_string text;
-        if (!read_quoted(is, '"', text)) {
+        if (!read_quoted(is, static_cast<char>(c), text)) {
             return 0;
         }
         s = text;
         return 1;
-    }
-    if (c == '\'') {
-        if (!read_quoted(is, '\'', s)) {
-            return 0;
-        }
-        if (s.length() <= 1) {
-            return 1;
-        }
-        E.report(ERROR, "get_qstring(ifstream& ifs, my_string& s)",
-                 MessageCode::UNABLE_TO_READ_A_CHARACTER_IN_INPUT_FILE);
-        return 0;
     }
     if (char_is_alnum(c)) {
         is.putback(static_cast<char>(c));
@@ -360,7 +351,13 @@ int get_next_ident(std::istream& is, my_string& s) {
         s = "*";
         return 0;
     }
-    cut_at_first(s, ' ');
+    // Blanks and tabs before the '=' do not count (`NbSamples<TAB>= 2`).
+    for (int i = 0; i < s.length(); ++i) {
+        if (char_is_space(s[i])) {
+            s.remove(i, s.length() - i);
+            break;
+        }
+    }
     s.to_lower();
     return 1;
 }

@@ -24,10 +24,10 @@ extern const my_string SubSections[NBSS];
 // and leaves it unread; 1 when it may start a value ('[', '}', quote,
 // alphanumeric) or at the end, else reports it (code 100) and returns 0.
 [[nodiscard]] int skip_comments(std::istream& is);
-// Reads a double-quoted string, a single-quoted character or a bare word; a
-// quoted text or a bare word that holds the byte kWordEndByte is cut there
-// (the rest up to its closing quote, or to the end of the word, is passed
-// over), so that every reader of names cuts them alike.
+// Reads a text in double or single quotes, or a bare word; a quoted text or
+// a bare word that holds the byte kWordEndByte is cut there (the rest up to
+// its closing quote, or to the end of the word, is passed over), so that
+// every reader of names cuts them alike.
 [[nodiscard]] int get_qstring(std::istream& is, my_string& s);
 // Reads one character written between quotes on the current line.
 [[nodiscard]] int get_qchar(std::istream& is, char& c);
@@ -52,8 +52,9 @@ my_string read_entry_name(std::istream& is);
 // 1 when only blanks and perhaps a comment remain on the line (the line end
 // is consumed), 0 when a graphic character follows (left unread).
 int test_end_of_line(std::istream& is);
-// Reads the keyword before the next '=', in lower case; 0 at a '[' (left
-// unread), at the end, or with "*" after a reading failure.
+// Reads the keyword before the next '=', in lower case, up to the first
+// blank, tab or other white space after it; 0 at a '[' (left unread), at
+// the end, or with "*" after a reading failure.
 int get_next_ident(std::istream& is, my_string& s);
 // 1 when s is one of the keywords of Identifiers.
 int is_identifier(my_string& s);

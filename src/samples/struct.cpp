@@ -460,7 +460,9 @@ Structure::LineRead Structure::read_line_entries(std::istream& in, const Section
             if (!checkForPresenceOfEqualSign(given, "StructureName", line_no)) {
                 return LineRead::READ;
             }
-            if (given.contains("EXTERN")) {
+            // The word EXTERN as every reader finds it: a structure named
+            // "EXTERN groups" names no file.
+            if (extern_word_at(given.c_str()) != std::string::npos) {
                 E.report(ERROR, how.extern_place,
                          MessageCode::EXTERNAL_GENETIC_STRUCTURE_NOT_SUPPORTED);
                 log << "\tWarning: External definition of the GENETIC STRUCTURE is not possible "

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
 #include "foundation/limits.h"
@@ -91,16 +90,10 @@ std::vector<std::string> imp_exp::external_files(const std::vector<std::string>&
     std::vector<std::string> files;
     for (const std::string& whole : lines) {
         // The reader never sees a comment, nor a name after EXTERN in one.
+        // The name is taken by the readers' rule (external_file_name).
         const std::string line = whole.substr(0, find_comment_start(whole.data(), whole.size()));
-        std::string upper = line;
-        for (char& c : upper) {
-            c = char_upper(c);
-        }
-        const std::size_t word = upper.find("EXTERN");
-        const std::size_t open = word == std::string::npos ? word : line.find('"', word);
-        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-        if (close != std::string::npos) {
-            const my_string name(line.substr(open + 1, close - open - 1).c_str());
+        my_string name;
+        if (external_file_name(my_string(line.c_str()), name) == QuotedValue::QUOTED) {
             files.emplace_back(external_source_path(folder, name).c_str());
         }
     }

@@ -255,15 +255,18 @@ TEST(HaploList, KeywordOrderAndListName) {
                   "");
     }
     {
-        SCOPED_TRACE("lower-case extern is an in-file list");
+        // The word EXTERN is read in any case, as the other keywords are.
+        SCOPED_TRACE("lower-case extern names the file of the list");
+        TempDir dir;
+        write_file(dir.file("hl.txt"), kBody);
         CapturedLog log;
         ProfileSettings project = dna_profile();
+        project.set_path_resolver(external_source_resolver(dir.prefix().c_str()));
         Haplo_DB list;
         const Reading r = read_project(
-            list, "[Data]\n[[HaplotypeDefinition]]\nHaplList=extern \"none.txt\"\nh1 ACGT\n}\n",
-            project);
+            list, "[Data]\n[[HaplotypeDefinition]]\nHaplList=extern \"hl.txt\"\n", project);
         EXPECT_EQ(r.last, HAPL_KEYWORD_HANDLED);
-        EXPECT_EQ(list.size(), 1);
+        expect_three(list);
         EXPECT_EQ(list.get_list_name(), "no_name");
     }
     {

@@ -106,7 +106,8 @@ TEST(MantelSection, CustomTypeFillsYThenX1ThenX2) {
                                 "YMatrixLabels={a b c}\n"
                                 "DistMatMantel={\n0\n1 0\n2 3 0\n}\n"
                                 "DistMatMantel={\n0\n4 0\n5 6 0\n}\n"
-                                "DistMatMantel={\n0\n7 0\n8 9 0\n}\n";
+                                "DistMatMantel={\n0\n7 0\n8 9 0\n}\n"
+                                "UsedYMatrixLabels={a b c}\n";
     ASSERT_EQ(read_section(m, section, project.profile).result, 1);
     EXPECT_EQ(m.custom_y_matrix(1, 0), 1.0);
     EXPECT_EQ(m.x1_matrix(2, 1), 6.0);
@@ -283,8 +284,25 @@ TEST(MantelSection, Failures) {
         {"used label not among the labels",
          head + labels + "UsedYMatrixLabels={p1\n  p2 \"q9\" # a comment\n}\n",
          {{"ERROR", kReader, 201}},
-         "\tLabel \"q9\" defined on line   p2 \"q9\"  has not been defined previously in "
-         "YMatrixLabels section. Aborting reading project."},
+         "\tProject file, Line #6 : the label \"q9\" of UsedYMatrixLabels is none of the labels "
+         "of YMatrixLabels (\"p1\" \"p2\" \"p3\" \"p4\"): write in UsedYMatrixLabels only labels "
+         "of YMatrixLabels, as they are written there"},
+        {"used labels before the labels",
+         head + "UsedYMatrixLabels={p1 p2 p3}\n" + labels,
+         {{"ERROR", kReader, 201}},
+         "\tProject file, Line #4 : the label \"p1\" of UsedYMatrixLabels comes before the "
+         "labels of YMatrixLabels, among which the used labels are chosen: write YMatrixLabels "
+         "above UsedYMatrixLabels"},
+        // The test uses the rows of the used labels alone: the line to
+        // write gives every label. The refusal names the section's header,
+        // which stands before its first line (line 0 here).
+        {"no used labels",
+         head + labels + matrix,
+         {{"ERROR", "Project::newOpen()", 203}},
+         "\tProject file, Line #0 : the [[Mantel]] section gives no UsedYMatrixLabels, the labels "
+         "of the samples whose rows the Mantel test uses: write UsedYMatrixLabels={\"p1\" \"p2\" "
+         "\"p3\" \"p4\"} below its matrices, or name there the labels of YMatrixLabels that the "
+         "test uses (at least 3, and 4 for a partial test)"},
         {"used labels never closed",
          head + labels + "UsedYMatrixLabels={p1 p2\np3\n",
          {{"ERROR", kReader, 12}},
@@ -394,28 +412,14 @@ TEST(MantelSection, LabelListsOverSeveralLines) {
     EXPECT_EQ(compare_reports(log, {}), "");
 }
 
-TEST(MantelSection, WithoutUsedLabelsEveryLabelIsUsed) {
-    CapturedLog log;
-    Project project;
-    Mantel m;
-    const std::string section = "YMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
-                                "YMatrixLabels={p1 p2 p3 p4}\nDistMatMantel={\n" +
-                                kRows4 + "}\n";
-    ASSERT_EQ(read_section(m, section, project.profile).result, 1);
-    EXPECT_EQ(labels_of(m.used_y_matrix_labels),
-              (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
-    EXPECT_TRUE(has_line(log, "\tWarning: Section UsedYMatrixLabels not found. We shall assume "
-                              "that all labels previously defined in section YMatrixLabels are "
-                              "valid"));
-}
-
 TEST(MantelSection, RowWithTooManyDistancesIsWarnedAndRead) {
     CapturedLog log;
     Project project;
     Mantel m;
     const std::string section = "YMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
                                 "YMatrixLabels={p1 p2 p3 p4}\nDistMatMantel={\n"
-                                "0\n10 11 7 7\n20 21 22\n30 31 32 33}\n";
+                                "0\n10 11 7 7\n20 21 22\n30 31 32 33}\n"
+                                "UsedYMatrixLabels={p1 p2 p3 p4}\n";
     ASSERT_EQ(read_section(m, section, project.profile).result, 1);
     expect_rows4(m.x1_matrix);
     EXPECT_TRUE(has_line(log, "\tWarning:  Too many distances are defined on line 7(4 instead "
@@ -463,7 +467,8 @@ TEST(MantelSection, ExternalMatrixOfARunIsReadFromItsCleanedCopy) {
     project.profile.set_path_resolver(cleaned_copy_resolver(project.run));
     Mantel m;
     const std::string section = "YMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
-                                "YMatrixLabels={p1 p2 p3 p4}\nDistMatMantel=EXTERN \"x1.txt\"\n";
+                                "YMatrixLabels={p1 p2 p3 p4}\nDistMatMantel=EXTERN \"x1.txt\"\n"
+                                "UsedYMatrixLabels={p1 p2 p3}\n";
     const Reading r = read_section(m, section, project.profile);
     copies.rm_clean_files();
     ASSERT_EQ(r.result, 1);
@@ -514,14 +519,14 @@ TEST(MantelSection, EveryProjectStartsFromANewSetUp) {
                                "UsedYMatrixLabels={c b a}\n";
     ASSERT_EQ(read_section(m, custom, project.profile).result, 1);
 
-    // The next project's section has no YMatrix and no UsedYMatrixLabels.
+    // The next project's section has no YMatrix and no UsedYMatrixLabels,
+    // for which it is refused: it keeps neither of the first.
     const std::string second = "MatrixSize=4\nMatrixNumber=2\nYMatrixLabels={p1 p2 p3 p4}\n"
                                "DistMatMantel={\n" +
                                kRows4 + "}\nDistMatMantel={\n" + kRows4 + "}\n";
-    ASSERT_EQ(read_section(m, second, project.profile).result, 1);
+    EXPECT_EQ(read_section(m, second, project.profile).result, 0);
     EXPECT_EQ(m.y_matrix_type, "fst");
-    EXPECT_EQ(labels_of(m.used_y_matrix_labels),
-              (std::vector<std::string>{"p1", "p2", "p3", "p4"}));
+    EXPECT_EQ(m.used_y_matrix_labels.GetItemsInContainer(), 0);
     expect_rows4(m.x1_matrix);
 
     // A project without a Mantel section: the project reader starts it anew.

@@ -18,6 +18,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/engine_run.h"
@@ -549,6 +551,16 @@ const std::string kMantelOne =
     "        DistMatMantel={\n            0\n            12 0\n            40 28 0\n        }\n"
     "        UsedYMatrixLabels={\"North\" \"Bay\" \"South\"}\n";
 
+// The settings of a run that computes the pairwise FST and the Mantel test
+// between them and the distances of the Mantel section (100 permutations),
+// with the AMOVA of a project with a structure.
+std::string mantel_settings(bool structure) {
+    return text_with(settings_text(structure),
+                     {{structure ? "TaskNumber=513\n" : "TaskNumber=1\n",
+                       structure ? "TaskNumber=67073\n" : "TaskNumber=66560\n"}}) +
+           "ComputePairwiseFST=1\nNumPermMantel=100\n";
+}
+
 std::string river_project(const std::string& head, const std::string& mantel) {
     std::string text = head;
     for (const SampleData& s : kRiver) {
@@ -565,11 +577,7 @@ TEST(KeywordLines, SeveralKeywordsOnALineOfEverySectionReadAsTheTwinInEveryReadi
         {"profile and matrix", river_project(kSeveralPerLine, kMantelOne)},
         {"Mantel", river_project(kOnePerLine, kMantelSeveral)},
         {"all", river_project(kSeveralPerLine, kMantelSeveral)}};
-    // A run computes the pairwise FST and the Mantel test between them and
-    // the distances of the Mantel section (100 permutations).
-    const std::string settings =
-        text_with(settings_text(false), {{"TaskNumber=1\n", "TaskNumber=66560\n"}}) +
-        "NumPermMantel=100\n";
+    const std::string settings = mantel_settings(false);
     const std::vector<std::pair<Reading, std::string>> readings = {
         {Reading::RUN, ""}, {Reading::EXPLORE, ""}, {Reading::TRANSLATE, "Phylip"}};
     for (const auto& [reading, format] : readings) {
@@ -578,7 +586,7 @@ TEST(KeywordLines, SeveralKeywordsOnALineOfEverySectionReadAsTheTwinInEveryReadi
         if (reading == Reading::RUN) {
             // The twin's run reads the matrix and runs the Mantel test.
             EXPECT_NE(expected.log.find("Reading distance matrix"), std::string::npos);
-            EXPECT_NE(expected.files.at("document").find("Mantel"), std::string::npos);
+            EXPECT_NE(expected.files.at("document").find("MANTEL TESTS"), std::string::npos);
         }
         for (const auto& [name, text] : projects) {
             SCOPED_TRACE(std::string(name) + ", " + name_of(reading));
@@ -601,9 +609,7 @@ TEST(KeywordLines, KeywordFormProjectsReadAsTheirTwinInEveryReading) {
     const std::string mantel = "[[Mantel]]\nYMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
                                "YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n"
                                "DistMatMantel={\n0\n1 0\n2 3 0\n4 5 6 0\n}\n";
-    const std::string settings =
-        text_with(settings_text(true), {{"TaskNumber=513\n", "TaskNumber=67073\n"}}) +
-        "NumPermMantel=100\n";
+    const std::string settings = mantel_settings(true);
     // A run needs the labels that the Mantel test uses, which the keyword
     // form may leave out: both give them.
     const std::vector<std::array<std::string, 3>> projects = {
@@ -624,5 +630,178 @@ TEST(KeywordLines, KeywordFormProjectsReadAsTheirTwinInEveryReading) {
         }
     }
 }
+
+// ------------------------------------------------------ one reader line
+
+// The text with every `from` replaced by `to`.
+std::string every_replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// What a reading does with a project: reads it as its twin (`line` -1), or
+// refuses it at line `line` with the words `refusal`.
+struct LineOutcome {
+    int line = -1;
+    std::string refusal = {};
+};
+
+// A project whose lines a run, an exploration and a translation (into
+// Phylip) read alike, as its twin written as every reader has always read
+// it, or refuse with the line and what to write there; once the text
+// `fixed` is put in place of `fix` (when given), the project reads as the
+// twin in every reading.
+struct ReaderLine {
+    const char* name;
+    std::string twin;
+    std::string text;
+    LineOutcome run = {};
+    LineOutcome explore = {};
+    LineOutcome translate = {};
+    std::map<std::string, std::string> side = {};
+    bool structure = false;
+    std::pair<std::string, std::string> fix = {};
+};
+
+void PrintTo(const ReaderLine& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::string kRiverTwin = river_project(kOnePerLine, kMantelOne);
+const std::string kBayBlock =
+    "        SampleName=\"Bay\"\n        SampleSize=3\n        SampleData= {\n"
+    "            h2 2\n            h3 1 ACCTACGT\n        }\n";
+const std::string kRiverLabels = "{\"North\" \"Bay\" \"South\"}";
+
+// The river's haplotypes defined in a list of a file of its own, Bay's data
+// and the distances of the Mantel section in files of their own too.
+const std::string kExternalTwin = text_with(
+    kRiverTwin,
+    {{"[Data]\n", "[Data]\n    [[HaplotypeDefinition]]\n        HaplListName=\"list1\"\n"
+                  "        HaplList = EXTERN \"h.txt\"\n"},
+     {"h1 2 ACGTACGT", "h1 2"},
+     {"h2 1 ACGTTCGT", "h2 1"},
+     {kBayBlock, "        SampleName=\"Bay\"\n        SampleSize=3\n"
+                 "        SampleData= EXTERN \"bay.txt\"\n"},
+     {"        DistMatMantel={\n            0\n            12 0\n            40 28 0\n        }\n",
+      "        DistMatMantel= EXTERN \"x1.txt\"\n"}});
+const std::map<std::string, std::string> kExternalFiles = {
+    {"h.txt", "h1 ACGTACGT\nh2 ACGTTCGT\nh3 ACCTACGT\n"},
+    {"bay.txt", "h2 2\nh3 1\n"},
+    {"x1.txt", "0\n12 0\n40 28 0\n"}};
+
+// The sample Bay named EXTERN, its data in a file of its own.
+const std::string kExternNamedTwin =
+    text_with(kRiverTwin, {{kBayBlock, "        SampleName=\"EXTERN\"\n        SampleSize=3\n"
+                                       "        SampleData= EXTERN \"bay.txt\"\n"},
+                           {kRiverLabels, "{\"North\" \"EXTERN\" \"South\"}"},
+                           {kRiverLabels, "{\"North\" \"EXTERN\" \"South\"}"}});
+
+// The project of five subsections in the keyword form and its twin of one
+// keyword per line, whose Mantel section uses every label.
+std::string data_file(const std::string& name) {
+    return read_file(std::string(VARNEX_TEST_DATA_DIR) + "/" + name);
+}
+const std::string kAllLabelsUsed = "UsedYMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}";
+
+const ReaderLine kReaderLines[] = {
+    {"blanks_and_tabs_around_the_equal_sign", kRiverTwin,
+     text_with(kRiverTwin, {{"    NbSamples = 3\n", "    NbSamples\t= 3\n"},
+                            {"    DataType=DNA\n", "    DataType \t=\tDNA\n"},
+                            {"        MatrixName=\"steps\"\n", "        MatrixName\t=\"steps\"\n"},
+                            {"        MatrixNumber=2\n", "        MatrixNumber\t= 2\n"}})},
+    {"extern_in_lower_case",
+     kExternalTwin,
+     every_replaced(kExternalTwin, "EXTERN", "extern"),
+     {},
+     {},
+     {},
+     kExternalFiles},
+    {"two_label_lists_on_one_line", kRiverTwin,
+     river_project(
+         kOnePerLine,
+         text_with(kMantelOne, {{"        YMatrixLabels=" + kRiverLabels + "\n",
+                                 "        YMatrixLabels=" + kRiverLabels +
+                                     " UsedYMatrixLabels=" + kRiverLabels + "\n"},
+                                {"        UsedYMatrixLabels=" + kRiverLabels + "\n", ""}}))},
+    {"texts_in_single_quotes_before_the_file_of_a_sample_named_extern",
+     kExternNamedTwin,
+     text_with(kExternNamedTwin,
+               {{"    Title = \"Keyword lines\"\n", "    Title = 'Keyword lines'\n"},
+                {"        SampleName=\"EXTERN\"\n        SampleSize=3\n"
+                 "        SampleData= EXTERN \"bay.txt\"\n",
+                 "        SampleName='EXTERN' SampleSize=3 SampleData= EXTERN 'bay.txt'\n"}}),
+     {},
+     {},
+     {},
+     {{"bay.txt", "h2 2\nh3 1 ACCTACGT\n"}}},
+    // An exploration and a translation pass the Mantel section over.
+    {"a_mantel_section_of_the_keyword_form_without_its_used_labels",
+     data_file("reader/ex_dna_struct_dm.vxp") +
+         "[[Mantel]]\nYMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
+         "YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n"
+         "DistMatMantel={\n0\n1 0\n2 3 0\n4 5 6 0\n}\n" +
+         kAllLabelsUsed + "\n",
+     data_file("keyword/dna_five_subsections.vxp"),
+     {53, "the [[Mantel]] section gives no UsedYMatrixLabels, the labels of the samples whose "
+          "rows the Mantel test uses: write " +
+              kAllLabelsUsed +
+              " below its matrices, or name there the labels of YMatrixLabels that the test "
+              "uses (at least 3, and 4 for a partial test)"},
+     {},
+     {},
+     {},
+     true,
+     {"4 5 6 0\n}\n", "4 5 6 0\n}\n" + kAllLabelsUsed + "\n"}},
+};
+
+class ReaderLines : public ::testing::TestWithParam<ReaderLine> {};
+
+TEST_P(ReaderLines, ReadAlikeOrRefusedWithTheLineAndWhatToWrite) {
+    const ReaderLine& row = GetParam();
+    const std::string settings = mantel_settings(row.structure);
+    const std::vector<std::tuple<Reading, std::string, LineOutcome>> readings = {
+        {Reading::RUN, "", row.run},
+        {Reading::EXPLORE, "", row.explore},
+        {Reading::TRANSLATE, "Phylip", row.translate}};
+    for (const auto& [reading, format, outcome] : readings) {
+        SCOPED_TRACE(name_of(reading));
+        const Outcome expected =
+            read_as(reading, row.twin, row.structure, format, row.side, settings);
+        ASSERT_EQ(expected.status, 0) << expected.log << expected.err;
+        if (reading == Reading::RUN) {
+            // The twin's run makes the Mantel test of its labels.
+            EXPECT_NE(expected.files.at("document").find("MANTEL TESTS"), std::string::npos);
+        }
+        const Outcome got = read_as(reading, row.text, row.structure, format, row.side, settings);
+        if (outcome.line < 0) {
+            EXPECT_EQ(got.status, 0) << got.log << got.err;
+            EXPECT_EQ(got.err, expected.err);
+            EXPECT_EQ(got.files, expected.files) << got.log;
+            continue;
+        }
+        const std::string detail = "\tProject file, Line #" + std::to_string(outcome.line) + " : " +
+                                   outcome.refusal + "\n";
+        EXPECT_NE(got.status, 0);
+        EXPECT_NE(got.log.find(detail), std::string::npos) << got.log;
+        EXPECT_NE(got.err.find(detail), std::string::npos) << got.err;
+        // The log says nothing that the refusal belies.
+        EXPECT_EQ(got.log.find("We shall assume"), std::string::npos) << got.log;
+        const Outcome fixed = read_as(reading, text_with(row.text, {row.fix}), row.structure,
+                                      format, row.side, settings);
+        EXPECT_EQ(fixed.status, 0) << fixed.log << fixed.err;
+        EXPECT_EQ(fixed.files, expected.files) << fixed.log;
+    }
+}
+
+std::string reader_line_name(const ::testing::TestParamInfo<ReaderLine>& row) {
+    return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRuns, ReaderLines, ::testing::ValuesIn(kReaderLines),
+                         reader_line_name);
 
 } // namespace

@@ -1481,7 +1481,8 @@ std::map<std::string, std::string> folder_state(const TempDir& dir) {
 } // namespace
 
 // A project of the engine's own format whose haplotype list, distance matrix
-// and sample data stand in files beside it, named after EXTERN.
+// and sample data stand in files beside it, named after EXTERN (the word in
+// any case, the name in double or single quotes).
 const char* const kExternProject = "[Profile]\n"
                                    "    Title=\"external files\"\n"
                                    "    NbSamples=1\n"
@@ -1496,11 +1497,11 @@ const char* const kExternProject = "[Profile]\n"
                                    "        MatrixName=\"m\"\n"
                                    "        MatrixSize=2\n"
                                    "        LabelPosition=LINE\n"
-                                   "        MatrixData= EXTERN \"dist.txt\"\n"
+                                   "        MatrixData= extern \"dist.txt\"\n"
                                    "    [[Samples]]\n"
                                    "        SampleName=\"s\"\n"
                                    "        SampleSize=3\n"
-                                   "        SampleData= EXTERN \"s1.txt\"\n";
+                                   "        SampleData= EXTERN 's1.txt'\n";
 
 TEST(Translate, AnOutputThatIsTheInputTheRunListOrAFileOfTheProgramsIsRefused) {
     enum class Made { nothing, link, hard_link };

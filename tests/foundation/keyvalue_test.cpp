@@ -104,9 +104,20 @@ TEST_F(KeyValueLog, ExternalFileNameIsTheTextInQuotesAfterTheWordExtern) {
         {"HaplList= EXTERN \"h.txt", QuotedValue::NO_CLOSING_QUOTE, "h.txt"},
         {"SampleName=\"Bay\" SampleData= EXTERN bay.txt", QuotedValue::NO_OPENING_QUOTE,
          " bay.txt"},
-        // No word EXTERN outside a text in quotes: no file is named.
+        // The word in any case, as the other keywords are read.
+        {"SampleData= extern \"bay.txt\"", QuotedValue::QUOTED, "bay.txt"},
+        {"HaplList = Extern 'h.txt'", QuotedValue::QUOTED, "h.txt"},
+        // A text in single quotes is passed over as one in double quotes is;
+        // an apostrophe inside a word opens none.
+        {"SampleName='EXTERN' SampleSize=6 SampleData= EXTERN 'bay.txt'", QuotedValue::QUOTED,
+         "bay.txt"},
+        {"SampleName=\"Bob's\" SampleData= EXTERN 'b.txt'", QuotedValue::QUOTED, "b.txt"},
+        // No word EXTERN outside a text in quotes: no file is named, nor by
+        // a word that holds it.
         {"SampleName=\"EXTERN site\" SampleSize=5", QuotedValue::NO_OPENING_QUOTE, ""},
-        {"SampleData= extern \"bay.txt\"", QuotedValue::NO_OPENING_QUOTE, ""},
+        {"SampleName='extern' SampleSize=5", QuotedValue::NO_OPENING_QUOTE, ""},
+        {"MatrixName=externals MatrixSize=5 \"x\"", QuotedValue::NO_OPENING_QUOTE, ""},
+        {"MatrixName=my_extern \"x\"", QuotedValue::NO_OPENING_QUOTE, ""},
     };
     for (const Row& r : rows) {
         my_string name("before");
@@ -146,6 +157,13 @@ TEST(KeyValue, KeywordEntriesOfALine) {
         {"Title = \"a\" \"b=c\"", {"Title = \"a\" \"b=c\""}},
         {"MatrixData= EXTERN \"a=b.txt\"", {"MatrixData= EXTERN \"a=b.txt\""}},
         {"YMatrixLabels={\"North\" \"Bay\"}", {"YMatrixLabels={\"North\" \"Bay\"}"}},
+        // A list between braces closed on its line is one value.
+        {"YMatrixLabels={\"North\" \"Bay\"} UsedYMatrixLabels={\"Bay\" \"North\"}",
+         {"YMatrixLabels={\"North\" \"Bay\"}", "UsedYMatrixLabels={\"Bay\" \"North\"}"}},
+        {"YMatrixLabels = { North Bay }\tMatrixSize=2",
+         {"YMatrixLabels = { North Bay }", "MatrixSize=2"}},
+        {"YMatrixLabels={\"North\" UsedYMatrixLabels={\"Bay\"",
+         {"YMatrixLabels={\"North\" UsedYMatrixLabels={\"Bay\""}},
         {"  [[Samples]]", {"[[Samples]]"}},
         {"h1 2 ACGT", {"h1 2 ACGT"}},
         {"", {""}},

@@ -109,6 +109,11 @@ TEST(Tokenizer, GetQstring) {
         {"  \"My project\" x", 1, "My project", " x"},
         {"'?'\n", 1, "?", "\n"},
         {"''\n", 1, "", "\n"},
+        // A text in single quotes reads as one in double quotes.
+        {"'ab'\n", 1, "ab", "\n"},
+        {" 'River samples' x\n", 1, "River samples", " x\n"},
+        {"'it\"s' x\n", 1, "it\"s", " x\n"},
+        {"'never closed", 0, "unchanged", ""},
         {"abc}\n", 1, "abc", "}\n"},
         {"dir/file\n", 1, "dir", "\n"},
         {"\"open\nnext", 1, "open", "next"},
@@ -144,14 +149,6 @@ TEST(Tokenizer, GetQstring) {
         EXPECT_EQ(rest_of(ss), c.rest) << c.input;
     }
     EXPECT_EQ(log.count("#["), 0);
-
-    std::stringstream two("'ab'\n");
-    my_string value;
-    EXPECT_EQ(get_qstring(two, value), 0);
-    EXPECT_EQ(str(value), "ab");
-    EXPECT_EQ(log.count("from function \"get_qstring(ifstream& ifs, my_string& s)\" : unable to "
-                        "read a character in input file"),
-              1);
 }
 
 TEST(Tokenizer, GetQcharGetIntGetWord) {
@@ -238,6 +235,9 @@ TEST(Tokenizer, TestEndOfLineAndGetNextIdent) {
     };
     const IdentCase idents[] = {
         {"NbSamples = 3\n", 1, "nbsamples", " 3\n"},
+        // Blanks and tabs before the '=' do not count.
+        {"NbSamples\t= 3\n", 1, "nbsamples", " 3\n"},
+        {"DataType \t\r=DNA\n", 1, "datatype", "DNA\n"},
         {"# c\n  } DataType=DNA\n", 1, "datatype", "DNA\n"},
         {"  [[Samples]]\n", 0, "old", "[[Samples]]\n"},
         {"", 0, "*", ""},

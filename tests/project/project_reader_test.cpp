@@ -4,6 +4,7 @@
 // that must be refused with their log line and report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -608,12 +609,35 @@ TEST(ProjectReader, MantelSectionWithoutAKeywordIsRefusedAtTheEnd) {
     TempDir dir;
     Project project;
     const std::string mantel = "[[Mantel]]\nYMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
-                               "YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n"
                                "DistMatMantel={\n0\n1 0\n2 3 0\n4 5 6 0\n}\n";
     EXPECT_EQ(read_text(project, dir, kFourSamples + mantel), 0);
+    EXPECT_TRUE(has_line(log, "\tKeyword \"YMatrixLabels\" not found in Mantel section. Undefined "
+                              "matrix labels. Check your project file."));
     EXPECT_TRUE(has_line(log, "\tKeyword \"UsedYMatrixLabels\" not found in Mantel section. "
                               "Undefined matrix labels to be used for Mantel test. Check your "
                               "project file."));
+}
+
+// A section with its labels and without the labels that the test uses is
+// refused at its header, with the line that names them all: the log says
+// nothing of taking every label.
+TEST(ProjectReader, MantelSectionWithoutItsUsedLabelsIsRefusedAtItsHeader) {
+    CapturedLog log;
+    TempDir dir;
+    Project project;
+    const std::string mantel = "[[Mantel]]\nYMatrix=\"fst\"\nMatrixSize=4\nMatrixNumber=2\n"
+                               "YMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"}\n"
+                               "DistMatMantel={\n0\n1 0\n2 3 0\n4 5 6 0\n}\n";
+    EXPECT_EQ(read_text(project, dir, kFourSamples + mantel), 0);
+    const long header = 1 + std::count(kFourSamples.begin(), kFourSamples.end(), '\n');
+    EXPECT_TRUE(has_line(log, "\tProject file, Line #" + std::to_string(header) +
+                                  " : the [[Mantel]] section gives no UsedYMatrixLabels, the "
+                                  "labels of the samples whose rows the Mantel test uses: write "
+                                  "UsedYMatrixLabels={\"p1\" \"p2\" \"p3\" \"p4\"} below its "
+                                  "matrices, or name there the labels of YMatrixLabels that the "
+                                  "test uses (at least 3, and 4 for a partial test)"))
+        << log.text();
+    EXPECT_EQ(log.count("We shall assume"), 0);
 }
 
 // ------------------------------------------------- names and external files

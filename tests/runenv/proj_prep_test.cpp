@@ -93,14 +93,22 @@ TEST(Cleaner, CopiesProjectAndExternalFilesIntoTheResultFolder) {
 TEST(Cleaner, ExternalFileOfALineOfSeveralKeywordsIsTheOneNamedAfterExtern) {
     TempDir dir;
     const std::string project = dir.file("p.vxp");
+    // The texts in single quotes before the word are passed over as those in
+    // double quotes are, and the word is read in any case.
     write_file(project, "SampleName=\"Bay\" SampleSize=5 SampleData= EXTERN \"bay.txt\"\n"
-                        "SampleName=\"EXTERN site\" SampleSize=5\n");
+                        "SampleName=\"EXTERN site\" SampleSize=5\n"
+                        "SampleName='EXTERN' SampleSize=6 SampleData= EXTERN 'cove.txt'\n"
+                        "HaplList = extern \"h.txt\"\n");
     write_file(dir.file("bay.txt"), "h1  5\n");
+    write_file(dir.file("cove.txt"), "h1  6\n");
+    write_file(dir.file("h.txt"), "h1  ACGT\n");
     write_file(dir.file("Bay"), "not data\n");
     cleaner c;
     ASSERT_EQ(c.execute(' ', project.c_str()), 1);
-    ASSERT_EQ(c.nb_files(), 2);
+    ASSERT_EQ(c.nb_files(), 4);
     EXPECT_EQ(read_file(dir.file("p.res/cleaned/bay.txt")), "h1 5\n\n");
+    EXPECT_EQ(read_file(dir.file("p.res/cleaned/cove.txt")), "h1 6\n\n");
+    EXPECT_EQ(read_file(dir.file("p.res/cleaned/h.txt")), "h1 ACGT\n\n");
     EXPECT_FALSE(fs::exists(dir.file("p.res/cleaned/Bay")));
     c.rm_clean_files();
 }

@@ -133,17 +133,18 @@ TEST(KeywordSamples, ExternalDataFiles) {
     Samples samples;
     Haplo_DB list;
     // A relative name is read from the project's folder; a name with a
-    // separator as given.
+    // separator as given. The word is read in any case, and the name in
+    // single quotes as in double quotes.
     const std::string text = "SampleName=\"a\" SampleSize=3 SampleData= EXTERN \"a.txt\"\n"
-                             "SampleName=\"b\" SampleSize=1 SampleData= EXTERN \"" +
+                             "SampleName=\"b\" SampleSize=1 SampleData= extern '" +
                              dir.file("b.txt") +
-                             "\"\n"
+                             "'\n"
                              "[[Structure]]\n";
     ASSERT_EQ(read_section(samples, list, profile, text), 1);
     EXPECT_EQ(dump(samples), "a:3:DNA b:1:DNA");
     EXPECT_EQ(compare_reports(log, {{"INFO", kRead, 191}, {"INFO", kRead, 191}}), "");
 
-    // EXTERN is written in capitals, and a file name follows it.
+    // A file name in quotes follows the word EXTERN.
     const struct {
         const char* name;
         std::string text;
@@ -155,12 +156,6 @@ TEST(KeywordSamples, ExternalDataFiles) {
         {"no file name",
          "SampleName=\"c\" SampleData= EXTERN\n",
          {{"INFO", kRead, 191}, {"WARNING", "readStringContent(...)", 190}, {"ERROR", kRead, 63}}},
-        {"extern in lower case",
-         "SampleName=\"b\" SampleData= extern \"b.txt\"\n",
-         {{"ERROR", kRead, 63,
-           "Project file, Line #1 : SampleData= extern \"b.txt\" of sample \"b\" is followed by "
-           "no opening brace, and the data of the sample by no line: write line 1 as "
-           "SampleName=\"b\" SampleData= {, then the data lines and their closing brace"}}},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);

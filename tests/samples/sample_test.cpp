@@ -191,10 +191,10 @@ TEST(SamplesSection, SizeIsTruncatedUntilTheBlockCountsIt) {
 
 TEST(SamplesSection, KeywordsAreNamesBeforeTheEqualSign) {
     Section sec(DNA, 2);
-    // A name holding other keywords and a header is a name; "extern" in
-    // lower case is not the word of an external file.
+    // A name holding other keywords and a header is a name; a name holding
+    // the word extern names no external file.
     const std::string text = sample_block("SampleSize=3 [[Structure]]", "1", "h1 1 ACGT") +
-                             "SampleName=\"b\"\nSampleSize=1\nSampleData= extern \"b.dat\" {\n"
+                             "SampleName=\"b\"\nSampleSize=1\nSampleData= \"extern b.dat\" {\n"
                              "h1 1\n}\n";
     ASSERT_EQ(sec.read(text).result, 1);
     ASSERT_EQ(sec.samples.NbPopulations(), 2);
