@@ -85,15 +85,14 @@ void writeDemoInputs(const ScratchFolder& folder) {
 }
 
 // Runs a program (the built driver unless named) in the folder with the
-// given console input.
-RunResult runProgram(const ScratchFolder& folder, const std::string& args, const std::string& input,
-                     const std::string& program = GROUPING_PROGRAM) {
-    const TempDir io;
-    write_file(io.file("in"), input);
-    const std::string command = "cd '" + folder.dir().path().string() + "' && '" + program + "' " +
-                                args + " < '" + io.file("in") + "' > '" + io.file("out") + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(io.file("out"))};
+// given argument (none when empty) and console input.
+RunResult runProgram(const ScratchFolder& folder, const std::string& argument,
+                     const std::string& input, const std::string& program = GROUPING_PROGRAM) {
+    StartedProgram run(
+        program, argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{argument},
+        folder.dir().path().string(), input);
+    const int status = run.wait();
+    return {status, run.output()};
 }
 
 std::set<std::string> filesOf(const ScratchFolder& folder) {
