@@ -368,8 +368,7 @@ TEST(DriverBody, ASecondRunTruncatesBothLogs) {
 }
 
 TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
-    const fs::path example =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "grouping";
     ScratchFolder folder;
     for (const char* name : {"demo.vxp", "demo.geo"}) {
         fs::copy_file(example / name, folder.dir().path() / name);
@@ -518,8 +517,7 @@ TEST(DriverProgram, FilesOfOtherNamesStayThroughARunOfTheRealEngine) {
     // The engine's exploration lists and a user's folder "cleaned" are no
     // work files of a search: a search through the real engine succeeds
     // beside them, leaves them as they were and removes its own work files.
-    const fs::path example =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "grouping";
     ScratchFolder folder;
     for (const char* name : {"demo.vxp", "demo.geo"}) {
         fs::copy_file(example / name, folder.dir().path() / name);
