@@ -78,14 +78,25 @@ struct Unprivileged {
 
 // Runs the shell command `command` with `folder` as its working folder, its
 // standard output and standard error kept (in files outside `folder`); with
-// `as`, as that user with their umask. The child enters the folder and opens
-// the streams itself, so that no name of theirs stands in the command; it
-// drops the superuser's rights first, so that the folder binds that user.
+// `as`, as that user with their umask. Every name in the command is quoted
+// (shell_quoted). A run as the test's own user goes through system(), which
+// starts the shell without copying the test program's memory (a fork copies
+// the mappings of a test program under AddressSanitizer, several times as
+// slow, and the tests start thousands of runs). A run as another user
+// forks, since the child must drop the superuser's rights first; it enters
+// the folder itself, as that user, so that the folder binds them.
 inline RunResult run_shell_in(const std::filesystem::path& folder, const std::string& command,
                               const Unprivileged* as = nullptr) {
     const TempDir streams;
     const std::string out_file = streams.file("stdout");
     const std::string err_file = streams.file("stderr");
+    if (as == nullptr) {
+        const int raw =
+            std::system(in_folder(folder.string(), command + " > " + shell_quoted(out_file) +
+                                                       " 2> " + shell_quoted(err_file))
+                            .c_str());
+        return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
+    }
     // Everything the child needs is made before it starts: it only calls
     // the system between fork and exec.
     const std::string where = folder.string();
@@ -98,11 +109,9 @@ inline RunResult run_shell_in(const std::filesystem::path& folder, const std::st
         if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
             ::_exit(kCannotStart);
         }
-        if (as != nullptr) {
-            ::umask(as->umask);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) {
-                ::_exit(kCannotStart);
-            }
+        ::umask(as->umask);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) {
+            ::_exit(kCannotStart);
         }
         if (::chdir(where.c_str()) != 0) {
             ::_exit(kCannotStart);
