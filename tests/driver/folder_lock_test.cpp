@@ -30,6 +30,7 @@
 #include "runenv/xml.h"
 #include "support/engine_run.h"
 #include "support/lock_calls.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 
@@ -96,14 +97,15 @@ TEST(FolderLock, TwoRunsAtOnceInOneFolderKeepTheRegisterInStep) {
     for (int round = 1; round <= 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // Both runs start together; each records its status and its output.
-        std::string command = "cd '" + dir.path().string() + "' && (";
+        std::string both = "(";
         for (const char* k : {"1", "2"}) {
             const std::string out = streams.file(std::string("out") + k);
-            command += "('" + engine + "' p" + k + ".vxp s" + k + ".vxs run_silent > '" + out +
-                       "' 2>&1; echo $? > '" + streams.file(std::string("status") + k) + "') & ";
+            both += "(" + shell_quoted(engine) + " p" + k + ".vxp s" + k + ".vxs run_silent > " +
+                    shell_quoted(out) + " 2>&1; echo $? > " +
+                    shell_quoted(streams.file(std::string("status") + k)) + ") & ";
         }
-        command += "wait)";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        both += "wait)";
+        ASSERT_EQ(std::system(in_folder(dir.path().string(), both).c_str()), 0);
         for (const char* k : {"1", "2"}) {
             const std::string out = read_file(streams.file(std::string("out") + k));
             EXPECT_EQ(read_file(streams.file(std::string("status") + k)), "0\n") << k << out;
@@ -141,8 +143,9 @@ TEST(FolderLock, ASecondRunWaitsAndTouchesNothingUntilTheFirstHasEnded) {
         ASSERT_EQ(first->open(dir.path().string()), RunLock::Opened::ready);
         ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
         // The shell gives its number, which the program takes on.
-        const std::string command = "cd '" + dir.path().string() + "' && echo $$ && exec '" +
-                                    program("varncore35_final") + "' p1.vxp s1.vxs 2>&1";
+        const std::string command = in_folder(
+            dir.path().string(),
+            "echo $$ && exec " + shell_quoted(program("varncore35_final")) + " p1.vxp s1.vxs 2>&1");
         ShellOutput run(command);
         FILE* second = run.stream();
         ASSERT_NE(second, nullptr);
@@ -223,9 +226,10 @@ TEST(FolderLock, ARunFromAnotherWorkingFolderWaitsForTheResultFolder) {
         ASSERT_EQ(first->try_hold(), RunLock::Tried::held);
         // The shell gives its number, which the program takes on.
         const TempDir other;
-        const std::string command = "cd '" + other.path().string() + "' && echo $$ && exec '" +
-                                    program("varncore35_final") + "' '" + dir.file("p1.vxp") +
-                                    "' '" + dir.file("s1.vxs") + "' 2>&1";
+        const std::string command = in_folder(
+            other.path().string(), "echo $$ && exec " + shell_quoted(program("varncore35_final")) +
+                                       " " + shell_quoted(dir.file("p1.vxp")) + " " +
+                                       shell_quoted(dir.file("s1.vxs")) + " 2>&1");
         ShellOutput run(command);
         FILE* second = run.stream();
         ASSERT_NE(second, nullptr);
@@ -299,9 +303,10 @@ TEST(FolderLock, ARunWaitsForTheLockOfTheWorkingFolderItselfUntilLetGoOrStopped)
         const TempDir streams;
         // Made before the child starts: it only calls the system between
         // fork and exec.
-        const std::string command = "cd '" + dir.path().string() + "' && exec '" +
-                                    program("varncore35_final") + "' p1.vxp s1.vxs run_silent > '" +
-                                    streams.file("out") + "' 2> '" + streams.file("err") + "'";
+        const std::string command = in_folder(
+            dir.path().string(),
+            "exec " + shell_quoted(program("varncore35_final")) + " p1.vxp s1.vxs run_silent > " +
+                shell_quoted(streams.file("out")) + " 2> " + shell_quoted(streams.file("err")));
         const pid_t child = start_shell(command);
         ASSERT_GE(child, 0);
         // Bounded only so that a run that never says it fails the test

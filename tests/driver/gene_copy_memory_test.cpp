@@ -24,6 +24,7 @@
 #include "population/popbase_convert.h"
 #include "support/address_sanitizer.h"
 #include "support/engine_run.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 #include "support/translate_run.h"
@@ -184,10 +185,10 @@ TEST(GeneCopyMemory, AStopEndsTheConversionOfOneGenotypeIntoItsGeneCopies) {
                                                      {"ComputePairwiseFST", "1"},
                                                      {"NumPermutationsFST", "0"},
                                                      {"ComputeSumStatsWithinGroups", "0"}}));
-    const pid_t child =
-        start_shell("cd '" + dir.path().string() + "' && exec '" + program("varncore35_final") +
-                    "' many.vxp pairs.vxs run_silent > '" + streams.file("out") + "' 2> '" +
-                    streams.file("err") + "'");
+    const pid_t child = start_shell(in_folder(
+        dir.path().string(),
+        "exec " + shell_quoted(program("varncore35_final")) + " many.vxp pairs.vxs run_silent > " +
+            shell_quoted(streams.file("out")) + " 2> " + shell_quoted(streams.file("err"))));
     ASSERT_GT(child, 0);
 
     // Under way once the entries take 300 MB: nothing else of this run does.

@@ -3451,10 +3451,12 @@ TEST(GoldenRunHarness, AClockThatStandsStillStillGivesASeed) {
                       dir.path() / "variance_below_mean.vxp");
         fs::copy_file(fs::path(VARNEX_SOURCE_DIR) / "examples/dna_groups/demo.vxs",
                       dir.path() / "demo.vxs");
+        const Preloaded fixed = with_fixed_clock(clock);
         const RunResult r = run_at(dir.path(), program("varncore35_final"),
                                    "variance_below_mean.vxp demo.vxs run_silent",
-                                   with_fixed_clock(clock) + "timeout -s KILL 300 ");
+                                   fixed.words() + "timeout -s KILL 300 ");
         EXPECT_EQ(r.status, 0) << clock << "\n" << r.err;
+        EXPECT_TRUE(fixed.loaded_into("varncore35_final")) << clock << "\n" << r.err;
         const std::string text = read_file(dir.file("variance_below_mean.res/Varnex_log.txt"));
         const std::string label = "Random number generator initialized with lidum=-";
         const size_t at = text.find(label);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/engine_run.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -90,8 +91,8 @@ struct Parsed {
 Parsed parse(const std::string& kind, const std::string& document) {
     const RunResult run =
         run_at(std::filesystem::current_path(), "python3",
-               "'" + std::string(VARNEX_SOURCE_DIR) + "/tests/support/markup_text.py' " + kind +
-                   " '" + document + "'");
+               shell_quoted(std::string(VARNEX_SOURCE_DIR) + "/tests/support/markup_text.py") +
+                   " " + kind + " " + shell_quoted(document));
     Parsed p;
     p.status = run.status;
     p.error = run.err;

@@ -90,19 +90,20 @@ Outcome read_as(Reading reading, const std::string& text, bool structure,
     for (const auto& [name, written] : side) {
         write_file(dir.file(name), written);
     }
-    const std::string clock = with_fixed_clock("1000000 0 1000");
+    const Preloaded clock = with_fixed_clock("1000000 0 1000");
     Outcome got;
     RunResult r;
     std::string log = dir.file("p.res/Varnex_log.txt");
     switch (reading) {
     case Reading::RUN:
         write_file(dir.file("p.vxs"), settings.empty() ? settings_text(structure) : settings);
-        r = run_at(dir.path(), program("varncore35_final"), "p.vxp p.vxs run_silent", clock);
+        r = run_at(dir.path(), program("varncore35_final"), "p.vxp p.vxs run_silent",
+                   clock.words());
         got.files["document"] = without_folder(read_file(dir.file("p.res/p.htm")), dir);
         break;
     case Reading::EXPLORE:
         write_file(dir.file("vxl_run.txt"), dir.prefix() + "\nexplore\np.vxp\n0\n0\nEND\n");
-        r = run_at(dir.path(), program("varncore35_final"), "", clock);
+        r = run_at(dir.path(), program("varncore35_final"), "", clock.words());
         for (const char* name : {"samples.txt", "groups.txt", "vxl_pro.txt"}) {
             got.files[name] = read_file(dir.file(name));
         }
@@ -110,7 +111,7 @@ Outcome read_as(Reading reading, const std::string& text, bool structure,
     case Reading::TRANSLATE:
         write_file(dir.file("vxl_run.txt"),
                    dir.prefix() + "\ntranslate\nVarnex\n" + format + "\np.vxp\np.out\n");
-        r = run_at(dir.path(), program("varncore35_final"), "", clock);
+        r = run_at(dir.path(), program("varncore35_final"), "", clock.words());
         log = dir.file("Varnex_log.txt");
         for (const auto& entry : fs::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
@@ -120,6 +121,7 @@ Outcome read_as(Reading reading, const std::string& text, bool structure,
         }
         break;
     }
+    EXPECT_TRUE(clock.loaded_into("varncore35_final")) << r.err;
     got.status = r.status;
     got.log = read_file(log);
     got.err = r.err;

@@ -20,6 +20,7 @@
 
 #include "runenv/settings.h"
 #include "support/engine_run.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -352,7 +353,8 @@ RunOutput run_group(const TempDir& dir, const Group& group, const std::string& k
     write_file(dir.file(kSettingsName), settings + default_settings());
 
     const RunResult r =
-        run_limited_in(dir, "varncore35_final", "'" + name + "' '" + kSettingsName + "' run_silent",
+        run_limited_in(dir, "varncore35_final",
+                       shell_quoted(name) + " " + shell_quoted(kSettingsName) + " run_silent",
                        RunLimits{120, 2048});
     const std::string stem = project.stem().string();
     return {r, read_file(dir.file(stem + ".res/Varnex_log.txt")), result_document(dir, stem)};

@@ -65,6 +65,7 @@
 #include "support/child_signals.h"
 #include "support/engine_run.h"
 #include "support/lock_calls.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 #include "support/translate_run.h"
@@ -399,26 +400,30 @@ constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 
 // Starts "varncore35_final run_silent" (or with `arguments`) in the folder,
 // with its standard streams in `streams`, or both on the descriptor
-// `console` when one is given; `environment` stands before the program in the shell command, and
-// `sigint_ignored` starts it with SIGINT ignored, as a shell starts a job in
+// `console` when one is given; `preload` (a test library and its settings)
+// is preloaded into it, and `sigint_ignored` starts it with SIGINT ignored,
+// as a shell starts a job in
 // the background. With `own_pid_namespace` the program runs in a pid
 // namespace of its own, started by a shell that is the namespace's first
 // process, so that the program's number there is 2, which runs no process in
 // another such namespace; the process started (the number given back) then
 // leads a process group of its own, through which the program is signalled.
-// The process number.
-pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string& environment = "",
+// The process number; -1, after a failure that says why, when the library
+// to preload never came into the program (it is then ended).
+pid_t start_engine(const TempDir& dir, const TempDir& streams, const Preloaded& preload = {},
                    bool sigint_ignored = false, bool own_pid_namespace = false, int console = -1,
                    const std::string& arguments = "run_silent") {
     // Made before the child starts: it only calls the system between fork
     // and exec.
-    const std::string run =
-        "'" + program("varncore35_final") + "' " + arguments +
-        (console >= 0 ? "" : " > '" + streams.file("out") + "' 2> '" + streams.file("err") + "'");
-    const std::string command = "cd '" + dir.path().string() + "' && " + environment + " exec " +
-                                (own_pid_namespace ? std::string(kOwnPidNamespace) +
-                                                         " /bin/sh -c \"" + run + "; exit \\$?\""
-                                                   : run);
+    const std::string run = shell_quoted(program("varncore35_final")) + " " + arguments +
+                            (console >= 0 ? ""
+                                          : " > " + shell_quoted(streams.file("out")) + " 2> " +
+                                                shell_quoted(streams.file("err")));
+    const std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && " + preload.words() + "exec " +
+        (own_pid_namespace
+             ? std::string(kOwnPidNamespace) + " /bin/sh -c " + shell_quoted(run + "; exit $?")
+             : run);
     const pid_t child = ::fork();
     if (child == 0) {
         // As a shell starts it, whatever this process ignores or blocks (an
@@ -436,6 +441,16 @@ pid_t start_engine(const TempDir& dir, const TempDir& streams, const std::string
         }
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(125);
+    }
+    if (child > 0 && preload.preloads()) {
+        const ::testing::AssertionResult loaded = preload.comes_into(child, "varncore35_final");
+        if (!loaded) {
+            ADD_FAILURE() << loaded.message() << "\n"
+                          << (console >= 0 ? "" : read_file(streams.file("err")));
+            (void)::kill(child, SIGKILL);
+            (void)::waitpid(child, nullptr, 0);
+            return -1;
+        }
     }
     return child;
 }
@@ -574,19 +589,19 @@ void expect_alike(const TempDir& dir, const TempDir& undisturbed, const std::str
 // known point (tests/support/signal_after_rename.cpp): right after the call
 // that the library's variable `when` names has succeeded on a name that ends
 // with `name`.
-std::string signal_at(const char* when, const std::string& name, int signal) {
-    return preloading(VARNEX_SIGNAL_AFTER_RENAME) + when + "='" + name +
-           "' VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" + std::to_string(signal);
+Preloaded signal_at(const char* when, const std::string& name, int signal) {
+    return Preloaded(VARNEX_SIGNAL_AFTER_RENAME,
+                     {{when, name}, {"VARNEX_SIGNAL_AFTER_RENAME_SIGNAL", std::to_string(signal)}});
 }
 
 // Right after a rename has put a file in place under a name that ends with
 // `renamed`.
-std::string signal_after_rename(const std::string& renamed, int signal) {
+Preloaded signal_after_rename(const std::string& renamed, int signal) {
     return signal_at("VARNEX_SIGNAL_AFTER_RENAME_TO", renamed, signal);
 }
 
 // Right after the run has created a file whose name ends with `created`.
-std::string signal_after_creating(const std::string& created, int signal) {
+Preloaded signal_after_creating(const std::string& created, int signal) {
     return signal_at("VARNEX_SIGNAL_AFTER_CREATING", created, signal);
 }
 
@@ -684,7 +699,7 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
     const pid_t child = start_engine(dir, streams,
                                      c.stop_after_creating != nullptr
                                          ? signal_after_creating(c.stop_after_creating, c.signal)
-                                         : "",
+                                         : Preloaded(),
                                      false, false, console[1]);
     if (c.piped) {
         ::close(console[1]);
@@ -771,7 +786,7 @@ TEST(StoppedRunConsole, AConsoleWhoseReaderHasGoneStopsNoRun) {
     ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
     ::close(console[0]);
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, "", false, false, console[1]);
+    const pid_t child = start_engine(dir, streams, {}, false, false, console[1]);
     ::close(console[1]);
     ASSERT_GE(child, 0);
     int raw = 0;
@@ -871,7 +886,7 @@ TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
         starts = {"demo.htm.tmp", "demo.js.tmp"};
     }
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, "", false, l.own_pid_namespace);
+    const pid_t child = start_engine(dir, streams, {}, false, l.own_pid_namespace);
     ASSERT_GE(child, 0);
     const pid_t signalled = l.own_pid_namespace ? -child : child;
     int raw = 0;
@@ -887,9 +902,10 @@ TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
         // it waits, and the first run's work pages stay.
         const TempDir other;
         write_file(other.file("short.vxs"), settings_of(c, "0"));
-        const std::string command = "cd '" + other.path().string() + "' && " + kOwnPidNamespace +
-                                    " '" + program("varncore35_final") + "' '" +
-                                    dir.file("demo.vxp") + "' short.vxs run_silent 2>&1";
+        const std::string command =
+            "cd " + shell_quoted(other.path().string()) + " && " + kOwnPidNamespace + " " +
+            shell_quoted(program("varncore35_final")) + " " + shell_quoted(dir.file("demo.vxp")) +
+            " short.vxs run_silent 2>&1";
         FILE* next = ::popen(command.c_str(), "r");
         ASSERT_NE(next, nullptr);
         std::string said;
@@ -967,7 +983,7 @@ TEST(StoppedRunIgnoredSigint, ARunStartedWithSigintIgnoredRunsToItsEnd) {
     prepare(dir, c);
     write_file(dir.file("vxl_run.vxs"), settings_of(c, "100000"));
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, "", true);
+    const pid_t child = start_engine(dir, streams, {}, true);
     ASSERT_GE(child, 0);
     int raw = 0;
     ASSERT_TRUE(wait_for_work_page(child, dir, "demo.htm", raw)) << read_file(streams.file("err"));
@@ -1095,9 +1111,8 @@ TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
         prepare(dir, c);
         write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
         const TempDir streams;
-        const std::string environment = at_exit
-                                            ? signal_at("VARNEX_SIGNAL_AT_EXIT", "1", SIGTERM)
-                                            : signal_after_rename("compfinished_final", SIGTERM);
+        const Preloaded environment = at_exit ? signal_at("VARNEX_SIGNAL_AT_EXIT", "1", SIGTERM)
+                                              : signal_after_rename("compfinished_final", SIGTERM);
         const pid_t child = start_engine(dir, streams, environment);
         ASSERT_GE(child, 0);
         expect_complete_run_stopped_as_it_ended(c, dir, streams, child);

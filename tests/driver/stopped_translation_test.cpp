@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "support/engine_run.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 #include "support/text_order.h"
 
@@ -131,9 +132,10 @@ TEST_P(StoppedTranslation, LeavesTheOutputFileAsItWasAndRemovesItsWorkFiles) {
     const TempDir streams;
     // Made before the child starts: it only calls the system between fork
     // and exec.
-    const std::string command = "cd '" + dir.path().string() + "' && exec '" +
-                                program("varncore35_first") + "' > '" + streams.file("out") +
-                                "' 2> '" + streams.file("err") + "'";
+    const std::string command =
+        in_folder(dir.path().string(), "exec " + shell_quoted(program("varncore35_first")) + " > " +
+                                           shell_quoted(streams.file("out")) + " 2> " +
+                                           shell_quoted(streams.file("err")));
     const pid_t child = start_shell(command);
     ASSERT_GE(child, 0);
     // The import is under way once the temporary project stands, the export

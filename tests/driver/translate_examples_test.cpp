@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/engine_run.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 #include "support/translate_run.h"
 
@@ -388,9 +389,10 @@ TEST(TranslateExamples, DravikProjectFindsItsMatrixFromItsOwnFolder) {
                   dir.path() / "projects" / "minimal.vxs");
     for (const char* place : {"projects", "elsewhere"}) {
         SCOPED_TRACE(place);
-        const RunResult run = run_at(dir.file(place), program("varncore35_final"),
-                                     "'" + dir.file("projects/back.vxp") + "' '" +
-                                         dir.file("projects/minimal.vxs") + "' run_silent");
+        const RunResult run =
+            run_at(dir.file(place), program("varncore35_final"),
+                   shell_quoted(dir.file("projects/back.vxp")) + " " +
+                       shell_quoted(dir.file("projects/minimal.vxs")) + " run_silent");
         EXPECT_EQ(run.status, 0) << run.out << run.err
                                  << read_file(dir.file("projects/back.res/Varnex_log.txt"));
     }

@@ -85,15 +85,14 @@ void writeDemoInputs(const ScratchFolder& folder) {
 }
 
 // Runs a program (the built driver unless named) in the folder with the
-// given console input.
-RunResult runProgram(const ScratchFolder& folder, const std::string& args, const std::string& input,
-                     const std::string& program = GROUPING_PROGRAM) {
-    const TempDir io;
-    write_file(io.file("in"), input);
-    const std::string command = "cd '" + folder.dir().path().string() + "' && '" + program + "' " +
-                                args + " < '" + io.file("in") + "' > '" + io.file("out") + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(io.file("out"))};
+// given argument (none when empty) and console input.
+RunResult runProgram(const ScratchFolder& folder, const std::string& argument,
+                     const std::string& input, const std::string& program = GROUPING_PROGRAM) {
+    StartedProgram run(
+        program, argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{argument},
+        folder.dir().path().string(), input);
+    const int status = run.wait();
+    return {status, run.output()};
 }
 
 std::set<std::string> filesOf(const ScratchFolder& folder) {
@@ -369,8 +368,7 @@ TEST(DriverBody, ASecondRunTruncatesBothLogs) {
 }
 
 TEST(DriverProgram, TheExampleRunsThroughTheRealEngine) {
-    const fs::path example =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "grouping";
     ScratchFolder folder;
     for (const char* name : {"demo.vxp", "demo.geo"}) {
         fs::copy_file(example / name, folder.dir().path() / name);
@@ -519,8 +517,7 @@ TEST(DriverProgram, FilesOfOtherNamesStayThroughARunOfTheRealEngine) {
     // The engine's exploration lists and a user's folder "cleaned" are no
     // work files of a search: a search through the real engine succeeds
     // beside them, leaves them as they were and removes its own work files.
-    const fs::path example =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "grouping";
+    const fs::path example = fs::path(VARNEX_SOURCE_DIR) / "examples" / "grouping";
     ScratchFolder folder;
     for (const char* name : {"demo.vxp", "demo.geo"}) {
         fs::copy_file(example / name, folder.dir().path() / name);

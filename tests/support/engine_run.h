@@ -11,7 +11,11 @@
 // with times, dates and timings replaced by fixed words, for the row's
 // excerpts and bespoke check. A program that the test signals starts through
 // start_shell or ShellOutput, with the stop signals at their default actions
-// whatever the test program ignores.
+// whatever the test program ignores. A program starts through /bin/sh, whose
+// command names every folder and file of the test as shell_quoted(name)
+// (tests/support/shell_words.h), whatever characters the build tree's path
+// and TMPDIR hold; a test library preloaded into a run (`Preloaded`) comes
+// in through a descriptor, and the test asks whether it came.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,20 +23,27 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/address_sanitizer.h"
 #include "support/child_signals.h"
+#include "support/shell_words.h"
 #include "support/tempdir.h"
 
 struct RunResult {
@@ -56,19 +67,80 @@ inline int exit_status(int raw) {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Runs the executable at `path` in `folder` with the given arguments;
-// standard output and standard error are kept (in files outside `folder`).
-// `prefix` stands before the program in the shell command (settings of the
-// environment, a command that runs it).
-inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
-                        const std::string& args, const std::string& prefix = "") {
+// A user who is not the superuser, and the umask a run of theirs starts
+// with: what a run can write then depends on the rights of each file and
+// folder, which bind such a user (and not the superuser).
+struct Unprivileged {
+    mode_t umask;
+    uid_t uid = 65534; // nobody
+    gid_t gid = 65534;
+};
+
+// Runs the shell command `command` with `folder` as its working folder, its
+// standard output and standard error kept (in files outside `folder`); with
+// `as`, as that user with their umask. Every name in the command is quoted
+// (shell_quoted). A run as the test's own user goes through system(), which
+// starts the shell without copying the test program's memory (a fork copies
+// the mappings of a test program under AddressSanitizer, several times as
+// slow, and the tests start thousands of runs). A run as another user
+// forks, since the child must drop the superuser's rights first; it enters
+// the folder itself, as that user, so that the folder binds them.
+inline RunResult run_shell_in(const std::filesystem::path& folder, const std::string& command,
+                              const Unprivileged* as = nullptr) {
     const TempDir streams;
     const std::string out_file = streams.file("stdout");
     const std::string err_file = streams.file("stderr");
-    const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + path + "' " +
-                                args + " > '" + out_file + "' 2> '" + err_file + "'";
-    const int raw = std::system(command.c_str());
-    return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
+    if (as == nullptr) {
+        const int raw =
+            std::system(in_folder(folder.string(), command + " > " + shell_quoted(out_file) +
+                                                       " 2> " + shell_quoted(err_file))
+                            .c_str());
+        return RunResult{exit_status(raw), read_file(out_file), read_file(err_file)};
+    }
+    // Everything the child needs is made before it starts: it only calls
+    // the system between fork and exec.
+    const std::string where = folder.string();
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RunResult r{-1, "", ""};
+    const pid_t child = out >= 0 && err >= 0 ? ::fork() : -1;
+    if (child == 0) {
+        constexpr int kCannotStart = 125;
+        if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+            ::_exit(kCannotStart);
+        }
+        ::umask(as->umask);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(as->gid) != 0 || ::setuid(as->uid) != 0) {
+            ::_exit(kCannotStart);
+        }
+        if (::chdir(where.c_str()) != 0) {
+            ::_exit(kCannotStart);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(kCannotStart);
+    }
+    if (out >= 0) {
+        ::close(out);
+    }
+    if (err >= 0) {
+        ::close(err);
+    }
+    int raw = 0;
+    if (child > 0 && ::waitpid(child, &raw, 0) == child) {
+        r.status = exit_status(raw);
+    }
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
+    return r;
+}
+
+// Runs the executable at `path` in `folder` with the given arguments (shell
+// words: names the test chose, or quoted with shell_quoted); standard output
+// and standard error are kept. `prefix` stands before the program in the
+// shell command (settings of the environment, a command that runs it).
+inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
+                        const std::string& args, const std::string& prefix = "") {
+    return run_shell_in(folder, prefix + shell_quoted(path) + " " + args);
 }
 
 // Runs an engine program of the build in `dir` with the given arguments.
@@ -142,15 +214,6 @@ class ShellOutput {
 
 // ---- Runs as a user who is not the superuser ----
 
-// A user who is not the superuser, and the umask a run of theirs starts
-// with: what a run can write then depends on the rights of each file and
-// folder, which bind such a user (and not the superuser).
-struct Unprivileged {
-    mode_t umask;
-    uid_t uid = 65534; // nobody
-    gid_t gid = 65534;
-};
-
 // Empty when a program can run as `as`: the test runs as the superuser
 // (which alone may become another user) and every folder from the root down
 // to `program_path` and to `folder` may be searched by others, and the
@@ -199,41 +262,7 @@ inline void let_others_read(const std::string& path) {
 // theirs to read (let_others_read). Call why_no_run_as first.
 inline RunResult run_at(const std::filesystem::path& folder, const std::string& path,
                         const std::string& args, const Unprivileged& as) {
-    const TempDir streams;
-    const std::string out_file = streams.file("stdout");
-    const std::string err_file = streams.file("stderr");
-    // Everything the child needs is made before it starts: it only calls
-    // the system between fork and exec.
-    const std::string command = "cd '" + folder.string() + "' && exec '" + path + "' " + args;
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    RunResult r{-1, "", ""};
-    const pid_t child = out >= 0 && err >= 0 ? ::fork() : -1;
-    if (child == 0) {
-        constexpr int kCannotStart = 125;
-        if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
-            ::_exit(kCannotStart);
-        }
-        ::umask(as.umask);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0) {
-            ::_exit(kCannotStart);
-        }
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(kCannotStart);
-    }
-    if (out >= 0) {
-        ::close(out);
-    }
-    if (err >= 0) {
-        ::close(err);
-    }
-    int raw = 0;
-    if (child > 0 && ::waitpid(child, &raw, 0) == child) {
-        r.status = exit_status(raw);
-    }
-    r.out = read_file(out_file);
-    r.err = read_file(err_file);
-    return r;
+    return run_shell_in(folder, "exec " + shell_quoted(path) + " " + args, &as);
 }
 
 // The bounds of a run that might not end or might grow without bound: the
@@ -257,9 +286,11 @@ inline RunResult run_limited_in(const TempDir& dir, const std::string& prog,
     const std::string memory = std::to_string(limits.memory_mb);
 #if defined(VARNEX_ADDRESS_SANITIZER)
     const char* inherited = std::getenv("ASAN_OPTIONS");
-    const std::string bound = "ASAN_OPTIONS='" +
-                              (inherited != nullptr ? std::string(inherited) + ":" : "") +
-                              "hard_rss_limit_mb=" + memory + ":allocator_may_return_null=1' ";
+    const std::string bound =
+        "ASAN_OPTIONS=" +
+        shell_quoted((inherited != nullptr ? std::string(inherited) + ":" : "") +
+                     "hard_rss_limit_mb=" + memory + ":allocator_may_return_null=1") +
+        " ";
 #else
     const std::string bound = "ulimit -v " + std::to_string(limits.memory_mb * 1024) + " && ";
 #endif
@@ -296,9 +327,9 @@ inline RunResult run_under_address_limit(const TempDir& dir, const std::string& 
 // standard output is dropped.
 inline RunResult run_writing_no_file(const TempDir& dir, const std::string& prog,
                                      const std::string& args) {
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && (ulimit -f 0; trap '' XFSZ; '" + program(prog) + "' " + args +
-                                " 2>&1 >/dev/null)";
+    const std::string command = "cd " + shell_quoted(dir.path().string()) +
+                                " && (ulimit -f 0; trap '' XFSZ; " + shell_quoted(program(prog)) +
+                                " " + args + " 2>&1 >/dev/null)";
     RunResult r{-1, "", ""};
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[512];
@@ -479,19 +510,130 @@ inline std::string run_list_of(const TempDir& dir, const std::string& project,
            (keep_null_distributions ? "1" : "0") + "\nend\n";
 }
 
-// The settings of the environment, for run_at's prefix, under which an
-// engine program runs with the test library `library` preloaded. The library
-// comes before the sanitizer's, which therefore may not ask to come first.
-inline std::string preloading(const char* library) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return std::string("LD_PRELOAD='") + library + "' ASAN_OPTIONS='" +
-           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-           "verify_asan_link_order=0' ";
-}
+// ---- Test libraries preloaded into a run ----
 
-// The same with the clock readings `clock` (tests/support/fixed_clock.cpp).
-inline std::string with_fixed_clock(const std::string& clock) {
-    return preloading(VARNEX_FIXED_CLOCK_LIBRARY) + "VARNEX_FIXED_CLOCK='" + clock + "' ";
+// The descriptor on which the shell opens a preloaded library for the one
+// command that starts the program, which the loader then reads as
+// /proc/self/fd/9. LD_PRELOAD splits its list at blanks and colons, which
+// the library's own path may hold (a build tree under "~/My Projects"); the
+// descriptor's path holds neither, wherever the library lies.
+inline constexpr int kPreloadDescriptor = 9;
+
+// A test library (tests/support/fixed_clock.cpp, signal_after_rename.cpp)
+// preloaded into the engine program that a shell command starts, with the
+// settings of the environment that tell it what to do. A library that the
+// loader takes leaves a mark as it loads (tests/support/preload_mark.h): a
+// folder named after the program, in a folder of this object's. A test
+// whose outcome rests on the library asks for that mark, and so fails,
+// saying why, where the library never acted (the loader refused it),
+// instead of passing on an outcome that the library did not fix or waiting
+// for a signal that never comes.
+class Preloaded {
+  public:
+    // Nothing preloaded: no words, and no mark to ask for.
+    Preloaded() = default;
+    // `library` with the settings ("name", "value") of the environment.
+    Preloaded(const std::string& library,
+              const std::vector<std::pair<std::string, std::string>>& settings)
+        : marks_(std::make_unique<TempDir>()), library_(library) {
+        // The library comes before the sanitizer's, which therefore may not
+        // ask to come first.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string descriptor = std::to_string(kPreloadDescriptor);
+        words_ =
+            descriptor + "<" + shell_quoted(library) + " LD_PRELOAD=/proc/self/fd/" + descriptor +
+            " ASAN_OPTIONS=" +
+            shell_quoted((sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
+                                                                     : std::string()) +
+                         "verify_asan_link_order=0") +
+            " VARNEX_PRELOAD_MARKS=" + shell_quoted(marks_->path().string());
+        for (const auto& [name, value] : settings) {
+            words_ += " " + name + "=" + shell_quoted(value);
+        }
+        words_ += " ";
+    }
+
+    // The words that stand before the program in the shell command (run_at's
+    // prefix): the library opened on its descriptor and the settings of the
+    // environment; empty when nothing is preloaded.
+    const std::string& words() const { return words_; }
+    bool preloads() const { return marks_ != nullptr; }
+
+    // Whether the library was loaded into a program of the name `name`
+    // (its file's name, without the folder).
+    ::testing::AssertionResult loaded_into(const std::string& name) const {
+        if (marks_ != nullptr && std::filesystem::is_directory(marks_->path() / name)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the test library " << library_ << " was not loaded into " << name
+               << ", so it never acted (the loader says on the program's standard error why it "
+                  "refused it)";
+    }
+
+    // Waits until the library has been loaded into the program `name` that
+    // the process `child` runs, until the loader has gone on without it, or
+    // until the process has ended (its status is left for the caller to wait
+    // for); whether it was loaded. A library that never came thus fails the
+    // test at the program's start, not once a long run has ended. Bounded
+    // only so that a fault fails the test instead of holding it up.
+    ::testing::AssertionResult comes_into(pid_t child, const std::string& name) const {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (marks_ != nullptr && !loaded_into(name) && !passed_over(child, name) &&
+               std::chrono::steady_clock::now() < limit) {
+            siginfo_t ended{};
+            if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) !=
+                    0 ||
+                ended.si_pid == child) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return loaded_into(name);
+    }
+
+  private:
+    // Whether the process `pid` runs the program `name` and its loader went
+    // on without the library: the loader maps every preloaded library before
+    // the libraries that the program needs, the C library among them, so a
+    // process that maps the C library and not this library never gets it.
+    bool passed_over(pid_t pid, const std::string& name) const {
+        const std::string process = "/proc/" + std::to_string(pid);
+        std::error_code ec;
+        struct stat library {};
+        if (std::filesystem::read_symlink(process + "/exe", ec).filename() != name ||
+            ::stat(library_.c_str(), &library) != 0) {
+            return false;
+        }
+        std::ifstream maps(process + "/maps");
+        bool c_library = false;
+        for (std::string line; std::getline(maps, line);) {
+            // address, rights, offset, device ("major:minor"), inode, path
+            // (its first word)
+            std::istringstream fields(line);
+            std::string skipped, device, path;
+            unsigned long long inode = 0;
+            fields >> skipped >> skipped >> skipped >> device >> inode >> path;
+            unsigned int major_number = 0, minor_number = 0;
+            if (std::sscanf(device.c_str(), "%x:%x", &major_number, &minor_number) == 2 &&
+                inode == library.st_ino && major_number == major(library.st_dev) &&
+                minor_number == minor(library.st_dev)) {
+                return false;
+            }
+            c_library = c_library || std::filesystem::path(path).filename() == "libc.so.6";
+        }
+        return c_library;
+    }
+
+    std::unique_ptr<TempDir> marks_; // where the library leaves its marks
+    std::string library_;
+    std::string words_;
+};
+
+// The fixed-clock library with the clock readings `clock`
+// (tests/support/fixed_clock.cpp).
+inline Preloaded with_fixed_clock(const std::string& clock) {
+    return Preloaded(VARNEX_FIXED_CLOCK_LIBRARY, {{"VARNEX_FIXED_CLOCK", clock}});
 }
 
 // Runs one row in `dir`: the project, the settings and the further inputs
@@ -518,16 +660,21 @@ inline GoldenResult run_golden(const TempDir& dir, const GoldenRun& row) {
         row.prepare(dir);
     }
     GoldenResult r;
-    const std::string clock =
-        row.fixed_clock[0] != '\0' ? with_fixed_clock(row.fixed_clock) : std::string();
+    const Preloaded clock =
+        row.fixed_clock[0] != '\0' ? with_fixed_clock(row.fixed_clock) : Preloaded();
     if (row.start == Start::command_line) {
-        r.run = run_at(dir.path(), program(row.program),
-                       "'" + project_name + "' '" + settings_name + "' run_silent", clock);
+        r.run =
+            run_at(dir.path(), program(row.program),
+                   shell_quoted(project_name) + " " + shell_quoted(settings_name) + " run_silent",
+                   clock.words());
     } else {
         write_file(dir.file("vxl_run.txt"),
                    run_list_of(dir, project_name,
                                row.start == Start::run_list_keeping_null_distributions));
-        r.run = run_at(dir.path(), program(row.program), "", clock);
+        r.run = run_at(dir.path(), program(row.program), "", clock.words());
+    }
+    if (clock.preloads()) {
+        EXPECT_TRUE(clock.loaded_into(row.program)) << r.run.err;
     }
     const std::string stem = fs::path(project_name).stem().string();
     r.log = split_lines(strip_times(read_file(dir.file(stem + ".res/Varnex_log.txt"))));

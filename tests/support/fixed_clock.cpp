@@ -10,13 +10,16 @@
 // processor time cannot be read. The run then draws the same numbers at every
 // start, so that a test whose outcome rests on the draws (a fit that
 // converges from a few seeds in a hundred, say) has one outcome. Without the
-// variable both calls pass through.
+// variable both calls pass through. Loaded, it leaves its mark
+// (preload_mark.h).
 #include <dlfcn.h>
 #include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "preload_mark.h"
 
 namespace {
 
@@ -37,6 +40,10 @@ FixedClock fixed_clock() {
     c.set = text != nullptr && std::sscanf(text, "%ld %ld %ld %ld", &c.seconds, &c.microseconds,
                                            &c.ticks, &c.step) >= 3;
     return c;
+}
+
+__attribute__((constructor)) void mark_loaded() {
+    leave_preload_mark();
 }
 
 } // namespace

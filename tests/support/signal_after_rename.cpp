@@ -12,7 +12,8 @@
 // With VARNEX_SIGNAL_AT_EXIT set, the signal is sent instead as the program
 // exits, once its main has returned and its objects are destroyed (the last
 // of the functions that the C library runs at exit).
-// Every other rename and opening only passes through.
+// Every other rename and opening only passes through. Loaded, the library
+// leaves its mark (preload_mark.h).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +23,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+
+#include "preload_mark.h"
 
 namespace {
 
@@ -68,6 +71,10 @@ void signal_at_exit() {
     if (signal != nullptr) {
         (void)::kill(::getpid(), std::atoi(signal));
     }
+}
+
+__attribute__((constructor)) void mark_loaded() {
+    leave_preload_mark();
 }
 
 // Registered before the program's own objects, so run after their destruction.

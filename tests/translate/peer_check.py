@@ -42,6 +42,13 @@ def translate(folder, source, target, input_name, output_name, extra=""):
         return out.read()
 
 
+def seqret(folder, *arguments, **run):
+    """Runs EMBOSS seqret in the folder on files named relative to it: seqret
+    takes a file name for a sequence address, which it cuts at a '%' or a
+    ':', and the folder's path may hold either (a TMPDIR of "100% here")."""
+    return subprocess.run(["seqret"] + list(arguments), cwd=folder, **run)
+
+
 def normalised(genotypes):
     """Each locus's codes renumbered in order of first appearance (0 kept)."""
     renamed = {}
@@ -112,9 +119,8 @@ def main():
                                 sequences_of(AlignIO.read(io.StringIO(text), "phylip-relaxed")))
             text = translate(folder, "Varnex", "Mega", "p.vxp", "out.meg")
             if text is not None:
-                done = subprocess.run(["seqret", "-sequence", os.path.join(folder, "out.meg"),
-                                       "-sformat", "mega", "-osformat", "fasta", "-stdout",
-                                       "-auto"], capture_output=True, text=True)
+                done = seqret(folder, "-sequence", "out.meg", "-sformat", "mega", "-osformat",
+                              "fasta", "-stdout", "-auto", capture_output=True, text=True)
                 found = [b.split("\n", 1)[1].replace("\n", "")
                          for b in done.stdout.split(">")[1:]]
                 check_sequences("MEGA read by seqret", found)
@@ -129,9 +135,8 @@ def main():
             check_read_back(folder, "Phylip", name)
         for peer_format in ("phylip", "phylipnon", "mega", "meganon"):
             name = "seqret_%s.txt" % peer_format
-            subprocess.run(["seqret", "-sequence", os.path.join(folder, "in.phy"), "-sformat",
-                            "phylip", "-osformat", peer_format, "-outseq",
-                            os.path.join(folder, name), "-auto"], check=True)
+            seqret(folder, "-sequence", "in.phy", "-sformat", "phylip", "-osformat", peer_format,
+                   "-outseq", name, "-auto", check=True)
             source = "Mega" if peer_format.startswith("mega") else "Phylip"
             check_read_back(folder, source, name)
 
@@ -340,9 +345,8 @@ def check_mega_example(folder, example, local, wanted):
     text, ids = export_example(folder, example, local, "Mega", ".meg")
     if text is None:
         return
-    done = subprocess.run(["seqret", "-sequence", os.path.join(folder, local + ".meg"),
-                           "-sformat", "mega", "-osformat", "fasta", "-stdout", "-auto"],
-                          capture_output=True, text=True)
+    done = seqret(folder, "-sequence", local + ".meg", "-sformat", "mega", "-osformat", "fasta",
+                  "-stdout", "-auto", capture_output=True, text=True)
     what = "MEGA of %s read by seqret" % example
     if done.returncode != 0:
         fault("%s: seqret ended with %d: %s" % (what, done.returncode, done.stderr))
