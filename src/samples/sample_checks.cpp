@@ -468,7 +468,10 @@ void weigh_gene_copy_entries(const Samples& samples, settings& run,
     }
     const double held_beside =
         beside ? beside(copies, largest_copies, samples.NbPopulations()) : 0.0;
-    const double needed = gene_copy_entries_bytes(to_convert) + held_beside;
+    // The analyses weigh their vectors again as each begins, with the pad
+    // that the entries leave in the heap among what the process holds.
+    const double needed = gene_copy_entries_bytes(to_convert) +
+                          (held_beside > 0.0 ? held_beside + kHeapGrowthPad : 0.0);
     if (fits_in_memory(needed, bound)) {
         return;
     }

@@ -517,6 +517,9 @@ std::string refusal_from(const std::string& log, const std::string& place) {
 //    slots, 80 bytes per copy, the slots of the merge of the entries of
 //    "Big", 8, and the locus's AMOVA, 4 (12 at the individual level): 264
 //    bytes (280), weighed before its first locus.
+// Each weighs besides the pad that the allocator may keep beyond the entries
+// (128 KiB and four pages of 4 KiB), which the AMOVA's own weighing, as it
+// begins, finds among what the process holds.
 // A weighing that left out part of the peak let a count just beyond the edge
 // make its entries for seconds before a later guard refused it (from
 // Amova::initialize() or Amova::CalcPairDist()); one that weighed more than
@@ -527,6 +530,7 @@ TEST(GeneCopyMemory, EachStepIsRefusedAtOnceJustBeyondItsEdgeAndRunsJustShortOfI
                         "the Release tree first (make)";
     }
     const RunLimits limits{120, 40};
+    static constexpr double kPad = 128.0 * 1024.0 + 4.0 * 4096.0;
     const std::string kConversion = "Samples::phen_to_gam()";
     const std::string kOneLocus = "Samples::one_locus_samples_fit()";
     const std::string kEntries =
@@ -544,15 +548,15 @@ TEST(GeneCopyMemory, EachStepIsRefusedAtOnceJustBeyondItsEdgeAndRunsJustShortOfI
     };
     const Row rows[] = {
         {kAmovaStep, kConversion, 88.0, kEntries,
-         [](double n) { return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0; }},
+         [](double n) { return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0 + kPad; }},
         {kPairwiseFstStep, kConversion, 152.0, kEntries,
          [](double n) {
-             return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0 + 32.0 * (2.0 * n + 2.0);
+             return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0 + 32.0 * (2.0 * n + 2.0) + kPad;
          }},
         {kLocusByLocusStep, kOneLocus, 264.0, kOneLocusEntries,
-         [](double n) { return (80.0 + 4.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0); }},
+         [](double n) { return (80.0 + 4.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0) + kPad; }},
         {kLocusByLocusIndividualsStep, kOneLocus, 280.0, kOneLocusEntries,
-         [](double n) { return (80.0 + 12.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0); }},
+         [](double n) { return (80.0 + 12.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0) + kPad; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step.name);

@@ -802,21 +802,23 @@ TEST(SampleChecks, CollectionWideConversionsVisitEverySample) {
 // with what the analyses that read them hold beside them, before the first
 // is made. Two samples of homozygotes counted 1000 and 250 times hold 2000
 // and 2500 gene copies together, whose entries take 40 bytes each (a slot
-// of 8 and an entry of 16 in a heap chunk of 32): 100,000 bytes, 120,000
-// with 20,000 beside them. Of a bound of 134,000 bytes of which the process
-// holds 10,000 and 4,000 are kept free they fit with what is beside them,
-// and of 114,000 without it; a byte less, and they are refused before the
-// first although the larger sample's 80,000 bytes would fit alone: no sample
-// gets any, the AMOVA and the pairwise FST are dropped from the run, and one
-// ERROR names the sample of the most gene copies, their count together and
-// the amounts.
+// of 8 and an entry of 16 in a heap chunk of 32): 100,000 bytes; with 20,000
+// beside them and the pad that the allocator may keep beyond the entries,
+// which the analyses find among what the process holds as they weigh their
+// vectors again (128 KiB and four pages of 4 KiB, 147,456 bytes), 267,456.
+// Of a bound of 281,456 bytes of which the process holds 10,000 and 4,000 are
+// kept free they fit with what is beside them, and of 114,000 without it; a
+// byte less, and they are refused before the first although the larger
+// sample's 80,000 bytes would fit alone: no sample gets any, the AMOVA and
+// the pairwise FST are dropped from the run, and one ERROR names the sample
+// of the most gene copies, their count together and the amounts.
 TEST(SampleChecks, GeneCopyEntriesOfTheSamplesAreWeighedTogetherWithWhatIsBesideThem) {
     constexpr int kTasks = TASK_STANDARD_INDICES | TASK_AMOVA | TASK_PAIRWISE_FST;
     const std::string kRefused =
         "sample \"s0\" holds 2000 gene copies: one entry per gene copy of its samples (2500 gene "
         "copies together) for the AMOVA and the pairwise FST";
     const std::string kMoreThan =
-        ", more than the 110.0 kB that the run may still take (its memory limit of 124.0 kB, "
+        ", more than the 250.0 kB that the run may still take (its memory limit of 264.0 kB, "
         "less the 10.0 kB that it holds and 4.0 kB kept free); lower the counts of its "
         "individuals, or leave the AMOVA and the pairwise FST out (TaskNumber without 512 and "
         "1024, and without 65536 for a Mantel test of the pairwise FSTs)";
@@ -827,14 +829,14 @@ TEST(SampleChecks, GeneCopyEntriesOfTheSamplesAreWeighedTogetherWithWhatIsBeside
         std::string detail; // of the refusal; empty: not compared
     };
     const Row rows[] = {
-        {20000.0, 134000.0, true, ""},
-        {20000.0, 133999.0, false, ""},
+        {20000.0, 281456.0, true, ""},
+        {20000.0, 281455.0, false, ""},
         {-1.0, 114000.0, true, ""},
         {-1.0, 113999.0, false, ""},
-        {20000.0, 124000.0, false,
+        {20000.0, 264000.0, false,
          kRefused +
              ", with the vectors of an element per gene copy that they take beside them, would "
-             "take 120.0 kB" +
+             "take 267.5 kB" +
              kMoreThan},
         {-1.0, 100000.0 + 14000.0 - 10000.0, false,
          kRefused + " would take 100.0 kB, more than the 90.0 kB that the run may still take (its "
