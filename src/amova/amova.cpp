@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "amova/amova_pairwise.h"
 #include "datamodel/dmat.h"
 #include "datamodel/hapldb.h"
 #include "foundation/errors.h"
@@ -181,6 +182,17 @@ double amova_bytes_per_gene_copy(bool individual_level) {
 
 double pair_gene_copy_bytes(double largest) {
     return 2.0 * largest * (sizeof(int) + sizeof(int) + sizeof(double));
+}
+
+double amova_bytes_beside_entries(const settings& run, double copies, double largest,
+                                  int nb_samples) {
+    // The set-up's vectors stay while the pairwise distances run.
+    const double setup = setup_wanted(run) ? amova_gene_copy_bytes(copies, nb_samples,
+                                                                   run.IncludeIndividualLevel != 0)
+                                           : 0.0;
+    const double pairs =
+        pairwise_wanted(run) && pair_vectors_wanted(run) ? pair_gene_copy_bytes(largest) : 0.0;
+    return setup + pairs;
 }
 
 void limit_amova_allocations(int remaining) {

@@ -107,6 +107,14 @@ double amova_bytes_per_gene_copy(bool individual_level);
 // place, its haplotype number (an int), the pair's own number of it (an int)
 // and the random number of one permutation (a double).
 double pair_gene_copy_bytes(double largest);
+// The bytes that an Amova run with `run` holds beside the gene-copy entries
+// of its samples at its peak, for `copies` gene copies of `nb_samples`
+// samples, `largest` of them in one sample: the vectors of its set-up
+// (amova_gene_copy_bytes) where the set-up runs, and beside them the pair
+// vectors of the pairwise distances (pair_gene_copy_bytes) where these
+// compute their statistics from the gene copies.
+double amova_bytes_beside_entries(const settings& run, double copies, double largest,
+                                  int nb_samples);
 
 // Test hook for the set-up: after `remaining` further allocation steps of
 // Amova::initialize succeed, the next one fails as if memory were exhausted;

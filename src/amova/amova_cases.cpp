@@ -42,6 +42,11 @@ bool statistics_wanted(const settings& s) {
     return s.ComputePairwiseFST != 0 || s.PrintMissIntermatchs != 0;
 }
 
+// The pairwise task, or the delta mu squared, which runs the pair loop.
+bool pair_task_asked(const settings& s) {
+    return (s.TaskNumber & TASK_PAIRWISE_FST) != 0 || s.ComputeDeltaMuSqr != 0;
+}
+
 // In place of a Mantel test that was asked for and is not run: the line
 // "Mantel test not run: <why>" on the page and a WARNING in the log.
 void mantel_not_run(std::ostream& out, const std::string& why) {
@@ -195,6 +200,10 @@ double delta_mu_squared(const MY_TArrayAsVector<double>* a, const MY_TArrayAsVec
 
 } // namespace
 
+bool pair_vectors_wanted(const settings& s) {
+    return pair_task_asked(s) && statistics_wanted(s);
+}
+
 PairwiseMatrices::PairwiseMatrices(int nb_samples)
     : n(nb_samples), fst(nb_samples), va(nb_samples), fst_p(nb_samples), fst_p_sd(nb_samples),
       differences(nb_samples, nb_samples), pxy_p(nb_samples), corrected_p(nb_samples),
@@ -285,7 +294,7 @@ int Amova::pair_distances(PairwiseMatrices& m) {
         }
         table[static_cast<std::size_t>(a)] = p;
     }
-    const bool pair_task = (s.TaskNumber & TASK_PAIRWISE_FST) != 0 || s.ComputeDeltaMuSqr != 0;
+    const bool pair_task = pair_task_asked(s);
     const bool delta_mu = pair_task && delta_mu_computable(s, table);
     bool fst_computed = false;
     if (pair_task) {

@@ -24,6 +24,12 @@ class settings;
 // Where the pairwise comparisons report, as the logs have always named it.
 inline constexpr const char* kPairPlace = "Amova::CalcPairDist()";
 
+// Whether the pairwise comparisons run with `s` take the pair vectors of one
+// element per gene copy (pair_gene_copy_bytes): the pairwise task (or the
+// delta mu squared) with the statistics that are computed from the gene
+// copies (ComputePairwiseFST or PrintMissIntermatchs).
+bool pair_vectors_wanted(const settings& s);
+
 // Every matrix of one comparison of n samples, indexed by the samples' AMOVA
 // numbers; a TriMat cell (i, j) is the pair's whatever the order.
 struct PairwiseMatrices {

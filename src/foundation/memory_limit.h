@@ -28,6 +28,15 @@ struct MemoryBound {
 // step weighs.
 inline constexpr double kMemoryMargin = 4.0 * 1024.0 * 1024.0;
 
+// What the C library's allocator may hold beyond the blocks of a step once it
+// has grown its heap for them: the pad of each growth (128 KiB, M_TOP_PAD)
+// and the pages to which the growth of the heap and the large arrays of the
+// step are rounded. A step whose later part weighs itself again as it begins
+// (a guard that finds this pad among what the process holds, and keeps
+// kMemoryMargin free once more) weighs the pad before its first work, so that
+// the later part is never refused once the step has begun.
+inline constexpr double kHeapGrowthPad = 128.0 * 1024.0 + 4.0 * 4096.0;
+
 // What the system says of the process: its limits (infinity where none is
 // set), the machine's physical memory (0 when not known) and what the
 // process holds as each of them counts it (0 when not known).

@@ -95,16 +95,15 @@ class EntriesByDefinition {
     std::unordered_map<const HaploDef*, PHaploDef*> first_of_;
 };
 
-// Refuses the gene-copy entries of a sample that would take `needed` bytes,
-// more than `bound`: the ERROR with its detail, kept as an analysis left
-// undone, and the analyses that read the entries dropped from the run.
-void refuse_gene_copy_entries(const my_string& sample, double copies, double needed,
-                              const MemoryBound& bound, settings& run) {
+} // namespace
+
+void refuse_gene_copy_entries(const char* place, const my_string& sample, double copies,
+                              const std::string& entries, double needed, const MemoryBound& bound,
+                              settings& run) {
     const std::string detail = gene_copy_refusal(
-        sample.c_str(), copies, "one entry per gene copy for the AMOVA and the pairwise FST",
-        needed, bound,
+        sample.c_str(), copies, entries, needed, bound,
         std::string("lower the counts of its individuals, or ") + kLeaveOutTheAnalysesOfGeneCopies);
-    E.report(ERROR, kGametesPlace, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
+    E.report(ERROR, place, MessageCode::NOT_ENOUGH_MEMORY_FOR_ONE_ENTRY_PER_GENE_COPY,
              my_string(detail.c_str()));
     keep_analysis_left_undone(detail);
     run.drop_task(TASK_AMOVA);
@@ -114,6 +113,8 @@ void refuse_gene_copy_entries(const my_string& sample, double copies, double nee
     run.ComputePairwiseFST = 0;
     run.PrintMissIntermatchs = 0;
 }
+
+namespace {
 
 // Enters the allele `name` at `locus` of the database with `weight` added to
 // its frequency, and appends it to the pseudo-haplotype.
@@ -225,7 +226,9 @@ void Population::phen_to_gam(DefinitionsByText& definitions, settings* run,
         const double copies = gene_copies_of(sample_genotypes);
         const double needed = gene_copy_entries_bytes(copies);
         if (!fits_in_memory(needed, bound)) {
-            refuse_gene_copy_entries(sample_name, copies, needed, bound, *run);
+            refuse_gene_copy_entries(kGametesPlace, sample_name, copies,
+                                     "one entry per gene copy for the AMOVA and the pairwise FST",
+                                     needed, bound, *run);
             gene_copies = false;
         } else {
             // Slots for every copy at once: none is moved as they come.

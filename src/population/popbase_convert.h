@@ -15,6 +15,9 @@
 #include "datamodel/pheno.h"
 #include "foundation/cstring.h"
 
+struct MemoryBound;
+class settings;
+
 // The definitions of a haplotype list by their allele texts, for the
 // conversions of individuals into gametes, which look up a text for every
 // gene copy: the first definition of each text (as Haplo_DB::find gives it)
@@ -39,6 +42,17 @@ class DefinitionsByText {
 inline constexpr const char* kLeaveOutTheAnalysesOfGeneCopies =
     "leave the AMOVA and the pairwise FST out (TaskNumber without 512 and 1024, and without "
     "65536 for a Mantel test of the pairwise FSTs)";
+
+// Refuses the gene-copy entries of the AMOVA and the pairwise FST that would
+// take `needed` bytes, more than `bound` lets the run take: ERROR 209 from
+// `place` with the detail of gene_copy_refusal (`sample` holding `copies`
+// gene copies, `entries` what was weighed), kept as an analysis left undone,
+// and the analyses that read the entries dropped from `run`, with the
+// statistics that the pairwise distances would compute from them
+// (ComputePairwiseFST and PrintMissIntermatchs set to 0).
+void refuse_gene_copy_entries(const char* place, const my_string& sample, double copies,
+                              const std::string& entries, double needed, const MemoryBound& bound,
+                              settings& run);
 
 // The gene copies of the individuals: two for each whole count (one when a
 // copy is left out as missing at every locus), as the conversion into

@@ -33,6 +33,7 @@
 #include "datamodel/profile.h"
 #include "differentiation/mantel.h"
 #include "runenv/settings.h"
+#include "samples/sample.h"
 
 class cleaner;
 class ResultDocument;
@@ -218,6 +219,13 @@ class Project : public ProfileSettings {
     // the result document).
     int AMOVA(DistMat& mat, Haplo_DB& list, Samples& samples, Structure& structure,
               TAlleleDB& alleles, amova_results* results);
+    // What the AMOVA of the whole data of a pass, as the run's settings ask
+    // for it (GenStructCalculations), holds beside the gene-copy entries of
+    // its samples at its peak: its set-up's vectors and the pair vectors of
+    // the pairwise distances (amova_bytes_beside_entries); nothing where the
+    // pass runs no such AMOVA. For the weighing of the entries before the
+    // conversion of genotypes into gametes (Samples::phen_to_gam).
+    GeneCopyAnalysesBytes gene_copy_analyses_bytes();
     // One AMOVA per polymorphic locus (project_locus_amova.cpp): for each
     // locus that TLocus::is_polymorph accepts, the
     // one-locus samples and structure, their distance matrix (into dist_mat)

@@ -25,6 +25,38 @@ constexpr const char* kAmovaPlace = "Project::AMOVA()";
 // The AMOVA number of a sample not numbered yet.
 constexpr int kNotNumbered = -1;
 
+// Whether a pass runs the AMOVA of the whole data (Project::AMOVA): for the
+// global AMOVA, the pairwise distances or their Mantel test.
+bool whole_data_amova_asked(const settings& run) {
+    return (run.has_task(TASK_AMOVA) && run.HaplAMOVA != 0) || run.has_task(TASK_PAIRWISE_FST) ||
+           run.has_task(TASK_MANTEL);
+}
+
+// While it stands, the AMOVA of the whole data runs as it is asked: without
+// the global AMOVA it runs only the pairwise distances, and task bit 512 is
+// hidden from it, unless the Mantel test needs the AMOVA's own run.
+class AmovaAsAsked {
+  public:
+    explicit AmovaAsAsked(settings& run)
+        : run_(run),
+          hidden_(run.HaplAMOVA == 0 && !run.has_task(TASK_MANTEL) && run.has_task(TASK_AMOVA)) {
+        if (hidden_) {
+            run_.drop_task(TASK_AMOVA);
+        }
+    }
+    AmovaAsAsked(const AmovaAsAsked&) = delete;
+    AmovaAsAsked& operator=(const AmovaAsAsked&) = delete;
+    ~AmovaAsAsked() {
+        if (hidden_) {
+            run_.TaskNumber |= TASK_AMOVA;
+        }
+    }
+
+  private:
+    settings& run_;
+    bool hidden_;
+};
+
 // Writes the same text to the result document (when there is one) and the
 // log.
 void tell(std::fstream* res, const std::string& text) {
@@ -64,7 +96,7 @@ void Project::GenStructCalculations(std::fstream* res) {
         log << "\tConverting phenotypic to haplotypic data ...\n";
         const std::clock_t start = get_sys_clock();
         if (phenotypes_converted == 0) {
-            (void)samples->phen_to_gam(&haplo_list, this, &run);
+            (void)samples->phen_to_gam(&haplo_list, this, &run, gene_copy_analyses_bytes());
             phenotypes_converted = 1;
         }
         if (vectors_built == 0) {
@@ -131,21 +163,12 @@ void Project::GenStructCalculations(std::fstream* res) {
         if (!scan) {
             settings::set_message("Computing population genetic structure...");
         }
-        if ((run.HaplAMOVA != 0 || pairwise || mantel_test) && matrix_usable) {
+        if (whole_data_amova_asked(run) && matrix_usable) {
             if (htmlOutput && run.HaplAMOVA != 0) {
                 print_js_doc_entry(run, 2, pooled ? "_gr_amova" : "_pop_amova", "AMOVA");
             }
-            // Without the global AMOVA the analysis runs only the pairwise
-            // distances: bit 512 is hidden from it, unless the Mantel test
-            // needs the AMOVA's own run.
-            const bool hide_amova = run.HaplAMOVA == 0 && !mantel_test && run.has_task(TASK_AMOVA);
-            if (hide_amova) {
-                run.drop_task(TASK_AMOVA);
-            }
+            const AmovaAsAsked as_asked(run);
             (void)AMOVA(dist_mat, haplo_list, *samples, *structure, allele_db, &amova_res);
-            if (hide_amova) {
-                run.TaskNumber |= TASK_AMOVA;
-            }
         }
         // A stopped run computes nothing more.
         if (run.LocByLocAMOVA != 0 && run.is_stop() == 0) {
@@ -213,6 +236,17 @@ void Project::number_for_amova(Samples& all_samples, Structure& groups) {
             sample->sample_index = next++;
         }
     }
+}
+
+GeneCopyAnalysesBytes Project::gene_copy_analyses_bytes() {
+    return [this](double copies, double largest, int nb_samples) {
+        settings& run = run_settings;
+        if (!whole_data_amova_asked(run)) {
+            return 0.0;
+        }
+        const AmovaAsAsked as_asked(run);
+        return amova_bytes_beside_entries(run, copies, largest, nb_samples);
+    };
 }
 
 int Project::AMOVA(DistMat& mat, Haplo_DB& list, Samples& all_samples, Structure& groups,

@@ -47,7 +47,7 @@ void Project::poolSamplesInGroups(Samples const& input, Structure const& groupin
             }
         }
         const std::vector<std::int64_t> counted = haplo_list.total_counts();
-        (void)pooled.phen_to_gam(&haplo_list, this, &run_settings);
+        (void)pooled.phen_to_gam(&haplo_list, this, &run_settings, gene_copy_analyses_bytes());
         haplo_list.set_total_counts(counted);
         phenotypes_converted = 1;
     }

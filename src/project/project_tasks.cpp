@@ -148,7 +148,7 @@ int Project::make_run_possible() {
     const auto convert_phenotypes = [&] {
         log << "\t\tProcessing phenotypes into pseudo-haplotypes...";
         const std::clock_t start = get_sys_clock();
-        (void)samples->phen_to_gam(&haplo_list, this, &run);
+        (void)samples->phen_to_gam(&haplo_list, this, &run, gene_copy_analyses_bytes());
         phenotypes_converted = 1;
         log << "\n\t\tdone in " << clock_ms_since(start) << " ms\n";
     };

@@ -42,6 +42,12 @@ struct MemoryBound;
 // process may keep too; and what the analysis takes.
 double one_locus_entries_bytes(double copies, double largest, double analysis);
 
+// What the analyses that read the gene-copy entries of a collection's
+// samples (the AMOVA and the pairwise distances) hold beside the entries at
+// their peak, in bytes, for `copies` gene copies of `nb_samples` samples
+// together, `largest` of them in one sample. Empty: nothing beside them.
+using GeneCopyAnalysesBytes = std::function<double(double copies, double largest, int nb_samples)>;
+
 // The sample of the data type's class, as a copy of a generic sample: DNA,
 // RFLP and MICROSAT their own classes; STANDARD, FREQUENCY and any other
 // value the standard class.
@@ -224,8 +230,21 @@ class Samples : public ProfileSettings {
     // stop (read before each gene copy is measured).
     [[nodiscard]] int verify_gene_copies();
     // Population::phen_to_gam on every sample; returns the number of samples.
-    // Once a sample's gene-copy entries are refused, no sample keeps any.
-    int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run);
+    // Where `run` asks for the gene-copy entries, those of every sample that
+    // is converted, with what the analyses that read them hold beside them
+    // at their peak (`beside`, over the gene copies of every sample), are
+    // weighed together first against what the run may still take: what
+    // cannot fit is refused before the first entry, as Population::phen_to_gam
+    // refuses the entries of one sample (ERROR 209, here naming the sample of
+    // the most gene copies, and the analyses that read them dropped from
+    // `run`). Once a sample's gene-copy entries are refused, no sample keeps
+    // any.
+    int phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* profile, settings* run,
+                    const GeneCopyAnalysesBytes& beside = {});
+    // The same, with the memory that the process may take given for the
+    // weighing of the samples together.
+    int phen_to_gam(Haplo_DB* haplotypes, settings* run, const GeneCopyAnalysesBytes& beside,
+                    const MemoryBound& bound);
     // Population::h_pop_db_to_gam on every sample, into its own entries;
     // returns the number of samples. Nothing in a run calls it.
     int h_pop_db_to_gam(Haplo_DB& haplotypes);

@@ -12,6 +12,7 @@
 #include "foundation/charclass.h"
 #include "foundation/errors.h"
 #include "foundation/keyvalue.h"
+#include "foundation/memory_limit.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -25,6 +26,9 @@ constexpr const char* kUpperPlace = "Samples::convert_dna_upper()";
 constexpr const char* kSeparatorsPlace = "Samples::rm_separators()";
 constexpr const char* kJoinedPlace = "Samples::verify_joined_loci()";
 constexpr const char* kGeneCopiesPlace = "Samples::verify_gene_copies()";
+constexpr const char* kGametesPlace = "Samples::phen_to_gam()";
+// The analyses that read the gene-copy entries of individuals.
+constexpr int kGeneCopyTasks = TASK_AMOVA | TASK_PAIRWISE_FST;
 
 // An allele is missing when its name is the missing-data character alone,
 // compared as a run compares the data of its type (a DNA site in either
@@ -448,6 +452,49 @@ bool verify_haplotypes(Population& sample, TDataType type, char missing, bool ke
     return true;
 }
 
+// Weighs the gene-copy entries of the samples of `samples` not converted
+// yet, with what the analyses that read them hold beside them (`beside`,
+// over the gene copies of every sample), against `bound`: what cannot fit is
+// refused before the first entry, naming the sample of the most gene copies,
+// and the analyses that read the entries are dropped from `run`.
+void weigh_gene_copy_entries(const Samples& samples, settings& run,
+                             const GeneCopyAnalysesBytes& beside, const MemoryBound& bound) {
+    double to_convert = 0.0;
+    double copies = 0.0;
+    const Population* largest = nullptr;
+    double largest_copies = 0.0;
+    for (const Population* sample : samples.sample_list) {
+        const double own = gene_copies_of(sample->sample_genotypes);
+        copies += own;
+        to_convert += sample->gametes_built != 0 ? 0.0 : own;
+        if (largest == nullptr || own > largest_copies) {
+            largest = sample;
+            largest_copies = own;
+        }
+    }
+    if (!(to_convert > 0.0)) {
+        return;
+    }
+    const double held_beside =
+        beside ? beside(copies, largest_copies, samples.NbPopulations()) : 0.0;
+    // The analyses weigh their vectors again as each begins, with the pad
+    // that the entries leave in the heap among what the process holds.
+    const double needed = gene_copy_entries_bytes(to_convert) +
+                          (held_beside > 0.0 ? held_beside + kHeapGrowthPad : 0.0);
+    if (fits_in_memory(needed, bound)) {
+        return;
+    }
+    refuse_gene_copy_entries(
+        kGametesPlace, largest->sample_name, largest_copies,
+        "one entry per gene copy of its samples (" +
+            std::to_string(static_cast<long long>(to_convert)) +
+            " gene copies together) for the AMOVA and the pairwise FST" +
+            (held_beside > 0.0 ? ", with the vectors of an element per gene copy that they take "
+                                 "beside them,"
+                               : ""),
+        needed, bound, run);
+}
+
 } // namespace
 
 void Samples::drop_uncounted_individuals() {
@@ -659,11 +706,21 @@ int Samples::verify_gene_copies() {
     return 1;
 }
 
-int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* /*profile*/, settings* run) {
+int Samples::phen_to_gam(Haplo_DB* haplotypes, ProfileSettings* /*profile*/, settings* run,
+                         const GeneCopyAnalysesBytes& beside) {
+    const bool gene_copies = run != nullptr && (run->TaskNumber & kGeneCopyTasks) != 0;
+    return phen_to_gam(haplotypes, run, beside,
+                       gene_copies ? memory_the_process_may_take() : MemoryBound{});
+}
+
+int Samples::phen_to_gam(Haplo_DB* haplotypes, settings* run, const GeneCopyAnalysesBytes& beside,
+                         const MemoryBound& bound) {
     // One index of the list's texts serves every sample.
     DefinitionsByText definitions(*haplotypes);
-    constexpr int kGeneCopyTasks = TASK_AMOVA | TASK_PAIRWISE_FST;
     const bool gene_copies = run != nullptr && (run->TaskNumber & kGeneCopyTasks) != 0;
+    if (gene_copies) {
+        weigh_gene_copy_entries(*this, *run, beside, bound);
+    }
     for (Population* sample : sample_list) {
         sample->phen_to_gam(definitions, run);
     }

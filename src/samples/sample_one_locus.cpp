@@ -166,7 +166,10 @@ bool Samples::one_locus_samples_fit(Structure& structure, const MemoryBound& bou
             largest_copies = own;
         }
     }
-    const double needed = one_locus_entries_bytes(copies, largest_copies, analysis);
+    // The AMOVA of a locus weighs its vectors again as it begins, with the pad
+    // that the entries leave in the heap among what the process holds.
+    const double needed =
+        one_locus_entries_bytes(copies, largest_copies, analysis) + kHeapGrowthPad;
     if (largest == nullptr || fits_in_memory(needed, bound)) {
         return true;
     }

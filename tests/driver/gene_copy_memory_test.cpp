@@ -34,13 +34,18 @@ namespace {
 const std::string kGolden = std::string(VARNEX_SOURCE_DIR) + "/tests/data/golden/";
 const std::string kMicrosat = std::string(VARNEX_SOURCE_DIR) + "/examples/microsat_groups/";
 
-// The refusal of the gene-copy entries of sample "Big" of
-// large_count_groups.vxp (a genotype counted 10^9 times): 2,000,000,002
-// copies of 40 bytes, against what the run's memory limit or the machine's
-// memory leaves once what the run holds and the margin are taken off.
+// The refusal of the gene-copy entries of the samples of
+// large_count_groups.vxp, named after sample "Big" (a genotype counted 10^9
+// times): 2,000,000,006 copies of 40 bytes with the AMOVA's index vector
+// beside them, an int per copy (and 3 more), and the pair vectors of the
+// pairwise FST, 32 bytes per copy of "Big", 152 GB together, against what
+// the run's memory limit or the machine's memory leaves once what the run
+// holds and the margin are taken off.
 const std::regex kBigRefused(
-    "sample \"Big\" holds 2000000002 gene copies: one entry per gene copy for the AMOVA and the "
-    "pairwise FST would take 80\\.0 GB, more than the [0-9]+\\.[0-9] [kMGT]B that the run may "
+    "sample \"Big\" holds 2000000002 gene copies: one entry per gene copy of its samples "
+    "\\(2000000006 gene copies together\\) for the AMOVA and the pairwise FST, with the vectors "
+    "of an element per gene copy that they take beside them, would take 152\\.0 GB, more than "
+    "the [0-9]+\\.[0-9] [kMGT]B that the run may "
     "still take \\((its memory limit|the machine's memory) of [0-9]+\\.[0-9] [kMGT]B, less the "
     "[0-9]+\\.[0-9] [kMGT]B that it holds and 4\\.2 MB kept free\\); lower the counts of its "
     "individuals, or leave the AMOVA and the pairwise FST out \\(TaskNumber without 512 and "
@@ -71,8 +76,9 @@ double resident_bytes(pid_t pid) {
 } // namespace
 
 // large_count_groups.vxp with the AMOVA and the pairwise FST asked for: the
-// entries of one gene copy each that they read would take 80 GB. The run
-// refuses them at once (within its time and memory bounds, which only keep a
+// entries of one gene copy each that they read would take 80 GB, 152 GB with
+// what they hold beside them. The run refuses them at once, before the first
+// entry (within its time and memory bounds, which only keep a
 // failure from hanging the suite), with one ERROR whose detail names the
 // sample, its copies, both amounts and what to change; standard error repeats
 // it under the project's name, as for any analysis left undone, and the run
@@ -106,7 +112,7 @@ TEST(GeneCopyMemory, ACountThatNoMemoryHoldsIsRefusedAtOnceAndTheRunGoesOn) {
     EXPECT_EQ(r.err.back(), '\n');
 
     const std::string log = read_file(dir.file("large_count_groups.res/Varnex_log.txt"));
-    EXPECT_TRUE(contains(log, "#[ERROR # 1] from function \"Population::phen_to_gam()\" : not "
+    EXPECT_TRUE(contains(log, "#[ERROR # 1] from function \"Samples::phen_to_gam()\" : not "
                               "enough memory for one entry per gene copy"))
         << log;
     EXPECT_EQ(line_after(log, "not enough memory for one entry per gene copy"), "\t" + detail);
@@ -118,7 +124,9 @@ TEST(GeneCopyMemory, ACountThatNoMemoryHoldsIsRefusedAtOnceAndTheRunGoesOn) {
     EXPECT_TRUE(in_order(document,
                          {"not enough memory for one entry per gene copy",
                           "sample &quot;Big&quot; holds 2000000002 gene copies: one entry per gene "
-                          "copy for the AMOVA and the pairwise FST would take 80.0 GB",
+                          "copy of its samples (2000000006 gene copies together) for the AMOVA "
+                          "and the pairwise FST, with the vectors of an element per gene copy "
+                          "that they take beside them, would take 152.0 GB",
                           "ANALYSES AT THE INTRA-GROUP LEVEL",
                           "  No. of gene copies  2000000002           4 1000000003.000",
                           "  No. of gene copies  2000000002           4 1000000003.000"}))
@@ -259,17 +267,70 @@ struct EdgeStep {
     bool dna = false;
 };
 
+// The analyses between samples that keep entries of one gene copy each, as
+// whole runs of counted_genotype_project ask for them.
+const EdgeStep kAmovaStep{"AMOVA",
+                          {{"TaskNumber", "513"},
+                           {"HaplAMOVA", "1"},
+                           {"NumPermutationsAMOVA", "10"},
+                           {"ComputeSumStatsWithinGroups", "0"}},
+                          "Fixation Index      FST :"};
+const EdgeStep kLocusByLocusStep{"locus-by-locus AMOVA",
+                                 {{"TaskNumber", "513"},
+                                  {"LocByLocAMOVA", "1"},
+                                  {"NumPermutationsAMOVA", "10"},
+                                  {"ComputeSumStatsWithinGroups", "0"}},
+                                 "Global AMOVA results as a weighted average over loci"};
+const EdgeStep kLocusByLocusIndividualsStep{"locus-by-locus AMOVA at the individual level",
+                                            {{"TaskNumber", "513"},
+                                             {"LocByLocAMOVA", "1"},
+                                             {"IncludeIndividualLevel", "1"},
+                                             {"NumPermutationsAMOVA", "10"},
+                                             {"ComputeSumStatsWithinGroups", "0"}},
+                                            "Global AMOVA results as a weighted average over loci"};
+const EdgeStep kPairwiseFstStep{"pairwise FST",
+                                {{"TaskNumber", "1025"},
+                                 {"ComputePairwiseFST", "1"},
+                                 {"NumPermutationsFST", "10"},
+                                 {"ComputeSumStatsWithinGroups", "0"}},
+                                "All FST distances have been computed",
+                                true};
+
+// A whole run of a step: its status, standard error, log and result
+// document.
+struct StepRun {
+    RunResult run;
+    std::string log;
+    std::string document;
+};
+
+// Runs the analysis `step` (not the translation) on a project whose genotype
+// (or haplotype, for `step.dna`) is counted `count` times, within `limits`.
+StepRun run_step(const EdgeStep& step, long count, const RunLimits& limits) {
+    const TempDir dir;
+    write_file(dir.file("big.vxp"),
+               step.dna ? one_sample_dna_project("Many copies", static_cast<int>(count + 1),
+                                                 "{\n  h1   " + std::to_string(count) +
+                                                     "   ACGTA\n  h2   1   ACGTT\n}\n")
+                        : counted_genotype_project(count));
+    write_file(dir.file("step.vxs"),
+               settings_with(read_file(kMicrosat + "summary.vxs"), step.keys));
+    StepRun r{run_under_address_limit(dir, program_for_address_limit("varncore35_final"),
+                                      "big.vxp step.vxs", limits),
+              "", ""};
+    r.log = read_file(dir.file("big.res/Varnex_log.txt"));
+    r.document = read_file(dir.file("big.res/big.htm"));
+    return r;
+}
+
 // Runs `step` on a project whose genotype (or haplotype, for the translation)
 // is counted `count` times, within `limits`: how the run ended, its status and
 // standard error in `said`. A run that met a failed allocation and went on
 // (a MEMORY report) is neither.
 Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits& limits,
                                std::string& said) {
-    const auto run_limited = [&](const TempDir& in, const char* prog, const std::string& args) {
-        return run_under_address_limit(in, program_for_address_limit(prog), args, limits);
-    };
-    const TempDir dir;
     if (step.keys.empty()) {
+        const TempDir dir;
         write_file(dir.file("in.vxp"),
                    one_sample_dna_project("Many copies", static_cast<int>(count + 1),
                                           "{\n  h1   " + std::to_string(count) +
@@ -277,7 +338,8 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
         write_file(dir.file("vxl_run.txt"), dir.path().string() + "/\ntranslate\nVarnex\nPhylip\n" +
                                                 dir.file("in.vxp") + "\n" + dir.file("out.phy") +
                                                 "\n");
-        const RunResult r = run_limited(dir, "varncore35_first", "");
+        const RunResult r =
+            run_under_address_limit(dir, program_for_address_limit("varncore35_first"), "", limits);
         said = "status " + std::to_string(r.status) + ": " + r.err;
         const std::string log = read_file(dir.file("Varnex_log.txt"));
         if (contains(log, "#[MEMORY")) {
@@ -292,26 +354,14 @@ Outcome run_step_near_its_edge(const EdgeStep& step, long count, const RunLimits
                    ? Outcome::Refused
                    : Outcome::Other;
     }
-    write_file(dir.file("big.vxp"),
-               step.dna ? one_sample_dna_project("Many copies", static_cast<int>(count + 1),
-                                                 "{\n  h1   " + std::to_string(count) +
-                                                     "   ACGTA\n  h2   1   ACGTT\n}\n")
-                        : counted_genotype_project(count));
-    write_file(dir.file("step.vxs"),
-               settings_with(read_file(kMicrosat + "summary.vxs"), step.keys));
-    const RunResult r = run_limited(dir, "varncore35_final", "big.vxp step.vxs");
-    said = "status " + std::to_string(r.status) + ": " + r.err;
-    if (r.status != 0) {
+    const StepRun r = run_step(step, count, limits);
+    said = "status " + std::to_string(r.run.status) + ": " + r.run.err;
+    if (r.run.status != 0 || contains(r.log, "#[MEMORY")) {
         return Outcome::Other;
     }
-    const std::string log = read_file(dir.file("big.res/Varnex_log.txt"));
-    const std::string document = read_file(dir.file("big.res/big.htm"));
-    if (contains(log, "#[MEMORY")) {
-        return Outcome::Other;
-    }
-    const bool ran = contains(step.in_log ? log : document, step.ran);
-    const bool refused = contains(log, "not enough memory for one entry per gene copy") &&
-                         contains(r.err, "an analysis was left undone");
+    const bool ran = contains(step.in_log ? r.log : r.document, step.ran);
+    const bool refused = contains(r.log, "not enough memory for one entry per gene copy") &&
+                         contains(r.run.err, "an analysis was left undone");
     return ran != refused ? (ran ? Outcome::Ran : Outcome::Refused) : Outcome::Other;
 }
 
@@ -354,36 +404,10 @@ TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtO
         std::vector<long> counts;
     };
     const Row rows[] = {
-        {{"AMOVA",
-          {{"TaskNumber", "513"},
-           {"HaplAMOVA", "1"},
-           {"NumPermutationsAMOVA", "10"},
-           {"ComputeSumStatsWithinGroups", "0"}},
-          "Fixation Index      FST :"},
-         {40000, 300000, 315000, 325000, 335000, 350000, 1000000}},
-        {{"locus-by-locus AMOVA",
-          {{"TaskNumber", "513"},
-           {"LocByLocAMOVA", "1"},
-           {"NumPermutationsAMOVA", "10"},
-           {"ComputeSumStatsWithinGroups", "0"}},
-          "Global AMOVA results as a weighted average over loci"},
-         {15000, 100000, 107000, 112000, 117000, 125000, 400000}},
-        {{"locus-by-locus AMOVA at the individual level",
-          {{"TaskNumber", "513"},
-           {"LocByLocAMOVA", "1"},
-           {"IncludeIndividualLevel", "1"},
-           {"NumPermutationsAMOVA", "10"},
-           {"ComputeSumStatsWithinGroups", "0"}},
-          "Global AMOVA results as a weighted average over loci"},
-         {15000, 97000, 102000, 107000, 112000, 120000, 400000}},
-        {{"pairwise FST",
-          {{"TaskNumber", "1025"},
-           {"ComputePairwiseFST", "1"},
-           {"NumPermutationsFST", "10"},
-           {"ComputeSumStatsWithinGroups", "0"}},
-          "All FST distances have been computed",
-          true},
-         {25000, 170000, 180000, 185000, 190000, 200000, 700000}},
+        {kAmovaStep, {40000, 300000, 315000, 325000, 335000, 350000, 1000000}},
+        {kLocusByLocusStep, {15000, 100000, 107000, 112000, 117000, 125000, 400000}},
+        {kLocusByLocusIndividualsStep, {15000, 97000, 102000, 107000, 112000, 120000, 400000}},
+        {kPairwiseFstStep, {25000, 170000, 180000, 185000, 190000, 200000, 700000}},
         {{"PHYLIP translation", {}, ""}, {20000, 145000, 152000, 158000, 164000, 172000, 600000}},
         {{"scan for loci under selection",
           {{"TaskNumber", "1"},
@@ -436,5 +460,149 @@ TEST(GeneCopyMemory, StepsNearTheEdgeOfAProcessLimitRunToTheirEndOrAreRefusedAtO
                 << " after a smaller count was refused";
             refused_before = refused_before || o == Outcome::Refused;
         }
+    }
+}
+
+namespace {
+
+// An amount as the refusals write it ("28.3 MB", "900 bytes"), in bytes; -1
+// when `text` does not begin with one.
+double amount_in(const std::string& text) {
+    static const std::regex kAmount("^([0-9]+(\\.[0-9])?) (bytes|kB|MB|GB|TB)");
+    std::smatch m;
+    if (!std::regex_search(text, m, kAmount)) {
+        return -1.0;
+    }
+    const std::string unit = m[3];
+    const double scale = unit == "kB"   ? 1e3
+                         : unit == "MB" ? 1e6
+                         : unit == "GB" ? 1e9
+                         : unit == "TB" ? 1e12
+                                        : 1.0;
+    return std::stod(m[1]) * scale;
+}
+
+// The detail of the ERROR 209 that `place` reported in `log` (the line after
+// it), or "".
+std::string refusal_from(const std::string& log, const std::string& place) {
+    const std::string line = line_after(
+        log, "from function \"" + place + "\" : not enough memory for one entry per gene copy");
+    return line.empty() ? line : line.substr(1);
+}
+
+} // namespace
+
+// Each analysis that keeps entries of one gene copy each weighs, before its
+// first work, all that it holds at its peak, so that a count just beyond its
+// edge is refused at once, by that weighing, and a count just short of it
+// runs to its end: under a process limit of address space of 40 MiB, for a
+// genotype counted N times beside three individuals (2N + 6 gene copies, 2N
+// + 2 of them in sample "Big"). The edge is worked out from the containers
+// and from what the run may still take before it converts the genotypes into
+// gene-copy entries, which a count far beyond every edge makes the
+// conversion say in its refusal; a count 2 % short of the edge runs and one
+// 2 % beyond it is refused, whatever the build holds (the program holds
+// about 9 MB of the 41.9 MB before the conversion). Per genotype counted:
+//  - the AMOVA: the gene-copy entries, 40 bytes per copy (a slot of 8 and an
+//    entry in a heap chunk of 32), and its haplotype index vector beside
+//    them, an int per copy (and one per sample and one more), 88 bytes,
+//    weighed at the conversion;
+//  - the pairwise FST: the entries and the index vector of the AMOVA's
+//    set-up, which stays while the pairs are compared, and the pair vectors,
+//    room for twice the gene copies of the larger sample of an int, an int
+//    and a double (32 bytes per copy of "Big"), 152 bytes, weighed at the
+//    conversion;
+//  - the locus-by-locus AMOVA, which reads the individuals: beside the
+//    gene-copy entries that the conversion made (80 bytes, held when it
+//    weighs), the one-locus entries of a locus, two per copy with their
+//    slots, 80 bytes per copy, the slots of the merge of the entries of
+//    "Big", 8, and the locus's AMOVA, 4 (12 at the individual level): 264
+//    bytes (280), weighed before its first locus.
+// Each weighs besides the pad that the allocator may keep beyond the entries
+// (128 KiB and four pages of 4 KiB), which the AMOVA's own weighing, as it
+// begins, finds among what the process holds.
+// A weighing that left out part of the peak let a count just beyond the edge
+// make its entries for seconds before a later guard refused it (from
+// Amova::initialize() or Amova::CalcPairDist()); one that weighed more than
+// the peak refused the count short of the edge.
+TEST(GeneCopyMemory, EachStepIsRefusedAtOnceJustBeyondItsEdgeAndRunsJustShortOfIt) {
+    if (program_for_address_limit("varncore35_final").empty()) {
+        GTEST_SKIP() << "no varncore35_final that starts under a limit of address space: build "
+                        "the Release tree first (make)";
+    }
+    const RunLimits limits{120, 40};
+    static constexpr double kPad = 128.0 * 1024.0 + 4.0 * 4096.0;
+    const std::string kConversion = "Samples::phen_to_gam()";
+    const std::string kOneLocus = "Samples::one_locus_samples_fit()";
+    const std::string kEntries =
+        " gene copies together) for the AMOVA and the pairwise FST, with the vectors of an "
+        "element per gene copy that they take beside them, would take ";
+    const std::string kOneLocusEntries =
+        " gene copies together), their merge and the AMOVA of a locus, would take ";
+    struct Row {
+        EdgeStep step;
+        const std::string& place;   // of the weighing before the step's first work
+        double per_count;           // bytes per genotype counted at the step's peak
+        const std::string& entries; // the detail's words after the gene copies together
+        // The bytes that the weighing finds for a genotype counted n times.
+        double (*needed)(double n);
+    };
+    const Row rows[] = {
+        {kAmovaStep, kConversion, 88.0, kEntries,
+         [](double n) { return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0 + kPad; }},
+        {kPairwiseFstStep, kConversion, 152.0, kEntries,
+         [](double n) {
+             return (40.0 + 4.0) * (2.0 * n + 6.0) + 3.0 * 4.0 + 32.0 * (2.0 * n + 2.0) + kPad;
+         }},
+        {kLocusByLocusStep, kOneLocus, 264.0, kOneLocusEntries,
+         [](double n) { return (80.0 + 4.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0) + kPad; }},
+        {kLocusByLocusIndividualsStep, kOneLocus, 280.0, kOneLocusEntries,
+         [](double n) { return (80.0 + 12.0) * (2.0 * n + 6.0) + 8.0 * (2.0 * n + 2.0) + kPad; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step.name);
+        // What the run may still take before its conversion, which refuses the
+        // entries of a genotype counted 10^7 times (800 MB) at once.
+        const StepRun far = run_step(row.step, 10000000, limits);
+        const std::string far_detail =
+            line_after(far.log, "not enough memory for one entry per gene copy");
+        const std::string more_than = "more than the ";
+        const std::size_t at = far_detail.find(more_than);
+        ASSERT_NE(at, std::string::npos) << far.run.err << far.log;
+        const double left = amount_in(far_detail.substr(at + more_than.size()));
+        ASSERT_GT(left, 10e6) << far_detail;
+        const double edge = left / row.per_count;
+
+        const auto below = static_cast<long>(edge * 0.98);
+        const StepRun ran = run_step(row.step, below, limits);
+        EXPECT_EQ(ran.run.status, 0) << "counted " << below << ": " << ran.run.err;
+        EXPECT_TRUE(contains(row.step.in_log ? ran.log : ran.document, row.step.ran))
+            << "counted " << below << ", of an edge near " << edge << ": " << ran.run.err;
+        EXPECT_FALSE(contains(ran.log, "not enough memory")) << ran.log;
+
+        const auto beyond = static_cast<long>(edge * 1.02) + 1;
+        const StepRun refused = run_step(row.step, beyond, limits);
+        const double n = static_cast<double>(beyond);
+        const std::string detail = refusal_from(refused.log, row.place);
+        const std::string begins =
+            "sample \"Big\" holds " + std::to_string(2 * beyond + 2) + " gene copies: ";
+        const std::string weighed = "(" + std::to_string(2 * beyond + 6) + row.entries +
+                                    memory_text(row.needed(n)) + ", more than the ";
+        EXPECT_EQ(detail.rfind(begins, 0), 0u) << "counted " << beyond << ", to be refused by "
+                                               << row.place << ": " << detail << refused.log;
+        EXPECT_TRUE(contains(detail, weighed)) << detail;
+        EXPECT_TRUE(contains(detail, "(its memory limit of 41.9 MB, less the ")) << detail;
+        EXPECT_EQ(refused.run.status, 0) << refused.run.err;
+        EXPECT_TRUE(contains(refused.run.err, "an analysis was left undone: its log "
+                                              "'big.res/Varnex_log.txt' says why\n\t" +
+                                                  detail + "\n"))
+            << refused.run.err;
+        // One refusal, at once: no later guard of the step refused it again,
+        // and the step made nothing before it.
+        EXPECT_TRUE(contains(refused.log, "#[ERROR # 1] from function \"" + row.place + "\""))
+            << refused.log;
+        EXPECT_FALSE(contains(refused.log, "#[ERROR # 2]")) << refused.log;
+        EXPECT_FALSE(contains(refused.log, "#[MEMORY")) << refused.log;
+        EXPECT_FALSE(contains(row.step.in_log ? refused.log : refused.document, row.step.ran));
     }
 }

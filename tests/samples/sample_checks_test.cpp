@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errors.h"
+#include "foundation/memory_limit.h"
 #include "population/popbase_convert.h"
 #include "runenv/settings.h"
 #include "samples/sample.h"
@@ -837,6 +839,111 @@ TEST(SampleChecks, CollectionWideConversionsVisitEverySample) {
     EXPECT_EQ(col.list[0]->total_count(), 5); // AC: one copy in a, four in b
     EXPECT_EQ(b.gene_copy_entries.GetItemsInContainer(), 4);
     EXPECT_EQ(col.samples.h_pop_db_to_gam(col.list), 2);
+}
+
+// The gene-copy entries of a collection's samples are weighed together,
+// with what the analyses that read them hold beside them, before the first
+// is made. Two samples of homozygotes counted 1000 and 250 times hold 2000
+// and 2500 gene copies together, whose entries take 40 bytes each (a slot
+// of 8 and an entry of 16 in a heap chunk of 32): 100,000 bytes; with 20,000
+// beside them and the pad that the allocator may keep beyond the entries,
+// which the analyses find among what the process holds as they weigh their
+// vectors again (128 KiB and four pages of 4 KiB, 147,456 bytes), 267,456.
+// Of a bound of 281,456 bytes of which the process holds 10,000 and 4,000 are
+// kept free they fit with what is beside them, and of 114,000 without it; a
+// byte less, and they are refused before the first although the larger
+// sample's 80,000 bytes would fit alone: no sample gets any, the AMOVA and
+// the pairwise FST are dropped from the run, and one ERROR names the sample
+// of the most gene copies, their count together and the amounts.
+TEST(SampleChecks, GeneCopyEntriesOfTheSamplesAreWeighedTogetherWithWhatIsBesideThem) {
+    constexpr int kTasks = TASK_STANDARD_INDICES | TASK_AMOVA | TASK_PAIRWISE_FST;
+    const std::string kRefused =
+        "sample \"s0\" holds 2000 gene copies: one entry per gene copy of its samples (2500 gene "
+        "copies together) for the AMOVA and the pairwise FST";
+    const std::string kMoreThan =
+        ", more than the 250.0 kB that the run may still take (its memory limit of 264.0 kB, "
+        "less the 10.0 kB that it holds and 4.0 kB kept free); lower the counts of its "
+        "individuals, or leave the AMOVA and the pairwise FST out (TaskNumber without 512 and "
+        "1024, and without 65536 for a Mantel test of the pairwise FSTs)";
+    struct Row {
+        double beside; // < 0: nothing given
+        double bound;
+        bool made;
+        std::string detail; // of the refusal; empty: not compared
+    };
+    const Row rows[] = {
+        {20000.0, 281456.0, true, ""},
+        {20000.0, 281455.0, false, ""},
+        {-1.0, 114000.0, true, ""},
+        {-1.0, 113999.0, false, ""},
+        {20000.0, 264000.0, false,
+         kRefused +
+             ", with the vectors of an element per gene copy that they take beside them, would "
+             "take 267.5 kB" +
+             kMoreThan},
+        {-1.0, 100000.0 + 14000.0 - 10000.0, false,
+         kRefused + " would take 100.0 kB, more than the 90.0 kB that the run may still take (its "
+                    "memory limit of 104.0 kB, less the 10.0 kB that it holds and 4.0 kB kept "
+                    "free); lower the counts of its individuals, or leave the AMOVA and the "
+                    "pairwise FST out (TaskNumber without 512 and 1024, and without 65536 for a "
+                    "Mantel test of the pairwise FSTs)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bound) + " bytes, " + std::to_string(row.beside) +
+                     " beside the entries");
+        CapturedLog log;
+        forget_analysis_left_undone();
+        Collection col(true, LOCUS_SEPARATOR_NONE);
+        Population& big = col.add({"1000|AC|AC"});
+        Population& small = col.add({"250|AC|AC"});
+        col.build_vectors();
+        settings run;
+        run.TaskNumber = kTasks;
+        run.ComputePairwiseFST = 1;
+        double copies = 0.0;
+        double largest = 0.0;
+        int nb_samples = 0;
+        GeneCopyAnalysesBytes beside;
+        if (row.beside >= 0.0) {
+            beside = [&](double c, double l, int n) {
+                copies = c;
+                largest = l;
+                nb_samples = n;
+                return row.beside;
+            };
+        }
+        EXPECT_EQ(col.samples.phen_to_gam(&col.list, &run, beside,
+                                          MemoryBound{row.bound, true, 10000.0, 4000.0}),
+                  2);
+
+        if (row.beside >= 0.0) {
+            EXPECT_EQ(copies, 2500.0);
+            EXPECT_EQ(largest, 2000.0);
+            EXPECT_EQ(nb_samples, 2);
+        }
+        for (const Population* sample : {&big, &small}) {
+            EXPECT_EQ(sample->gametes_built, 1);
+            EXPECT_EQ(sample->haplo_entries.GetItemsInContainer(), 1);
+        }
+        EXPECT_EQ(big.gene_copy_entries.GetItemsInContainer(), row.made ? 2000 : 0);
+        EXPECT_EQ(small.gene_copy_entries.GetItemsInContainer(), row.made ? 500 : 0);
+        EXPECT_EQ(run.TaskNumber, row.made ? kTasks : TASK_STANDARD_INDICES);
+        EXPECT_EQ(run.ComputePairwiseFST, row.made ? 1 : 0);
+        if (row.made) {
+            EXPECT_EQ(compare_reports(log, {}), "");
+            EXPECT_EQ(analysis_left_undone(), "");
+            continue;
+        }
+        EXPECT_EQ(analysis_left_undone().rfind(kRefused, 0), 0u) << analysis_left_undone();
+        EXPECT_EQ(
+            compare_reports(log, {{"ERROR", "Samples::phen_to_gam()", 209,
+                                   row.detail.empty() ? analysis_left_undone() : row.detail}}),
+            "");
+        if (!row.detail.empty()) {
+            EXPECT_EQ(analysis_left_undone(), row.detail);
+        }
+    }
+    forget_analysis_left_undone();
 }
 
 // An individual of count 0 carries no gene copy: it is left out before the
