@@ -33,6 +33,7 @@
 
 #include "support/address_sanitizer.h"
 #include "support/child_signals.h"
+#include "support/preloading.h"
 #include "support/tempdir.h"
 
 struct RunResult {
@@ -480,13 +481,15 @@ inline std::string run_list_of(const TempDir& dir, const std::string& project,
 }
 
 // The settings of the environment, for run_at's prefix, under which an
-// engine program runs with the test library `library` preloaded. The library
-// comes before the sanitizer's, which therefore may not ask to come first.
+// engine program runs with the test library `library` preloaded
+// (preload_environment), each value in quotes.
 inline std::string preloading(const char* library) {
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    return std::string("LD_PRELOAD='") + library + "' ASAN_OPTIONS='" +
-           (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-           "verify_asan_link_order=0' ";
+    std::string words;
+    for (const std::string& setting : preload_environment(library)) {
+        const std::size_t is = setting.find('=');
+        words += setting.substr(0, is + 1) + "'" + setting.substr(is + 1) + "' ";
+    }
+    return words;
 }
 
 // The same with the clock readings `clock` (tests/support/fixed_clock.cpp).
