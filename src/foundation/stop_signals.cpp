@@ -97,6 +97,8 @@ void catch_stop_signals() {
     }
     // SA_RESTART: a read or write that the signal meets goes on.
     action.sa_flags = SA_RESTART;
+    sigset_t let_in;
+    sigemptyset(&let_in);
     for (const int signal : kStopSignals) {
         // A signal that the parent left ignored is not meant for this run.
         struct sigaction now {};
@@ -104,7 +106,11 @@ void catch_stop_signals() {
             continue;
         }
         (void)::sigaction(signal, &action, nullptr);
+        sigaddset(&let_in, signal);
     }
+    // One that the parent left blocked would wait, pending, until the process ended with
+    // status 0: it is let in, and one that came before is noted now.
+    (void)::sigprocmask(SIG_UNBLOCK, &let_in, nullptr);
 }
 
 int caught_stop_signal() {

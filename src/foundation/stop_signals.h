@@ -23,8 +23,10 @@ inline constexpr long long kRepeatedStopMs = 1000;
 
 // Catches SIGINT, SIGTERM and SIGHUP from now on, once. A signal whose
 // action is "ignore" when it is called (a job that a script starts in the
-// background gets SIGINT so, nohup SIGHUP) stays ignored. A stop then only
-// notes the signal until end_at_once_on_stop.
+// background gets SIGINT so, nohup SIGHUP) stays ignored; one that is blocked
+// (a program that blocked it started the run) is let in, so that a stop sent
+// before is noted at once. A stop then only notes the signal until
+// end_at_once_on_stop.
 void catch_stop_signals();
 
 // Ignores SIGPIPE from now on: a write to a pipe whose reader has ended

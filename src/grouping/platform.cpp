@@ -227,6 +227,16 @@ void noteStopRequest(int signal_number) {
     errno = saved_errno;
 }
 
+// The stop signals as a set, to block or let in together.
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : kStopSignals) {
+        sigaddset(&set, number);
+    }
+    return set;
+}
+
 // Empties the pipe of earlier requests.
 void drainStopPipe() {
     char buffer[64];
@@ -436,6 +446,10 @@ void catchStopSignals() {
         }
     }
     caught = true;
+    // A blocked signal would wait, pending, until the driver ended as if nothing had asked it
+    // to stop.
+    const sigset_t stops = stopSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 void releaseStopSignals() {
@@ -446,6 +460,19 @@ void releaseStopSignals() {
         ::sigaction(kStopSignals[k], &saved_actions[k], nullptr);
     }
     caught = false;
+}
+
+bool releaseStopSignalsUnlessStopped() {
+    // Blocked, a signal that comes now waits until the actions are given back.
+    const sigset_t stops = stopSignalSet();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    const bool released = !stopRequested();
+    if (released) {
+        releaseStopSignals();
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return released;
 }
 
 void keepRunningWithoutConsole() {

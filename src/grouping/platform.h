@@ -72,10 +72,19 @@ bool stopProcess(ProcessId process, int grace_ms);
 // Engine programs started meanwhile get the default actions back.
 
 // Catches the three signals and forgets any earlier request. A signal that
-// is ignored (as nohup ignores SIGHUP) stays ignored.
+// is ignored (as nohup ignores SIGHUP) stays ignored; one that is blocked (a
+// program that blocked it started the driver) is let in, so that a request
+// sent before is noted at once.
 void catchStopSignals();
 // Gives the three signals back the actions they had before catchStopSignals.
 void releaseStopSignals();
+// The last look at a stop request: true once it has given the three signals
+// back their earlier actions, as releaseStopSignals does; false when a
+// request came first (they then stay caught). The look and the release are
+// one step, so that no request is noted once the driver has looked for the
+// last time: one that comes from then on meets the earlier action (by
+// default the driver ends by the signal).
+[[nodiscard]] bool releaseStopSignalsUnlessStopped();
 // Ignores SIGPIPE from now on, for the whole run: a console that goes away
 // (the reader of a pipe, which the same Ctrl-C ends) makes the driver's
 // writes to it fail, and its stream go bad, instead of ending the driver

@@ -212,7 +212,9 @@ SearchOutcome seedAndRunSearch(TFrontier& frontier) {
     catchStopSignals();
     sayRegisterWaitsOn(&io);
     SearchOutcome outcome = runGroupSearch(frontier);
-    if (stopRequested()) {
+    // Unless a stop came, its signals get back their actions at this last look, so that one
+    // that comes later ends the driver by its own action, never is noted and forgotten.
+    if (!releaseStopSignalsUnlessStopped()) {
         // Whatever the search reached, the driver was asked to end: it does
         // not wait for a character either.
         if (outcome == SearchOutcome::EngineRunFailed) {
@@ -232,7 +234,7 @@ SearchOutcome seedAndRunSearch(TFrontier& frontier) {
                                       : ": the search is stopped and its work files are removed"));
     }
     sayRegisterWaitsOn(nullptr);
-    releaseStopSignals();
+    releaseStopSignals(); // those of a stopped search: the others' went at the last look
     return outcome;
 }
 

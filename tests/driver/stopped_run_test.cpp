@@ -398,12 +398,17 @@ std::string work_page(const TempDir& dir, const std::string& document) {
 // that shares a folder with others starts it.
 constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 
+// How the program that starts the engine leaves its stop signals: at their
+// default actions, as a shell at a terminal does; with SIGINT ignored, as a
+// shell starts a job in the background; or blocked, as a program that blocks
+// them for its own threads may leave them.
+enum class StartedSignals { as_a_shell, sigint_ignored, stops_blocked };
+
 // Starts "varncore35_final run_silent" (or with `arguments`) in the folder,
 // with its standard streams in `streams`, or both on the descriptor
 // `console` when one is given; `preload` (a test library and its settings)
-// is preloaded into it, and `sigint_ignored` starts it with SIGINT ignored,
-// as a shell starts a job in
-// the background. With `own_pid_namespace` the program runs in a pid
+// is preloaded into it, and `started` says how it gets its stop signals.
+// With `own_pid_namespace` the program runs in a pid
 // namespace of its own, started by a shell that is the namespace's first
 // process, so that the program's number there is 2, which runs no process in
 // another such namespace; the process started (the number given back) then
@@ -411,7 +416,8 @@ constexpr const char* kOwnPidNamespace = "unshare --pid --fork --mount-proc";
 // The process number; -1, after a failure that says why, when the library
 // to preload never came into the program (it is then ended).
 pid_t start_engine(const TempDir& dir, const TempDir& streams, const Preloaded& preload = {},
-                   bool sigint_ignored = false, bool own_pid_namespace = false, int console = -1,
+                   StartedSignals started = StartedSignals::as_a_shell,
+                   bool own_pid_namespace = false, int console = -1,
                    const std::string& arguments = "run_silent") {
     // Made before the child starts: it only calls the system between fork
     // and exec.
@@ -429,8 +435,15 @@ pid_t start_engine(const TempDir& dir, const TempDir& streams, const Preloaded& 
         // As a shell starts it, whatever this process ignores or blocks (an
         // engine run in this process ignores SIGPIPE from then on).
         start_with_default_signals();
-        if (sigint_ignored) {
+        if (started == StartedSignals::sigint_ignored) {
             (void)::signal(SIGINT, SIG_IGN);
+        } else if (started == StartedSignals::stops_blocked) {
+            sigset_t stops;
+            sigemptyset(&stops);
+            for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+                sigaddset(&stops, number);
+            }
+            (void)::sigprocmask(SIG_BLOCK, &stops, nullptr);
         }
         if (own_pid_namespace) {
             (void)::setpgid(0, 0);
@@ -700,7 +713,7 @@ TEST_P(StoppedRun, LeavesTheEarlierResultAsItWas) {
                                      c.stop_after_creating != nullptr
                                          ? signal_after_creating(c.stop_after_creating, c.signal)
                                          : Preloaded(),
-                                     false, false, console[1]);
+                                     StartedSignals::as_a_shell, false, console[1]);
     if (c.piped) {
         ::close(console[1]);
     }
@@ -786,7 +799,8 @@ TEST(StoppedRunConsole, AConsoleWhoseReaderHasGoneStopsNoRun) {
     ASSERT_EQ(::pipe2(console, O_CLOEXEC), 0);
     ::close(console[0]);
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, {}, false, false, console[1]);
+    const pid_t child =
+        start_engine(dir, streams, {}, StartedSignals::as_a_shell, false, console[1]);
     ::close(console[1]);
     ASSERT_GE(child, 0);
     int raw = 0;
@@ -886,7 +900,8 @@ TEST_P(StoppedRunLeftovers, TheNextRunRemovesTheWorkFilesOfEndedRunsOnly) {
         starts = {"demo.htm.tmp", "demo.js.tmp"};
     }
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, {}, false, l.own_pid_namespace);
+    const pid_t child =
+        start_engine(dir, streams, {}, StartedSignals::as_a_shell, l.own_pid_namespace);
     ASSERT_GE(child, 0);
     const pid_t signalled = l.own_pid_namespace ? -child : child;
     int raw = 0;
@@ -983,7 +998,7 @@ TEST(StoppedRunIgnoredSigint, ARunStartedWithSigintIgnoredRunsToItsEnd) {
     prepare(dir, c);
     write_file(dir.file("vxl_run.vxs"), settings_of(c, "100000"));
     const TempDir streams;
-    const pid_t child = start_engine(dir, streams, {}, true);
+    const pid_t child = start_engine(dir, streams, {}, StartedSignals::sigint_ignored);
     ASSERT_GE(child, 0);
     int raw = 0;
     ASSERT_TRUE(wait_for_work_page(child, dir, "demo.htm", raw)) << read_file(streams.file("err"));
@@ -1100,20 +1115,33 @@ void expect_complete_run_stopped_as_it_ended(const StopCase& c, const TempDir& d
 }
 
 // A stop that comes right after the completion marker took its name, or as
-// the process exits once its main has returned: the run is complete and
+// the process exits once its main has returned, also when the program that
+// started the engine left the stop signals blocked: the run is complete and
 // keeps everything it wrote, marker included; the engine still ends by the
 // signal, and standard error says that the run was done.
 TEST(StopAsTheRunEnds, TheRunIsCompleteAndStandardErrorSaysSo) {
-    for (const bool at_exit : {false, true}) {
-        SCOPED_TRACE(at_exit ? "as the process exits" : "right after the marker took its name");
+    struct When {
+        const char* name;
+        bool at_exit;
+        StartedSignals started;
+    };
+    const When whens[] = {
+        {"right after the marker took its name", false, StartedSignals::as_a_shell},
+        {"as the process exits", true, StartedSignals::as_a_shell},
+        {"as the process exits, started with the stop signals blocked", true,
+         StartedSignals::stops_blocked},
+    };
+    for (const When& when : whens) {
+        SCOPED_TRACE(when.name);
         const StopCase c = {"marker", SIGTERM, 0, 0};
         const TempDir dir;
         prepare(dir, c);
         write_file(dir.file("vxl_run.vxs"), settings_of(c, "0"));
         const TempDir streams;
-        const Preloaded environment = at_exit ? signal_at("VARNEX_SIGNAL_AT_EXIT", "1", SIGTERM)
-                                              : signal_after_rename("compfinished_final", SIGTERM);
-        const pid_t child = start_engine(dir, streams, environment);
+        const Preloaded environment = when.at_exit
+                                          ? signal_at("VARNEX_SIGNAL_AT_EXIT", "1", SIGTERM)
+                                          : signal_after_rename("compfinished_final", SIGTERM);
+        const pid_t child = start_engine(dir, streams, environment, when.started);
         ASSERT_GE(child, 0);
         expect_complete_run_stopped_as_it_ended(c, dir, streams, child);
     }
@@ -1212,8 +1240,8 @@ TEST(StoppedRunAtItsStart, LeavesNoWorkNameAndSaysThatItWasStopped) {
         fs::remove(dir.file("vxl_run.vxs"));
         const TempDir streams;
         const pid_t child =
-            start_engine(dir, streams, signal_after_creating(row.created, row.signal), false, false,
-                         -1, "demo.vxp demo.vxs run_silent");
+            start_engine(dir, streams, signal_after_creating(row.created, row.signal),
+                         StartedSignals::as_a_shell, false, -1, "demo.vxp demo.vxs run_silent");
         ASSERT_GE(child, 0);
         int raw = 0;
         ASSERT_EQ(::waitpid(child, &raw, 0), child);

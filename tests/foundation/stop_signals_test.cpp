@@ -4,7 +4,8 @@
 // any of them, is the same request and is only noted; a repeat that comes
 // later is a second request and ends the process by its default action; a
 // signal that was ignored before the signals were caught (SIGINT in a
-// background job, SIGHUP under nohup) stays ignored.
+// background job, SIGHUP under nohup) stays ignored; one that was blocked
+// (by the program that started the run) is let in, and noted if it came.
 #include "foundation/stop_signals.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ struct HandlerCase {
     std::vector<Delivery> deliveries;
     int ended_by; // the signal that ends the process, or 0
     int caught;   // caught_stop_signal() afterwards, when the process lives
+    // A signal blocked before catch_stop_signals and sent then, so that it is
+    // pending when they are caught, or 0.
+    int blocked = 0;
 };
 
 void PrintTo(const HandlerCase& c, std::ostream* os) {
@@ -55,6 +59,9 @@ const HandlerCase kHandlerCases[] = {
     // A closed terminal: SIGHUP from the kernel and from the shell at once.
     {"sighup_twice_at_once", 0, {{SIGHUP, 0}, {SIGHUP, 0}}, 0, SIGHUP},
     {"ignored_sighup", SIGHUP, {{SIGHUP, 0}}, 0, 0},
+    // A program that blocks the stop signals (for its own threads, say) started the run.
+    {"blocked_sigterm_sent_before", 0, {}, 0, SIGTERM, SIGTERM},
+    {"blocked_sigterm_then_sigint_later", 0, {{SIGINT, kLater}}, SIGINT, 0, SIGTERM},
 };
 
 class StopSignalHandler : public ::testing::TestWithParam<HandlerCase> {};
@@ -68,6 +75,13 @@ TEST_P(StopSignalHandler, RepeatsWithinTheIntervalAreTheSameRequest) {
         start_with_default_signals();
         if (c.ignored != 0) {
             (void)::signal(c.ignored, SIG_IGN);
+        }
+        if (c.blocked != 0) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, c.blocked);
+            (void)::sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            (void)::kill(::getpid(), c.blocked);
         }
         catch_stop_signals();
         for (const Delivery& d : c.deliveries) {

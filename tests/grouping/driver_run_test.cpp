@@ -27,6 +27,7 @@
 
 #include "grouping/driver_main.h"
 #include "grouping_support.h"
+#include "support/preloading.h"
 #include "support/text_order.h"
 
 namespace fs = std::filesystem;
@@ -674,6 +675,40 @@ TEST(DriverProgram, ASignalStopsTheEngineRemovesTheWorkFilesAndARerunSucceeds) {
         EXPECT_EQ(rerun.wait(), EXIT_SEARCH_RAN) << rerun.output();
         EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
         EXPECT_FALSE(folder.has("proj_AMO.vxp"));
+    }
+}
+
+// A stop that comes once the search has looked for a stop for the last time
+// and found none, as it gives the stop signals back their default actions
+// (the driver signals itself right before it gives SIGINT its own:
+// tests/support/signal_after_rename.cpp): the driver ends by the signal, its
+// search done, never with status 0 as if no stop had come. So too when the
+// program that started it left the stop signals blocked, which the driver
+// lets in.
+TEST(DriverProgram, AStopAsTheSearchLetsItsSignalsGoEndsTheDriverByTheSignal) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "started with the stop signals blocked" : "started as by a shell");
+        const DriverBesideFakeEngines driver;
+        ScratchFolder folder;
+        writeDemoInputs(folder);
+        folder.write("batch.txt", batchOf(20));
+        StartOptions options;
+        options.stops_blocked = blocked;
+        options.environment = preload_environment(VARNEX_SIGNAL_AFTER_RENAME);
+        options.environment.push_back("VARNEX_SIGNAL_AT_RELEASE=1");
+        options.environment.push_back("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL=" +
+                                      std::to_string(SIGTERM));
+        StartedProgram run(driver.program(), {"batch.txt"}, folder.dir().path().string(), "x\n",
+                           options);
+        EXPECT_EQ(run.wait(), 128 + SIGTERM) << run.output();
+        const std::string out = run.output();
+        EXPECT_FALSE(contains(out, "asked to stop")) << out;
+        EXPECT_FALSE(contains(out, "TARSEL2 terminated gracefully")) << out;
+        EXPECT_TRUE(folder.has("TARSEL2_results_geo.htm"));
+        EXPECT_TRUE(folder.has("TARSEL2_results_nogeo.htm"));
+        for (const char* name : WORK_NAMES) {
+            EXPECT_FALSE(folder.has(name)) << name;
+        }
     }
 }
 

@@ -158,6 +158,10 @@ struct StartOptions {
     // (with room for all the program writes before the test looks) until
     // closeOutput(), as into a `| tee` that the same Ctrl-C ends.
     bool output_into_pipe = false;
+    // The stop signals blocked, as a program that blocked them may start it.
+    bool stops_blocked = false;
+    // Settings ("NAME=value") added to the environment the program inherits.
+    std::vector<std::string> environment = {};
 };
 
 // Lets the user "nobody" reach the folder and everything above it, read the
@@ -227,6 +231,24 @@ class StartedProgram {
             argv.push_back(t.data());
         }
         argv.push_back(nullptr);
+        // The environment, each setting of the options in place of the
+        // inherited one of its name.
+        std::vector<std::string> settings = options.environment;
+        std::vector<char*> envp;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string name = std::string(*e).substr(0, std::string(*e).find('=') + 1);
+            bool replaced = false;
+            for (const std::string& setting : settings) {
+                replaced = replaced || setting.rfind(name, 0) == 0;
+            }
+            if (!replaced) {
+                envp.push_back(*e);
+            }
+        }
+        for (std::string& setting : settings) {
+            envp.push_back(setting.data());
+        }
+        envp.push_back(nullptr);
         const bool drop = options.unprivileged && ::geteuid() == 0;
         int silent[2] = {-1, -1};
         if (options.input_never_given && ::pipe2(silent, O_CLOEXEC) != 0) {
@@ -281,12 +303,20 @@ class StartedProgram {
             // Started as from a shell at a terminal, whatever the test
             // process ignores or blocks.
             start_with_default_signals();
+            if (options.stops_blocked) {
+                sigset_t stops;
+                sigemptyset(&stops);
+                for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+                    sigaddset(&stops, number);
+                }
+                (void)::sigprocmask(SIG_BLOCK, &stops, nullptr);
+            }
             if (options.file_size_limit != RLIM_INFINITY) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{options.file_size_limit, options.file_size_limit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            ::execv(argv[0], argv.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         if (silent[0] >= 0) {

@@ -3,13 +3,14 @@
 // it only its standard streams, on the null device, and say when the program
 // could not run; a stop request ends the wait for an engine at once, an
 // engine asked to end that does not is ended, and the caught signals get
-// their earlier actions back.
+// their earlier actions back, at the last look at a stop only when none came.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -197,4 +198,54 @@ TEST(Platform, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_FALSE(stopRequested());
     releaseStopSignals();
     EXPECT_EQ(::signal(SIGHUP, before), SIG_IGN);
+}
+
+// The last look at a stop, each case in a child process of its own (a stop
+// signal given back its default action ends the process): a request that
+// came before it, also one that was blocked when the driver started and came
+// then, keeps the signals caught, so that the driver takes the stop path and
+// a further SIGTERM is only noted; with none, the signals get their default
+// actions back at once, and a SIGTERM that comes after the look ends the
+// process.
+TEST(Platform, TheLastLookAtAStopLetsTheSignalsGoOnlyWhenNoneCame) {
+    struct Case {
+        const char* name;
+        bool blocked;     // SIGTERM blocked and sent before catchStopSignals
+        bool before_look; // SIGTERM sent between the catch and the look
+        int ended_by;     // by the SIGTERM sent after the look, or 0: the process lives
+    };
+    const Case cases[] = {{"no request before the look", false, false, SIGTERM},
+                          {"a request before the look", false, true, 0},
+                          {"a blocked request from before the catch", true, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            start_with_default_signals();
+            if (c.blocked) {
+                sigset_t term;
+                sigemptyset(&term);
+                sigaddset(&term, SIGTERM);
+                ::sigprocmask(SIG_BLOCK, &term, nullptr);
+                ::kill(::getpid(), SIGTERM);
+            }
+            catchStopSignals();
+            if (c.before_look) {
+                ::kill(::getpid(), SIGTERM);
+            }
+            const bool released = releaseStopSignalsUnlessStopped();
+            ::kill(::getpid(), SIGTERM);
+            ::_exit(released ? 100 : stopSignal());
+        }
+        int raw = 0;
+        ASSERT_EQ(::waitpid(child, &raw, 0), child);
+        if (c.ended_by != 0) {
+            ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw;
+            EXPECT_EQ(WTERMSIG(raw), c.ended_by);
+        } else {
+            ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+            EXPECT_EQ(WEXITSTATUS(raw), SIGTERM); // caught, and the stop path taken
+        }
+    }
 }

@@ -43,6 +43,7 @@
 
 #include "support/address_sanitizer.h"
 #include "support/child_signals.h"
+#include "support/preloading.h"
 #include "support/shell_words.h"
 #include "support/tempdir.h"
 
@@ -536,17 +537,10 @@ class Preloaded {
     Preloaded(const std::string& library,
               const std::vector<std::pair<std::string, std::string>>& settings)
         : marks_(std::make_unique<TempDir>()), library_(library) {
-        // The library comes before the sanitizer's, which therefore may not
-        // ask to come first.
-        const char* sanitizer = std::getenv("ASAN_OPTIONS");
         const std::string descriptor = std::to_string(kPreloadDescriptor);
-        words_ =
-            descriptor + "<" + shell_quoted(library) + " LD_PRELOAD=/proc/self/fd/" + descriptor +
-            " ASAN_OPTIONS=" +
-            shell_quoted((sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":"
-                                                                     : std::string()) +
-                         "verify_asan_link_order=0") +
-            " VARNEX_PRELOAD_MARKS=" + shell_quoted(marks_->path().string());
+        words_ = descriptor + "<" + shell_quoted(library) + " LD_PRELOAD=/proc/self/fd/" +
+                 descriptor + " ASAN_OPTIONS=" + shell_quoted(sanitizer_options_with_preload()) +
+                 " VARNEX_PRELOAD_MARKS=" + shell_quoted(marks_->path().string());
         for (const auto& [name, value] : settings) {
             words_ += " " + name + "=" + shell_quoted(value);
         }

@@ -11,9 +11,12 @@
 // to the program itself, once, so its handler has run when the call returns.
 // With VARNEX_SIGNAL_AT_EXIT set, the signal is sent instead as the program
 // exits, once its main has returned and its objects are destroyed (the last
-// of the functions that the C library runs at exit).
-// Every other rename and opening only passes through. Loaded, the library
-// leaves its mark (preload_mark.h).
+// of the functions that the C library runs at exit). With
+// VARNEX_SIGNAL_AT_RELEASE set, it is sent instead right before the process
+// that loaded the library first gives SIGINT its default action back (the
+// grouping driver letting its stop signals go at the end of its search).
+// Every other rename, opening and change of a signal's action only passes
+// through. Loaded, the library leaves its mark (preload_mark.h).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -30,6 +33,10 @@ namespace {
 
 using RenameCall = int (*)(const char*, const char*);
 using OpenCall = int (*)(const char*, int, ...);
+using ActionCall = int (*)(int, const struct sigaction*, struct sigaction*);
+
+// The process that loaded the library: a child that it forks is not it.
+pid_t loaded_in = 0;
 
 bool ends_with(const char* text, const char* end) {
     const std::size_t n = std::strlen(text);
@@ -79,6 +86,7 @@ __attribute__((constructor)) void mark_loaded() {
 
 // Registered before the program's own objects, so run after their destruction.
 __attribute__((constructor)) void arm_signal_at_exit() {
+    loaded_in = ::getpid();
     if (std::getenv("VARNEX_SIGNAL_AT_EXIT") != nullptr) {
         (void)std::atexit(signal_at_exit);
     }
@@ -106,4 +114,19 @@ extern "C" int open(const char* path, int flags, ...) {
     const int fd = real(path, flags, mode);
     signal_once(fd >= 0 && (flags & O_CREAT) != 0, path, "VARNEX_SIGNAL_AFTER_CREATING");
     return fd;
+}
+
+// The driver gives SIGINT its default action back through sigaction(2).
+extern "C" int sigaction(int number, const struct sigaction* action, struct sigaction* old) {
+    static const auto real = reinterpret_cast<ActionCall>(::dlsym(RTLD_NEXT, "sigaction"));
+    static bool sent = false;
+    if (!sent && number == SIGINT && action != nullptr && action->sa_handler == SIG_DFL &&
+        ::getpid() == loaded_in && std::getenv("VARNEX_SIGNAL_AT_RELEASE") != nullptr) {
+        const char* signal = std::getenv("VARNEX_SIGNAL_AFTER_RENAME_SIGNAL");
+        if (signal != nullptr) {
+            sent = true;
+            (void)::kill(::getpid(), std::atoi(signal));
+        }
+    }
+    return real(number, action, old);
 }
