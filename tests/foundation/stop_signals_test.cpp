@@ -90,15 +90,7 @@ TEST_P(StopSignalHandler, RepeatsWithinTheIntervalAreTheSameRequest) {
         }
         ::_exit(caught_stop_signal());
     }
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    if (c.ended_by != 0) {
-        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw;
-        EXPECT_EQ(WTERMSIG(raw), c.ended_by);
-    } else {
-        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
-        EXPECT_EQ(WEXITSTATUS(raw), c.caught);
-    }
+    expect_child_ends(child, c.ended_by, c.caught);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, StopSignalHandler, ::testing::ValuesIn(kHandlerCases),

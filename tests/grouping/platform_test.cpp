@@ -238,14 +238,7 @@ TEST(Platform, TheLastLookAtAStopLetsTheSignalsGoOnlyWhenNoneCame) {
             ::kill(::getpid(), SIGTERM);
             ::_exit(released ? 100 : stopSignal());
         }
-        int raw = 0;
-        ASSERT_EQ(::waitpid(child, &raw, 0), child);
-        if (c.ended_by != 0) {
-            ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw;
-            EXPECT_EQ(WTERMSIG(raw), c.ended_by);
-        } else {
-            ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-            EXPECT_EQ(WEXITSTATUS(raw), SIGTERM); // caught, and the stop path taken
-        }
+        // Ending with SIGTERM as its status: caught, and the stop path taken.
+        expect_child_ends(child, c.ended_by, SIGTERM);
     }
 }

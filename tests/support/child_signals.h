@@ -11,7 +11,11 @@
 // its own process sets what it relies on there.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 
 // In a child between fork and exec (or before the code that the child runs):
 // only async-signal-safe calls, since the test program may have threads.
@@ -25,4 +29,18 @@ inline void start_with_default_signals() {
     sigset_t none;
     sigemptyset(&none);
     (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Waits for a forked child and checks how it ended: killed by the signal
+// `ended_by`, or, where that is 0, exited with `status`.
+inline void expect_child_ends(pid_t child, int ended_by, int status) {
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    if (ended_by != 0) {
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "status " << raw;
+        EXPECT_EQ(WTERMSIG(raw), ended_by);
+    } else {
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+        EXPECT_EQ(WEXITSTATUS(raw), status);
+    }
 }
