@@ -187,9 +187,8 @@ def check_missing_haplotype(folder):
                 fault("%s: sequences %s" % (what, sequences_of(alignment)))
     text = translate(folder, "Varnex", "Mega", "missing.vxp", "missing.meg")
     if text is not None:
-        done = subprocess.run(["seqret", "-sequence", os.path.join(folder, "missing.meg"),
-                               "-sformat", "mega", "-osformat", "fasta", "-stdout", "-auto"],
-                              capture_output=True, text=True)
+        done = seqret(folder, "-sequence", "missing.meg", "-sformat", "mega", "-osformat",
+                      "fasta", "-stdout", "-auto", capture_output=True, text=True)
         found = [b.split("\n", 1)[1].replace("\n", "") for b in done.stdout.split(">")[1:]]
         # seqret gives a site of unknown base of DNA as N.
         if len(found) != 5 or found[4] not in ("?" * 10, "N" * 10):
