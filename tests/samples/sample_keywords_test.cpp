@@ -125,20 +125,21 @@ TEST(KeywordSamples, ExternalDataFiles) {
     CapturedLog log;
     TempDir dir;
     write_file(dir.file("a.txt"), "h1 2 ACGT\nh2 1 ACGA\n");
-    write_file(dir.file("b.txt"), "h1 1\n");
+    // The working folder of the test, named through /proc: an absolute name
+    // that holds no quote of the folder's (TMPDIR) own.
+    write_file("b.txt", "h1 1\n");
     settings run;
     ProfileSettings profile = profile_with(2);
     profile.set_run_settings(&run);
     profile.set_path_resolver(external_source_resolver(my_string(dir.prefix().c_str())));
     Samples samples;
     Haplo_DB list;
-    // A relative name is read from the project's folder; a name with a
-    // separator as given. The word is read in any case, and the name in
-    // single quotes as in double quotes.
+    // A relative name is read from the project's folder; an absolute name as
+    // given. The word is read in any case, and the name in single quotes as
+    // in double quotes.
     const std::string text = "SampleName=\"a\" SampleSize=3 SampleData= EXTERN \"a.txt\"\n"
-                             "SampleName=\"b\" SampleSize=1 SampleData= extern '" +
-                             dir.file("b.txt") +
-                             "'\n"
+                             "SampleName=\"b\" SampleSize=1 SampleData= extern "
+                             "'/proc/self/cwd/b.txt'\n"
                              "[[Structure]]\n";
     ASSERT_EQ(read_section(samples, list, profile, text), 1);
     EXPECT_EQ(dump(samples), "a:3:DNA b:1:DNA");
