@@ -11,6 +11,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_LIST_DIR}/tarsel2_map.js ${GROUPING_MAP_SCRIPT_DIR}/tarsel2_map.js
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tarsel2_map.js
-  COMMENT "Copying tarsel2_map.js beside the grouping driver")
+  COMMENT "Copying tarsel2_map.js beside the grouping driver"
+  VERBATIM)
 add_custom_target(grouping_map_script ALL DEPENDS ${GROUPING_MAP_SCRIPT_DIR}/tarsel2_map.js)
 add_dependencies(tarsel2_console grouping_map_script)

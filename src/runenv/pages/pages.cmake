@@ -14,7 +14,8 @@ foreach(page ${VARNEX_PAGE_FILES})
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             ${CMAKE_CURRENT_LIST_DIR}/${page} ${VARNEX_PAGES_DIR}/${page}
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${page}
-    COMMENT "Copying ${page} beside the engine programs")
+    COMMENT "Copying ${page} beside the engine programs"
+    VERBATIM)
   list(APPEND VARNEX_PAGE_COPIES ${VARNEX_PAGES_DIR}/${page})
 endforeach()
 add_custom_target(varnex_pages ALL DEPENDS ${VARNEX_PAGE_COPIES})
