@@ -36,7 +36,7 @@ check:
 	tools/check_developing_map.py
 	tests/tools/check_developing_map_test.sh > /dev/null || tests/tools/check_developing_map_test.sh
 	tests/tools/grouping_demo_test.sh > /dev/null || tests/tools/grouping_demo_test.sh
-	tests/tools/configure_tmpdir_test.sh > /dev/null || tests/tools/configure_tmpdir_test.sh
+	tests/tools/configure_odd_paths_test.sh > /dev/null || tests/tools/configure_odd_paths_test.sh
 	tools/check_format.sh
 
 test: check release
