@@ -369,8 +369,10 @@ ann_missmatch::settle_at_bounds(const Parameters& values, const std::vector<Sear
         const bool has_cap = range.cap > 0.0;
         const bool like_cap = has_cap && (v >= range.cap - step || same_fit_at(k, range.cap));
         // Where a clamp ties the parameter to another one at its floor, the SSD there is that
-        // of the tie: it still tells whether the parameter changes the fit at all.
-        const bool like_floor = near_floor || same_fit_at(k, range.floor);
+        // of the tie: it still tells whether the parameter changes the fit at all. It is asked
+        // only where it can change what is reported.
+        const bool like_floor =
+            near_floor || ((like_cap || range.compare_at_floor) && same_fit_at(k, range.floor));
         if (like_cap && like_floor) {
             reported[k] = kNotDetermined;
         } else if (near_floor || (like_floor && range.compare_at_floor)) {
