@@ -408,14 +408,14 @@ void ann_missmatch::write_bound_note(std::ostream& out, const std::vector<const 
                                      const Parameters& reported) {
     std::string capped;
     std::string undetermined;
-    const auto list = [](std::string& listed, const char* name) {
-        listed += (listed.empty() ? "" : ", ") + std::string(name);
+    const auto add_name = [](std::string& listed, const char* parameter) {
+        listed += (listed.empty() ? "" : ", ") + std::string(parameter);
     };
     for (size_t k = 0; k < names.size() && k < reported.size(); ++k) {
         if (not_determined(reported[k])) {
-            list(undetermined, names[k]);
+            add_name(undetermined, names[k]);
         } else if (at_search_cap(reported[k])) {
-            list(capped, names[k]);
+            add_name(capped, names[k]);
         }
     }
     if (!out) {
